@@ -1,0 +1,72 @@
+#pragma once
+
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace kr {
+
+// The error side of a Result, kept distinct from the value side so that a
+// Result<std::string> can still tell a value from an error.
+template <typename E>
+struct Err {
+    E error;
+};
+
+template <typename E>
+Err<std::decay_t<E>> err(E&& error) {
+    return Err<std::decay_t<E>>{std::forward<E>(error)};
+}
+inline Err<std::string> err(const char* error) { return Err<std::string>{error}; }
+
+// The one fallible-result type of the project: a value, or an error (by
+// default a text the caller reports and carries on from).
+template <typename T, typename E = std::string>
+class [[nodiscard]] Result {
+public:
+    Result(T value) : data_(std::in_place_index<0>, std::move(value)) {}
+    template <typename F, typename = std::enable_if_t<std::is_constructible_v<E, F>>>
+    Result(Err<F> e) : data_(std::in_place_index<1>, E(std::move(e.error))) {}
+
+    bool ok() const { return data_.index() == 0; }
+    explicit operator bool() const { return ok(); }
+
+    T& value() & { return std::get<0>(data_); }
+    const T& value() const& { return std::get<0>(data_); }
+    T&& value() && { return std::get<0>(std::move(data_)); }
+    T* operator->() { return &value(); }
+    const T* operator->() const { return &value(); }
+    T& operator*() & { return value(); }
+    const T& operator*() const& { return value(); }
+
+    E& error() & { return std::get<1>(data_); }
+    const E& error() const& { return std::get<1>(data_); }
+    E&& error() && { return std::get<1>(std::move(data_)); }
+
+private:
+    std::variant<T, E> data_;
+};
+
+// A Result that carries no value: success, or an error.
+template <typename E>
+class [[nodiscard]] Result<void, E> {
+public:
+    Result() = default;
+    template <typename F, typename = std::enable_if_t<std::is_constructible_v<E, F>>>
+    Result(Err<F> e) : error_(E(std::move(e.error))), failed_(true) {}
+
+    bool ok() const { return !failed_; }
+    explicit operator bool() const { return ok(); }
+    E& error() & { return error_; }
+    const E& error() const& { return error_; }
+    E&& error() && { return std::move(error_); }
+
+private:
+    E error_{};
+    bool failed_ = false;
+};
+
+using Status = Result<void>;
+
+}  // namespace kr

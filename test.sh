@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the normal build, the
+# sanitizer build, and a short run of every fuzz target over its seed corpus.
+# Exits non-zero on any failure.
+set -euo pipefail
+KR_ROOT=$(cd "$(dirname "$0")" && pwd)
+. "$KR_ROOT/tools/deps.sh"
+kr_install_deps
+
+jobs=$(nproc)
+
+kr_build "$KR_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ctest --test-dir "$KR_ROOT/build" -j "$jobs" --output-on-failure
+
+if [ "${KR_SKIP_SANITIZE:-0}" != 1 ]; then
+    kr_build "$KR_ROOT/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_SANITIZE=ON -DKR_BENCH=OFF
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        ctest --test-dir "$KR_ROOT/build-asan" -j "$jobs" --output-on-failure
+fi
+
+if [ "${KR_SKIP_FUZZ:-0}" != 1 ]; then
+    kr_build "$KR_ROOT/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_FUZZ=ON \
+        -DCMAKE_CXX_COMPILER=clang++
+    "$KR_ROOT/tools/fuzz_smoke.sh" "$KR_ROOT/build-fuzz/fuzz" "$KR_ROOT/fuzz/corpus" \
+        "${KR_FUZZ_SECONDS:-10}"
+fi

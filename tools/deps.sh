@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build needs, quietly, and only those that
+# are missing. Sourced by run.sh and test.sh.
+set -euo pipefail
+
+KR_PACKAGES=(
+    cmake ninja-build g++ pkg-config
+    libgtest-dev libgmock-dev libbenchmark-dev
+    clang libclang-rt-14-dev
+    libicu-dev
+    nlohmann-json3-dev
+)
+
+kr_missing_packages() {
+    local p
+    for p in "${KR_PACKAGES[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+            echo "$p"
+        fi
+    done
+}
+
+kr_install_deps() {
+    local missing
+    missing=$(kr_missing_packages)
+    [ -z "$missing" ] && return 0
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if command -v sudo >/dev/null 2>&1; then
+            sudo=(sudo)
+        else
+            echo "korvel: missing packages (install them as root): $missing" >&2
+            return 1
+        fi
+    fi
+    echo "korvel: installing $(echo $missing | tr '\n' ' ')" >&2
+    export DEBIAN_FRONTEND=noninteractive
+    # shellcheck disable=SC2086
+    if ! "${sudo[@]}" apt-get install -y -qq --no-install-recommends $missing >/dev/null 2>&1; then
+        "${sudo[@]}" apt-get update -qq >/dev/null
+        "${sudo[@]}" apt-get install -y -qq --no-install-recommends $missing >/dev/null
+    fi
+}
+
+# Configures (once) and builds one build tree: kr_build DIR [cmake options...]
+kr_build() {
+    local dir=$1
+    shift
+    if [ ! -f "$dir/build.ninja" ]; then
+        cmake -S "$KR_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+    fi
+    cmake --build "$dir" -- --quiet
+}
