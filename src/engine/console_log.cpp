@@ -1,0 +1,85 @@
+#include "engine/console_log.h"
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "platform/panic.h"
+
+namespace kr::engine {
+
+namespace {
+
+std::FILE* open_for_writing(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return _wfopen(path.c_str(), L"wb");
+#else
+    return std::fopen(path.c_str(), "wb");
+#endif
+}
+
+void echo_line(const std::string& line) {
+    errno = 0;
+    bool written = std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
+    written = std::fflush(stdout) == 0 && written;
+    if (written) {
+        return;
+    }
+    const int error = errno;
+    // Leave the stream usable for the next attempt, whoever makes it.
+    std::clearerr(stdout);
+    // A process started without standard output (a closed descriptor, a GUI
+    // process) just loses its echo.
+    if (error == EBADF) {
+        return;
+    }
+    platform::panic(std::string("failed writing to standard output: ") +
+                    (error != 0 ? std::strerror(error) : "unknown error"));
+}
+
+}  // namespace
+
+ConsoleLog open_console_log(const std::optional<std::filesystem::path>& user_dir, bool echo) {
+    ConsoleLog log;
+    log.echo = echo;
+    if (!user_dir) {
+        return log;
+    }
+    const std::filesystem::path path = *user_dir / "logs" / "console.log";
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (error) {
+        return log;
+    }
+    // "wb" empties the file of an earlier run and, on Windows, keeps line
+    // feeds from turning into CR LF.
+    log.file.reset(open_for_writing(path));
+    if (log.file) {
+        // Unbuffered: a line is in the file as soon as it is logged, so a crash
+        // loses nothing that was written before it.
+        std::setvbuf(log.file.get(), nullptr, _IONBF, 0);
+    }
+    return log;
+}
+
+void console_log(ConsoleLog& log, std::uint8_t level, std::string_view text) {
+    std::string line;
+    line.reserve(text.size() + 1);
+    line.append(text);
+    line.push_back('\n');
+
+    if (log.echo) {
+        echo_line(line);
+    }
+    if (log.file) {
+        // One write for the whole line; a failure only costs this line.
+        if (std::fwrite(line.data(), 1, line.size(), log.file.get()) != line.size()) {
+            std::clearerr(log.file.get());
+        }
+    }
+    if (log.lines.size() < kConsoleLogMaxLines) {
+        log.lines.push_back(ConsoleLine{level, std::string(text)});
+    }
+}
+
+}  // namespace kr::engine

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kr::engine {
+
+// How many lines the log keeps in memory; later lines are still written out.
+inline constexpr std::size_t kConsoleLogMaxLines = 20000;
+
+// Levels callers pass: 0 a normal line, 1 a warning, 2 an error.
+struct ConsoleLine {
+    std::uint8_t level = 0;
+    std::string text;
+};
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// The one log of the whole engine. Owned by the host and used only on the
+// engine thread, so nothing guards it.
+struct ConsoleLog {
+    // logs/console.log, open for writing; null when there is no user data
+    // directory or the folder or the file could not be created.
+    std::unique_ptr<std::FILE, FileCloser> file;
+    // Oldest first, at most kConsoleLogMaxLines.
+    std::vector<ConsoleLine> lines;
+    // Set and switched by the script layer's logging commands; the log itself
+    // never reads it.
+    std::uint32_t log_mode = 0;
+    // Whether each line also goes to standard output.
+    bool echo = true;
+};
+
+// Opens a new log. With a user data directory, creates its logs folder and
+// starts an empty logs/console.log in it; any failure only leaves the log
+// without a file, and nothing is reported.
+ConsoleLog open_console_log(const std::optional<std::filesystem::path>& user_dir, bool echo);
+
+// Writes `text` and one line feed to standard output (when echo is on) and to
+// the file, then keeps the line while fewer than kConsoleLogMaxLines are kept.
+// A failed file write is ignored; a failed write to standard output panics,
+// unless the process has no standard output at all.
+void console_log(ConsoleLog& log, std::uint8_t level, std::string_view text);
+
+}  // namespace kr::engine

@@ -1,0 +1,234 @@
+#include "game/fmt.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <system_error>
+
+#include "assets/decimal_text.h"
+#include "platform/panic.h"
+#include "ron/unicode.h"
+
+namespace kr::game {
+
+namespace {
+
+constexpr int kMaxSignificantDigits = 65532;
+
+// Removes trailing zeros after a point, then the point if nothing follows it.
+void trim_fraction_zeros(std::string& text) {
+    if (text.find('.') == std::string::npos) {
+        return;
+    }
+    while (text.back() == '0') {
+        text.pop_back();
+    }
+    if (text.back() == '.') {
+        text.pop_back();
+    }
+}
+
+bool is_name_gap(char32_t cp) {
+    return cp == ' ' || cp == '_';
+}
+
+}  // namespace
+
+std::string format_number_g(double x, int n) {
+    if (n < 0 || n > kMaxSignificantDigits) {
+        platform::panic("format_number_g: digit count out of range");
+    }
+    if (std::isnan(x)) {
+        return std::signbit(x) ? "-1.#IND" : "1.#QNAN";
+    }
+    if (std::isinf(x)) {
+        return x < 0 ? "-1.#INF" : "1.#INF";
+    }
+    if (x == 0) {
+        return std::signbit(x) ? "-0" : "0";
+    }
+    const int p = n == 0 ? 1 : n;
+
+    // to_chars rounds exactly from the binary value, ties to even, whatever
+    // the locale or the rounding mode. The decimal exponent is read after the
+    // rounding, so 999999.5 switches to the exponent form.
+    std::string sci(static_cast<std::size_t>(p) + 16, '\0');
+    const auto [end, ec] =
+        std::to_chars(sci.data(), sci.data() + sci.size(), x, std::chars_format::scientific, p - 1);
+    if (ec != std::errc()) {
+        platform::panic("format_number_g: conversion buffer too small");
+    }
+    sci.resize(static_cast<std::size_t>(end - sci.data()));
+
+    const bool negative = sci[0] == '-';
+    const std::size_t e_pos = sci.find('e');
+    std::string digits;
+    digits.reserve(static_cast<std::size_t>(p));
+    for (std::size_t i = negative ? 1 : 0; i < e_pos; ++i) {
+        if (sci[i] != '.') {
+            digits += sci[i];
+        }
+    }
+    int exponent = 0;
+    const char* exp_begin = sci.data() + e_pos + 1;
+    if (*exp_begin == '+') {
+        ++exp_begin;
+    }
+    std::from_chars(exp_begin, sci.data() + sci.size(), exponent);
+
+    std::string out = negative ? "-" : "";
+    if (exponent < -4 || exponent >= p) {
+        out += digits[0];
+        if (digits.size() > 1) {
+            out += '.';
+            out.append(digits, 1);
+        }
+        trim_fraction_zeros(out);
+        out += 'e';
+        out += exponent < 0 ? '-' : '+';
+        const std::string magnitude = std::to_string(std::abs(exponent));
+        out.append(magnitude.size() < 3 ? 3 - magnitude.size() : 0, '0');
+        out += magnitude;
+        return out;
+    }
+    // The fixed form rounds at the same decimal place as the scientific text,
+    // so its digits are the same digits laid out around the point.
+    if (exponent >= 0) {
+        const std::size_t int_len = static_cast<std::size_t>(exponent) + 1;
+        out.append(digits, 0, int_len);
+        if (digits.size() > int_len) {
+            out += '.';
+            out.append(digits, int_len);
+        }
+    } else {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-exponent - 1), '0');
+        out += digits;
+    }
+    trim_fraction_zeros(out);
+    return out;
+}
+
+std::string format_f64(double x) {
+    return format_number_g(x, 6);
+}
+
+std::string format_f32(float x) {
+    return format_number_g(static_cast<double>(x), 6);
+}
+
+double parse_number_lenient(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size() && (text[pos] == ' ' || (text[pos] >= '\t' && text[pos] <= '\r'))) {
+        ++pos;
+    }
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    const std::size_t int_start = pos;
+    pos = assets::skip_digits(text, pos);
+    const std::string_view int_digits = text.substr(int_start, pos - int_start);
+    std::string_view frac_digits;
+    if (pos < text.size() && text[pos] == '.') {
+        const std::size_t frac_start = pos + 1;
+        pos = assets::skip_digits(text, frac_start);
+        frac_digits = text.substr(frac_start, pos - frac_start);
+    }
+    if (int_digits.empty() && frac_digits.empty()) {
+        return 0.0;
+    }
+    std::string_view exponent;
+    if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+        std::size_t digits_start = pos + 1;
+        if (digits_start < text.size() &&
+            (text[digits_start] == '+' || text[digits_start] == '-')) {
+            ++digits_start;
+        }
+        const std::size_t exp_end = assets::skip_digits(text, digits_start);
+        if (exp_end > digits_start) {
+            exponent = text.substr(pos + 1, exp_end - pos - 1);
+        }
+    }
+
+    // Lay the prefix out in the one shape the conversion surely takes
+    // ("5." and ".5" become "5" and "0.5"); the sign is applied afterwards.
+    std::string number(int_digits.empty() ? std::string_view("0") : int_digits);
+    if (!frac_digits.empty()) {
+        number += '.';
+        number += frac_digits;
+    }
+    if (!exponent.empty()) {
+        number += 'e';
+        number += exponent;
+    }
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (ec == std::errc::result_out_of_range) {
+        value = assets::magnitude_above_one(int_digits, frac_digits, exponent)
+                    ? std::numeric_limits<double>::infinity()
+                    : 0.0;
+    } else if (ec != std::errc()) {
+        value = 0.0;
+    }
+    return negative ? -value : value;
+}
+
+std::string clean_player_name(std::string_view text) {
+    constexpr std::size_t kMaxChars = 16;
+    std::size_t pos = 0;
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '_')) {
+        ++pos;
+    }
+    std::string out;
+    std::size_t count = 0;
+    bool last_was_gap = false;
+    // Bytes of the result up to its last character that is no gap: what is
+    // left once the trailing gaps are cut off.
+    std::size_t kept_len = 0;
+    while (pos < text.size() && count < kMaxChars) {
+        const ron::Decoded d = ron::decode_utf8(text, pos);
+        pos += d.len;
+        if (d.cp < 32 || d.cp == '\'' || d.cp == ',' || d.cp == '.' || d.cp == '`') {
+            continue;
+        }
+        if (is_name_gap(d.cp)) {
+            if (last_was_gap) {
+                continue;
+            }
+            last_was_gap = true;
+        } else {
+            last_was_gap = false;
+        }
+        ron::append_utf8(out, d.cp);
+        ++count;
+        if (!last_was_gap) {
+            kept_len = out.size();
+        }
+    }
+    out.resize(kept_len);
+    return out;
+}
+
+std::strong_ordering compare_ignore_ascii_case(std::string_view a, std::string_view b) {
+    // Byte order of UTF-8 is code point order, and folding touches only ASCII.
+    const auto fold = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+    };
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const unsigned char ca = fold(a[i]);
+        const unsigned char cb = fold(b[i]);
+        if (ca != cb) {
+            return ca <=> cb;
+        }
+    }
+    return a.size() <=> b.size();
+}
+
+}  // namespace kr::game

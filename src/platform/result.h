@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -52,19 +53,20 @@ private:
 template <typename E>
 class [[nodiscard]] Result<void, E> {
 public:
-    Result() = default;
+    // User-provided, so that `return {};` leaves the error's storage untouched.
+    Result() {}
     template <typename F, typename = std::enable_if_t<std::is_constructible_v<E, F>>>
-    Result(Err<F> e) : error_(E(std::move(e.error))), failed_(true) {}
+    Result(Err<F> e) : error_(std::in_place, std::move(e.error)) {}
 
-    bool ok() const { return !failed_; }
+    bool ok() const { return !error_.has_value(); }
     explicit operator bool() const { return ok(); }
-    E& error() & { return error_; }
-    const E& error() const& { return error_; }
-    E&& error() && { return std::move(error_); }
+    E& error() & { return *error_; }
+    const E& error() const& { return *error_; }
+    E&& error() && { return std::move(*error_); }
 
 private:
-    E error_{};
-    bool failed_ = false;
+    // Success is the common path: it must not construct an error.
+    std::optional<E> error_;
 };
 
 using Status = Result<void>;

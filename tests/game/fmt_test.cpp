@@ -1,0 +1,292 @@
+#include "game/fmt.h"
+
+#include <cmath>
+#include <compare>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace kr::game {
+namespace {
+
+double nan_with_sign(bool negative) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    return negative ? std::copysign(nan, -1.0) : std::copysign(nan, 1.0);
+}
+
+TEST(FormatNumber, SixDigitTable) {
+    struct Case {
+        double x;
+        const char* text;
+    };
+    const Case kCases[] = {
+        {0.1, "0.1"},
+        {3, "3"},
+        {1.0 / 3.0, "0.333333"},
+        {12345.6789, "12345.7"},
+        {100000, "100000"},
+        {1000000, "1e+006"},
+        {1234567, "1.23457e+006"},
+        {999999.5, "1e+006"},
+        {999999.4, "999999"},
+        {0.0001, "0.0001"},
+        {0.00001, "1e-005"},
+        {-0.000123456789, "-0.000123457"},
+        {1e20, "1e+020"},
+        {1e100, "1e+100"},
+        {1.5e-300, "1.5e-300"},
+        {std::numeric_limits<double>::denorm_min(), "4.94066e-324"},
+        {std::numeric_limits<double>::max(), "1.79769e+308"},
+        {0.1 + 0.2, "0.3"},
+        {-2.5, "-2.5"},
+        {-1234567, "-1.23457e+006"},
+        {0.000099999951, "0.0001"},  // rounds up into the fixed form's range
+        {0.00009999994, "9.99999e-005"},
+        {1.0, "1"},
+        {10.0, "10"},
+        {123456, "123456"},
+        {0.5, "0.5"},
+        {0.125, "0.125"},
+        {2.5e-5, "2.5e-005"},
+        {-0.0, "-0"},
+        {0.0, "0"},
+        {std::numeric_limits<double>::infinity(), "1.#INF"},
+        {-std::numeric_limits<double>::infinity(), "-1.#INF"},
+        {nan_with_sign(false), "1.#QNAN"},
+        {nan_with_sign(true), "-1.#IND"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(format_f64(c.x), c.text);
+    }
+}
+
+TEST(FormatNumber, OtherDigitCounts) {
+    struct Case {
+        double x;
+        int n;
+        const char* text;
+    };
+    const Case kCases[] = {
+        {1234.5, 4, "1234"},  // exact tie, to even
+        {1235.5, 4, "1236"},  // exact tie, to even
+        {123.456, 2, "1.2e+002"},
+        {9.5, 1, "1e+001"},
+        {0.5, 0, "0.5"},     // a count of 0 means 1
+        {25, 0, "2e+001"},   // exact tie, to even
+        {0.125, 2, "0.12"},  // exact tie, to even
+        {0.375, 2, "0.38"},
+        {2.675, 3, "2.67"},  // just below the tie in binary
+        {1.0 / 3.0, 17, "0.33333333333333331"},
+        {0.1, 20, "0.10000000000000000555"},
+        {1e22, 30, "10000000000000000000000"},
+        {123456789, 9, "123456789"},
+        {123456789, 8, "1.2345679e+008"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.x << " n=" << c.n);
+        EXPECT_EQ(format_number_g(c.x, c.n), c.text);
+    }
+}
+
+// The C library's %g rounds exactly too; apart from the width of the exponent
+// and the texts for infinities and NaNs, the two must agree on every value.
+std::string c_library_g(double x, int n) {
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, "%.*g", n, x);
+    std::string text = buffer;
+    const std::size_t e = text.find('e');
+    if (e != std::string::npos && text.size() - e == 4) {
+        text.insert(e + 2, "0");  // e+06 -> e+006
+    }
+    return text;
+}
+
+TEST(FormatNumber, AgreesWithTheCLibraryOnScatteredValues) {
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    const auto next = [&] {
+        // splitmix64: a fixed sequence, the same on every run.
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const std::uint64_t bits = next();
+        double x = 0;
+        std::memcpy(&x, &bits, sizeof x);
+        if (!std::isfinite(x)) {
+            continue;
+        }
+        // Also values that sit on or near a decimal rounding point.
+        const double near_tie = static_cast<double>(static_cast<std::int64_t>(bits % 2000001)) / 8;
+        const int n = static_cast<int>(bits % 20);
+        const double narrowed = static_cast<double>(static_cast<float>(x));
+        for (const double value : {x, near_tie, std::isfinite(narrowed) ? narrowed : 0.0}) {
+            ASSERT_EQ(format_number_g(value, n), c_library_g(value, n))
+                << std::hexfloat << value << " n=" << n;
+        }
+    }
+}
+
+TEST(FormatNumber, LargestDigitCountGivesTheExactExpansion) {
+    // The smallest double has 751 significant digits; beyond them come zeros,
+    // which the trimming removes.
+    const std::string text = format_number_g(std::numeric_limits<double>::denorm_min(), 65532);
+    EXPECT_EQ(text.substr(0, 8), "4.940656");
+    EXPECT_EQ(text.substr(text.size() - 7), "25e-324");
+    EXPECT_EQ(text.size(), 751u + 1 + 5);
+}
+
+TEST(FormatNumber, F32TakesTheValueAtFloatPrecision) {
+    EXPECT_EQ(format_f32(0.1f), "0.1");
+    EXPECT_EQ(format_f32(16777217.0f), "1.67772e+007");
+    EXPECT_EQ(format_f32(0.625f), "0.625");
+    EXPECT_EQ(format_f32(1.0f), "1");
+    EXPECT_EQ(format_f32(-0.0f), "-0");
+    EXPECT_EQ(format_f32(std::numeric_limits<float>::infinity()), "1.#INF");
+    EXPECT_EQ(format_f32(std::numeric_limits<float>::denorm_min()), "1.4013e-045");
+    EXPECT_EQ(format_f32(std::copysign(std::numeric_limits<float>::quiet_NaN(), -1.0f)), "-1.#IND");
+}
+
+TEST(ParseNumberLenient, ReadsTheLeadingNumber) {
+    struct Case {
+        const char* text;
+        double value;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case kCases[] = {
+        {"  12.5xyz", 12.5},
+        {"\t\n7", 7},
+        {"\v\f\r 8", 8},
+        {"-.5", -0.5},
+        {"+3", 3},
+        {"5.", 5},
+        {"5.e2", 500},
+        {"1E+3", 1000},
+        {"1e", 1},
+        {"1e+", 1},
+        {"1e-x", 1},
+        {".", 0},
+        {"-", 0},
+        {"+", 0},
+        {"", 0},
+        {"   ", 0},
+        {"- 5", 0},
+        {"+.e5", 0},
+        {"0x1A", 0},
+        {"1,5", 1},
+        {"inf", 0},
+        {"nan", 0},
+        {"1e400", inf},
+        {"-1e400", -inf},
+        {"1e-400", 0},
+        {"1e99999999999999999999999", inf},
+        {"0.000e99999999999999999999999", 0},
+        {"0.1", 0.1},
+        {"0.30000000000000004", 0.1 + 0.2},
+        {"9007199254740993", 9007199254740992.0},  // a tie, to even
+        {"\xC2\xA0"
+         "5",
+         0},  // only ASCII white space is skipped
+        {"1.5e3e4", 1500},
+        {"00012", 12},
+        {"2.2250738585072011e-308", 2.2250738585072009e-308},
+        {"4.9e-324", std::numeric_limits<double>::denorm_min()},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parse_number_lenient(c.text), c.value);
+    }
+}
+
+TEST(ParseNumberLenient, KeepsTheSignOfZeros) {
+    const char* const kNegativeZeros[] = {"-0", "-0.0", "-1e-400", "-.0e5"};
+    for (const char* text : kNegativeZeros) {
+        SCOPED_TRACE(text);
+        const double v = parse_number_lenient(text);
+        EXPECT_EQ(v, 0.0);
+        EXPECT_TRUE(std::signbit(v));
+    }
+    EXPECT_FALSE(std::signbit(parse_number_lenient("1e-400")));
+    EXPECT_FALSE(std::signbit(parse_number_lenient("-")));
+}
+
+TEST(ParseNumberLenient, StopsAtTheEndOfTheView) {
+    // The digits after the view's end must not be read.
+    const char buffer[] = "12345";
+    EXPECT_EQ(parse_number_lenient(std::string_view(buffer, 2)), 12);
+    EXPECT_EQ(parse_number_lenient(std::string_view(buffer, 0)), 0);
+}
+
+TEST(CleanPlayerName, Table) {
+    struct Case {
+        const char* text;
+        const char* name;
+    };
+    const Case kCases[] = {
+        {"  __Bob__  ", "Bob"},
+        {"a  b", "a b"},
+        {"a_ _b", "a_b"},
+        {"it's", "its"},
+        {"abcdefghijklmnopqrst", "abcdefghijklmnop"},
+        {"abcdefghijklmno rest", "abcdefghijklmno"},
+        {"\t name", " name"},
+        {"a ,_b", "a b"},
+        {"a.b,c`d'e", "abcde"},
+        {"a\x01\x1F"
+         "b\x7F",
+         "ab\x7F"},
+        {"", ""},
+        {" _ _ ", ""},
+        {"\x01 ", ""},
+        {"x!@#", "x!@#"},
+        // sixteen characters, not sixteen bytes
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
+        {"\xE6\x88\xA6\xE8\xBB\x8A", "\xE6\x88\xA6\xE8\xBB\x8A"},
+        // dropped characters do not count toward the sixteen
+        {"abcdefgh''''''''ijklmnopq", "abcdefghijklmnop"},
+        {"a\xFF"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(clean_player_name(c.text), c.name);
+    }
+}
+
+TEST(CompareIgnoreAsciiCase, OrdersByFoldedCodePoint) {
+    struct Case {
+        const char* a;
+        const char* b;
+        std::strong_ordering order;
+    };
+    const Case kCases[] = {
+        {"Alpha", "aLPHA", std::strong_ordering::equal},
+        {"abc", "ABCD", std::strong_ordering::less},
+        {"ABCD", "abc", std::strong_ordering::greater},
+        {"_", "a", std::strong_ordering::less},
+        {"_", "A", std::strong_ordering::less},
+        {"", "", std::strong_ordering::equal},
+        {"", "a", std::strong_ordering::less},
+        {"Z", "a", std::strong_ordering::greater},
+        {"\xC3\x84", "\xC3\xA4", std::strong_ordering::less},  // Ä and ä are not folded
+        {"z", "\xC3\xA4", std::strong_ordering::less},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.a << " vs " << c.b);
+        EXPECT_TRUE(compare_ignore_ascii_case(c.a, c.b) == c.order);
+    }
+}
+
+}  // namespace
+}  // namespace kr::game

@@ -1,0 +1,62 @@
+#include "platform/result.h"
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace kr {
+namespace {
+
+Result<int> parse_digit(char c) {
+    if (c < '0' || c > '9') {
+        return err("not a digit");
+    }
+    return c - '0';
+}
+
+TEST(Result, HoldsValueOrError) {
+    Result<int> ok = parse_digit('7');
+    ASSERT_TRUE(ok.ok());
+    EXPECT_TRUE(static_cast<bool>(ok));
+    EXPECT_EQ(*ok, 7);
+
+    Result<int> bad = parse_digit('x');
+    ASSERT_FALSE(bad.ok());
+    EXPECT_FALSE(static_cast<bool>(bad));
+    EXPECT_EQ(bad.error(), "not a digit");
+}
+
+TEST(Result, StringValueIsNotMistakenForError) {
+    Result<std::string> value = std::string("text");
+    Result<std::string> error = err(std::string("text"));
+    EXPECT_TRUE(value.ok());
+    EXPECT_EQ(value.value(), "text");
+    EXPECT_FALSE(error.ok());
+    EXPECT_EQ(error.error(), "text");
+}
+
+TEST(Result, CarriesMoveOnlyValues) {
+    Result<std::unique_ptr<int>> r = std::make_unique<int>(5);
+    ASSERT_TRUE(r.ok());
+    std::unique_ptr<int> taken = std::move(r).value();
+    EXPECT_EQ(*taken, 5);
+}
+
+TEST(Result, CustomErrorType) {
+    enum class Why { a, b };
+    Result<int, Why> r = err(Why::b);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), Why::b);
+}
+
+TEST(Status, DefaultIsSuccessAndErrorCarriesText) {
+    Status fine;
+    EXPECT_TRUE(fine.ok());
+    Status failed = err("disk full");
+    EXPECT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), "disk full");
+}
+
+}  // namespace
+}  // namespace kr

@@ -1,0 +1,74 @@
+// Feeds arbitrary bytes to every number reader and to the name cleaner, and
+// checks the cheap invariants that tie them to the formatter.
+
+#include <cmath>
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assets/field_list.h"
+#include "assets/number_text.h"
+#include "game/fmt.h"
+
+namespace {
+
+void require(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+std::size_t count_chars(std::string_view utf8) {
+    std::size_t n = 0;
+    for (const char c : utf8) {
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }
+    return n;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Keep a copy of exactly the input bytes so a read past the end shows up.
+    const std::vector<char> bytes(data, data + size);
+    const std::string_view text(bytes.data(), bytes.size());
+
+    if (const std::optional<kr::assets::NumberText> n = kr::assets::check_number_text(text)) {
+        require(n->text() == text);
+        require(kr::assets::check_number_text(n->text()).has_value());
+        const std::string triple = n->text() + " " + n->text() + " " + n->text();
+        require(kr::assets::split_triple_text(triple).has_value());
+    }
+    (void)kr::assets::split_quad_text(text);
+
+    const double lenient = kr::game::parse_number_lenient(text);
+    const std::string formatted = kr::game::format_f64(lenient);
+    if (std::isfinite(lenient)) {
+        // Every finite value is written in a form our data files accept.
+        require(kr::assets::check_number_text(formatted).has_value());
+    } else {
+        require(formatted == "1.#INF" || formatted == "-1.#INF" || formatted == "1.#QNAN" ||
+                formatted == "-1.#IND");
+    }
+    (void)kr::game::format_f32(static_cast<float>(lenient));
+
+    for (const float f : kr::assets::parse_float_words(text)) {
+        (void)kr::game::format_f32(f);
+    }
+
+    const std::string name = kr::game::clean_player_name(text);
+    require(count_chars(name) <= 16);
+    require(name.empty() || (name.back() != ' ' && name.back() != '_'));
+
+    const std::string_view a = text.substr(0, size / 2);
+    const std::string_view b = text.substr(size / 2);
+    require(kr::game::compare_ignore_ascii_case(a, b) ==
+            (0 <=> kr::game::compare_ignore_ascii_case(b, a)));
+    require(kr::game::compare_ignore_ascii_case(a, a) == 0);
+    return 0;
+}

@@ -1,0 +1,75 @@
+#include "platform/os_info.h"
+
+#include <cctype>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/utsname.h>
+#endif
+
+namespace kr::platform {
+
+namespace {
+
+const char* built_os() {
+#if defined(_WIN32)
+    return "windows";
+#elif defined(__APPLE__)
+    return "macos";
+#elif defined(__linux__)
+    return "linux";
+#else
+    return "unknown";
+#endif
+}
+
+const char* built_arch() {
+#if defined(__x86_64__) || defined(_M_X64)
+    return "x86_64";
+#elif defined(__aarch64__) || defined(_M_ARM64)
+    return "aarch64";
+#elif defined(__i386__) || defined(_M_IX86)
+    return "x86";
+#else
+    return "unknown";
+#endif
+}
+
+}  // namespace
+
+OsInfo os_info() {
+    OsInfo info{built_os(), built_arch()};
+#ifdef _WIN32
+    // A 32-bit or emulated build still reports the machine underneath.
+    SYSTEM_INFO system;
+    GetNativeSystemInfo(&system);
+    switch (system.wProcessorArchitecture) {
+        case PROCESSOR_ARCHITECTURE_AMD64:
+            info.arch = "x86_64";
+            break;
+        case PROCESSOR_ARCHITECTURE_ARM64:
+            info.arch = "aarch64";
+            break;
+        case PROCESSOR_ARCHITECTURE_INTEL:
+            info.arch = "x86";
+            break;
+        default:
+            break;
+    }
+#else
+    struct utsname name;
+    if (uname(&name) == 0) {
+        std::string os = name.sysname;
+        for (char& c : os) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        info.os = os == "darwin" ? "macos" : os;
+        std::string arch = name.machine;
+        info.arch = arch == "arm64" ? "aarch64" : arch;
+    }
+#endif
+    return info;
+}
+
+}  // namespace kr::platform

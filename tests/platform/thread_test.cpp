@@ -1,0 +1,184 @@
+#include "platform/thread.h"
+
+#include <atomic>
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/channel.h"
+#include "platform/panic.h"
+
+#ifdef __linux__
+#include <pthread.h>
+#endif
+
+namespace kr::platform {
+namespace {
+
+#ifdef __linux__
+std::string os_name_of_this_thread() {
+    char buffer[64] = {};
+    pthread_getname_np(pthread_self(), buffer, sizeof buffer);
+    return buffer;
+}
+
+std::size_t stack_size_of_this_thread() {
+    pthread_attr_t attr;
+    std::size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        pthread_attr_getstacksize(&attr, &size);
+        pthread_attr_destroy(&attr);
+    }
+    return size;
+}
+#endif
+
+TEST(Thread, RunsBodyAndJoinsWithSuccess) {
+    std::atomic<int> runs{0};
+    auto thread = Thread::start("worker", 0, [&]() -> Status {
+        ++runs;
+        return {};
+    });
+    ASSERT_TRUE(thread.ok()) << thread.error();
+    EXPECT_TRUE(thread->joinable());
+    EXPECT_EQ(thread->name(), "worker");
+    EXPECT_TRUE(thread->join().ok());
+    EXPECT_FALSE(thread->joinable());
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(Thread, BodySeesItsOwnName) {
+    struct Case {
+        const char* name;
+        const char* os_name;  // what the system keeps: 15 bytes, whole characters
+    };
+    const Case kCases[] = {
+        {"engine", "engine"},
+        {"exactly15bytes!", "exactly15bytes!"},
+        {"a-name-longer-than-fifteen", "a-name-longer-t"},
+        {"fourteen-bytes\xC3\xA9", "fourteen-bytes"},  // é would straddle the limit
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::optional<std::string> seen;
+        std::string os_name;
+        auto thread = Thread::start(c.name, 0, [&]() -> Status {
+            seen = current_thread_name();
+#ifdef __linux__
+            os_name = os_name_of_this_thread();
+#endif
+            return {};
+        });
+        ASSERT_TRUE(thread.ok());
+        ASSERT_TRUE(thread->join().ok());
+        EXPECT_EQ(seen, std::optional<std::string>(c.name));
+#ifdef __linux__
+        EXPECT_EQ(os_name, c.os_name);
+#endif
+    }
+}
+
+TEST(Thread, UnnamedThreadAndMainThreadHaveNoName) {
+    EXPECT_EQ(current_thread_name(), std::nullopt);
+    std::optional<std::string> seen = "unset";
+    auto thread = Thread::start("", 0, [&]() -> Status {
+        seen = current_thread_name();
+        return {};
+    });
+    ASSERT_TRUE(thread.ok());
+    ASSERT_TRUE(thread->join().ok());
+    EXPECT_EQ(seen, std::nullopt);
+}
+
+#ifdef __linux__
+TEST(Thread, GetsTheStackSizeAskedFor) {
+    constexpr std::size_t kEngineStack = 32u << 20;
+    std::size_t size = 0;
+    auto thread = Thread::start("engine", kEngineStack, [&]() -> Status {
+        size = stack_size_of_this_thread();
+        return {};
+    });
+    ASSERT_TRUE(thread.ok()) << thread.error();
+    ASSERT_TRUE(thread->join().ok());
+    EXPECT_GE(size, kEngineStack);
+}
+
+TEST(Thread, TinyStackIsRaisedToTheSystemMinimum) {
+    auto thread = Thread::start("tiny", 1, []() -> Status { return {}; });
+    ASSERT_TRUE(thread.ok()) << thread.error();
+    EXPECT_TRUE(thread->join().ok());
+}
+#endif
+
+TEST(Thread, HowTheBodyEndedReachesTheJoiner) {
+    struct Case {
+        const char* label;
+        Thread::Body body;
+        const char* message;
+        bool panicked;
+    };
+    const Case kCases[] = {
+        {"returned error", [] { return Status(err("the boot sequence failed")); },
+         "the boot sequence failed", false},
+        {"panic", []() -> Status { panic("failed writing to standard output: Broken pipe"); },
+         "failed writing to standard output: Broken pipe", true},
+        {"other exception", []() -> Status { throw std::runtime_error("out of range"); },
+         "out of range", true},
+        {"not an exception", []() -> Status { throw 42; }, "(no message)", true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        auto thread = Thread::start("engine", 0, c.body);
+        ASSERT_TRUE(thread.ok());
+        auto outcome = thread->join();
+        ASSERT_FALSE(outcome.ok());
+        EXPECT_EQ(outcome.error().message, c.message);
+        EXPECT_EQ(outcome.error().panicked, c.panicked);
+    }
+}
+
+TEST(Thread, DroppedHandleDetachesAndTheThreadRunsOn) {
+    auto [tx, rx] = channel<std::string>();
+    auto [go_tx, go_rx] = channel<int>();
+    {
+        auto thread =
+            Thread::start("detached", 0, [&, tx = tx, &go_rx = go_rx]() mutable -> Status {
+                (void)go_rx.recv();  // runs on after its handle is gone
+                (void)tx.send(current_thread_name().value_or("?"));
+                return {};
+            });
+        ASSERT_TRUE(thread.ok());
+    }
+    { auto gone = std::move(tx); }
+    ASSERT_TRUE(go_tx.send(1));
+    auto got = rx.recv();
+    ASSERT_TRUE(got.ok());
+    EXPECT_EQ(*got, "detached");
+    // Its sender drops with the body, which closes the channel.
+    EXPECT_EQ(rx.recv().error(), RecvError::closed);
+}
+
+TEST(Thread, MovedHandleKeepsTheThread) {
+    auto started = Thread::start("moved", 0, []() -> Status { return err("done"); });
+    ASSERT_TRUE(started.ok());
+    Thread first = std::move(started).value();
+    Thread second;
+    EXPECT_FALSE(second.joinable());
+    second = std::move(first);
+    EXPECT_FALSE(first.joinable());  // NOLINT(bugprone-use-after-move)
+    ASSERT_TRUE(second.joinable());
+    EXPECT_EQ(second.join().error().message, "done");
+}
+
+TEST(Thread, JoiningTwicePanics) {
+    auto thread = Thread::start("once", 0, []() -> Status { return {}; });
+    ASSERT_TRUE(thread.ok());
+    ASSERT_TRUE(thread->join().ok());
+    EXPECT_THROW((void)thread->join(), Panic);
+}
+
+}  // namespace
+}  // namespace kr::platform
