@@ -7,20 +7,16 @@
 #include <utility>
 #include <vector>
 
+#include "assets/decimal_text.h"
+
 namespace kr::assets {
 
 namespace {
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // Moves pos past a run of digits; answers whether there was at least one.
-bool skip_digits(std::string_view text, std::size_t& pos) {
+bool take_digits(std::string_view text, std::size_t& pos) {
     const std::size_t start = pos;
-    while (pos < text.size() && is_digit(text[pos])) {
-        ++pos;
-    }
+    pos = skip_digits(text, pos);
     return pos > start;
 }
 
@@ -72,14 +68,14 @@ std::optional<NumberText> check_number_text(std::string_view text) {
         ++pos;
     }
     const std::size_t int_start = pos;
-    if (!skip_digits(text, pos)) {
+    if (!take_digits(text, pos)) {
         return std::nullopt;
     }
     const std::size_t int_len = pos - int_start;
     bool fractional = false;
     if (pos < text.size() && text[pos] == '.') {
         ++pos;
-        if (!skip_digits(text, pos)) {
+        if (!take_digits(text, pos)) {
             return std::nullopt;
         }
         fractional = true;
@@ -89,7 +85,7 @@ std::optional<NumberText> check_number_text(std::string_view text) {
         if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
             ++pos;
         }
-        if (!skip_digits(text, pos)) {
+        if (!take_digits(text, pos)) {
             return std::nullopt;
         }
         fractional = true;

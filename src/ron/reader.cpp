@@ -491,16 +491,16 @@ ReadResult<bool> Reader::read_bool() {
     return fail(ErrorCode::expected_boolean);
 }
 
-ReadResult<std::uint64_t> Reader::read_unsigned(std::uint64_t max) {
+ReadResult<Number> Reader::read_integer_literal() {
+    // A byte literal b'a' stands for its byte value wherever an integer may.
     if (next_form() == Form::byte_literal) {
         auto byte = read_byte_literal();
         if (!byte.ok()) {
             return kr::err(std::move(byte).error());
         }
-        if (*byte > max) {
-            return fail(ErrorCode::integer_out_of_bounds);
-        }
-        return std::uint64_t{*byte};
+        Number number;
+        number.magnitude = *byte;
+        return number;
     }
     if (next_form() != Form::number) {
         return fail(ErrorCode::expected_integer);
@@ -511,6 +511,14 @@ ReadResult<std::uint64_t> Reader::read_unsigned(std::uint64_t max) {
     }
     if (num->is_float) {
         return fail(ErrorCode::expected_integer);
+    }
+    return num;
+}
+
+ReadResult<std::uint64_t> Reader::read_unsigned(std::uint64_t max) {
+    auto num = read_integer_literal();
+    if (!num.ok()) {
+        return kr::err(std::move(num).error());
     }
     if ((num->negative && num->magnitude != 0) || num->magnitude > max) {
         return fail(ErrorCode::integer_out_of_bounds);
@@ -519,25 +527,9 @@ ReadResult<std::uint64_t> Reader::read_unsigned(std::uint64_t max) {
 }
 
 ReadResult<std::int64_t> Reader::read_signed(std::int64_t min, std::int64_t max) {
-    if (next_form() == Form::byte_literal) {
-        auto byte = read_byte_literal();
-        if (!byte.ok()) {
-            return kr::err(std::move(byte).error());
-        }
-        if (*byte > max) {
-            return fail(ErrorCode::integer_out_of_bounds);
-        }
-        return std::int64_t{*byte};
-    }
-    if (next_form() != Form::number) {
-        return fail(ErrorCode::expected_integer);
-    }
-    auto num = read_number();
+    auto num = read_integer_literal();
     if (!num.ok()) {
         return kr::err(std::move(num).error());
-    }
-    if (num->is_float) {
-        return fail(ErrorCode::expected_integer);
     }
     if (num->negative) {
         // The magnitude of `min` is one more than that of `max` in two's complement.

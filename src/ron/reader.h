@@ -453,6 +453,8 @@ private:
         }
     }
     ReadStatus skip_blanks_run();
+    // An integer literal (or byte literal) as sign and magnitude, unchecked against any width.
+    ReadResult<Number> read_integer_literal();
     std::size_t identifier_end(std::size_t from) const;
     bool word_at(std::size_t at, std::string_view word) const;
     ReadStatus read_quoted(std::string* out, bool bytes);
