@@ -28,9 +28,9 @@ struct ResultValue<kr::Result<T, E>> {
 
 // Success or an Error, used like a Result<void>: `return {};` on success,
 // `return kr::err(...)` or `return reader.fail(...)` on failure, ok() and
-// error(). Not Result<void, Error> itself: `return {};` value-initialises
-// that one whole, zeroing the room for an Error (some two hundred bytes) on
-// every success, and the reader returns a status for nearly every token.
+// error(). It holds std::monostate rather than void so that the generic
+// helpers (read_option, with_level) can treat an inner reader that stores
+// what it reads itself like any other reader of a value.
 class ReadStatus : public kr::Result<std::monostate, Error> {
 public:
     ReadStatus() : Result(std::monostate{}) {}
