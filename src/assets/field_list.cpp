@@ -10,15 +10,12 @@
 #include <system_error>
 
 #include "assets/decimal_text.h"
+#include "platform/ascii.h"
 #include "ron/unicode.h"
 
 namespace kr::assets {
 
 namespace {
-
-char fold_ascii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // The length in bytes of the Unicode white-space character that starts at
 // pos, or 0 when none does.
@@ -27,11 +24,9 @@ std::size_t white_space_length(std::string_view text, std::size_t pos) {
     return ron::is_white_space(d.cp) ? d.len : 0;
 }
 
-bool equals_ignore_ascii_case(std::string_view a, std::string_view b) {
-    return field_key_equals(a, b);
-}
+}  // namespace
 
-std::optional<float> read_float_word(std::string_view word) {
+std::optional<float> parse_float_word(std::string_view word) {
     std::size_t pos = 0;
     bool negative = false;
     if (pos < word.size() && (word[pos] == '+' || word[pos] == '-')) {
@@ -97,18 +92,8 @@ std::optional<float> read_float_word(std::string_view word) {
     return value;
 }
 
-}  // namespace
-
 bool field_key_equals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (fold_ascii(a[i]) != fold_ascii(b[i])) {
-            return false;
-        }
-    }
-    return true;
+    return equals_ignore_ascii_case(a, b);
 }
 
 void remove_named_fields(FieldList& fields, std::string_view key) {
@@ -132,7 +117,7 @@ std::vector<float> parse_float_words(std::string_view text) {
         while (pos < text.size() && white_space_length(text, pos) == 0) {
             ++pos;
         }
-        if (const std::optional<float> value = read_float_word(text.substr(start, pos - start))) {
+        if (const std::optional<float> value = parse_float_word(text.substr(start, pos - start))) {
             numbers.push_back(*value);
         }
     }

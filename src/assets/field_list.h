@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,6 +23,12 @@ void remove_named_fields(FieldList& fields, std::string_view key);
 // Replaces every pair of the key with one (key, value) pair at the end, so the
 // last setting wins and its spelling of the key is the one kept.
 void set_field(FieldList& fields, std::string key, std::string value);
+
+// One word in the float grammar of the standard text-to-number conversion
+// (an optional sign, digits with an optional point and at least one digit, an
+// optional complete exponent, or inf, infinity and nan in any case), rounded
+// once to the nearest 32-bit float; none for any other text.
+std::optional<float> parse_float_word(std::string_view word);
 
 // The numbers of a field's value text: the words between runs of Unicode
 // white space that read as floats (decimal, or inf/infinity/nan in any case,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/ascii.h"
 #include "ron/reader.h"
 #include "ron/unicode.h"
 
@@ -13,19 +14,6 @@ namespace {
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 // Whether a decimal float text that from_chars found out of range is too
@@ -194,8 +182,8 @@ ReadStatus Reader::read_escape(std::string* out, bool bytes, ErrorCode unclosed)
                 pos_ = text_.size();
                 return fail(unclosed);
             }
-            const int hi = hex_value(text_[pos_]);
-            const int lo = hex_value(text_[pos_ + 1]);
+            const int hi = ascii_hex_value(text_[pos_]);
+            const int lo = ascii_hex_value(text_[pos_ + 1]);
             if (hi < 0 || lo < 0) {
                 pos_ += hi < 0 ? 0 : 1;
                 return invalid("Non-hex digit found");
@@ -220,8 +208,8 @@ ReadStatus Reader::read_escape(std::string* out, bool bytes, ErrorCode unclosed)
             ++pos_;
             char32_t value = 0;
             std::size_t digits = 0;
-            while (digits < 6 && pos_ < text_.size() && hex_value(text_[pos_]) >= 0) {
-                value = value * 16 + static_cast<char32_t>(hex_value(text_[pos_]));
+            while (digits < 6 && pos_ < text_.size() && ascii_hex_value(text_[pos_]) >= 0) {
+                value = value * 16 + static_cast<char32_t>(ascii_hex_value(text_[pos_]));
                 ++digits;
                 ++pos_;
             }
@@ -229,8 +217,9 @@ ReadStatus Reader::read_escape(std::string* out, bool bytes, ErrorCode unclosed)
                 return fail(unclosed);
             }
             if (!next_is('}')) {
-                return hex_value(text_[pos_]) >= 0 ? invalid("No } at the end of Unicode escape")
-                                                   : invalid("Non-hex digit found");
+                return ascii_hex_value(text_[pos_]) >= 0
+                           ? invalid("No } at the end of Unicode escape")
+                           : invalid("Non-hex digit found");
             }
             ++pos_;
             if (digits == 0) {
@@ -352,7 +341,7 @@ ReadResult<Number> Reader::read_number() {
             if (c == '_') {
                 continue;
             }
-            const int d = hex_value(c);
+            const int d = ascii_hex_value(c);
             if (d >= 0 && static_cast<unsigned>(d) < base) {
                 const auto digit = static_cast<std::uint64_t>(d);
                 if (num.magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / base) {

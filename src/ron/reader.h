@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "platform/result.h"
 #include "ron/error.h"
@@ -411,6 +412,8 @@ public:
         }
         return close_seq(']', ErrorCode::expected_array_end);
     }
+    // A list of quoted or raw texts.
+    ReadResult<std::vector<std::string>> read_string_list();
     // "{", entries `key: value` with the comma rule, "}".
     template <typename K, typename V>
     ReadStatus read_map(K&& read_key, V&& read_value) {

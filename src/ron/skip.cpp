@@ -163,4 +163,20 @@ ReadStatus Reader::skip_field_value() {
     return field_value([&] { return skip_value(); });
 }
 
+ReadResult<std::vector<std::string>> Reader::read_string_list() {
+    std::vector<std::string> texts;
+    auto st = read_list([&]() -> ReadStatus {
+        auto s = read_string();
+        if (!s.ok()) {
+            return kr::err(std::move(s).error());
+        }
+        texts.push_back(std::move(*s));
+        return {};
+    });
+    if (!st.ok()) {
+        return kr::err(std::move(st).error());
+    }
+    return texts;
+}
+
 }  // namespace kr::ron

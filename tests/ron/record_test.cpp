@@ -566,22 +566,6 @@ ReadResult<Resolution> read_resolution(Reader& r) {
     return res;
 }
 
-ReadResult<std::vector<std::string>> read_texts(Reader& r) {
-    std::vector<std::string> texts;
-    auto st = r.read_list([&]() -> ReadStatus {
-        auto s = r.read_string();
-        if (!s.ok()) {
-            return kr::err(std::move(s).error());
-        }
-        texts.push_back(std::move(*s));
-        return {};
-    });
-    if (!st.ok()) {
-        return kr::err(std::move(st).error());
-    }
-    return texts;
-}
-
 ReadStatus read_section_field(Reader& r, std::size_t field, Section& s) {
     switch (field) {
         case 0:
@@ -601,7 +585,7 @@ ReadStatus read_section_field(Reader& r, std::size_t field, Section& s) {
         case 7:
             return keep(r.read_option([&] { return read_resolution(r); }), s.resolution);
         default:
-            return keep(r.read_option([&] { return read_texts(r); }), s.recent_servers);
+            return keep(r.read_option([&] { return r.read_string_list(); }), s.recent_servers);
     }
 }
 

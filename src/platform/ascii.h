@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Names, keys and tags across the game compare with only the ASCII letters
+// folded: two texts are equal when they have the same length in bytes and the
+// same bytes once A to Z read as a to z. Nothing is trimmed and no other
+// letter is folded, so the comparison never depends on the locale.
+namespace kr {
+
+constexpr char to_ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+inline std::string to_ascii_lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        c = to_ascii_lower(c);
+    }
+    return out;
+}
+
+// The value of an ASCII hexadecimal digit in either case, or -1.
+constexpr int ascii_hex_value(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+constexpr bool equals_ignore_ascii_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (to_ascii_lower(a[i]) != to_ascii_lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+constexpr bool starts_with_ignore_ascii_case(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           equals_ignore_ascii_case(text.substr(0, prefix.size()), prefix);
+}
+
+}  // namespace kr

@@ -1,0 +1,161 @@
+#include "platform/file_write.h"
+
+#include <atomic>
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+#ifdef _WIN32
+#include <fstream>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace kr::platform {
+
+namespace {
+
+std::string path_text(const std::filesystem::path& path) {
+    const auto utf8 = path.u8string();
+    return std::string(utf8.begin(), utf8.end());
+}
+
+kr::Status fail(std::string_view what, const std::filesystem::path& path, std::error_code ec) {
+    std::string message(what);
+    message += ' ';
+    message += path_text(path);
+    message += ": ";
+    message += ec.message();
+    return kr::err(std::move(message));
+}
+
+// Unique within the process by the counter and across processes by the id,
+// so two writers of the same file never share a temporary file.
+std::filesystem::path temporary_path(const std::filesystem::path& path, unsigned long pid) {
+    static std::atomic<unsigned long> counter{0};
+    std::filesystem::path tmp = path;
+    tmp += "." + std::to_string(pid) + "." + std::to_string(counter.fetch_add(1)) + ".tmp";
+    return tmp;
+}
+
+#ifndef _WIN32
+
+std::error_code last_error() {
+    return std::error_code(errno, std::generic_category());
+}
+
+// The whole buffer, through short writes and interrupted calls.
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// The rename is only as durable as the folder entry that records it.
+void sync_folder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        (void)::fsync(fd);
+        ::close(fd);
+    }
+}
+
+#endif
+
+}  // namespace
+
+#ifndef _WIN32
+
+kr::Status replace_file_atomically(const std::filesystem::path& path, std::string_view bytes,
+                                   FileWriteOptions options) {
+    const mode_t mode = options.owner_only ? 0600 : 0666;
+    std::filesystem::path tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmp = temporary_path(path, static_cast<unsigned long>(::getpid()));
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST) {
+            break;
+        }
+    }
+    if (fd < 0) {
+        return fail("cannot create a temporary file for", path, last_error());
+    }
+    const auto abandon = [&](std::string_view what) {
+        const std::error_code ec = last_error();
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return fail(what, path, ec);
+    };
+    if (!write_all(fd, bytes)) {
+        return abandon("cannot write");
+    }
+    if (::fsync(fd) != 0) {
+        return abandon("cannot flush");
+    }
+    if (::close(fd) != 0) {
+        const std::error_code ec = last_error();
+        ::unlink(tmp.c_str());
+        return fail("cannot write", path, ec);
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        const std::error_code ec = last_error();
+        ::unlink(tmp.c_str());
+        return fail("cannot replace", path, ec);
+    }
+    sync_folder(path.parent_path());
+    return {};
+}
+
+#else
+
+// No modes here: the user's profile folder is private already.
+kr::Status replace_file_atomically(const std::filesystem::path& path, std::string_view bytes,
+                                   FileWriteOptions) {
+    const std::filesystem::path tmp = temporary_path(path, 0);
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) {
+            out.close();
+            std::error_code ignored;
+            std::filesystem::remove(tmp, ignored);
+            return fail("cannot write", path, std::make_error_code(std::errc::io_error));
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) {
+        std::error_code ignored;
+        std::filesystem::remove(tmp, ignored);
+        return fail("cannot replace", path, ec);
+    }
+    return {};
+}
+
+#endif
+
+kr::Status keep_file_aside(const std::filesystem::path& path, std::string_view suffix) {
+    std::filesystem::path aside = path;
+    aside += std::string(suffix);
+    std::error_code ec;
+    std::filesystem::rename(path, aside, ec);
+    if (ec) {
+        return kr::err("cannot rename " + path_text(path) + " to " + path_text(aside) + ": " +
+                       ec.message());
+    }
+    return {};
+}
+
+}  // namespace kr::platform

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "platform/result.h"
+
+namespace kr::platform {
+
+struct FileWriteOptions {
+    // Created readable and writable by the owner alone (mode 0600) where the
+    // system has modes; ignored elsewhere.
+    bool owner_only = false;
+};
+
+// Replaces the file with `bytes` so that a reader sees either the old file
+// or the whole new one, never a part: the bytes go to a temporary file in
+// the same folder, are flushed to the disk and the temporary file is renamed
+// over the target. On failure the temporary file is removed, the target is
+// left as it was, and the error names the path.
+kr::Status replace_file_atomically(const std::filesystem::path& path, std::string_view bytes,
+                                   FileWriteOptions options = {});
+
+// Renames the file to the same name with `suffix` appended ("settings.ron"
+// to "settings.ron.bad"), replacing an older file of that name.
+kr::Status keep_file_aside(const std::filesystem::path& path, std::string_view suffix);
+
+}  // namespace kr::platform

@@ -1,0 +1,118 @@
+#include "shell/settings_file.h"
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <utility>
+
+#include "platform/file_write.h"
+#include "ron/unicode.h"
+
+namespace kr::shell {
+
+namespace {
+
+std::string path_text(const std::filesystem::path& path) {
+    const auto utf8 = path.u8string();
+    return std::string(utf8.begin(), utf8.end());
+}
+
+std::string reason(int error, const char* fallback) {
+    return error != 0 ? std::error_code(error, std::generic_category()).message()
+                      : std::string(fallback);
+}
+
+kr::Result<std::string> read_whole_file(const std::filesystem::path& path) {
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return kr::err(reason(errno, "cannot be opened"));
+    }
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) {
+        return kr::err(reason(errno, "cannot be read"));
+    }
+    return bytes;
+}
+
+// User files are UTF-8; a byte that is not becomes U+FFFD instead of
+// failing the whole file.
+std::string utf8_lossy(std::string bytes) {
+    if (ron::is_valid_utf8(bytes)) {
+        return bytes;
+    }
+    std::string text;
+    text.reserve(bytes.size() + 16);
+    for (std::size_t i = 0; i < bytes.size();) {
+        const ron::Decoded d = ron::decode_utf8(bytes, i);
+        if (d.cp == 0xFFFD && d.len == 1) {
+            ron::append_utf8(text, 0xFFFD);
+        } else {
+            text.append(bytes, i, d.len);
+        }
+        i += d.len;
+    }
+    return text;
+}
+
+}  // namespace
+
+SettingsFile::SettingsFile(std::filesystem::path path) : path_(std::move(path)) {}
+
+kr::Result<std::optional<Settings>> SettingsFile::load() {
+    failed_to_read_ = false;
+    std::error_code ec;
+    const auto status = std::filesystem::status(path_, ec);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        return std::optional<Settings>();
+    }
+    const auto failed = [&](const std::string& why) {
+        failed_to_read_ = true;
+        return kr::err(path_text(path_) + ": " + why);
+    };
+    if (status.type() == std::filesystem::file_type::directory) {
+        return failed("is a folder, not a file");
+    }
+    auto bytes = read_whole_file(path_);
+    if (!bytes.ok()) {
+        return failed(bytes.error());
+    }
+    auto settings = load_settings_file(utf8_lossy(std::move(bytes).value()));
+    if (!settings.ok()) {
+        return failed(settings.error());
+    }
+    return std::optional<Settings>(std::move(settings).value());
+}
+
+kr::Result<std::optional<std::string>> SettingsFile::save(const Settings& settings) {
+    auto text = render_settings_file(settings, kSettingsHeader);
+    if (!text.ok()) {
+        return kr::err("settings not saved: " + text.error());
+    }
+    std::optional<std::string> note;
+    if (failed_to_read_) {
+        std::error_code ec;
+        const auto status = std::filesystem::symlink_status(path_, ec);
+        // A file removed since has nothing left to keep.
+        if (status.type() != std::filesystem::file_type::not_found) {
+            if (auto kept = platform::keep_file_aside(path_, kBadSettingsSuffix); !kept.ok()) {
+                return kr::err("settings not saved: " + kept.error());
+            }
+            std::filesystem::path aside = path_;
+            aside += std::string(kBadSettingsSuffix);
+            note = "the unreadable settings file was kept as " + path_text(aside);
+        }
+        failed_to_read_ = false;
+    }
+    if (auto written = platform::replace_file_atomically(path_, *text, {.owner_only = true});
+        !written.ok()) {
+        if (note) {
+            return kr::err(written.error() + "; " + *note);
+        }
+        return kr::err(std::move(written).error());
+    }
+    return note;
+}
+
+}  // namespace kr::shell

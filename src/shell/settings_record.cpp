@@ -1,0 +1,433 @@
+#include "shell/settings_record.h"
+
+#include <array>
+#include <cstddef>
+#include <utility>
+
+#include "ron/error.h"
+#include "ron/value.h"
+
+namespace kr::shell {
+
+namespace {
+
+constexpr std::string_view kPrefValueMismatch =
+    "data did not match any variant of untagged enum PrefValue";
+
+template <typename T>
+ron::ReadStatus keep(ron::ReadResult<T> value, T& out) {
+    if (!value.ok()) {
+        return kr::err(std::move(value).error());
+    }
+    out = std::move(value).value();
+    return {};
+}
+
+// One value of a field's kind, without the optional wrapper.
+template <typename T>
+ron::ReadResult<T> read_plain(ron::Reader& r) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        return r.read_string();
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return r.read_bool();
+    } else if constexpr (std::is_same_v<T, float>) {
+        return r.read_f32();
+    } else if constexpr (std::is_same_v<T, Resolution>) {
+        return read_resolution_tuple(r);
+    } else if constexpr (std::is_same_v<T, TextList>) {
+        return r.read_string_list();
+    } else {
+        static_assert(std::is_integral_v<T>);
+        return r.read_integer<T>();
+    }
+}
+
+// A record of section fields (a section or a bot slot): the optional type
+// name, "(", the fields in any order, ")". Fields the record does not have
+// are read and dropped whatever their shape.
+template <typename Section>
+ron::ReadResult<Section> read_section(ron::Reader& r) {
+    auto own = r.open_struct(Section::kTypeName);
+    if (!own.ok()) {
+        return kr::err(std::move(own).error());
+    }
+    Section section;
+    // No record has more fields than this.
+    std::array<bool, 16> given{};
+    auto st = r.read_fields([&](std::string_view name) -> ron::ReadStatus {
+        std::optional<ron::ReadStatus> outcome;
+        std::size_t index = 0;
+        for_each_field(section, [&](std::string_view field, auto& slot) {
+            if (!outcome && field == name) {
+                if (given[index]) {
+                    outcome = r.fail(ron::attach_record_name(ron::duplicate_field_error(name),
+                                                             Section::kTypeName));
+                    return;
+                }
+                // "None" counts as given: a second spelling of the field
+                // would otherwise win silently.
+                given[index] = true;
+                using T = typename std::remove_reference_t<decltype(slot)>::value_type;
+                outcome = r.field_value(
+                    [&] { return keep(r.read_option([&] { return read_plain<T>(r); }), slot); });
+            }
+            ++index;
+        });
+        if (!outcome) {
+            return r.skip_field_value();
+        }
+        return std::move(*outcome);
+    });
+    if (!st.ok()) {
+        return kr::err(std::move(st).error());
+    }
+    if (auto closed = r.close_struct(*own); !closed.ok()) {
+        return kr::err(std::move(closed).error());
+    }
+    return section;
+}
+
+// The form of an `other` value follows from the value alone: an integer
+// that fits 32 bits, else any number, else a text.
+ron::ReadResult<PrefValue> read_pref_value(ron::Reader& r) {
+    if (auto st = r.skip_blanks(); !st.ok()) {
+        return kr::err(std::move(st).error());
+    }
+    const ron::Reader at_value = r;
+    const std::size_t start = r.offset();
+    auto value = ron::read_value(r);
+    if (!value.ok()) {
+        return kr::err(std::move(value).error());
+    }
+    if (const auto* i = std::get_if<ron::Integer>(&value->data)) {
+        if (i->fits_i32()) {
+            return PrefValue(PrefValue::Int{static_cast<std::int32_t>(*i->to_i64())});
+        }
+        return PrefValue(PrefValue::Float{i->to_f32()});
+    }
+    if (const auto* d = std::get_if<double>(&value->data)) {
+        // Narrowed from the text, not from the double: rounding twice could
+        // land on the neighbour of the value that was written.
+        ron::Reader again = at_value;
+        if (auto f = again.read_f32(); f.ok()) {
+            return PrefValue(PrefValue::Float{*f});
+        }
+        return PrefValue(PrefValue::Float{static_cast<float>(*d)});
+    }
+    if (auto* s = std::get_if<std::string>(&value->data)) {
+        return PrefValue(PrefValue::Text{std::move(*s)});
+    }
+    r.set_step_start(start);
+    return r.fail(ron::message_error(std::string(kPrefValueMismatch)));
+}
+
+ron::ReadStatus read_other_map(ron::Reader& r, std::map<std::string, PrefValue>& other) {
+    std::string key;
+    return r.read_map([&] { return keep(r.read_string(), key); },
+                      [&]() -> ron::ReadStatus {
+                          auto value = read_pref_value(r);
+                          if (!value.ok()) {
+                              return kr::err(std::move(value).error());
+                          }
+                          // A repeated key keeps its last value.
+                          other[key] = std::move(*value);
+                          return {};
+                      });
+}
+
+ron::ReadStatus read_bots(ron::Reader& r, std::vector<BotSlot>& bots) {
+    return r.read_list([&]() -> ron::ReadStatus {
+        auto slot = read_section<BotSlot>(r);
+        if (!slot.ok()) {
+            return kr::err(std::move(slot).error());
+        }
+        bots.push_back(std::move(*slot));
+        return {};
+    });
+}
+
+constexpr std::size_t kBotsField = 9;
+constexpr std::size_t kOtherField = 10;
+
+ron::ReadResult<Settings> read_settings_struct(ron::Reader& r) {
+    auto own = r.open_struct("Settings");
+    if (!own.ok()) {
+        return kr::err(std::move(own).error());
+    }
+    Settings settings;
+    std::array<bool, 11> given{};
+    auto st = r.read_fields([&](std::string_view name) -> ron::ReadStatus {
+        std::optional<std::size_t> field;
+        std::size_t index = 0;
+        for_each_section(settings, [&](std::string_view section, auto&) {
+            if (section == name) {
+                field = index;
+            }
+            ++index;
+        });
+        if (name == "bots") {
+            field = kBotsField;
+        } else if (name == "other") {
+            field = kOtherField;
+        }
+        if (!field) {
+            return r.skip_field_value();
+        }
+        if (given[*field]) {
+            return r.fail(ron::attach_record_name(ron::duplicate_field_error(name), "Settings"));
+        }
+        given[*field] = true;
+        if (*field == kBotsField) {
+            return r.field_value([&] { return read_bots(r, settings.bots); });
+        }
+        if (*field == kOtherField) {
+            return r.field_value([&] { return read_other_map(r, settings.other); });
+        }
+        std::optional<ron::ReadStatus> outcome;
+        for_each_section(settings, [&](std::string_view section, auto& record) {
+            if (section == name) {
+                using Section = std::remove_reference_t<decltype(record)>;
+                outcome = r.field_value([&] { return keep(read_section<Section>(r), record); });
+            }
+        });
+        return std::move(*outcome);
+    });
+    if (!st.ok()) {
+        return kr::err(std::move(st).error());
+    }
+    if (auto closed = r.close_struct(*own); !closed.ok()) {
+        return kr::err(std::move(closed).error());
+    }
+    return settings;
+}
+
+// --- Writing
+
+template <typename T>
+Status write_plain(ron::Writer& w, const T& value) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        return w.text(value);
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return w.boolean(value);
+    } else if constexpr (std::is_same_v<T, float>) {
+        return w.f32(value);
+    } else if constexpr (std::is_same_v<T, Resolution>) {
+        if (auto s = w.begin_tuple_record("Resolution"); !s) {
+            return s;
+        }
+        for (const std::uint32_t n : {value.width, value.height, value.bits_per_pixel}) {
+            if (auto s = w.integer(n); !s) {
+                return s;
+            }
+        }
+        return w.end_tuple();
+    } else if constexpr (std::is_same_v<T, TextList>) {
+        if (auto s = w.begin_list(); !s) {
+            return s;
+        }
+        for (const std::string& text : value) {
+            if (auto s = w.text(text); !s) {
+                return s;
+            }
+        }
+        return w.end_list();
+    } else {
+        static_assert(std::is_integral_v<T>);
+        return w.integer(value);
+    }
+}
+
+template <typename Section>
+bool any_field_set(const Section& section) {
+    bool any = false;
+    for_each_field(section, [&](std::string_view, const auto& slot) { any = any || slot; });
+    return any;
+}
+
+// Only the fields that hold a value, each bare under implicit_some.
+template <typename Section>
+Status write_section(ron::Writer& w, const Section& section) {
+    if (auto s = w.begin_record(Section::kTypeName); !s) {
+        return s;
+    }
+    Status status;
+    for_each_field(section, [&](std::string_view name, const auto& slot) {
+        if (!status || !slot) {
+            return;
+        }
+        if (auto s = w.field(name); !s) {
+            status = s;
+        } else if (auto b = w.begin_some(); !b) {
+            status = b;
+        } else if (auto v = write_plain(w, *slot); !v) {
+            status = v;
+        } else if (auto e = w.end_some(); !e) {
+            status = e;
+        }
+    });
+    if (!status) {
+        return status;
+    }
+    return w.end_record();
+}
+
+Status write_section_field(ron::Writer& w, std::string_view name, const auto& section) {
+    if (auto s = w.field(name); !s) {
+        return s;
+    }
+    return write_section(w, section);
+}
+
+Status write_pref_value(ron::Writer& w, const PrefValue& value) {
+    if (const auto* i = std::get_if<PrefValue::Int>(&value.v)) {
+        return w.integer(i->value);
+    }
+    if (const auto* f = std::get_if<PrefValue::Float>(&value.v)) {
+        return w.f32(f->value);
+    }
+    return w.text(std::get<PrefValue::Text>(value.v).value);
+}
+
+Status write_other_map(ron::Writer& w, const std::map<std::string, PrefValue>& other) {
+    if (auto s = w.field("other"); !s) {
+        return s;
+    }
+    if (auto s = w.begin_map(); !s) {
+        return s;
+    }
+    for (const auto& [key, value] : other) {
+        if (auto s = w.key(key); !s) {
+            return s;
+        }
+        if (auto s = write_pref_value(w, value); !s) {
+            return s;
+        }
+    }
+    return w.end_map();
+}
+
+}  // namespace
+
+ron::ReadResult<Resolution> read_resolution_tuple(ron::Reader& r) {
+    Resolution res;
+    auto st = r.read_tuple_struct("Resolution", 3, [&](std::size_t i) -> ron::ReadStatus {
+        std::uint32_t& out = i == 0 ? res.width : i == 1 ? res.height : res.bits_per_pixel;
+        return keep(r.read_integer<std::uint32_t>(), out);
+    });
+    if (!st.ok()) {
+        return kr::err(std::move(st).error());
+    }
+    return res;
+}
+
+kr::Result<Settings, ron::Error> read_settings_record(std::string_view text) {
+    ron::Reader r(text, ron::ReaderOptions{ron::Extensions{}, 128});
+    if (auto st = r.read_attributes(); !st.ok()) {
+        return kr::err(std::move(st).error());
+    }
+    auto settings = read_settings_struct(r);
+    if (!settings.ok()) {
+        return kr::err(std::move(settings).error());
+    }
+    if (auto st = r.expect_end(); !st.ok()) {
+        return kr::err(std::move(st).error());
+    }
+    return std::move(settings).value();
+}
+
+kr::Result<Settings> load_settings_file(std::string_view text) {
+    auto settings = read_settings_record(text);
+    if (!settings.ok()) {
+        return kr::err(settings.error().to_string());
+    }
+    return std::move(settings).value();
+}
+
+kr::Result<Settings> parse_settings_text(std::string_view text) {
+    return load_settings_file(text);
+}
+
+kr::Status write_settings_struct(const Settings& settings, ron::Writer& w) {
+    if (auto s = w.begin_record("Settings"); !s) {
+        return s;
+    }
+    Status status;
+    for_each_section(settings, [&](std::string_view name, const auto& section) {
+        if (status && any_field_set(section)) {
+            status = write_section_field(w, name, section);
+        }
+    });
+    if (!status) {
+        return status;
+    }
+    if (!settings.bots.empty()) {
+        if (auto s = w.field("bots"); !s) {
+            return s;
+        }
+        if (auto s = w.begin_list(); !s) {
+            return s;
+        }
+        for (const BotSlot& slot : settings.bots) {
+            if (auto s = write_section(w, slot); !s) {
+                return s;
+            }
+        }
+        if (auto s = w.end_list(); !s) {
+            return s;
+        }
+    }
+    if (!settings.other.empty()) {
+        if (auto s = write_other_map(w, settings.other); !s) {
+            return s;
+        }
+    }
+    return w.end_record();
+}
+
+std::string frame_settings_output(const kr::Result<std::string>& output, std::string_view header) {
+    const std::string_view text = output.ok() ? std::string_view(*output) : std::string_view();
+    std::string file;
+    file.reserve(text.size() + header.size() + 8);
+    const std::size_t lf = text.find('\n');
+    if (text.starts_with("#![") && lf != std::string_view::npos) {
+        file += text.substr(0, lf);
+        file += '\n';
+        file += "// ";
+        file += header;
+        file += '\n';
+        file += text.substr(lf + 1);
+    } else {
+        file += "// ";
+        file += header;
+        file += '\n';
+        file += text;
+    }
+    file += '\n';
+    return file;
+}
+
+kr::Result<std::string> render_settings_file(const Settings& settings, std::string_view header) {
+    ron::Writer w(ron::user_file_config());
+    if (auto st = write_settings_struct(settings, w); !st.ok()) {
+        return kr::err(std::move(st).error());
+    }
+    auto output = w.finish();
+    if (!output.ok()) {
+        return output;
+    }
+    return frame_settings_output(output, header);
+}
+
+std::string save_settings_file(const Settings& settings, std::string_view header) {
+    auto text = render_settings_file(settings, header);
+    if (!text.ok()) {
+        return frame_settings_output(text, header);
+    }
+    return std::move(text).value();
+}
+
+std::string save_settings_text(const Settings& settings) {
+    return save_settings_file(settings, kSettingsHeader);
+}
+
+}  // namespace kr::shell

@@ -1,0 +1,233 @@
+#include "shell/vars.h"
+
+#include <utility>
+
+#include "game/fmt.h"
+#include "platform/ascii.h"
+#include "ron/reader.h"
+#include "ron/unicode.h"
+
+namespace kr::shell {
+
+namespace {
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
+
+// Two characters read as an unsigned 8-bit hexadecimal number; a leading
+// plus sign counts as part of the number, so "+F" is 15.
+std::optional<int> read_hex_byte(std::string_view two) {
+    if (two.size() != 2) {
+        return std::nullopt;
+    }
+    if (two[0] == '+') {
+        const int d = ascii_hex_value(two[1]);
+        return d < 0 ? std::nullopt : std::optional<int>(d);
+    }
+    const int hi = ascii_hex_value(two[0]);
+    const int lo = ascii_hex_value(two[1]);
+    if (hi < 0 || lo < 0) {
+        return std::nullopt;
+    }
+    return hi * 16 + lo;
+}
+
+// The control codes the earlier game's scripts use for text colours.
+constexpr char kColourCodes[10] = {0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x0B, 0x0C, 0x0E, 0x0F};
+
+}  // namespace
+
+std::optional<std::size_t> find_setting(const Vars& vars, std::string_view key) {
+    for (std::size_t i = 0; i < vars.entries.size(); ++i) {
+        if (equals_ignore_ascii_case(vars.entries[i].key, key)) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+void store_setting(Vars& vars, std::string_view key, SettingValue value) {
+    if (const auto i = find_setting(vars, key)) {
+        vars.entries[*i].value = std::move(value);
+        return;
+    }
+    vars.entries.push_back(SettingEntry{std::string(key), std::move(value)});
+}
+
+void remove_setting(Vars& vars, std::string_view key) {
+    if (const auto i = find_setting(vars, key)) {
+        vars.entries.erase(vars.entries.begin() + static_cast<std::ptrdiff_t>(*i));
+    }
+}
+
+bool has_setting(const Vars& vars, std::string_view key) {
+    return find_setting(vars, key).has_value();
+}
+
+const SettingValue* find_setting_value(const Vars& vars, std::string_view key) {
+    const auto i = find_setting(vars, key);
+    return i ? &vars.entries[*i].value : nullptr;
+}
+
+std::string setting_value_to_string(const SettingValue& value) {
+    if (const auto* t = std::get_if<SettingValue::Text>(&value.v)) {
+        return t->value;
+    }
+    if (const auto* i = std::get_if<SettingValue::Int>(&value.v)) {
+        return std::to_string(i->value);
+    }
+    return game::format_f64(static_cast<double>(std::get<SettingValue::Float>(value.v).value));
+}
+
+std::string get_setting_string(const Vars& vars, std::string_view key) {
+    const SettingValue* value = find_setting_value(vars, key);
+    return value ? setting_value_to_string(*value) : std::string();
+}
+
+void get_setting_string_into(const Vars& vars, std::string_view key, std::string& out) {
+    out = get_setting_string(vars, key);
+}
+
+void set_setting_value(Vars& vars, std::string_view key, SettingValue value) {
+    store_setting(vars, key, std::move(value));
+}
+
+void set_setting_text(Vars& vars, std::string_view key, std::string text) {
+    SettingValue value(SettingValue::Text{std::move(text)});
+    if (has_setting(vars, key)) {
+        store_setting(vars, key, std::move(value));
+    } else {
+        vars.entries.push_back(SettingEntry{to_ascii_lower(key), std::move(value)});
+    }
+}
+
+void set_setting_string(Vars& vars, std::string_view key, std::string_view text) {
+    set_setting_text(vars, key, std::string(text));
+}
+
+void set_setting_bool(Vars& vars, std::string_view key, bool on) {
+    set_setting_text(vars, key, on ? "1" : "0");
+}
+
+void set_setting_f32(Vars& vars, std::string_view key, float value) {
+    set_setting_text(vars, key, game::format_f32(value));
+}
+
+double get_setting_f64(const Vars& vars, std::string_view key, double fallback) {
+    const std::string text = get_setting_string(vars, key);
+    if (ron::trim_white_space(text).empty()) {
+        return fallback;
+    }
+    return game::parse_number_lenient(text);
+}
+
+float get_setting_f32(const Vars& vars, std::string_view key, float fallback) {
+    const SettingValue* value = find_setting_value(vars, key);
+    if (!value) {
+        return fallback;
+    }
+    return static_cast<float>(game::parse_number_lenient(setting_value_to_string(*value)));
+}
+
+bool get_setting_bool(const Vars& vars, std::string_view key, bool fallback) {
+    const SettingValue* value = find_setting_value(vars, key);
+    if (!value) {
+        return fallback;
+    }
+    const std::string text = setting_value_to_string(*value);
+    if (equals_ignore_ascii_case(ron::trim_white_space(text), "true")) {
+        return true;
+    }
+    return game::parse_number_lenient(text) != 0;
+}
+
+void merge_settings(Vars& vars, const Vars& other) {
+    for (const SettingEntry& entry : other.entries) {
+        store_setting(vars, entry.key, entry.value);
+    }
+}
+
+std::string nth_word(std::string_view text, std::size_t n) {
+    std::size_t start = 0;
+    for (std::size_t piece = 0;; ++piece) {
+        std::size_t end = start;
+        while (end < text.size() && !is_blank(text[end])) {
+            ++end;
+        }
+        if (piece == n) {
+            return std::string(text.substr(start, end - start));
+        }
+        if (end >= text.size()) {
+            return {};
+        }
+        start = end + 1;
+    }
+}
+
+std::size_t count_words(std::string_view text) {
+    if (text.empty()) {
+        return 0;
+    }
+    std::size_t blanks = 0;
+    for (char c : text) {
+        blanks += is_blank(c) ? 1 : 0;
+    }
+    return blanks + (is_blank(text.back()) ? 0 : 1);
+}
+
+std::string unescape_script_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c != '\\' || i + 1 == text.size()) {
+            out += c;
+            ++i;
+            continue;
+        }
+        const char e = text[i + 1];
+        switch (e) {
+            case 'n':
+                out += '\n';
+                i += 2;
+                break;
+            case 'r':
+                out += '\r';
+                i += 2;
+                break;
+            case 't':
+                out += '\t';
+                i += 2;
+                break;
+            case 'c':
+                if (i + 2 < text.size() && text[i + 2] >= '0' && text[i + 2] <= '9') {
+                    out += kColourCodes[text[i + 2] - '0'];
+                    i += 3;
+                } else {
+                    out += 'c';
+                    i += 2;
+                }
+                break;
+            case 'x':
+                if (const auto byte = read_hex_byte(text.substr(i + 2, 2))) {
+                    ron::append_utf8(out, static_cast<char32_t>(*byte));
+                    i += 4;
+                } else {
+                    out += 'x';
+                    i += 2;
+                }
+                break;
+            default:
+                // The escaped character itself; a multi-byte character's
+                // remaining bytes follow as ordinary characters.
+                out += e;
+                i += 2;
+                break;
+        }
+    }
+    return out;
+}
+
+}  // namespace kr::shell

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace kr::shell {
+
+// One stored setting. Every read renders it as text first, so the kind only
+// decides how the value is spelled.
+struct SettingValue {
+    struct Text {
+        std::string value;
+        bool operator==(const Text&) const = default;
+    };
+    struct Int {
+        std::int32_t value = 0;
+        bool operator==(const Int&) const = default;
+    };
+    struct Float {
+        float value = 0;
+        bool operator==(const Float&) const = default;
+    };
+
+    std::variant<Text, Int, Float> v;
+
+    SettingValue() : v(Text{}) {}
+    SettingValue(Text t) : v(std::move(t)) {}
+    SettingValue(Int i) : v(i) {}
+    SettingValue(Float f) : v(f) {}
+
+    bool operator==(const SettingValue&) const = default;
+};
+
+struct SettingEntry {
+    // Spelled as it was when the entry was first appended.
+    std::string key;
+    SettingValue value;
+    bool operator==(const SettingEntry&) const = default;
+};
+
+// The run-time settings: entries in insertion order, found by a linear scan
+// that folds only ASCII letters. Keys stay unique under that comparison, an
+// entry never moves while it exists, and a replaced value keeps the key text
+// of the first write.
+struct Vars {
+    std::vector<SettingEntry> entries;
+    bool operator==(const Vars&) const = default;
+};
+
+// The index of the first entry whose key equals `key` with ASCII letters folded.
+std::optional<std::size_t> find_setting(const Vars& vars, std::string_view key);
+// Replaces the value in place (key text untouched) or appends the key as given.
+void store_setting(Vars& vars, std::string_view key, SettingValue value);
+// Removes the entry if there is one; later entries move up in order.
+void remove_setting(Vars& vars, std::string_view key);
+bool has_setting(const Vars& vars, std::string_view key);
+// The only operation that lends out a reference into the store.
+const SettingValue* find_setting_value(const Vars& vars, std::string_view key);
+
+// Text as it is, an integer in decimal, a float in six significant digits
+// ("0.8", "2", "1e-005").
+std::string setting_value_to_string(const SettingValue& value);
+// The rendered value, or an empty text when the key is absent.
+std::string get_setting_string(const Vars& vars, std::string_view key);
+void get_setting_string_into(const Vars& vars, std::string_view key, std::string& out);
+
+// store_setting with the key spelled as given.
+void set_setting_value(Vars& vars, std::string_view key, SettingValue value);
+// A text value. A key that is new is stored in ASCII lower case, so that keys
+// made from user or script input all share one spelling; a present key keeps
+// its own.
+void set_setting_text(Vars& vars, std::string_view key, std::string text);
+void set_setting_string(Vars& vars, std::string_view key, std::string_view text);
+// "1" or "0".
+void set_setting_bool(Vars& vars, std::string_view key, bool on);
+// The six-significant-digit text of the value, stored as text.
+void set_setting_f32(Vars& vars, std::string_view key, float value);
+
+// The leading number of the text; the default when the key is absent or its
+// text is blank.
+double get_setting_f64(const Vars& vars, std::string_view key, double fallback);
+// The leading number of the text at 32 bits; the default only when the key is
+// absent, so a blank text reads 0.
+float get_setting_f32(const Vars& vars, std::string_view key, float fallback);
+// On for the word true in any ASCII case (blanks around it allowed) and for
+// any non-zero leading number; the default when the key is absent.
+bool get_setting_bool(const Vars& vars, std::string_view key, bool fallback);
+
+// Stores every entry of `other`, in its order, into `vars`.
+void merge_settings(Vars& vars, const Vars& other);
+
+// Piece n (from 0) of the text cut at every space, TAB or LF; adjacent
+// separators make empty pieces. Empty when there is no such piece.
+std::string nth_word(std::string_view text, std::size_t n);
+// The number of blanks (space, TAB, LF) plus one when the text does not end
+// in one; 0 for the empty text.
+std::size_t count_words(std::string_view text);
+// Resolves the escapes inside a quoted literal of the earlier game's scripts:
+// \n \r \t, the colour codes \c0 to \c9, \xHH, and a backslash before any
+// other character standing for that character.
+std::string unescape_script_text(std::string_view text);
+
+}  // namespace kr::shell

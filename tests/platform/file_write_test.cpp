@@ -1,0 +1,125 @@
+#include "platform/file_write.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <csignal>
+#endif
+
+namespace kr::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileWrite : public test::TempDirTest {
+protected:
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir_)) {
+            out.push_back(e.path().filename().string());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+TEST_F(FileWrite, CreatesAndReplacesTheWholeFile) {
+    const fs::path file = dir_ / "settings.ron";
+    ASSERT_TRUE(replace_file_atomically(file, "first\r\nversion\n").ok());
+    EXPECT_EQ(read(file), "first\r\nversion\n");
+    ASSERT_TRUE(replace_file_atomically(file, "2").ok());
+    EXPECT_EQ(read(file), "2");
+    ASSERT_TRUE(replace_file_atomically(file, "").ok());
+    EXPECT_EQ(read(file), "");
+    EXPECT_EQ(names(), std::vector<std::string>{"settings.ron"});
+}
+
+#ifndef _WIN32
+
+mode_t mode_of(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    return st.st_mode & 0777;
+}
+
+TEST_F(FileWrite, OwnerOnlyFilesGetMode0600) {
+    const fs::path file = dir_ / "settings.ron";
+    write(file, "old");
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    ASSERT_TRUE(replace_file_atomically(file, "new", {.owner_only = true}).ok());
+    EXPECT_EQ(mode_of(file), 0600u);
+    EXPECT_EQ(read(file), "new");
+}
+
+// The write itself fails half-way, as on a full disk; as root a read-only
+// folder would not stop it, a file size limit does.
+TEST_F(FileWrite, AFailedWriteLeavesTheOldFileAndNoTemporary) {
+    const fs::path file = dir_ / "settings.ron";
+    write(file, "old contents");
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 4;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const Status st = replace_file_atomically(file, std::string(1000, 'x'), {.owner_only = true});
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+    ASSERT_FALSE(st.ok());
+    EXPECT_NE(st.error().find("cannot write " + file.string() + ": "), std::string::npos)
+        << st.error();
+    EXPECT_EQ(read(file), "old contents");
+    EXPECT_EQ(names(), std::vector<std::string>{"settings.ron"});
+}
+
+#endif
+
+TEST_F(FileWrite, AFailedRenameRemovesTheTemporary) {
+    // A folder with something in it cannot be replaced by a file.
+    const fs::path target = dir_ / "settings.ron";
+    fs::create_directories(target / "inside");
+    const Status st = replace_file_atomically(target, "new");
+    ASSERT_FALSE(st.ok());
+    EXPECT_NE(st.error().find("cannot replace " + target.string() + ": "), std::string::npos)
+        << st.error();
+    EXPECT_TRUE(fs::is_directory(target / "inside"));
+    EXPECT_EQ(names(), std::vector<std::string>{"settings.ron"});
+}
+
+TEST_F(FileWrite, AMissingFolderIsAnErrorNamingThePath) {
+    const fs::path file = dir_ / "no" / "settings.ron";
+    const Status st = replace_file_atomically(file, "x");
+    ASSERT_FALSE(st.ok());
+    EXPECT_NE(st.error().find(file.string()), std::string::npos) << st.error();
+}
+
+TEST_F(FileWrite, KeepsAFileAsideReplacingAnOlderCopy) {
+    const fs::path file = dir_ / "settings.ron";
+    write(file, "broken");
+    write(dir_ / "settings.ron.bad", "older");
+    ASSERT_TRUE(keep_file_aside(file, ".bad").ok());
+    EXPECT_EQ(names(), std::vector<std::string>{"settings.ron.bad"});
+    EXPECT_EQ(read(dir_ / "settings.ron.bad"), "broken");
+
+    const Status missing = keep_file_aside(file, ".bad");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_NE(
+        missing.error().find("cannot rename " + file.string() + " to " + file.string() + ".bad: "),
+        std::string::npos)
+        << missing.error();
+}
+
+}  // namespace
+}  // namespace kr::platform
