@@ -1,11 +1,436 @@
 #include "assets/layout.h"
 
 #include <algorithm>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <utility>
 
+#include <unicode/ucasemap.h>
+#include <unicode/utypes.h>
+
+#include "assets/mod_overlay.h"
 #include "platform/ascii.h"
+#include "ron/error.h"
 #include "ron/reader.h"
+#include "ron/unicode.h"
+
+#ifdef _WIN32
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace kr::assets {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kProbeFiles[] = {"missions/kr1_1.ron", "data/tanks.ron",
+                                       "models/tanks/tank01.dts"};
+constexpr const char* kImageExtensions[] = {"png", "jpg", "bmp", "gif"};
+
+// The top of the source tree this file was compiled from (two folders above
+// the asset library's sources): a build run beside its own tree finds the
+// game's data and mods there.
+fs::path source_tree_top() {
+    return fs::path(__FILE__).parent_path().parent_path().parent_path();
+}
+
+unsigned long process_id() {
+#ifdef _WIN32
+    return static_cast<unsigned long>(::GetCurrentProcessId());
+#else
+    return static_cast<unsigned long>(::getpid());
+#endif
+}
+
+bool exists_quietly(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+bool is_directory_quietly(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+// A path component's text when it is valid Unicode; none otherwise, since
+// such a name cannot be compared by its letters.
+std::optional<std::string> component_text(const fs::path& part) {
+#ifdef _WIN32
+    const std::wstring& units = part.native();
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const wchar_t unit = units[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
+            ++i;
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            return std::nullopt;
+        }
+    }
+    return path_to_text(part);
+#else
+    if (!ron::is_valid_utf8(part.native())) {
+        return std::nullopt;
+    }
+    return part.native();
+#endif
+}
+
+// Full Unicode lower-casing, the same on every machine whatever its locale:
+// the root locale's mapping, so "É" matches "é" and "İ" becomes "i̇".
+class UnicodeLower {
+public:
+    UnicodeLower() {
+        UErrorCode status = U_ZERO_ERROR;
+        map_ = ucasemap_open("", U_FOLD_CASE_DEFAULT, &status);
+        if (U_FAILURE(status)) {
+            map_ = nullptr;
+        }
+    }
+    ~UnicodeLower() {
+        if (map_ != nullptr) {
+            ucasemap_close(map_);
+        }
+    }
+    UnicodeLower(const UnicodeLower&) = delete;
+    UnicodeLower& operator=(const UnicodeLower&) = delete;
+
+    std::optional<std::string> operator()(std::string_view text) const {
+        if (map_ == nullptr) {
+            return std::nullopt;
+        }
+        std::string out(text.size() + 16, '\0');
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            UErrorCode status = U_ZERO_ERROR;
+            const int32_t length =
+                ucasemap_utf8ToLower(map_, out.data(), static_cast<int32_t>(out.size()),
+                                     text.data(), static_cast<int32_t>(text.size()), &status);
+            if (status == U_BUFFER_OVERFLOW_ERROR) {
+                out.assign(static_cast<std::size_t>(length), '\0');
+                continue;
+            }
+            if (U_FAILURE(status)) {
+                return std::nullopt;
+            }
+            out.resize(static_cast<std::size_t>(length));
+            return out;
+        }
+        return std::nullopt;
+    }
+
+private:
+    UCaseMap* map_ = nullptr;
+};
+
+// The entry of `dir` whose name equals `part` after Unicode lower-casing, the
+// first the file system lists.
+std::optional<fs::path> find_entry_ignoring_case(const fs::path& dir, const fs::path& part) {
+    const std::optional<std::string> text = component_text(part);
+    if (!text) {
+        return std::nullopt;
+    }
+    const UnicodeLower lower;
+    const std::optional<std::string> wanted = lower(*text);
+    if (!wanted) {
+        return std::nullopt;
+    }
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) {
+            break;
+        }
+        const fs::path name = it->path().filename();
+        const std::optional<std::string> name_text = component_text(name);
+        if (!name_text) {
+            continue;
+        }
+        if (lower(*name_text) == wanted) {
+            return name;
+        }
+    }
+    return std::nullopt;
+}
+
+// Whether a ".." step follows one of the path's names: "root/data/../../x"
+// climbs out of the tree it names. Leading steps ("../assets/...") only say
+// where a root given relative to the working directory starts.
+bool climbs_out(const fs::path& path) {
+    bool seen_name = false;
+    for (const fs::path& part : path) {
+        if (part == "..") {
+            if (seen_name) {
+                return true;
+            }
+        } else if (!part.empty() && part != "." && !part.has_root_name() &&
+                   !part.has_root_directory()) {
+            seen_name = true;
+        }
+    }
+    return false;
+}
+
+// Whether a reference (with '/' separators) stays below the folder it is
+// joined to: no ".." step, no root and no drive of its own.
+bool stays_below(std::string_view reference) {
+    if (reference.starts_with('/')) {
+        return false;
+    }
+    std::size_t start = 0;
+    bool first = true;
+    while (start <= reference.size()) {
+        std::size_t end = reference.find('/', start);
+        if (end == std::string_view::npos) {
+            end = reference.size();
+        }
+        const std::string_view part = reference.substr(start, end - start);
+        if (part == "..") {
+            return false;
+        }
+        // "C:" or "C:x" would name a drive, not a folder below the root.
+        if (first && part.find(':') != std::string_view::npos) {
+            return false;
+        }
+        first = false;
+        start = end + 1;
+    }
+    const fs::path path = text_to_path(reference);
+    return !path.has_root_name() && !path.has_root_directory();
+}
+
+bool has_image_extension(const fs::path& path) {
+    const std::string extension = path_to_text(path.extension());
+    if (extension.size() != 4) {
+        return false;
+    }
+    const std::string name = to_ascii_lower(std::string_view(extension).substr(1));
+    return std::any_of(std::begin(kImageExtensions), std::end(kImageExtensions),
+                       [&](const char* known) { return name == known; });
+}
+
+}  // namespace
+
+ProcessPlaces process_places() {
+    return ProcessPlaces{build_tree_root(), executable_directory(), user_data_directory(),
+                         source_tree_top() / "assets"};
+}
+
+fs::path find_asset_root() {
+    return find_asset_root(platform::process_env, process_places());
+}
+
+fs::path find_asset_root(const platform::EnvLookup& env, const ProcessPlaces& places) {
+    if (const std::optional<std::string> named = env("KR_ASSETS"); named && !named->empty()) {
+        // Lexically tidied, because the resolvers refuse a ".." step after a
+        // name: "/opt/korvel/bin/../assets" must still work as a root.
+        return text_to_path(*named).lexically_normal();
+    }
+    for (const fs::path& candidate : gamedata_candidates(places)) {
+        if (is_asset_root(candidate)) {
+            return candidate;
+        }
+    }
+    if (is_directory_quietly(fs::path("assets") / "missions")) {
+        return "assets";
+    }
+    return places.source_assets;
+}
+
+bool is_asset_root(const fs::path& dir) {
+    return std::all_of(std::begin(kProbeFiles), std::end(kProbeFiles), [&](const char* probe) {
+        return resolve_asset_path(dir / probe).has_value();
+    });
+}
+
+fs::path user_data_directory() {
+    return platform::user_data_dir();
+}
+
+std::optional<fs::path> build_tree_root() {
+    fs::path top = source_tree_top();
+    if (!is_directory_quietly(top / "src")) {
+        return std::nullopt;
+    }
+    return top;
+}
+
+std::optional<fs::path> executable_directory() {
+    fs::path executable;
+#ifdef _WIN32
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) {
+            return std::nullopt;
+        }
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            break;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    executable = buffer;
+#elif defined(__linux__)
+    std::error_code ec;
+    executable = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) {
+        return std::nullopt;
+    }
+#else
+    return std::nullopt;
+#endif
+    fs::path dir = executable.parent_path();
+    if (dir.empty()) {
+        return std::nullopt;
+    }
+    return dir;
+}
+
+std::vector<fs::path> gamedata_candidates() {
+    return gamedata_candidates(process_places());
+}
+
+std::vector<fs::path> gamedata_candidates(const ProcessPlaces& places) {
+    std::vector<fs::path> out{"gamedata"};
+    if (places.build_tree) {
+        out.push_back(*places.build_tree / "gamedata");
+    }
+    if (places.executable_dir) {
+        out.push_back(*places.executable_dir / "gamedata");
+    }
+    out.push_back(places.user_data / "gamedata");
+    return out;
+}
+
+fs::path gamedata_directory() {
+    return gamedata_directory(process_places());
+}
+
+fs::path gamedata_directory(const ProcessPlaces& places) {
+    if (places.build_tree) {
+        return *places.build_tree / "gamedata";
+    }
+    if (places.executable_dir) {
+        // Inside an application bundle the executable's folder is part of a
+        // signed package: imported data must not go there.
+        const bool in_bundle = std::any_of(
+            places.executable_dir->begin(), places.executable_dir->end(), [](const fs::path& part) {
+                return to_ascii_lower(path_to_text(part)).ends_with(".app");
+            });
+        if (!in_bundle && probe_directory_writable(*places.executable_dir)) {
+            return *places.executable_dir / "gamedata";
+        }
+    }
+    return places.user_data / "gamedata";
+}
+
+bool probe_directory_writable(const fs::path& dir) {
+    const fs::path probe = dir / (".kr-write-probe-" + std::to_string(process_id()));
+    {
+        std::ofstream out(probe, std::ios::binary | std::ios::trunc);
+        if (!out.is_open()) {
+            return false;
+        }
+        out.close();
+        if (out.fail()) {
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::remove(probe, ec);
+    return true;
+}
+
+std::vector<fs::path> mods_candidates_near(const fs::path& base) {
+    std::vector<fs::path> out{base / "mods"};
+    const fs::path parent = base.parent_path();
+    if (!parent.empty()) {
+        out.push_back(parent / "share" / "korvel" / "mods");
+        out.push_back(parent / "Resources" / "mods");
+    }
+    return out;
+}
+
+std::vector<fs::path> mods_directories(const std::optional<fs::path>& base) {
+    return mods_directories(base, process_places());
+}
+
+std::vector<fs::path> mods_directories(const std::optional<fs::path>& base,
+                                       const ProcessPlaces& places) {
+    std::vector<fs::path> candidates{(base ? *base : places.user_data) / "mods"};
+    if (places.build_tree) {
+        candidates.push_back(*places.build_tree / "mods");
+    }
+    if (places.executable_dir) {
+        for (fs::path& near : mods_candidates_near(*places.executable_dir)) {
+            candidates.push_back(std::move(near));
+        }
+    }
+    std::vector<fs::path> out;
+    std::vector<fs::path> seen;
+    for (fs::path& candidate : candidates) {
+        std::error_code ec;
+        fs::path key = fs::canonical(candidate, ec);
+        if (ec) {
+            key = candidate;
+        }
+        if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
+            continue;
+        }
+        seen.push_back(std::move(key));
+        out.push_back(std::move(candidate));
+    }
+    return out;
+}
+
+void walk_files(const fs::path& dir, std::string_view prefix, FileListing& out) {
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    if (ec) {
+        return;
+    }
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) {
+            return;
+        }
+        const std::string name = path_to_text(it->path().filename());
+        if (name.starts_with('.')) {
+            continue;
+        }
+        std::string relative = std::string(prefix) + name;
+        std::error_code kind_error;
+        if (it->is_directory(kind_error)) {
+            walk_files(it->path(), relative + '/', out);
+        } else {
+            out.push_back(FileEntry{std::move(relative), it->path()});
+        }
+    }
+}
+
+FileListing list_asset_files(const fs::path& dir) {
+    FileListing out;
+    walk_files(dir, "", out);
+    std::stable_sort(out.begin(), out.end(), [](const FileEntry& a, const FileEntry& b) {
+        if (a.relative_path != b.relative_path) {
+            return a.relative_path < b.relative_path;
+        }
+        return a.full_path < b.full_path;
+    });
+    return out;
+}
+
+std::string mission_asset_path(std::string_view id) {
+    return "missions/" + to_ascii_lower(id) + ".ron";
+}
 
 std::string latin1_to_string(std::string_view bytes) {
     std::string out;
@@ -49,6 +474,128 @@ std::optional<std::string> normalize_mission_path(std::string_view text) {
         return std::nullopt;
     }
     return "missions/" + to_ascii_lower(rest) + ".ron";
+}
+
+std::string file_stem_of(std::string_view text) {
+    const std::size_t slash = text.find_last_of("/\\");
+    std::string_view name = slash == std::string_view::npos ? text : text.substr(slash + 1);
+    if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos) {
+        name = name.substr(0, dot);
+    }
+    return to_ascii_lower(name);
+}
+
+std::optional<fs::path> resolve_asset_path(const fs::path& path) {
+    if (climbs_out(path)) {
+        return std::nullopt;
+    }
+    const fs::path target = resolve_in_mods(path).value_or(path);
+    if (exists_quietly(target)) {
+        return target;
+    }
+    fs::path built;
+    for (const fs::path& part : target) {
+        fs::path candidate = built / part;
+        if (exists_quietly(candidate) || built.empty()) {
+            built = std::move(candidate);
+            continue;
+        }
+        const std::optional<fs::path> name = find_entry_ignoring_case(built, part);
+        if (!name) {
+            return std::nullopt;
+        }
+        built /= *name;
+    }
+    if (!exists_quietly(built)) {
+        return std::nullopt;
+    }
+    return built;
+}
+
+Result<fs::path> join_asset_path(const fs::path& root, const fs::path& base,
+                                 std::string_view reference) {
+    std::string text(reference);
+    std::replace(text.begin(), text.end(), '\\', '/');
+    std::string_view rest = text;
+    const fs::path* folder = &root;
+    if (rest.size() >= 2 && rest.starts_with("./")) {
+        rest.remove_prefix(2);
+        folder = &base;
+    } else {
+        while (rest.starts_with('/')) {
+            rest.remove_prefix(1);
+        }
+    }
+    if (!stays_below(rest)) {
+        return err(bad_path_error(reference));
+    }
+    fs::path candidate = *folder / text_to_path(rest);
+    if (std::optional<fs::path> replaced = resolve_in_mods(candidate)) {
+        return *std::move(replaced);
+    }
+    return candidate;
+}
+
+std::optional<fs::path> resolve_image_path(const fs::path& path) {
+    if (has_image_extension(path)) {
+        if (std::optional<fs::path> found = resolve_asset_path(path)) {
+            return found;
+        }
+    }
+    for (const char* extension : kImageExtensions) {
+        fs::path candidate = path;
+        candidate += std::string(".") + extension;
+        if (std::optional<fs::path> found = resolve_asset_path(candidate)) {
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string bad_path_error(std::string_view path) {
+    return "bad path " + ron::quote_text(path);
+}
+
+std::string path_to_text(const fs::path& path) {
+#ifdef _WIN32
+    // Names are UTF-16 here; a lone surrogate is the one thing that is not
+    // text.
+    const std::wstring& units = path.native();
+    std::string out;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        char32_t cp = units[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        ron::append_utf8(out, cp);
+    }
+    return out;
+#else
+    const std::string& bytes = path.native();
+    if (ron::is_valid_utf8(bytes)) {
+        return bytes;
+    }
+    std::string out;
+    out.reserve(bytes.size() + 8);
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const ron::Decoded d = ron::decode_utf8(bytes, pos);
+        ron::append_utf8(out, d.cp);
+        pos += d.len;
+    }
+    return out;
+#endif
+}
+
+fs::path text_to_path(std::string_view text) {
+#ifdef _WIN32
+    return fs::path(std::u8string(text.begin(), text.end()));
+#else
+    return fs::path(std::string(text));
+#endif
 }
 
 }  // namespace kr::assets

@@ -503,4 +503,35 @@ private:
 // White space (not comments) trimmed from both ends.
 std::string_view trim_white_space(std::string_view text);
 
+// Puts what a field's reader read into the record's member, or passes its
+// error on: the step every record reader takes once per field.
+template <typename T>
+ReadStatus keep(ReadResult<T> value, T& out) {
+    if (!value.ok()) {
+        return kr::err(std::move(value).error());
+    }
+    out = std::move(value).value();
+    return {};
+}
+
+// A whole text that holds one value, as every file of the notation does: its
+// leading attributes, the value that `read_root(reader)` reads, and nothing
+// after it but blanks and comments.
+template <typename F>
+auto read_document(std::string_view text, ReaderOptions options, F&& read_root)
+    -> std::invoke_result_t<F&, Reader&> {
+    Reader r(text, std::move(options));
+    if (auto st = r.read_attributes(); !st.ok()) {
+        return kr::err(std::move(st).error());
+    }
+    auto value = read_root(r);
+    if (!value.ok()) {
+        return value;
+    }
+    if (auto st = r.expect_end(); !st.ok()) {
+        return kr::err(std::move(st).error());
+    }
+    return value;
+}
+
 }  // namespace kr::ron

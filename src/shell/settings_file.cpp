@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/file_read.h"
 #include "platform/file_write.h"
 #include "ron/unicode.h"
 
@@ -16,24 +17,6 @@ namespace {
 std::string path_text(const std::filesystem::path& path) {
     const auto utf8 = path.u8string();
     return std::string(utf8.begin(), utf8.end());
-}
-
-std::string reason(int error, const char* fallback) {
-    return error != 0 ? std::error_code(error, std::generic_category()).message()
-                      : std::string(fallback);
-}
-
-kr::Result<std::string> read_whole_file(const std::filesystem::path& path) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return kr::err(reason(errno, "cannot be opened"));
-    }
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        return kr::err(reason(errno, "cannot be read"));
-    }
-    return bytes;
 }
 
 // User files are UTF-8; a byte that is not becomes U+FFFD instead of
@@ -74,7 +57,7 @@ kr::Result<std::optional<Settings>> SettingsFile::load() {
     if (status.type() == std::filesystem::file_type::directory) {
         return failed("is a folder, not a file");
     }
-    auto bytes = read_whole_file(path_);
+    auto bytes = platform::read_whole_file(path_);
     if (!bytes.ok()) {
         return failed(bytes.error());
     }

@@ -14,15 +14,6 @@ namespace {
 constexpr std::string_view kPrefValueMismatch =
     "data did not match any variant of untagged enum PrefValue";
 
-template <typename T>
-ron::ReadStatus keep(ron::ReadResult<T> value, T& out) {
-    if (!value.ok()) {
-        return kr::err(std::move(value).error());
-    }
-    out = std::move(value).value();
-    return {};
-}
-
 // One value of a field's kind, without the optional wrapper.
 template <typename T>
 ron::ReadResult<T> read_plain(ron::Reader& r) {
@@ -321,18 +312,8 @@ ron::ReadResult<Resolution> read_resolution_tuple(ron::Reader& r) {
 }
 
 kr::Result<Settings, ron::Error> read_settings_record(std::string_view text) {
-    ron::Reader r(text, ron::ReaderOptions{ron::Extensions{}, 128});
-    if (auto st = r.read_attributes(); !st.ok()) {
-        return kr::err(std::move(st).error());
-    }
-    auto settings = read_settings_struct(r);
-    if (!settings.ok()) {
-        return kr::err(std::move(settings).error());
-    }
-    if (auto st = r.expect_end(); !st.ok()) {
-        return kr::err(std::move(st).error());
-    }
-    return std::move(settings).value();
+    return ron::read_document(text, ron::ReaderOptions{ron::Extensions{}, 128},
+                              [](ron::Reader& r) { return read_settings_struct(r); });
 }
 
 kr::Result<Settings> load_settings_file(std::string_view text) {

@@ -544,15 +544,6 @@ struct Section {
     std::optional<std::vector<std::string>> recent_servers;
 };
 
-template <typename T>
-ReadStatus keep(ReadResult<T> value, T& out) {
-    if (!value.ok()) {
-        return kr::err(std::move(value).error());
-    }
-    out = std::move(value).value();
-    return {};
-}
-
 ReadResult<Resolution> read_resolution(Reader& r) {
     Resolution res;
     auto st = r.read_tuple_struct("Resolution", 3, [&](std::size_t i) -> ReadStatus {
