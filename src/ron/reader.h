@@ -505,8 +505,8 @@ std::string_view trim_white_space(std::string_view text);
 
 // Puts what a field's reader read into the record's member, or passes its
 // error on: the step every record reader takes once per field.
-template <typename T>
-ReadStatus keep(ReadResult<T> value, T& out) {
+template <typename T, typename Out>
+ReadStatus keep(ReadResult<T> value, Out& out) {
     if (!value.ok()) {
         return kr::err(std::move(value).error());
     }

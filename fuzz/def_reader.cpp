@@ -1,0 +1,79 @@
+// Arbitrary text as a data file of definitions and as the `defs` list of a
+// record that holds one, as a mission file does: neither may crash, and every
+// failure is one non-empty error.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assets/data/def_reader.h"
+#include "ron/error.h"
+#include "ron/reader.h"
+
+namespace {
+
+using kr::assets::Def;
+using DefsResult = kr::ron::ReadResult<std::vector<Def>>;
+
+DefsResult read_wrapped_defs(std::string_view text) {
+    static constexpr std::array<std::string_view, 1> kNames = {"defs"};
+    return kr::ron::read_document(
+        text, kr::assets::def_reader_options(), [](kr::ron::Reader& r) -> DefsResult {
+            auto own = r.open_struct("Mission");
+            if (!own.ok()) {
+                return kr::err(std::move(own).error());
+            }
+            std::optional<std::vector<Def>> defs;
+            auto st = r.read_fields([&](std::string_view name) -> kr::ron::ReadStatus {
+                if (name != "defs") {
+                    return r.fail(kr::ron::unknown_field_error(name, kNames));
+                }
+                return r.field_value(
+                    [&] { return kr::ron::keep(kr::assets::read_def_elements(r), defs); });
+            });
+            if (!st.ok()) {
+                return kr::err(std::move(st).error());
+            }
+            if (auto closed = r.close_struct(*own); !closed.ok()) {
+                return kr::err(std::move(closed).error());
+            }
+            if (!defs) {
+                return r.fail(kr::ron::missing_field_error("defs"));
+            }
+            return std::move(*defs);
+        });
+}
+
+// One line, except where a refused number echoes its source text, which
+// may hold line breaks of its own (a comment beside the number).
+void check_error(const DefsResult& result, std::string_view text) {
+    if (result.ok()) {
+        return;
+    }
+    const std::string message = result.error().message();
+    if (message.empty()) {
+        std::abort();
+    }
+    if (message.find_first_of("\r\n") == std::string::npos) {
+        return;
+    }
+    constexpr std::string_view kNotANumber = "not a number: ";
+    if (!message.starts_with(kNotANumber) ||
+        text.find(std::string_view(message).substr(kNotANumber.size())) == std::string_view::npos) {
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    check_error(kr::assets::read_def_list(text), text);
+    const std::string wrapped = "(defs: " + std::string(text) + ")";
+    check_error(read_wrapped_defs(wrapped), wrapped);
+    return 0;
+}

@@ -1,0 +1,367 @@
+#include "assets/data/def_files.h"
+
+#include <array>
+#include <utility>
+
+#include "ron/error.h"
+
+namespace kr::assets {
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kSoundsFileFields = {"game", "interface", "music"};
+constexpr std::array<std::string_view, 2> kPickupsFileFields = {"pickups", "weapons"};
+constexpr std::array<std::string_view, 3> kPowerUpWeaponFields = {"projectile", "sound", "weight"};
+
+template <std::size_t N>
+ron::ReadResult<std::size_t> match_name(std::string_view name,
+                                        const std::array<std::string_view, N>& names) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (names[i].size() == name.size() && names[i] == name) {
+            return i;
+        }
+    }
+    return kr::err(ron::unknown_field_error(name, names));
+}
+
+template <typename R>
+ron::ReadResult<std::size_t> match_table_field(std::string_view name) {
+    if (const auto index = def_reader_detail::match_field<R>(name)) {
+        return *index;
+    }
+    return kr::err(ron::unknown_field_error(name, kFieldNames<R>));
+}
+
+template <typename Match>
+ron::ReadResult<std::size_t> read_field_id(ron::Reader& r, Match&& match) {
+    auto name = r.read_identifier();
+    if (!name.ok()) {
+        return kr::err(std::move(name).error());
+    }
+    auto index = match(*name);
+    if (!index.ok()) {
+        return r.fail(std::move(index).error());
+    }
+    return index;
+}
+
+// A record whose fields are not definition values, read by hand: an optional
+// record name that must be `type_name`, "(", fields in any order, each at most
+// once, ")". `read_value(index)` reads the value of the field at `index`; the
+// required fields are tested in declaration order once the fields end.
+template <std::size_t N, typename F>
+ron::ReadStatus read_plain_record(ron::Reader& r, std::string_view type_name,
+                                  const std::array<std::string_view, N>& names,
+                                  const std::array<bool, N>& required, F&& read_value) {
+    auto own = r.open_struct(type_name);
+    if (!own.ok()) {
+        return kr::err(std::move(own).error());
+    }
+    auto body = r.with_level([&]() -> ron::ReadStatus {
+        if (auto st = r.skip_blanks(); !st.ok()) {
+            return st;
+        }
+        r.set_newtype_variant(false);
+        std::array<bool, N> given{};
+        auto st = r.read_fields([&](std::string_view name) -> ron::ReadStatus {
+            auto index = match_name(name, names);
+            if (!index.ok()) {
+                return r.fail(ron::attach_record_name(std::move(index).error(), type_name));
+            }
+            if (given[*index]) {
+                return r.fail(
+                    ron::attach_record_name(ron::duplicate_field_error(names[*index]), type_name));
+            }
+            given[*index] = true;
+            const std::size_t i = *index;
+            return r.field_value([&]() -> ron::ReadStatus { return read_value(i); });
+        });
+        if (!st.ok()) {
+            return st;
+        }
+        for (std::size_t i = 0; i < N; ++i) {
+            if (required[i] && !given[i]) {
+                return r.fail(
+                    ron::attach_record_name(ron::missing_field_error(names[i]), type_name));
+            }
+        }
+        return {};
+    });
+    if (!body.ok()) {
+        return body;
+    }
+    return r.close_struct(*own);
+}
+
+ron::ReadResult<std::vector<PowerUpWeapon>> read_power_up_weapons(ron::Reader& r) {
+    std::vector<PowerUpWeapon> weapons;
+    auto st = r.read_list([&]() -> ron::ReadStatus {
+        auto weapon = read_power_up_weapon_struct(r);
+        if (!weapon.ok()) {
+            return kr::err(std::move(weapon).error());
+        }
+        weapons.push_back(std::move(weapon).value());
+        return {};
+    });
+    if (!st.ok()) {
+        return kr::err(std::move(st).error());
+    }
+    return weapons;
+}
+
+// Both roads force the two extensions on; a text's attributes only add.
+ron::ReaderOptions file_options(ron::ReaderOptions options) {
+    options.extensions.implicit_some = true;
+    options.extensions.unwrap_variant_newtypes = true;
+    return options;
+}
+
+// One element of a bracketed list closed by "]", by `read_element`.
+template <typename T, typename F>
+ron::ReadResult<std::optional<T>> next_element(ron::Reader& r, ListElementState& state,
+                                               F&& read_element) {
+    auto more = r.has_another_element(']', !state.element_read || state.comma_after);
+    if (!more.ok()) {
+        return kr::err(std::move(more).error());
+    }
+    if (!*more) {
+        return std::optional<T>();
+    }
+    auto element = r.with_level(read_element);
+    if (!element.ok()) {
+        return kr::err(std::move(element).error());
+    }
+    auto comma = r.take_optional_comma();
+    if (!comma.ok()) {
+        return kr::err(std::move(comma).error());
+    }
+    state.element_read = true;
+    state.comma_after = *comma;
+    return std::optional<T>(std::move(element).value());
+}
+
+template <typename Union, typename R>
+ron::ReadResult<Union> read_as(ron::Reader& r) {
+    auto record = read_record_variant<R>(r);
+    if (!record.ok()) {
+        return kr::err(std::move(record).error());
+    }
+    return Union(std::in_place_type<R>, std::move(record).value());
+}
+
+}  // namespace
+
+// --- Whole files -------------------------------------------------------------
+
+ron::ReadResult<SoundsFile> read_sounds_file(std::string_view text, ron::ReaderOptions options) {
+    return ron::read_document(text, file_options(std::move(options)),
+                              [](ron::Reader& r) { return read_sounds_file_struct(r); });
+}
+
+ron::ReadResult<PickupsFile> read_pickups_file(std::string_view text, ron::ReaderOptions options) {
+    return ron::read_document(text, file_options(std::move(options)),
+                              [](ron::Reader& r) { return read_pickups_file_struct(r); });
+}
+
+ron::ReadResult<SoundsFile> read_sounds_file_struct(ron::Reader& r) {
+    SoundsFile file;
+    auto st = read_plain_record(
+        r, SoundsFile::kTypeName, kSoundsFileFields, {true, true, true},
+        [&](std::size_t i) -> ron::ReadStatus {
+            switch (i) {
+                case 0:
+                    return ron::keep(read_def_elements(r), file.game);
+                case 1:
+                    return ron::keep(read_client_object_elements(r), file.interface);
+                default:
+                    return ron::keep(read_client_object_elements(r), file.music);
+            }
+        });
+    if (!st.ok()) {
+        return kr::err(std::move(st).error());
+    }
+    return file;
+}
+
+ron::ReadResult<PickupsFile> read_pickups_file_struct(ron::Reader& r) {
+    PickupsFile file;
+    auto st = read_plain_record(r, PickupsFile::kTypeName, kPickupsFileFields, {true, true},
+                                [&](std::size_t i) -> ron::ReadStatus {
+                                    if (i == 0) {
+                                        return ron::keep(read_def_elements(r), file.pickups);
+                                    }
+                                    return ron::keep(read_power_up_weapons(r), file.weapons);
+                                });
+    if (!st.ok()) {
+        return kr::err(std::move(st).error());
+    }
+    return file;
+}
+
+ron::ReadResult<PowerUpWeapon> read_power_up_weapon_struct(ron::Reader& r) {
+    // The weapon's own parentheses are never shared with a tag.
+    r.set_newtype_variant(false);
+    PowerUpWeapon weapon;
+    auto st = read_plain_record(
+        r, PowerUpWeapon::kTypeName, kPowerUpWeaponFields, {true, true, false},
+        [&](std::size_t i) -> ron::ReadStatus {
+            switch (i) {
+                case 0:
+                    return ron::keep(r.read_string(), weapon.projectile);
+                case 1:
+                    return ron::keep(r.read_string(), weapon.sound);
+                default:
+                    return ron::keep(r.read_option([&] { return r.read_integer<std::uint32_t>(); }),
+                                     weapon.weight);
+            }
+        });
+    if (!st.ok()) {
+        return kr::err(std::move(st).error());
+    }
+    return weapon;
+}
+
+// --- Field names -------------------------------------------------------------
+
+ron::ReadResult<std::size_t> match_sounds_file_field(std::string_view name) {
+    return match_name(name, kSoundsFileFields);
+}
+ron::ReadResult<std::size_t> match_pickups_file_field(std::string_view name) {
+    return match_name(name, kPickupsFileFields);
+}
+ron::ReadResult<std::size_t> match_power_up_weapon_field(std::string_view name) {
+    return match_name(name, kPowerUpWeaponFields);
+}
+
+ron::ReadResult<std::size_t> read_pickups_file_field_id(ron::Reader& r) {
+    return read_field_id(r, match_pickups_file_field);
+}
+ron::ReadResult<std::size_t> read_power_up_weapon_field_id(ron::Reader& r) {
+    return read_field_id(r, match_power_up_weapon_field);
+}
+ron::ReadResult<std::size_t> read_power_up_def_field_id(ron::Reader& r) {
+    return read_field_id(r, match_power_up_def_field);
+}
+
+// --- List elements -----------------------------------------------------------
+
+ron::ReadResult<std::optional<Def>> next_def_element(ron::Reader& r, ListElementState& state) {
+    return next_element<Def>(r, state, [&] { return read_def_value(r); });
+}
+
+ron::ReadResult<std::optional<ClientObject>> read_client_object_list_element(
+    ron::Reader& r, ListElementState& state) {
+    return next_element<ClientObject>(r, state, [&] { return read_client_object_value(r); });
+}
+
+ron::ReadResult<std::optional<PowerUpWeapon>> read_power_up_weapon_list_element(
+    ron::Reader& r, ListElementState& state) {
+    return next_element<PowerUpWeapon>(r, state, [&] { return read_power_up_weapon_struct(r); });
+}
+
+ron::ReadResult<std::optional<PowerUpWeapon>> read_power_up_weapon_entry(ron::Reader& r,
+                                                                         ListElementState& state) {
+    return read_power_up_weapon_list_element(r, state);
+}
+
+ron::ReadResult<ClientObject> read_client_object_entry(ron::Reader& r) {
+    return read_client_object_value(r);
+}
+
+// --- Entries -----------------------------------------------------------------
+// Every entry point is the shared reader for its record; these name them.
+
+#define KR_RECORD_ENTRY(name, R)                                                \
+    ron::ReadResult<R> read_##name##_variant(ron::Reader& r) {                  \
+        return read_record_variant<R>(r);                                       \
+    }                                                                           \
+    ron::ReadResult<R> read_##name##_struct(ron::Reader& r) {                   \
+        return read_record_struct<R>(r, R::kTypeName);                          \
+    }                                                                           \
+    ron::ReadResult<std::size_t> match_##name##_field(std::string_view field) { \
+        return match_table_field<R>(field);                                     \
+    }                                                                           \
+    ron::ReadResult<R> read_##name##_variant_engine(ron::Reader& r) {           \
+        return read_record_variant<R>(r);                                       \
+    }                                                                           \
+    ron::ReadResult<R> read_##name##_struct_engine(ron::Reader& r) {            \
+        return read_record_struct<R>(r, R::kTypeName);                          \
+    }
+
+#define KR_UNION_ENTRY(name, Union, R)                             \
+    ron::ReadResult<Union> read_##name##_variant(ron::Reader& r) { \
+        return read_as<Union, R>(r);                               \
+    }                                                              \
+    ron::ReadResult<R> read_##name##_struct(ron::Reader& r) {      \
+        return read_record_struct<R>(r, R::kTypeName);             \
+    }
+
+KR_RECORD_ENTRY(tank_def, TankDef)
+KR_RECORD_ENTRY(tank_fx_def, TankFxDef)
+KR_RECORD_ENTRY(tank_misc_def, TankMiscDef)
+KR_RECORD_ENTRY(reticle_def, ReticleDef)
+KR_RECORD_ENTRY(projectile_def, ProjectileDef)
+KR_RECORD_ENTRY(camera_def, CameraDef)
+KR_RECORD_ENTRY(marker_def, MarkerDef)
+KR_RECORD_ENTRY(boost_def, BoostDef)
+KR_RECORD_ENTRY(volcano_def, VolcanoDef)
+KR_RECORD_ENTRY(flag_def, FlagDef)
+KR_RECORD_ENTRY(tank_camera_def, TankCameraDef)
+
+KR_UNION_ENTRY(sound_desc_def, Def, SoundDescDef)
+KR_UNION_ENTRY(sound_def, Def, SoundDef)
+KR_UNION_ENTRY(explosion_def, Def, ExplosionDef)
+KR_UNION_ENTRY(particle_def, Def, ParticleDef)
+KR_UNION_ENTRY(emitter_def, Def, EmitterDef)
+KR_UNION_ENTRY(power_up_def, Def, PowerUpDef)
+KR_UNION_ENTRY(tank_ai_def, Def, TankAiDef)
+KR_UNION_ENTRY(client_sound_desc, ClientObject, ClientSoundDesc)
+KR_UNION_ENTRY(client_sound, ClientObject, ClientSound)
+KR_UNION_ENTRY(music_def, ClientObject, MusicDef)
+
+#undef KR_RECORD_ENTRY
+#undef KR_UNION_ENTRY
+
+// The weapon records' readers keep the names their Parts give them.
+ron::ReadResult<ReticleDef> read_reticle_def(ron::Reader& r) {
+    return read_reticle_def_struct(r);
+}
+ron::ReadResult<ProjectileDef> read_projectile_def(ron::Reader& r) {
+    return read_projectile_def_struct(r);
+}
+
+ron::ReadResult<std::size_t> match_sound_desc_def_field(std::string_view name) {
+    return match_table_field<SoundDescDef>(name);
+}
+ron::ReadResult<std::size_t> match_sound_def_field(std::string_view name) {
+    return match_table_field<SoundDef>(name);
+}
+ron::ReadResult<std::size_t> match_explosion_def_field(std::string_view name) {
+    return match_table_field<ExplosionDef>(name);
+}
+ron::ReadResult<std::size_t> match_particle_def_field(std::string_view name) {
+    return match_table_field<ParticleDef>(name);
+}
+ron::ReadResult<std::size_t> match_emitter_def_field(std::string_view name) {
+    return match_table_field<EmitterDef>(name);
+}
+ron::ReadResult<std::size_t> match_power_up_def_field(std::string_view name) {
+    return match_table_field<PowerUpDef>(name);
+}
+ron::ReadResult<std::size_t> match_tank_ai_def_field(std::string_view name) {
+    return match_table_field<TankAiDef>(name);
+}
+ron::ReadResult<std::size_t> match_client_sound_desc_field(std::string_view name) {
+    return match_table_field<ClientSoundDesc>(name);
+}
+ron::ReadResult<std::size_t> match_music_def_field(std::string_view name) {
+    return match_table_field<MusicDef>(name);
+}
+ron::ReadResult<std::size_t> match_reticle_def_field_engine(std::string_view name) {
+    return match_table_field<ReticleDef>(name);
+}
+ron::ReadResult<std::size_t> match_projectile_def_field_engine(std::string_view name) {
+    return match_table_field<ProjectileDef>(name);
+}
+
+}  // namespace kr::assets

@@ -1,0 +1,147 @@
+#include "assets/data/def_reader.h"
+
+#include <utility>
+
+namespace kr::assets {
+
+namespace def_reader_detail {
+
+// `count` number texts in parentheses, such as (1, 0, 0, 0).
+template <std::size_t N>
+ron::ReadResult<std::array<NumberText, N>> read_number_group(ron::Reader& r,
+                                                             std::string_view expected) {
+    std::array<std::optional<NumberText>, N> numbers;
+    auto st = r.read_tuple(N, expected, [&](std::size_t i) -> ron::ReadStatus {
+        return ron::keep(read_number_text(r), numbers[i]);
+    });
+    if (!st.ok()) {
+        return kr::err(std::move(st).error());
+    }
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+        return std::array<NumberText, N>{std::move(*numbers[I])...};
+    }
+    (std::make_index_sequence<N>());
+}
+
+template <typename T, typename F>
+ron::ReadResult<std::vector<T>> read_list_of(ron::Reader& r, F&& read_element) {
+    std::vector<T> out;
+    auto st = r.read_list([&]() -> ron::ReadStatus {
+        auto element = read_element();
+        if (!element.ok()) {
+            return kr::err(std::move(element).error());
+        }
+        out.push_back(std::move(element).value());
+        return {};
+    });
+    if (!st.ok()) {
+        return kr::err(std::move(st).error());
+    }
+    return out;
+}
+
+ron::ReadResult<FieldList> read_pair_list(ron::Reader& r) {
+    return read_list_of<std::pair<std::string, std::string>>(
+        r, [&]() -> ron::ReadResult<std::pair<std::string, std::string>> {
+            std::pair<std::string, std::string> pair;
+            auto st = r.read_tuple(2, "a tuple of size 2", [&](std::size_t i) -> ron::ReadStatus {
+                return ron::keep(r.read_string(), i == 0 ? pair.first : pair.second);
+            });
+            if (!st.ok()) {
+                return kr::err(std::move(st).error());
+            }
+            return pair;
+        });
+}
+
+ron::ReadResult<TripleText> read_triple(ron::Reader& r) {
+    return read_number_group<3>(r, "a tuple of size 3");
+}
+
+ron::ReadResult<QuadText> read_quad(ron::Reader& r) {
+    return read_number_group<4>(r, "a tuple of size 4");
+}
+
+ron::ReadResult<std::vector<NumberText>> read_number_list(ron::Reader& r) {
+    return read_list_of<NumberText>(r, [&] { return read_number_text(r); });
+}
+
+ron::ReadResult<std::vector<QuadText>> read_quad_list(ron::Reader& r) {
+    return read_list_of<QuadText>(r, [&] { return read_quad(r); });
+}
+
+}  // namespace def_reader_detail
+
+namespace {
+
+// The alternative of `Union` whose tag stands at `index`, read behind its tag.
+template <typename Union, std::size_t... I>
+ron::ReadResult<Union> read_alternative(ron::Reader& r, std::size_t index,
+                                        std::index_sequence<I...>) {
+    ron::ReadResult<Union> result = kr::err(ron::make_error(ron::ErrorCode::expected_struct_like));
+    (void)((index == I ? (
+                             result = [&]() -> ron::ReadResult<Union> {
+                                 using R = std::variant_alternative_t<I, Union>;
+                                 auto record = read_record_variant<R>(r);
+                                 if (!record.ok()) {
+                                     return kr::err(std::move(record).error());
+                                 }
+                                 return Union(std::in_place_index<I>, std::move(record).value());
+                             }(),
+                             true)
+                       : false) ||
+           ...);
+    return result;
+}
+
+template <typename Union, std::size_t N>
+ron::ReadResult<Union> read_tagged(ron::Reader& r, const std::array<std::string_view, N>& tags,
+                                   std::string_view union_name) {
+    auto tag = r.read_identifier();
+    if (!tag.ok()) {
+        return kr::err(std::move(tag).error());
+    }
+    for (std::size_t i = 0; i < N; ++i) {
+        if (tags[i].size() == tag->size() && tags[i] == *tag) {
+            return read_alternative<Union>(r, i, std::make_index_sequence<N>());
+        }
+    }
+    return r.fail(ron::unknown_variant_error(*tag, tags, union_name));
+}
+
+}  // namespace
+
+ron::ReaderOptions def_reader_options() {
+    ron::ReaderOptions options;
+    options.extensions.implicit_some = true;
+    options.extensions.unwrap_variant_newtypes = true;
+    options.recursion_limit = 128;
+    return options;
+}
+
+ron::ReadResult<Def> read_def_value(ron::Reader& r) {
+    return read_tagged<Def>(r, kDefTags, "Def");
+}
+
+ron::ReadResult<ClientObject> read_client_object_value(ron::Reader& r) {
+    return read_tagged<ClientObject>(r, kClientObjectTags, "ClientObject");
+}
+
+ron::ReadResult<std::vector<Def>> read_def_elements(ron::Reader& r) {
+    return def_reader_detail::read_list_of<Def>(r, [&] { return read_def_value(r); });
+}
+
+ron::ReadResult<std::vector<ClientObject>> read_client_object_elements(ron::Reader& r) {
+    return def_reader_detail::read_list_of<ClientObject>(
+        r, [&] { return read_client_object_value(r); });
+}
+
+ron::ReadResult<std::vector<Def>> read_def_list(std::string_view text, ron::ReaderOptions options) {
+    // A text's own attributes add to the two extensions; they never remove them.
+    options.extensions.implicit_some = true;
+    options.extensions.unwrap_variant_newtypes = true;
+    return ron::read_document(text, std::move(options),
+                              [](ron::Reader& r) { return read_def_elements(r); });
+}
+
+}  // namespace kr::assets

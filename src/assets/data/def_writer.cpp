@@ -1,0 +1,242 @@
+#include "assets/data/def_writer.h"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "assets/data/def_fields.h"
+#include "assets/number_text.h"
+
+namespace kr::assets {
+
+namespace {
+
+// Whether the reader would fill the member with something when the field is
+// not written at all: such a value need not be written.
+template <typename T>
+bool holds_something(const T& value) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        (void)value;
+        return true;  // `name` and `class` are written even when empty
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return value;
+    } else if constexpr (requires { value.has_value(); }) {
+        return value.has_value();
+    } else {
+        return !value.empty();
+    }
+}
+
+Status write_numbers(ron::Writer& w, std::span<const NumberText> numbers) {
+    if (auto s = w.begin_tuple(); !s) {
+        return s;
+    }
+    for (const NumberText& n : numbers) {
+        if (auto s = write_number_text(w, n); !s) {
+            return s;
+        }
+    }
+    return w.end_tuple();
+}
+
+template <typename T, typename F>
+Status write_list(ron::Writer& w, const std::vector<T>& items, F&& write_item) {
+    if (auto s = w.begin_list(); !s) {
+        return s;
+    }
+    for (const T& item : items) {
+        if (auto s = write_item(item); !s) {
+            return s;
+        }
+    }
+    return w.end_list();
+}
+
+template <typename F>
+Status write_some(ron::Writer& w, F&& write_inner) {
+    if (auto s = w.begin_some(); !s) {
+        return s;
+    }
+    if (auto s = write_inner(); !s) {
+        return s;
+    }
+    return w.end_some();
+}
+
+// The value of one field in the form its slot reads.
+template <typename T>
+Status write_value(ron::Writer& w, const T& value) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        return w.text(value);
+    } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+        return write_some(w, [&] { return w.text(*value); });
+    } else if constexpr (std::is_same_v<T, std::optional<NumberText>>) {
+        return write_some(w, [&] { return write_number_text(w, *value); });
+    } else if constexpr (std::is_same_v<T, std::vector<NumberText>>) {
+        return write_list(w, value, [&](const NumberText& n) { return write_number_text(w, n); });
+    } else if constexpr (std::is_same_v<T, std::vector<QuadText>>) {
+        return write_list(w, value, [&](const QuadText& q) { return write_numbers(w, q); });
+    } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+        return write_list(w, value, [&](const std::string& t) { return w.text(t); });
+    } else if constexpr (std::is_same_v<T, FieldList>) {
+        return write_list(w, value, [&](const std::pair<std::string, std::string>& p) -> Status {
+            if (auto s = w.begin_tuple(); !s) {
+                return s;
+            }
+            if (auto s = w.text(p.first); !s) {
+                return s;
+            }
+            if (auto s = w.text(p.second); !s) {
+                return s;
+            }
+            return w.end_tuple();
+        });
+    } else if constexpr (std::is_same_v<T, std::optional<TripleText>> ||
+                         std::is_same_v<T, std::optional<QuadText>>) {
+        return write_some(w, [&] { return write_numbers(w, *value); });
+    } else {
+        static_assert(std::is_same_v<T, bool>);
+        return w.boolean(value);
+    }
+}
+
+template <typename R>
+std::optional<std::size_t> field_index(std::string_view name) {
+    constexpr auto& fields = FieldTable<R>::fields;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].name == name) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+Status unknown_layout_field(std::string_view kind, std::string_view name) {
+    std::string message = "the layout names the field `";
+    message += name;
+    message += "`, which ";
+    message += kind;
+    message += " does not have";
+    return kr::err(std::move(message));
+}
+
+template <typename R>
+Status write_record_fields(ron::Writer& w, std::string_view kind, const R& record,
+                           const DefElementLayout& layout) {
+    using Table = FieldTable<R>;
+    constexpr auto& fields = Table::fields;
+    const typename Table::Record& source = record;
+
+    std::vector<std::size_t> order;
+    std::array<bool, fields.size()> placed{};
+    for (const std::string& name : layout.field_order) {
+        const auto index = field_index<R>(name);
+        if (!index) {
+            return unknown_layout_field(kind, name);
+        }
+        if (!placed[*index]) {
+            placed[*index] = true;
+            order.push_back(*index);
+        }
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (!placed[i]) {
+            order.push_back(i);
+        }
+    }
+    for (const FieldComments& c : layout.field_comments) {
+        if (!field_index<R>(c.field)) {
+            return unknown_layout_field(kind, c.field);
+        }
+    }
+
+    for (const std::size_t i : order) {
+        auto st = std::visit(
+            [&](auto member) -> Status {
+                const auto& value = source.*member;
+                if (!holds_something(value)) {
+                    return {};
+                }
+                for (const FieldComments& c : layout.field_comments) {
+                    if (c.field != fields[i].name) {
+                        continue;
+                    }
+                    for (const std::string& line : c.lines) {
+                        if (auto s = w.comment(line); !s) {
+                            return s;
+                        }
+                    }
+                }
+                if (auto s = w.field(fields[i].name); !s) {
+                    return s;
+                }
+                return write_value(w, value);
+            },
+            fields[i].slot);
+        if (!st) {
+            return st;
+        }
+    }
+    return {};
+}
+
+const DefElementLayout& element_layout(const DefListLayout& layout, std::size_t index) {
+    static const DefElementLayout kPlain;
+    return index < layout.elements.size() ? layout.elements[index] : kPlain;
+}
+
+}  // namespace
+
+Status write_def_value(ron::Writer& w, const Def& def, const DefElementLayout& layout) {
+    const std::string_view tag = def_tag_name(def);
+    if (auto s = w.begin_variant_record(tag); !s) {
+        return s;
+    }
+    auto st = std::visit(
+        [&](const auto& record) { return write_record_fields(w, tag, record, layout); }, def);
+    if (!st) {
+        return st;
+    }
+    return w.end_record();
+}
+
+Status write_def_elements(ron::Writer& w, std::span<const Def> defs, const DefListLayout& layout) {
+    if (auto s = w.begin_list(); !s) {
+        return s;
+    }
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        const DefElementLayout& element = element_layout(layout, i);
+        for (const std::string& line : element.comments) {
+            if (auto s = w.comment(line); !s) {
+                return s;
+            }
+        }
+        if (auto s = write_def_value(w, defs[i], element); !s) {
+            return s;
+        }
+    }
+    return w.end_list();
+}
+
+Result<std::string> write_def_list(std::span<const Def> defs, const DefListLayout& layout) {
+    ron::Writer w(ron::data_file_config());
+    for (const std::string& line : layout.header) {
+        if (auto s = w.comment(line); !s) {
+            return kr::err(s.error());
+        }
+    }
+    if (auto s = write_def_elements(w, defs, layout); !s) {
+        return kr::err(s.error());
+    }
+    auto text = w.finish();
+    if (text.ok()) {
+        // The closing bracket's line ends like every other line.
+        *text += ron::data_file_config().new_line;
+    }
+    return text;
+}
+
+}  // namespace kr::assets

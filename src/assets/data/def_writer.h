@@ -1,0 +1,56 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assets/data/defs.h"
+#include "platform/result.h"
+#include "ron/writer.h"
+
+// The writer of definition lists in the layout of the data files the program
+// ships: header comments, the two attribute lines, then the list with two
+// blanks a level, every field and element followed by a comma, CRLF line ends.
+// A record writes `name` and every field that holds something, in its kind's
+// field order; what the reader would fill with nothing (an absent optional, an
+// empty list, a false flag) is left out, so reading the text back gives the
+// same records.
+namespace kr::assets {
+
+// Comment lines that stand before one field of an element.
+struct FieldComments {
+    std::string field;
+    std::vector<std::string> lines;
+};
+
+// How one element of a list is laid out beyond its values. Records carry no
+// comments and no field order, so a file that needs them says so here.
+struct DefElementLayout {
+    // Comment lines before the element, at the list's indentation.
+    std::vector<std::string> comments;
+    // Fields named here come first, in this order; the others follow in the
+    // kind's order.
+    std::vector<std::string> field_order;
+    std::vector<FieldComments> field_comments;
+};
+
+struct DefListLayout {
+    // Comment lines before the attribute lines, each written "// " + text.
+    std::vector<std::string> header;
+    // By element position; missing entries lay out plainly.
+    std::vector<DefElementLayout> elements;
+};
+
+// One definition: its tag and its record's fields, into an open writer.
+Status write_def_value(ron::Writer& writer, const Def& def, const DefElementLayout& layout = {});
+
+// A bracketed list of definitions into an open writer.
+Status write_def_elements(ron::Writer& writer, std::span<const Def> defs,
+                          const DefListLayout& layout = {});
+
+// A whole data file: the header comments, the attribute lines and the list,
+// written with ron::data_file_config().
+Result<std::string> write_def_list(std::span<const Def> defs, const DefListLayout& layout = {});
+
+}  // namespace kr::assets
