@@ -183,9 +183,57 @@ Status write_record_fields(ron::Writer& w, std::string_view kind, const R& recor
     return {};
 }
 
-const DefElementLayout& element_layout(const DefListLayout& layout, std::size_t index) {
+const DefElementLayout& element_layout(std::span<const DefElementLayout> layouts,
+                                       std::size_t index) {
     static const DefElementLayout kPlain;
-    return index < layout.elements.size() ? layout.elements[index] : kPlain;
+    return index < layouts.size() ? layouts[index] : kPlain;
+}
+
+Status write_element_comments(ron::Writer& w, const DefElementLayout& element) {
+    for (const std::string& line : element.comments) {
+        if (auto s = w.comment(line); !s) {
+            return s;
+        }
+    }
+    return {};
+}
+
+Status write_def_list_elements(ron::Writer& w, std::span<const Def> defs,
+                               std::span<const DefElementLayout> layouts) {
+    if (auto s = w.begin_list(); !s) {
+        return s;
+    }
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        const DefElementLayout& element = element_layout(layouts, i);
+        if (auto s = write_element_comments(w, element); !s) {
+            return s;
+        }
+        if (auto s = write_def_value(w, defs[i], element); !s) {
+            return s;
+        }
+    }
+    return w.end_list();
+}
+
+// A whole data file around one root value: the header comments, the root,
+// and the line end after the root's last line.
+template <typename F>
+Result<std::string> write_data_file(std::span<const std::string> header, F&& write_root) {
+    ron::Writer w(ron::data_file_config());
+    for (const std::string& line : header) {
+        if (auto s = w.comment(line); !s) {
+            return kr::err(s.error());
+        }
+    }
+    if (auto s = write_root(w); !s) {
+        return kr::err(s.error());
+    }
+    auto text = w.finish();
+    if (text.ok()) {
+        // The closing bracket's line ends like every other line.
+        *text += ron::data_file_config().new_line;
+    }
+    return text;
 }
 
 }  // namespace
@@ -204,39 +252,122 @@ Status write_def_value(ron::Writer& w, const Def& def, const DefElementLayout& l
 }
 
 Status write_def_elements(ron::Writer& w, std::span<const Def> defs, const DefListLayout& layout) {
+    return write_def_list_elements(w, defs, layout.elements);
+}
+
+Result<std::string> write_def_list(std::span<const Def> defs, const DefListLayout& layout) {
+    return write_data_file(layout.header, [&](ron::Writer& w) {
+        return write_def_list_elements(w, defs, layout.elements);
+    });
+}
+
+Status write_client_object_value(ron::Writer& w, const ClientObject& object,
+                                 const DefElementLayout& layout) {
+    const std::string_view tag = client_object_tag_name(object);
+    if (auto s = w.begin_variant_record(tag); !s) {
+        return s;
+    }
+    auto st = std::visit(
+        [&](const auto& record) { return write_record_fields(w, tag, record, layout); }, object);
+    if (!st) {
+        return st;
+    }
+    return w.end_record();
+}
+
+Status write_client_object_elements(ron::Writer& w, std::span<const ClientObject> objects,
+                                    std::span<const DefElementLayout> layouts) {
     if (auto s = w.begin_list(); !s) {
         return s;
     }
-    for (std::size_t i = 0; i < defs.size(); ++i) {
-        const DefElementLayout& element = element_layout(layout, i);
-        for (const std::string& line : element.comments) {
-            if (auto s = w.comment(line); !s) {
-                return s;
-            }
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const DefElementLayout& element = element_layout(layouts, i);
+        if (auto s = write_element_comments(w, element); !s) {
+            return s;
         }
-        if (auto s = write_def_value(w, defs[i], element); !s) {
+        if (auto s = write_client_object_value(w, objects[i], element); !s) {
             return s;
         }
     }
     return w.end_list();
 }
 
-Result<std::string> write_def_list(std::span<const Def> defs, const DefListLayout& layout) {
-    ron::Writer w(ron::data_file_config());
-    for (const std::string& line : layout.header) {
-        if (auto s = w.comment(line); !s) {
-            return kr::err(s.error());
+Status write_power_up_weapon(ron::Writer& w, const PowerUpWeapon& weapon) {
+    if (auto s = w.begin_record(PowerUpWeapon::kTypeName); !s) {
+        return s;
+    }
+    if (auto s = w.field("projectile"); !s) {
+        return s;
+    }
+    if (auto s = w.text(weapon.projectile); !s) {
+        return s;
+    }
+    if (auto s = w.field("sound"); !s) {
+        return s;
+    }
+    if (auto s = w.text(weapon.sound); !s) {
+        return s;
+    }
+    if (weapon.weight) {
+        if (auto s = w.field("weight"); !s) {
+            return s;
+        }
+        if (auto s = write_some(w, [&] { return w.integer(*weapon.weight); }); !s) {
+            return s;
         }
     }
-    if (auto s = write_def_elements(w, defs, layout); !s) {
-        return kr::err(s.error());
-    }
-    auto text = w.finish();
-    if (text.ok()) {
-        // The closing bracket's line ends like every other line.
-        *text += ron::data_file_config().new_line;
-    }
-    return text;
+    return w.end_record();
+}
+
+Result<std::string> write_sounds_file(const SoundsFile& file, const SoundsFileLayout& layout) {
+    return write_data_file(layout.header, [&](ron::Writer& w) -> Status {
+        if (auto s = w.begin_record(SoundsFile::kTypeName); !s) {
+            return s;
+        }
+        if (auto s = w.field("game"); !s) {
+            return s;
+        }
+        if (auto s = write_def_list_elements(w, file.game, layout.game); !s) {
+            return s;
+        }
+        if (auto s = w.field("interface"); !s) {
+            return s;
+        }
+        if (auto s = write_client_object_elements(w, file.interface, layout.interface); !s) {
+            return s;
+        }
+        if (auto s = w.field("music"); !s) {
+            return s;
+        }
+        if (auto s = write_client_object_elements(w, file.music, layout.music); !s) {
+            return s;
+        }
+        return w.end_record();
+    });
+}
+
+Result<std::string> write_pickups_file(const PickupsFile& file, const PickupsFileLayout& layout) {
+    return write_data_file(layout.header, [&](ron::Writer& w) -> Status {
+        if (auto s = w.begin_record(PickupsFile::kTypeName); !s) {
+            return s;
+        }
+        if (auto s = w.field("pickups"); !s) {
+            return s;
+        }
+        if (auto s = write_def_list_elements(w, file.pickups, layout.pickups); !s) {
+            return s;
+        }
+        if (auto s = w.field("weapons"); !s) {
+            return s;
+        }
+        if (auto s =
+                write_list(w, file.weapons,
+                           [&](const PowerUpWeapon& p) { return write_power_up_weapon(w, p); });
+            !s) {
+            return s;
+        }
+        return w.end_record();
+    });
 }
 
 }  // namespace kr::assets

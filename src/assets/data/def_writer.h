@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "assets/data/def_files.h"
 #include "assets/data/defs.h"
 #include "platform/result.h"
 #include "ron/writer.h"
@@ -52,5 +53,37 @@ Status write_def_elements(ron::Writer& writer, std::span<const Def> defs,
 // A whole data file: the header comments, the attribute lines and the list,
 // written with ron::data_file_config().
 Result<std::string> write_def_list(std::span<const Def> defs, const DefListLayout& layout = {});
+
+// One entry of the sounds file's `interface` or `music` list, and a bracketed
+// list of them; element layouts go by position as in DefListLayout.
+Status write_client_object_value(ron::Writer& writer, const ClientObject& object,
+                                 const DefElementLayout& layout = {});
+Status write_client_object_elements(ron::Writer& writer, std::span<const ClientObject> objects,
+                                    std::span<const DefElementLayout> layouts = {});
+
+// The layouts of the two files that are one record: the header comments
+// before the attribute lines, then per list the layouts of its elements by
+// position. The record is written bare, "(" without its name, its fields in
+// declaration order, each list written even when empty since every one of
+// them is required.
+struct SoundsFileLayout {
+    std::vector<std::string> header;
+    std::vector<DefElementLayout> game;
+    std::vector<DefElementLayout> interface;
+    std::vector<DefElementLayout> music;
+};
+
+struct PickupsFileLayout {
+    std::vector<std::string> header;
+    std::vector<DefElementLayout> pickups;
+};
+
+// A power-up weapon: a bare record, `weight` only when given.
+Status write_power_up_weapon(ron::Writer& writer, const PowerUpWeapon& weapon);
+
+// data/sounds.ron and data/pickups.ron, written with ron::data_file_config().
+Result<std::string> write_sounds_file(const SoundsFile& file, const SoundsFileLayout& layout = {});
+Result<std::string> write_pickups_file(const PickupsFile& file,
+                                       const PickupsFileLayout& layout = {});
 
 }  // namespace kr::assets

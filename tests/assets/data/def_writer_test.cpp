@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/data/def_files.h"
 #include "assets/data/def_reader.h"
 #include "assets/data/defs.h"
 #include "assets/number_text.h"
@@ -173,6 +174,134 @@ TEST(DefWriter, RefusesALayoutFieldTheKindLacks) {
         ASSERT_FALSE(text.ok());
         EXPECT_NE(text.error().find("ProjectileDef"), std::string::npos) << text.error();
     }
+}
+
+TEST(FileRecordWriter, WritesThePickupsFileBare) {
+    PowerUpDef heal;
+    heal.name = "Heal";
+    heal.min_off_ms = num("90000");
+    PickupsFile file;
+    file.pickups = {heal};
+    file.weapons = {{"Speedy", "ActivateSpeedy", 2}, {"Mortar", "", std::nullopt}};
+    PickupsFileLayout layout;
+    layout.header = {"Pick-ups."};
+    layout.pickups.resize(1);
+    layout.pickups[0].comments = {"Health."};
+
+    auto text = write_pickups_file(file, layout);
+    ASSERT_TRUE(text.ok()) << text.error();
+    EXPECT_EQ(*text,
+              "// Pick-ups.\r\n"
+              "#![enable(implicit_some)]\r\n"
+              "#![enable(unwrap_variant_newtypes)]\r\n"
+              "(\r\n"
+              "  pickups: [\r\n"
+              "    // Health.\r\n"
+              "    PowerUpDef(\r\n"
+              "      name: \"Heal\",\r\n"
+              "      min_off_ms: 90000,\r\n"
+              "    ),\r\n"
+              "  ],\r\n"
+              "  weapons: [\r\n"
+              "    (\r\n"
+              "      projectile: \"Speedy\",\r\n"
+              "      sound: \"ActivateSpeedy\",\r\n"
+              "      weight: 2,\r\n"
+              "    ),\r\n"
+              "    (\r\n"
+              "      projectile: \"Mortar\",\r\n"
+              "      sound: \"\",\r\n"
+              "    ),\r\n"
+              "  ],\r\n"
+              ")\r\n");
+    auto back = read_pickups_file(*text);
+    ASSERT_TRUE(back.ok()) << back.error().to_string();
+    EXPECT_EQ(back->pickups, file.pickups);
+    EXPECT_EQ(back->weapons, file.weapons);
+}
+
+TEST(FileRecordWriter, WritesEveryListOfTheSoundsFileEvenWhenEmpty) {
+    // All three lists are required, so an empty one must still be written.
+    auto text = write_sounds_file(SoundsFile{});
+    ASSERT_TRUE(text.ok()) << text.error();
+    EXPECT_EQ(*text,
+              "#![enable(implicit_some)]\r\n"
+              "#![enable(unwrap_variant_newtypes)]\r\n"
+              "(\r\n"
+              "  game: [],\r\n"
+              "  interface: [],\r\n"
+              "  music: [],\r\n"
+              ")\r\n");
+    auto pickups = write_pickups_file(PickupsFile{});
+    ASSERT_TRUE(pickups.ok()) << pickups.error();
+    EXPECT_TRUE(read_pickups_file(*pickups).ok());
+    EXPECT_TRUE(read_sounds_file(*text).ok());
+}
+
+TEST(FileRecordWriter, SoundsFileReadsBackWithEveryClientKind) {
+    SoundDescDef desc;
+    desc.name = "AudioDefault3d";
+    desc.volume = num("1.0");
+    SoundDef boom;
+    boom.name = "Boom";
+    boom.file = "sound/boom.wav";
+    ClientSoundDesc gui;
+    gui.name = "AudioGui";
+    gui.channel = "gui";
+    ClientSound over;
+    over.name = "AudioButtonOver";
+    over.description = "AudioGui";
+    over.preload = num("1");
+    MusicDef lush;
+    lush.name = "Lush";
+    lush.k1 = num("0.33");
+    lush.mood1 = {"sound/music/g1.ogg", "sound/music/g2.ogg"};
+    lush.sequences1 = {"1 1 2", "1 2"};
+    lush.extra = {{"mood20", "sound/music/x.ogg"}};
+    Generic odd;
+    odd.class_name = "Jukebox";
+    odd.name = "J";
+    odd.fields = {{"k", "v"}};
+
+    SoundsFile file;
+    file.game = {desc, boom};
+    file.interface = {gui, over, lush};
+    file.music = {lush, odd};
+    SoundsFileLayout layout;
+    layout.header = {"Sounds."};
+    layout.music.resize(2);
+    layout.music[1].comments = {"Not a track."};
+
+    auto text = write_sounds_file(file, layout);
+    ASSERT_TRUE(text.ok()) << text.error();
+    EXPECT_NE(text->find("  interface: [\r\n"
+                         "    ClientSoundDesc(\r\n"
+                         "      name: \"AudioGui\",\r\n"
+                         "      channel: \"gui\",\r\n"
+                         "    ),\r\n"
+                         "    ClientSound(\r\n"),
+              std::string::npos)
+        << *text;
+    EXPECT_NE(text->find("    // Not a track.\r\n    Other(\r\n      class: \"Jukebox\",\r\n"),
+              std::string::npos)
+        << *text;
+    auto back = read_sounds_file(*text);
+    ASSERT_TRUE(back.ok()) << back.error().to_string();
+    EXPECT_EQ(back->game, file.game);
+    EXPECT_EQ(back->interface, file.interface);
+    EXPECT_EQ(back->music, file.music);
+    EXPECT_EQ(write_sounds_file(*back, layout).value(), *text);
+}
+
+TEST(FileRecordWriter, RefusesALayoutFieldTheClientKindLacks) {
+    SoundsFile file;
+    file.interface = {ClientSound{}};
+    SoundsFileLayout layout;
+    layout.interface.resize(1);
+    layout.interface[0].field_order = {"channel"};
+    auto text = write_sounds_file(file, layout);
+    ASSERT_FALSE(text.ok());
+    EXPECT_NE(text.error().find("ClientSound"), std::string::npos) << text.error();
 }
 
 }  // namespace
