@@ -575,18 +575,7 @@ std::string path_to_text(const fs::path& path) {
     }
     return out;
 #else
-    const std::string& bytes = path.native();
-    if (ron::is_valid_utf8(bytes)) {
-        return bytes;
-    }
-    std::string out;
-    out.reserve(bytes.size() + 8);
-    for (std::size_t pos = 0; pos < bytes.size();) {
-        const ron::Decoded d = ron::decode_utf8(bytes, pos);
-        ron::append_utf8(out, d.cp);
-        pos += d.len;
-    }
-    return out;
+    return ron::to_valid_utf8(path.native());
 #endif
 }
 

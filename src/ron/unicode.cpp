@@ -111,4 +111,18 @@ bool needs_unicode_escape(char32_t cp) {
     }
 }
 
+std::string to_valid_utf8(std::string_view text) {
+    if (is_valid_utf8(text)) {
+        return std::string(text);
+    }
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t pos = 0; pos < text.size();) {
+        const Decoded d = decode_utf8(text, pos);
+        append_utf8(out, d.cp);
+        pos += d.len;
+    }
+    return out;
+}
+
 }  // namespace kr::ron

@@ -16,6 +16,9 @@ struct Decoded {
 Decoded decode_utf8(std::string_view text, std::size_t pos);
 void append_utf8(std::string& out, char32_t cp);
 bool is_valid_utf8(std::string_view text);
+// The text with every malformed byte replaced by U+FFFD: how files and names
+// that should be UTF-8 are read when they are not.
+std::string to_valid_utf8(std::string_view text);
 
 // Identifier character classes (Unicode XID_Start / XID_Continue).
 bool is_ident_start(char32_t cp);

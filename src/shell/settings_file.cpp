@@ -1,45 +1,14 @@
 #include "shell/settings_file.h"
 
-#include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <utility>
 
+#include "assets/layout.h"
 #include "platform/file_read.h"
 #include "platform/file_write.h"
 #include "ron/unicode.h"
 
 namespace kr::shell {
-
-namespace {
-
-std::string path_text(const std::filesystem::path& path) {
-    const auto utf8 = path.u8string();
-    return std::string(utf8.begin(), utf8.end());
-}
-
-// User files are UTF-8; a byte that is not becomes U+FFFD instead of
-// failing the whole file.
-std::string utf8_lossy(std::string bytes) {
-    if (ron::is_valid_utf8(bytes)) {
-        return bytes;
-    }
-    std::string text;
-    text.reserve(bytes.size() + 16);
-    for (std::size_t i = 0; i < bytes.size();) {
-        const ron::Decoded d = ron::decode_utf8(bytes, i);
-        if (d.cp == 0xFFFD && d.len == 1) {
-            ron::append_utf8(text, 0xFFFD);
-        } else {
-            text.append(bytes, i, d.len);
-        }
-        i += d.len;
-    }
-    return text;
-}
-
-}  // namespace
 
 SettingsFile::SettingsFile(std::filesystem::path path) : path_(std::move(path)) {}
 
@@ -52,7 +21,7 @@ kr::Result<std::optional<Settings>> SettingsFile::load() {
     }
     const auto failed = [&](const std::string& why) {
         failed_to_read_ = true;
-        return kr::err(path_text(path_) + ": " + why);
+        return kr::err(assets::path_to_text(path_) + ": " + why);
     };
     if (status.type() == std::filesystem::file_type::directory) {
         return failed("is a folder, not a file");
@@ -61,7 +30,7 @@ kr::Result<std::optional<Settings>> SettingsFile::load() {
     if (!bytes.ok()) {
         return failed(bytes.error());
     }
-    auto settings = load_settings_file(utf8_lossy(std::move(bytes).value()));
+    auto settings = load_settings_file(ron::to_valid_utf8(*bytes));
     if (!settings.ok()) {
         return failed(settings.error());
     }
@@ -84,7 +53,7 @@ kr::Result<std::optional<std::string>> SettingsFile::save(const Settings& settin
             }
             std::filesystem::path aside = path_;
             aside += std::string(kBadSettingsSuffix);
-            note = "the unreadable settings file was kept as " + path_text(aside);
+            note = "the unreadable settings file was kept as " + assets::path_to_text(aside);
         }
         failed_to_read_ = false;
     }
