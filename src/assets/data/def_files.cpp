@@ -271,30 +271,38 @@ ron::ReadResult<ClientObject> read_client_object_entry(ron::Reader& r) {
 // --- Entries -----------------------------------------------------------------
 // Every entry point is the shared reader for its record; these name them.
 
-#define KR_RECORD_ENTRY(name, R)                                                \
-    ron::ReadResult<R> read_##name##_variant(ron::Reader& r) {                  \
-        return read_record_variant<R>(r);                                       \
-    }                                                                           \
+// The engine's road: the entry, the record reader and the field matcher.
+#define KR_ENGINE_ENTRY(name, R)                                                       \
+    ron::ReadResult<R> read_##name##_variant_engine(ron::Reader& r) {                  \
+        return read_record_variant<R>(r);                                              \
+    }                                                                                  \
+    ron::ReadResult<R> read_##name##_struct_engine(ron::Reader& r) {                   \
+        return read_record_struct<R>(r, R::kTypeName);                                 \
+    }                                                                                  \
+    ron::ReadResult<std::size_t> match_##name##_field_engine(std::string_view field) { \
+        return match_table_field<R>(field);                                            \
+    }
+
+#define KR_STRUCT_AND_MATCH(name, R)                                            \
     ron::ReadResult<R> read_##name##_struct(ron::Reader& r) {                   \
         return read_record_struct<R>(r, R::kTypeName);                          \
     }                                                                           \
     ron::ReadResult<std::size_t> match_##name##_field(std::string_view field) { \
         return match_table_field<R>(field);                                     \
-    }                                                                           \
-    ron::ReadResult<R> read_##name##_variant_engine(ron::Reader& r) {           \
-        return read_record_variant<R>(r);                                       \
-    }                                                                           \
-    ron::ReadResult<R> read_##name##_struct_engine(ron::Reader& r) {            \
-        return read_record_struct<R>(r, R::kTypeName);                          \
     }
+
+#define KR_RECORD_ENTRY(name, R)                               \
+    ron::ReadResult<R> read_##name##_variant(ron::Reader& r) { \
+        return read_record_variant<R>(r);                      \
+    }                                                          \
+    KR_STRUCT_AND_MATCH(name, R)                               \
+    KR_ENGINE_ENTRY(name, R)
 
 #define KR_UNION_ENTRY(name, Union, R)                             \
     ron::ReadResult<Union> read_##name##_variant(ron::Reader& r) { \
         return read_as<Union, R>(r);                               \
     }                                                              \
-    ron::ReadResult<R> read_##name##_struct(ron::Reader& r) {      \
-        return read_record_struct<R>(r, R::kTypeName);             \
-    }
+    KR_STRUCT_AND_MATCH(name, R)
 
 KR_RECORD_ENTRY(tank_def, TankDef)
 KR_RECORD_ENTRY(tank_fx_def, TankFxDef)
@@ -319,8 +327,28 @@ KR_UNION_ENTRY(client_sound_desc, ClientObject, ClientSoundDesc)
 KR_UNION_ENTRY(client_sound, ClientObject, ClientSound)
 KR_UNION_ENTRY(music_def, ClientObject, MusicDef)
 
+KR_ENGINE_ENTRY(sound_desc_def, SoundDescDef)
+KR_ENGINE_ENTRY(sound_def, SoundDef)
+KR_ENGINE_ENTRY(explosion_def, ExplosionDef)
+KR_ENGINE_ENTRY(particle_def, ParticleDef)
+KR_ENGINE_ENTRY(emitter_def, EmitterDef)
+KR_ENGINE_ENTRY(power_up_def, PowerUpDef)
+KR_ENGINE_ENTRY(tank_ai_def, TankAiDef)
+
 #undef KR_RECORD_ENTRY
 #undef KR_UNION_ENTRY
+#undef KR_STRUCT_AND_MATCH
+#undef KR_ENGINE_ENTRY
+
+ron::ReadResult<Def> read_def_entry_engine(ron::Reader& r) {
+    return read_def_value(r);
+}
+ron::ReadResult<Def> visit_def_variant_engine(ron::Reader& r) {
+    return read_def_value(r);
+}
+ron::ReadResult<NumberText> read_number_text_engine(ron::Reader& r) {
+    return read_number_text(r);
+}
 
 // The weapon records' readers keep the names their Parts give them.
 ron::ReadResult<ReticleDef> read_reticle_def(ron::Reader& r) {
@@ -328,40 +356,6 @@ ron::ReadResult<ReticleDef> read_reticle_def(ron::Reader& r) {
 }
 ron::ReadResult<ProjectileDef> read_projectile_def(ron::Reader& r) {
     return read_projectile_def_struct(r);
-}
-
-ron::ReadResult<std::size_t> match_sound_desc_def_field(std::string_view name) {
-    return match_table_field<SoundDescDef>(name);
-}
-ron::ReadResult<std::size_t> match_sound_def_field(std::string_view name) {
-    return match_table_field<SoundDef>(name);
-}
-ron::ReadResult<std::size_t> match_explosion_def_field(std::string_view name) {
-    return match_table_field<ExplosionDef>(name);
-}
-ron::ReadResult<std::size_t> match_particle_def_field(std::string_view name) {
-    return match_table_field<ParticleDef>(name);
-}
-ron::ReadResult<std::size_t> match_emitter_def_field(std::string_view name) {
-    return match_table_field<EmitterDef>(name);
-}
-ron::ReadResult<std::size_t> match_power_up_def_field(std::string_view name) {
-    return match_table_field<PowerUpDef>(name);
-}
-ron::ReadResult<std::size_t> match_tank_ai_def_field(std::string_view name) {
-    return match_table_field<TankAiDef>(name);
-}
-ron::ReadResult<std::size_t> match_client_sound_desc_field(std::string_view name) {
-    return match_table_field<ClientSoundDesc>(name);
-}
-ron::ReadResult<std::size_t> match_music_def_field(std::string_view name) {
-    return match_table_field<MusicDef>(name);
-}
-ron::ReadResult<std::size_t> match_reticle_def_field_engine(std::string_view name) {
-    return match_table_field<ReticleDef>(name);
-}
-ron::ReadResult<std::size_t> match_projectile_def_field_engine(std::string_view name) {
-    return match_table_field<ProjectileDef>(name);
 }
 
 }  // namespace kr::assets

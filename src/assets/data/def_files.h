@@ -177,36 +177,45 @@ ron::ReadResult<std::size_t> match_emitter_def_field(std::string_view name);
 ron::ReadResult<std::size_t> match_power_up_def_field(std::string_view name);
 ron::ReadResult<std::size_t> match_tank_ai_def_field(std::string_view name);
 ron::ReadResult<std::size_t> match_client_sound_desc_field(std::string_view name);
+ron::ReadResult<std::size_t> match_client_sound_field(std::string_view name);
 ron::ReadResult<std::size_t> match_music_def_field(std::string_view name);
 
 // --- Entries of the mission files (the engine's road) ----------------------
-// The same readers under the names the mission reading gives them.
+// The same readers under the names the mission reading gives them. An entry
+// stands behind its tag and returns the record itself; the dispatcher wraps
+// it as the alternative of the same name.
 
-ron::ReadResult<TankDef> read_tank_def_variant_engine(ron::Reader& reader);
-ron::ReadResult<TankFxDef> read_tank_fx_def_variant_engine(ron::Reader& reader);
-ron::ReadResult<TankMiscDef> read_tank_misc_def_variant_engine(ron::Reader& reader);
-ron::ReadResult<ReticleDef> read_reticle_def_variant_engine(ron::Reader& reader);
-ron::ReadResult<ProjectileDef> read_projectile_def_variant_engine(ron::Reader& reader);
-ron::ReadResult<BoostDef> read_boost_def_variant_engine(ron::Reader& reader);
-ron::ReadResult<VolcanoDef> read_volcano_def_variant_engine(ron::Reader& reader);
-ron::ReadResult<FlagDef> read_flag_def_variant_engine(ron::Reader& reader);
-ron::ReadResult<TankCameraDef> read_tank_camera_def_variant_engine(ron::Reader& reader);
-ron::ReadResult<CameraDef> read_camera_def_variant_engine(ron::Reader& reader);
-ron::ReadResult<MarkerDef> read_marker_def_variant_engine(ron::Reader& reader);
+// One element of a mission's `defs` list: the tag, matched exactly against
+// the 19 tags, then that kind's entry. Both names serve the one dispatcher.
+ron::ReadResult<Def> read_def_entry_engine(ron::Reader& reader);
+ron::ReadResult<Def> visit_def_variant_engine(ron::Reader& reader);
+// One number field's value, kept as its literal text.
+ron::ReadResult<NumberText> read_number_text_engine(ron::Reader& reader);
 
-ron::ReadResult<TankDef> read_tank_def_struct_engine(ron::Reader& reader);
-ron::ReadResult<TankFxDef> read_tank_fx_def_struct_engine(ron::Reader& reader);
-ron::ReadResult<TankMiscDef> read_tank_misc_def_struct_engine(ron::Reader& reader);
-ron::ReadResult<ReticleDef> read_reticle_def_struct_engine(ron::Reader& reader);
-ron::ReadResult<ProjectileDef> read_projectile_def_struct_engine(ron::Reader& reader);
-ron::ReadResult<BoostDef> read_boost_def_struct_engine(ron::Reader& reader);
-ron::ReadResult<VolcanoDef> read_volcano_def_struct_engine(ron::Reader& reader);
-ron::ReadResult<FlagDef> read_flag_def_struct_engine(ron::Reader& reader);
-ron::ReadResult<TankCameraDef> read_tank_camera_def_struct_engine(ron::Reader& reader);
-ron::ReadResult<CameraDef> read_camera_def_struct_engine(ron::Reader& reader);
-ron::ReadResult<MarkerDef> read_marker_def_struct_engine(ron::Reader& reader);
+#define KR_DECLARE_ENGINE_ENTRY(name, R)                                       \
+    ron::ReadResult<R> read_##name##_variant_engine(ron::Reader& reader);      \
+    ron::ReadResult<R> read_##name##_struct_engine(ron::Reader& reader);       \
+    ron::ReadResult<std::size_t> match_##name##_field_engine(std::string_view name);
 
-ron::ReadResult<std::size_t> match_reticle_def_field_engine(std::string_view name);
-ron::ReadResult<std::size_t> match_projectile_def_field_engine(std::string_view name);
+KR_DECLARE_ENGINE_ENTRY(tank_def, TankDef)
+KR_DECLARE_ENGINE_ENTRY(tank_fx_def, TankFxDef)
+KR_DECLARE_ENGINE_ENTRY(tank_misc_def, TankMiscDef)
+KR_DECLARE_ENGINE_ENTRY(reticle_def, ReticleDef)
+KR_DECLARE_ENGINE_ENTRY(projectile_def, ProjectileDef)
+KR_DECLARE_ENGINE_ENTRY(boost_def, BoostDef)
+KR_DECLARE_ENGINE_ENTRY(volcano_def, VolcanoDef)
+KR_DECLARE_ENGINE_ENTRY(flag_def, FlagDef)
+KR_DECLARE_ENGINE_ENTRY(tank_camera_def, TankCameraDef)
+KR_DECLARE_ENGINE_ENTRY(camera_def, CameraDef)
+KR_DECLARE_ENGINE_ENTRY(marker_def, MarkerDef)
+KR_DECLARE_ENGINE_ENTRY(sound_desc_def, SoundDescDef)
+KR_DECLARE_ENGINE_ENTRY(sound_def, SoundDef)
+KR_DECLARE_ENGINE_ENTRY(tank_ai_def, TankAiDef)
+KR_DECLARE_ENGINE_ENTRY(explosion_def, ExplosionDef)
+KR_DECLARE_ENGINE_ENTRY(particle_def, ParticleDef)
+KR_DECLARE_ENGINE_ENTRY(emitter_def, EmitterDef)
+KR_DECLARE_ENGINE_ENTRY(power_up_def, PowerUpDef)
+
+#undef KR_DECLARE_ENGINE_ENTRY
 
 }  // namespace kr::assets

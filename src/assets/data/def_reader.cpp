@@ -55,11 +55,11 @@ ron::ReadResult<FieldList> read_pair_list(ron::Reader& r) {
 }
 
 ron::ReadResult<TripleText> read_triple(ron::Reader& r) {
-    return read_number_group<3>(r, "a tuple of size 3");
+    return read_number_group<3>(r, "an array of length 3");
 }
 
 ron::ReadResult<QuadText> read_quad(ron::Reader& r) {
-    return read_number_group<4>(r, "a tuple of size 4");
+    return read_number_group<4>(r, "an array of length 4");
 }
 
 ron::ReadResult<std::vector<NumberText>> read_number_list(ron::Reader& r) {
@@ -109,6 +109,21 @@ ron::ReadResult<Union> read_tagged(ron::Reader& r, const std::array<std::string_
     return r.fail(ron::unknown_variant_error(*tag, tags, union_name));
 }
 
+template <typename T>
+ron::ReadResult<T> read_field_value(ron::Reader& r, bool& comma) {
+    T value{};
+    if (auto st = r.field_value([&] { return def_reader_detail::read_value(r, value); });
+        !st.ok()) {
+        return kr::err(std::move(st).error());
+    }
+    auto c = r.take_optional_comma();
+    if (!c.ok()) {
+        return kr::err(std::move(c).error());
+    }
+    comma = *c;
+    return value;
+}
+
 }  // namespace
 
 ron::ReaderOptions def_reader_options() {
@@ -134,6 +149,23 @@ ron::ReadResult<std::vector<Def>> read_def_elements(ron::Reader& r) {
 ron::ReadResult<std::vector<ClientObject>> read_client_object_elements(ron::Reader& r) {
     return def_reader_detail::read_list_of<ClientObject>(
         r, [&] { return read_client_object_value(r); });
+}
+
+ron::ReadResult<std::string> read_text_value(ron::Reader& r, bool& comma) {
+    return read_field_value<std::string>(r, comma);
+}
+ron::ReadResult<std::optional<std::string>> read_optional_text_value(ron::Reader& r, bool& comma) {
+    return read_field_value<std::optional<std::string>>(r, comma);
+}
+ron::ReadResult<std::optional<NumberText>> read_optional_number_value(ron::Reader& r,
+                                                                      bool& comma) {
+    return read_field_value<std::optional<NumberText>>(r, comma);
+}
+ron::ReadResult<std::vector<NumberText>> read_number_list_value(ron::Reader& r, bool& comma) {
+    return read_field_value<std::vector<NumberText>>(r, comma);
+}
+ron::ReadResult<FieldList> read_pairs_value(ron::Reader& r, bool& comma) {
+    return read_field_value<FieldList>(r, comma);
 }
 
 ron::ReadResult<std::vector<Def>> read_def_list(std::string_view text, ron::ReaderOptions options) {

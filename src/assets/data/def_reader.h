@@ -53,6 +53,18 @@ ron::ReadResult<std::vector<ClientObject>> read_client_object_elements(ron::Read
 ron::ReadResult<std::vector<Def>> read_def_list(std::string_view text,
                                                 ron::ReaderOptions options = def_reader_options());
 
+// --- One field's value ------------------------------------------------------
+// Each reads ":", the value in its kind's form one level deeper, and a comma
+// if one follows; `comma` then tells whether one did, which the field loop
+// needs before the next name.
+ron::ReadResult<std::string> read_text_value(ron::Reader& reader, bool& comma);
+ron::ReadResult<std::optional<std::string>> read_optional_text_value(ron::Reader& reader,
+                                                                     bool& comma);
+ron::ReadResult<std::optional<NumberText>> read_optional_number_value(ron::Reader& reader,
+                                                                      bool& comma);
+ron::ReadResult<std::vector<NumberText>> read_number_list_value(ron::Reader& reader, bool& comma);
+ron::ReadResult<FieldList> read_pairs_value(ron::Reader& reader, bool& comma);
+
 // --- The template readers -------------------------------------------------
 
 namespace def_reader_detail {

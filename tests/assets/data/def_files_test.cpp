@@ -346,6 +346,13 @@ TEST(DefEntries, EveryNamedEntryReadsItsTaggedRecord) {
         {"TankCameraDef", [](auto& r) { return name_of(read_tank_camera_def_variant_engine(r)); }},
         {"CameraDef", [](auto& r) { return name_of(read_camera_def_variant_engine(r)); }},
         {"MarkerDef", [](auto& r) { return name_of(read_marker_def_variant_engine(r)); }},
+        {"SoundDescDef", [](auto& r) { return name_of(read_sound_desc_def_variant_engine(r)); }},
+        {"SoundDef", [](auto& r) { return name_of(read_sound_def_variant_engine(r)); }},
+        {"ExplosionDef", [](auto& r) { return name_of(read_explosion_def_variant_engine(r)); }},
+        {"ParticleDef", [](auto& r) { return name_of(read_particle_def_variant_engine(r)); }},
+        {"EmitterDef", [](auto& r) { return name_of(read_emitter_def_variant_engine(r)); }},
+        {"PowerUpDef", [](auto& r) { return name_of(read_power_up_def_variant_engine(r)); }},
+        {"TankAiDef", [](auto& r) { return name_of(read_tank_ai_def_variant_engine(r)); }},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.tag);
@@ -401,6 +408,13 @@ TEST(DefEntries, StructReadersReadTheRecordUnderItsOwnName) {
         {"TankCameraDef", [](auto& r) { return name_of(read_tank_camera_def_struct_engine(r)); }},
         {"CameraDef", [](auto& r) { return name_of(read_camera_def_struct_engine(r)); }},
         {"MarkerDef", [](auto& r) { return name_of(read_marker_def_struct_engine(r)); }},
+        {"SoundDescDef", [](auto& r) { return name_of(read_sound_desc_def_struct_engine(r)); }},
+        {"SoundDef", [](auto& r) { return name_of(read_sound_def_struct_engine(r)); }},
+        {"ExplosionDef", [](auto& r) { return name_of(read_explosion_def_struct_engine(r)); }},
+        {"ParticleDef", [](auto& r) { return name_of(read_particle_def_struct_engine(r)); }},
+        {"EmitterDef", [](auto& r) { return name_of(read_emitter_def_struct_engine(r)); }},
+        {"PowerUpDef", [](auto& r) { return name_of(read_power_up_def_struct_engine(r)); }},
+        {"TankAiDef", [](auto& r) { return name_of(read_tank_ai_def_struct_engine(r)); }},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -431,6 +445,23 @@ TEST(DefEntries, MatchersGiveTheDeclarationIndex) {
         {match_projectile_def_field, "extra", 43, 44},
         {match_reticle_def_field_engine, "size", 3, 21},
         {match_projectile_def_field_engine, "velocity", 2, 44},
+        {match_tank_def_field_engine, "name", 0, 31},
+        {match_tank_fx_def_field_engine, "extra", 47, 48},
+        {match_tank_misc_def_field_engine, "boost_ticks", 2, 9},
+        {match_boost_def_field_engine, "velocity1", 9, 22},
+        {match_volcano_def_field_engine, "projectile", 31, 34},
+        {match_flag_def_field_engine, "no_pickup", 19, 21},
+        {match_tank_camera_def_field_engine, "cam_near", 10, 12},
+        {match_camera_def_field_engine, "mode", 2, 4},
+        {match_marker_def_field_engine, "shape", 3, 5},
+        {match_sound_desc_def_field_engine, "max_distance", 7, 9},
+        {match_sound_def_field_engine, "preload", 4, 6},
+        {match_tank_ai_def_field_engine, "revenge_weight", 19, 21},
+        {match_explosion_def_field_engine, "sound", 6, 8},
+        {match_particle_def_field_engine, "times", 14, 16},
+        {match_emitter_def_field_engine, "override_advances", 11, 14},
+        {match_power_up_def_field_engine, "test_sound", 17, 19},
+        {match_client_sound_field, "preload", 4, 6},
         {match_camera_def_field, "mode", 2, 4},
         {match_marker_def_field, "extra", 4, 5},
         {match_boost_def_field, "extra", 21, 22},
@@ -538,6 +569,89 @@ TEST(DataFiles, NestingLimitFailsTheWholeRead) {
     ASSERT_FALSE(file.ok());
     EXPECT_EQ(file.error().code, ErrorCode::exceeded_recursion_limit);
     EXPECT_TRUE(read_pickups_file("(pickups: [PowerUpDef(name: \"A\")], weapons: [])").ok());
+}
+
+
+TEST(EngineRoad, DispatcherWrapsTheEntrysRecord) {
+    for (auto dispatch : {read_def_entry_engine, visit_def_variant_engine}) {
+        ron::Reader r(
+            "SoundDescDef(name: \"AudioDefault3d\", channel: \"sim\", volume: 1, is_looping: 0, "
+            "is_3d: 1, reference_distance: 50, max_distance: 100,)",
+            def_reader_options());
+        auto def = dispatch(r);
+        ASSERT_TRUE(def.ok()) << def.error().to_string();
+        SoundDescDef expected;
+        expected.name = "AudioDefault3d";
+        expected.channel = "sim";
+        expected.volume = check_number_text("1");
+        expected.is_looping = check_number_text("0");
+        expected.is_3d = check_number_text("1");
+        expected.reference_distance = check_number_text("50");
+        expected.max_distance = check_number_text("100");
+        EXPECT_EQ(std::get<SoundDescDef>(*def), expected);
+
+        ron::Reader wrong("soundDescDef()", def_reader_options());
+        auto refused = dispatch(wrong);
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error().code, ErrorCode::no_such_enum_variant);
+        EXPECT_EQ(refused.error().expected.size(), 19u);
+    }
+}
+
+TEST(EngineRoad, ValueReadersTakeTheColonTheValueAndOneComma) {
+    bool comma = false;
+    ron::Reader text(": r#\"say \"hi\"\"# , next", def_reader_options());
+    EXPECT_EQ(read_text_value(text, comma).value(), "say \"hi\"");
+    EXPECT_TRUE(comma);
+
+    ron::Reader optional(": Some( \"sim\" , ) )", def_reader_options());
+    EXPECT_EQ(read_optional_text_value(optional, comma).value(), "sim");
+    EXPECT_FALSE(comma);
+
+    for (const char* written : {": 0.6,", ": Some(0.6),", ": 0.6 ,", ": Some( 0.6 , ),"}) {
+        SCOPED_TRACE(written);
+        ron::Reader r(written, def_reader_options());
+        auto number = read_optional_number_value(r, comma);
+        ASSERT_TRUE(number.ok()) << number.error().to_string();
+        EXPECT_EQ((*number)->text(), "0.6");
+        EXPECT_TRUE(comma);
+    }
+    ron::Reader none(": None", def_reader_options());
+    EXPECT_FALSE(read_optional_number_value(none, comma).value().has_value());
+
+    ron::Reader list(": [1, -2, 1e3,]", def_reader_options());
+    auto numbers = read_number_list_value(list, comma);
+    ASSERT_TRUE(numbers.ok());
+    ASSERT_EQ(numbers->size(), 3u);
+    EXPECT_EQ((*numbers)[2].text(), "1e3");
+
+    ron::Reader pairs(": [(\"a\", \"1\"), (\"a\", \"2\")]", def_reader_options());
+    EXPECT_EQ(read_pairs_value(pairs, comma).value(), (FieldList{{"a", "1"}, {"a", "2"}}));
+
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case kFaults[] = {
+        {" \"a\"", "Expected colon"},
+        {": None", "Expected string"},
+        {": 5", "Expected string"},
+        {": [(\"a\")]", "Expected a tuple of size 2 but found one element instead"},
+        {": [(\"a\", \"b\", \"c\")]", "Expected closing `)`"},
+        {": None,", "Expected opening `[`"},
+    };
+    for (std::size_t i = 0; i < std::size(kFaults); ++i) {
+        const auto& c = kFaults[i];
+        SCOPED_TRACE(c.text);
+        ron::Reader r(c.text, def_reader_options());
+        const auto message = i < 3 ? read_text_value(r, comma).error().message()
+                                   : read_pairs_value(r, comma).error().message();
+        EXPECT_EQ(message, c.error);
+    }
+    ron::Reader word(": true", def_reader_options());
+    EXPECT_EQ(read_optional_number_value(word, comma).error().message(), "not a number: true");
+    ron::Reader num("085", def_reader_options());
+    EXPECT_EQ(read_number_text_engine(num).error().message(), "not a number: 085");
 }
 
 }  // namespace

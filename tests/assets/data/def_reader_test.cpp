@@ -313,7 +313,7 @@ TEST(DefReader, ParticleColoursAreGroupsOfFour) {
         const char* error;
     };
     const Case kCases[] = {
-        {"colors: [(1, 0, 0)]", "Expected a tuple of size 4 but found 3 elements instead"},
+        {"colors: [(1, 0, 0)]", "Expected an array of length 4 but found 3 elements instead"},
         {"colors: [(1, 0, 0, 0, 0)]", "Expected closing `)`"},
         {"colors: [(1, 0, 0, 01)]", "not a number: 01"},
         {"sizes: [1, .5]", "not a number: .5"},
