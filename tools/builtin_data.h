@@ -95,5 +95,6 @@ void make_pickups(const std::filesystem::path& dir);
 void make_map_objects(const std::filesystem::path& dir);
 void make_markers(const std::filesystem::path& dir);
 void make_cameras(const std::filesystem::path& dir);
+void make_campaign(const std::filesystem::path& dir);
 
 }  // namespace kr::assets::builtin

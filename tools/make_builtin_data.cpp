@@ -30,5 +30,6 @@ int main(int argc, char** argv) {
     make_map_objects(dir);
     make_markers(dir);
     make_cameras(dir);
+    make_campaign(dir);
     return 0;
 }

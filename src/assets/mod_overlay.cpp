@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "platform/ascii.h"
+#include "platform/file_read.h"
+#include "ron/unicode.h"
 
 namespace kr::assets {
 
@@ -160,6 +162,27 @@ std::optional<std::string> relative_mod_path(const std::filesystem::path& base,
 
 std::uint64_t mod_overlay_generation() {
     return overlay().generation.load(std::memory_order_acquire);
+}
+
+Result<OverlaidText> read_overlaid_text(const std::filesystem::path& path) {
+    OverlaidText file;
+    file.path = path;
+    if (std::optional<std::filesystem::path> replaced = resolve_in_mods(path)) {
+        file.path = std::move(*replaced);
+    }
+    Result<std::string> bytes = platform::read_whole_file(file.path);
+    if (!bytes.ok()) {
+        return err(file_error(file.path, bytes.error()));
+    }
+    if (!ron::is_valid_utf8(*bytes)) {
+        return err(file_error(file.path, "stream did not contain valid UTF-8"));
+    }
+    file.text = std::move(*bytes);
+    return file;
+}
+
+std::string file_error(const std::filesystem::path& path, std::string_view reason) {
+    return path.string() + ": " + std::string(reason);
 }
 
 }  // namespace kr::assets

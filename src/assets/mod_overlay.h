@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assets/layout.h"
+#include "platform/result.h"
 
 // The process-wide record of which enabled mods replace which files of an
 // asset root. Every path resolution on every thread asks it first; the host
@@ -52,6 +53,21 @@ std::optional<std::filesystem::path> lookup_mod_file(const ModIndex& index,
 // "..", a root or a drive.
 std::optional<std::string> relative_mod_path(const std::filesystem::path& base,
                                              const std::filesystem::path& path);
+
+// A text file of the asset root as the game sees it: an active mod's copy
+// when one has it, else the file itself. `path` is the file actually read.
+struct OverlaidText {
+    std::filesystem::path path;
+    std::string text;
+};
+
+// Reads the file `path` stands for. The bytes must be valid UTF-8: repairing
+// them would silently change the texts the file holds. Errors read
+// "{path read}: {reason}".
+Result<OverlaidText> read_overlaid_text(const std::filesystem::path& path);
+
+// "{path}: {reason}", the form of every error about a file's content.
+std::string file_error(const std::filesystem::path& path, std::string_view reason);
 
 // Increased on every change of the overlay: caches of files keyed by path
 // drop their content when it differs from the value they last saw.

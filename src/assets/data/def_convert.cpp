@@ -14,8 +14,6 @@
 #include "assets/mod_overlay.h"
 #include "assets/number_text.h"
 #include "platform/ascii.h"
-#include "platform/file_read.h"
-#include "ron/unicode.h"
 
 namespace kr::assets {
 namespace {
@@ -238,36 +236,12 @@ constexpr auto kKindBuilders = make_kind_builders(std::make_index_sequence<kType
 static_assert(std::is_same_v<std::variant_alternative_t<kTankAiKind, Def>, TankAiDef>);
 static_assert(std::is_same_v<std::variant_alternative_t<kTypedKinds, Def>, Generic>);
 
-// The file of data/{name}.ron that is actually read (a mod's copy when an
-// active mod has one), and its text.
-struct DataFileText {
-    std::filesystem::path path;
-    std::string text;
-};
-
-std::string file_error(const std::filesystem::path& path, std::string_view reason) {
-    return path.string() + ": " + std::string(reason);
-}
-
-Result<DataFileText> read_data_file(const std::filesystem::path& root, std::string_view name) {
-    DataFileText file;
-    file.path = data_file_path(root, name);
-    if (std::optional<std::filesystem::path> replaced = resolve_in_mods(file.path)) {
-        file.path = std::move(*replaced);
-    }
-    Result<std::string> bytes = platform::read_whole_file(file.path);
-    if (!bytes.ok()) {
-        return err(file_error(file.path, bytes.error()));
-    }
-    if (!ron::is_valid_utf8(*bytes)) {
-        return err(file_error(file.path, "stream did not contain valid UTF-8"));
-    }
-    file.text = std::move(*bytes);
-    return file;
+Result<OverlaidText> read_data_file(const std::filesystem::path& root, std::string_view name) {
+    return read_overlaid_text(data_file_path(root, name));
 }
 
 template <typename T>
-Result<T> parsed(const DataFileText& file, ron::ReadResult<T> result) {
+Result<T> parsed(const OverlaidText& file, ron::ReadResult<T> result) {
     if (!result.ok()) {
         return err(file_error(file.path, result.error().to_string()));
     }
@@ -286,7 +260,7 @@ std::filesystem::path campaign_file_path(const std::filesystem::path& root) {
 
 Result<std::vector<Def>> load_defs_file(const std::filesystem::path& root,
                                         std::string_view category) {
-    Result<DataFileText> file = read_data_file(root, category);
+    Result<OverlaidText> file = read_data_file(root, category);
     if (!file.ok()) {
         return err(file.error());
     }
@@ -309,7 +283,7 @@ Result<std::vector<Def>> load_defs_file(const std::filesystem::path& root,
 
 Result<std::vector<ClientObject>> load_sound_list(const std::filesystem::path& root,
                                                   std::string_view list) {
-    Result<DataFileText> file = read_data_file(root, "sounds");
+    Result<OverlaidText> file = read_data_file(root, "sounds");
     if (!file.ok()) {
         return err(file.error());
     }
@@ -321,7 +295,7 @@ Result<std::vector<ClientObject>> load_sound_list(const std::filesystem::path& r
 }
 
 Result<std::vector<PowerUpWeapon>> load_power_up_weapons(const std::filesystem::path& root) {
-    Result<DataFileText> file = read_data_file(root, "pickups");
+    Result<OverlaidText> file = read_data_file(root, "pickups");
     if (!file.ok()) {
         return err(file.error());
     }

@@ -18,17 +18,30 @@
 namespace kr::assets {
 
 // Where a field's value goes; the member's type decides how it is read.
+// `Extra` are value forms that only some records have (the lists and the text
+// pair of the mission file's records); such a record names them by
+// specializing FieldSlotForms, so the definition tables keep exactly the
+// forms below.
+template <typename R, typename... Extra>
+using BasicFieldSlot = std::variant<std::string R::*,                 // name: a quoted string
+                                    std::optional<std::string> R::*,  // text
+                                    std::optional<NumberText> R::*,   // number
+                                    std::vector<NumberText> R::*,     // number list
+                                    std::vector<QuadText> R::*,       // quad list
+                                    std::vector<std::string> R::*,    // text list
+                                    FieldList R::*,                   // pair list
+                                    std::optional<TripleText> R::*,   // triple
+                                    std::optional<QuadText> R::*,     // quad
+                                    bool R::*,                        // flag: true or false
+                                    Extra R::*...>;
+
 template <typename R>
-using FieldSlot = std::variant<std::string R::*,                 // name: a quoted string
-                               std::optional<std::string> R::*,  // text
-                               std::optional<NumberText> R::*,   // number
-                               std::vector<NumberText> R::*,     // number list
-                               std::vector<QuadText> R::*,       // quad list
-                               std::vector<std::string> R::*,    // text list
-                               FieldList R::*,                   // pair list
-                               std::optional<TripleText> R::*,   // triple
-                               std::optional<QuadText> R::*,     // quad
-                               bool R::*>;                       // flag: true or false
+struct FieldSlotForms {
+    using type = BasicFieldSlot<R>;
+};
+
+template <typename R>
+using FieldSlot = typename FieldSlotForms<R>::type;
 
 template <typename R>
 struct FieldSpec {

@@ -24,14 +24,6 @@ ron::ReadResult<std::size_t> match_name(std::string_view name,
     return kr::err(ron::unknown_field_error(name, names));
 }
 
-template <typename R>
-ron::ReadResult<std::size_t> match_table_field(std::string_view name) {
-    if (const auto index = def_reader_detail::match_field<R>(name)) {
-        return *index;
-    }
-    return kr::err(ron::unknown_field_error(name, kFieldNames<R>));
-}
-
 template <typename Match>
 ron::ReadResult<std::size_t> read_field_id(ron::Reader& r, Match&& match) {
     auto name = r.read_identifier();
@@ -94,19 +86,7 @@ ron::ReadStatus read_plain_record(ron::Reader& r, std::string_view type_name,
 }
 
 ron::ReadResult<std::vector<PowerUpWeapon>> read_power_up_weapons(ron::Reader& r) {
-    std::vector<PowerUpWeapon> weapons;
-    auto st = r.read_list([&]() -> ron::ReadStatus {
-        auto weapon = read_power_up_weapon_struct(r);
-        if (!weapon.ok()) {
-            return kr::err(std::move(weapon).error());
-        }
-        weapons.push_back(std::move(weapon).value());
-        return {};
-    });
-    if (!st.ok()) {
-        return kr::err(std::move(st).error());
-    }
-    return weapons;
+    return read_list_of<PowerUpWeapon>(r, [&] { return read_power_up_weapon_struct(r); });
 }
 
 // Both roads force the two extensions on; a text's attributes only add.
@@ -114,30 +94,6 @@ ron::ReaderOptions file_options(ron::ReaderOptions options) {
     options.extensions.implicit_some = true;
     options.extensions.unwrap_variant_newtypes = true;
     return options;
-}
-
-// One element of a bracketed list closed by "]", by `read_element`.
-template <typename T, typename F>
-ron::ReadResult<std::optional<T>> next_element(ron::Reader& r, ListElementState& state,
-                                               F&& read_element) {
-    auto more = r.has_another_element(']', !state.element_read || state.comma_after);
-    if (!more.ok()) {
-        return kr::err(std::move(more).error());
-    }
-    if (!*more) {
-        return std::optional<T>();
-    }
-    auto element = r.with_level(read_element);
-    if (!element.ok()) {
-        return kr::err(std::move(element).error());
-    }
-    auto comma = r.take_optional_comma();
-    if (!comma.ok()) {
-        return kr::err(std::move(comma).error());
-    }
-    state.element_read = true;
-    state.comma_after = *comma;
-    return std::optional<T>(std::move(element).value());
 }
 
 template <typename Union, typename R>
@@ -246,17 +202,18 @@ ron::ReadResult<std::size_t> read_power_up_def_field_id(ron::Reader& r) {
 // --- List elements -----------------------------------------------------------
 
 ron::ReadResult<std::optional<Def>> next_def_element(ron::Reader& r, ListElementState& state) {
-    return next_element<Def>(r, state, [&] { return read_def_value(r); });
+    return next_list_element<Def>(r, state, [&] { return read_def_value(r); });
 }
 
 ron::ReadResult<std::optional<ClientObject>> read_client_object_list_element(
     ron::Reader& r, ListElementState& state) {
-    return next_element<ClientObject>(r, state, [&] { return read_client_object_value(r); });
+    return next_list_element<ClientObject>(r, state, [&] { return read_client_object_value(r); });
 }
 
 ron::ReadResult<std::optional<PowerUpWeapon>> read_power_up_weapon_list_element(
     ron::Reader& r, ListElementState& state) {
-    return next_element<PowerUpWeapon>(r, state, [&] { return read_power_up_weapon_struct(r); });
+    return next_list_element<PowerUpWeapon>(r, state,
+                                            [&] { return read_power_up_weapon_struct(r); });
 }
 
 ron::ReadResult<std::optional<PowerUpWeapon>> read_power_up_weapon_entry(ron::Reader& r,

@@ -91,6 +91,31 @@ struct ListElementState {
 // The next element of a bracketed list: none at the closing "]" (not taken),
 // else one element one nesting level deeper and the comma after it. A second
 // element without a comma before it fails.
+// One element of a bracketed list closed by "]", read by `read_element()`
+// one level deeper: none at the "]" (not taken).
+template <typename T, typename F>
+ron::ReadResult<std::optional<T>> next_list_element(ron::Reader& r, ListElementState& state,
+                                                    F&& read_element) {
+    auto more = r.has_another_element(']', !state.element_read || state.comma_after);
+    if (!more.ok()) {
+        return kr::err(std::move(more).error());
+    }
+    if (!*more) {
+        return std::optional<T>();
+    }
+    auto element = r.with_level(read_element);
+    if (!element.ok()) {
+        return kr::err(std::move(element).error());
+    }
+    auto comma = r.take_optional_comma();
+    if (!comma.ok()) {
+        return kr::err(std::move(comma).error());
+    }
+    state.element_read = true;
+    state.comma_after = *comma;
+    return std::optional<T>(std::move(element).value());
+}
+
 ron::ReadResult<std::optional<Def>> next_def_element(ron::Reader& reader, ListElementState& state);
 ron::ReadResult<std::optional<ClientObject>> read_client_object_list_element(
     ron::Reader& reader, ListElementState& state);
@@ -192,9 +217,9 @@ ron::ReadResult<Def> visit_def_variant_engine(ron::Reader& reader);
 // One number field's value, kept as its literal text.
 ron::ReadResult<NumberText> read_number_text_engine(ron::Reader& reader);
 
-#define KR_DECLARE_ENGINE_ENTRY(name, R)                                       \
-    ron::ReadResult<R> read_##name##_variant_engine(ron::Reader& reader);      \
-    ron::ReadResult<R> read_##name##_struct_engine(ron::Reader& reader);       \
+#define KR_DECLARE_ENGINE_ENTRY(name, R)                                  \
+    ron::ReadResult<R> read_##name##_variant_engine(ron::Reader& reader); \
+    ron::ReadResult<R> read_##name##_struct_engine(ron::Reader& reader);  \
     ron::ReadResult<std::size_t> match_##name##_field_engine(std::string_view name);
 
 KR_DECLARE_ENGINE_ENTRY(tank_def, TankDef)

@@ -23,35 +23,19 @@ ron::ReadResult<std::array<NumberText, N>> read_number_group(ron::Reader& r,
     (std::make_index_sequence<N>());
 }
 
-template <typename T, typename F>
-ron::ReadResult<std::vector<T>> read_list_of(ron::Reader& r, F&& read_element) {
-    std::vector<T> out;
-    auto st = r.read_list([&]() -> ron::ReadStatus {
-        auto element = read_element();
-        if (!element.ok()) {
-            return kr::err(std::move(element).error());
-        }
-        out.push_back(std::move(element).value());
-        return {};
+ron::ReadResult<std::pair<std::string, std::string>> read_text_pair(ron::Reader& r) {
+    std::pair<std::string, std::string> pair;
+    auto st = r.read_tuple(2, "a tuple of size 2", [&](std::size_t i) -> ron::ReadStatus {
+        return ron::keep(r.read_string(), i == 0 ? pair.first : pair.second);
     });
     if (!st.ok()) {
         return kr::err(std::move(st).error());
     }
-    return out;
+    return pair;
 }
 
 ron::ReadResult<FieldList> read_pair_list(ron::Reader& r) {
-    return read_list_of<std::pair<std::string, std::string>>(
-        r, [&]() -> ron::ReadResult<std::pair<std::string, std::string>> {
-            std::pair<std::string, std::string> pair;
-            auto st = r.read_tuple(2, "a tuple of size 2", [&](std::size_t i) -> ron::ReadStatus {
-                return ron::keep(r.read_string(), i == 0 ? pair.first : pair.second);
-            });
-            if (!st.ok()) {
-                return kr::err(std::move(st).error());
-            }
-            return pair;
-        });
+    return read_list_of<std::pair<std::string, std::string>>(r, [&] { return read_text_pair(r); });
 }
 
 ron::ReadResult<TripleText> read_triple(ron::Reader& r) {
@@ -143,12 +127,11 @@ ron::ReadResult<ClientObject> read_client_object_value(ron::Reader& r) {
 }
 
 ron::ReadResult<std::vector<Def>> read_def_elements(ron::Reader& r) {
-    return def_reader_detail::read_list_of<Def>(r, [&] { return read_def_value(r); });
+    return read_list_of<Def>(r, [&] { return read_def_value(r); });
 }
 
 ron::ReadResult<std::vector<ClientObject>> read_client_object_elements(ron::Reader& r) {
-    return def_reader_detail::read_list_of<ClientObject>(
-        r, [&] { return read_client_object_value(r); });
+    return read_list_of<ClientObject>(r, [&] { return read_client_object_value(r); });
 }
 
 ron::ReadResult<std::string> read_text_value(ron::Reader& r, bool& comma) {
@@ -157,8 +140,7 @@ ron::ReadResult<std::string> read_text_value(ron::Reader& r, bool& comma) {
 ron::ReadResult<std::optional<std::string>> read_optional_text_value(ron::Reader& r, bool& comma) {
     return read_field_value<std::optional<std::string>>(r, comma);
 }
-ron::ReadResult<std::optional<NumberText>> read_optional_number_value(ron::Reader& r,
-                                                                      bool& comma) {
+ron::ReadResult<std::optional<NumberText>> read_optional_number_value(ron::Reader& r, bool& comma) {
     return read_field_value<std::optional<NumberText>>(r, comma);
 }
 ron::ReadResult<std::vector<NumberText>> read_number_list_value(ron::Reader& r, bool& comma) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "assets/data/def_fields.h"
@@ -39,6 +40,18 @@ ron::ReadResult<R> read_record_variant(ron::Reader& reader);
 template <typename R>
 ron::ReadResult<R> read_record_struct(ron::Reader& reader, std::string_view type_name);
 
+// A field name's index in R's table, matched exactly; any other name is the
+// unknown-field error listing R's names, naming no record yet.
+template <typename R>
+ron::ReadResult<std::size_t> match_table_field(std::string_view name);
+
+// A record with its own head (an optional type name that must be
+// `type_name`, "(", the fields, ")") unless a tag's "(" stands for it, taking
+// one nesting level for its fields where read_record_struct takes two. The
+// mission file's nesting budget counts one level per record.
+template <typename R>
+ron::ReadResult<R> read_own_record(ron::Reader& reader, std::string_view type_name);
+
 // One definition: its tag (matched exactly against the 19 tags), then the
 // kind's record.
 ron::ReadResult<Def> read_def_value(ron::Reader& reader);
@@ -67,10 +80,36 @@ ron::ReadResult<FieldList> read_pairs_value(ron::Reader& reader, bool& comma);
 
 // --- The template readers -------------------------------------------------
 
+// "[", elements each read by `read_element()` one level deeper with the comma
+// rule, "]", the elements in written order.
+template <typename T, typename F>
+ron::ReadResult<std::vector<T>> read_list_of(ron::Reader& r, F&& read_element) {
+    std::vector<T> out;
+    auto st = r.read_list([&]() -> ron::ReadStatus {
+        auto element = read_element();
+        if (!element.ok()) {
+            return kr::err(std::move(element).error());
+        }
+        out.push_back(std::move(element).value());
+        return {};
+    });
+    if (!st.ok()) {
+        return kr::err(std::move(st).error());
+    }
+    return out;
+}
+
+// The reader of a value form that a record adds of its own through
+// FieldSlotForms (the mission file's lists): the module that adds the form
+// specializes this with `static ron::ReadResult<T> read(ron::Reader&)`.
+template <typename T>
+struct SlotFormReader;
+
 namespace def_reader_detail {
 
 // "(" key "," value ")" pairs and groups of numbers.
 ron::ReadResult<FieldList> read_pair_list(ron::Reader& reader);
+ron::ReadResult<std::pair<std::string, std::string>> read_text_pair(ron::Reader& reader);
 ron::ReadResult<TripleText> read_triple(ron::Reader& reader);
 ron::ReadResult<QuadText> read_quad(ron::Reader& reader);
 ron::ReadResult<std::vector<NumberText>> read_number_list(ron::Reader& reader);
@@ -96,9 +135,12 @@ ron::ReadStatus read_value(ron::Reader& r, T& out) {
         return ron::keep(r.read_option([&] { return read_triple(r); }), out);
     } else if constexpr (std::is_same_v<T, std::optional<QuadText>>) {
         return ron::keep(r.read_option([&] { return read_quad(r); }), out);
-    } else {
-        static_assert(std::is_same_v<T, bool>);
+    } else if constexpr (std::is_same_v<T, std::pair<std::string, std::string>>) {
+        return ron::keep(read_text_pair(r), out);
+    } else if constexpr (std::is_same_v<T, bool>) {
         return ron::keep(r.read_bool(), out);
+    } else {
+        return ron::keep(SlotFormReader<T>::read(r), out);
     }
 }
 
@@ -205,6 +247,33 @@ ron::ReadResult<R> read_record_struct(ron::Reader& r, std::string_view type_name
     auto record = r.with_level([&] { return def_reader_detail::read_body<R>(r, type_name); });
     if (!record.ok()) {
         return record;
+    }
+    if (auto st = r.close_struct(*own); !st.ok()) {
+        return kr::err(std::move(st).error());
+    }
+    return record;
+}
+
+template <typename R>
+ron::ReadResult<std::size_t> match_table_field(std::string_view name) {
+    if (const auto index = def_reader_detail::match_field<R>(name)) {
+        return *index;
+    }
+    return kr::err(ron::unknown_field_error(name, kFieldNames<R>));
+}
+
+template <typename R>
+ron::ReadResult<R> read_own_record(ron::Reader& r, std::string_view type_name) {
+    auto own = r.open_struct(type_name);
+    if (!own.ok()) {
+        return kr::err(std::move(own).error());
+    }
+    if (auto st = r.skip_blanks(); !st.ok()) {
+        return kr::err(std::move(st).error());
+    }
+    R record;
+    if (auto st = read_record_fields(r, type_name, record); !st.ok()) {
+        return kr::err(std::move(st).error());
     }
     if (auto st = r.close_struct(*own); !st.ok()) {
         return kr::err(std::move(st).error());

@@ -16,8 +16,9 @@
 // empty when not written, `parent` and every text and number are absent when
 // not written, a text written as "" is present and empty, numbers keep the
 // text they were written with, and `extra` holds the fields no slot takes.
-// Each record's `kFields` lists its field names in declaration order, which
-// is the order of flattening and of the names in reading errors.
+// Each record's field table (mission_fields.h) lists its field names in
+// declaration order, which is the order of flattening and of the names in
+// reading errors.
 namespace kr::assets {
 
 struct MissionObject;
@@ -26,12 +27,6 @@ struct MissionObject;
 // no parent, and its `extra` comes before its children.
 struct Group {
     static constexpr std::string_view kTypeName = "Group";
-    static constexpr std::array<std::string_view, 4> kFields = {
-        "name",
-        "music_track",
-        "extra",
-        "children",
-    };
 
     std::string name;
     // Names a MusicDef.
@@ -46,9 +41,6 @@ struct Group {
 // The mission's display name, description lines and gravity.
 struct Info {
     static constexpr std::string_view kTypeName = "Info";
-    static constexpr std::array<std::string_view, 8> kFields = {
-        "name", "parent", "display_name", "desc0", "desc1", "desc2", "gravity", "extra",
-    };
 
     std::string name;
     std::optional<std::string> parent;
@@ -65,10 +57,6 @@ struct Info {
 // The playable area and its height limits.
 struct MissionArea {
     static constexpr std::string_view kTypeName = "MissionArea";
-    static constexpr std::array<std::string_view, 8> kFields = {
-        "name",  "parent", "area",  "flight_ceiling", "flight_ceiling_range",
-        "floor", "locked", "extra",
-    };
 
     std::string name;
     std::optional<std::string> parent;
@@ -91,38 +79,6 @@ struct MissionArea {
 // Sky, fog, wind and clouds.
 struct Sky {
     static constexpr std::string_view kTypeName = "Sky";
-    static constexpr std::array<std::string_view, 30> kFields = {
-        "name",
-        "parent",
-        "position",
-        "rotation",
-        "scale",
-        "material_list",
-        "visible_distance",
-        "use_sky_textures",
-        "render_bottom_texture",
-        "sky_solid_color",
-        "fog_distance",
-        "fog_color",
-        "fog_volume1",
-        "fog_volume2",
-        "fog_volume3",
-        "fog_volume_color1",
-        "fog_volume_color2",
-        "fog_volume_color3",
-        "wind_velocity",
-        "wind_effect_precipitation",
-        "no_render_bans",
-        "cloud_height_per0",
-        "cloud_height_per1",
-        "cloud_height_per2",
-        "cloud_speed1",
-        "cloud_speed2",
-        "cloud_speed3",
-        "sky_sprites",
-        "locked",
-        "extra",
-    };
 
     std::string name;
     std::optional<std::string> parent;
@@ -164,10 +120,6 @@ struct Sky {
 // Light direction and colours.
 struct Sun {
     static constexpr std::string_view kTypeName = "Sun";
-    static constexpr std::array<std::string_view, 10> kFields = {
-        "name",      "parent", "position", "rotation", "scale",
-        "direction", "color",  "ambient",  "locked",   "extra",
-    };
 
     std::string name;
     std::optional<std::string> parent;
@@ -186,11 +138,6 @@ struct Sun {
 // The terrain file and its textures.
 struct Terrain {
     static constexpr std::string_view kTypeName = "Terrain";
-    static constexpr std::array<std::string_view, 13> kFields = {
-        "name",         "parent",         "position",      "rotation",    "scale",
-        "terrain_file", "detail_texture", "macro_texture", "square_size", "tile",
-        "block_shift",  "locked",         "extra",
-    };
 
     std::string name;
     std::optional<std::string> parent;
@@ -214,11 +161,6 @@ struct Terrain {
 // A place where tanks appear.
 struct SpawnPoint {
     static constexpr std::string_view kTypeName = "SpawnPoint";
-    static constexpr std::array<std::string_view, 14> kFields = {
-        "name",       "parent",       "position",      "rotation",      "scale",
-        "def",        "radius",       "sphere_weight", "indoor_weight", "outdoor_weight",
-        "lock_count", "homing_count", "locked",        "extra",
-    };
 
     std::string name;
     std::optional<std::string> parent;
@@ -242,10 +184,6 @@ struct SpawnPoint {
 // A static model.
 struct Prop {
     static constexpr std::string_view kTypeName = "Prop";
-    static constexpr std::array<std::string_view, 9> kFields = {
-        "name",  "parent",        "position",    "rotation", "scale",
-        "shape", "tree_lighting", "light_boost", "extra",
-    };
 
     std::string name;
     std::optional<std::string> parent;
@@ -264,10 +202,6 @@ struct Prop {
 // The one field list of a placed power-up, boost pad and volcano; each of
 // the three is a type of its own so that the union tells them apart.
 struct PlacedObject {
-    static constexpr std::array<std::string_view, 8> kFields = {
-        "name", "parent", "position", "rotation", "scale", "def", "light_boost", "extra",
-    };
-
     std::string name;
     std::optional<std::string> parent;
     std::optional<TripleText> position;
@@ -302,9 +236,6 @@ struct Volcano : PlacedObject {
 // A placed ball. Unlike the other placed objects it has no `light_boost`.
 struct Flag {
     static constexpr std::string_view kTypeName = "Flag";
-    static constexpr std::array<std::string_view, 7> kFields = {
-        "name", "parent", "position", "rotation", "scale", "def", "extra",
-    };
 
     std::string name;
     std::optional<std::string> parent;

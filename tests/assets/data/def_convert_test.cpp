@@ -21,10 +21,13 @@
 #include "assets/mods.h"
 #include "assets/number_text.h"
 #include "platform/ascii.h"
+#include "support/number_texts.h"
 #include "support/temp_dir.h"
 
 namespace kr::assets {
 namespace {
+
+using kr::test::num;
 
 using Fields = std::vector<ImportedField>;
 using Flat = std::vector<std::tuple<std::string, std::string, std::string>>;
@@ -35,12 +38,6 @@ Flat flat(const std::vector<FlatField>& fields) {
         out.emplace_back(field.key, field.key_suffix, field.value);
     }
     return out;
-}
-
-NumberText num(std::string_view text) {
-    std::optional<NumberText> number = check_number_text(text);
-    EXPECT_TRUE(number.has_value()) << text;
-    return number.value_or(*check_number_text("0"));
 }
 
 QuadText quad(std::string_view text) {

@@ -13,15 +13,12 @@
 #include "assets/data/def_reader.h"
 #include "assets/data/defs.h"
 #include "assets/number_text.h"
+#include "support/number_texts.h"
 
 namespace kr::assets {
 namespace {
 
-NumberText num(std::string_view text) {
-    auto n = check_number_text(text);
-    EXPECT_TRUE(n.has_value()) << text;
-    return n.value_or(*check_number_text("0"));
-}
+using kr::test::num;
 
 std::string write_ok(const std::vector<Def>& defs, const DefListLayout& layout = {}) {
     auto text = write_def_list(defs, layout);

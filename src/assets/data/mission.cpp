@@ -1,0 +1,306 @@
+#include "assets/data/mission.h"
+
+#include <array>
+#include <utility>
+#include <variant>
+
+#include "assets/data/def_reader.h"
+#include "assets/data/mission_fields.h"
+#include "assets/mod_overlay.h"
+#include "ron/error.h"
+
+namespace kr::assets {
+
+namespace {
+
+constexpr std::string_view kMissionObjectUnion = "MissionObject";
+
+template <typename Match>
+ron::ReadResult<std::size_t> read_key(ron::Reader& r, Match&& match) {
+    if (auto st = r.skip_blanks(); !st.ok()) {
+        return kr::err(std::move(st).error());
+    }
+    auto name = r.read_identifier();
+    if (!name.ok()) {
+        return kr::err(std::move(name).error());
+    }
+    auto index = match(*name);
+    if (!index.ok()) {
+        return r.fail(std::move(index).error());
+    }
+    return index;
+}
+
+// "[", the elements that `next` gives until it gives none, "]".
+template <typename T, typename Next>
+ron::ReadResult<std::vector<T>> read_bracketed(ron::Reader& r, Next&& next) {
+    r.set_newtype_variant(false);
+    if (auto st = r.skip_blanks(); !st.ok()) {
+        return kr::err(std::move(st).error());
+    }
+    if (!r.take_char('[')) {
+        return r.fail(ron::ErrorCode::expected_array);
+    }
+    if (auto st = r.take_level(); !st.ok()) {
+        return kr::err(std::move(st).error());
+    }
+    std::vector<T> out;
+    ListElementState state;
+    for (;;) {
+        auto element = next(r, state);
+        if (!element.ok()) {
+            return kr::err(std::move(element).error());
+        }
+        if (!*element) {
+            break;
+        }
+        out.push_back(std::move(**element));
+    }
+    r.give_level();
+    if (auto st = r.skip_blanks(); !st.ok()) {
+        return kr::err(std::move(st).error());
+    }
+    if (!r.take_char(']')) {
+        return r.fail(ron::ErrorCode::expected_array_end);
+    }
+    return out;
+}
+
+// The alternative at `I` behind its tag.
+template <std::size_t I>
+ron::ReadResult<MissionObject> read_alternative(ron::Reader& r) {
+    using R = std::variant_alternative_t<I, MissionObject::Variant>;
+    auto record = read_record_variant<R>(r);
+    if (!record.ok()) {
+        return kr::err(std::move(record).error());
+    }
+    return MissionObject(std::in_place_index<I>, std::move(record).value());
+}
+
+using AlternativeReader = ron::ReadResult<MissionObject> (*)(ron::Reader&);
+
+constexpr auto kAlternativeReaders = []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<AlternativeReader, sizeof...(I)>{&read_alternative<I>...};
+}
+(std::make_index_sequence<kMissionObjectTags.size()>());
+
+}  // namespace
+
+ron::ReaderOptions mission_reader_options() {
+    return def_reader_options();
+}
+
+// --- Whole texts and files ---------------------------------------------------
+
+ron::ReadResult<Mission> mission_from_text(ron::ReaderOptions options, std::string_view text) {
+    options.extensions.implicit_some = true;
+    options.extensions.unwrap_variant_newtypes = true;
+    return ron::read_document(text, std::move(options),
+                              [](ron::Reader& r) { return read_mission_struct(r); });
+}
+
+Result<Mission> parse_mission(std::string_view text) {
+    auto mission = mission_from_text(mission_reader_options(), text);
+    if (!mission.ok()) {
+        return kr::err(mission.error().to_string());
+    }
+    return std::move(mission).value();
+}
+
+Result<Mission> parse_mission_text(std::string_view text) {
+    return parse_mission(text);
+}
+
+Result<Mission> load_mission_by_path(const std::filesystem::path& path) {
+    Result<OverlaidText> file = read_overlaid_text(path);
+    if (!file.ok()) {
+        return kr::err(file.error());
+    }
+    Result<Mission> mission = parse_mission_text(file->text);
+    if (!mission.ok()) {
+        return kr::err(file_error(file->path, mission.error()));
+    }
+    return mission;
+}
+
+// --- The top-level record and the conditional blocks ---------------------------
+
+ron::ReadResult<Mission> read_mission_struct(ron::Reader& r) {
+    return read_own_record<Mission>(r, Mission::kTypeName);
+}
+ron::ReadResult<Mission> read_mission_struct_engine(ron::Reader& r) {
+    return read_mission_struct(r);
+}
+ron::ReadResult<Conditional> read_conditional_struct(ron::Reader& r) {
+    return read_own_record<Conditional>(r, Conditional::kTypeName);
+}
+ron::ReadResult<Conditional> read_conditional_struct_engine(ron::Reader& r) {
+    return read_conditional_struct(r);
+}
+
+ron::ReadResult<std::size_t> match_mission_field_engine(std::string_view name) {
+    return match_table_field<Mission>(name);
+}
+ron::ReadResult<std::size_t> match_conditional_field_engine(std::string_view name) {
+    return match_table_field<Conditional>(name);
+}
+ron::ReadResult<std::size_t> read_mission_key(ron::Reader& r) {
+    return read_key(r, match_mission_field_engine);
+}
+ron::ReadResult<std::size_t> read_conditional_key(ron::Reader& r) {
+    return read_key(r, match_conditional_field_engine);
+}
+
+// --- Lists -------------------------------------------------------------------
+
+ron::ReadResult<std::vector<MissionObject>> read_object_list(ron::Reader& r) {
+    return read_bracketed<MissionObject>(r, read_mission_object_list_element);
+}
+
+ron::ReadResult<std::vector<Conditional>> read_conditional_list(ron::Reader& r) {
+    return read_bracketed<Conditional>(r, read_conditional_list_element);
+}
+
+ron::ReadResult<std::vector<Def>> read_mission_defs(ron::Reader& r) {
+    return read_bracketed<Def>(r, [](ron::Reader& reader, ListElementState& state) {
+        return read_def_engine(reader, state);
+    });
+}
+
+ron::ReadResult<std::optional<MissionObject>> read_mission_object_list_element(
+    ron::Reader& r, ListElementState& state) {
+    return next_list_element<MissionObject>(r, state, [&] { return read_mission_object(r); });
+}
+ron::ReadResult<std::optional<MissionObject>> read_mission_object_element(ron::Reader& r,
+                                                                          ListElementState& state) {
+    return read_mission_object_list_element(r, state);
+}
+ron::ReadResult<std::optional<MissionObject>> read_mission_object_engine(ron::Reader& r,
+                                                                         ListElementState& state) {
+    return read_mission_object_list_element(r, state);
+}
+
+ron::ReadResult<std::optional<Conditional>> read_conditional_list_element(ron::Reader& r,
+                                                                          ListElementState& state) {
+    return next_list_element<Conditional>(r, state, [&] { return read_conditional_struct(r); });
+}
+ron::ReadResult<std::optional<Conditional>> read_conditional_element(ron::Reader& r,
+                                                                     ListElementState& state) {
+    return read_conditional_list_element(r, state);
+}
+ron::ReadResult<std::optional<Conditional>> read_conditional_element_engine(
+    ron::Reader& r, ListElementState& state) {
+    return read_conditional_list_element(r, state);
+}
+
+ron::ReadResult<std::optional<Def>> read_def_engine(ron::Reader& r, ListElementState& state) {
+    return next_list_element<Def>(r, state, [&] { return read_def_engine(r); });
+}
+
+ron::ReadResult<Def> read_def_engine(ron::Reader& r) {
+    r.set_newtype_variant(false);
+    return r.with_level([&] { return read_def_value(r); });
+}
+
+// --- Objects -----------------------------------------------------------------
+
+ron::ReadResult<MissionObject> read_mission_object(ron::Reader& r) {
+    r.set_newtype_variant(false);
+    return r.with_level([&] { return visit_mission_object_variant(r); });
+}
+ron::ReadResult<MissionObject> read_mission_object_engine(ron::Reader& r) {
+    return read_mission_object(r);
+}
+
+ron::ReadResult<MissionObject> visit_mission_object_variant(ron::Reader& r) {
+    if (auto st = r.skip_blanks(); !st.ok()) {
+        return kr::err(std::move(st).error());
+    }
+    auto tag = r.with_level([&] { return r.read_identifier(); });
+    if (!tag.ok()) {
+        return kr::err(std::move(tag).error());
+    }
+    auto index = match_mission_object_variant(*tag);
+    if (!index.ok()) {
+        ron::Error error = std::move(index).error();
+        if (!error.outer) {
+            error.outer = std::string(kMissionObjectUnion);
+        }
+        return r.fail(std::move(error));
+    }
+    return kAlternativeReaders[*index](r);
+}
+ron::ReadResult<MissionObject> visit_mission_object_variant_engine(ron::Reader& r) {
+    return visit_mission_object_variant(r);
+}
+
+ron::ReadResult<std::size_t> match_mission_object_variant(std::string_view tag) {
+    for (std::size_t i = 0; i < kMissionObjectTags.size(); ++i) {
+        if (kMissionObjectTags[i].size() == tag.size() && kMissionObjectTags[i] == tag) {
+            return i;
+        }
+    }
+    ron::Error error = ron::unknown_variant_error(tag, kMissionObjectTags, kMissionObjectUnion);
+    error.outer.reset();
+    return kr::err(std::move(error));
+}
+ron::ReadResult<std::size_t> match_mission_object_variant_engine(std::string_view tag) {
+    return match_mission_object_variant(tag);
+}
+
+ron::ReadResult<Generic> read_generic_variant(ron::Reader& r) {
+    return read_record_variant<Generic>(r);
+}
+
+// Both roads and both readers of a record are the one table-driven reader.
+#define KR_MISSION_OBJECT_ENTRY(name, R)                                     \
+    ron::ReadResult<R> read_##name##_object_variant(ron::Reader& r) {        \
+        return read_record_variant<R>(r);                                    \
+    }                                                                        \
+    ron::ReadResult<R> read_##name##_object_variant_engine(ron::Reader& r) { \
+        return read_record_variant<R>(r);                                    \
+    }                                                                        \
+    ron::ReadResult<R> read_##name##_struct(ron::Reader& r) {                \
+        return read_own_record<R>(r, R::kTypeName);                          \
+    }                                                                        \
+    ron::ReadResult<R> read_##name##_struct_engine(ron::Reader& r) {         \
+        return read_own_record<R>(r, R::kTypeName);                          \
+    }
+
+KR_MISSION_OBJECT_ENTRY(group, Group)
+KR_MISSION_OBJECT_ENTRY(info, Info)
+KR_MISSION_OBJECT_ENTRY(mission_area, MissionArea)
+KR_MISSION_OBJECT_ENTRY(sky, Sky)
+KR_MISSION_OBJECT_ENTRY(sun, Sun)
+KR_MISSION_OBJECT_ENTRY(terrain, Terrain)
+KR_MISSION_OBJECT_ENTRY(spawn_point, SpawnPoint)
+KR_MISSION_OBJECT_ENTRY(prop, Prop)
+KR_MISSION_OBJECT_ENTRY(power_up, PowerUp)
+KR_MISSION_OBJECT_ENTRY(boost, Boost)
+KR_MISSION_OBJECT_ENTRY(volcano, Volcano)
+KR_MISSION_OBJECT_ENTRY(flag, Flag)
+
+#undef KR_MISSION_OBJECT_ENTRY
+
+#define KR_MISSION_FIELD_MATCH(name, R)                                                \
+    ron::ReadResult<std::size_t> match_##name##_field(std::string_view field) {        \
+        return match_table_field<R>(field);                                           \
+    }                                                                                  \
+    ron::ReadResult<std::size_t> match_##name##_field_engine(std::string_view field) { \
+        return match_table_field<R>(field);                                           \
+    }
+
+KR_MISSION_FIELD_MATCH(group, Group)
+KR_MISSION_FIELD_MATCH(info, Info)
+KR_MISSION_FIELD_MATCH(mission_area, MissionArea)
+KR_MISSION_FIELD_MATCH(sky, Sky)
+KR_MISSION_FIELD_MATCH(sun, Sun)
+KR_MISSION_FIELD_MATCH(terrain, Terrain)
+KR_MISSION_FIELD_MATCH(spawn_point, SpawnPoint)
+KR_MISSION_FIELD_MATCH(prop, Prop)
+KR_MISSION_FIELD_MATCH(placed_object, PlacedObject)
+KR_MISSION_FIELD_MATCH(flag, Flag)
+
+#undef KR_MISSION_FIELD_MATCH
+
+}  // namespace kr::assets
