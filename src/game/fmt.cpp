@@ -120,16 +120,21 @@ std::string format_f32(float x) {
     return format_number_g(static_cast<double>(x), 6);
 }
 
-double parse_number_lenient(std::string_view text) {
-    std::size_t pos = 0;
+LenientNumberStart lenient_number_start(std::string_view text) {
+    LenientNumberStart start;
+    std::size_t& pos = start.pos;
     while (pos < text.size() && (text[pos] == ' ' || (text[pos] >= '\t' && text[pos] <= '\r'))) {
         ++pos;
     }
-    bool negative = false;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
-        negative = text[pos] == '-';
+        start.negative = text[pos] == '-';
         ++pos;
     }
+    return start;
+}
+
+double parse_number_lenient(std::string_view text) {
+    auto [pos, negative] = lenient_number_start(text);
     const std::size_t int_start = pos;
     pos = assets::skip_digits(text, pos);
     const std::string_view int_digits = text.substr(int_start, pos - int_start);

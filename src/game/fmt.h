@@ -1,6 +1,7 @@
 #pragma once
 
 #include <compare>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,14 @@ std::string format_f32(float x);
 // reads past the text. Rounded to the nearest double; too large gives
 // infinity and too small zero, each of the number's sign.
 double parse_number_lenient(std::string_view text);
+
+// Where the lenient readers' number begins: after ASCII white space and one
+// optional sign, whose being "-" `negative` tells.
+struct LenientNumberStart {
+    std::size_t pos = 0;
+    bool negative = false;
+};
+LenientNumberStart lenient_number_start(std::string_view text);
 
 // A player name made safe for the roster and the score board: leading blanks
 // and underscores skipped; controls, apostrophes, commas, full stops and grave

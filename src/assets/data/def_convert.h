@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -153,6 +155,12 @@ bool register_def(DefRegistry& registry, const Def& def);
 // Each file is read whole through the active mods (a mod's copy replaces the
 // root's), with implicit_some and unwrap_variant_newtypes always on. One bad
 // record fails the file; the error is "{path}: {reason}" for the path read.
+
+// The definition files in the order the game loads them: a record may
+// inherit only from a parent already registered, so the order matters.
+inline constexpr std::array<std::string_view, 9> kDefFileCategories = {
+    "sounds", "cameras", "markers", "effects", "weapons", "pickups", "map_objects", "ai", "tanks",
+};
 
 // root / data / "{name}.ron".
 std::filesystem::path data_file_path(const std::filesystem::path& root, std::string_view name);

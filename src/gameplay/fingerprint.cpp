@@ -1,0 +1,61 @@
+#include "gameplay/fingerprint.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/ascii.h"
+
+namespace kr::gameplay {
+
+namespace {
+
+constexpr std::uint64_t kFnvOffset = 0xcbf29ce484222325ull;
+constexpr std::uint64_t kFnvPrime = 0x100000001b3ull;
+
+std::string record_text(const assets::FieldRecord& record) {
+    std::vector<std::pair<std::string, std::string>> fields;
+    fields.reserve(record.fields.size());
+    for (const auto& [key, value] : record.fields) {
+        fields.emplace_back(to_ascii_lower(key), to_ascii_lower(value));
+    }
+    std::sort(fields.begin(), fields.end());
+    std::string text = to_ascii_lower(record.name);
+    text += '|';
+    text += to_ascii_lower(record.class_name);
+    for (const auto& [key, value] : fields) {
+        text += '|';
+        text += key;
+        text += '=';
+        text += value;
+    }
+    return text;
+}
+
+}  // namespace
+
+DefinitionFingerprint definition_fingerprint(const assets::DefRegistry& registry) {
+    std::vector<std::string> texts;
+    texts.reserve(registry.entries.size());
+    for (const assets::DefRegistryEntry& entry : registry.entries) {
+        const std::string_view cls = entry.record.class_name;
+        if (equals_ignore_ascii_case(cls, "sounddef") ||
+            equals_ignore_ascii_case(cls, "sounddescdef")) {
+            continue;
+        }
+        texts.push_back(record_text(entry.record));
+    }
+    std::sort(texts.begin(), texts.end());
+    std::uint64_t h = kFnvOffset;
+    for (const std::string& text : texts) {
+        for (char c : text) {
+            h ^= static_cast<unsigned char>(c);
+            h *= kFnvPrime;
+        }
+        h *= kFnvPrime;
+    }
+    return {h, static_cast<std::uint32_t>(texts.size())};
+}
+
+}  // namespace kr::gameplay
