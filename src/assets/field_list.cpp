@@ -105,8 +105,8 @@ void set_field(FieldList& fields, std::string key, std::string value) {
     fields.emplace_back(std::move(key), std::move(value));
 }
 
-std::vector<float> parse_float_words(std::string_view text) {
-    std::vector<float> numbers;
+void for_each_white_space_word(std::string_view text,
+                               const std::function<void(std::string_view)>& on_word) {
     std::size_t pos = 0;
     while (pos < text.size()) {
         if (const std::size_t blank = white_space_length(text, pos); blank > 0) {
@@ -114,13 +114,22 @@ std::vector<float> parse_float_words(std::string_view text) {
             continue;
         }
         const std::size_t start = pos;
+        // A byte inside a multi-byte character never decodes as white space,
+        // so stepping bytewise finds the same word end.
         while (pos < text.size() && white_space_length(text, pos) == 0) {
             ++pos;
         }
-        if (const std::optional<float> value = parse_float_word(text.substr(start, pos - start))) {
+        on_word(text.substr(start, pos - start));
+    }
+}
+
+std::vector<float> parse_float_words(std::string_view text) {
+    std::vector<float> numbers;
+    for_each_white_space_word(text, [&](std::string_view word) {
+        if (const std::optional<float> value = parse_float_word(word)) {
             numbers.push_back(*value);
         }
-    }
+    });
     return numbers;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,5 +37,10 @@ std::optional<float> parse_float_word(std::string_view word);
 // each with an optional sign), rounded to the nearest 32-bit float. Words
 // that do not read are skipped.
 std::vector<float> parse_float_words(std::string_view text);
+
+// Splits `text` at runs of Unicode white space and hands every word, in
+// order, to `on_word`; malformed UTF-8 counts as no white space.
+void for_each_white_space_word(std::string_view text,
+                               const std::function<void(std::string_view)>& on_word);
 
 }  // namespace kr::assets

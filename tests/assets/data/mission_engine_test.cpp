@@ -7,7 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <optional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -20,6 +19,7 @@
 #include "assets/number_text.h"
 #include "ron/error.h"
 #include "ron/reader.h"
+#include "support/error_text.h"
 #include "support/number_texts.h"
 
 namespace kr::assets {
@@ -31,43 +31,11 @@ using kr::test::triple;
 
 // --- Error texts -------------------------------------------------------------
 
-struct TextPosition {
-    std::size_t line = 0;
-    std::size_t col = 0;
-};
+using kr::test::ErrorText;
+using kr::test::TextPosition;
 
-struct ErrorText {
-    TextPosition start;
-    TextPosition end;
-    std::string message;
-};
-
-bool before(TextPosition a, TextPosition b) {
-    return a.line < b.line || (a.line == b.line && a.col < b.col);
-}
-
-// Splits "l:c: message" or "l:c-l:c: message". Lines and columns count from 1,
-// and the two-ended form is only used when the ends differ.
 std::optional<ErrorText> split_error(const std::string& text) {
-    static const std::regex kForm(R"(^([0-9]+):([0-9]+)(-([0-9]+):([0-9]+))?: ([\s\S]*)$)");
-    std::smatch m;
-    if (!std::regex_match(text, m, kForm)) {
-        return std::nullopt;
-    }
-    ErrorText out;
-    out.start = {std::stoul(m[1].str()), std::stoul(m[2].str())};
-    out.end = out.start;
-    if (m[3].matched) {
-        out.end = {std::stoul(m[4].str()), std::stoul(m[5].str())};
-        if (!before(out.start, out.end)) {
-            return std::nullopt;
-        }
-    }
-    if (out.start.line == 0 || out.start.col == 0) {
-        return std::nullopt;
-    }
-    out.message = m[6].str();
-    return out;
+    return kr::test::split_error_text(text);
 }
 
 // The error text of a reading that must fail, split; a failed test when the

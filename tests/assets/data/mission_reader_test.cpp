@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +13,7 @@
 
 #include "assets/mod_overlay.h"
 #include "ron/reader.h"
+#include "support/error_text.h"
 #include "support/number_texts.h"
 #include "support/temp_dir.h"
 
@@ -47,13 +47,12 @@ std::string refusal(std::string_view text) {
         return {};
     }
     const std::string& error = mission.error();
-    static const std::regex kSpan(R"(^\d+:\d+(-\d+:\d+)?: )");
-    std::smatch head;
-    if (!std::regex_search(error, head, kSpan)) {
+    const auto split = kr::test::split_error_text(error);
+    if (!split) {
         ADD_FAILURE() << "no span: " << error;
         return error;
     }
-    return error.substr(head.length());
+    return split->message;
 }
 
 constexpr std::string_view kObjectTags =
