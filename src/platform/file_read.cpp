@@ -17,16 +17,26 @@ std::string reason(int error, const char* fallback) {
 }  // namespace
 
 kr::Result<std::string> read_whole_file(const std::filesystem::path& path) {
+    // A folder opens like a file here, and the library reports the failed
+    // read of one by throwing, so it is refused first.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        return kr::err(reason(EISDIR, "cannot be read"));
+    }
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return kr::err(reason(errno, "cannot be opened"));
     }
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
+    try {
+        std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (in.bad()) {
+            return kr::err(reason(errno, "cannot be read"));
+        }
+        return bytes;
+    } catch (const std::ios_base::failure&) {
         return kr::err(reason(errno, "cannot be read"));
     }
-    return bytes;
 }
 
 }  // namespace kr::platform
