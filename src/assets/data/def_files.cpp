@@ -89,13 +89,6 @@ ron::ReadResult<std::vector<PowerUpWeapon>> read_power_up_weapons(ron::Reader& r
     return read_list_of<PowerUpWeapon>(r, [&] { return read_power_up_weapon_struct(r); });
 }
 
-// Both roads force the two extensions on; a text's attributes only add.
-ron::ReaderOptions file_options(ron::ReaderOptions options) {
-    options.extensions.implicit_some = true;
-    options.extensions.unwrap_variant_newtypes = true;
-    return options;
-}
-
 template <typename Union, typename R>
 ron::ReadResult<Union> read_as(ron::Reader& r) {
     auto record = read_record_variant<R>(r);
@@ -110,12 +103,12 @@ ron::ReadResult<Union> read_as(ron::Reader& r) {
 // --- Whole files -------------------------------------------------------------
 
 ron::ReadResult<SoundsFile> read_sounds_file(std::string_view text, ron::ReaderOptions options) {
-    return ron::read_document(text, file_options(std::move(options)),
+    return ron::read_document(text, with_definition_extensions(std::move(options)),
                               [](ron::Reader& r) { return read_sounds_file_struct(r); });
 }
 
 ron::ReadResult<PickupsFile> read_pickups_file(std::string_view text, ron::ReaderOptions options) {
-    return ron::read_document(text, file_options(std::move(options)),
+    return ron::read_document(text, with_definition_extensions(std::move(options)),
                               [](ron::Reader& r) { return read_pickups_file_struct(r); });
 }
 

@@ -110,12 +110,16 @@ ron::ReadResult<T> read_field_value(ron::Reader& r, bool& comma) {
 
 }  // namespace
 
-ron::ReaderOptions def_reader_options() {
-    ron::ReaderOptions options;
+ron::ReaderOptions with_definition_extensions(ron::ReaderOptions options) {
     options.extensions.implicit_some = true;
     options.extensions.unwrap_variant_newtypes = true;
-    options.recursion_limit = 128;
     return options;
+}
+
+ron::ReaderOptions def_reader_options() {
+    ron::ReaderOptions options;
+    options.recursion_limit = 128;
+    return with_definition_extensions(std::move(options));
 }
 
 ron::ReadResult<Def> read_def_value(ron::Reader& r) {
@@ -151,10 +155,7 @@ ron::ReadResult<FieldList> read_pairs_value(ron::Reader& r, bool& comma) {
 }
 
 ron::ReadResult<std::vector<Def>> read_def_list(std::string_view text, ron::ReaderOptions options) {
-    // A text's own attributes add to the two extensions; they never remove them.
-    options.extensions.implicit_some = true;
-    options.extensions.unwrap_variant_newtypes = true;
-    return ron::read_document(text, std::move(options),
+    return ron::read_document(text, with_definition_extensions(std::move(options)),
                               [](ron::Reader& r) { return read_def_elements(r); });
 }
 

@@ -23,6 +23,10 @@ namespace kr::assets {
 // unwrap_variant_newtypes on, 128 levels of nesting.
 ron::ReaderOptions def_reader_options();
 
+// `options` with implicit_some and unwrap_variant_newtypes switched on: a
+// text's own attributes add to the two extensions, they never remove them.
+ron::ReaderOptions with_definition_extensions(ron::ReaderOptions options);
+
 // The fields of one record up to its closing parenthesis (not taken): every
 // name matched exactly against the table, each at most once ("None" counts as
 // given), each value read in its slot's form; fields not given keep their

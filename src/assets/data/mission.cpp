@@ -31,41 +31,6 @@ ron::ReadResult<std::size_t> read_key(ron::Reader& r, Match&& match) {
     return index;
 }
 
-// "[", the elements that `next` gives until it gives none, "]".
-template <typename T, typename Next>
-ron::ReadResult<std::vector<T>> read_bracketed(ron::Reader& r, Next&& next) {
-    r.set_newtype_variant(false);
-    if (auto st = r.skip_blanks(); !st.ok()) {
-        return kr::err(std::move(st).error());
-    }
-    if (!r.take_char('[')) {
-        return r.fail(ron::ErrorCode::expected_array);
-    }
-    if (auto st = r.take_level(); !st.ok()) {
-        return kr::err(std::move(st).error());
-    }
-    std::vector<T> out;
-    ListElementState state;
-    for (;;) {
-        auto element = next(r, state);
-        if (!element.ok()) {
-            return kr::err(std::move(element).error());
-        }
-        if (!*element) {
-            break;
-        }
-        out.push_back(std::move(**element));
-    }
-    r.give_level();
-    if (auto st = r.skip_blanks(); !st.ok()) {
-        return kr::err(std::move(st).error());
-    }
-    if (!r.take_char(']')) {
-        return r.fail(ron::ErrorCode::expected_array_end);
-    }
-    return out;
-}
-
 // The alternative at `I` behind its tag.
 template <std::size_t I>
 ron::ReadResult<MissionObject> read_alternative(ron::Reader& r) {
@@ -93,9 +58,7 @@ ron::ReaderOptions mission_reader_options() {
 // --- Whole texts and files ---------------------------------------------------
 
 ron::ReadResult<Mission> mission_from_text(ron::ReaderOptions options, std::string_view text) {
-    options.extensions.implicit_some = true;
-    options.extensions.unwrap_variant_newtypes = true;
-    return ron::read_document(text, std::move(options),
+    return ron::read_document(text, with_definition_extensions(std::move(options)),
                               [](ron::Reader& r) { return read_mission_struct(r); });
 }
 
@@ -154,17 +117,15 @@ ron::ReadResult<std::size_t> read_conditional_key(ron::Reader& r) {
 // --- Lists -------------------------------------------------------------------
 
 ron::ReadResult<std::vector<MissionObject>> read_object_list(ron::Reader& r) {
-    return read_bracketed<MissionObject>(r, read_mission_object_list_element);
+    return read_list_of<MissionObject>(r, [&] { return read_mission_object(r); });
 }
 
 ron::ReadResult<std::vector<Conditional>> read_conditional_list(ron::Reader& r) {
-    return read_bracketed<Conditional>(r, read_conditional_list_element);
+    return read_list_of<Conditional>(r, [&] { return read_conditional_struct(r); });
 }
 
 ron::ReadResult<std::vector<Def>> read_mission_defs(ron::Reader& r) {
-    return read_bracketed<Def>(r, [](ron::Reader& reader, ListElementState& state) {
-        return read_def_engine(reader, state);
-    });
+    return read_list_of<Def>(r, [&] { return read_def_engine(r); });
 }
 
 ron::ReadResult<std::optional<MissionObject>> read_mission_object_list_element(
@@ -284,10 +245,10 @@ KR_MISSION_OBJECT_ENTRY(flag, Flag)
 
 #define KR_MISSION_FIELD_MATCH(name, R)                                                \
     ron::ReadResult<std::size_t> match_##name##_field(std::string_view field) {        \
-        return match_table_field<R>(field);                                           \
+        return match_table_field<R>(field);                                            \
     }                                                                                  \
     ron::ReadResult<std::size_t> match_##name##_field_engine(std::string_view field) { \
-        return match_table_field<R>(field);                                           \
+        return match_table_field<R>(field);                                            \
     }
 
 KR_MISSION_FIELD_MATCH(group, Group)
