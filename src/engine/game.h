@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "assets/data/registry.h"
+#include "game/fields.h"
+#include "game/params.h"
+#include "game/world.h"
+#include "gameplay/object_registry.h"
+#include "platform/result.h"
+
+// The engine's record of one running mission: the world built from the
+// host's loaded mission, the game data's fields, the directories that
+// resolve the mission's files and the object registry, with the engine
+// tables that live exactly as long as the world.
+namespace kr::engine {
+
+// The host's loaded mission: the "MissionGroup" node and everything under
+// it, in pre-order with their numbers.
+struct LoadedMission {
+    std::vector<std::pair<std::uint32_t, assets::FieldRecord>> objects;
+    assets::FieldRecord group;
+    std::uint32_t group_number = 0;
+    std::uint32_t generation = 0;
+};
+
+// A map object's placement as given through set_object_transform.
+struct ObjectTexts {
+    std::string position;
+    std::string rotation;  // axis as given, angle in degrees
+};
+
+// The chase camera's smoothing state for one tank; the camera owns its
+// content, the world's by-id operations only forget it.
+struct ChaseCameraState {
+    game::Vec3 position;
+    game::Vec3 target;
+    bool valid = false;
+};
+
+struct Game {
+    game::World world;
+    game::FieldsStore fields;
+    std::string asset_root;
+    std::string mission_dir;
+    gameplay::ObjectRegistry registry;
+    // Registry id to the position and rotation texts of an object made from
+    // a mission record.
+    std::map<std::uint32_t, ObjectTexts> object_texts;
+    float half_fov = 0.513f;
+    std::uint32_t generation = 0;
+    // Lower-cased name (ASCII A-Z only) to the shared parameters, or none
+    // for a name that is not a projectile definition.
+    std::unordered_map<std::string, game::SharedProjectileParams> projectile_params_cache;
+    std::map<std::uint32_t, ObjectTexts> transform_texts;
+    std::map<std::uint32_t, ChaseCameraState> chase_camera_states;
+};
+
+}  // namespace kr::engine

@@ -1,0 +1,1 @@
+#include "engine/world_objects.h"

@@ -1,0 +1,1 @@
+#include "gameplay/object_registry.h"
