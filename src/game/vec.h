@@ -11,12 +11,24 @@ namespace kr::game {
 
 using Vec3 = assets::Point3;
 
-inline Vec3 operator+(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Vec3 operator-(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vec3 operator-(const Vec3& a) { return {-a.x, -a.y, -a.z}; }
-inline Vec3 operator*(const Vec3& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-inline Vec3 operator*(float s, const Vec3& a) { return {a.x * s, a.y * s, a.z * s}; }
-inline Vec3 operator/(const Vec3& a, float s) { return {a.x / s, a.y / s, a.z / s}; }
+inline Vec3 operator+(const Vec3& a, const Vec3& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline Vec3 operator-(const Vec3& a, const Vec3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Vec3 operator-(const Vec3& a) {
+    return {-a.x, -a.y, -a.z};
+}
+inline Vec3 operator*(const Vec3& a, float s) {
+    return {a.x * s, a.y * s, a.z * s};
+}
+inline Vec3 operator*(float s, const Vec3& a) {
+    return {a.x * s, a.y * s, a.z * s};
+}
+inline Vec3 operator/(const Vec3& a, float s) {
+    return {a.x / s, a.y / s, a.z / s};
+}
 inline Vec3& operator+=(Vec3& a, const Vec3& b) {
     a = a + b;
     return a;
@@ -30,12 +42,18 @@ inline Vec3& operator*=(Vec3& a, float s) {
     return a;
 }
 
-inline float dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float dot(const Vec3& a, const Vec3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline Vec3 cross(const Vec3& a, const Vec3& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-inline float length_squared(const Vec3& a) { return dot(a, a); }
-inline float length(const Vec3& a) { return std::sqrt(length_squared(a)); }
+inline float length_squared(const Vec3& a) {
+    return dot(a, a);
+}
+inline float length(const Vec3& a) {
+    return std::sqrt(length_squared(a));
+}
 
 // 1 / |a| when that is a finite number above zero (a normal float), else
 // nothing to scale by: the one test every "normalise or fall back" of the
@@ -52,6 +70,8 @@ inline Vec3 normalised_or(const Vec3& a, const Vec3& fallback) {
 }
 
 // a / |a|, or the zero vector when a has no usable length.
-inline Vec3 normalised_or_zero(const Vec3& a) { return normalised_or(a, Vec3{}); }
+inline Vec3 normalised_or_zero(const Vec3& a) {
+    return normalised_or(a, Vec3{});
+}
 
 }  // namespace kr::game

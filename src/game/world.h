@@ -70,7 +70,14 @@ struct BotTarget {
 };
 
 enum class BotMode : std::uint8_t { Hunt = 0, Flee = 1, Roam = 2, Repath = 3 };
-enum class BotStyle : std::uint8_t { Snipe = 0, Ram = 1, FlankLeft = 2, FlankRight = 3, Back = 4, Unset = 5 };
+enum class BotStyle : std::uint8_t {
+    Snipe = 0,
+    Ram = 1,
+    FlankLeft = 2,
+    FlankRight = 3,
+    Back = 4,
+    Unset = 5
+};
 
 // A bot's state, owned by its tank.
 struct Brain {
@@ -299,7 +306,8 @@ EntityId add_tank(World& world, SharedTankParams params, const Vec3& position,
                   const RotationMatrix& rotation);
 
 EntityId spawn_projectile(World& world, SharedProjectileParams params, const Vec3& position,
-                          const Vec3& velocity, std::optional<EntityId> shooter, float damage_scale);
+                          const Vec3& velocity, std::optional<EntityId> shooter,
+                          float damage_scale);
 
 std::size_t add_static_collider(World& world, std::shared_ptr<const CollisionMesh> mesh,
                                 const Transform& transform);

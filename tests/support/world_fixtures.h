@@ -49,7 +49,8 @@ game::Heightfield heightfield_from(std::int64_t side, float square_size, Height&
 
 inline game::Heightfield flat_heightfield(std::int64_t side = 64, float square_size = 8.0f,
                                           float height = 0.0f) {
-    return heightfield_from(side, square_size, [height](std::int64_t, std::int64_t) { return height; });
+    return heightfield_from(side, square_size,
+                            [height](std::int64_t, std::int64_t) { return height; });
 }
 
 // The twelve triangles of an axis-aligned box, wound so their normals face
