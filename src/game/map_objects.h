@@ -29,8 +29,7 @@ EntityId add_volcano(World& world, std::string_view name, SharedVolcanoParams pa
 // The power-up part that every kind's parameters begin with.
 const PowerUpParams& map_object_power_up(const MapObject& object);
 
-bool play_object_thread(World& world, EntityId id, std::uint32_t thread, float value,
-                        bool restart);
+bool play_object_thread(World& world, EntityId id, std::uint32_t thread, float value, bool restart);
 
 // The step of the map object at that index (the world step's phase 5).
 void step_map_object(World& world, std::size_t index);

@@ -13,8 +13,17 @@ namespace kr::game {
 // The muzzle in the world; its second axis is the barrel's direction.
 Mat4 tank_muzzle_matrix(const Tank& tank);
 
+// The same with the turret at `yaw` and the gun at `pitch` in place of the
+// tank's own values.
+Mat4 tank_muzzle_matrix_at(const Tank& tank, float yaw, float pitch);
+
 // (turret yaw value, aim value) for a lob of `weapon` onto `target`.
-std::pair<float, float> solve_aim_pitch(const Tank& tank, const ProjectileParams& weapon,
-                                        float yaw, const Vec3& target, float gravity);
+std::pair<float, float> solve_aim_pitch(const Tank& tank, const ProjectileParams& weapon, float yaw,
+                                        const Vec3& target, float gravity);
+
+// arccos(k) for k in -1..1 by Abramowitz and Stegun's eight-term polynomial
+// (4.4.46), error below 2e-8; the turret solve's one arc cosine, written out
+// so that every build gets the same bits.
+float polynomial_arccos(float k);
 
 }  // namespace kr::game

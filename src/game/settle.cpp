@@ -1,11 +1,135 @@
 #include "game/settle.h"
 
-#include "platform/panic.h"
+#include <array>
+#include <cmath>
+#include <cstddef>
 
 namespace kr::game {
 
-void settle_tank_on_terrain(Tank& tank, const Vec3& position, const Heightfield* terrain, float gravity) {
-    platform::panic("unbuilt: settle_tank_on_terrain");
+namespace {
+
+// Seconds of one world step, by which the corner speeds move the corners.
+constexpr float kSettleStep = 0.032f;
+// Below this share of the inner wheel's travel an outer corner counts as
+// touching the ground.
+constexpr float kContactShare = 0.75f;
+// A support height below anything a real tank reaches, so a tank is never
+// lifted from infinitely far below.
+constexpr float kLowestCorner = -100.0f;
+
+// R · (x, y, z), summed in column order.
+Vec3 rotate(const RotationMatrix& r, float x, float y, float z) {
+    return r[0] * x + r[1] * y + r[2] * z;
+}
+
+}  // namespace
+
+void settle_tank_on_terrain(Tank& tank, const Vec3& position, const Heightfield* terrain,
+                            float gravity) {
+    const TankParams& params = *tank.params;
+    const TankNodeLayout& layout = params.layout;
+    const RotationMatrix& r = tank.rotation;
+    const float z0 = layout.bounds_min.z;
+    const Vec3& p = position;
+
+    // The outer corners at the box bottom, each lifted out of the ground and
+    // moved by its own vertical speed for one step.
+    std::array<Vec3, 4> corners{};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Vec3 q = rotate(r, layout.outer_nodes[i].x, layout.outer_nodes[i].y, z0);
+        float sink = 0.0f;
+        if (terrain) {
+            const float below = terrain_height(*terrain, p.x + q.x, p.y + q.y) - (p.z + q.z);
+            sink = below > 0.0f ? below : 0.0f;
+        }
+        corners[i] = {q.x, q.y, q.z + tank.suspension_speed[i] * kSettleStep + sink};
+    }
+
+    // The up vector as the mean of the four corner triangles' normals; a
+    // triangle folded flat says nothing about the slope.
+    Vec3 normal_sum{};
+    for (std::size_t k = 0; k < 4; ++k) {
+        const Vec3& a = corners[k];
+        const Vec3 n = cross(corners[(k + 2) % 4] - a, corners[(k + 1) % 4] - a);
+        float inverse = 0.0f;
+        if (usable_inverse_length(n, inverse)) {
+            normal_sum += n * inverse;
+        }
+    }
+    const Vec3 up = normalised_or(normal_sum, r[2]);
+    const Vec3 right = normalised_or(cross(r[1], up), r[0]);
+    const Vec3 forward = cross(up, right);
+    const RotationMatrix settled{right, forward, up};
+
+    // Heights above the ground of the inner wheels, then the outer corners.
+    std::array<float, 8> d{};
+    if (terrain) {
+        for (std::size_t j = 0; j < 8; ++j) {
+            const Vec3& node = j < 4 ? layout.inner_nodes[j] : layout.outer_nodes[j - 4];
+            const Vec3 w = rotate(settled, node.x, node.y, z0);
+            d[j] = (p.z + w.z) - terrain_height(*terrain, p.x + w.x, p.y + w.y);
+        }
+    }
+    const auto raise = [&](float by) {
+        tank.position.z -= by;
+        for (float& height : d) {
+            height -= by;
+        }
+    };
+
+    // No wheel may sink deeper than its suspension gives; each lift counts
+    // for the wheels tested after it.
+    for (std::size_t j = 0; j < 8; ++j) {
+        const float limit = j < 4 ? params.inner_travel[j] : params.outer_rise[j - 4];
+        if (d[j] < -limit) {
+            raise(d[j] + limit);
+        }
+    }
+
+    // With every outer corner under ground the highest one carries the tank.
+    float support = kLowestCorner;
+    for (std::size_t j = 4; j < 8; ++j) {
+        if (d[j] > support) {
+            support = d[j];
+        }
+    }
+    if (support < 0.0f) {
+        raise(support);
+    }
+
+    for (std::size_t i = 0; i < 4; ++i) {
+        const float travel = params.inner_travel[i];
+        tank.suspension_offset[i] = travel < d[i] ? travel : d[i];
+    }
+
+    std::array<bool, 4> touching{};
+    int touching_count = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        touching[i] = d[4 + i] < kContactShare * params.inner_travel[i];
+        touching_count += touching[i] ? 1 : 0;
+    }
+    if (touching_count == 4) {
+        tank.wheels_down = true;
+        tank.all_wheels_down = true;
+        tank.suspension_speed = {};
+    } else if (touching_count == 0) {
+        tank.wheels_down = false;
+        tank.all_wheels_down = false;
+    } else {
+        tank.wheels_down = true;
+        tank.all_wheels_down = false;
+        // A corner in the air falls; blending it with the corner across the
+        // same end tips the tank over an edge gradually rather than at once.
+        const float fall = gravity * 10.0f * kSettleStep;
+        std::array<float, 4> v{};
+        for (std::size_t i = 0; i < 4; ++i) {
+            v[i] = touching[i] ? 0.0f : tank.suspension_speed[i] - fall;
+        }
+        tank.suspension_speed = {0.9f * v[0] + 0.1f * v[3], 0.9f * v[1] + 0.1f * v[2],
+                                 0.9f * v[2] + 0.1f * v[1], 0.9f * v[3] + 0.1f * v[0]};
+    }
+
+    tank.rotation = settled;
 }
 
 }  // namespace kr::game

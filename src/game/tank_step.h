@@ -15,4 +15,25 @@ void tank_control_step(World& world, Tank& tank);
 // 1/65536 of a turn, the fields the wire drops zeroed.
 TankInput quantize_tank_input(const TankInput& input);
 
+// The parts of the step that stand on their own.
+
+// How far the tank is pushed out of the other tanks it overlaps this step,
+// at most 0.25 m from each; tanks whose centres coincide part along a
+// direction fixed by their ids, in opposite senses.
+Vec3 tank_separation_push(const World& world, const Tank& tank);
+
+// Counts the steps an airborne tank has hung still and, past the
+// definition's unstuck_time, kicks it upward at random (server only) every
+// step until it moves or lands.
+void tank_stuck_stage(World& world, Tank& tank);
+
+// Beyond 5 m outside the mission area, or at or below the floor; never for
+// the "BossTank" record.
+bool tank_out_of_bounds(const World& world, const Tank& tank);
+
+// Out-of-area damage, repair and destruction for a live tank on the server:
+// `KilledTank` for damage above damage_amount - 0.01, and its flag released
+// where it is.
+void tank_damage_stage(World& world, Tank& tank);
+
 }  // namespace kr::game

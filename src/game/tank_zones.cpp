@@ -1,19 +1,229 @@
 #include "game/tank_zones.h"
 
-#include "platform/panic.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "game/flags.h"
+#include "game/map_objects.h"
+#include "game/random.h"
+#include "game/statics.h"
+#include "platform/ascii.h"
 
 namespace kr::game {
 
-void tank_zone_stage(World& world, Tank& tank) {
-    platform::panic("unbuilt: tank_zone_stage");
+namespace {
+
+constexpr std::uint8_t kModeOverride = 1;
+constexpr std::uint8_t kModeOverrideDirection = 2;
+constexpr std::uint64_t kLastStateIndex = 4;
+
+// trunc(value) in the signed 64-bit range; not a number gives 0.
+std::int64_t saturating_trunc(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= 9223372036854775807.0) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    if (value <= -9223372036854775808.0) {
+        return std::numeric_limits<std::int64_t>::min();
+    }
+    return static_cast<std::int64_t>(value);
 }
 
-void tank_ball_stage(World& world, Tank& tank) {
-    platform::panic("unbuilt: tank_ball_stage");
+Vec3 column_vector(const Mat4& m, std::size_t column) {
+    return {m[column][0], m[column][1], m[column][2]};
+}
+
+// The 3 × 3 part of the transform applied to a direction.
+Vec3 turn_into_world(const Transform& transform, const Vec3& v) {
+    return transform[0] * v.x + transform[1] * v.y + transform[2] * v.z;
+}
+
+// The per-axis distance from a value to the span lo..hi, 0 inside it.
+float distance_outside(float value, float lo, float hi) {
+    if (value < lo) {
+        return lo - value;
+    }
+    if (value > hi) {
+        return value - hi;
+    }
+    return 0.0f;
+}
+
+// A boost started by a pad: spread over the last n of 2n counted steps; a
+// running boost is not replaced.
+void start_boost(Tank& tank, const Vec3& impulse) {
+    if (tank.boost_ticks != 0) {
+        return;
+    }
+    const std::int32_t n = std::max<std::int32_t>(1, tank.params->boost_ticks);
+    tank.boost_velocity = impulse / static_cast<float>(n);
+    // 2n stays within 32 bits for any definition.
+    tank.boost_ticks = static_cast<std::int32_t>(std::min<std::int64_t>(
+        2 * static_cast<std::int64_t>(n), std::numeric_limits<std::int32_t>::max()));
+    tank.suspension_speed = {};
+}
+
+void enter_object(World& world, Tank& tank, MapObject& object) {
+    Boost* boost = std::get_if<Boost>(&object.kind);
+    if (world.authority) {
+        if (boost) {
+            const Vec3 impulse = pad_impulse(object, *boost, tank.velocity);
+            start_boost(tank, impulse);
+            if (boost->params->advance_delay_on_enter != 0) {
+                boost->timer = world.clock_ms + boost->params->advance_delay_on_enter;
+            }
+            world.events.push_back(PadUsed{object.id, tank.id, impulse});
+        } else {
+            const PowerUpParams& power_up = map_object_power_up(object);
+            world.events.push_back(PowerUpEntered{power_up.name, object.id, tank.id});
+            if (power_up.max_off_ms != 0) {
+                const double q = static_cast<double>(random_unit(world.rng));
+                const double span = static_cast<double>(power_up.max_off_ms) -
+                                    static_cast<double>(power_up.min_off_ms);
+                const double start =
+                    static_cast<double>(world.clock_ms) + static_cast<double>(power_up.min_off_ms);
+                object.on_at_ms = saturating_trunc(start + q * span);
+                object.on = false;
+                world.events.push_back(PowerUpSwitched{object.id, false});
+            }
+        }
+    } else if (world.client_pads && boost) {
+        start_boost(tank, pad_impulse(object, *boost, tank.velocity));
+    }
+    tank.zone = object.id;
+}
+
+}  // namespace
+
+float tank_contact_radius(const TankParams& params) {
+    const Bounds box = tank_box(params);
+    return 0.5f * length(box.max - box.min) + 0.1f;
+}
+
+bool inside_object_zone(const MapObject& object, const Vec3& point, float radius) {
+    const Vec3& c0 = object.transform[0];
+    const Vec3& c1 = object.transform[1];
+    const Vec3& c2 = object.transform[2];
+    // The inverse's rows are the cofactor columns over the determinant.
+    const Vec3 r0 = cross(c1, c2);
+    const Vec3 r1 = cross(c2, c0);
+    const Vec3 r2 = cross(c0, c1);
+    const float det = dot(c0, r0);
+    if (!(std::isfinite(det) && det != 0.0f)) {
+        return false;
+    }
+    const Vec3 offset = point - object.transform[3];
+    const Vec3 local{dot(r0, offset) / det, dot(r1, offset) / det, dot(r2, offset) / det};
+    const Vec3& lo = object.shape.bounds_min;
+    const Vec3& hi = object.shape.bounds_max;
+    const float dx = distance_outside(local.x, lo.x, hi.x);
+    const float dy = distance_outside(local.y, lo.y, hi.y);
+    const float dz = distance_outside(local.z, lo.z, hi.z);
+    return dx * dx + dy * dy + dz * dz < radius;
 }
 
 Vec3 pad_launch_direction(const MapObject& pad) {
-    platform::panic("unbuilt: pad_launch_direction");
+    std::optional<Vec3> local;
+    if (const Boost* boost = std::get_if<Boost>(&pad.kind)) {
+        const std::string& state_name =
+            boost->params->state_names[std::min(boost->state, kLastStateIndex)];
+        if (!state_name.empty()) {
+            for (const auto& [sequence, transform] : pad.shape.direction_by_sequence) {
+                if (equals_ignore_ascii_case(sequence, state_name)) {
+                    local = column_vector(transform, 2);
+                    break;
+                }
+            }
+        }
+    }
+    if (!local && pad.shape.direction) {
+        local = column_vector(*pad.shape.direction, 2);
+    }
+    if (!local) {
+        return pad.transform[2];
+    }
+    return turn_into_world(pad.transform, *local);
+}
+
+Vec3 pad_impulse(const MapObject& pad, const Boost& boost, const Vec3& tank_velocity) {
+    const BoostParams& params = *boost.params;
+    const float speed = params.velocities[std::min(boost.state, kLastStateIndex)];
+    const Vec3 dir = pad_launch_direction(pad);
+    const Vec3 p = dir * speed;
+    switch (params.velocity_mode) {
+        case kModeOverride:
+            return p - tank_velocity;
+        case kModeOverrideDirection:
+            return p - dir * dot(dir, tank_velocity);
+        default:
+            return p;
+    }
+}
+
+void tank_zone_stage(World& world, Tank& tank) {
+    const std::optional<EntityId> zone_at_start = tank.zone;
+    const float radius = tank_contact_radius(*tank.params);
+    bool inside_any = false;
+    for (MapObject& object : world.map_objects) {
+        if (!inside_object_zone(object, tank.position, radius)) {
+            continue;
+        }
+        inside_any = true;
+        if (object.on && !tank.zone) {
+            enter_object(world, tank, object);
+        }
+    }
+    if (inside_any) {
+        // Staying inside some zone reports nothing, also when the zone
+        // entered has since been switched off.
+        return;
+    }
+    tank.zone.reset();
+    if (!zone_at_start || !world.authority) {
+        return;
+    }
+    const MapObject* left = find_map_object(world, *zone_at_start);
+    if (left && !std::holds_alternative<Boost>(left->kind)) {
+        world.events.push_back(PowerUpLeft{map_object_power_up(*left).name, left->id, tank.id});
+    }
+}
+
+void tank_ball_stage(World& world, Tank& tank) {
+    const float radius = tank_contact_radius(*tank.params);
+    Bounds reach = tank_world_box(tank);
+    reach.min = reach.min - Vec3{radius, radius, radius};
+    reach.max = reach.max + Vec3{radius, radius, radius};
+    for (std::size_t i = 0; i < world.flags.size(); ++i) {
+        FlagState& flag = world.flags[i];
+        const Bounds box{flag.position + flag.params->bounds.min,
+                         flag.position + flag.params->bounds.max};
+        if (!bounds_overlap(box, reach)) {
+            continue;
+        }
+        if (flag.carried || flag.last_carrier == tank.id || tank.destroyed) {
+            continue;
+        }
+        flag.last_carrier.reset();
+        if (flag.params->no_pickup || tank.carried_flag) {
+            Vec3 d = flag.position - tank.position;
+            if (length_squared(d) > 0.0001f) {
+                d = normalised_or(d, d);
+            }
+            const float k = dot(d, tank.velocity * 1.5f);
+            const float push_x = d.x * k;
+            const float push_y = d.y * k;
+            flag.velocity.x += push_x;
+            flag.velocity.y += push_y;
+            flag.velocity.z += 0.1f * (std::fabs(push_x) + std::fabs(push_y));
+            flag.at_rest = false;
+        } else if (world.authority) {
+            pick_up_flag(world, i, tank);
+        }
+    }
 }
 
 }  // namespace kr::game
