@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -62,5 +63,22 @@ struct Game {
     std::map<std::uint32_t, ObjectTexts> transform_texts;
     std::map<std::uint32_t, ChaseCameraState> chase_camera_states;
 };
+
+// Builds the running game of a loaded mission: terrain, mission area, floor,
+// gravity, props as static colliders, spawn points, named positions and map
+// objects (flags are the caller's). Fails only on the mission's terrain: its
+// file missing ("terrain {} not found", the name as the mission wrote it),
+// unreadable (the system's text) or not a terrain (the reader's text);
+// anything else that does not load is skipped. `fields` moves into the game,
+// and a failed load drops it.
+Result<Game> load_mission_into_world(std::string_view asset_root, std::string_view mission_dir,
+                                     const LoadedMission& mission, game::FieldsStore fields,
+                                     std::uint32_t first_object_id);
+
+// Creates the power-up, boost pad or volcano of one mission object from the
+// definition its "def" names, registers it as a map object and records its
+// position and rotation texts. False, with nothing created, when the
+// definition is missing or is not of the kind the class needs.
+bool spawn_mission_object(Game& game, const assets::FieldRecord& record);
 
 }  // namespace kr::engine
