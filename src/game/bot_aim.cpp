@@ -1,19 +1,295 @@
 #include "game/bot_aim.h"
 
-#include "platform/panic.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "game/aim.h"
+#include "game/muzzle.h"
+#include "game/random.h"
+#include "game/statics.h"
+#include "game/trace.h"
 
 namespace kr::game {
 
-Vec3 solve_bot_lead(const Vec3& offset, const Vec3& relative_velocity, float speed, float drop) {
-    platform::panic("unbuilt: solve_bot_lead");
+namespace {
+
+constexpr float kPi = 3.14159265358979323846f;
+
+// Steps of flight per second of flight.
+constexpr float kStepsPerSecond = 31.25f;
+// 10 × 0.032²: what one step of gravity adds to the drop, per unit of the
+// drop factor.
+constexpr float kDropPerStep = 0.01024f;
+
+// How often a lined-up bot checks its line of fire, in lined-up steps.
+constexpr std::uint32_t kSightInterval = 15;
+
+float radians(float degrees) {
+    return degrees * kPi / 180.0f;
 }
 
-bool bot_line_of_sight(const World& world, const Tank& tank, const Vec3& lead, const Vec3& offset, const Vec3& relative_velocity, float speed, const BotTargetInfo& target) {
-    platform::panic("unbuilt: bot_line_of_sight");
+Vec3 box_centre(const Bounds& box) {
+    return (box.min + box.max) * 0.5f;
+}
+
+Vec3 to_world(const RotationMatrix& rotation, const Vec3& v) {
+    return rotation[0] * v.x + rotation[1] * v.y + rotation[2] * v.z;
+}
+
+Vec3 to_tank_frame(const RotationMatrix& rotation, const Vec3& v) {
+    return {dot(v, rotation[0]), dot(v, rotation[1]), dot(v, rotation[2])};
+}
+
+// floor(x) as a signed 64-bit integer, saturating, 0 for not-a-number.
+std::int64_t floor_to_i64(float x) {
+    if (std::isnan(x)) {
+        return 0;
+    }
+    const float f = std::floor(x);
+    constexpr float kTwo63 = 9223372036854775808.0f;
+    if (f >= kTwo63) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    if (f < -kTwo63) {
+        return std::numeric_limits<std::int64_t>::min();
+    }
+    return static_cast<std::int64_t>(f);
+}
+
+// (n + 1)(n + 2) / 2 in wrapping 64-bit arithmetic, halved by an arithmetic
+// shift: a flight too long to count comes out negative.
+std::int64_t drop_steps(std::int64_t n) {
+    const std::uint64_t a = static_cast<std::uint64_t>(n) + 1u;
+    const std::uint64_t b = static_cast<std::uint64_t>(n) + 2u;
+    return static_cast<std::int64_t>(a * b) >> 1;
+}
+
+// A slow random walk within -1..1 that leans back toward ±0.25.
+void wander(float& w, std::uint32_t& rng) {
+    const float q = random_unit(rng);
+    w += 0.2f * q - 0.1f;
+    if (w > 1.0f) {
+        w = 2.0f - w;
+    } else if (w < -1.0f) {
+        w = -2.0f - w;
+    }
+    if (w > 0.25f) {
+        w -= 0.05f;
+    } else if (w < -0.25f) {
+        w += 0.05f;
+    }
+}
+
+// The hit's tank blocks the shot when it is the shooter or on its team.
+bool blocks_shot(const World& world, const Tank& shooter, EntityId hit_id) {
+    if (hit_id == shooter.id) {
+        return true;
+    }
+    if (shooter.team == 0 && !world.team_play) {
+        return false;
+    }
+    for (const Tank& other : world.tanks) {
+        if (!other.removed && other.id == hit_id) {
+            return other.team == shooter.team;
+        }
+    }
+    return false;
+}
+
+// Whether the hit obstructs the segment; notes a tank hit.
+bool segment_obstructed(const World& world, const Tank& shooter, const TraceHit& hit,
+                        bool& tank_hit) {
+    switch (hit.kind) {
+        case TraceKind::None:
+            return false;
+        case TraceKind::Terrain:
+        case TraceKind::Static:
+            return true;
+        case TraceKind::Tank:
+            tank_hit = true;
+            return blocks_shot(world, shooter, hit.tank_id);
+    }
+    return false;
+}
+
+}  // namespace
+
+BotAimGeometry bot_aim_geometry(const Tank& tank, const BotTargetInfo& target,
+                                const Vec3& waypoint) {
+    const Vec3 u = normalised_or_zero(target.position - tank.position);
+    if (!(length_squared(waypoint - tank.position) < 90000.0f) ||
+        !(dot(u, tank.rotation[1]) > 0.7f)) {
+        return {};
+    }
+    const Vec3 centre = box_centre(tank_world_box(tank));
+    Vec3 w;
+    if (tank.weapon && tank.weapon->blast_radius > 0.1f) {
+        // Short of the target by one and a half radii and a metre up, so
+        // the blast reaches it rather than the shell burying itself in it.
+        const Vec3 d = target.position - centre;
+        const Vec3 n = normalised_or_zero(d);
+        w = d - n * 1.5f * target.radius + Vec3{0.0f, 0.0f, 1.0f};
+    } else {
+        w = target.box_centre - centre;
+    }
+    BotAimGeometry geometry;
+    geometry.offset = to_tank_frame(tank.rotation, w);
+    geometry.relative_velocity = to_tank_frame(tank.rotation, target.velocity - tank.velocity);
+    geometry.target_point = centre + w;
+    geometry.can_fire = tank.volley_left != 0 || tank.trigger_armed;
+    return geometry;
+}
+
+Vec3 solve_bot_lead(const Vec3& offset, const Vec3& relative_velocity, float speed, float drop) {
+    if (speed == 0.0f || length_squared(offset) < 0.1f) {
+        return {};
+    }
+    float t = length(offset) / speed;
+    Vec3 p;
+    for (int pass = 0; pass < 4; ++pass) {
+        const std::int64_t k = drop_steps(floor_to_i64(t * kStepsPerSecond));
+        if (k < 0) {
+            return {};
+        }
+        const float rise = static_cast<float>(k) * kDropPerStep * drop;
+        p = offset + relative_velocity * t + Vec3{0.0f, 0.0f, rise};
+        if (pass < 3) {
+            t = length(p) / speed;
+        }
+    }
+    if (length_squared(p) <= 0.01f) {
+        return {};
+    }
+    // An aim point out at infinity has no direction either.
+    return normalised_or_zero(p);
+}
+
+bool bot_line_of_sight(const World& world, const Tank& tank, const Vec3& lead, const Vec3& offset,
+                       const Vec3& relative_velocity, float speed, const BotTargetInfo& target) {
+    const Vec3 closing = relative_velocity - lead * speed;
+    float t = 0.0f;
+    const float closing_squared = length_squared(closing);
+    if (closing_squared > 0.0f) {
+        const float q = length_squared(offset) / closing_squared;
+        if (q > 0.0f) {
+            t = std::sqrt(q);
+        }
+    }
+    const Vec3 lead_world = to_world(tank.rotation, lead);
+    const float rise = dot(lead_world, Vec3{0.0f, 0.0f, 1.0f}) * speed + tank.velocity.z;
+    const float top = rise > 0.0f ? 0.1f * rise : 0.5f * t;
+    const float g = t < top ? 0.5f * top : top;
+
+    const Vec3 centre = box_centre(tank_world_box(tank));
+    const Vec3 mid{centre.x + g * (lead_world.x * speed + tank.velocity.x),
+                   centre.y + g * (lead_world.y * speed + tank.velocity.y),
+                   centre.z + rise * g - 5.0f * g * g};
+
+    bool tank_hit = false;
+    const TraceHit first = trace_segment(world, centre, mid, true, tank.id, 0.0f);
+    const bool first_blocked = segment_obstructed(world, tank, first, tank_hit);
+    const TraceHit second = trace_segment(world, mid, target.box_centre, true, tank.id, 0.0f);
+    const bool second_blocked = segment_obstructed(world, tank, second, tank_hit);
+    if (first_blocked || second_blocked) {
+        return false;
+    }
+    return target.state <= 1 || tank_hit;
 }
 
 BotAim bot_aim_step(World& world, Tank& tank, const BotAimGeometry& geometry) {
-    platform::panic("unbuilt: bot_aim_step");
+    Brain& brain = *tank.brain;
+    const BotParams& bot = *brain.params;
+    const TankParams& params = *tank.params;
+    const ProjectileParams* weapon = tank.weapon.get();
+
+    Vec3 lead;
+    if (weapon) {
+        lead = solve_bot_lead(geometry.offset, geometry.relative_velocity, weapon->velocity,
+                              world.gravity * weapon->gravity_scale);
+    }
+
+    float yaw_goal = 0.0f;
+    float pitch_goal = 0.0f;
+    if (!(length_squared(lead) < 0.9f)) {
+        if (!(std::fabs(lead.z) > 0.99f)) {
+            yaw_goal = std::atan2(lead.x, lead.y);
+        }
+        pitch_goal = -std::asin(std::clamp(lead.z, -1.0f, 1.0f));
+    }
+
+    const bool lobbing = weapon && is_lobbed(*weapon);
+    const bool has_lead = lead.x != 0.0f || lead.y != 0.0f || lead.z != 0.0f;
+    if (lobbing && has_lead) {
+        // The muzzle moves with the gun, so the pitch is solved twice: from
+        // where the muzzle is now, then from where the first answer puts it.
+        const Vec3& aim_point = geometry.target_point;
+        const auto solve_from = [&](float pitch_value) {
+            const Mat4 muzzle = tank_muzzle_matrix_at(tank, tank.turret_yaw, pitch_value);
+            const float dx = aim_point.x - muzzle[3][0];
+            const float dy = aim_point.y - muzzle[3][1];
+            return solve_launch_aim(*weapon, std::sqrt(dx * dx + dy * dy),
+                                    aim_point.z - muzzle[3][2], world.gravity);
+        };
+        const float first = solve_from(tank.gun_pitch);
+        const float second = solve_from(first);
+        pitch_goal = second * params.turret_pitch_range * kPi / 180.0f -
+                     params.turret_pitch_center * kPi / 180.0f;
+    }
+
+    wander(brain.wander_yaw, world.rng);
+    wander(brain.wander_pitch, world.rng);
+
+    float error_scale = 1.0f;
+    if (brain.mode == BotMode::Hunt) {
+        float k1 = 1.0f;
+        if (brain.style == BotStyle::Snipe) {
+            k1 = static_cast<float>(30u - std::min(brain.style_ticks, 30u)) / 60.0f + 0.5f;
+        }
+        const float k2 = static_cast<float>(60u - std::min(brain.still_ticks, 60u)) / 120.0f + 0.5f;
+        error_scale = k1 * k2;
+    }
+
+    const float error = radians(bot.aim);
+    const float yaw = params.turret_yaw_range * kPi / 180.0f * tank.turret_yaw;
+    const float pitch = params.turret_pitch_range * kPi / 180.0f * tank.gun_pitch -
+                        params.turret_pitch_center * kPi / 180.0f;
+    const float speed = bot.aim_speed;
+    const float new_yaw =
+        (1.0f - speed) * yaw + speed * (yaw_goal + error_scale * error * brain.wander_yaw);
+    const float new_pitch =
+        (1.0f - speed) * pitch + speed * (pitch_goal + error_scale * error * brain.wander_pitch);
+    brain.clear_shot = true;
+
+    const float tolerance = radians(bot.trigger_happy);
+    bool fire = false;
+    if (std::fabs(new_yaw - yaw_goal) > tolerance) {
+        fire = false;
+    } else if (std::fabs(new_pitch - pitch_goal) > tolerance / 2.0f) {
+        // A pitch the gun cannot reach is no shot at all.
+        if (std::fabs(pitch_goal + radians(params.turret_pitch_center)) >
+            radians(params.turret_pitch_range)) {
+            brain.clear_shot = false;
+        }
+    } else if (geometry.can_fire && brain.clear_shot) {
+        fire = true;
+        if (brain.target && weapon && !lobbing) {
+            if (brain.los_countdown > 0) {
+                brain.los_countdown -= 1;
+            } else {
+                brain.los_countdown = kSightInterval;
+                const auto info = bot_target_info(world, brain.target->kind, brain.target->id);
+                if (info &&
+                    !bot_line_of_sight(world, tank, lead, geometry.offset,
+                                       geometry.relative_velocity, weapon->velocity, *info)) {
+                    brain.clear_shot = false;
+                }
+            }
+        }
+    }
+
+    return {new_yaw - yaw, new_pitch - pitch, fire};
 }
 
 }  // namespace kr::game

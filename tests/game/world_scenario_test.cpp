@@ -29,8 +29,8 @@ std::vector<E> events_of(const std::vector<WorldEvent>& events) {
 
 TEST(WorldScenario, FlagIsTakenCarriedAndReturned) {
     World world = new_world(test::flat_heightfield());
-    const EntityId tank = add_tank(world, test::tank_params_named(), {0.0f, -10.0f, 0.0f},
-                                   kIdentityRotation);
+    const EntityId tank =
+        add_tank(world, test::tank_params_named(), {0.0f, -10.0f, 0.0f}, kIdentityRotation);
     set_tank_heading(world, tank, {0.0f, -10.0f, 0.0f}, Vec3{0.0f, 1.0f, 0.0f});
     const Vec3 home{0.0f, 10.0f, 0.5f};
     const EntityId flag = add_flag(world, std::make_shared<FlagParams>(), home);
