@@ -441,8 +441,8 @@ TEST_F(MissionLoad, SpawnedObjectRegistersWithTheStoredDefinitionName) {
 TEST_F(MissionLoad, ShapeFactsComeFromTheDefinitionsShapeOrTheDefaults) {
     game::FieldsStore fields = test::fixture_fields_store();
     std::vector<assets::FieldRecord> records = test::fixture_definition_records();
-    records.push_back(test::fixture_def("PowerUpDef", "Shapeless",
-                                        {{"kind", "ammo"}, {"shape", "models/none.dts"}}));
+    records.push_back(
+        test::record("PowerUpDef", "Shapeless", {{"kind", "ammo"}, {"shape", "models/none.dts"}}));
     game::rebuild_fields_store(fields, records, std::nullopt);
     Result<Game> loaded =
         load_mission_into_world(root(), mission_dir(), test::loaded_mission_of({}), fields, 1);

@@ -36,10 +36,10 @@ protected:
         const test::FixtureAssets assets = test::write_fixture_assets(dir_);
         std::vector<assets::FieldRecord> records = test::fixture_definition_records();
         records.push_back(
-            test::fixture_def("ProjectileDef", "CapitalRock",
-                              {{"sprite_scale", "1"}, {"resource", "MODELS/FIXTURE/ROCK.DTS"}}));
-        records.push_back(test::fixture_def(
-            "ProjectileDef", "LostRock", {{"sprite_scale", "3"}, {"resource", "models/lost.dts"}}));
+            test::record("ProjectileDef", "CapitalRock",
+                         {{"sprite_scale", "1"}, {"resource", "MODELS/FIXTURE/ROCK.DTS"}}));
+        records.push_back(test::record("ProjectileDef", "LostRock",
+                                       {{"sprite_scale", "3"}, {"resource", "models/lost.dts"}}));
         game.fields = game::new_fields_store();
         game::rebuild_fields_store(game.fields, records, std::nullopt);
         game.asset_root = assets::path_to_text(dir_);
@@ -92,7 +92,7 @@ TEST_F(WorldObjects, NameThatIsNoProjectileStaysNoneForTheGamesLife) {
     EXPECT_EQ(game.projectile_params_cache.size(), 2u);
     // A definition added while the game lives is not seen under a cached name.
     std::vector<assets::FieldRecord> records = game.fields.records;
-    records.push_back(test::fixture_def("ProjectileDef", "Nothing", {{"velocity", "5"}}));
+    records.push_back(test::record("ProjectileDef", "Nothing", {{"velocity", "5"}}));
     game::rebuild_fields_store(game.fields, records, std::nullopt);
     ASSERT_TRUE(game::projectile_params(game.fields, "Nothing").has_value());
     EXPECT_FALSE(cached_projectile_params(game, "NOTHING"));

@@ -21,12 +21,7 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-RotationMatrix yaw_rotation(float degrees) {
-    const float a = degrees * kPi / 180.0f;
-    const float c = std::cos(a);
-    const float s = std::sin(a);
-    return {Vec3{c, s, 0.0f}, Vec3{-s, c, 0.0f}, Vec3{0.0f, 0.0f, 1.0f}};
-}
+using test::yaw_rotation;
 
 // Pitched nose-up about the right axis.
 RotationMatrix pitch_rotation(float degrees) {

@@ -19,14 +19,7 @@ namespace {
 // The default tank box runs from (-1.3, -1.3, 0) to (1.3, 1.3, 2.6): half
 // extents 1.3 and a contact radius of 0.5 × √(2.6² + 2.6²) ≈ 1.838.
 
-constexpr float kPi = 3.14159265f;
-
-RotationMatrix yaw_rotation(float degrees) {
-    const float a = degrees * kPi / 180.0f;
-    const float c = std::cos(a);
-    const float s = std::sin(a);
-    return {Vec3{c, s, 0.0f}, Vec3{-s, c, 0.0f}, Vec3{0.0f, 0.0f, 1.0f}};
-}
+using test::yaw_rotation;
 
 void expect_near(const Vec3& got, const Vec3& want, float tol = 1e-5f) {
     EXPECT_NEAR(got.x, want.x, tol);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -72,6 +73,15 @@ inline std::shared_ptr<const game::CollisionMesh> box_mesh(const assets::Point3&
     }
     mesh->bounds = {min, max};
     return mesh;
+}
+
+// A turn about the z axis, counter-clockwise seen from above.
+inline game::RotationMatrix yaw_rotation(float degrees) {
+    const float a = degrees * 3.14159265f / 180.0f;
+    const float c = std::cos(a);
+    const float s = std::sin(a);
+    return {assets::Point3{c, s, 0.0f}, assets::Point3{-s, c, 0.0f},
+            assets::Point3{0.0f, 0.0f, 1.0f}};
 }
 
 inline game::Transform translation(const assets::Point3& at) {
