@@ -146,9 +146,10 @@ struct EventPlayer {
     }
 
     void operator()(const game::Collided& e) {
+        // Only a living tank clatters; a wreck that is pushed around is silent.
         const game::Tank* tank = registered_tank(game, e.tank);
         const char* word = collision_word(e.contact.kind);
-        if (tank == nullptr || word == nullptr) {
+        if (tank == nullptr || tank->destroyed || word == nullptr) {
             return;
         }
         const CollisionSoundKey key{e.tank, e.contact.kind};

@@ -99,7 +99,9 @@ void read_gravity(game::World& world, const LoadedMission& mission) {
         return;
     }
     const float gravity = game::parse_f32_lenient(field_or_empty(*info, "gravity"));
-    if (gravity > 0.0f) {
+    // An infinite pull would turn the first falling body's position into a
+    // NaN that spreads through every contact.
+    if (gravity > 0.0f && std::isfinite(gravity)) {
         world.gravity = gravity;
     }
 }

@@ -48,9 +48,9 @@ std::array<float, 4> matrix_quaternion(const game::RotationMatrix& m) {
             q = {m12 - m21, m20 - m02, m01 - m10, t};
         }
     }
-    const float s = 0.5f / std::sqrt(t);
+    const float root = std::sqrt(t);
     for (float& c : q) {
-        c = c * s;
+        c = c * 0.5f / root;
     }
     return q;
 }

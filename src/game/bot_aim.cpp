@@ -163,7 +163,11 @@ Vec3 solve_bot_lead(const Vec3& offset, const Vec3& relative_velocity, float spe
         return {};
     }
     // An aim point out at infinity has no direction either.
-    return normalised_or_zero(p);
+    const float reach = length(p);
+    if (!std::isfinite(reach)) {
+        return {};
+    }
+    return p / reach;
 }
 
 bool bot_line_of_sight(const World& world, const Tank& tank, const Vec3& lead, const Vec3& offset,
@@ -185,7 +189,7 @@ bool bot_line_of_sight(const World& world, const Tank& tank, const Vec3& lead, c
     const Vec3 centre = box_centre(tank_world_box(tank));
     const Vec3 mid{centre.x + g * (lead_world.x * speed + tank.velocity.x),
                    centre.y + g * (lead_world.y * speed + tank.velocity.y),
-                   centre.z + rise * g - 5.0f * g * g};
+                   centre.z + rise * g - 5.0f * (g * g)};
 
     bool tank_hit = false;
     const TraceHit first = trace_segment(world, centre, mid, true, tank.id, 0.0f);

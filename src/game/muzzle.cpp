@@ -68,8 +68,9 @@ float polynomial_arccos(float k) {
 std::pair<float, float> solve_aim_pitch(const Tank& tank, const ProjectileParams& weapon, float yaw,
                                         const Vec3& target, float gravity) {
     const float range = std::max(tank.params->turret_yaw_range * kPi / 180.0f, 0.001f);
-    // The projectile's radius, so that its underside meets the point.
-    const float target_z = target.z + weapon.half_size;
+    // Half the sprite scale, so that the projectile's underside meets the
+    // point; deliberately not half_size, which a .dts resource replaces.
+    const float target_z = target.z + 0.5f * weapon.sprite_scale;
     const auto solve = [&](float at_yaw, float pitch) {
         return solve_from(tank, weapon, at_yaw, pitch, target, target_z, gravity);
     };

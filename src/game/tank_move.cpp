@@ -1,7 +1,9 @@
 #include "game/tank_move.h"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <variant>
 
 #include "game/flags.h"

@@ -33,6 +33,18 @@ std::int64_t saturating_trunc(double value) {
     return static_cast<std::int64_t>(value);
 }
 
+// The values of a pad or ball whose record is missing: the world's other
+// stages treat a missing record as the defaults, and so do these.
+const BoostParams& boost_values(const Boost& boost) {
+    static const BoostParams defaults;
+    return boost.params ? *boost.params : defaults;
+}
+
+const FlagParams& flag_values(const FlagState& flag) {
+    static const FlagParams defaults;
+    return flag.params ? *flag.params : defaults;
+}
+
 Vec3 column_vector(const Mat4& m, std::size_t column) {
     return {m[column][0], m[column][1], m[column][2]};
 }
@@ -73,8 +85,9 @@ void enter_object(World& world, Tank& tank, MapObject& object) {
         if (boost) {
             const Vec3 impulse = pad_impulse(object, *boost, tank.velocity);
             start_boost(tank, impulse);
-            if (boost->params->advance_delay_on_enter != 0) {
-                boost->timer = world.clock_ms + boost->params->advance_delay_on_enter;
+            const std::int32_t delay = boost_values(*boost).advance_delay_on_enter;
+            if (delay != 0) {
+                boost->timer = world.clock_ms + delay;
             }
             world.events.push_back(PadUsed{object.id, tank.id, impulse});
         } else {
@@ -130,7 +143,7 @@ Vec3 pad_launch_direction(const MapObject& pad) {
     std::optional<Vec3> local;
     if (const Boost* boost = std::get_if<Boost>(&pad.kind)) {
         const std::string& state_name =
-            boost->params->state_names[std::min(boost->state, kLastStateIndex)];
+            boost_values(*boost).state_names[std::min(boost->state, kLastStateIndex)];
         if (!state_name.empty()) {
             for (const auto& [sequence, transform] : pad.shape.direction_by_sequence) {
                 if (equals_ignore_ascii_case(sequence, state_name)) {
@@ -150,7 +163,7 @@ Vec3 pad_launch_direction(const MapObject& pad) {
 }
 
 Vec3 pad_impulse(const MapObject& pad, const Boost& boost, const Vec3& tank_velocity) {
-    const BoostParams& params = *boost.params;
+    const BoostParams& params = boost_values(boost);
     const float speed = params.velocities[std::min(boost.state, kLastStateIndex)];
     const Vec3 dir = pad_launch_direction(pad);
     const Vec3 p = dir * speed;
@@ -199,8 +212,8 @@ void tank_ball_stage(World& world, Tank& tank) {
     reach.max = reach.max + Vec3{radius, radius, radius};
     for (std::size_t i = 0; i < world.flags.size(); ++i) {
         FlagState& flag = world.flags[i];
-        const Bounds box{flag.position + flag.params->bounds.min,
-                         flag.position + flag.params->bounds.max};
+        const FlagParams& params = flag_values(flag);
+        const Bounds box{flag.position + params.bounds.min, flag.position + params.bounds.max};
         if (!bounds_overlap(box, reach)) {
             continue;
         }
@@ -208,7 +221,7 @@ void tank_ball_stage(World& world, Tank& tank) {
             continue;
         }
         flag.last_carrier.reset();
-        if (flag.params->no_pickup || tank.carried_flag) {
+        if (params.no_pickup || tank.carried_flag) {
             Vec3 d = flag.position - tank.position;
             if (length_squared(d) > 0.0001f) {
                 d = normalised_or(d, d);

@@ -60,6 +60,11 @@ EntityId take_entity_id(World& world) {
 
 EntityId add_tank(World& world, SharedTankParams params, const Vec3& position,
                   const RotationMatrix& rotation) {
+    // Every step reads the tank's definition: a tank without one is a
+    // broken caller, found here rather than in some later step.
+    if (!params) {
+        platform::panic("a tank was added without its definition");
+    }
     Tank tank;
     tank.params = std::move(params);
     tank.id = take_entity_id(world);
@@ -72,6 +77,9 @@ EntityId add_tank(World& world, SharedTankParams params, const Vec3& position,
 EntityId spawn_projectile(World& world, SharedProjectileParams params, const Vec3& position,
                           const Vec3& velocity, std::optional<EntityId> shooter,
                           float damage_scale) {
+    if (!params) {
+        platform::panic("a projectile was spawned without its definition");
+    }
     Projectile projectile;
     projectile.id = take_entity_id(world);
     projectile.shooter = shooter;
@@ -80,7 +88,7 @@ EntityId spawn_projectile(World& world, SharedProjectileParams params, const Vec
     projectile.previous_position = position;
     projectile.velocity = velocity;
     projectile.damage_scale = damage_scale;
-    const float blast_radius = params ? params->blast_radius : 0.0f;
+    const float blast_radius = params->blast_radius;
     projectile.params = std::move(params);
     const EntityId id = projectile.id;
     world.projectiles.push_back(std::move(projectile));

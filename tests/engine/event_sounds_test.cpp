@@ -300,11 +300,15 @@ TEST(EventSounds, CollisionIsTimedEvenWhenTheBackendLacksTheSound) {
     EXPECT_EQ(s.sounds.collision_sound_times.at({kTiger, 0}), 1000);
 }
 
-TEST(EventSounds, CollisionOfAnUnregisteredTankIsSilent) {
+TEST(EventSounds, CollisionOfAnUnregisteredOrDestroyedTankIsSilent) {
     SoundGame s;
     s.play(collision(kStranger, 0, 20.0f));
     s.play(collision(77, 0, 20.0f));
     EXPECT_TRUE(s.audio.calls.empty());
+    game::find_tank(s.game.world, kTiger)->destroyed = true;
+    s.play(collision(kTiger, 0, 20.0f));
+    EXPECT_TRUE(s.audio.calls.empty());
+    EXPECT_TRUE(s.sounds.collision_sound_times.empty());
 }
 
 TEST(EventSounds, PowerUpSwitchPlaysSoundOrSoundOffAndUpdatesHeldEntries) {

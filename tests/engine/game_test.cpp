@@ -297,6 +297,7 @@ TEST_F(MissionLoad, OnlyAPositiveGravityOfTheFirstInfoCounts) {
         {"0", {object("Info", "I", {{"gravity", "0"}})}, 1.0f},
         {"-1", {object("Info", "I", {{"gravity", "-1"}})}, 1.0f},
         {"0.5", {object("Info", "I", {{"gravity", "0.5"}})}, 0.5f},
+        {"infinite", {object("Info", "I", {{"gravity", "1e999"}})}, 1.0f},
         {"absent", {object("Info", "I")}, 1.0f},
         {"later info ignored",
          {object("INFO", "I", {{"gravity", "0"}}), object("Info", "J", {{"gravity", "0.5"}})},

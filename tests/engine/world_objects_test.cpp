@@ -182,6 +182,18 @@ TEST_F(WorldObjects, WorkedExampleStoresDegreesAndReportsRadians) {
     EXPECT_EQ(t[3], (Point3{10.0f, 20.0f, 5.5f}));
 }
 
+TEST_F(WorldObjects, TurnIsRebuiltWithTheQuaternionHalvedBeforeTheRootDivides) {
+    // Halving each component and then dividing by the root of t differs in
+    // the last bit from one multiplication by 0.5 / root; the server and
+    // every client must agree on the placement exactly.
+    const ObjectId id = add_map_object();
+    set_object_transform(game, id, "0 0 0 0 0 1 0.7");
+    const game::Transform& t = map_object(id).transform;
+    EXPECT_EQ(t[0], (Point3{0.764842212f, -0.64421773f, 0.0f}));
+    EXPECT_EQ(t[1], (Point3{0.64421773f, 0.764842212f, 0.0f}));
+    EXPECT_EQ(t[2], (Point3{0.0f, 0.0f, 1.0f}));
+}
+
 TEST_F(WorldObjects, PositionOnlyKeepsTurnScaleAndRotationText) {
     // Scaled 2, 3 and 0.5 on its axes and turned by the mission.
     const game::Transform placed = game::compose_transform({5, 5, 5}, {0, 1, 1, 30}, {2, 3, 0.5f});

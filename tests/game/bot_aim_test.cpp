@@ -88,6 +88,15 @@ TEST(SolveBotLead, LeadsATargetRunningAwayAtTheShotsSpeed) {
     EXPECT_NEAR(length(d), 1.0f, 1e-6f);
 }
 
+TEST(SolveBotLead, DirectionIsTheAimPointDividedByItsLength) {
+    // Still target, no drop: the aim point is the offset itself. Dividing by
+    // the length differs in the last bit from scaling by its reciprocal here.
+    const Vec3 offset{3.0f, 10.37f, 1.5f};
+    const float reach = length(offset);
+    ASSERT_NE(offset.y / reach, offset.y * (1.0f / reach));
+    EXPECT_EQ(solve_bot_lead(offset, {}, 30.0f, 0.0f), offset / reach);
+}
+
 // ---- bot_aim_geometry
 
 TEST(BotAimGeometry, AimsAtTheBoxCentreInTheTankFrame) {

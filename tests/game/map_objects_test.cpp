@@ -323,10 +323,15 @@ TEST(Volcano, FiresRocksAtRandomPointsOfTheGrownZone) {
         const char* name;
         bool has_launch_point;
         Vec3 origin;
+        std::uint64_t focus;
+        float radius;
     };
     const Case cases[] = {
-        {"box top centre", false, {10.0f, 20.0f, 2.0f}},
-        {"launch point", true, {10.5f, 20.0f, 5.0f}},
+        {"box top centre", false, {10.0f, 20.0f, 2.0f}, 0, 2.0f},
+        {"launch point", true, {10.5f, 20.0f, 5.0f}, 0, 2.0f},
+        // Seven zones with zone 6 in focus: plain weights for all, and the
+        // growth of the last of the five zones.
+        {"focus beyond the fifth zone", false, {10.0f, 20.0f, 2.0f}, 6, 5.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -335,6 +340,11 @@ TEST(Volcano, FiresRocksAtRandomPointsOfTheGrownZone) {
         // Heavy enough that the draw past the last zone, which picks none,
         // is rare.
         params->zones[0].focus_weight = 1000;
+        if (c.focus != 0) {
+            params->num_zones = 7;
+            params->zones[0].weight = 1000;
+            params->zones[4].radius = c.radius;
+        }
         MapObjectShapeInfo shape = default_map_object_shape();
         shape.has_muzzle_node = c.has_launch_point;
         shape.muzzle_node_position = {0.5f, 0.0f, 5.0f};
@@ -344,6 +354,9 @@ TEST(Volcano, FiresRocksAtRandomPointsOfTheGrownZone) {
         register_object_name(world, "TARGET", zone);
         auto& volcano = std::get<Volcano>(world.map_objects[0].kind);
         volcano.rocks_left = 3;
+        volcano.focus = c.focus;
+        const Vec3 low = zone.min - Vec3{c.radius, c.radius, c.radius};
+        const Vec3 high = zone.max + Vec3{c.radius, c.radius, c.radius};
 
         // The server and every client must draw in this order.
         std::uint32_t rng = world.rng;
@@ -356,7 +369,8 @@ TEST(Volcano, FiresRocksAtRandomPointsOfTheGrownZone) {
             const float u1 = random_unit(rng);
             const float u2 = random_unit(rng);
             const float u3 = random_unit(rng);
-            const Vec3 target{58.0f + u1 * 14.0f, -2.0f + u2 * 14.0f, -2.0f + u3 * 8.0f};
+            const Vec3 target{low.x + u1 * (high.x - low.x), low.y + u2 * (high.y - low.y),
+                              low.z + u3 * (high.z - low.z)};
             World scratch = new_world(std::nullopt);
             scratch.rng = rng;
             velocities.push_back(

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "game/aim.h"
 #include "support/world_fixtures.h"
@@ -34,14 +35,16 @@ Vec3 translation_of(const Mat4& m) {
 }
 
 // The aim value as the solver finds it at a fixed yaw: once from the tank's
-// own pitch, then again from the first answer.
-float aim_at_yaw(const Tank& tank, const ProjectileParams& weapon, float yaw, const Vec3& target) {
+// own pitch, then again from the first answer, with the target lifted by
+// `lift` (half the sprite scale unless given).
+float aim_at_yaw(const Tank& tank, const ProjectileParams& weapon, float yaw, const Vec3& target,
+                 std::optional<float> lift = std::nullopt) {
+    const float z = target.z + lift.value_or(0.5f * weapon.sprite_scale);
     const auto solve = [&](float pitch) {
         const Vec3 m = translation_of(tank_muzzle_matrix_at(tank, yaw, pitch));
         const float dx = target.x - m.x;
         const float dy = target.y - m.y;
-        return solve_launch_aim(weapon, std::sqrt(dx * dx + dy * dy),
-                                target.z + weapon.half_size - m.z, 1.0f);
+        return solve_launch_aim(weapon, std::sqrt(dx * dx + dy * dy), z - m.z, 1.0f);
     };
     return solve(solve(tank.gun_pitch));
 }
@@ -119,6 +122,19 @@ TEST(SolveAimPitch, StopsAtOnceForATargetAtTheMuzzleOrStraightAhead) {
         EXPECT_EQ(yaw, c.yaw);
         EXPECT_EQ(aim, aim_at_yaw(tank, weapon, c.yaw, c.target));
     }
+}
+
+TEST(SolveAimPitch, TargetIsLiftedByHalfTheSpriteScaleNotTheShapesHalfHeight) {
+    // A .dts resource has replaced half_size with its own half height.
+    ProjectileParams weapon = mortar();
+    weapon.sprite_scale = 6.0f;
+    weapon.half_size = 0.4f;
+    const Tank tank = tank_with(test::tank_params_named());
+    const Vec3 muzzle = translation_of(tank_muzzle_matrix(tank));
+    const Vec3 target{muzzle.x, muzzle.y + 60.0f, 0.0f};
+    const float aim = solve_aim_pitch(tank, weapon, 0.0f, target, 1.0f).second;
+    EXPECT_EQ(aim, aim_at_yaw(tank, weapon, 0.0f, target, 3.0f));
+    EXPECT_NE(aim, aim_at_yaw(tank, weapon, 0.0f, target, 0.4f));
 }
 
 TEST(SolveAimPitch, TurnsTheBarrelOntoATargetWithinRange) {

@@ -92,6 +92,19 @@ TEST(Settle, FlatGroundKeepsATurnedTanksHeading) {
     EXPECT_TRUE(tank.all_wheels_down);
 }
 
+TEST(Settle, SamplesAtTheGivenPositionAndRaisesTheTanksOwnHeight) {
+    // The given position stands 1 m below the high ground; the tank's own
+    // record is far off over the drop. Heights are taken at the given
+    // position, the lift goes to the tank's own z, x and y stay.
+    const Heightfield ground = cliff_facing_minus_y();
+    Tank tank = tank_at({0.0f, -10.0f, -20.0f});
+    settle_tank_on_terrain(tank, {0.0f, 5.0f, -1.0f}, &ground, 1.0f);
+    EXPECT_EQ(tank.position.x, 0.0f);
+    EXPECT_EQ(tank.position.y, -10.0f);
+    EXPECT_NEAR(tank.position.z, -19.0f, 1e-5f);
+    EXPECT_TRUE(tank.all_wheels_down);
+}
+
 TEST(Settle, SunkenTankIsLiftedOntoTheGround) {
     const Heightfield ground = test::flat_heightfield(64, 8.0f, 2.0f);
     Tank tank = tank_at({0.0f, 0.0f, 1.0f});

@@ -237,6 +237,20 @@ TEST(TankDrive, MovesFromItsEntryPositionByTheNewVelocity) {
     EXPECT_FLOAT_EQ(tank.position.y, -4.0f + 0.32f * 0.032f);
 }
 
+TEST(TankDrive, SettlesAgainstTheGroundAtItsEntryPosition) {
+    // Sinking at 3 m/s with a wheel up: the step moves the tank 0.096 m into
+    // the ground, but the settling measures from where it stood at entry,
+    // where nothing sinks, so nothing lifts it this step.
+    const Heightfield ground = test::flat_heightfield();
+    Tank tank = grounded_tank(test::tank_params_named());
+    tank.all_wheels_down = false;
+    tank.velocity = {0.0f, 0.0f, -3.0f};
+    drive_tank(tank, axes(0.0f, 0.0f), &ground, 1.0f);
+    EXPECT_FLOAT_EQ(tank.position.z, -3.0f * 0.032f);
+    EXPECT_FLOAT_EQ(tank.velocity.z, -3.0f);
+    EXPECT_TRUE(tank.all_wheels_down);
+}
+
 TEST(Turret, TurnsAddTurnOverPiAndStayWithinTheSpan) {
     struct Case {
         const char* name;

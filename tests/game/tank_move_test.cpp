@@ -111,10 +111,13 @@ TEST(TankMove, WallStopsTankAtLastFreeEighthAndBouncesIt) {
     MoveScene scene;
     const std::size_t wall = scene.add_wall(kWallMin, kWallMax);
     scene.mover.velocity = {10.0f, 0.0f, 0.0f};
+    // Only a move stopped at once bumps a bot.
+    scene.mover.brain = Brain{};
     // Eighths of 0.25 m: the box's front (x + 1.3) reaches the wall at x = 3
     // from the seventh eighth on, so six eighths are kept.
     EXPECT_TRUE(scene.move({2.0f, 0.0f, 0.0f}));
     EXPECT_EQ(scene.mover.position, (Vec3{1.5f, 0.0f, 0.0f}));
+    EXPECT_FALSE(scene.mover.brain->bumped);
     // U = -10 against the normal (-1, 0, 0): Δ = 2nU = (20, 0, 0) and the
     // restitution (0.5 + 1) / 2 takes 15 off.
     EXPECT_EQ(scene.mover.velocity, (Vec3{-5.0f, 0.0f, 0.0f}));

@@ -56,10 +56,12 @@ TEST(TankInputQuantisation, AxesBecomeMinusOneZeroOrOne) {
         float axis;
         float quantised;
     };
+    // The sum a + 1 is a 32-bit float, so a negative axis as small as -1e-8
+    // rounds to 1 and reads as 0.
     const Case cases[] = {
         {-1.5f, -1.0f}, {-1.0f, -1.0f}, {-0.01f, -1.0f}, {-0.0f, 0.0f},
         {0.0f, 0.0f},   {0.05f, 0.0f},  {0.0624f, 0.0f}, {0.0625f, 1.0f},
-        {0.5f, 1.0f},   {7.0f, 1.0f},   {nan, -1.0f},
+        {0.5f, 1.0f},   {7.0f, 1.0f},   {nan, -1.0f},    {-1e-8f, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.axis);

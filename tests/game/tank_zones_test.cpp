@@ -316,6 +316,19 @@ TEST(PadLaunch, ClientPadsLaunchThePredictedTankSilently) {
     }
 }
 
+TEST(PadLaunch, PadWithoutARecordLaunchesWithTheDefaults) {
+    World world = new_world(std::nullopt);
+    const EntityId pad = add_pad_at(world, {}, nullptr);
+    Tank tank = stepped_tank(world, two_metre_tank_params(), {0.0f, 0.0f, 1.0f});
+    tank.velocity = {1.0f, 2.0f, 3.0f};
+    tank_zone_stage(world, tank);
+    // Velocity 0 in the adding mode, no advance.
+    EXPECT_EQ(world.events, (Events{PadUsed{pad, tank.id, {}}}));
+    EXPECT_EQ(tank.zone, pad);
+    EXPECT_FALSE(std::get<Boost>(world.map_objects[0].kind).timer);
+    EXPECT_EQ(pad_launch_direction(world.map_objects[0]), (Vec3{0.0f, 0.0f, 1.0f}));
+}
+
 // A direction node whose up axis is `up`.
 Mat4 direction_node(const Vec3& up) {
     Mat4 m = kIdentityMat4;
@@ -458,6 +471,16 @@ TEST(BallContact, PickableBallIsPickedUpByALiveTank) {
     EXPECT_EQ(tank.carried_flag, ball);
     EXPECT_TRUE(world.flags[0].carried);
     EXPECT_EQ(world.flags[0].carrier, tank.id);
+}
+
+TEST(BallContact, BallWithoutARecordHasTheDefaultBoxAndCanBePickedUp) {
+    World world = new_world(std::nullopt);
+    const EntityId ball = add_ball(world, {0.0f, 3.0f, 1.0f}, false);
+    world.flags[0].params = nullptr;
+    Tank tank = stepped_tank(world, two_metre_tank_params(), {});
+    tank_ball_stage(world, tank);
+    EXPECT_EQ(world.events, (Events{FlagPickedUp{ball, tank.id}}));
+    EXPECT_EQ(tank.carried_flag, ball);
 }
 
 TEST(BallContact, IgnoredBalls) {

@@ -308,6 +308,8 @@ TEST(Trace, RewindTestsTanksWhereTheyStood) {
     // Not rewound, or rewound past the oldest snapshot: the present pose.
     EXPECT_EQ(trace_segment(world, {4, 0, 0}, {-4, 0, 0}, false, 0, 0.0f).kind, TraceKind::None);
     EXPECT_EQ(trace_segment(world, {4, 0, 0}, {-4, 0, 0}, false, 0, -50.0f).kind, TraceKind::None);
+    // With a recorded pose the present one is not tried as well.
+    EXPECT_EQ(trace_segment(world, {34, 0, 0}, {26, 0, 0}, false, 0, 64.0f).kind, TraceKind::None);
     const TraceHit too_old = trace_segment(world, {34, 0, 0}, {26, 0, 0}, false, 0, 200.0f);
     EXPECT_EQ(too_old.kind, TraceKind::Tank);
     EXPECT_EQ(too_old.tank_id, 1u);

@@ -9,6 +9,7 @@
 
 #include "game/flags.h"
 #include "game/map_objects.h"
+#include "platform/panic.h"
 #include "support/world_fixtures.h"
 
 namespace kr::game {
@@ -28,6 +29,14 @@ TEST(World, IdsAreSharedAcrossKindsAndStartAtOne) {
               4u);
     EXPECT_EQ(add_tank(world, test::tank_params_named(), {}, kIdentityRotation), 5u);
     EXPECT_EQ(world.next_id, 6u);
+}
+
+TEST(World, EntitiesWithoutTheirDefinitionAreRefused) {
+    World world = new_world(std::nullopt);
+    EXPECT_THROW(add_tank(world, nullptr, {}, kIdentityRotation), platform::Panic);
+    EXPECT_THROW(spawn_projectile(world, nullptr, {}, {}, std::nullopt, 1.0f), platform::Panic);
+    EXPECT_TRUE(world.tanks.empty());
+    EXPECT_TRUE(world.projectiles.empty());
 }
 
 TEST(World, RemovedTankIsInvisibleButStaysInTheList) {
@@ -280,6 +289,50 @@ TEST(World, CloneCopiesTheBrainAndSharesTheParameters) {
     EXPECT_EQ(tank.brain->hit_count, 2.0f);
     EXPECT_EQ(tank.name, "Alpha");
     EXPECT_EQ(copy.params, tank.params);
+}
+
+TEST(World, PredictionHandsOutItsOwnEventsAndKeepsThePendingOnes) {
+    World world = new_world(std::nullopt);
+    const EntityId gone = add_tank(world, test::tank_params_named(), {}, kIdentityRotation);
+    // A faded wreck: its own step removes it.
+    const EntityId wreck =
+        add_tank(world, test::tank_params_named(), {20.0f, 0.0f, 0.0f}, kIdentityRotation);
+    world.tanks[1].destroyed = true;
+    world.tanks[1].time_dead = 100.0f;
+    const EntityId other =
+        add_tank(world, test::tank_params_named(), {40.0f, 0.0f, 0.0f}, kIdentityRotation);
+    push_world_event(world, DryFired{99u});
+    remove_tank(world, gone);
+    const std::vector<WorldEvent> pending = world.events;
+
+    TankInput input;
+    input.buttons = kNoControlButtons;
+    const std::vector<WorldEvent> raised = predict_local_tank(world, wreck, input);
+    ASSERT_EQ(raised.size(), 1u);
+    EXPECT_EQ(std::get<Removed>(raised[0]), Removed{wreck});
+    EXPECT_EQ(world.events, pending);
+    // Every removed tank left the list, the one removed before as well.
+    ASSERT_EQ(world.tanks.size(), 1u);
+    EXPECT_EQ(world.tanks[0].id, other);
+
+    input.throttle = 1.0f;
+    EXPECT_TRUE(predict_local_tank(world, other, input).empty());
+    EXPECT_EQ(world.tanks[0].input, input);
+    EXPECT_EQ(world.events, pending);
+}
+
+TEST(World, PredictionOfNoLiveTankChangesNothing) {
+    World world = new_world(std::nullopt);
+    const EntityId id = add_tank(world, test::tank_params_named(), {}, kIdentityRotation);
+    add_tank(world, test::tank_params_named(), {20.0f, 0.0f, 0.0f}, kIdentityRotation);
+    remove_tank(world, id);
+    TankInput input;
+    input.throttle = 1.0f;
+    EXPECT_TRUE(predict_local_tank(world, id, input).empty());
+    EXPECT_TRUE(predict_local_tank(world, 99u, input).empty());
+    EXPECT_EQ(world.tanks.size(), 2u);
+    EXPECT_EQ(world.tanks[0].input, TankInput{});
+    EXPECT_EQ(world.events.size(), 1u);
 }
 
 }  // namespace
