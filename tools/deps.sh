@@ -9,6 +9,7 @@ KR_PACKAGES=(
     clang libclang-rt-14-dev
     libicu-dev
     nlohmann-json3-dev
+    libstb-dev libvorbis-dev
 )
 
 kr_missing_packages() {

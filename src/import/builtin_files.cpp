@@ -1,0 +1,1 @@
+#include "import/builtin_files.h"
