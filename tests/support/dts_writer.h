@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "assets/dts.h"
@@ -41,6 +42,9 @@ struct DtsWriteOptions {
     // Bytes each stream leaves unread at its end, at least; the 16-bit and
     // 8-bit streams grow further to whole words. DtsFile::slack tells.
     std::array<std::uint32_t, 3> min_slack{};
+    // The two words after the counts, which the reader skips and the renderer
+    // takes as the smallest visible size and detail level; filler when unset.
+    std::optional<std::pair<float, std::int32_t>> smallest_visible;
 };
 
 struct DtsFile {
@@ -422,7 +426,12 @@ inline DtsFile write_dts(const assets::Shape& shape, const DtsWriteOptions& o = 
         }
         s.count(std::string("count ") + kind, n);
     }
-    s.filler32(2);
+    if (o.smallest_visible) {
+        s.s32.f32(o.smallest_visible->first);
+        s.s32.i32(o.smallest_visible->second);
+    } else {
+        s.filler32(2);
+    }
     s.check("checkpoint counts");
 
     s.s32.f32(shape.radius);
