@@ -1,0 +1,440 @@
+// Writes the development stand-ins for the shapes an import would bring in:
+// the tanks (with every node the tank layout looks for and death
+// sequences), the brains, the pickups and pads, the marker, the volcano and
+// its rock, and the shape explosions, each with the picture its one material
+// names, painted beside it. They are plain boxes and pyramids: enough to
+// play a match and see what is where, nothing more.
+//
+// Usage: dev_shapes <assets/dev folder>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "content_files.h"
+#include "support/dts_writer.h"
+
+namespace {
+
+using kr::assets::Point2;
+using kr::assets::Point3;
+using kr::assets::Quat;
+using kr::content::Rng;
+
+constexpr float kPi = 3.14159265358979f;
+
+// Material flag bits as the renderer reads them.
+constexpr std::uint32_t kWrap = 0x3;
+constexpr std::uint32_t kAdditive = 0x08;
+constexpr std::uint32_t kSelfLit = 0x20;
+
+Point3 add(Point3 a, Point3 b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Point3 sub(Point3 a, Point3 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Point3 cross(Point3 a, Point3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+Point3 normalised(Point3 a) {
+    const float l = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+    return l > 0.0f ? Point3{a.x / l, a.y / l, a.z / l} : Point3{0, 0, 1};
+}
+
+// A rotation about the z axis, rounded to the file's 16-bit components so
+// that what the file holds is exactly what the generator meant.
+Quat quat_z(float deg) {
+    const float h = deg * kPi / 360.0f;
+    return kr::test::quat16(0, 0, static_cast<int>(std::lround(std::sin(h) * 32767.0f)),
+                            static_cast<int>(std::lround(std::cos(h) * 32767.0f)));
+}
+Quat quat_x(float deg) {
+    const float h = deg * kPi / 360.0f;
+    return kr::test::quat16(static_cast<int>(std::lround(std::sin(h) * 32767.0f)), 0, 0,
+                            static_cast<int>(std::lround(std::cos(h) * 32767.0f)));
+}
+
+// Flat-shaded triangles in one node's space, faces wound counter-clockwise
+// seen from outside.
+struct Mesh {
+    std::vector<Point3> positions;
+    std::vector<Point3> normals;
+    std::vector<Point2> uvs;
+    std::vector<std::uint32_t> tris;
+
+    void triangle(Point3 a, Point3 b, Point3 c, Point2 ta, Point2 tb, Point2 tc) {
+        const Point3 n = normalised(cross(sub(b, a), sub(c, a)));
+        const auto base = static_cast<std::uint32_t>(positions.size());
+        positions.insert(positions.end(), {a, b, c});
+        normals.insert(normals.end(), {n, n, n});
+        uvs.insert(uvs.end(), {ta, tb, tc});
+        tris.insert(tris.end(), {base, base + 1, base + 2});
+    }
+    void quad(Point3 a, Point3 b, Point3 c, Point3 d) {
+        triangle(a, b, c, {0, 1}, {1, 1}, {1, 0});
+        triangle(a, c, d, {0, 1}, {1, 0}, {0, 0});
+    }
+    void box(Point3 lo, Point3 hi) {
+        const auto p = [&](int x, int y, int z) {
+            return Point3{x ? hi.x : lo.x, y ? hi.y : lo.y, z ? hi.z : lo.z};
+        };
+        quad(p(0, 0, 1), p(1, 0, 1), p(1, 1, 1), p(0, 1, 1));  // top
+        quad(p(0, 1, 0), p(1, 1, 0), p(1, 0, 0), p(0, 0, 0));  // bottom
+        quad(p(0, 0, 0), p(1, 0, 0), p(1, 0, 1), p(0, 0, 1));  // rear
+        quad(p(1, 1, 0), p(0, 1, 0), p(0, 1, 1), p(1, 1, 1));  // front
+        quad(p(1, 0, 0), p(1, 1, 0), p(1, 1, 1), p(1, 0, 1));  // right
+        quad(p(0, 1, 0), p(0, 0, 0), p(0, 0, 1), p(0, 1, 1));  // left
+    }
+    // A pyramid (or, with `below`, a double pyramid) over a regular polygon.
+    void spike(Point3 centre, float radius, float up, float below, int sides) {
+        const Point3 top = add(centre, {0, 0, up});
+        const Point3 bottom = add(centre, {0, 0, -below});
+        for (int i = 0; i < sides; ++i) {
+            const float a0 = 2 * kPi * static_cast<float>(i) / static_cast<float>(sides);
+            const float a1 = 2 * kPi * static_cast<float>(i + 1) / static_cast<float>(sides);
+            const Point3 p0 = add(centre, {radius * std::cos(a0), radius * std::sin(a0), 0});
+            const Point3 p1 = add(centre, {radius * std::cos(a1), radius * std::sin(a1), 0});
+            triangle(p0, p1, top, {0, 1}, {1, 1}, {0.5f, 0});
+            if (below > 0.0f) {
+                triangle(p1, p0, bottom, {1, 1}, {0, 1}, {0.5f, 0});
+            } else {
+                triangle(p1, p0, centre, {1, 1}, {0, 1}, {0.5f, 0.5f});
+            }
+        }
+    }
+};
+
+struct Node {
+    std::string name;
+    std::optional<std::uint32_t> parent;
+    Point3 at;
+    Mesh mesh;  // drawn by an object of the node's name when not empty
+};
+
+struct Sequence {
+    std::string name;
+    float duration = 1.0f;
+    bool cyclic = false;
+    // Per animated node: one rotation and one translation a keyframe.
+    std::vector<std::pair<std::uint32_t, std::vector<std::pair<Quat, Point3>>>> tracks;
+};
+
+struct Model {
+    std::vector<Node> nodes;
+    std::vector<Sequence> sequences;
+    std::string texture;  // file name beside the shape
+    std::uint32_t flags = kWrap;
+};
+
+kr::assets::ShapeMesh to_mesh(const Mesh& m) {
+    using namespace kr::assets;
+    ShapeMesh out;
+    out.kind = MeshKind::Standard;
+    out.vertices = m.positions;
+    out.normals = m.normals;
+    out.encoded_normals.assign(m.positions.size(), 0);
+    out.tverts = m.uvs;
+    // The file winds triangles the other way round: (a, c, b).
+    for (std::size_t i = 0; i + 2 < m.tris.size(); i += 3) {
+        out.indices.insert(out.indices.end(), {m.tris[i], m.tris[i + 2], m.tris[i + 1]});
+    }
+    out.primitives = {
+        kr::test::make_primitive(0, static_cast<std::uint32_t>(out.indices.size()), 0)};
+    for (const auto& p : m.positions) {
+        out.bounds.min = {std::min(out.bounds.min.x, p.x), std::min(out.bounds.min.y, p.y),
+                          std::min(out.bounds.min.z, p.z)};
+        out.bounds.max = {std::max(out.bounds.max.x, p.x), std::max(out.bounds.max.y, p.y),
+                          std::max(out.bounds.max.z, p.z)};
+    }
+    out.center = {(out.bounds.min.x + out.bounds.max.x) / 2,
+                  (out.bounds.min.y + out.bounds.max.y) / 2,
+                  (out.bounds.min.z + out.bounds.max.z) / 2};
+    for (const auto& p : m.positions) {
+        const Point3 d = sub(p, out.center);
+        out.radius = std::max(out.radius, std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
+    }
+    out.frame_count = 1;
+    out.material_frame_count = 1;
+    out.verts_per_frame = static_cast<std::int32_t>(m.positions.size());
+    return out;
+}
+
+std::string make_dts(const Model& model) {
+    using namespace kr::assets;
+    Shape s;
+    std::vector<Point3> world(model.nodes.size());
+    for (std::size_t i = 0; i < model.nodes.size(); ++i) {
+        const Node& n = model.nodes[i];
+        s.names.push_back(n.name);
+        s.nodes.push_back({n.name, n.parent, Quat{}, n.at});
+        world[i] = n.parent ? add(world[*n.parent], n.at) : n.at;
+    }
+    const float inf = std::numeric_limits<float>::infinity();
+    Box3 bounds{{inf, inf, inf}, {-inf, -inf, -inf}};
+    std::uint32_t triangles = 0;
+    for (std::size_t i = 0; i < model.nodes.size(); ++i) {
+        const Node& n = model.nodes[i];
+        if (n.mesh.positions.empty()) {
+            continue;
+        }
+        const auto first = static_cast<std::uint32_t>(s.meshes.size());
+        s.objects.push_back({n.name, static_cast<std::uint32_t>(i), first, 1, 1.0f});
+        s.meshes.push_back(to_mesh(n.mesh));
+        triangles += static_cast<std::uint32_t>(n.mesh.tris.size() / 3);
+        for (const auto& p : n.mesh.positions) {
+            const Point3 w = add(p, world[i]);
+            bounds.min = {std::min(bounds.min.x, w.x), std::min(bounds.min.y, w.y),
+                          std::min(bounds.min.z, w.z)};
+            bounds.max = {std::max(bounds.max.x, w.x), std::max(bounds.max.y, w.y),
+                          std::max(bounds.max.z, w.z)};
+        }
+    }
+    s.sub_shapes = {{0, static_cast<std::uint32_t>(s.nodes.size()), 0,
+                     static_cast<std::uint32_t>(s.objects.size())}};
+    s.names.push_back("detail64");
+    s.details = {{"detail64", 0, 0, 64.0f, {triangles, 0.0f, 0}}};
+    for (const Sequence& q : model.sequences) {
+        s.names.push_back(q.name);
+        ShapeSequence seq;
+        seq.name = q.name;
+        seq.flags = q.cyclic ? kSequenceCyclic : 0u;
+        seq.keyframe_count = static_cast<std::int32_t>(q.tracks.front().second.size());
+        seq.duration = q.duration;
+        seq.base_rotation = static_cast<std::int32_t>(s.node_rotations.size());
+        seq.base_translation = static_cast<std::int32_t>(s.node_translations.size());
+        for (const auto& [node, keys] : q.tracks) {
+            seq.rotation_set.push_back(node);
+            seq.translation_set.push_back(node);
+            for (const auto& key : keys) {
+                s.node_rotations.push_back(key.first);
+            }
+        }
+        for (const auto& [node, keys] : q.tracks) {
+            for (const auto& key : keys) {
+                s.node_translations.push_back(key.second);
+            }
+        }
+        s.sequences.push_back(std::move(seq));
+    }
+    s.materials.push_back(
+        {model.texture, model.flags, {std::nullopt, std::nullopt, std::nullopt}, {1.0f, 0.0f}});
+    s.bounds = bounds;
+    s.center = {(bounds.min.x + bounds.max.x) / 2, (bounds.min.y + bounds.max.y) / 2,
+                (bounds.min.z + bounds.max.z) / 2};
+    for (const auto& m : s.meshes) {
+        for (const auto& p : m.vertices) {
+            const Point3 d = sub(p, s.center);
+            s.radius = std::max(s.radius, std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
+            s.second_radius = std::max(s.second_radius, std::sqrt(d.x * d.x + d.y * d.y));
+        }
+    }
+    kr::test::DtsWriteOptions o;
+    o.version = 24;
+    o.smallest_visible = std::pair<float, std::int32_t>{0.0f, 0};
+    return kr::test::write_dts(s, o).bytes;
+}
+
+// A flat-coloured picture with a darker border and a little seeded grain,
+// so faces read apart; sprites fade to transparent at the rim.
+std::vector<std::uint8_t> paint(std::array<int, 3> rgb, std::uint64_t seed, bool glow) {
+    constexpr int kSize = 64;
+    Rng rng(seed);
+    std::vector<std::uint8_t> px;
+    px.reserve(kSize * kSize * 4);
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const int edge = std::min(std::min(x, y), std::min(kSize - 1 - x, kSize - 1 - y));
+            const double grain = rng.between(0.85, 1.0);
+            const double shade = (edge < 3 ? 0.55 : 1.0) * grain;
+            for (int c : rgb) {
+                px.push_back(static_cast<std::uint8_t>(std::clamp(c * shade, 0.0, 255.0)));
+            }
+            double alpha = 1.0;
+            if (glow) {
+                const double dx = (x + 0.5) / kSize * 2 - 1, dy = (y + 0.5) / kSize * 2 - 1;
+                alpha = std::clamp(1.0 - std::sqrt(dx * dx + dy * dy), 0.0, 1.0);
+            }
+            px.push_back(static_cast<std::uint8_t>(std::lround(alpha * 255)));
+        }
+    }
+    return px;
+}
+
+// The nodes every tank shape carries, for a hull of half width w, half
+// length l and height h.
+Model tank(float w, float l, float h, bool saucer) {
+    Model m;
+    Node hull{"hull", std::nullopt, {0, 0, 0}, {}};
+    if (saucer) {
+        hull.mesh.spike({0, 0, h * 0.45f}, w, h * 0.55f, h * 0.45f, 12);
+    } else {
+        hull.mesh.box({-w, -l, 0.25f}, {w, l, h});
+    }
+    m.nodes.push_back(hull);  // 0
+    Node turret{"codeTurret", 0u, {0, 0.1f * l, h}, {}};
+    turret.mesh.box({-0.55f * w, -0.45f * l, 0}, {0.55f * w, 0.45f * l, 0.45f});
+    m.nodes.push_back(turret);  // 1
+    Node gun{"codeWeapon", 1u, {0, 0.35f * l, 0.25f}, {}};
+    gun.mesh.box({-0.08f, 0, -0.08f}, {0.08f, 1.1f * l, 0.08f});
+    m.nodes.push_back(gun);                                                  // 2
+    m.nodes.push_back({"codeMuzzle", 2u, {0, 1.1f * l, 0}, {}});             // 3
+    m.nodes.push_back({"codeSeat", 1u, {-0.2f * w, -0.2f * l, 0.45f}, {}});  // 4
+    m.nodes.push_back({"codeScrum", 0u, {0, 0, h + 1.6f}, {}});              // 5
+    const float inner_z = 0.25f, outer_z = 0.55f;
+    const char* const corners[] = {"RF", "RR", "LR", "LF"};
+    const float sx[] = {1, 1, -1, -1}, sy[] = {1, -1, -1, 1};
+    for (int k = 0; k < 4; ++k) {
+        m.nodes.push_back({std::string("inner_") + corners[k],
+                           0u,
+                           {sx[k] * 0.8f * w, sy[k] * 0.4f * l, inner_z},
+                           {}});
+    }
+    for (int k = 0; k < 4; ++k) {
+        m.nodes.push_back({std::string("outer_") + corners[k],
+                           0u,
+                           {sx[k] * 0.8f * w, sy[k] * 0.85f * l, outer_z},
+                           {}});
+    }
+    m.nodes.push_back({"smoke1", 0u, {0, -0.6f * l, h}, {}});
+    // death1 throws the turret up and spins it; death2 tips the gun down
+    // and knocks the turret sideways.
+    const Point3 rest = m.nodes[1].at;
+    Sequence d1{"death1", 1.2f, false, {}};
+    Sequence d2{"death2", 0.9f, false, {}};
+    std::vector<std::pair<Quat, Point3>> spin, knock, droop;
+    for (int k = 0; k < 4; ++k) {
+        const float f = static_cast<float>(k) / 3.0f;
+        spin.push_back(
+            {quat_z(120.0f * static_cast<float>(k)), add(rest, {0, 0, 2.5f * f * (1.6f - f)})});
+        knock.push_back({quat_z(-25.0f * f), add(rest, {0.6f * f * w, 0, 0})});
+        droop.push_back({quat_x(-20.0f * f), m.nodes[2].at});
+    }
+    d1.tracks = {{1u, spin}};
+    d2.tracks = {{1u, knock}, {2u, droop}};
+    m.sequences = {d1, d2};
+    return m;
+}
+
+Model block(float sx, float sy, float sz) {
+    Model m;
+    Node root{"root", std::nullopt, {0, 0, 0}, {}};
+    root.mesh.box({-sx, -sy, 0}, {sx, sy, 2 * sz});
+    m.nodes.push_back(root);
+    return m;
+}
+
+// A node "spin" above the root that turns a quarter in each step of the
+// sequence (pickups' activation, an explosion's rise).
+Model spinner(float radius, float up, float below, int sides, const std::string& seq,
+              float duration, bool rises) {
+    Model m;
+    m.nodes.push_back({"root", std::nullopt, {0, 0, 0}, {}});
+    Node spin{"spin", 0u, {0, 0, below + 0.05f}, {}};
+    spin.mesh.spike({0, 0, 0}, radius, up, below, sides);
+    m.nodes.push_back(spin);
+    if (!seq.empty()) {
+        std::vector<std::pair<Quat, Point3>> keys;
+        for (int k = 0; k < 5; ++k) {
+            const float f = static_cast<float>(k) / 4.0f;
+            keys.push_back({quat_z(90.0f * static_cast<float>(k)),
+                            add(spin.at, {0, 0, rises ? radius * f : 0.0f})});
+        }
+        m.sequences.push_back({seq, duration, !rises, {{1u, keys}}});
+    }
+    return m;
+}
+
+struct Entry {
+    const char* path;  // below assets/dev
+    Model model;
+    std::array<int, 3> colour;
+};
+
+void write(const std::filesystem::path& out, Entry e, std::uint64_t seed) {
+    const std::filesystem::path shape = out / e.path;
+    const std::string texture = shape.stem().string() + ".png";
+    e.model.texture = texture;
+    const bool glow = (e.model.flags & kAdditive) != 0;
+    kr::content::write_file(shape, make_dts(e.model));
+    kr::content::write_png(shape.parent_path() / texture, 64, 64, 4, paint(e.colour, seed, glow));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: dev_shapes <assets/dev folder>\n");
+        return 2;
+    }
+    try {
+        const std::filesystem::path out = argv[1];
+        Model fireball = spinner(1.0f, 1.0f, 1.0f, 8, "explode", 1.0f, true);
+        fireball.flags = kWrap | kAdditive | kSelfLit;
+        Model splash = spinner(1.6f, 0.6f, 0.3f, 10, "explode", 1.0f, true);
+        splash.flags = fireball.flags;
+        Model volcano = spinner(12.0f, 9.0f, 0.0f, 9, "", 0.0f, false);
+        volcano.nodes.push_back({"direction", 0u, {0, 0, 9.0f}, {}});
+        volcano.nodes.push_back({"muzzlenode", 0u, {0, 0, 9.5f}, {}});
+        Model goal = block(2.0f, 0.3f, 1.5f);
+        Model pad = block(2.0f, 2.0f, 0.08f);
+
+        std::vector<Entry> entries = {
+            {"models/tanks/tank01.dts", tank(0.95f, 1.3f, 1.0f, false), {90, 170, 80}},
+            {"models/tanks/tank02.dts", tank(1.1f, 1.5f, 1.1f, false), {80, 120, 190}},
+            {"models/tanks/tank03.dts", tank(1.3f, 1.8f, 1.25f, false), {170, 90, 70}},
+            {"models/tanks/tank04.dts", tank(1.7f, 2.3f, 1.5f, false), {120, 60, 150}},
+            {"models/tanks/tank05.dts", tank(1.6f, 1.6f, 1.1f, true), {170, 170, 180}},
+            {"models/tanks/brain.dts",
+             spinner(0.35f, 0.35f, 0.35f, 6, "", 0, false),
+             {220, 140, 160}},
+            {"models/tanks/brainjar01.dts", block(0.3f, 0.3f, 0.3f), {150, 210, 200}},
+            {"models/tanks/brainjar02.dts", block(0.32f, 0.32f, 0.32f), {150, 200, 220}},
+            {"models/tanks/brainjar03.dts", block(0.35f, 0.35f, 0.35f), {160, 190, 230}},
+            {"models/tanks/brainjar04.dts", block(0.4f, 0.4f, 0.4f), {200, 190, 230}},
+            {"models/tanks/bot01.dts", block(0.3f, 0.3f, 0.3f), {176, 120, 70}},
+            {"models/tanks/bot02.dts", block(0.3f, 0.3f, 0.3f), {190, 190, 200}},
+            {"models/tanks/bot03.dts", block(0.3f, 0.3f, 0.3f), {220, 190, 60}},
+            {"models/items/boostpad.dts", pad, {60, 200, 230}},
+            {"models/items/jumppad.dts", pad, {230, 200, 60}},
+            {"models/items/health.dts", block(0.6f, 0.6f, 0.3f), {220, 60, 60}},
+            {"models/items/powerup.dts",
+             spinner(0.6f, 0.7f, 0.7f, 4, "", 0, false),
+             {230, 150, 40}},
+            {"models/items/recharge.dts",
+             spinner(0.6f, 0.6f, 0.6f, 6, "activate", 0.8f, false),
+             {60, 220, 90}},
+            {"models/items/scrumball.dts",
+             spinner(0.7f, 0.7f, 0.7f, 6, "", 0, false),
+             {240, 240, 240}},
+            {"models/items/scrumgoal.dts", goal, {240, 220, 90}},
+            {"models/markers/octahedron.dts",
+             spinner(0.5f, 0.5f, 0.5f, 4, "", 0, false),
+             {250, 250, 120}},
+            {"models/volcano/volcano.dts", volcano, {90, 60, 50}},
+            {"models/volcano/volcanorock01.dts",
+             spinner(0.5f, 0.4f, 0.4f, 5, "", 0, false),
+             {70, 50, 40}},
+            {"models/effects/defaultexplosion.dts", fireball, {255, 150, 50}},
+            {"models/effects/bounceexplosion.dts", fireball, {120, 200, 255}},
+            {"models/effects/areaexplosion.dts", splash, {160, 255, 120}},
+        };
+        std::uint64_t seed = 0xDE5A55E7ull;
+        for (auto& e : entries) {
+            write(out, e, seed++);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "dev_shapes: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
