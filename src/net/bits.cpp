@@ -1,0 +1,305 @@
+#include "net/bits.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/panic.h"
+
+namespace kr::net {
+
+namespace {
+
+constexpr std::uint64_t low_mask(std::uint32_t n) {
+    return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+}
+
+}  // namespace
+
+std::string_view WireError::invalid_text() const {
+    if (const auto* invalid = std::get_if<Invalid>(&detail)) {
+        return invalid->text;
+    }
+    return {};
+}
+
+std::string describe(const WireError& error) {
+    struct Visitor {
+        std::string operator()(const WireError::Truncated& e) const {
+            if (e.bytes_needed) {
+                return "truncated (" + std::to_string(*e.bytes_needed) + " more bytes)";
+            }
+            return "truncated";
+        }
+        std::string operator()(const WireError::UnknownKind& e) const {
+            return "unknown kind " + std::to_string(e.kind);
+        }
+        std::string operator()(const WireError::BadMagic&) const { return "bad magic"; }
+        std::string operator()(const WireError::TooLarge&) const { return "too large"; }
+        std::string operator()(const WireError::TooSmall&) const { return "too small"; }
+        std::string operator()(const WireError::Invalid& e) const { return std::string(e.text); }
+    };
+    return std::visit(Visitor{}, error.detail);
+}
+
+// ---- writer ----
+
+// n is at most 32 here and at most 7 bits are pending, so nothing is lost off
+// the top of the accumulator.
+void BitWriter::put(std::uint64_t value, std::uint32_t n) {
+    accumulator_ |= (value & low_mask(n)) << pending_;
+    pending_ += n;
+    while (pending_ >= 8) {
+        bytes_.push_back(static_cast<std::uint8_t>(accumulator_));
+        accumulator_ >>= 8;
+        pending_ -= 8;
+    }
+}
+
+void BitWriter::write_bits(std::uint64_t value, std::uint32_t n) {
+    if (n > 64) {
+        platform::panic("write_bits: bit count " + std::to_string(n) + " > 64");
+    }
+    while (n > 32) {
+        put(value, 32);
+        value >>= 32;
+        n -= 32;
+    }
+    put(value, n);
+}
+
+void BitWriter::write_varint(std::uint64_t value) {
+    while (value >= 0x80) {
+        put((value & 0x7f) | 0x80, 8);
+        value >>= 7;
+    }
+    put(value, 8);
+}
+
+void BitWriter::write_bytes(std::span<const std::uint8_t> bytes) {
+    if (pending_ == 0) {
+        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+        return;
+    }
+    for (const std::uint8_t b : bytes) {
+        put(b, 8);
+    }
+}
+
+void BitWriter::write_bytes(std::string_view bytes) {
+    write_bytes(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                              bytes.size()));
+}
+
+void BitWriter::write_length_prefixed_bytes(std::span<const std::uint8_t> bytes) {
+    write_varint(bytes.size());
+    write_bytes(bytes);
+}
+
+void BitWriter::write_length_prefixed_bytes(std::string_view bytes) {
+    write_varint(bytes.size());
+    write_bytes(bytes);
+}
+
+std::vector<std::uint8_t> BitWriter::finish_bits() {
+    if (pending_ != 0) {
+        put(0, 8 - pending_);
+    }
+    std::vector<std::uint8_t> out = std::move(bytes_);
+    bytes_.clear();
+    accumulator_ = 0;
+    pending_ = 0;
+    return out;
+}
+
+// ---- reader ----
+
+// Takes n (at most 64) bits the caller has checked are there, a byte's worth
+// at a time.
+std::uint64_t BitReader::take(std::uint32_t n) {
+    std::uint64_t result = 0;
+    std::uint32_t got = 0;
+    while (got < n) {
+        const std::uint32_t shift = static_cast<std::uint32_t>(position_ % 8);
+        const std::uint32_t step = std::min<std::uint32_t>(8 - shift, n - got);
+        const std::uint64_t byte = data_[position_ / 8] >> shift;
+        result |= (byte & low_mask(step)) << got;
+        got += step;
+        position_ += step;
+    }
+    return result;
+}
+
+WireResult<std::uint64_t> BitReader::read_bits(std::uint32_t n) {
+    if (n > 64) {
+        return wire_invalid("bit count > 64");
+    }
+    if (bits_available() < n) {
+        return wire_truncated();
+    }
+    return take(n);
+}
+
+WireResult<std::int64_t> BitReader::read_signed_bits(std::uint32_t n) {
+    WireResult<std::uint64_t> raw = read_bits(n);
+    if (!raw) {
+        return Err<WireError>{raw.error()};
+    }
+    std::uint64_t v = *raw;
+    if (n > 0 && n < 64 && ((v >> (n - 1)) & 1) != 0) {
+        v |= ~low_mask(n);
+    }
+    return static_cast<std::int64_t>(v);
+}
+
+WireResult<bool> BitReader::read_bit() {
+    if (bits_available() < 1) {
+        return wire_truncated();
+    }
+    return take(1) != 0;
+}
+
+WireResult<std::uint64_t> BitReader::read_varint() {
+    std::uint64_t result = 0;
+    for (std::uint32_t i = 0;;) {
+        if (bits_available() < 8) {
+            return wire_truncated();
+        }
+        const std::uint64_t unit = take(8);
+        // The tenth group may only supply bit 63.
+        if (i == 9 && (unit & 0x7f) > 1) {
+            return wire_invalid("varint overflow");
+        }
+        result |= (unit & 0x7f) << (7 * i);
+        if ((unit & 0x80) == 0) {
+            return result;
+        }
+        if (++i == 10) {
+            return wire_invalid("varint too long");
+        }
+    }
+}
+
+WireResult<std::uint64_t> BitReader::read_varint_count() {
+    WireResult<std::uint64_t> count = read_varint();
+    if (!count) {
+        return count;
+    }
+    if (*count > bits_available() / 8) {
+        return wire_invalid("count");
+    }
+    return count;
+}
+
+WireResult<std::vector<std::uint8_t>> BitReader::read_bytes(std::uint64_t n) {
+    // Compared in whole bytes so that a huge n neither overflows nor allocates.
+    if (n > bits_available() / 8) {
+        return wire_truncated();
+    }
+    std::vector<std::uint8_t> out;
+    if (position_ % 8 == 0) {
+        const auto begin = data_.begin() + static_cast<std::ptrdiff_t>(position_ / 8);
+        out.assign(begin, begin + static_cast<std::ptrdiff_t>(n));
+        position_ += n * 8;
+        return out;
+    }
+    out.reserve(n);
+    for (std::uint64_t i = 0; i < n; ++i) {
+        out.push_back(static_cast<std::uint8_t>(take(8)));
+    }
+    return out;
+}
+
+WireResult<std::string> BitReader::read_text(std::uint64_t n) {
+    if (n > bits_available() / 8) {
+        return wire_truncated();
+    }
+    if (position_ % 8 == 0) {
+        // Aligned: decode straight from the input without an extra copy.
+        const std::span<const std::uint8_t> slice = data_.subspan(position_ / 8, n);
+        position_ += n * 8;
+        return utf8_lossy(slice);
+    }
+    WireResult<std::vector<std::uint8_t>> bytes = read_bytes(n);
+    if (!bytes) {
+        return Err<WireError>{bytes.error()};
+    }
+    return utf8_lossy(*bytes);
+}
+
+WireResult<std::string> BitReader::read_length_prefixed_bytes() {
+    WireResult<std::uint64_t> n = read_varint();
+    if (!n) {
+        return Err<WireError>{n.error()};
+    }
+    return read_text(*n);
+}
+
+// ---- UTF-8 ----
+
+std::string utf8_lossy(std::span<const std::uint8_t> bytes) {
+    static constexpr char kReplacement[] = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(bytes.size());
+    const std::size_t size = bytes.size();
+    std::size_t i = 0;
+    while (i < size) {
+        const std::uint8_t b = bytes[i];
+        if (b < 0x80) {
+            out.push_back(static_cast<char>(b));
+            ++i;
+            continue;
+        }
+        // The sequence length and the allowed range of the second byte, which
+        // shuts out overlong forms, surrogates and values above U+10FFFF.
+        std::size_t need = 0;
+        std::uint8_t lo = 0x80;
+        std::uint8_t hi = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            need = 1;
+        } else if (b == 0xE0) {
+            need = 2;
+            lo = 0xA0;
+        } else if (b >= 0xE1 && b <= 0xEC) {
+            need = 2;
+        } else if (b == 0xED) {
+            need = 2;
+            hi = 0x9F;
+        } else if (b >= 0xEE && b <= 0xEF) {
+            need = 2;
+        } else if (b == 0xF0) {
+            need = 3;
+            lo = 0x90;
+        } else if (b >= 0xF1 && b <= 0xF3) {
+            need = 3;
+        } else if (b == 0xF4) {
+            need = 3;
+            hi = 0x8F;
+        } else {
+            out += kReplacement;
+            ++i;
+            continue;
+        }
+        // Take the longest valid prefix; a broken sequence becomes one U+FFFD
+        // and scanning resumes at the byte that broke it.
+        std::size_t j = i + 1;
+        std::size_t taken = 0;
+        while (taken < need && j < size) {
+            const std::uint8_t c = bytes[j];
+            const bool ok = taken == 0 ? (c >= lo && c <= hi) : (c >= 0x80 && c <= 0xBF);
+            if (!ok) {
+                break;
+            }
+            ++j;
+            ++taken;
+        }
+        if (taken == need) {
+            out.append(reinterpret_cast<const char*>(bytes.data() + i), need + 1);
+        } else {
+            out += kReplacement;
+        }
+        i = j;
+    }
+    return out;
+}
+
+}  // namespace kr::net

@@ -1,0 +1,204 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace kr::net {
+
+// Why a wire decode failed. Shared by the bit reader and the datagram
+// decoders; the endpoints count or drop on it and never show it to a user.
+struct WireError {
+    // The data ended before the value. Byte readers say how many more bytes
+    // they needed; the bit reader leaves it empty.
+    struct Truncated {
+        std::optional<std::uint64_t> bytes_needed;
+        bool operator==(const Truncated&) const = default;
+    };
+    // A game datagram's kind byte is not one we know.
+    struct UnknownKind {
+        std::uint8_t kind = 0;
+        bool operator==(const UnknownKind&) const = default;
+    };
+    struct BadMagic {
+        bool operator==(const BadMagic&) const = default;
+    };
+    // A length, count or table is over its limit.
+    struct TooLarge {
+        bool operator==(const TooLarge&) const = default;
+    };
+    // A padded datagram is shorter than its minimum size.
+    struct TooSmall {
+        bool operator==(const TooSmall&) const = default;
+    };
+    // A value is not allowed; the text is one fixed literal ("varint overflow").
+    struct Invalid {
+        std::string_view text;
+        bool operator==(const Invalid&) const = default;
+    };
+
+    // Alternatives in the order of their kind numbers 0..5.
+    std::variant<Truncated, UnknownKind, BadMagic, TooLarge, TooSmall, Invalid> detail;
+
+    bool operator==(const WireError&) const = default;
+
+    // The kind number, 0 Truncated .. 5 Invalid.
+    std::size_t kind() const { return detail.index(); }
+    bool is_truncated() const { return std::holds_alternative<Truncated>(detail); }
+    bool is_too_large() const { return std::holds_alternative<TooLarge>(detail); }
+    // The fixed text of an Invalid error, empty for the other kinds.
+    std::string_view invalid_text() const;
+};
+
+// A short lower-case line for a log or a disconnect reason ("varint overflow",
+// "truncated (4 more bytes)", "unknown kind 12").
+std::string describe(const WireError& error);
+
+template <typename T>
+using WireResult = Result<T, WireError>;
+using WireStatus = Result<void, WireError>;
+
+inline Err<WireError> wire_truncated() {
+    return Err<WireError>{{WireError::Truncated{}}};
+}
+inline Err<WireError> wire_too_large() {
+    return Err<WireError>{{WireError::TooLarge{}}};
+}
+inline Err<WireError> wire_invalid(std::string_view text) {
+    return Err<WireError>{{WireError::Invalid{text}}};
+}
+
+// Packs values least significant bit first, with no alignment. Whole bytes go
+// to the byte vector as soon as they are complete, so at most 7 bits wait in
+// the accumulator between calls.
+class BitWriter {
+public:
+    explicit BitWriter(std::size_t capacity = 64) { bytes_.reserve(capacity); }
+
+    // Appends the low n bits of value; n above 64 is a caller's fault.
+    void write_bits(std::uint64_t value, std::uint32_t n);
+    void write_bit(bool bit) { write_bits(bit ? 1 : 0, 1); }
+    void write_varint(std::uint64_t value);
+    void write_bytes(std::span<const std::uint8_t> bytes);
+    void write_bytes(std::string_view bytes);
+    void write_length_prefixed_bytes(std::span<const std::uint8_t> bytes);
+    void write_length_prefixed_bytes(std::string_view bytes);
+
+    // Pads the last byte with zero bits and gives up the bytes; the writer is
+    // left empty.
+    std::vector<std::uint8_t> finish_bits();
+
+    // The completed bytes so far (the pending bits are not among them).
+    const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+    std::uint32_t pending() const { return pending_; }
+    std::uint64_t bit_count() const { return bytes_.size() * 8 + pending_; }
+
+private:
+    void put(std::uint64_t value, std::uint32_t n);
+
+    std::vector<std::uint8_t> bytes_;
+    std::uint64_t accumulator_ = 0;
+    std::uint32_t pending_ = 0;
+};
+
+// Reads what BitWriter wrote. A view: the bytes must outlive the reader. On a
+// failure the position may have moved over the bits already taken, except
+// that a read_bits that would run past the end moves nothing.
+class BitReader {
+public:
+    BitReader() = default;
+    explicit BitReader(std::span<const std::uint8_t> data) : data_(data) {}
+    BitReader(const std::uint8_t* data, std::size_t length) : data_(data, length) {}
+
+    WireResult<std::uint64_t> read_bits(std::uint32_t n);
+    WireResult<std::int64_t> read_signed_bits(std::uint32_t n);
+    WireResult<bool> read_bit();
+    WireResult<std::uint64_t> read_varint();
+    // A varint that counts items of at least one byte each: it may not exceed
+    // the whole bytes left, so no caller reserves room for a count the data
+    // cannot hold.
+    WireResult<std::uint64_t> read_varint_count();
+    WireResult<std::vector<std::uint8_t>> read_bytes(std::uint64_t n);
+    // n bytes as UTF-8, every invalid sequence replaced by U+FFFD.
+    WireResult<std::string> read_text(std::uint64_t n);
+    WireResult<std::string> read_length_prefixed_bytes();
+
+    std::span<const std::uint8_t> data() const { return data_; }
+    std::size_t length() const { return data_.size(); }
+    std::uint64_t position() const { return position_; }
+    std::uint64_t bits_available() const {
+        return static_cast<std::uint64_t>(data_.size()) * 8 - position_;
+    }
+
+private:
+    std::uint64_t take(std::uint32_t n);
+
+    std::span<const std::uint8_t> data_;
+    std::uint64_t position_ = 0;
+};
+
+// The bytes as UTF-8 text, each maximal invalid sequence replaced by U+FFFD.
+std::string utf8_lossy(std::span<const std::uint8_t> bytes);
+
+// The flat forms of the operations above, for callers that prefer them.
+inline BitWriter new_bit_writer(std::size_t capacity) {
+    return BitWriter(capacity);
+}
+inline void write_bits(BitWriter& w, std::uint64_t value, std::uint32_t n) {
+    w.write_bits(value, n);
+}
+inline void write_bit(BitWriter& w, bool bit) {
+    w.write_bit(bit);
+}
+inline void write_varint(BitWriter& w, std::uint64_t value) {
+    w.write_varint(value);
+}
+inline void write_bytes(BitWriter& w, std::span<const std::uint8_t> bytes) {
+    w.write_bytes(bytes);
+}
+inline void write_bytes(BitWriter& w, std::string_view bytes) {
+    w.write_bytes(bytes);
+}
+inline void write_length_prefixed_bytes(BitWriter& w, std::span<const std::uint8_t> bytes) {
+    w.write_length_prefixed_bytes(bytes);
+}
+inline void write_length_prefixed_bytes(BitWriter& w, std::string_view bytes) {
+    w.write_length_prefixed_bytes(bytes);
+}
+inline std::vector<std::uint8_t> finish_bits(BitWriter& w) {
+    return w.finish_bits();
+}
+
+inline WireResult<std::uint64_t> read_bits(BitReader& r, std::uint32_t n) {
+    return r.read_bits(n);
+}
+inline WireResult<std::int64_t> read_signed_bits(BitReader& r, std::uint32_t n) {
+    return r.read_signed_bits(n);
+}
+inline WireResult<bool> read_bit(BitReader& r) {
+    return r.read_bit();
+}
+inline WireResult<std::uint64_t> read_varint(BitReader& r) {
+    return r.read_varint();
+}
+inline WireResult<std::uint64_t> read_varint_count(BitReader& r) {
+    return r.read_varint_count();
+}
+inline WireResult<std::vector<std::uint8_t>> read_bytes(BitReader& r, std::uint64_t n) {
+    return r.read_bytes(n);
+}
+inline WireResult<std::string> read_text(BitReader& r, std::uint64_t n) {
+    return r.read_text(n);
+}
+inline WireResult<std::string> read_length_prefixed_bytes(BitReader& r) {
+    return r.read_length_prefixed_bytes();
+}
+
+}  // namespace kr::net
