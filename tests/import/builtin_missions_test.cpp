@@ -16,7 +16,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
+#include "support/png_decode.h"
 
 #include "assets/data/mission.h"
 #include "assets/terrain.h"
@@ -280,14 +280,11 @@ TEST(BuiltinMissions, MacroPicturesDecode) {
         if (!macro) {
             continue;
         }
-        const std::string bytes = read_builtin(*macro);
-        int w = 0, h = 0, channels = 0;
-        stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                              int(bytes.size()), &w, &h, &channels, 3);
-        ASSERT_NE(data, nullptr) << stbi_failure_reason();
-        EXPECT_EQ(w, h);
-        EXPECT_GE(w, 128);
-        stbi_image_free(data);
+        std::string why;
+        const auto picture = kr::test::decode_png(read_builtin(*macro), &why);
+        ASSERT_TRUE(picture.has_value()) << why;
+        EXPECT_EQ(picture->width, picture->height);
+        EXPECT_GE(picture->width, 128);
     }
 }
 

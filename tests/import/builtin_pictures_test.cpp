@@ -10,7 +10,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
+#include "support/png_decode.h"
 
 #include "ron/reader.h"
 #include "ron/value.h"
@@ -29,15 +29,14 @@ struct Rgba {
 };
 
 Rgba decode(std::string_view relative) {
-    const std::string bytes = read_builtin(relative);
     Rgba out;
-    int channels = 0;
-    stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                          int(bytes.size()), &out.width, &out.height, &channels, 4);
-    EXPECT_NE(data, nullptr) << relative << ": " << stbi_failure_reason();
-    if (data != nullptr) {
-        out.px.assign(data, data + std::size_t(out.width) * out.height * 4);
-        stbi_image_free(data);
+    std::string why;
+    auto picture = kr::test::decode_png(read_builtin(relative), &why);
+    EXPECT_TRUE(picture.has_value()) << relative << ": " << why;
+    if (picture) {
+        out.width = picture->width;
+        out.height = picture->height;
+        out.px = std::move(picture->rgba);
     }
     return out;
 }

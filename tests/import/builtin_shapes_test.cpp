@@ -7,7 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
+#include "support/png_decode.h"
 
 #include "assets/dts.h"
 #include "assets/dts_sequence.h"
@@ -141,12 +141,8 @@ TEST(BuiltinShapes, EveryShapeReadsAndDrawsItsFirstDetailWithTexturesBesideIt) {
         for (const ShapeMaterial& m : shape.materials) {
             SCOPED_TRACE(m.name);
             EXPECT_FALSE(is_ifl_material(m.name));
-            int w = 0, h = 0, n = 0;
             const std::string bytes = read_file(folder_of(c.path) + material_file_name(m.name));
-            stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                                    static_cast<int>(bytes.size()), &w, &h, &n, 4);
-            EXPECT_NE(pixels, nullptr);
-            stbi_image_free(pixels);
+            EXPECT_TRUE(test::decode_png(bytes).has_value());
         }
         for (const ShapeMeshPart& part : parts) {
             ASSERT_TRUE(part.material.has_value());
@@ -235,13 +231,11 @@ TEST(BuiltinShapes, MortarRocketFliesNoseFirstAlongY) {
 TEST(BuiltinShapes, EveryPictureDecodesAtAPowerOfTwoSize) {
     for (const char* path : kPictures) {
         SCOPED_TRACE(path);
-        const std::string bytes = read_file(path);
-        int w = 0, h = 0, n = 0;
-        stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                                static_cast<int>(bytes.size()), &w, &h, &n, 4);
-        ASSERT_NE(pixels, nullptr) << stbi_failure_reason();
-        stbi_image_free(pixels);
-        EXPECT_EQ(w, h);
+        std::string why;
+        const auto picture = test::decode_png(read_file(path), &why);
+        ASSERT_TRUE(picture.has_value()) << why;
+        const int w = picture->width;
+        EXPECT_EQ(w, picture->height);
         EXPECT_TRUE(w >= 8 && w <= 512 && (w & (w - 1)) == 0) << w;
     }
 }
@@ -249,12 +243,12 @@ TEST(BuiltinShapes, EveryPictureDecodesAtAPowerOfTwoSize) {
 TEST(BuiltinShapes, GlowPicturesFadeToTransparentCorners) {
     for (const char* path : kGlowPictures) {
         SCOPED_TRACE(path);
-        const std::string bytes = read_file(path);
-        int w = 0, h = 0, n = 0;
-        stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                                static_cast<int>(bytes.size()), &w, &h, &n, 4);
-        ASSERT_NE(pixels, nullptr);
-        EXPECT_EQ(n, 4);
+        const auto picture = test::decode_png(read_file(path));
+        ASSERT_TRUE(picture.has_value());
+        EXPECT_EQ(picture->channels, 4);
+        const int w = picture->width;
+        const int h = picture->height;
+        const std::vector<std::uint8_t>& pixels = picture->rgba;
         const auto alpha = [&](int x, int y) { return pixels[(y * w + x) * 4 + 3]; };
         EXPECT_EQ(alpha(0, 0), 0);
         EXPECT_EQ(alpha(w - 1, h - 1), 0);
@@ -263,7 +257,6 @@ TEST(BuiltinShapes, GlowPicturesFadeToTransparentCorners) {
             opaque += pixels[i * 4 + 3] > 128;
         }
         EXPECT_GT(opaque, 0);
-        stbi_image_free(pixels);
     }
     // The two lanterns share one glow.
     EXPECT_EQ(read_file("models/props/halloween/lantern_glow.png"),

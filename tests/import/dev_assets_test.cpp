@@ -12,8 +12,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 #include <vorbis/vorbisfile.h>
+#include "support/png_decode.h"
 
 #include "assets/dts.h"
 #include "assets/dts_sequence.h"
@@ -194,12 +194,11 @@ TEST(DevAssets, EveryStandInPictureDecodes) {
     ASSERT_FALSE(pictures.empty());
     for (const fs::path& path : pictures) {
         SCOPED_TRACE(path.string());
-        const std::string bytes = read_file(path);
-        int w = 0, h = 0, n = 0;
-        stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                                static_cast<int>(bytes.size()), &w, &h, &n, 4);
-        ASSERT_NE(pixels, nullptr) << stbi_failure_reason();
-        stbi_image_free(pixels);
+        std::string why;
+        const auto picture = test::decode_png(read_file(path), &why);
+        ASSERT_TRUE(picture.has_value()) << why;
+        const int w = picture->width;
+        const int h = picture->height;
         EXPECT_TRUE(w > 0 && (w & (w - 1)) == 0 && h > 0 && (h & (h - 1)) == 0) << w << "x" << h;
     }
 }
