@@ -9,16 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_require.h"
 #include "net/bits.h"
 #include "net/tagged_text.h"
 
 namespace {
 
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using kr::fuzz::require;
 
 bool valid_utf8(const std::string& s) {
     return kr::net::utf8_lossy(std::span<const std::uint8_t>(

@@ -9,14 +9,11 @@
 
 #include "assets/dts.h"
 #include "assets/dts_mesh.h"
+#include "fuzz_require.h"
 
 namespace {
 
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using kr::fuzz::require;
 
 }  // namespace
 

@@ -13,15 +13,12 @@
 
 #include "assets/field_list.h"
 #include "assets/number_text.h"
+#include "fuzz_require.h"
 #include "game/fmt.h"
 
 namespace {
 
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using kr::fuzz::require;
 
 std::size_t count_chars(std::string_view utf8) {
     std::size_t n = 0;

@@ -11,15 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_require.h"
 #include "game/transform_text.h"
 
 namespace {
 
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using kr::fuzz::require;
 
 std::size_t word_count(std::string_view text) {
     return kr::game::parse_f64_words(text).size();

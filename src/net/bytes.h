@@ -1,0 +1,128 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "net/bits.h"
+
+namespace kr::net {
+
+// The longest prefix of text that is at most limit bytes and does not split
+// a UTF-8 character.
+std::string_view cut_utf8(std::string_view text, std::size_t limit);
+
+// Builds a byte-aligned datagram: little-endian integers and counted texts.
+struct PacketWriter {
+    std::vector<std::uint8_t> bytes;
+
+    PacketWriter() { bytes.reserve(64); }
+    explicit PacketWriter(std::size_t capacity) { bytes.reserve(capacity); }
+
+    void u8(std::uint8_t value) { bytes.push_back(value); }
+    void u16(std::uint16_t value);
+    void u32(std::uint32_t value);
+    void u64(std::uint64_t value);
+    void raw(std::span<const std::uint8_t> data);
+    void raw(std::string_view data);
+    // A u8 byte count and the text, cut at a character boundary to limit
+    // (and never past 255 bytes).
+    void text8(std::string_view text, std::size_t limit = 255);
+    // Zero bytes up to size; nothing when already that long.
+    void pad_to(std::size_t size);
+};
+
+// A cursor over a byte-aligned datagram. A read past the end fails with
+// Truncated carrying how many bytes that read needed, and moves nothing.
+class PacketReader {
+public:
+    explicit PacketReader(std::span<const std::uint8_t> data) : data_(data) {}
+
+    WireResult<std::uint8_t> read_u8();
+    WireResult<std::uint16_t> read_u16();
+    WireResult<std::uint32_t> read_u32();
+    WireResult<std::uint64_t> read_u64();
+    // n bytes as a view into the datagram.
+    WireResult<std::span<const std::uint8_t>> read_n(std::size_t n);
+    // A u8 count of at most 200, then that many bytes as UTF-8.
+    WireResult<std::string> read_short_text();
+    // A u8 count, then that many bytes as UTF-8.
+    WireResult<std::string> read_text8();
+    // Fixed-width fields in wire order, each by the width of its type (a
+    // bool is one byte, any nonzero value true). A failure leaves the fields
+    // before it read; decoders drop the whole record then.
+    template <typename... Fields>
+    WireStatus read(Fields&... fields);
+
+    std::size_t position() const { return position_; }
+    std::size_t remaining() const { return data_.size() - position_; }
+    std::span<const std::uint8_t> rest() const { return data_.subspan(position_); }
+
+private:
+    template <typename T>
+    WireStatus read_field(T& field);
+
+    std::span<const std::uint8_t> data_;
+    std::size_t position_ = 0;
+};
+
+inline Err<WireError> wire_truncated(std::uint64_t bytes_needed) {
+    return Err<WireError>{{WireError::Truncated{bytes_needed}}};
+}
+
+inline Err<WireError> wire_too_small() {
+    return Err<WireError>{{WireError::TooSmall{}}};
+}
+
+template <typename T>
+WireStatus PacketReader::read_field(T& field) {
+    auto stored = [&field](auto value) -> WireStatus {
+        if (!value.ok()) {
+            return ::kr::err(std::move(value).error());
+        }
+        if constexpr (std::is_same_v<T, bool>) {
+            field = *value != 0;
+        } else {
+            field = *value;
+        }
+        return {};
+    };
+    if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::uint8_t>) {
+        return stored(read_u8());
+    } else if constexpr (std::is_same_v<T, std::uint16_t>) {
+        return stored(read_u16());
+    } else if constexpr (std::is_same_v<T, std::uint32_t>) {
+        return stored(read_u32());
+    } else {
+        static_assert(std::is_same_v<T, std::uint64_t>, "a fixed-width unsigned field");
+        return stored(read_u64());
+    }
+}
+
+template <typename... Fields>
+WireStatus PacketReader::read(Fields&... fields) {
+    WireStatus status;
+    (void)((status = read_field(fields), status.ok()) && ...);
+    return status;
+}
+
+}  // namespace kr::net
+
+// Binds the value of a successful read to `var`; hands a failure on.
+#define KR_WIRE_TRY(var, expr)                    \
+    auto var = (expr);                            \
+    if (!var.ok()) {                              \
+        return ::kr::err(std::move(var).error()); \
+    }
+
+// Hands on the failure of a read whose value the caller does not keep.
+#define KR_WIRE_CHECK(expr)                                 \
+    do {                                                    \
+        if (auto kr_status = (expr); !kr_status.ok()) {     \
+            return ::kr::err(std::move(kr_status).error()); \
+        }                                                   \
+    } while (false)

@@ -1,0 +1,393 @@
+#include "net/connection.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kr::net {
+
+namespace {
+
+constexpr NetDuration kMeterSpan = std::chrono::seconds(1);
+constexpr NetDuration kLostAfter = std::chrono::seconds(1);
+// The peer acknowledging this many newer sequences means the datagram is
+// gone: the 32 bits of the field no longer reach it.
+constexpr int kLostBehind = 33;
+constexpr std::uint32_t kForcedAckAfter = 15;
+
+std::uint64_t unreliable_cost(std::size_t length) {
+    return 8 * length + 8 * varint_bytes(length);
+}
+
+// The payload's bits up to its unreliable section: the three presence bits
+// and the two reliable sections, whose counts and first ids the channel fills
+// leave out of the bits they report.
+std::uint64_t payload_bits_before_unreliable(std::size_t chunks, std::size_t messages,
+                                             std::uint64_t entry_bits) {
+    std::uint64_t bits = 3 + entry_bits;
+    if (chunks > 0) {
+        bits += 8 * varint_bytes(chunks) + 16;
+    }
+    if (messages > 0) {
+        bits += 8 * varint_bytes(messages) + 16;
+    }
+    return bits;
+}
+
+// The reader refuses a section count above the bits left after it divided by
+// 9. An empty unreliable message takes only 8 bits, so a datagram with several
+// of them would be thrown away by the peer as malformed; one is only taken
+// while the section, with the last byte's padding, still passes that check.
+bool unreliable_section_readable(std::uint64_t bits_before, std::uint64_t count,
+                                 std::uint64_t item_bits) {
+    const std::uint64_t total = bits_before + 8 * varint_bytes(count) + item_bits;
+    const std::uint64_t padding = (8 - total % 8) % 8;
+    return item_bits + padding >= 9 * count;
+}
+
+std::int16_t sequence_difference(std::uint16_t a, std::uint16_t b) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(a - b));
+}
+
+}  // namespace
+
+// ---- RateMeter ----
+
+void RateMeter::add(NetTime now, std::uint64_t bytes) {
+    (void)total_at(now);
+    entries.emplace_back(now, bytes);
+    total += bytes;
+}
+
+std::uint64_t RateMeter::total_at(NetTime now) {
+    while (!entries.empty() && now - entries.front().first >= kMeterSpan) {
+        total -= entries.front().second;
+        entries.pop_front();
+    }
+    return total;
+}
+
+// ---- Connection ----
+
+Connection::Connection(const SocketAddress& peer, std::uint32_t token,
+                       const ConnectionConfig& config, NetTime now, NetDuration initial_rtt)
+    : peer_(peer),
+      token_(token),
+      config_(config),
+      rtt_(to_seconds(initial_rtt)),
+      rtt_variation_(to_seconds(initial_rtt) / 2),
+      last_receive_(now),
+      last_send_(now) {}
+
+NetDuration Connection::rto() const {
+    return from_seconds(std::min(rtt_ * 1.25 + 0.032, 1.0));
+}
+
+QueueResult Connection::queue_message(std::uint8_t channel, std::span<const std::uint8_t> bytes,
+                                      NetTime now) {
+    switch (channel) {
+        case 0:
+            return reliable_.queue(bytes, small_.queued_bytes);
+        case 1:
+            return small_.queue(bytes, now, reliable_.queued_bytes);
+        default:
+            if (unreliable_cost(bytes.size()) > kPayloadBudgetBits) {
+                return QueueResult::TooLarge;
+            }
+            unreliable_.emplace_back(bytes.begin(), bytes.end());
+            return QueueResult::Queued;
+    }
+}
+
+std::uint32_t Connection::ack_bits_for(std::uint16_t ack) const {
+    std::uint32_t bits = 0;
+    for (std::uint32_t k = 0; k < 32; ++k) {
+        // s + 1 is taken as a 32-bit value, so 65535 is told apart from an
+        // empty entry and the field stays right across the wrap to 0.
+        const auto s = static_cast<std::uint16_t>(ack - 1 - k);
+        if (received_table_[s % kReceivedTableSize] == static_cast<std::uint32_t>(s) + 1) {
+            bits |= std::uint32_t{1} << k;
+        }
+    }
+    return bits;
+}
+
+DataHeader Connection::next_header() {
+    DataHeader header;
+    header.token = token_;
+    header.sequence = next_sequence_++;
+    if (latest_received_) {
+        header.ack = *latest_received_;
+        header.ack_bits = ack_bits_for(*latest_received_);
+    }
+    return header;
+}
+
+void Connection::count_sent(std::size_t bytes, NetTime now) {
+    ++datagrams_sent_;
+    bytes_sent_ += bytes;
+    send_meter_.add(now, bytes);
+}
+
+void Connection::record_outcome(bool lost) {
+    if (loss_window_.size() == kLossWindow) {
+        loss_count_ -= loss_window_.front();
+        loss_window_.pop_front();
+    }
+    loss_window_.push_back(lost ? 1 : 0);
+    loss_count_ += lost ? 1 : 0;
+    if (lost) {
+        ++datagrams_lost_;
+    }
+}
+
+std::uint32_t Connection::send(NetTime now, Transport& transport) {
+    std::uint32_t sent = 0;
+    DataPayload payload;
+    std::vector<std::uint64_t> chunk_ids;
+    std::vector<std::uint64_t> message_ids;
+    while (sent < config_.max_packets) {
+        small_.prune(now);
+        const NetDuration rto_now = rto();
+
+        const bool forced_ack = ack_requested_ || received_since_send_ > kForcedAckAfter;
+        const bool has_unreliable = !unreliable_.empty();
+        if (!has_unreliable && !reliable_.chunk_due(now, rto_now) && !small_.due(now, rto_now) &&
+            !forced_ack && now - last_send_ < config_.keep_alive) {
+            break;
+        }
+
+        std::uint64_t budget = kPayloadBudgetBits;
+        if (has_unreliable) {
+            const std::uint64_t first = unreliable_cost(unreliable_.front().size());
+            const std::uint64_t left = first > budget ? 0 : budget - first;
+            budget = std::min(left, config_.reliable_cap * 8);
+        }
+
+        payload.chunks.clear();
+        payload.messages.clear();
+        payload.unreliable.clear();
+        chunk_ids.clear();
+        message_ids.clear();
+        std::uint64_t used = small_.fill(now, rto_now, budget, payload.messages, message_ids);
+        used += reliable_.fill(now, rto_now, budget - used, payload.chunks, chunk_ids);
+        const std::uint64_t reliable_bits =
+            payload_bits_before_unreliable(payload.chunks.size(), payload.messages.size(), used);
+        std::uint64_t unreliable_bits = 0;
+        while (!unreliable_.empty()) {
+            const std::uint64_t cost = unreliable_cost(unreliable_.front().size());
+            if (cost > kPayloadBudgetBits - used ||
+                !unreliable_section_readable(reliable_bits, payload.unreliable.size() + 1,
+                                             unreliable_bits + cost)) {
+                break;
+            }
+            payload.unreliable.push_back(std::move(unreliable_.front()));
+            unreliable_.pop_front();
+            used += cost;
+            unreliable_bits += cost;
+        }
+
+        const DataHeader header = next_header();
+        const bool keep_alive_only = payload.empty() && !forced_ack;
+        const bool ack_eliciting = keep_alive_only || !payload.empty();
+        std::vector<std::uint8_t> datagram =
+            keep_alive_only ? encode_game_packet(AckOnly{header})
+                            : encode_game_packet(Data{header, encode_data_payload(payload)});
+
+        const std::size_t slot = header.sequence % kSentRingSize;
+        std::optional<SentPacket>& entry = ring_[slot];
+        if (entry && !entry->acked && !entry->resolved) {
+            record_outcome(true);
+        }
+        if (!entry) {
+            entry.emplace();
+        }
+        // The slot's lists keep their storage from one use to the next.
+        entry->chunk_ids.assign(chunk_ids.begin(), chunk_ids.end());
+        entry->message_ids.assign(message_ids.begin(), message_ids.end());
+        entry->sent_at = now;
+        entry->sequence = header.sequence;
+        entry->acked = false;
+        entry->resend_marked = false;
+        entry->ack_eliciting = ack_eliciting;
+        entry->resolved = false;
+        in_flight_.push_back(header.sequence);
+
+        last_send_ = now;
+        ack_requested_ = false;
+        received_since_send_ = 0;
+        count_sent(datagram.size(), now);
+        ++sent;
+        (void)transport.send_to(datagram, peer_);
+    }
+    unreliable_dropped_ += unreliable_.size();
+    unreliable_.clear();
+    return sent;
+}
+
+void Connection::acknowledge(std::uint16_t q, bool sample, NetTime now) {
+    std::optional<SentPacket>& entry = ring_[q % kSentRingSize];
+    if (!entry || entry->sequence != q || entry->acked) {
+        return;
+    }
+    entry->acked = true;
+    for (const std::uint64_t id : entry->chunk_ids) {
+        reliable_.on_acked(id);
+    }
+    for (const std::uint64_t id : entry->message_ids) {
+        small_.on_acked(id, now);
+    }
+    if (sample && entry->ack_eliciting) {
+        const double s = now > entry->sent_at ? to_seconds(now - entry->sent_at) : 0.0;
+        if (!rtt_sampled_) {
+            rtt_ = s;
+            rtt_variation_ = s / 2;
+            rtt_sampled_ = true;
+        } else {
+            rtt_variation_ = 0.75 * rtt_variation_ + 0.25 * std::abs(rtt_ - s);
+            rtt_ = 0.875 * rtt_ + 0.125 * s;
+        }
+    }
+    if (acked_sequences_.size() == kAckedSequencesKept) {
+        acked_sequences_.pop_front();
+    }
+    acked_sequences_.push_back(q);
+}
+
+void Connection::mark_for_resend(std::uint16_t q) {
+    std::optional<SentPacket>& entry = ring_[q % kSentRingSize];
+    if (!entry || entry->sequence != q || entry->acked || entry->resend_marked) {
+        return;
+    }
+    entry->resend_marked = true;
+    for (const std::uint64_t id : entry->chunk_ids) {
+        reliable_.mark_resend(id);
+    }
+    for (const std::uint64_t id : entry->message_ids) {
+        small_.mark_resend(id);
+    }
+}
+
+std::optional<std::string> Connection::receive(const DataHeader& header, const DataPayload* payload,
+                                               std::size_t datagram_size, NetTime now) {
+    ++datagrams_received_;
+    bytes_received_ += datagram_size;
+    receive_meter_.add(now, datagram_size);
+
+    const std::uint16_t s = header.sequence;
+    std::uint32_t& table_entry = received_table_[s % kReceivedTableSize];
+    if (!latest_received_ || sequence_newer(s, *latest_received_)) {
+        latest_received_ = s;
+    } else {
+        const auto behind = static_cast<std::uint16_t>(*latest_received_ - s);
+        if (behind == 0 || behind >= kReceivedTableSize ||
+            table_entry == static_cast<std::uint32_t>(s) + 1) {
+            ++duplicate_datagrams_;
+            return std::nullopt;
+        }
+    }
+    table_entry = static_cast<std::uint32_t>(s) + 1;
+    last_receive_ = now;
+    ++received_since_send_;
+
+    const std::uint16_t a = header.ack;
+    if (sequence_difference(next_sequence_, a) > 0) {
+        acknowledge(a, true, now);
+        for (std::uint16_t k = 1; k <= 32; ++k) {
+            const auto q = static_cast<std::uint16_t>(a - k);
+            if (header.ack_bits & (std::uint32_t{1} << (k - 1))) {
+                acknowledge(q, false, now);
+            } else if (k >= 3) {
+                mark_for_resend(q);
+            }
+        }
+        if (!latest_acked_by_peer_ || sequence_newer(a, *latest_acked_by_peer_)) {
+            latest_acked_by_peer_ = a;
+        }
+    }
+
+    if (!payload) {
+        ack_requested_ = true;
+        return std::nullopt;
+    }
+    if (!payload->empty()) {
+        ack_requested_ = true;
+    }
+    for (const ChunkEntry& chunk : payload->chunks) {
+        if (auto error = reliable_receiver_.receive(chunk.id, chunk.last, chunk.bytes, received_)) {
+            return error;
+        }
+    }
+    for (const SmallEntry& message : payload->messages) {
+        small_receiver_.receive(message.id, message.bytes, received_);
+    }
+    for (const std::vector<std::uint8_t>& bytes : payload->unreliable) {
+        received_.push_back({2, bytes});
+    }
+    return std::nullopt;
+}
+
+bool Connection::update(NetTime now) {
+    while (!in_flight_.empty()) {
+        const std::uint16_t q = in_flight_.front();
+        std::optional<SentPacket>& entry = ring_[q % kSentRingSize];
+        if (!entry || entry->sequence != q || entry->resolved) {
+            in_flight_.pop_front();
+            continue;
+        }
+        if (entry->acked) {
+            record_outcome(false);
+            ++datagrams_acked_;
+        } else {
+            const bool overtaken = latest_acked_by_peer_ &&
+                                   sequence_difference(*latest_acked_by_peer_, q) >= kLostBehind;
+            if (now - entry->sent_at <= kLostAfter && !overtaken) {
+                break;
+            }
+            record_outcome(true);
+            mark_for_resend(q);
+        }
+        entry->resolved = true;
+        in_flight_.pop_front();
+    }
+    return now - last_receive_ > config_.timeout;
+}
+
+void Connection::close_notice(std::string_view text, NetTime now, Transport& transport) {
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<std::uint8_t> datagram =
+            encode_game_packet(Close{next_header(), std::string(text)});
+        count_sent(datagram.size(), now);
+        (void)transport.send_to(datagram, peer_);
+    }
+}
+
+ConnectionStats Connection::stats(NetTime now) {
+    ConnectionStats s;
+    s.rtt = from_seconds(rtt_);
+    s.rtt_variation = from_seconds(rtt_variation_);
+    s.bytes_received_last_second = receive_meter_.total_at(now);
+    s.bytes_sent_last_second = send_meter_.total_at(now);
+    s.datagrams_received = datagrams_received_;
+    s.datagrams_sent = datagrams_sent_;
+    s.bytes_received = bytes_received_;
+    s.bytes_sent = bytes_sent_;
+    s.resends = reliable_.resend_count + small_.resend_count;
+    s.unreliable_dropped = unreliable_dropped_;
+    s.small_expired = small_.expired_count;
+    s.duplicate_datagrams = duplicate_datagrams_;
+    s.invalid_datagrams = invalid_datagrams_;
+    s.datagrams_acked = datagrams_acked_;
+    s.datagrams_lost = datagrams_lost_;
+    s.loss_ratio = loss_window_.empty()
+                       ? 0.0f
+                       : static_cast<float>(loss_count_) / static_cast<float>(loss_window_.size());
+    return s;
+}
+
+std::vector<std::uint16_t> Connection::take_acked_sequences() {
+    std::vector<std::uint16_t> out(acked_sequences_.begin(), acked_sequences_.end());
+    acked_sequences_.clear();
+    return out;
+}
+
+}  // namespace kr::net

@@ -1,0 +1,213 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/address.h"
+#include "net/net_time.h"
+#include "net/packet.h"
+#include "net/reliable.h"
+#include "net/transport.h"
+
+namespace kr::net {
+
+struct ConnectionConfig {
+    std::uint64_t reliable_cap = 400;  // bytes of channels 0 and 1 while unreliable data waits
+    std::uint64_t max_packets = 4;     // datagrams per send call
+    NetDuration timeout = std::chrono::seconds(10);
+    NetDuration keep_alive = std::chrono::milliseconds(250);
+};
+
+inline ConnectionConfig server_connection_config() {
+    return {};
+}
+inline ConnectionConfig client_connection_config() {
+    ConnectionConfig config;
+    config.timeout = std::chrono::seconds(15);
+    return config;
+}
+
+// What one Data datagram may spend on its three channel sections: 1200 bytes
+// less the kind byte and the header is 9496 bits, and the sections' presence
+// bits, counts and first ids can take up to 83 of them.
+inline constexpr std::uint64_t kPayloadBudgetBits = 9413;
+inline constexpr std::size_t kReceivedTableSize = 256;
+inline constexpr std::size_t kSentRingSize = 1024;
+inline constexpr std::size_t kAckedSequencesKept = 256;
+inline constexpr std::size_t kLossWindow = 64;
+
+struct ConnectionStats {
+    NetDuration rtt{};
+    NetDuration rtt_variation{};
+    std::uint64_t bytes_received_last_second = 0;
+    std::uint64_t bytes_sent_last_second = 0;
+    std::uint64_t datagrams_received = 0;
+    std::uint64_t datagrams_sent = 0;
+    std::uint64_t bytes_received = 0;
+    std::uint64_t bytes_sent = 0;
+    std::uint64_t resends = 0;
+    std::uint64_t unreliable_dropped = 0;
+    std::uint64_t small_expired = 0;
+    std::uint64_t duplicate_datagrams = 0;
+    std::uint64_t invalid_datagrams = 0;
+    std::uint64_t datagrams_acked = 0;
+    std::uint64_t datagrams_lost = 0;
+    float loss_ratio = 0.0f;
+};
+
+struct SentPacket {
+    std::vector<std::uint64_t> chunk_ids;
+    std::vector<std::uint64_t> message_ids;
+    NetTime sent_at{};
+    std::uint16_t sequence = 0;
+    bool acked = false;
+    bool resend_marked = false;
+    bool ack_eliciting = false;
+    bool resolved = false;
+};
+
+// Bytes counted over the last second.
+struct RateMeter {
+    std::deque<std::pair<NetTime, std::uint64_t>> entries;
+    std::uint64_t total = 0;
+
+    void add(NetTime now, std::uint64_t bytes);
+    // The total after dropping entries at least 1 s older than now.
+    std::uint64_t total_at(NetTime now);
+};
+
+// a is newer than b: their 16-bit difference, read as signed, is positive.
+inline bool sequence_newer(std::uint16_t a, std::uint16_t b) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(a - b)) > 0;
+}
+
+// One end of an established link: numbers, acknowledges, resends and packs
+// the three channels into Data datagrams. It never reads a socket; its owner
+// decodes each datagram and hands it in.
+class Connection {
+public:
+    Connection(const SocketAddress& peer, std::uint32_t token, const ConnectionConfig& config,
+               NetTime now, NetDuration initial_rtt);
+
+    // Channels 0 and 1 are the reliable ones; any other value is unreliable.
+    QueueResult queue_message(std::uint8_t channel, std::span<const std::uint8_t> bytes,
+                              NetTime now);
+    // Returns the number of datagrams sent, 0 to max packets.
+    std::uint32_t send(NetTime now, Transport& transport);
+    // payload is absent for AckOnly. Returns an error text that ends the
+    // connection, or nothing.
+    std::optional<std::string> receive(const DataHeader& header, const DataPayload* payload,
+                                       std::size_t datagram_size, NetTime now);
+    // Resolves in-flight datagrams; true when the peer has been silent for
+    // longer than the time-out.
+    bool update(NetTime now);
+    // Sends Close with the text three times.
+    void close_notice(std::string_view text, NetTime now, Transport& transport);
+    ConnectionStats stats(NetTime now);
+
+    // Messages delivered by receive, in order; the owner pops them.
+    std::deque<ReceivedMessage>& received() { return received_; }
+    std::vector<std::uint16_t> take_acked_sequences();
+
+    const SocketAddress& peer() const { return peer_; }
+    std::uint32_t token() const { return token_; }
+    std::uint16_t next_sequence() const { return next_sequence_; }
+    const ConnectionConfig& config() const { return config_; }
+    void set_timeout(NetDuration timeout) { config_.timeout = timeout; }
+    // A malformed payload or a wrong token from this peer.
+    void count_invalid() { ++invalid_datagrams_; }
+    NetDuration rto() const;
+
+private:
+    void acknowledge(std::uint16_t q, bool sample, NetTime now);
+    void mark_for_resend(std::uint16_t q);
+    void record_outcome(bool lost);
+    DataHeader next_header();
+    std::uint32_t ack_bits_for(std::uint16_t ack) const;
+    void count_sent(std::size_t bytes, NetTime now);
+
+    SocketAddress peer_;
+    std::uint32_t token_ = 0;
+    ConnectionConfig config_;
+
+    std::uint16_t next_sequence_ = 1;
+    std::optional<std::uint16_t> latest_received_;
+    // Entry s mod 256 holds s + 1 for a received sequence s, 0 when empty.
+    std::array<std::uint32_t, kReceivedTableSize> received_table_{};
+    std::uint32_t received_since_send_ = 0;
+    bool ack_requested_ = false;
+    std::optional<std::uint16_t> latest_acked_by_peer_;
+
+    std::vector<std::optional<SentPacket>> ring_ =
+        std::vector<std::optional<SentPacket>>(kSentRingSize);
+    std::deque<std::uint16_t> in_flight_;
+    std::deque<std::uint16_t> acked_sequences_;
+    std::deque<ReceivedMessage> received_;
+    std::deque<std::uint8_t> loss_window_;
+    std::uint32_t loss_count_ = 0;
+
+    double rtt_ = 0.0;
+    double rtt_variation_ = 0.0;
+    bool rtt_sampled_ = false;
+    NetTime last_receive_{};
+    NetTime last_send_{};
+    RateMeter receive_meter_;
+    RateMeter send_meter_;
+
+    std::uint64_t datagrams_received_ = 0;
+    std::uint64_t datagrams_sent_ = 0;
+    std::uint64_t bytes_received_ = 0;
+    std::uint64_t bytes_sent_ = 0;
+    std::uint64_t unreliable_dropped_ = 0;
+    std::uint64_t duplicate_datagrams_ = 0;
+    std::uint64_t invalid_datagrams_ = 0;
+    std::uint64_t datagrams_acked_ = 0;
+    std::uint64_t datagrams_lost_ = 0;
+
+    ReliableSendQueue reliable_;
+    ReliableReceiver reliable_receiver_;
+    SmallReliableQueue small_;
+    SmallReceiver small_receiver_;
+    std::deque<std::vector<std::uint8_t>> unreliable_;
+};
+
+// The flat forms of the operations above.
+inline Connection new_connection(const SocketAddress& peer, std::uint32_t token,
+                                 const ConnectionConfig& config, NetTime now,
+                                 NetDuration initial_rtt) {
+    return Connection(peer, token, config, now, initial_rtt);
+}
+inline QueueResult conn_queue_message(Connection& c, std::uint8_t channel,
+                                      std::span<const std::uint8_t> bytes, NetTime now) {
+    return c.queue_message(channel, bytes, now);
+}
+inline std::uint32_t conn_send(Connection& c, NetTime now, Transport& transport) {
+    return c.send(now, transport);
+}
+inline std::optional<std::string> conn_receive(Connection& c, const DataHeader& header,
+                                               const DataPayload* payload,
+                                               std::size_t datagram_size, NetTime now) {
+    return c.receive(header, payload, datagram_size, now);
+}
+inline bool conn_update(Connection& c, NetTime now) {
+    return c.update(now);
+}
+inline void conn_close_notice(Connection& c, std::string_view text, NetTime now,
+                              Transport& transport) {
+    c.close_notice(text, now, transport);
+}
+inline ConnectionStats conn_stats(Connection& c, NetTime now) {
+    return c.stats(now);
+}
+inline std::vector<std::uint16_t> take_acked_sequences(Connection& c) {
+    return c.take_acked_sequences();
+}
+
+}  // namespace kr::net

@@ -1,0 +1,455 @@
+#include "net/packet.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace kr::net {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 4> kGameMagic = {'K', 'R', 'R', 'S'};
+// Channel sections: no item takes fewer than 9 bits, which bounds what a
+// count may claim before anything is reserved for it.
+constexpr std::uint64_t kMinItemBits = 9;
+constexpr std::uint64_t kMaxItemBytes = kMaxDatagram;
+
+void write_magic(PacketWriter& w) {
+    w.raw(std::span<const std::uint8_t>(kGameMagic));
+}
+
+std::span<const std::uint8_t> first_bytes(const std::vector<std::uint8_t>& bytes,
+                                          std::size_t limit) {
+    return std::span<const std::uint8_t>(bytes).first(std::min(bytes.size(), limit));
+}
+
+struct Encoder {
+    PacketWriter& w;
+
+    void operator()(const ConnectRequest& p) const {
+        write_magic(w);
+        w.u16(p.protocol_version);
+        w.u64(p.build);
+        w.u64(p.client_nonce);
+        w.pad_to(kHandshakeMinSize);
+    }
+    void operator()(const Challenge& p) const {
+        w.u64(p.client_nonce);
+        w.u64(p.server_cookie);
+    }
+    void operator()(const ChallengeResponse& p) const {
+        write_magic(w);
+        w.u16(p.protocol_version);
+        w.u64(p.build);
+        w.u64(p.client_nonce);
+        w.u64(p.server_cookie);
+        w.u64(p.password_proof);
+        const auto payload = first_bytes(p.payload, kMaxConnectPayload);
+        w.u16(static_cast<std::uint16_t>(payload.size()));
+        w.raw(payload);
+        w.pad_to(kHandshakeMinSize);
+    }
+    void operator()(const Accept& p) const {
+        w.u64(p.client_nonce);
+        w.u32(p.token);
+    }
+    void operator()(const Reject& p) const {
+        w.u64(p.client_nonce);
+        w.text8(p.reason, kMaxShortText);
+    }
+    void operator()(const Data& p) const {
+        write_data_header(w, p.header);
+        w.raw(p.payload);
+    }
+    void operator()(const Close& p) const {
+        write_data_header(w, p.header);
+        w.text8(p.reason, kMaxShortText);
+    }
+    void operator()(const InfoQuery& p) const {
+        write_magic(w);
+        w.u16(p.protocol_version);
+        w.u64(p.query_token);
+        w.pad_to(kInfoQuerySize);
+    }
+    void operator()(const InfoReply& p) const {
+        w.u16(p.protocol_version);
+        w.u64(p.query_token);
+        const auto record = first_bytes(p.record, kMaxInfoRecord);
+        w.u16(static_cast<std::uint16_t>(record.size()));
+        w.raw(record);
+    }
+    void operator()(const AckOnly& p) const { write_data_header(w, p.header); }
+};
+
+WireResult<GamePacket> decode_fields(std::uint8_t kind, PacketReader& r) {
+    switch (kind) {
+        case 0: {
+            KR_WIRE_CHECK(has_game_magic(r));
+            ConnectRequest p;
+            KR_WIRE_CHECK(r.read(p.protocol_version, p.build, p.client_nonce));
+            return GamePacket{p};
+        }
+        case 1: {
+            Challenge p;
+            KR_WIRE_CHECK(r.read(p.client_nonce, p.server_cookie));
+            return GamePacket{p};
+        }
+        case 2: {
+            KR_WIRE_CHECK(has_game_magic(r));
+            ChallengeResponse p;
+            std::uint16_t length = 0;
+            KR_WIRE_CHECK(r.read(p.protocol_version, p.build, p.client_nonce, p.server_cookie,
+                                 p.password_proof, length));
+            if (length > kMaxConnectPayload) {
+                return wire_too_large();
+            }
+            KR_WIRE_TRY(payload, r.read_n(length));
+            p.payload.assign(payload->begin(), payload->end());
+            return GamePacket{std::move(p)};
+        }
+        case 3: {
+            Accept p;
+            KR_WIRE_CHECK(r.read(p.client_nonce, p.token));
+            return GamePacket{p};
+        }
+        case 4: {
+            Reject p;
+            KR_WIRE_CHECK(r.read(p.client_nonce));
+            KR_WIRE_TRY(reason, r.read_short_text());
+            p.reason = std::move(*reason);
+            return GamePacket{std::move(p)};
+        }
+        case 5: {
+            Data p;
+            KR_WIRE_TRY(header, read_data_header(r));
+            p.header = *header;
+            const auto rest = r.rest();
+            p.payload.assign(rest.begin(), rest.end());
+            return GamePacket{std::move(p)};
+        }
+        case 6: {
+            Close p;
+            KR_WIRE_TRY(header, read_data_header(r));
+            KR_WIRE_TRY(reason, r.read_short_text());
+            p.header = *header;
+            p.reason = std::move(*reason);
+            return GamePacket{std::move(p)};
+        }
+        case 7: {
+            KR_WIRE_CHECK(has_game_magic(r));
+            InfoQuery p;
+            KR_WIRE_CHECK(r.read(p.protocol_version, p.query_token));
+            return GamePacket{p};
+        }
+        case 8: {
+            InfoReply p;
+            std::uint16_t length = 0;
+            KR_WIRE_CHECK(r.read(p.protocol_version, p.query_token, length));
+            if (length > kMaxInfoRecord) {
+                return wire_too_large();
+            }
+            KR_WIRE_TRY(record, r.read_n(length));
+            p.record.assign(record->begin(), record->end());
+            return GamePacket{std::move(p)};
+        }
+        default: {
+            AckOnly p;
+            KR_WIRE_TRY(header, read_data_header(r));
+            p.header = *header;
+            return GamePacket{p};
+        }
+    }
+}
+
+// ---- payload sections ----
+
+void write_item_bytes(BitWriter& w, std::span<const std::uint8_t> bytes) {
+    w.write_varint(bytes.size());
+    w.write_bytes(bytes);
+}
+
+// Ids go out as the first one in full, then as gaps; consecutive ids (the
+// usual case) cost one byte each.
+void write_id(BitWriter& w, std::size_t index, std::uint16_t id, std::uint16_t previous) {
+    if (index == 0) {
+        w.write_bits(id, 16);
+    } else {
+        w.write_varint(static_cast<std::uint16_t>(id - previous - 1));
+    }
+}
+
+WireResult<std::uint64_t> read_section_count(BitReader& r) {
+    KR_WIRE_TRY(count, r.read_varint());
+    if (*count < 1 || *count > r.bits_available() / kMinItemBits) {
+        return wire_invalid("section count");
+    }
+    return *count;
+}
+
+WireResult<std::uint16_t> read_next_id(BitReader& r, std::uint16_t previous) {
+    KR_WIRE_TRY(gap, r.read_varint());
+    if (*gap > 65534) {
+        return wire_invalid("id delta");
+    }
+    return static_cast<std::uint16_t>(previous + *gap + 1);
+}
+
+WireResult<std::vector<std::uint8_t>> read_item_bytes(BitReader& r) {
+    KR_WIRE_TRY(length, r.read_varint());
+    if (*length > kMaxItemBytes) {
+        return wire_too_large();
+    }
+    return r.read_bytes(*length);
+}
+
+// A section of the reliable channels: its presence bit, its count, the first
+// id in full and the rest as gaps; `read_entry` reads what follows each id.
+template <typename Entry, typename ReadEntry>
+WireStatus read_id_section(BitReader& r, std::vector<Entry>& out, ReadEntry read_entry) {
+    KR_WIRE_TRY(present, r.read_bit());
+    if (!*present) {
+        return {};
+    }
+    KR_WIRE_TRY(count, read_section_count(r));
+    out.reserve(*count);
+    KR_WIRE_TRY(first, r.read_bits(16));
+    std::uint16_t id = static_cast<std::uint16_t>(*first);
+    for (std::uint64_t i = 0; i < *count; ++i) {
+        if (i > 0) {
+            KR_WIRE_TRY(next, read_next_id(r, id));
+            id = *next;
+        }
+        KR_WIRE_TRY(entry, read_entry(id));
+        out.push_back(std::move(*entry));
+    }
+    return {};
+}
+
+}  // namespace
+
+// ---- datagrams ----
+
+std::vector<std::uint8_t> encode_game_packet(const GamePacket& packet) {
+    PacketWriter w;
+    w.u8(packet_kind(packet));
+    std::visit(Encoder{w}, packet);
+    return std::move(w.bytes);
+}
+
+WireResult<GamePacket> decode_game_packet(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() > kMaxDatagram) {
+        return wire_too_large();
+    }
+    if (bytes.empty()) {
+        return wire_truncated(1);
+    }
+    const std::uint8_t kind = bytes[0];
+    if (kind >= std::variant_size_v<GamePacket>) {
+        return Err<WireError>{{WireError::UnknownKind{kind}}};
+    }
+    switch (kind) {
+        case 0:
+        case 2:
+            if (bytes.size() < kHandshakeMinSize) {
+                return wire_too_small();
+            }
+            break;
+        case 7:
+            if (bytes.size() < kInfoQuerySize) {
+                return wire_too_small();
+            }
+            break;
+        case 1:
+        case 3:
+        case 4:
+            if (bytes.size() < 9) {
+                return wire_truncated(8);
+            }
+            break;
+        case 8:
+            if (bytes.size() < 3) {
+                return wire_truncated(2);
+            }
+            break;
+        default:
+            break;
+    }
+    PacketReader r(bytes.subspan(1));
+    return decode_fields(kind, r);
+}
+
+WireStatus has_game_magic(PacketReader& reader) {
+    KR_WIRE_TRY(magic, reader.read_n(kGameMagic.size()));
+    if (!std::equal(magic->begin(), magic->end(), kGameMagic.begin())) {
+        return Err<WireError>{{WireError::BadMagic{}}};
+    }
+    return {};
+}
+
+WireResult<DataHeader> read_data_header(PacketReader& reader) {
+    DataHeader h;
+    KR_WIRE_CHECK(reader.read(h.token, h.sequence, h.ack, h.ack_bits));
+    return h;
+}
+
+void write_data_header(PacketWriter& writer, const DataHeader& header) {
+    writer.u32(header.token);
+    writer.u16(header.sequence);
+    writer.u16(header.ack);
+    writer.u32(header.ack_bits);
+}
+
+// ---- Data payload ----
+
+std::vector<std::uint8_t> encode_data_payload(const DataPayload& payload) {
+    BitWriter w(256);
+
+    w.write_bit(!payload.chunks.empty());
+    if (!payload.chunks.empty()) {
+        w.write_varint(payload.chunks.size());
+        std::uint16_t previous = 0;
+        for (std::size_t i = 0; i < payload.chunks.size(); ++i) {
+            const ChunkEntry& c = payload.chunks[i];
+            write_id(w, i, c.id, previous);
+            w.write_bit(c.last);
+            write_item_bytes(w, c.bytes);
+            previous = c.id;
+        }
+    }
+
+    w.write_bit(!payload.messages.empty());
+    if (!payload.messages.empty()) {
+        w.write_varint(payload.messages.size());
+        std::uint16_t previous = 0;
+        for (std::size_t i = 0; i < payload.messages.size(); ++i) {
+            const SmallEntry& m = payload.messages[i];
+            write_id(w, i, m.id, previous);
+            write_item_bytes(w, m.bytes);
+            previous = m.id;
+        }
+    }
+
+    w.write_bit(!payload.unreliable.empty());
+    if (!payload.unreliable.empty()) {
+        w.write_varint(payload.unreliable.size());
+        for (const auto& message : payload.unreliable) {
+            write_item_bytes(w, message);
+        }
+    }
+    return w.finish_bits();
+}
+
+WireResult<DataPayload> decode_data_payload(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) {
+        return wire_truncated();
+    }
+    BitReader r(bytes);
+    DataPayload out;
+
+    KR_WIRE_CHECK(read_id_section(r, out.chunks, [&r](std::uint16_t id) -> WireResult<ChunkEntry> {
+        KR_WIRE_TRY(last, r.read_bit());
+        KR_WIRE_TRY(item, read_item_bytes(r));
+        return ChunkEntry{id, *last, std::move(*item)};
+    }));
+    KR_WIRE_CHECK(
+        read_id_section(r, out.messages, [&r](std::uint16_t id) -> WireResult<SmallEntry> {
+            KR_WIRE_TRY(item, read_item_bytes(r));
+            return SmallEntry{id, std::move(*item)};
+        }));
+
+    KR_WIRE_TRY(has_unreliable, r.read_bit());
+    if (*has_unreliable) {
+        KR_WIRE_TRY(count, read_section_count(r));
+        out.unreliable.reserve(*count);
+        for (std::uint64_t i = 0; i < *count; ++i) {
+            KR_WIRE_TRY(item, read_item_bytes(r));
+            out.unreliable.push_back(std::move(*item));
+        }
+    }
+
+    if (r.bits_available() >= 8) {
+        return wire_invalid("trailing bytes");
+    }
+    return out;
+}
+
+// ---- keyed hash ----
+
+namespace {
+
+constexpr std::uint64_t rotl(std::uint64_t x, int b) {
+    return (x << b) | (x >> (64 - b));
+}
+
+struct SipState {
+    std::uint64_t v0, v1, v2, v3;
+
+    void round() {
+        v0 += v1;
+        v1 = rotl(v1, 13);
+        v1 ^= v0;
+        v0 = rotl(v0, 32);
+        v2 += v3;
+        v3 = rotl(v3, 16);
+        v3 ^= v2;
+        v0 += v3;
+        v3 = rotl(v3, 21);
+        v3 ^= v0;
+        v2 += v1;
+        v1 = rotl(v1, 17);
+        v1 ^= v2;
+        v2 = rotl(v2, 32);
+    }
+    void absorb(std::uint64_t m) {
+        v3 ^= m;
+        round();
+        round();
+        v0 ^= m;
+    }
+};
+
+std::uint64_t load_le64(const std::uint8_t* p) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) {
+        v |= static_cast<std::uint64_t>(p[i]) << (8 * i);
+    }
+    return v;
+}
+
+}  // namespace
+
+std::uint64_t sip_hash_24(std::uint64_t k0, std::uint64_t k1, std::span<const std::uint8_t> bytes) {
+    SipState s{k0 ^ 0x736f6d6570736575ull, k1 ^ 0x646f72616e646f6dull, k0 ^ 0x6c7967656e657261ull,
+               k1 ^ 0x7465646279746573ull};
+    const std::size_t n = bytes.size();
+    const std::size_t whole = n - n % 8;
+    for (std::size_t i = 0; i < whole; i += 8) {
+        s.absorb(load_le64(bytes.data() + i));
+    }
+    // The last block holds the leftover bytes and the length's low byte on top.
+    std::uint64_t last = static_cast<std::uint64_t>(n & 0xff) << 56;
+    for (std::size_t i = whole; i < n; ++i) {
+        last |= static_cast<std::uint64_t>(bytes[i]) << (8 * (i - whole));
+    }
+    s.absorb(last);
+    s.v2 ^= 0xff;
+    for (int i = 0; i < 4; ++i) {
+        s.round();
+    }
+    return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+}
+
+std::uint64_t password_proof(std::uint64_t password_digest, std::uint64_t server_cookie,
+                             std::uint64_t client_nonce, std::uint64_t proof_constant) {
+    if (password_digest == 0) {
+        return 0;
+    }
+    PacketWriter message(16);
+    message.u64(server_cookie);
+    message.u64(client_nonce);
+    const std::uint64_t k1 = proof_constant ^ rotl(password_digest, 32);
+    // The low bit keeps a real proof from ever reading as "no password".
+    return sip_hash_24(password_digest, k1, message.bytes) | 1;
+}
+
+}  // namespace kr::net

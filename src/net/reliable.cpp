@@ -1,0 +1,269 @@
+#include "net/reliable.h"
+
+#include <algorithm>
+
+namespace kr::net {
+
+namespace {
+
+bool entry_due(bool acked, const std::optional<NetTime>& last_send, NetTime now, NetDuration rto) {
+    return !acked && (!last_send || now - *last_send >= rto);
+}
+
+// What an entry after the first of its section adds: the id gap's varint.
+std::uint64_t gap_cost(std::optional<std::uint64_t> previous, std::uint64_t id) {
+    if (!previous) {
+        return 0;
+    }
+    return 8 * varint_bytes(std::min<std::uint64_t>(id - *previous - 1, 65534));
+}
+
+}  // namespace
+
+std::uint64_t varint_bytes(std::uint64_t n) {
+    std::uint64_t groups = 1;
+    while (n >= 0x80) {
+        n >>= 7;
+        ++groups;
+    }
+    return groups;
+}
+
+// ---- channel 0: sender ----
+
+QueueResult ReliableSendQueue::queue(std::span<const std::uint8_t> bytes,
+                                     std::uint64_t other_queued) {
+    if (bytes.size() > kMaxReliableMessage) {
+        return QueueResult::TooLarge;
+    }
+    if (other_queued + bytes.size() + queued_bytes > kMaxQueuedBytes) {
+        return QueueResult::Full;
+    }
+    std::size_t offset = 0;
+    do {
+        const std::size_t n = std::min(kReliableChunkSize, bytes.size() - offset);
+        ReliableChunk chunk;
+        chunk.bytes.assign(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                           bytes.begin() + static_cast<std::ptrdiff_t>(offset + n));
+        offset += n;
+        chunk.last = offset == bytes.size();
+        chunks.push_back(std::move(chunk));
+    } while (offset < bytes.size());
+    queued_bytes += bytes.size();
+    return QueueResult::Queued;
+}
+
+bool ReliableSendQueue::chunk_due(NetTime now, NetDuration rto) const {
+    const std::size_t n = std::min(chunks.size(), kReliableWindow);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (entry_due(chunks[i].acked, chunks[i].last_send, now, rto)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::uint64_t ReliableSendQueue::fill(NetTime now, NetDuration rto, std::uint64_t budget_bits,
+                                      std::vector<ChunkEntry>& out,
+                                      std::vector<std::uint64_t>& ids) {
+    std::uint64_t used = 0;
+    std::optional<std::uint64_t> previous;
+    const std::size_t n = std::min(chunks.size(), kReliableWindow);
+    for (std::size_t i = 0; i < n; ++i) {
+        ReliableChunk& chunk = chunks[i];
+        if (!entry_due(chunk.acked, chunk.last_send, now, rto)) {
+            continue;
+        }
+        const std::uint64_t id = base_id + i;
+        const std::uint64_t cost = 1 + 8 * chunk.bytes.size() +
+                                   8 * varint_bytes(chunk.bytes.size()) + gap_cost(previous, id);
+        // Stopping, not skipping, keeps later chunks from overtaking this one.
+        if (cost > budget_bits - used) {
+            break;
+        }
+        if (chunk.sent) {
+            ++resend_count;
+        }
+        chunk.sent = true;
+        chunk.last_send = now;
+        out.push_back({static_cast<std::uint16_t>(id), chunk.last, chunk.bytes});
+        ids.push_back(id);
+        used += cost;
+        previous = id;
+    }
+    return used;
+}
+
+void ReliableSendQueue::on_acked(std::uint64_t id) {
+    if (id >= base_id && id - base_id < chunks.size()) {
+        ReliableChunk& chunk = chunks[static_cast<std::size_t>(id - base_id)];
+        if (!chunk.acked) {
+            chunk.acked = true;
+            queued_bytes -= chunk.bytes.size();
+        }
+    }
+    while (!chunks.empty() && chunks.front().acked) {
+        chunks.pop_front();
+        ++base_id;
+    }
+}
+
+void ReliableSendQueue::mark_resend(std::uint64_t id) {
+    if (id >= base_id && id - base_id < chunks.size()) {
+        ReliableChunk& chunk = chunks[static_cast<std::size_t>(id - base_id)];
+        if (!chunk.acked) {
+            chunk.last_send.reset();
+        }
+    }
+}
+
+// ---- channel 0: receiver ----
+
+std::optional<std::string> ReliableReceiver::receive(std::uint16_t id, bool last,
+                                                     std::span<const std::uint8_t> bytes,
+                                                     std::deque<ReceivedMessage>& out) {
+    const std::uint16_t d = static_cast<std::uint16_t>(id - static_cast<std::uint16_t>(next_id));
+    if (d >= kReliableWindow) {
+        return std::nullopt;
+    }
+    if (bytes.size() > kReliableChunkSize) {
+        return "reliable chunk too large";
+    }
+    if (window.size() < static_cast<std::size_t>(d) + 1) {
+        window.resize(static_cast<std::size_t>(d) + 1);
+    }
+    if (!window[d]) {
+        window[d].emplace(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), last);
+    }
+    while (!window.empty() && window.front()) {
+        auto [chunk, chunk_last] = std::move(*window.front());
+        window.pop_front();
+        ++next_id;
+        if (partial.size() + chunk.size() > kMaxReliableMessage) {
+            return "reliable message too large";
+        }
+        partial.insert(partial.end(), chunk.begin(), chunk.end());
+        if (chunk_last) {
+            out.push_back({0, std::move(partial)});
+            partial.clear();
+        }
+    }
+    return std::nullopt;
+}
+
+// ---- channel 1: sender ----
+
+QueueResult SmallReliableQueue::queue(std::span<const std::uint8_t> bytes, NetTime now,
+                                      std::uint64_t other_queued) {
+    if (bytes.size() > kMaxSmallMessage) {
+        return QueueResult::TooLarge;
+    }
+    if (messages.size() >= kMaxSmallQueued ||
+        other_queued + bytes.size() + queued_bytes > kMaxQueuedBytes) {
+        return QueueResult::Full;
+    }
+    messages.push_back({{bytes.begin(), bytes.end()}, now, std::nullopt, false, false});
+    queued_bytes += bytes.size();
+    return QueueResult::Queued;
+}
+
+void SmallReliableQueue::prune(NetTime now) {
+    while (!messages.empty()) {
+        const SmallMessage& front = messages.front();
+        if (!front.acked && now - front.queued_at <= kSmallLifetime) {
+            break;
+        }
+        if (!front.acked) {
+            ++expired_count;
+            queued_bytes -= front.bytes.size();
+        }
+        messages.pop_front();
+        ++base_id;
+    }
+}
+
+namespace {
+
+bool small_message_due(const SmallMessage& m, NetTime now, NetDuration rto) {
+    return now - m.queued_at <= kSmallLifetime && entry_due(m.acked, m.last_send, now, rto);
+}
+
+}  // namespace
+
+bool SmallReliableQueue::due(NetTime now, NetDuration rto) const {
+    return std::any_of(messages.begin(), messages.end(),
+                       [&](const SmallMessage& m) { return small_message_due(m, now, rto); });
+}
+
+std::uint64_t SmallReliableQueue::fill(NetTime now, NetDuration rto, std::uint64_t budget_bits,
+                                       std::vector<SmallEntry>& out,
+                                       std::vector<std::uint64_t>& ids) {
+    std::uint64_t used = 0;
+    std::optional<std::uint64_t> previous;
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        SmallMessage& m = messages[i];
+        if (!small_message_due(m, now, rto)) {
+            continue;
+        }
+        const std::uint64_t id = base_id + i;
+        const std::uint64_t cost =
+            8 * m.bytes.size() + 8 * varint_bytes(m.bytes.size()) + gap_cost(previous, id);
+        if (cost > budget_bits - used) {
+            continue;
+        }
+        if (m.sent) {
+            ++resend_count;
+        }
+        m.sent = true;
+        m.last_send = now;
+        out.push_back({static_cast<std::uint16_t>(id), m.bytes});
+        ids.push_back(id);
+        used += cost;
+        previous = id;
+    }
+    return used;
+}
+
+void SmallReliableQueue::on_acked(std::uint64_t id, NetTime now) {
+    if (id >= base_id && id - base_id < messages.size()) {
+        SmallMessage& m = messages[static_cast<std::size_t>(id - base_id)];
+        if (!m.acked) {
+            m.acked = true;
+            queued_bytes -= m.bytes.size();
+        }
+    }
+    prune(now);
+}
+
+void SmallReliableQueue::mark_resend(std::uint64_t id) {
+    if (id >= base_id && id - base_id < messages.size()) {
+        SmallMessage& m = messages[static_cast<std::size_t>(id - base_id)];
+        if (!m.acked) {
+            m.last_send.reset();
+        }
+    }
+}
+
+// ---- channel 1: receiver ----
+
+void SmallReceiver::receive(std::uint16_t id, std::span<const std::uint8_t> bytes,
+                            std::deque<ReceivedMessage>& out) {
+    if (bytes.size() > kMaxSmallMessage) {
+        return;
+    }
+    const auto delta = static_cast<std::int16_t>(
+        static_cast<std::uint16_t>(id - static_cast<std::uint16_t>(highest)));
+    const std::int64_t full = highest + delta;
+    if (full < 0 || full <= highest - static_cast<std::int64_t>(kSmallReceiveTable)) {
+        return;
+    }
+    std::uint64_t& entry = seen[static_cast<std::size_t>(full) % kSmallReceiveTable];
+    if (entry == static_cast<std::uint64_t>(full) + 1) {
+        return;
+    }
+    entry = static_cast<std::uint64_t>(full) + 1;
+    highest = std::max(highest, full);
+    out.push_back({1, {bytes.begin(), bytes.end()}});
+}
+
+}  // namespace kr::net

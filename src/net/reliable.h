@@ -1,0 +1,172 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "net/net_time.h"
+#include "net/packet.h"
+
+namespace kr::net {
+
+inline constexpr std::size_t kMaxReliableMessage = 32768;
+inline constexpr std::size_t kReliableChunkSize = 384;
+inline constexpr std::size_t kMaxSmallMessage = 1024;
+inline constexpr std::size_t kMaxSmallQueued = 512;
+inline constexpr std::uint64_t kMaxQueuedBytes = 65536;
+// Chunks past this many from the front of the queue are never sent, so the
+// receiver's reorder window of the same size always has room for them.
+inline constexpr std::size_t kReliableWindow = 256;
+inline constexpr std::size_t kSmallReceiveTable = 1024;
+// How long a small message is offered before the sender gives up on it.
+inline constexpr NetDuration kSmallLifetime = std::chrono::seconds(1);
+
+// What queueing a message did; the codes are those the session layer sees.
+enum class QueueResult : std::uint8_t { Queued = 255, TooLarge = 1, Full = 2 };
+
+// A delivered message: the channel it came on and its bytes.
+struct ReceivedMessage {
+    std::uint8_t channel = 0;
+    std::vector<std::uint8_t> bytes;
+    bool operator==(const ReceivedMessage&) const = default;
+};
+
+// The number of 7-bit groups of n, at least one: what a varint of n costs in
+// bytes, and the unit every packing budget counts in.
+std::uint64_t varint_bytes(std::uint64_t n);
+
+struct ReliableChunk {
+    std::vector<std::uint8_t> bytes;
+    std::optional<NetTime> last_send;  // empty: due at once
+    bool last = false;
+    bool acked = false;
+    // Marking for resend empties last_send, so this alone tells a resend.
+    bool sent = false;
+};
+
+// Channel 0's sender: reliable ordered messages cut into chunks of 384 bytes.
+struct ReliableSendQueue {
+    std::deque<ReliableChunk> chunks;
+    std::uint64_t base_id = 0;
+    std::uint64_t queued_bytes = 0;
+    std::uint64_t resend_count = 0;
+
+    // other_queued is channel 1's queued bytes: both share one limit.
+    QueueResult queue(std::span<const std::uint8_t> bytes, std::uint64_t other_queued);
+    // Whether any of the first 256 chunks is due.
+    bool chunk_due(NetTime now, NetDuration rto) const;
+    // Takes due chunks in order into out until one does not fit; returns the
+    // bits used. ids receives each taken chunk's full id.
+    std::uint64_t fill(NetTime now, NetDuration rto, std::uint64_t budget_bits,
+                       std::vector<ChunkEntry>& out, std::vector<std::uint64_t>& ids);
+    void on_acked(std::uint64_t id);
+    void mark_resend(std::uint64_t id);
+};
+
+// Channel 0's receiver: a reorder window and the message being collected.
+struct ReliableReceiver {
+    // Slot i is for id next_id + i: the chunk's bytes and its last flag.
+    std::deque<std::optional<std::pair<std::vector<std::uint8_t>, bool>>> window;
+    std::vector<std::uint8_t> partial;
+    std::uint64_t next_id = 0;
+
+    // Returns an error text that ends the connection, or nothing.
+    std::optional<std::string> receive(std::uint16_t id, bool last,
+                                       std::span<const std::uint8_t> bytes,
+                                       std::deque<ReceivedMessage>& out);
+};
+
+struct SmallMessage {
+    std::vector<std::uint8_t> bytes;
+    NetTime queued_at{};
+    std::optional<NetTime> last_send;
+    bool acked = false;
+    bool sent = false;
+};
+
+// Channel 1's sender: small unordered messages that live at most 1 s.
+struct SmallReliableQueue {
+    std::deque<SmallMessage> messages;
+    std::uint64_t base_id = 0;
+    std::uint64_t queued_bytes = 0;
+    std::uint64_t expired_count = 0;
+    std::uint64_t resend_count = 0;
+
+    // other_queued is channel 0's queued bytes.
+    QueueResult queue(std::span<const std::uint8_t> bytes, NetTime now, std::uint64_t other_queued);
+    // Pops acknowledged and expired messages from the front.
+    void prune(NetTime now);
+    bool due(NetTime now, NetDuration rto) const;
+    // Takes every due message that fits, skipping those that do not.
+    std::uint64_t fill(NetTime now, NetDuration rto, std::uint64_t budget_bits,
+                       std::vector<SmallEntry>& out, std::vector<std::uint64_t>& ids);
+    void on_acked(std::uint64_t id, NetTime now);
+    void mark_resend(std::uint64_t id);
+};
+
+// Channel 1's receiver: which of the last 1024 ids have arrived.
+struct SmallReceiver {
+    // Entry id mod 1024 holds id + 1 for a received id, 0 when empty.
+    std::vector<std::uint64_t> seen = std::vector<std::uint64_t>(kSmallReceiveTable, 0);
+    std::int64_t highest = -1;
+
+    void receive(std::uint16_t id, std::span<const std::uint8_t> bytes,
+                 std::deque<ReceivedMessage>& out);
+};
+
+// The flat forms of the operations above.
+inline QueueResult queue_reliable(ReliableSendQueue& q, std::span<const std::uint8_t> bytes,
+                                  std::uint64_t other_queued) {
+    return q.queue(bytes, other_queued);
+}
+inline QueueResult queue_small_reliable(SmallReliableQueue& q, std::span<const std::uint8_t> bytes,
+                                        NetTime now, std::uint64_t other_queued) {
+    return q.queue(bytes, now, other_queued);
+}
+inline bool chunk_due(const ReliableSendQueue& q, NetTime now, NetDuration rto) {
+    return q.chunk_due(now, rto);
+}
+inline std::uint64_t fill_reliable(ReliableSendQueue& q, NetTime now, NetDuration rto,
+                                   std::uint64_t budget_bits, std::vector<ChunkEntry>& out,
+                                   std::vector<std::uint64_t>& ids) {
+    return q.fill(now, rto, budget_bits, out, ids);
+}
+inline void on_chunk_acked(ReliableSendQueue& q, std::uint64_t id) {
+    q.on_acked(id);
+}
+inline void mark_chunk_resend(ReliableSendQueue& q, std::uint64_t id) {
+    q.mark_resend(id);
+}
+inline std::optional<std::string> receive_chunk(ReliableReceiver& r, std::uint16_t id, bool last,
+                                                std::span<const std::uint8_t> bytes,
+                                                std::deque<ReceivedMessage>& out) {
+    return r.receive(id, last, bytes, out);
+}
+inline void prune_small(SmallReliableQueue& q, NetTime now) {
+    q.prune(now);
+}
+inline bool small_due(const SmallReliableQueue& q, NetTime now, NetDuration rto) {
+    return q.due(now, rto);
+}
+inline std::uint64_t fill_small(SmallReliableQueue& q, NetTime now, NetDuration rto,
+                                std::uint64_t budget_bits, std::vector<SmallEntry>& out,
+                                std::vector<std::uint64_t>& ids) {
+    return q.fill(now, rto, budget_bits, out, ids);
+}
+inline void on_small_acked(SmallReliableQueue& q, std::uint64_t id, NetTime now) {
+    q.on_acked(id, now);
+}
+inline void mark_small_resend(SmallReliableQueue& q, std::uint64_t id) {
+    q.mark_resend(id);
+}
+inline void receive_small(SmallReceiver& r, std::uint16_t id, std::span<const std::uint8_t> bytes,
+                          std::deque<ReceivedMessage>& out) {
+    r.receive(id, bytes, out);
+}
+
+}  // namespace kr::net

@@ -1,0 +1,229 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "net/address.h"
+#include "net/connection.h"
+#include "net/disconnect.h"
+#include "net/net_time.h"
+#include "net/packet.h"
+#include "net/random.h"
+#include "net/transport.h"
+
+namespace kr::net {
+
+struct NetServerConfig {
+    std::optional<std::vector<std::uint8_t>> info_record;  // the encoded ServerInfo
+    NetDuration pending_lifetime = std::chrono::seconds(5);
+    ConnectionConfig connection = server_connection_config();
+    std::uint64_t build = 0;
+    std::uint64_t max_connections = 64;
+    std::uint64_t max_pending_per_address = 4;
+    std::uint64_t max_pending = 64;
+    std::uint32_t connect_rate = 10;   // ConnectRequests per second, whole server
+    std::uint32_t datagram_rate = 64;  // datagrams per second and source address
+    std::uint32_t malformed_limit = 100;
+    std::uint16_t protocol_version = kProtocolVersion;
+};
+
+struct PendingHandshake {
+    SocketAddress address;
+    std::uint64_t client_nonce = 0;
+    std::uint64_t server_cookie = 0;
+    NetTime created{};
+};
+
+struct ServerEvent {
+    struct ConnectionRequest {
+        std::vector<std::uint8_t> payload;
+        SocketAddress address;
+        std::uint64_t pending_id = 0;
+        std::uint64_t server_cookie = 0;
+        std::uint64_t client_nonce = 0;
+        std::uint64_t password_proof = 0;
+        bool operator==(const ConnectionRequest&) const = default;
+    };
+    struct Connected {
+        std::uint32_t connection_id = 0;
+        SocketAddress address;
+        bool operator==(const Connected&) const = default;
+    };
+    struct Disconnected {
+        std::uint32_t connection_id = 0;
+        DisconnectReason reason;
+        bool operator==(const Disconnected&) const = default;
+    };
+    struct Message {
+        std::uint32_t connection_id = 0;
+        std::uint8_t channel = 0;
+        std::vector<std::uint8_t> bytes;
+        bool operator==(const Message&) const = default;
+    };
+
+    std::variant<ConnectionRequest, Connected, Disconnected, Message> detail;
+    bool operator==(const ServerEvent&) const = default;
+};
+
+struct MasterRegistration {
+    SocketAddress master;
+    std::optional<SocketAddress> public_address;
+    std::uint64_t introductions_handled = 0;
+    bool registered = false;
+    std::optional<NetTime> last_heartbeat;
+    std::optional<NetTime> last_ack;
+    std::uint64_t instance_id = 0;
+    std::uint64_t nonce = 0;
+    std::uint64_t master_cookie = 0;
+    double intro_tokens = 20.0;
+    NetTime intro_refill{};
+};
+
+// The connection token one generator output gives, or 0 when the output's
+// upper half is all zero and another must be drawn.
+inline std::uint32_t token_from_draw(std::uint64_t x) {
+    if ((x >> 32) == 0) {
+        return 0;
+    }
+    return static_cast<std::uint32_t>((x >> 32) ^ (x >> 63));
+}
+
+// The network side of a game server: the handshake with a stateless cookie,
+// one Connection per client, information answers, master registration and
+// introductions. It reports what happened as events and never calls up.
+class NetServer {
+public:
+    // seed 0 draws a fresh random seed.
+    NetServer(std::unique_ptr<Transport> transport, NetServerConfig config, std::uint64_t seed = 0);
+
+    void poll(NetTime now);
+    // The events queued since the last call.
+    std::vector<ServerEvent> take_events();
+
+    std::optional<PendingHandshake> take_pending(std::uint64_t pending_id);
+    // The new connection's id, or nothing when not accepted.
+    std::optional<std::uint32_t> accept_pending(std::uint64_t pending_id, NetTime now);
+    void send_reject(const PendingHandshake& handshake, const std::string& reason, NetTime now);
+    // 0 when there is no such connection, else the QueueResult code.
+    std::uint8_t send_message(std::uint32_t connection_id, std::uint8_t channel,
+                              std::span<const std::uint8_t> bytes, NetTime now);
+    void flush_all(NetTime now);
+    void disconnect(std::uint32_t connection_id, const DisconnectReason& reason, NetTime now);
+    void set_master_servers(const std::vector<SocketAddress>& addresses, std::uint64_t instance_id,
+                            NetTime now);
+    void send_master_record(std::size_t registration, bool closing);
+
+    Connection* connection(std::uint32_t connection_id);
+    std::vector<std::uint32_t> connection_ids() const;  // ascending
+    std::size_t connection_count() const { return clients_.size(); }
+    std::size_t pending_count() const { return pending_.size(); }
+    const std::vector<MasterRegistration>& master_registrations() const { return masters_; }
+    void set_info_record(std::optional<std::vector<std::uint8_t>> record);
+    Transport& transport() { return *transport_; }
+    const NetServerConfig& config() const { return config_; }
+
+    // The stateless cookie of one address, nonce and 10-second window.
+    std::uint64_t connect_cookie(const SocketAddress& address, std::uint64_t client_nonce,
+                                 std::uint64_t window) const;
+
+private:
+    struct Bucket {
+        double tokens = 0.0;
+        NetTime last_refill{};
+    };
+    struct MalformedWindow {
+        NetTime start{};
+        std::uint32_t count = 0;
+    };
+    struct Outcome {
+        // Pending, Accepted (connection id, token) or Rejected (reason).
+        using State =
+            std::variant<std::monostate, std::pair<std::uint32_t, std::uint32_t>, std::string>;
+        NetTime expiry{};
+        State state;
+    };
+
+    std::optional<std::uint32_t> find_client(const SocketAddress& address, std::uint32_t token);
+    void send_packet(const GamePacket& packet, const SocketAddress& address);
+    void handle_datagram(std::span<const std::uint8_t> bytes, const SocketAddress& source,
+                         NetTime now);
+    void handle_master(std::span<const std::uint8_t> bytes, const SocketAddress& source,
+                       NetTime now);
+    void handle_connect_request(const ConnectRequest& request, const SocketAddress& source,
+                                NetTime now);
+    void handle_challenge_response(const ChallengeResponse& response, const SocketAddress& source,
+                                   NetTime now);
+    void deliver(std::uint32_t id, const DataHeader& header, const DataPayload* payload,
+                 std::size_t size, NetTime now);
+    void count_malformed(std::uint32_t id, NetTime now);
+    void run_timers(NetTime now);
+    void record_outcome(std::uint64_t cookie, Outcome::State state, NetTime now);
+    // Drops a client without telling it (it closed, or it timed out).
+    void forget_client(std::uint32_t id);
+
+    NetServerConfig config_;
+    std::unique_ptr<Transport> transport_;
+    std::vector<ServerEvent> events_;
+    std::map<std::uint32_t, Connection> clients_;
+    std::unordered_map<SocketAddress, std::uint32_t, SocketAddressHash> address_map_;
+    std::map<std::uint64_t, PendingHandshake> pending_;
+    std::unordered_map<std::uint64_t, Outcome> outcomes_;
+    std::unordered_map<SocketAddress, Bucket, SocketAddressHash> buckets_;
+    Bucket connect_bucket_;
+    std::unordered_map<std::uint32_t, MalformedWindow> malformed_;
+    std::vector<MasterRegistration> masters_;
+    SplitMix64 generator_;
+    std::uint64_t cookie_k0_ = 0;
+    std::uint64_t cookie_k1_ = 0;
+    std::uint64_t next_pending_id_ = 0;
+    std::uint32_t next_connection_id_ = 0;
+};
+
+// The flat names the session layer and the host use.
+inline NetServer new_net_server(std::unique_ptr<Transport> transport, NetServerConfig config) {
+    return NetServer(std::move(transport), std::move(config));
+}
+inline void server_poll(NetServer& server, NetTime now) {
+    server.poll(now);
+}
+inline std::optional<PendingHandshake> take_pending(NetServer& server, std::uint64_t pending_id) {
+    return server.take_pending(pending_id);
+}
+inline std::optional<std::uint32_t> server_accept_pending(NetServer& server,
+                                                          std::uint64_t pending_id, NetTime now) {
+    return server.accept_pending(pending_id, now);
+}
+inline void server_send_reject(NetServer& server, const PendingHandshake& handshake,
+                               const std::string& reason, NetTime now) {
+    server.send_reject(handshake, reason, now);
+}
+inline std::uint8_t server_send_message(NetServer& server, std::uint32_t connection_id,
+                                        std::uint8_t channel, std::span<const std::uint8_t> bytes,
+                                        NetTime now) {
+    return server.send_message(connection_id, channel, bytes, now);
+}
+inline void server_flush_all(NetServer& server, NetTime now) {
+    server.flush_all(now);
+}
+inline void server_disconnect(NetServer& server, std::uint32_t connection_id,
+                              const DisconnectReason& reason, NetTime now) {
+    server.disconnect(connection_id, reason, now);
+}
+inline void server_set_master_servers(NetServer& server,
+                                      const std::vector<SocketAddress>& addresses,
+                                      std::uint64_t instance_id, NetTime now) {
+    server.set_master_servers(addresses, instance_id, now);
+}
+inline void send_master_record(NetServer& server, std::size_t registration, bool closing) {
+    server.send_master_record(registration, closing);
+}
+
+}  // namespace kr::net

@@ -1,0 +1,310 @@
+#include "net/transport.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "platform/panic.h"
+
+namespace kr::net {
+namespace {
+
+constexpr const char* kNoSocketForFamily = "no socket for this address family";
+// Bounds the retries on a socket that keeps failing, so that one bad socket
+// cannot keep the other family's datagrams from being read.
+constexpr int kReceiveAttempts = 64;
+
+std::string system_error_text(int error) {
+    return std::error_code(error, std::system_category()).message();
+}
+
+std::string last_error_text() {
+    return system_error_text(errno);
+}
+
+void close_socket(int& fd) {
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+Result<SocketAddress> local_address_of(int fd) {
+    sockaddr_storage storage{};
+    socklen_t length = sizeof storage;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
+        return err(last_error_text());
+    }
+    auto address = from_sockaddr(storage);
+    if (!address) {
+        return err(system_error_text(EAFNOSUPPORT));
+    }
+    return *address;
+}
+
+Status make_non_blocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
+        return err(last_error_text());
+    }
+    return {};
+}
+
+// A UDP socket of the address's family bound to it, close-on-exec, left
+// blocking: the callers make it non-blocking at the step the bind order
+// gives.
+Result<int> open_bound_socket(const SocketAddress& address) {
+    const int domain = address.is_v4() ? AF_INET : AF_INET6;
+    int fd = ::socket(domain, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return err(last_error_text());
+    }
+    sockaddr_storage storage{};
+    const socklen_t length = to_sockaddr(address, storage);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&storage), length) != 0) {
+        std::string error = last_error_text();
+        close_socket(fd);
+        return err(std::move(error));
+    }
+    return fd;
+}
+
+Status send_on(int fd, std::span<const std::uint8_t> bytes, const SocketAddress& destination) {
+    sockaddr_storage storage{};
+    const socklen_t length = to_sockaddr(destination, storage);
+    const ssize_t sent = ::sendto(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL,
+                                  reinterpret_cast<const sockaddr*>(&storage), length);
+    if (sent < 0) {
+        return err(last_error_text());
+    }
+    return {};
+}
+
+enum class ReceiveOutcome { Datagram, WouldBlock, Failed };
+
+ReceiveOutcome receive_on(int fd, std::span<std::uint8_t> buffer, Received& out) {
+    sockaddr_storage storage{};
+    socklen_t length = sizeof storage;
+    const ssize_t n = ::recvfrom(fd, buffer.data(), buffer.size(), 0,
+                                 reinterpret_cast<sockaddr*>(&storage), &length);
+    if (n < 0) {
+        return (errno == EAGAIN || errno == EWOULDBLOCK) ? ReceiveOutcome::WouldBlock
+                                                         : ReceiveOutcome::Failed;
+    }
+    auto source = from_sockaddr(storage);
+    if (!source) {
+        // A source we cannot name cannot be answered; the datagram is lost.
+        return ReceiveOutcome::Failed;
+    }
+    if (source->is_v4_mapped()) {
+        // An IPv4 peer seen through the dual-stack socket is the same peer
+        // as one seen through the IPv4 socket, so it must have one address.
+        source = source->unmapped();
+    }
+    out.size = static_cast<std::size_t>(n);
+    out.source = *source;
+    return ReceiveOutcome::Datagram;
+}
+
+}  // namespace
+
+std::uint32_t to_sockaddr(const SocketAddress& address, sockaddr_storage& out) {
+    std::memset(&out, 0, sizeof out);
+    if (address.is_v4()) {
+        auto* in = reinterpret_cast<sockaddr_in*>(&out);
+        in->sin_family = AF_INET;
+        in->sin_port = htons(address.port);
+        std::memcpy(&in->sin_addr, address.ip.data(), 4);
+        return sizeof(sockaddr_in);
+    }
+    auto* in6 = reinterpret_cast<sockaddr_in6*>(&out);
+    in6->sin6_family = AF_INET6;
+    in6->sin6_port = htons(address.port);
+    in6->sin6_flowinfo = address.flow_info;
+    std::memcpy(&in6->sin6_addr, address.ip.data(), 16);
+    in6->sin6_scope_id = address.scope_id;
+    return sizeof(sockaddr_in6);
+}
+
+std::optional<SocketAddress> from_sockaddr(const sockaddr_storage& in) {
+    if (in.ss_family == AF_INET) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(&in);
+        std::array<std::uint8_t, 4> bytes{};
+        std::memcpy(bytes.data(), &v4->sin_addr, 4);
+        return SocketAddress::v4(bytes, ntohs(v4->sin_port));
+    }
+    if (in.ss_family == AF_INET6) {
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&in);
+        std::array<std::uint8_t, 16> bytes{};
+        std::memcpy(bytes.data(), &v6->sin6_addr, 16);
+        return SocketAddress::v6(bytes, ntohs(v6->sin6_port), v6->sin6_flowinfo, v6->sin6_scope_id);
+    }
+    return std::nullopt;
+}
+
+UdpSocketPair::UdpSocketPair(int v4_socket, int v6_socket, const SocketAddress& local)
+    : v4_(v4_socket), v6_(v6_socket), local_(local) {}
+
+UdpSocketPair::~UdpSocketPair() {
+    close_socket(v4_);
+    close_socket(v6_);
+}
+
+Result<void> UdpSocketPair::send_to(std::span<const std::uint8_t> bytes,
+                                    const SocketAddress& destination) {
+    if (destination.is_v4()) {
+        if (has_v4()) {
+            return send_on(v4_, bytes, destination);
+        }
+        if (has_v6()) {
+            return send_on(v6_, bytes,
+                           SocketAddress::v6(destination.mapped_v6(), destination.port));
+        }
+        return err(kNoSocketForFamily);
+    }
+    if (has_v6()) {
+        return send_on(v6_, bytes, destination);
+    }
+    return err(kNoSocketForFamily);
+}
+
+std::optional<Received> UdpSocketPair::recv_from(std::span<std::uint8_t> buffer) {
+    for (int fd : {v4_, v6_}) {
+        if (fd < 0) {
+            continue;
+        }
+        for (int attempt = 0; attempt < kReceiveAttempts; ++attempt) {
+            Received received;
+            const ReceiveOutcome outcome = receive_on(fd, buffer, received);
+            if (outcome == ReceiveOutcome::Datagram) {
+                return received;
+            }
+            if (outcome == ReceiveOutcome::WouldBlock) {
+                break;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+Result<std::unique_ptr<UdpSocketPair>> bind_udp_sockets(std::uint16_t port) {
+    int v6 = -1;
+    int v4 = -1;
+    std::uint16_t shared_port = port;
+
+    auto bound_v6 = open_bound_socket(SocketAddress::v6({}, port));
+    if (bound_v6) {
+        v6 = *bound_v6;
+        auto local = local_address_of(v6);
+        if (!local) {
+            close_socket(v6);
+            return err(std::move(local.error()));
+        }
+        shared_port = local->port;
+    }
+
+    auto bound_v4 = open_bound_socket(SocketAddress::v4(0, 0, 0, 0, shared_port));
+    if (bound_v4) {
+        v4 = *bound_v4;
+    } else if (v6 < 0) {
+        return err(std::move(bound_v4.error()));
+    }
+
+    for (int fd : {v4, v6}) {
+        if (fd < 0) {
+            continue;
+        }
+        if (auto made = make_non_blocking(fd); !made) {
+            close_socket(v4);
+            close_socket(v6);
+            return err(std::move(made.error()));
+        }
+    }
+
+    if (v4 < 0 && v6 < 0) {
+        platform::panic("bind_udp_sockets: neither socket bound");
+    }
+    auto local = local_address_of(v4 >= 0 ? v4 : v6);
+    if (!local) {
+        close_socket(v4);
+        close_socket(v6);
+        return err(std::move(local.error()));
+    }
+    return std::make_unique<UdpSocketPair>(v4, v6, *local);
+}
+
+Result<std::unique_ptr<UdpSocketPair>> bind_udp_socket_at(
+    const std::optional<SocketAddress>& address) {
+    if (!address) {
+        return err("could not resolve to any addresses");
+    }
+    auto bound = open_bound_socket(*address);
+    if (!bound) {
+        return err(std::move(bound.error()));
+    }
+    int fd = *bound;
+    if (auto made = make_non_blocking(fd); !made) {
+        close_socket(fd);
+        return err(std::move(made.error()));
+    }
+    auto local = local_address_of(fd);
+    if (!local) {
+        close_socket(fd);
+        return err(std::move(local.error()));
+    }
+    if (address->is_v4()) {
+        return std::make_unique<UdpSocketPair>(fd, -1, *local);
+    }
+    return std::make_unique<UdpSocketPair>(-1, fd, *local);
+}
+
+Result<std::unique_ptr<UdpSocketPair>> bind_broadcast_transport() {
+    auto pair = bind_udp_socket_at(SocketAddress::v4(0, 0, 0, 0, 0));
+    if (!pair) {
+        return pair;
+    }
+    // Without broadcast the browser still reaches the master and direct
+    // addresses, so a refusal here is not worth failing over.
+    const int on = 1;
+    (void)::setsockopt((*pair)->v4_socket(), SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    return pair;
+}
+
+std::optional<SocketAddress> lan_broadcast_for(const SocketAddress& local) {
+    if (!local.is_v4()) {
+        return std::nullopt;
+    }
+    const bool unspecified =
+        local.ip[0] == 0 && local.ip[1] == 0 && local.ip[2] == 0 && local.ip[3] == 0;
+    if (unspecified || local.ip[0] == 127) {
+        return std::nullopt;
+    }
+    return SocketAddress::v4(local.ip[0], local.ip[1], local.ip[2], 255, 0);
+}
+
+std::optional<SocketAddress> guess_lan_broadcast() {
+    auto bound = open_bound_socket(SocketAddress::v4(0, 0, 0, 0, 0));
+    if (!bound) {
+        return std::nullopt;
+    }
+    int fd = *bound;
+    // Connecting a UDP socket sends nothing; it only makes the system pick
+    // the route, and with it the local address, it would use for that
+    // destination (a documentation address nobody owns).
+    sockaddr_storage storage{};
+    const socklen_t length = to_sockaddr(SocketAddress::v4(192, 0, 2, 1, 9), storage);
+    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&storage), length) == 0;
+    auto local = connected ? local_address_of(fd) : Result<SocketAddress>(err("not connected"));
+    close_socket(fd);
+    if (!local) {
+        return std::nullopt;
+    }
+    return lan_broadcast_for(*local);
+}
+
+}  // namespace kr::net

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "net/address.h"
+#include "platform/result.h"
+
+// The system's own address record, declared here so that users of the
+// conversions below need not pull in the socket headers.
+struct sockaddr_storage;
+
+namespace kr::net {
+
+// One datagram taken from a transport: its length in the caller's buffer and
+// where it came from.
+struct Received {
+    std::size_t size = 0;
+    SocketAddress source;
+};
+
+// Where every datagram of the system leaves and enters. The endpoints own one
+// each and never touch a socket themselves, so a test can hand them an
+// in-memory network and the host a simulated link.
+struct Transport {
+    virtual ~Transport() = default;
+
+    // Sends one datagram; an error is the system's text.
+    virtual Result<void> send_to(std::span<const std::uint8_t> bytes,
+                                 const SocketAddress& destination) = 0;
+    // The next waiting datagram, or nothing when none waits. Never blocks
+    // and reports no errors. A datagram longer than the buffer is cut to it.
+    virtual std::optional<Received> recv_from(std::span<std::uint8_t> buffer) = 0;
+    virtual SocketAddress local_address() const = 0;
+};
+
+// A pair of non-blocking UDP sockets on one port, IPv4 and IPv6, so that one
+// port serves peers of both families. At least one of the two is open.
+// Where the IPv6 socket also carries IPv4 traffic (the usual case on Linux),
+// the pair may hold the IPv6 socket alone and reach IPv4 peers through it.
+class UdpSocketPair final : public Transport {
+public:
+    // Takes ownership of the descriptors (-1 for an absent socket).
+    UdpSocketPair(int v4_socket, int v6_socket, const SocketAddress& local);
+    ~UdpSocketPair() override;
+    UdpSocketPair(const UdpSocketPair&) = delete;
+    UdpSocketPair& operator=(const UdpSocketPair&) = delete;
+
+    Result<void> send_to(std::span<const std::uint8_t> bytes,
+                         const SocketAddress& destination) override;
+    std::optional<Received> recv_from(std::span<std::uint8_t> buffer) override;
+    SocketAddress local_address() const override { return local_; }
+
+    bool has_v4() const { return v4_ >= 0; }
+    bool has_v6() const { return v6_ >= 0; }
+    // The raw descriptors (-1 when absent), for turning on broadcast.
+    int v4_socket() const { return v4_; }
+    int v6_socket() const { return v6_; }
+
+private:
+    int v4_ = -1;
+    int v6_ = -1;
+    SocketAddress local_;
+};
+
+// Both families on one port; port 0 asks the system for a free one.
+Result<std::unique_ptr<UdpSocketPair>> bind_udp_sockets(std::uint16_t port);
+// One socket of the address's family, bound to it.
+Result<std::unique_ptr<UdpSocketPair>> bind_udp_socket_at(
+    const std::optional<SocketAddress>& address);
+// An IPv4 socket on a free port with broadcast sending turned on.
+Result<std::unique_ptr<UdpSocketPair>> bind_broadcast_transport();
+// The local /24 network's broadcast address, when there is a network. The
+// port is 0: the caller sends to its own choice of port.
+std::optional<SocketAddress> guess_lan_broadcast();
+// The rule behind guess_lan_broadcast: a.b.c.255 for a routable local IPv4
+// address a.b.c.d, nothing for IPv6, 0.0.0.0 and 127.x.
+std::optional<SocketAddress> lan_broadcast_for(const SocketAddress& local);
+
+// Conversions to and from the system's address records, for code that opens
+// sockets of its own. to_sockaddr fills `out` and returns the length to pass
+// with it; from_sockaddr gives nothing for a family other than IPv4 and IPv6.
+// Flow information and scope id are carried as they are.
+std::uint32_t to_sockaddr(const SocketAddress& address, sockaddr_storage& out);
+std::optional<SocketAddress> from_sockaddr(const sockaddr_storage& in);
+
+}  // namespace kr::net

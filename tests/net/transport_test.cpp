@@ -1,0 +1,303 @@
+#include "net/transport.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace kr::net {
+namespace {
+
+const SocketAddress kLoopbackV4 = SocketAddress::loopback_v4(0);
+const SocketAddress kLoopbackV6 = SocketAddress::loopback_v6(0);
+
+std::unique_ptr<UdpSocketPair> bind_at(const SocketAddress& address) {
+    auto pair = bind_udp_socket_at(address);
+    return pair ? std::move(*pair) : nullptr;
+}
+
+// Where a peer on this machine reaches the pair: its port on a loopback IP.
+SocketAddress reach(const UdpSocketPair& pair, const SocketAddress& loopback) {
+    SocketAddress address = loopback;
+    address.port = pair.local_address().port;
+    return address;
+}
+
+// Loopback delivery is quick but not promised to be synchronous, so wait for
+// the socket to become readable (bounded) before asking the pair.
+std::optional<Received> receive(UdpSocketPair& pair, std::span<std::uint8_t> buffer) {
+    std::vector<pollfd> fds;
+    for (int fd : {pair.v4_socket(), pair.v6_socket()}) {
+        if (fd >= 0) {
+            fds.push_back({fd, POLLIN, 0});
+        }
+    }
+    ::poll(fds.data(), fds.size(), 2000);
+    return pair.recv_from(buffer);
+}
+
+int socket_port(int fd) {
+    sockaddr_storage storage{};
+    socklen_t length = sizeof storage;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
+        return -1;
+    }
+    auto address = from_sockaddr(storage);
+    return address ? address->port : -1;
+}
+
+TEST(UdpTransport, BindPortZeroGivesEverySocketOnePortNonBlockingAndCloseOnExec) {
+    auto pair = bind_udp_sockets(0);
+    ASSERT_TRUE(pair) << pair.error();
+    const UdpSocketPair& p = **pair;
+    ASSERT_TRUE(p.has_v4() || p.has_v6());
+    EXPECT_NE(p.local_address().port, 0);
+    for (int fd : {p.v4_socket(), p.v6_socket()}) {
+        if (fd < 0) {
+            continue;
+        }
+        SCOPED_TRACE(fd == p.v4_socket() ? "IPv4 socket" : "IPv6 socket");
+        EXPECT_EQ(socket_port(fd), p.local_address().port);
+        EXPECT_TRUE(::fcntl(fd, F_GETFL) & O_NONBLOCK);
+        EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC);
+    }
+    // The IPv4 socket's address is the one recorded when there is one.
+    if (p.has_v4()) {
+        EXPECT_TRUE(p.local_address().is_v4());
+    }
+}
+
+TEST(UdpTransport, DualStackIpv6SocketServesAloneWhenIpv4BindCollides) {
+    auto pair = bind_udp_sockets(0);
+    ASSERT_TRUE(pair) << pair.error();
+    if (!(*pair)->has_v6()) {
+        GTEST_SKIP() << "no IPv6 on this machine";
+    }
+    int v6only = -1;
+    socklen_t length = sizeof v6only;
+    ASSERT_EQ(::getsockopt((*pair)->v6_socket(), IPPROTO_IPV6, IPV6_V6ONLY, &v6only, &length), 0);
+    if (v6only != 0) {
+        EXPECT_TRUE((*pair)->has_v4());
+        GTEST_SKIP() << "IPv6 sockets here carry no IPv4 traffic";
+    }
+    EXPECT_FALSE((*pair)->has_v4());
+    EXPECT_TRUE((*pair)->local_address().is_v6());
+}
+
+TEST(UdpTransport, BindFailsWithTheSystemErrorWhenThePortIsTaken) {
+    auto held = bind_udp_sockets(0);
+    ASSERT_TRUE(held) << held.error();
+    const std::uint16_t port = (*held)->local_address().port;
+
+    auto again = bind_udp_sockets(port);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error(), "Address already in use");
+
+    held = bind_udp_sockets(0);  // the first pair is dropped here
+    auto freed = bind_udp_sockets(port);
+    EXPECT_TRUE(freed) << "dropping a pair must close its sockets: " << freed.error();
+}
+
+TEST(UdpTransport, BindAtWithoutAnAddressFails) {
+    auto pair = bind_udp_socket_at(std::nullopt);
+    ASSERT_FALSE(pair);
+    EXPECT_EQ(pair.error(), "could not resolve to any addresses");
+}
+
+TEST(UdpTransport, RoundTripsADatagramOnEachFamily) {
+    struct Case {
+        const char* name;
+        SocketAddress loopback;
+    };
+    const Case kCases[] = {{"IPv4", kLoopbackV4}, {"IPv6", kLoopbackV6}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto a = bind_at(c.loopback);
+        auto b = bind_at(c.loopback);
+        if (!a || !b) {
+            ASSERT_TRUE(c.loopback.is_v6()) << "IPv4 loopback must bind";
+            GTEST_SKIP() << "no IPv6 loopback on this machine";
+        }
+        EXPECT_EQ(a->has_v4(), c.loopback.is_v4());
+        EXPECT_EQ(a->has_v6(), c.loopback.is_v6());
+
+        const std::vector<std::uint8_t> payload = {1, 2, 3, 4, 5, 6, 7, 8};
+        ASSERT_TRUE(b->send_to(payload, reach(*a, c.loopback)));
+        std::array<std::uint8_t, 64> buffer{};
+        auto got = receive(*a, buffer);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->source, b->local_address());
+        EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + got->size), payload);
+
+        // A datagram longer than the buffer is cut to it.
+        ASSERT_TRUE(a->send_to(payload, reach(*b, c.loopback)));
+        std::array<std::uint8_t, 3> small{};
+        got = receive(*b, small);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->size, 3u);
+        EXPECT_EQ(small, (std::array<std::uint8_t, 3>{1, 2, 3}));
+        EXPECT_FALSE(b->recv_from(small)) << "the rest of a cut datagram is gone";
+    }
+}
+
+TEST(UdpTransport, ReachesIpv4PeersAsPlainIpv4AddressesWhateverTheSocket) {
+    auto pair = bind_udp_sockets(0);
+    ASSERT_TRUE(pair) << pair.error();
+    auto peer = bind_at(SocketAddress::loopback_v4(0));
+    ASSERT_TRUE(peer);
+    const SocketAddress peer_address = peer->local_address();
+
+    const std::vector<std::uint8_t> hello = {'h', 'i'};
+    ASSERT_TRUE(peer->send_to(hello, reach(**pair, kLoopbackV4)));
+    std::array<std::uint8_t, 16> buffer{};
+    auto got = receive(**pair, buffer);
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(got->source.is_v4()) << address_text(got->source);
+    EXPECT_EQ(got->source, peer_address);
+
+    // The answer goes back to that plain address, through ::ffff: when the
+    // pair holds the IPv6 socket alone.
+    ASSERT_TRUE((*pair)->send_to(hello, got->source));
+    got = receive(*peer, buffer);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->source, reach(**pair, kLoopbackV4));
+}
+
+TEST(UdpTransport, SendFailsWithoutASocketOfTheDestinationsFamily) {
+    auto v4_only = bind_at(kLoopbackV4);
+    ASSERT_TRUE(v4_only);
+    const std::uint8_t byte = 0;
+    const SocketAddress destinations[] = {
+        SocketAddress::loopback_v6(9),
+        // Even an IPv4-mapped IPv6 destination never goes out of the IPv4 socket.
+        SocketAddress::v6(SocketAddress::loopback_v4(9).mapped_v6(), 9),
+    };
+    for (const SocketAddress& destination : destinations) {
+        SCOPED_TRACE(address_text(destination));
+        auto sent = v4_only->send_to({&byte, 1}, destination);
+        ASSERT_FALSE(sent);
+        EXPECT_EQ(sent.error(), "no socket for this address family");
+    }
+
+    auto v6_only = bind_at(kLoopbackV6);
+    if (!v6_only) {
+        GTEST_SKIP() << "no IPv6 loopback on this machine";
+    }
+    // An IPv6 socket bound to ::1 has no way to IPv4 peers: the system says why.
+    auto sent = v6_only->send_to({&byte, 1}, SocketAddress::loopback_v4(9));
+    EXPECT_FALSE(sent);
+}
+
+TEST(UdpTransport, ReceiveReturnsNothingAtOnceWhenNothingWaits) {
+    auto pair = bind_udp_sockets(0);
+    ASSERT_TRUE(pair) << pair.error();
+    auto v4 = bind_at(kLoopbackV4);
+    ASSERT_TRUE(v4);
+    std::array<std::uint8_t, 16> buffer{};
+    // The sockets are non-blocking: a blocking one would hang here.
+    EXPECT_FALSE((*pair)->recv_from(buffer));
+    EXPECT_FALSE(v4->recv_from(buffer));
+}
+
+TEST(UdpTransport, FailingIpv4SocketDoesNotHideIpv6Datagrams) {
+    // A pipe is not a socket: every receive on it fails and never "would
+    // block", which is the socket that keeps reporting errors.
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+    auto v6 = bind_at(kLoopbackV6);
+    if (!v6) {
+        ::close(pipe_fds[0]);
+        ::close(pipe_fds[1]);
+        GTEST_SKIP() << "no IPv6 loopback on this machine";
+    }
+    const SocketAddress local = v6->local_address();
+    const int v6_fd = ::dup(v6->v6_socket());
+    ASSERT_GE(v6_fd, 0);
+    UdpSocketPair pair(pipe_fds[0], v6_fd, local);
+
+    std::array<std::uint8_t, 16> buffer{};
+    EXPECT_FALSE(pair.recv_from(buffer)) << "errors on one socket end, with nothing";
+
+    auto sender = bind_at(kLoopbackV6);
+    ASSERT_TRUE(sender);
+    const std::uint8_t byte = 42;
+    ASSERT_TRUE(sender->send_to({&byte, 1}, local));
+    auto got = receive(pair, buffer);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->source, sender->local_address());
+    EXPECT_EQ(buffer[0], 42);
+    ::close(pipe_fds[1]);
+}
+
+TEST(UdpTransport, BroadcastTransportIsAnIpv4SocketWithBroadcastOn) {
+    auto pair = bind_broadcast_transport();
+    ASSERT_TRUE(pair) << pair.error();
+    EXPECT_TRUE((*pair)->has_v4());
+    EXPECT_FALSE((*pair)->has_v6());
+    EXPECT_TRUE((*pair)->local_address().is_v4());
+    EXPECT_NE((*pair)->local_address().port, 0);
+    int on = 0;
+    socklen_t length = sizeof on;
+    ASSERT_EQ(::getsockopt((*pair)->v4_socket(), SOL_SOCKET, SO_BROADCAST, &on, &length), 0);
+    EXPECT_NE(on, 0);
+}
+
+TEST(UdpTransport, LanBroadcastIsTheSlash24OfARoutableIpv4Address) {
+    struct Case {
+        SocketAddress local;
+        std::optional<SocketAddress> broadcast;
+    };
+    const Case kCases[] = {
+        {SocketAddress::v4(192, 168, 1, 37, 40000), SocketAddress::v4(192, 168, 1, 255, 0)},
+        {SocketAddress::v4(10, 0, 0, 5, 1), SocketAddress::v4(10, 0, 0, 255, 0)},
+        {SocketAddress::v4(192, 168, 1, 255, 1), SocketAddress::v4(192, 168, 1, 255, 0)},
+        {SocketAddress::v4(127, 0, 0, 1, 1), std::nullopt},
+        {SocketAddress::v4(127, 1, 2, 3, 1), std::nullopt},
+        {SocketAddress::v4(0, 0, 0, 0, 1), std::nullopt},
+        {SocketAddress::loopback_v6(1), std::nullopt},
+        {SocketAddress::v6(SocketAddress::v4(192, 168, 1, 37, 1).mapped_v6(), 1), std::nullopt},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(address_text(c.local));
+        EXPECT_EQ(lan_broadcast_for(c.local), c.broadcast);
+    }
+
+    // What the machine itself gives depends on its network; only its form is fixed.
+    auto guessed = guess_lan_broadcast();
+    if (guessed) {
+        EXPECT_TRUE(guessed->is_v4());
+        EXPECT_EQ(guessed->ip[3], 255);
+        EXPECT_NE(guessed->ip[0], 127);
+    }
+}
+
+TEST(UdpTransport, ConvertsAddressesToAndFromTheSystemsRecords) {
+    const SocketAddress kAddresses[] = {
+        SocketAddress::v4(192, 168, 1, 37, 28000),
+        SocketAddress::v6({0xfe, 0x80, 15, 1}, 443, 7, 3),
+    };
+    for (const SocketAddress& address : kAddresses) {
+        SCOPED_TRACE(address_text(address));
+        sockaddr_storage storage{};
+        const auto length = to_sockaddr(address, storage);
+        EXPECT_EQ(length, address.is_v4() ? sizeof(sockaddr_in) : sizeof(sockaddr_in6));
+        EXPECT_EQ(from_sockaddr(storage), address);
+        // The port is in network order in the record.
+        const auto* raw = reinterpret_cast<const std::uint8_t*>(&storage) + 2;
+        EXPECT_EQ(raw[0] * 256 + raw[1], address.port);
+    }
+    sockaddr_storage unix_storage{};
+    unix_storage.ss_family = AF_UNIX;
+    EXPECT_FALSE(from_sockaddr(unix_storage));
+}
+
+}  // namespace
+}  // namespace kr::net

@@ -1,0 +1,93 @@
+#pragma once
+
+// An in-memory datagram network for endpoint and connection tests: each
+// MemoryTransport has an address on a shared MemoryNetwork, and a send puts
+// the bytes straight into the destination's inbox (or nowhere, when nobody
+// has that address). A test may watch, drop or change datagrams in flight.
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "net/address.h"
+#include "net/transport.h"
+
+namespace kr::test {
+
+struct MemoryDatagram {
+    net::SocketAddress from;
+    net::SocketAddress to;
+    std::vector<std::uint8_t> bytes;
+};
+
+struct MemoryNetwork {
+    std::map<net::SocketAddress, std::deque<MemoryDatagram>> inboxes;
+    // Every datagram sent, in order, delivered or not.
+    std::vector<MemoryDatagram> log;
+    // Returns false to lose the datagram; may change its bytes.
+    std::function<bool(MemoryDatagram&)> filter;
+    // When set, a send returns this error instead of delivering.
+    std::optional<std::string> send_error;
+
+    std::size_t sent_to(const net::SocketAddress& to) const {
+        return static_cast<std::size_t>(std::count_if(
+            log.begin(), log.end(), [&](const MemoryDatagram& d) { return d.to == to; }));
+    }
+    // Puts a datagram into an inbox as if a peer at `from` had sent it.
+    void inject(const net::SocketAddress& from, const net::SocketAddress& to,
+                std::vector<std::uint8_t> bytes) {
+        inboxes[to].push_back({from, to, std::move(bytes)});
+    }
+};
+
+class MemoryTransport final : public net::Transport {
+public:
+    MemoryTransport(std::shared_ptr<MemoryNetwork> network, const net::SocketAddress& address)
+        : network_(std::move(network)), address_(address) {
+        network_->inboxes[address_];
+    }
+    ~MemoryTransport() override { network_->inboxes.erase(address_); }
+
+    Result<void> send_to(std::span<const std::uint8_t> bytes,
+                         const net::SocketAddress& destination) override {
+        MemoryDatagram datagram{address_, destination, {bytes.begin(), bytes.end()}};
+        network_->log.push_back(datagram);
+        if (network_->send_error) {
+            return err(*network_->send_error);
+        }
+        if (network_->filter && !network_->filter(datagram)) {
+            return {};
+        }
+        auto inbox = network_->inboxes.find(destination);
+        if (inbox != network_->inboxes.end()) {
+            inbox->second.push_back(std::move(datagram));
+        }
+        return {};
+    }
+
+    std::optional<net::Received> recv_from(std::span<std::uint8_t> buffer) override {
+        auto& inbox = network_->inboxes[address_];
+        if (inbox.empty()) {
+            return std::nullopt;
+        }
+        MemoryDatagram datagram = std::move(inbox.front());
+        inbox.pop_front();
+        const std::size_t n = std::min(buffer.size(), datagram.bytes.size());
+        std::copy_n(datagram.bytes.begin(), n, buffer.begin());
+        return net::Received{n, datagram.from};
+    }
+
+    net::SocketAddress local_address() const override { return address_; }
+
+private:
+    std::shared_ptr<MemoryNetwork> network_;
+    net::SocketAddress address_;
+};
+
+}  // namespace kr::test
