@@ -115,14 +115,17 @@ kr::net::MasterMessage full_list_page() {
     return reply;
 }
 
-void BM_DecodeHeartbeat(benchmark::State& state) {
-    const std::vector<std::uint8_t> data =
-        kr::net::encode_net_message(kr::net::Heartbeat{kr::net::kMasterVersion, 1, 2, 3, false});
+void decode_master(benchmark::State& state, const kr::net::MasterMessage& message) {
+    const std::vector<std::uint8_t> data = kr::net::encode_net_message(message);
     for (auto _ : state) {
-        auto message = kr::net::decode_master_message(data);
-        benchmark::DoNotOptimize(message);
+        auto decoded = kr::net::decode_master_message(data);
+        benchmark::DoNotOptimize(decoded);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+}
+
+void BM_DecodeHeartbeat(benchmark::State& state) {
+    decode_master(state, kr::net::Heartbeat{kr::net::kMasterVersion, 1, 2, 3, false});
 }
 BENCHMARK(BM_DecodeHeartbeat);
 
@@ -139,12 +142,7 @@ void BM_EncodeListReply(benchmark::State& state) {
 BENCHMARK(BM_EncodeListReply);
 
 void BM_DecodeListReply(benchmark::State& state) {
-    const std::vector<std::uint8_t> data = kr::net::encode_net_message(full_list_page());
-    for (auto _ : state) {
-        auto message = kr::net::decode_master_message(data);
-        benchmark::DoNotOptimize(message);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+    decode_master(state, full_list_page());
 }
 BENCHMARK(BM_DecodeListReply);
 

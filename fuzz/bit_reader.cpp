@@ -33,8 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> bytes(data + 1, data + size);
     kr::net::BitReader reader(bytes);
     kr::net::TextTable table;
-    kr::net::BitWriter echo;
-    kr::net::TextTable echo_table;
+    std::vector<std::uint64_t> varints;
     std::vector<std::string> tagged;
 
     for (int step = 0; step < 4096 && reader.bits_available() > 0; ++step) {
@@ -54,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 1: {
                 const auto v = reader.read_varint();
                 if (v) {
-                    echo.write_varint(*v);
+                    varints.push_back(*v);
                 }
                 break;
             }
@@ -73,7 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     require(valid_utf8(t->text));
                     if (t->from_table) {
                         tagged.push_back(t->text);
-                        (void)kr::net::write_tagged_text(echo, echo_table, t->text);
                     }
                 }
                 require(table.texts.size() <= kr::net::kMaxTableTexts);
@@ -103,6 +101,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(got.ok() && got->text == t && got->from_table);
     }
     require(back.bits_available() < 8);
-    (void)echo.finish_bits();
+
+    // The varints, written again after an odd bit so that no unit is aligned,
+    // read back the same.
+    kr::net::BitWriter units;
+    units.write_bit(true);
+    for (const std::uint64_t v : varints) {
+        units.write_varint(v);
+    }
+    const std::vector<std::uint8_t> unit_bytes = units.finish_bits();
+    kr::net::BitReader unit_reader(unit_bytes);
+    require(unit_reader.read_bit().ok());
+    for (const std::uint64_t v : varints) {
+        const auto got = unit_reader.read_varint();
+        require(got.ok() && *got == v);
+    }
     return 0;
 }

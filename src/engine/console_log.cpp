@@ -4,19 +4,12 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/file_write.h"
 #include "platform/panic.h"
 
 namespace kr::engine {
 
 namespace {
-
-std::FILE* open_for_writing(const std::filesystem::path& path) {
-#ifdef _WIN32
-    return _wfopen(path.c_str(), L"wb");
-#else
-    return std::fopen(path.c_str(), "wb");
-#endif
-}
 
 void echo_line(const std::string& line) {
     errno = 0;
@@ -53,7 +46,7 @@ ConsoleLog open_console_log(const std::optional<std::filesystem::path>& user_dir
     }
     // "wb" empties the file of an earlier run and, on Windows, keeps line
     // feeds from turning into CR LF.
-    log.file.reset(open_for_writing(path));
+    log.file.reset(platform::open_for_writing(path));
     if (log.file) {
         // Unbuffered: a line is in the file as soon as it is logged, so a crash
         // loses nothing that was written before it.

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <variant>
 
 #include "engine/world_objects.h"
 #include "game/fields.h"
 #include "game/params.h"
+#include "game/saturating.h"
 #include "game/world.h"
 
 namespace kr::engine {
@@ -38,24 +38,28 @@ std::string fx_key(std::string_view prefix, const char* word, std::string_view s
     return key;
 }
 
-// A whole number of milliseconds, saturating; NaN counts 0.
-std::int64_t whole_ms(float value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    constexpr float kMax = 9.2233720368547758e18f;  // 2^63
-    if (value >= kMax) {
-        return std::numeric_limits<std::int64_t>::max();
-    }
-    if (value <= -kMax) {
-        return std::numeric_limits<std::int64_t>::min();
-    }
-    return static_cast<std::int64_t>(value);
-}
-
 std::int64_t elapsed_ms(std::int64_t now, std::int64_t before) {
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(now) -
                                      static_cast<std::uint64_t>(before));
+}
+
+// The name of the tank's effect record: its registry definition's "fx"
+// field; none when the tank is not registered or the field is missing.
+std::optional<std::string_view> tank_fx_record(const Game& game, game::EntityId tank) {
+    const gameplay::ObjectEntry* entry = gameplay::object_by_tank_handle(game.registry, tank);
+    if (entry == nullptr) {
+        return std::nullopt;
+    }
+    return game::record_field_value(game.fields, entry->def_name, "fx");
+}
+
+std::optional<std::string_view> fx_record_field(const Game& game,
+                                                std::optional<std::string_view> fx,
+                                                std::string_view field) {
+    if (!fx) {
+        return std::nullopt;
+    }
+    return game::record_field_value(game.fields, *fx, field);
 }
 
 const game::Tank* registered_tank(const Game& game, game::EntityId id) {
@@ -153,8 +157,8 @@ struct EventPlayer {
             return;
         }
         const CollisionSoundKey key{e.tank, e.contact.kind};
-        const std::int64_t interval =
-            whole_ms(tank_fx_number(game, e.tank, fx_key("", word, "_collision_interval_ms")));
+        const std::int64_t interval = game::saturating_trunc(
+            tank_fx_number(game, e.tank, fx_key("", word, "_collision_interval_ms")));
         const auto last = sounds.collision_sound_times.find(key);
         if (last != sounds.collision_sound_times.end() &&
             elapsed_ms(now_ms, last->second) < interval) {
@@ -244,15 +248,7 @@ void play_profile_at(audio::AudioBackend& audio, std::string_view sound,
 }
 
 std::string object_fx_field(const Game& game, game::EntityId tank, std::string_view field) {
-    const gameplay::ObjectEntry* entry = gameplay::object_by_tank_handle(game.registry, tank);
-    if (entry == nullptr) {
-        return {};
-    }
-    const auto fx = game::record_field_value(game.fields, entry->def_name, "fx");
-    if (!fx) {
-        return {};
-    }
-    const auto value = game::record_field_value(game.fields, *fx, field);
+    const auto value = fx_record_field(game, tank_fx_record(game, tank), field);
     return value ? std::string(*value) : std::string();
 }
 
@@ -299,8 +295,11 @@ void update_engine_sounds(EventSounds& sounds, const Game& game, audio::AudioBac
         if (tank.dead) {
             continue;
         }
+        // The effect record is found once for the eight numbers of the loops.
+        const std::optional<std::string_view> fx = tank_fx_record(game, tank.id);
         const auto number = [&](std::string_view field) {
-            return tank_fx_number(game, tank.id, field);
+            return game::parse_f32_lenient(
+                fx_record_field(game, fx, field).value_or(std::string_view{}));
         };
         const float pitch_a0 = number("engine_pitch_a0");
         const float pitch_a1 = number("engine_pitch_a1");

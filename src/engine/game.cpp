@@ -163,21 +163,32 @@ game::MapObjectShapeInfo map_object_shape(const Game& game, std::string_view sha
 // The volcano's own copy of its rock parameters, sized by the rock's shape;
 // the shared record stays as it is for every other user.
 void size_volcano_rock(const Game& game, game::VolcanoParams& params) {
-    if (!params.projectile || !game::shape_is_dts(*params.projectile)) {
+    if (!params.projectile) {
         return;
     }
-    const auto rock =
-        game::load_shape(assets::text_to_path(game.asset_root),
-                         assets::text_to_path(game.mission_dir), params.projectile->resource);
-    if (!rock || !box_is_ordered(rock->bounds)) {
+    const std::optional<float> half = dts_projectile_half_size(game, *params.projectile);
+    if (!half) {
         return;
     }
     auto copy = std::make_shared<game::ProjectileParams>(*params.projectile);
-    copy->half_size = (rock->bounds.max.z - rock->bounds.min.z) * 0.5f;
+    copy->half_size = *half;
     params.projectile = std::move(copy);
 }
 
 }  // namespace
+
+std::optional<float> dts_projectile_half_size(const Game& game,
+                                              const game::ProjectileParams& params) {
+    if (!game::shape_is_dts(params)) {
+        return std::nullopt;
+    }
+    const auto shape = game::load_shape(assets::text_to_path(game.asset_root),
+                                        assets::text_to_path(game.mission_dir), params.resource);
+    if (!shape || !box_is_ordered(shape->bounds)) {
+        return std::nullopt;
+    }
+    return (shape->bounds.max.z - shape->bounds.min.z) * 0.5f;
+}
 
 bool spawn_mission_object(Game& game, const assets::FieldRecord& record) {
     std::string def(field_or_empty(record, "def"));

@@ -75,6 +75,12 @@ Result<Game> load_mission_into_world(std::string_view asset_root, std::string_vi
                                      const LoadedMission& mission, game::FieldsStore fields,
                                      std::uint32_t first_object_id);
 
+// Half the height of the box of the projectile's .dts resource, the size
+// such a projectile is given in place of its own; none for another kind of
+// resource, or a shape that does not load or whose box is inverted.
+std::optional<float> dts_projectile_half_size(const Game& game,
+                                              const game::ProjectileParams& params);
+
 // Creates the power-up, boost pad or volcano of one mission object from the
 // definition its "def" names, registers it as a map object and records its
 // position and rotation texts. False, with nothing created, when the

@@ -6,11 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "assets/layout.h"
 #include "game/flags.h"
 #include "game/fmt.h"
-#include "game/shape_layout.h"
-#include "game/statics.h"
 #include "game/transform_text.h"
 #include "game/vec.h"
 #include "game/world.h"
@@ -82,15 +79,6 @@ void place_map_object(game::MapObject& object, const game::TextPose& pose) {
     object.transform = {ax * scale.x, ay * scale.y, az * scale.z, pose.position};
 }
 
-game::MapObject* first_map_object(game::World& world, std::uint32_t handle) {
-    for (game::MapObject& object : world.map_objects) {
-        if (object.id == handle) {
-            return &object;
-        }
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 game::SharedProjectileParams cached_projectile_params(Game& game, std::string_view name) {
@@ -104,15 +92,8 @@ game::SharedProjectileParams cached_projectile_params(Game& game, std::string_vi
         game.projectile_params_cache.emplace(key, nullptr);
         return nullptr;
     }
-    if (game::shape_is_dts(*params)) {
-        const auto shape =
-            game::load_shape(assets::text_to_path(game.asset_root),
-                             assets::text_to_path(game.mission_dir), params->resource);
-        if (shape && shape->bounds.min.x <= shape->bounds.max.x &&
-            shape->bounds.min.y <= shape->bounds.max.y &&
-            shape->bounds.min.z <= shape->bounds.max.z) {
-            params->half_size = (shape->bounds.max.z - shape->bounds.min.z) * 0.5f;
-        }
+    if (const std::optional<float> half = dts_projectile_half_size(game, *params)) {
+        params->half_size = *half;
     }
     auto shared = std::make_shared<const game::ProjectileParams>(std::move(*params));
     game.projectile_params_cache.insert_or_assign(key, shared);
@@ -160,7 +141,7 @@ void set_object_transform(Game& game, gameplay::ObjectId id, std::string_view tr
         game::place_flag(game.world, handle, pose.position);
         return;
     }
-    if (game::MapObject* object = first_map_object(game.world, handle)) {
+    if (game::MapObject* object = game::find_map_object(game.world, handle)) {
         place_map_object(*object, pose);
     }
     ObjectTexts& texts = game.transform_texts[id];

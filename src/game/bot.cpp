@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "game/bot_aim.h"
+#include "game/flags.h"
 #include "game/map_objects.h"
 #include "game/random.h"
 #include "game/statics.h"
+#include "game/tank_zones.h"
+#include "platform/ascii.h"
 
 namespace kr::game {
 
@@ -29,38 +31,6 @@ constexpr float kAreaMargin = 5.0f;
 constexpr double kCountDecay = 0.9885;
 // The squared reach, about 1500 m, of an escort's interest in an enemy.
 constexpr float kEscortReachSquared = 2250000.0f;
-
-char fold(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool same_ascii_folded(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (fold(a[i]) != fold(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool same_bot_params(const BotParams& a, const BotParams& b) {
-    return a.name == b.name && a.home_range == b.home_range && a.target_range == b.target_range &&
-           a.disengage_range == b.disengage_range && a.aim == b.aim && a.aim_speed == b.aim_speed &&
-           a.trigger_happy == b.trigger_happy && a.long_shot_scale == b.long_shot_scale &&
-           a.flee_damage == b.flee_damage && a.flee_on_time == b.flee_on_time &&
-           a.flee_off_time == b.flee_off_time && a.scan_delay == b.scan_delay &&
-           a.follow == b.follow && a.snipe_weight == b.snipe_weight &&
-           a.ram_weight == b.ram_weight && a.flank_weight == b.flank_weight &&
-           a.back_weight == b.back_weight && a.oc_weight == b.oc_weight &&
-           a.revenge_weight == b.revenge_weight;
-}
-
-Vec3 box_centre(const Bounds& box) {
-    return (box.min + box.max) * 0.5f;
-}
 
 float box_radius(const Bounds& box) {
     return 0.5f * length(box.max - box.min);
@@ -84,15 +54,6 @@ const FlagState* ball_in_play(const World& world) {
         return nullptr;
     }
     return &flag;
-}
-
-const Tank* first_present_tank(const World& world, EntityId id) {
-    for (const Tank& other : world.tanks) {
-        if (!other.removed && other.id == id) {
-            return &other;
-        }
-    }
-    return nullptr;
 }
 
 // The first candidate with a score above 0, replaced only by a strictly
@@ -149,7 +110,7 @@ std::optional<BotTarget> ball_game_target(const World& world, const Tank& tank, 
         }
         return std::nullopt;
     }
-    const Tank* carrier = first_present_tank(world, ball.carrier);
+    const Tank* carrier = find_tank(world, ball.carrier);
     if (!carrier) {
         return std::nullopt;
     }
@@ -206,7 +167,7 @@ bool target_lost(const World& world, const std::optional<BotTargetInfo>& info) {
 
 bool holds_default_weapon(const Tank& tank) {
     const SharedProjectileParams& fallback = tank.params->default_projectile;
-    return tank.weapon && fallback && same_ascii_folded(tank.weapon->name, fallback->name);
+    return tank.weapon && fallback && equals_ignore_ascii_case(tank.weapon->name, fallback->name);
 }
 
 float decayed(float count) {
@@ -431,7 +392,7 @@ Vec3 steering_direction(const World& world, const Tank& tank) {
                              std::max(tank.position.y, brain.waypoint.y),
                              std::max(tank.position.z, brain.waypoint.z)} +
                             margin};
-    const float reach = box_radius(tank_box(*tank.params)) + 0.1f;
+    const float reach = tank_contact_radius(*tank.params);
     const float k = brain.bump_count + 1.0f;
     Vec3 v;
 
@@ -439,7 +400,7 @@ Vec3 steering_direction(const World& world, const Tank& tank) {
         if (!bounds_overlap(collider.box, search)) {
             continue;
         }
-        const Vec3 e = tank.position - box_centre(collider.box);
+        const Vec3 e = tank.position - bounds_centre(collider.box);
         const float e2 = length_squared(e);
         if (!(e2 > 0.1f)) {
             continue;
@@ -467,9 +428,9 @@ Vec3 steering_direction(const World& world, const Tank& tank) {
         if (!bounds_overlap(box, search)) {
             continue;
         }
-        const Vec3 e = tank.position - box_centre(box);
+        const Vec3 e = tank.position - bounds_centre(box);
         const float el = length(e);
-        const float clearance = box_radius(tank_box(*other.params)) + 0.1f + reach;
+        const float clearance = tank_contact_radius(*other.params) + reach;
         if (el > clearance) {
             v += e * k / (1.0f + el - clearance) / el;
         }
@@ -515,7 +476,7 @@ void set_tank_brain(World& world, EntityId id, SharedBotParams params) {
         return;
     }
     if (tank->brain && tank->brain->params &&
-        (tank->brain->params == params || same_bot_params(*tank->brain->params, *params))) {
+        (tank->brain->params == params || *tank->brain->params == *params)) {
         return;
     }
     Brain brain;
@@ -549,7 +510,7 @@ std::optional<BotTargetInfo> bot_target_info(const World& world, std::int32_t ki
     info.id = id;
     Bounds box;
     if (kind == 0) {
-        const Tank* tank = first_present_tank(world, id);
+        const Tank* tank = find_tank(world, id);
         if (!tank) {
             return std::nullopt;
         }
@@ -574,7 +535,7 @@ std::optional<BotTargetInfo> bot_target_info(const World& world, std::int32_t ki
         if (!flag) {
             return std::nullopt;
         }
-        const assets::Box3 local = flag->params ? flag->params->bounds : FlagParams{}.bounds;
+        const assets::Box3& local = flag_params_or_default(*flag).bounds;
         info.position = flag->position;
         info.velocity = flag->velocity;
         info.state = 2;
@@ -582,7 +543,7 @@ std::optional<BotTargetInfo> bot_target_info(const World& world, std::int32_t ki
     } else {
         return std::nullopt;
     }
-    info.box_centre = box_centre(box);
+    info.box_centre = bounds_centre(box);
     info.radius = box_radius(box);
     return info;
 }

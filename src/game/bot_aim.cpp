@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "game/aim.h"
 #include "game/muzzle.h"
 #include "game/random.h"
+#include "game/saturating.h"
 #include "game/statics.h"
 #include "game/trace.h"
 
@@ -28,34 +28,6 @@ constexpr std::uint32_t kSightInterval = 15;
 
 float radians(float degrees) {
     return degrees * kPi / 180.0f;
-}
-
-Vec3 box_centre(const Bounds& box) {
-    return (box.min + box.max) * 0.5f;
-}
-
-Vec3 to_world(const RotationMatrix& rotation, const Vec3& v) {
-    return rotation[0] * v.x + rotation[1] * v.y + rotation[2] * v.z;
-}
-
-Vec3 to_tank_frame(const RotationMatrix& rotation, const Vec3& v) {
-    return {dot(v, rotation[0]), dot(v, rotation[1]), dot(v, rotation[2])};
-}
-
-// floor(x) as a signed 64-bit integer, saturating, 0 for not-a-number.
-std::int64_t floor_to_i64(float x) {
-    if (std::isnan(x)) {
-        return 0;
-    }
-    const float f = std::floor(x);
-    constexpr float kTwo63 = 9223372036854775808.0f;
-    if (f >= kTwo63) {
-        return std::numeric_limits<std::int64_t>::max();
-    }
-    if (f < -kTwo63) {
-        return std::numeric_limits<std::int64_t>::min();
-    }
-    return static_cast<std::int64_t>(f);
 }
 
 // (n + 1)(n + 2) / 2 in wrapping 64-bit arithmetic, halved by an arithmetic
@@ -90,12 +62,8 @@ bool blocks_shot(const World& world, const Tank& shooter, EntityId hit_id) {
     if (shooter.team == 0 && !world.team_play) {
         return false;
     }
-    for (const Tank& other : world.tanks) {
-        if (!other.removed && other.id == hit_id) {
-            return other.team == shooter.team;
-        }
-    }
-    return false;
+    const Tank* other = find_tank(world, hit_id);
+    return other && other->team == shooter.team;
 }
 
 // Whether the hit obstructs the segment; notes a tank hit.
@@ -123,7 +91,7 @@ BotAimGeometry bot_aim_geometry(const Tank& tank, const BotTargetInfo& target,
         !(dot(u, tank.rotation[1]) > 0.7f)) {
         return {};
     }
-    const Vec3 centre = box_centre(tank_world_box(tank));
+    const Vec3 centre = bounds_centre(tank_world_box(tank));
     Vec3 w;
     if (tank.weapon && tank.weapon->blast_radius > 0.1f) {
         // Short of the target by one and a half radii and a metre up, so
@@ -135,8 +103,8 @@ BotAimGeometry bot_aim_geometry(const Tank& tank, const BotTargetInfo& target,
         w = target.box_centre - centre;
     }
     BotAimGeometry geometry;
-    geometry.offset = to_tank_frame(tank.rotation, w);
-    geometry.relative_velocity = to_tank_frame(tank.rotation, target.velocity - tank.velocity);
+    geometry.offset = unrotate(tank.rotation, w);
+    geometry.relative_velocity = unrotate(tank.rotation, target.velocity - tank.velocity);
     geometry.target_point = centre + w;
     geometry.can_fire = tank.volley_left != 0 || tank.trigger_armed;
     return geometry;
@@ -149,7 +117,7 @@ Vec3 solve_bot_lead(const Vec3& offset, const Vec3& relative_velocity, float spe
     float t = length(offset) / speed;
     Vec3 p;
     for (int pass = 0; pass < 4; ++pass) {
-        const std::int64_t k = drop_steps(floor_to_i64(t * kStepsPerSecond));
+        const std::int64_t k = drop_steps(saturating_trunc(std::floor(t * kStepsPerSecond)));
         if (k < 0) {
             return {};
         }
@@ -181,12 +149,12 @@ bool bot_line_of_sight(const World& world, const Tank& tank, const Vec3& lead, c
             t = std::sqrt(q);
         }
     }
-    const Vec3 lead_world = to_world(tank.rotation, lead);
+    const Vec3 lead_world = rotate(tank.rotation, lead);
     const float rise = dot(lead_world, Vec3{0.0f, 0.0f, 1.0f}) * speed + tank.velocity.z;
     const float top = rise > 0.0f ? 0.1f * rise : 0.5f * t;
     const float g = t < top ? 0.5f * top : top;
 
-    const Vec3 centre = box_centre(tank_world_box(tank));
+    const Vec3 centre = bounds_centre(tank_world_box(tank));
     const Vec3 mid{centre.x + g * (lead_world.x * speed + tank.velocity.x),
                    centre.y + g * (lead_world.y * speed + tank.velocity.y),
                    centre.z + rise * g - 5.0f * (g * g)};
@@ -230,11 +198,8 @@ BotAim bot_aim_step(World& world, Tank& tank, const BotAimGeometry& geometry) {
         // where the muzzle is now, then from where the first answer puts it.
         const Vec3& aim_point = geometry.target_point;
         const auto solve_from = [&](float pitch_value) {
-            const Mat4 muzzle = tank_muzzle_matrix_at(tank, tank.turret_yaw, pitch_value);
-            const float dx = aim_point.x - muzzle[3][0];
-            const float dy = aim_point.y - muzzle[3][1];
-            return solve_launch_aim(*weapon, std::sqrt(dx * dx + dy * dy),
-                                    aim_point.z - muzzle[3][2], world.gravity);
+            return lob_aim_from(tank, *weapon, tank.turret_yaw, pitch_value, aim_point, aim_point.z,
+                                world.gravity);
         };
         const float first = solve_from(tank.gun_pitch);
         const float second = solve_from(first);

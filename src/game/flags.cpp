@@ -25,11 +25,6 @@ constexpr float kKickHomeRange = 150.0f;
 // Slower than √0.1 m/s on the ground: the flag lies still.
 constexpr float kRestSpeedSquared = 0.1f;
 
-const FlagParams& no_flag_params() {
-    static const FlagParams params;
-    return params;
-}
-
 Tank* first_tank_with_id(World& world, EntityId id) {
     for (Tank& tank : world.tanks) {
         if (tank.id == id) {
@@ -58,19 +53,9 @@ Vec3 flag_mount_offset(const Tank& tank) {
         const TankParams& params = *tank.params;
         const Mat4 mount = node_world_transform(params.layout, *params.layout.scrum_node,
                                                 tank.turret_yaw, tank.gun_pitch, params);
-        return {mount[3][0], mount[3][1], mount[3][2]};
+        return mat4_column(mount, 3);
     }
     return {0.0f, 0.0f, 2.0f};
-}
-
-// Whether a collider takes part in the flag's mesh test: props always, a map
-// object's only while it is on, and never one whose owner is gone.
-bool collider_is_solid(const World& world, const StaticCollider& collider) {
-    if (!collider.owner) {
-        return true;
-    }
-    const MapObject* object = find_map_object(world, *collider.owner);
-    return object && object->on;
 }
 
 struct MeshContact {
@@ -82,7 +67,7 @@ struct MeshContact {
 std::vector<MeshContact> mesh_candidates(const World& world, const Bounds& swept) {
     std::vector<MeshContact> found;
     for (const StaticCollider& collider : world.statics) {
-        if (!bounds_overlap(collider.box, swept) || !collider_is_solid(world, collider)) {
+        if (!bounds_overlap(collider.box, swept) || !collider_in_play(world, collider)) {
             continue;
         }
         const std::size_t count = collider_triangle_count(collider);
@@ -211,6 +196,11 @@ bool fly_flag(World& world, FlagState& flag, const FlagParams& params) {
 
 }  // namespace
 
+const FlagParams& flag_params_or_default(const FlagState& flag) {
+    static const FlagParams defaults;
+    return flag.params ? *flag.params : defaults;
+}
+
 EntityId add_flag(World& world, SharedFlagParams params, const Vec3& position) {
     FlagState flag;
     flag.params = std::move(params);
@@ -252,6 +242,15 @@ void release_flag(World& world, EntityId flag, EntityId tank) {
         release_flag_state(*state, tank);
     }
     world.events.push_back(FlagDropped{tank, flag});
+}
+
+void drop_tank_flag(World& world, Tank& tank) {
+    if (!tank.carried_flag) {
+        return;
+    }
+    const EntityId flag = *tank.carried_flag;
+    tank.carried_flag.reset();
+    release_flag(world, flag, tank.id);
 }
 
 void release_flag_state(FlagState& flag, EntityId tank) {
@@ -301,7 +300,7 @@ void step_flag(World& world, std::size_t index) {
     if (flag.replicated) {
         return;
     }
-    const FlagParams& params = flag.params ? *flag.params : no_flag_params();
+    const FlagParams& params = flag_params_or_default(flag);
 
     if (flag.pickup_block > 0) {
         --flag.pickup_block;

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <string>
 #include <utility>
 #include <variant>
 
 #include "game/random.h"
+#include "game/saturating.h"
 #include "game/statics.h"
 #include "platform/ascii.h"
 
@@ -19,22 +19,6 @@ namespace {
 // the arc choice compares before rounding so that it agrees with the draw
 // the rest of the step sees.
 constexpr double kLowArcBelow = 0.5 - 0x1p-26;
-
-// The reading of a timer that has no business being outside the clock's
-// range: saturated at the ends, and 0 for a value that is not a number.
-std::int64_t saturating_trunc(double value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    constexpr double kHigh = 9223372036854775808.0;  // 2^63
-    if (value >= kHigh) {
-        return std::numeric_limits<std::int64_t>::max();
-    }
-    if (value <= -kHigh) {
-        return std::numeric_limits<std::int64_t>::min();
-    }
-    return static_cast<std::int64_t>(value);
-}
 
 // clock + low + u × (high − low), u a fresh draw of the world generator.
 std::int64_t random_time_after(World& world, std::int32_t low, std::int32_t high) {
@@ -49,11 +33,6 @@ const PowerUpParams& no_power_up_params() {
     return params;
 }
 
-const BoostParams& no_boost_params() {
-    static const BoostParams params;
-    return params;
-}
-
 const VolcanoParams& no_volcano_params() {
     static const VolcanoParams params;
     return params;
@@ -63,7 +42,7 @@ void step_boost(World& world, const MapObject& object, Boost& pad) {
     if (!object.on || !pad.timer || !(world.clock_ms > *pad.timer)) {
         return;
     }
-    const BoostParams& params = pad.params ? *pad.params : no_boost_params();
+    const BoostParams& params = boost_params_or_default(pad);
     const auto count = static_cast<std::uint64_t>(std::clamp(params.num_states, 1, 5));
     const std::uint64_t next = (pad.state + 1) % count;
     if (next == pad.state) {
@@ -159,6 +138,11 @@ MapObjectShapeInfo default_map_object_shape() {
     return shape;
 }
 
+const BoostParams& boost_params_or_default(const Boost& pad) {
+    static const BoostParams defaults;
+    return pad.params ? *pad.params : defaults;
+}
+
 const PowerUpParams& map_object_power_up(const MapObject& object) {
     if (const auto* power_up = std::get_if<PowerUp>(&object.kind)) {
         return power_up->params ? *power_up->params : no_power_up_params();
@@ -188,12 +172,16 @@ EntityId add_map_object(World& world, std::string_view name, const Transform& tr
 
     const PowerUpParams& power_up = map_object_power_up(object);
     if (world.authority && power_up.max_off_ms != 0 && !power_up.starts_on) {
-        object.on_at_ms = random_time_after(world, power_up.min_off_ms, power_up.max_off_ms);
-        object.on = false;
-        world.events.push_back(PowerUpSwitched{id, false});
+        switch_power_up_off(world, object, power_up);
     }
     world.map_objects.push_back(std::move(object));
     return id;
+}
+
+void switch_power_up_off(World& world, MapObject& object, const PowerUpParams& power_up) {
+    object.on_at_ms = random_time_after(world, power_up.min_off_ms, power_up.max_off_ms);
+    object.on = false;
+    world.events.push_back(PowerUpSwitched{object.id, false});
 }
 
 EntityId add_power_up(World& world, std::string_view name, SharedPowerUpParams params,

@@ -26,8 +26,16 @@ EntityId add_boost_pad(World& world, std::string_view name, SharedBoostParams pa
 EntityId add_volcano(World& world, std::string_view name, SharedVolcanoParams params,
                      const Transform& transform, MapObjectShapeInfo shape);
 
+// The pad's parameters, or the defaults for a pad without a record: every
+// stage treats a missing record alike.
+const BoostParams& boost_params_or_default(const Boost& pad);
+
 // The power-up part that every kind's parameters begin with.
 const PowerUpParams& map_object_power_up(const MapObject& object);
+
+// Switches the object off until a random time min_off_ms..max_off_ms of
+// `power_up` from now (one draw of the world generator) and reports it.
+void switch_power_up_off(World& world, MapObject& object, const PowerUpParams& power_up);
 
 bool play_object_thread(World& world, EntityId id, std::uint32_t thread, float value, bool restart);
 

@@ -13,18 +13,10 @@ namespace {
 
 constexpr float kPi = 3.14159265358979323846f;
 
-Vec3 rotate(const RotationMatrix& rotation, const Vec3& v) {
-    return rotation[0] * v.x + rotation[1] * v.y + rotation[2] * v.z;
-}
+}  // namespace
 
-Vec3 column_xyz(const Mat4& m, int i) {
-    return {m[i][0], m[i][1], m[i][2]};
-}
-
-// A lob's aim value from the muzzle at (yaw, pitch) to the target, whose
-// height is already lifted by the projectile's radius.
-float solve_from(const Tank& tank, const ProjectileParams& weapon, float yaw, float pitch,
-                 const Vec3& target, float target_z, float gravity) {
+float lob_aim_from(const Tank& tank, const ProjectileParams& weapon, float yaw, float pitch,
+                   const Vec3& target, float target_z, float gravity) {
     const Mat4 muzzle = tank_muzzle_matrix_at(tank, yaw, pitch);
     const float dx = target.x - muzzle[3][0];
     const float dy = target.y - muzzle[3][1];
@@ -32,17 +24,15 @@ float solve_from(const Tank& tank, const ProjectileParams& weapon, float yaw, fl
     return solve_launch_aim(weapon, distance, target_z - muzzle[3][2], gravity);
 }
 
-}  // namespace
-
 Mat4 tank_muzzle_matrix_at(const Tank& tank, float yaw, float pitch) {
     const TankParams& params = *tank.params;
     const Mat4 local = muzzle_transform(params.layout, yaw, pitch, params);
     Mat4 out{};
-    for (int i = 0; i < 3; ++i) {
-        const Vec3 axis = rotate(tank.rotation, column_xyz(local, i));
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Vec3 axis = rotate(tank.rotation, mat4_column(local, i));
         out[i] = {axis.x, axis.y, axis.z, 0.0f};
     }
-    const Vec3 at = rotate(tank.rotation, column_xyz(local, 3)) + tank.position;
+    const Vec3 at = rotate(tank.rotation, mat4_column(local, 3)) + tank.position;
     out[3] = {at.x, at.y, at.z, 1.0f};
     return out;
 }
@@ -72,7 +62,7 @@ std::pair<float, float> solve_aim_pitch(const Tank& tank, const ProjectileParams
     // point; deliberately not half_size, which a .dts resource replaces.
     const float target_z = target.z + 0.5f * weapon.sprite_scale;
     const auto solve = [&](float at_yaw, float pitch) {
-        return solve_from(tank, weapon, at_yaw, pitch, target, target_z, gravity);
+        return lob_aim_from(tank, weapon, at_yaw, pitch, target, target_z, gravity);
     };
 
     // The muzzle moves with the pitch, so a second solve corrects the first.

@@ -17,6 +17,11 @@ Mat4 tank_muzzle_matrix(const Tank& tank);
 // tank's own values.
 Mat4 tank_muzzle_matrix_at(const Tank& tank, float yaw, float pitch);
 
+// The lob aim value of `weapon` from the muzzle with the turret at `yaw` and
+// the gun at `pitch` to the point (target.x, target.y, target_z).
+float lob_aim_from(const Tank& tank, const ProjectileParams& weapon, float yaw, float pitch,
+                   const Vec3& target, float target_z, float gravity);
+
 // (turret yaw value, aim value) for a lob of `weapon` onto `target`.
 std::pair<float, float> solve_aim_pitch(const Tank& tank, const ProjectileParams& weapon, float yaw,
                                         const Vec3& target, float gravity);

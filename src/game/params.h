@@ -239,6 +239,7 @@ struct BotParams {
     float back_weight = 1.0f;
     float oc_weight = 2.0f;
     float revenge_weight = 1.0f;
+    bool operator==(const BotParams&) const = default;
 };
 
 BotParams build_bot_params(const RecordView& view);

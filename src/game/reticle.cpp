@@ -19,10 +19,6 @@ constexpr float kDirectionLookBack = 0.25f;
 // Smoothing is defined per 100 ms; a longer gap snaps to the new path.
 constexpr std::int64_t kSmoothWindowMs = 100;
 
-Vec3 translation_of(const Mat4& m) {
-    return {m[3][0], m[3][1], m[3][2]};
-}
-
 // The shot's seed: the tank's count of shots after `ahead` more, wrapping
 // as the tank's own count does.
 std::uint32_t shot_seed(std::int32_t shots_fired, std::int32_t ahead) {
@@ -159,7 +155,7 @@ std::optional<ReticleView> compute_reticle(const World& world, const Tank& tank,
     const ProjectileParams& weapon = *tank.weapon;
 
     const Mat4 m = tank_muzzle_matrix(tank);
-    const Vec3 muzzle = translation_of(m);
+    const Vec3 muzzle = mat4_column(m, 3);
     const Vec3 offset = muzzle - tank.position;
     const std::vector<Vec3> dirs =
         pellet_directions(weapon, m, tank.gun_pitch, shot_seed(tank.shots_fired, 1));

@@ -17,11 +17,6 @@ constexpr float kContactShare = 0.75f;
 // lifted from infinitely far below.
 constexpr float kLowestCorner = -100.0f;
 
-// R · (x, y, z), summed in column order.
-Vec3 rotate(const RotationMatrix& r, float x, float y, float z) {
-    return r[0] * x + r[1] * y + r[2] * z;
-}
-
 }  // namespace
 
 void settle_tank_on_terrain(Tank& tank, const Vec3& position, const Heightfield* terrain,
@@ -36,7 +31,7 @@ void settle_tank_on_terrain(Tank& tank, const Vec3& position, const Heightfield*
     // moved by its own vertical speed for one step.
     std::array<Vec3, 4> corners{};
     for (std::size_t i = 0; i < 4; ++i) {
-        const Vec3 q = rotate(r, layout.outer_nodes[i].x, layout.outer_nodes[i].y, z0);
+        const Vec3 q = rotate(r, Vec3{layout.outer_nodes[i].x, layout.outer_nodes[i].y, z0});
         float sink = 0.0f;
         if (terrain) {
             const float below = terrain_height(*terrain, p.x + q.x, p.y + q.y) - (p.z + q.z);
@@ -66,7 +61,7 @@ void settle_tank_on_terrain(Tank& tank, const Vec3& position, const Heightfield*
     if (terrain) {
         for (std::size_t j = 0; j < 8; ++j) {
             const Vec3& node = j < 4 ? layout.inner_nodes[j] : layout.outer_nodes[j - 4];
-            const Vec3 w = rotate(settled, node.x, node.y, z0);
+            const Vec3 w = rotate(settled, Vec3{node.x, node.y, z0});
             d[j] = (p.z + w.z) - terrain_height(*terrain, p.x + w.x, p.y + w.y);
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -35,6 +36,11 @@ inline constexpr Mat4 kIdentityMat4{{{1.0f, 0.0f, 0.0f, 0.0f},
                                      {0.0f, 1.0f, 0.0f, 0.0f},
                                      {0.0f, 0.0f, 1.0f, 0.0f},
                                      {0.0f, 0.0f, 0.0f, 1.0f}}};
+
+// The first three entries of column i: an axis for 0 to 2, the position for 3.
+inline assets::Point3 mat4_column(const Mat4& m, std::size_t i) {
+    return {m[i][0], m[i][1], m[i][2]};
+}
 
 // One node of a layout, relative to its parent.
 struct ShapeNodeTransform {

@@ -11,6 +11,7 @@
 
 #include "assets/dts.h"
 #include "game/transform_text.h"
+#include "game/vec.h"
 
 // The solid part of the world that never moves: props, power-ups, pads,
 // volcanoes. A shape's collision triangles are taken once, in the shape's
@@ -27,6 +28,10 @@ struct Bounds {
     assets::Point3 max;
     bool operator==(const Bounds&) const = default;
 };
+
+inline Vec3 bounds_centre(const Bounds& box) {
+    return (box.min + box.max) * 0.5f;
+}
 
 // Three corners in space (not vertex indices, unlike assets::Triangle).
 using Triangle = std::array<assets::Point3, 3>;

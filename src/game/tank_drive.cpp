@@ -40,11 +40,6 @@ float friction_rate(float rate) {
     return rate < 0.0f ? 0.0f : rate;
 }
 
-// x·right + y·forward + z·up: a vector of the tank's frame in the world.
-Vec3 into_world(const RotationMatrix& rotation, const Vec3& local) {
-    return rotation[0] * local.x + rotation[1] * local.y + rotation[2] * local.z;
-}
-
 // The change of speed along the hull for one step of traction.
 Vec3 hull_speed_change(const TankParams& params, const Vec3& forward, float f, float t) {
     const float m = params.max_speed;
@@ -127,14 +122,14 @@ void update_turret(Tank& tank, const TankInput& frame, const RotationMatrix& bef
         const Vec3 barrel{std::sin(yaw) * cos_phi, std::cos(yaw) * cos_phi, -std::sin(phi)};
         const Vec3 side{std::cos(yaw), -std::sin(yaw), 0.0f};
 
-        const Vec3 w = into_world(before, barrel);
-        const Vec3 a = into_world(tank.rotation, side);
+        const Vec3 w = rotate(before, barrel);
+        const Vec3 a = rotate(tank.rotation, side);
         // The old barrel in the gun's present plane of elevation.
         const Vec3 w_plane = w - a * dot(w, a);
         float g = 0.0f;
         if (length_squared(w_plane) > 0.1f) {
             const Vec3 w_unit = w_plane / length(w_plane);
-            const Vec3 n = into_world(tank.rotation, barrel);
+            const Vec3 n = rotate(tank.rotation, barrel);
             const float c = dot(w_unit, n);
             g = c >= 0.99999f ? 0.0f : std::acos(std::max(c, -1.0f));
             if (n.z > w_unit.z) {

@@ -81,20 +81,6 @@ Quaternion slerp(const Quaternion& a, Quaternion b, float t) {
         {a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb});
 }
 
-// R · p, summed in column order.
-Vec3 rotate(const RotationMatrix& r, const Vec3& p) {
-    return r[0] * p.x + r[1] * p.y + r[2] * p.z;
-}
-
-// Rᵀ · p: p in the frame whose axes are R's columns.
-Vec3 unrotate(const RotationMatrix& r, const Vec3& p) {
-    return {dot(r[0], p), dot(r[1], p), dot(r[2], p)};
-}
-
-Vec3 box_centre(const Bounds& box) {
-    return (box.min + box.max) * 0.5f;
-}
-
 // Half the box's horizontal diagonal: tanks meet as upright cylinders.
 float contact_radius(const Bounds& box) {
     const Vec3 size = box.max - box.min;
@@ -163,12 +149,6 @@ bool separates(const Vec3& h, const Triangle& t, const Vec3& axis) {
     const float radius =
         h.x * std::fabs(axis.x) + h.y * std::fabs(axis.y) + h.z * std::fabs(axis.z);
     return lowest > radius || highest < -radius;
-}
-
-void lose_flag(World& world, Tank& tank) {
-    const EntityId flag = *tank.carried_flag;
-    tank.carried_flag.reset();
-    release_flag(world, flag, tank.id);
 }
 
 }  // namespace
@@ -241,7 +221,7 @@ bool move_tank(World& world, Tank& tank, const Vec3& old_position,
     const Bounds box = tank_box(params);
     const Vec3 size = box.max - box.min;
     const Vec3 half = size * 0.5f;
-    const Vec3 centre_local = box_centre(box);
+    const Vec3 centre_local = bounds_centre(box);
     const float radius = contact_radius(box);
     const float margin =
         0.5f * std::sqrt(size.x * size.x + size.y * size.y + size.z * size.z) + 0.1f;
@@ -264,7 +244,7 @@ bool move_tank(World& world, Tank& tank, const Vec3& old_position,
         const Tank& other = world.tanks[i];
         if (tank_is_obstacle(other, query, tank.id)) {
             const Bounds other_box = tank_box(*other.params);
-            tanks.push_back({i, rotate(other.rotation, box_centre(other_box)) + other.position,
+            tanks.push_back({i, rotate(other.rotation, bounds_centre(other_box)) + other.position,
                              contact_radius(other_box)});
         }
     }
@@ -386,10 +366,10 @@ bool move_tank(World& world, Tank& tank, const Vec3& old_position,
             const float jolt = length(impulse);
             if (tank.carried_flag) {
                 if (jolt > params.fx.hard_tank_collision_speed) {
-                    lose_flag(world, tank);
+                    drop_tank_flag(world, tank);
                 }
             } else if (other.carried_flag && jolt > other.params->fx.hard_tank_collision_speed) {
-                lose_flag(world, other);
+                drop_tank_flag(world, other);
             }
         }
     }

@@ -8,6 +8,7 @@
 #include "game/bot.h"
 #include "game/flags.h"
 #include "game/random.h"
+#include "game/saturating.h"
 #include "game/shape_layout.h"
 #include "game/statics.h"
 #include "game/tank_drive.h"
@@ -27,10 +28,6 @@ constexpr float kGoldenAngle = 2.399963f;
 // 65536 / 2π and 2π / 65536 as the wire's 32-bit floats.
 constexpr double kTurnsPerRadian = 10430.3779296875;
 constexpr float kRadiansPerTurn = 9.58738e-5f;
-
-Vec3 rotate(const RotationMatrix& rotation, const Vec3& v) {
-    return rotation[0] * v.x + rotation[1] * v.y + rotation[2] * v.z;
-}
 
 TankInput no_control_frame() {
     TankInput frame;
@@ -55,17 +52,7 @@ float quantize_axis(float a) {
 }
 
 float quantize_angle(float angle) {
-    const double turns = std::trunc(static_cast<double>(angle) * kTurnsPerRadian);
-    std::int64_t k = 0;
-    if (std::isnan(turns)) {
-        k = 0;
-    } else if (turns >= 9223372036854775807.0) {
-        k = std::numeric_limits<std::int64_t>::max();
-    } else if (turns <= -9223372036854775808.0) {
-        k = std::numeric_limits<std::int64_t>::min();
-    } else {
-        k = static_cast<std::int64_t>(turns);
-    }
+    const std::int64_t k = saturating_trunc(static_cast<double>(angle) * kTurnsPerRadian);
     const auto n = static_cast<std::int16_t>(static_cast<std::uint16_t>(k & 0xFFFF));
     return static_cast<float>(n) * kRadiansPerTurn;
 }
@@ -81,9 +68,7 @@ TankInput control_frame(World& world, Tank& tank) {
 }
 
 Vec3 box_centre_in_world(const Tank& tank) {
-    const Bounds box = tank_box(*tank.params);
-    const Vec3 centre = (box.min + box.max) * 0.5f;
-    return rotate(tank.rotation, centre) + tank.position;
+    return rotate(tank.rotation, bounds_centre(tank_box(*tank.params))) + tank.position;
 }
 
 float horizontal_half_size(const Tank& tank) {
@@ -186,11 +171,7 @@ void tank_damage_stage(World& world, Tank& tank) {
     }
     if (killed) {
         tank.destroyed = true;
-        if (tank.carried_flag) {
-            const EntityId flag = *tank.carried_flag;
-            tank.carried_flag.reset();
-            release_flag(world, flag, tank.id);
-        }
+        drop_tank_flag(world, tank);
     }
 }
 
@@ -218,8 +199,8 @@ void eject_brain(World& world, Tank& tank) {
     if (params.layout.seat_node) {
         const Mat4 mount = node_world_transform(params.layout, *params.layout.seat_node,
                                                 tank.turret_yaw, tank.gun_pitch, params);
-        direction = {mount[2][0], mount[2][1], mount[2][2]};
-        point = {mount[3][0], mount[3][1], mount[3][2]};
+        direction = mat4_column(mount, 2);
+        point = mat4_column(mount, 3);
     }
 
     std::optional<EntityId> projectile;

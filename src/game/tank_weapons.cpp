@@ -8,25 +8,12 @@
 #include "game/bot.h"
 #include "game/muzzle.h"
 #include "game/params.h"
+#include "game/saturating.h"
 #include "game/tank_params.h"
 
 namespace kr::game {
 
 namespace {
-
-// trunc(x) as a signed 64-bit integer, saturating; 0 for not a number.
-std::int64_t truncate_saturating(float x) {
-    if (std::isnan(x)) {
-        return 0;
-    }
-    if (x >= 9223372036854775807.0f) {
-        return std::numeric_limits<std::int64_t>::max();
-    }
-    if (x <= -9223372036854775808.0f) {
-        return std::numeric_limits<std::int64_t>::min();
-    }
-    return static_cast<std::int64_t>(x);
-}
 
 std::int64_t add_saturating(std::int64_t a, std::int64_t b) {
     std::int64_t sum = 0;
@@ -61,7 +48,7 @@ void pull_trigger(World& world, Tank& tank) {
         static_cast<float>(now) > static_cast<float>(tank.last_shot_ms) + volley_wait) {
         tank.volley_left = weapon->volley_size;
     }
-    const std::int64_t reload = truncate_saturating(rate * static_cast<float>(weapon->reload_ms));
+    const std::int64_t reload = saturating_trunc(rate * static_cast<float>(weapon->reload_ms));
     if (tank.volley_left < 1 || !(add_saturating(tank.last_shot_ms, reload) < now)) {
         return;
     }
@@ -125,7 +112,7 @@ float tank_fire_rate(const World& world, const Tank& tank) {
 std::optional<EntityId> launch_pellets(World& world, const Tank& tank,
                                        const SharedProjectileParams& weapon, const Mat4& muzzle,
                                        float speed, const std::vector<assets::Point3>& directions) {
-    const Vec3 from{muzzle[3][0], muzzle[3][1], muzzle[3][2]};
+    const Vec3 from = mat4_column(muzzle, 3);
     const Vec3 inherited = tank.velocity * weapon->inherit_velocity;
     std::optional<EntityId> first;
     for (const auto& e : directions) {

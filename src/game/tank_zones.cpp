@@ -7,7 +7,6 @@
 
 #include "game/flags.h"
 #include "game/map_objects.h"
-#include "game/random.h"
 #include "game/statics.h"
 #include "platform/ascii.h"
 
@@ -18,36 +17,6 @@ namespace {
 constexpr std::uint8_t kModeOverride = 1;
 constexpr std::uint8_t kModeOverrideDirection = 2;
 constexpr std::uint64_t kLastStateIndex = 4;
-
-// trunc(value) in the signed 64-bit range; not a number gives 0.
-std::int64_t saturating_trunc(double value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    if (value >= 9223372036854775807.0) {
-        return std::numeric_limits<std::int64_t>::max();
-    }
-    if (value <= -9223372036854775808.0) {
-        return std::numeric_limits<std::int64_t>::min();
-    }
-    return static_cast<std::int64_t>(value);
-}
-
-// The values of a pad or ball whose record is missing: the world's other
-// stages treat a missing record as the defaults, and so do these.
-const BoostParams& boost_values(const Boost& boost) {
-    static const BoostParams defaults;
-    return boost.params ? *boost.params : defaults;
-}
-
-const FlagParams& flag_values(const FlagState& flag) {
-    static const FlagParams defaults;
-    return flag.params ? *flag.params : defaults;
-}
-
-Vec3 column_vector(const Mat4& m, std::size_t column) {
-    return {m[column][0], m[column][1], m[column][2]};
-}
 
 // The 3 × 3 part of the transform applied to a direction.
 Vec3 turn_into_world(const Transform& transform, const Vec3& v) {
@@ -85,7 +54,7 @@ void enter_object(World& world, Tank& tank, MapObject& object) {
         if (boost) {
             const Vec3 impulse = pad_impulse(object, *boost, tank.velocity);
             start_boost(tank, impulse);
-            const std::int32_t delay = boost_values(*boost).advance_delay_on_enter;
+            const std::int32_t delay = boost_params_or_default(*boost).advance_delay_on_enter;
             if (delay != 0) {
                 boost->timer = world.clock_ms + delay;
             }
@@ -94,14 +63,7 @@ void enter_object(World& world, Tank& tank, MapObject& object) {
             const PowerUpParams& power_up = map_object_power_up(object);
             world.events.push_back(PowerUpEntered{power_up.name, object.id, tank.id});
             if (power_up.max_off_ms != 0) {
-                const double q = static_cast<double>(random_unit(world.rng));
-                const double span = static_cast<double>(power_up.max_off_ms) -
-                                    static_cast<double>(power_up.min_off_ms);
-                const double start =
-                    static_cast<double>(world.clock_ms) + static_cast<double>(power_up.min_off_ms);
-                object.on_at_ms = saturating_trunc(start + q * span);
-                object.on = false;
-                world.events.push_back(PowerUpSwitched{object.id, false});
+                switch_power_up_off(world, object, power_up);
             }
         }
     } else if (world.client_pads && boost) {
@@ -143,18 +105,18 @@ Vec3 pad_launch_direction(const MapObject& pad) {
     std::optional<Vec3> local;
     if (const Boost* boost = std::get_if<Boost>(&pad.kind)) {
         const std::string& state_name =
-            boost_values(*boost).state_names[std::min(boost->state, kLastStateIndex)];
+            boost_params_or_default(*boost).state_names[std::min(boost->state, kLastStateIndex)];
         if (!state_name.empty()) {
             for (const auto& [sequence, transform] : pad.shape.direction_by_sequence) {
                 if (equals_ignore_ascii_case(sequence, state_name)) {
-                    local = column_vector(transform, 2);
+                    local = mat4_column(transform, 2);
                     break;
                 }
             }
         }
     }
     if (!local && pad.shape.direction) {
-        local = column_vector(*pad.shape.direction, 2);
+        local = mat4_column(*pad.shape.direction, 2);
     }
     if (!local) {
         return pad.transform[2];
@@ -163,7 +125,7 @@ Vec3 pad_launch_direction(const MapObject& pad) {
 }
 
 Vec3 pad_impulse(const MapObject& pad, const Boost& boost, const Vec3& tank_velocity) {
-    const BoostParams& params = boost_values(boost);
+    const BoostParams& params = boost_params_or_default(boost);
     const float speed = params.velocities[std::min(boost.state, kLastStateIndex)];
     const Vec3 dir = pad_launch_direction(pad);
     const Vec3 p = dir * speed;
@@ -212,7 +174,7 @@ void tank_ball_stage(World& world, Tank& tank) {
     reach.max = reach.max + Vec3{radius, radius, radius};
     for (std::size_t i = 0; i < world.flags.size(); ++i) {
         FlagState& flag = world.flags[i];
-        const FlagParams& params = flag_values(flag);
+        const FlagParams& params = flag_params_or_default(flag);
         const Bounds box{flag.position + params.bounds.min, flag.position + params.bounds.max};
         if (!bounds_overlap(box, reach)) {
             continue;

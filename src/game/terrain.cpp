@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <limits>
 #include <string>
 
+#include "game/saturating.h"
 #include "platform/panic.h"
 
 namespace kr::game {
@@ -16,17 +16,7 @@ namespace {
 // and NaN gives 0, so that any query point lands in some wrapped square
 // instead of in undefined behaviour.
 std::int64_t saturate_to_i64(float floored) {
-    constexpr float kTwoTo63 = 9223372036854775808.0f;
-    if (std::isnan(floored)) {
-        return 0;
-    }
-    if (floored >= kTwoTo63) {
-        return std::numeric_limits<std::int64_t>::max();
-    }
-    if (floored < -kTwoTo63) {
-        return std::numeric_limits<std::int64_t>::min();
-    }
-    return static_cast<std::int64_t>(floored);
+    return saturating_trunc(floored);
 }
 
 struct Corners {

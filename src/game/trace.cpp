@@ -36,13 +36,7 @@ Vec3 axis_vector(int axis, float value) {
 
 // A world point in the frame of a pose: Rᵀ·(p − position).
 Vec3 to_local(const RotationMatrix& rotation, const Vec3& position, const Vec3& p) {
-    const Vec3 q = p - position;
-    return {dot(rotation[0], q), dot(rotation[1], q), dot(rotation[2], q)};
-}
-
-// A local vector back in the world: right·n.x + forward·n.y + up·n.z.
-Vec3 to_world(const RotationMatrix& rotation, const Vec3& n) {
-    return rotation[0] * n.x + rotation[1] * n.y + rotation[2] * n.z;
+    return unrotate(rotation, p - position);
 }
 
 std::optional<BoxHit> posed_box_hit(const Vec3& start, const Vec3& end, const Bounds& box,
@@ -50,27 +44,13 @@ std::optional<BoxHit> posed_box_hit(const Vec3& start, const Vec3& end, const Bo
     std::optional<BoxHit> hit = segment_box_hit(to_local(rotation, position, start),
                                                 to_local(rotation, position, end), box);
     if (hit) {
-        hit->normal = to_world(rotation, hit->normal);
+        hit->normal = rotate(rotation, hit->normal);
     }
     return hit;
 }
 
 bool improves(const TraceHit& best, float fraction) {
     return best.kind == TraceKind::None || fraction < best.fraction;
-}
-
-// Whether a collider takes part: props always, an object's collider only
-// while the first map object with that id exists and is on.
-bool collider_live(const World& world, const StaticCollider& collider) {
-    if (!collider.owner) {
-        return true;
-    }
-    for (const MapObject& object : world.map_objects) {
-        if (object.id == *collider.owner) {
-            return object.on;
-        }
-    }
-    return false;
 }
 
 }  // namespace
@@ -125,7 +105,7 @@ TraceHit trace_segment(const World& world, const Vec3& start, const Vec3& end, b
 
     for (std::size_t index = 0; index < world.statics.size(); ++index) {
         const StaticCollider& collider = world.statics[index];
-        if (!bounds_overlap(collider.box, segment_box) || !collider_live(world, collider)) {
+        if (!bounds_overlap(collider.box, segment_box) || !collider_in_play(world, collider)) {
             continue;
         }
         const std::size_t count = collider_triangle_count(collider);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cmath>
 
 #include "assets/dts.h"
@@ -53,6 +54,18 @@ inline float length_squared(const Vec3& a) {
 }
 inline float length(const Vec3& a) {
     return std::sqrt(length_squared(a));
+}
+
+// R · v for a rotation whose three entries are the frame's axes (right,
+// forward, up) in the world: a vector of that frame in the world, summed in
+// axis order.
+inline Vec3 rotate(const std::array<Vec3, 3>& r, const Vec3& v) {
+    return r[0] * v.x + r[1] * v.y + r[2] * v.z;
+}
+
+// Rᵀ · v: a world vector in the frame whose axes are R's entries.
+inline Vec3 unrotate(const std::array<Vec3, 3>& r, const Vec3& v) {
+    return {dot(r[0], v), dot(r[1], v), dot(r[2], v)};
 }
 
 // 1 / |a| when that is a finite number above zero (a normal float), else

@@ -137,6 +137,14 @@ const MapObject* find_map_object(const World& world, EntityId id) {
     return first_with_id(world.map_objects, id);
 }
 
+bool collider_in_play(const World& world, const StaticCollider& collider) {
+    if (!collider.owner) {
+        return true;
+    }
+    const MapObject* object = find_map_object(world, *collider.owner);
+    return object && object->on;
+}
+
 bool tank_is_destroyed(const World& world, EntityId id) {
     const Tank* tank = find_tank(world, id);
     return tank && tank->destroyed;

@@ -331,6 +331,11 @@ const FlagState* find_flag(const World& world, EntityId id);
 MapObject* find_map_object(World& world, EntityId id);
 const MapObject* find_map_object(const World& world, EntityId id);
 
+// Whether a static collider takes part in traces and contacts: a prop's
+// always, a map object's while the first object of its owner's id exists and
+// is on.
+bool collider_in_play(const World& world, const StaticCollider& collider);
+
 bool tank_is_destroyed(const World& world, EntityId id);
 std::optional<EntityId> tank_carried_flag(const World& world, EntityId id);
 

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/file_read.h"
+#include "platform/file_write.h"
 
 namespace kr::import {
 
@@ -14,8 +15,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The system's text for `error`; a failure that left errno unset reads as an
+// I/O error.
 std::string reason(int error) {
-    return std::error_code(error, std::generic_category()).message();
+    return std::error_code(error != 0 ? error : EIO, std::generic_category()).message();
 }
 
 Status fail(const fs::path& path, std::string_view why) {
@@ -40,14 +43,6 @@ std::optional<std::string> read_marker(const fs::path& assets) {
         return std::nullopt;
     }
     return std::string(trim_space(*text));
-}
-
-std::FILE* open_for_writing(const fs::path& path) {
-#ifdef _WIN32
-    return ::_wfopen(path.c_str(), L"wb");
-#else
-    return std::fopen(path.c_str(), "wb");
-#endif
 }
 
 bool same_place(const fs::path& canonical_assets, const fs::path& candidate) {
@@ -78,9 +73,9 @@ Status write_builtin_file(const fs::path& path, std::string_view bytes) {
         }
     }
     errno = 0;
-    std::FILE* file = open_for_writing(path);
+    std::FILE* file = platform::open_for_writing(path);
     if (file == nullptr) {
-        return fail(path, reason(errno != 0 ? errno : EIO));
+        return fail(path, reason(errno));
     }
     errno = 0;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
@@ -89,10 +84,10 @@ Status write_builtin_file(const fs::path& path, std::string_view bytes) {
     const bool closed = std::fclose(file) == 0;
     const int close_error = errno;
     if (!written) {
-        return fail(path, reason(write_error != 0 ? write_error : EIO));
+        return fail(path, reason(write_error));
     }
     if (!closed) {
-        return fail(path, reason(close_error != 0 ? close_error : EIO));
+        return fail(path, reason(close_error));
     }
     return {};
 }

@@ -80,9 +80,18 @@ void BitWriter::write_bytes(std::span<const std::uint8_t> bytes) {
         bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
         return;
     }
-    for (const std::uint8_t b : bytes) {
-        put(b, 8);
+    // Unaligned: each byte completes the pending bits into one output byte
+    // and leaves its own top bits pending, so a run costs one shift pair a
+    // byte instead of a pass through put.
+    const std::uint32_t back = 8 - pending_;
+    std::uint64_t carry = accumulator_;
+    const std::size_t at = bytes_.size();
+    bytes_.resize(at + bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes_[at + i] = static_cast<std::uint8_t>(carry | (std::uint64_t{bytes[i]} << pending_));
+        carry = bytes[i] >> back;
     }
+    accumulator_ = carry;
 }
 
 void BitWriter::write_bytes(std::string_view bytes) {
@@ -140,10 +149,7 @@ WireResult<std::uint64_t> BitReader::read_bits(std::uint32_t n) {
 }
 
 WireResult<std::int64_t> BitReader::read_signed_bits(std::uint32_t n) {
-    WireResult<std::uint64_t> raw = read_bits(n);
-    if (!raw) {
-        return Err<WireError>{raw.error()};
-    }
+    KR_WIRE_TRY(raw, read_bits(n));
     std::uint64_t v = *raw;
     if (n > 0 && n < 64 && ((v >> (n - 1)) & 1) != 0) {
         v |= ~low_mask(n);
@@ -202,10 +208,17 @@ WireResult<std::vector<std::uint8_t>> BitReader::read_bytes(std::uint64_t n) {
         position_ += n * 8;
         return out;
     }
-    out.reserve(n);
-    for (std::uint64_t i = 0; i < n; ++i) {
-        out.push_back(static_cast<std::uint8_t>(take(8)));
+    // Unaligned: each output byte is the top of one input byte and the bottom
+    // of the next. The next byte always exists, since the n bytes end
+    // part-way into it.
+    const std::size_t first = static_cast<std::size_t>(position_ / 8);
+    const std::uint32_t shift = static_cast<std::uint32_t>(position_ % 8);
+    out.resize(n);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i] = static_cast<std::uint8_t>((data_[first + i] >> shift) |
+                                           (data_[first + i + 1] << (8 - shift)));
     }
+    position_ += n * 8;
     return out;
 }
 
@@ -219,18 +232,12 @@ WireResult<std::string> BitReader::read_text(std::uint64_t n) {
         position_ += n * 8;
         return utf8_lossy(slice);
     }
-    WireResult<std::vector<std::uint8_t>> bytes = read_bytes(n);
-    if (!bytes) {
-        return Err<WireError>{bytes.error()};
-    }
+    KR_WIRE_TRY(bytes, read_bytes(n));
     return utf8_lossy(*bytes);
 }
 
 WireResult<std::string> BitReader::read_length_prefixed_bytes() {
-    WireResult<std::uint64_t> n = read_varint();
-    if (!n) {
-        return Err<WireError>{n.error()};
-    }
+    KR_WIRE_TRY(n, read_varint());
     return read_text(*n);
 }
 

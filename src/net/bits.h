@@ -202,3 +202,18 @@ inline WireResult<std::string> read_length_prefixed_bytes(BitReader& r) {
 }
 
 }  // namespace kr::net
+
+// Binds the value of a successful read to `var`; hands a failure on.
+#define KR_WIRE_TRY(var, expr)                    \
+    auto var = (expr);                            \
+    if (!var.ok()) {                              \
+        return ::kr::err(std::move(var).error()); \
+    }
+
+// Hands on the failure of a read whose value the caller does not keep.
+#define KR_WIRE_CHECK(expr)                                 \
+    do {                                                    \
+        if (auto kr_status = (expr); !kr_status.ok()) {     \
+            return ::kr::err(std::move(kr_status).error()); \
+        }                                                   \
+    } while (false)

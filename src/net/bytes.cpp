@@ -104,19 +104,11 @@ WireResult<std::span<const std::uint8_t>> PacketReader::read_n(std::size_t n) {
 }
 
 WireResult<std::string> PacketReader::read_short_text() {
-    if (remaining() < 1) {
-        return wire_truncated(1);
-    }
-    const std::size_t n = data_[position_];
-    if (n > 200) {
+    // The count is refused before the text behind it is looked at.
+    if (remaining() >= 1 && data_[position_] > 200) {
         return wire_too_large();
     }
-    if (remaining() - 1 < n) {
-        return wire_truncated(n);
-    }
-    ++position_;
-    auto view = read_n(n);
-    return utf8_lossy(*view);
+    return read_text8();
 }
 
 WireResult<std::string> PacketReader::read_text8() {

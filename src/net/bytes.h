@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "net/bits.h"
@@ -52,9 +53,10 @@ public:
     WireResult<std::string> read_short_text();
     // A u8 count, then that many bytes as UTF-8.
     WireResult<std::string> read_text8();
-    // Fixed-width fields in wire order, each by the width of its type (a
-    // bool is one byte, any nonzero value true). A failure leaves the fields
-    // before it read; decoders drop the whole record then.
+    // Fields in wire order, each by its type: unsigned integers by their
+    // width, a bool as one byte (any nonzero value true), a text as
+    // read_text8 reads it. A failure leaves the fields before it read;
+    // decoders drop the whole record then.
     template <typename... Fields>
     WireStatus read(Fields&... fields);
 
@@ -87,18 +89,20 @@ WireStatus PacketReader::read_field(T& field) {
         if constexpr (std::is_same_v<T, bool>) {
             field = *value != 0;
         } else {
-            field = *value;
+            field = std::move(*value);
         }
         return {};
     };
-    if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::uint8_t>) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        return stored(read_text8());
+    } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::uint8_t>) {
         return stored(read_u8());
     } else if constexpr (std::is_same_v<T, std::uint16_t>) {
         return stored(read_u16());
     } else if constexpr (std::is_same_v<T, std::uint32_t>) {
         return stored(read_u32());
     } else {
-        static_assert(std::is_same_v<T, std::uint64_t>, "a fixed-width unsigned field");
+        static_assert(std::is_same_v<T, std::uint64_t>, "an unsigned field or a text");
         return stored(read_u64());
     }
 }
@@ -111,18 +115,3 @@ WireStatus PacketReader::read(Fields&... fields) {
 }
 
 }  // namespace kr::net
-
-// Binds the value of a successful read to `var`; hands a failure on.
-#define KR_WIRE_TRY(var, expr)                    \
-    auto var = (expr);                            \
-    if (!var.ok()) {                              \
-        return ::kr::err(std::move(var).error()); \
-    }
-
-// Hands on the failure of a read whose value the caller does not keep.
-#define KR_WIRE_CHECK(expr)                                 \
-    do {                                                    \
-        if (auto kr_status = (expr); !kr_status.ok()) {     \
-            return ::kr::err(std::move(kr_status).error()); \
-        }                                                   \
-    } while (false)

@@ -14,10 +14,6 @@ constexpr NetDuration kLostAfter = std::chrono::seconds(1);
 constexpr int kLostBehind = 33;
 constexpr std::uint32_t kForcedAckAfter = 15;
 
-std::uint64_t unreliable_cost(std::size_t length) {
-    return 8 * length + 8 * varint_bytes(length);
-}
-
 // The payload's bits up to its unreliable section: the three presence bits
 // and the two reliable sections, whose counts and first ids the channel fills
 // leave out of the bits they report.
@@ -42,10 +38,6 @@ bool unreliable_section_readable(std::uint64_t bits_before, std::uint64_t count,
     const std::uint64_t total = bits_before + 8 * varint_bytes(count) + item_bits;
     const std::uint64_t padding = (8 - total % 8) % 8;
     return item_bits + padding >= 9 * count;
-}
-
-std::int16_t sequence_difference(std::uint16_t a, std::uint16_t b) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(a - b));
 }
 
 }  // namespace
@@ -90,7 +82,7 @@ QueueResult Connection::queue_message(std::uint8_t channel, std::span<const std:
         case 1:
             return small_.queue(bytes, now, reliable_.queued_bytes);
         default:
-            if (unreliable_cost(bytes.size()) > kPayloadBudgetBits) {
+            if (counted_bytes_bits(bytes.size()) > kPayloadBudgetBits) {
                 return QueueResult::TooLarge;
             }
             unreliable_.emplace_back(bytes.begin(), bytes.end());
@@ -158,7 +150,7 @@ std::uint32_t Connection::send(NetTime now, Transport& transport) {
 
         std::uint64_t budget = kPayloadBudgetBits;
         if (has_unreliable) {
-            const std::uint64_t first = unreliable_cost(unreliable_.front().size());
+            const std::uint64_t first = counted_bytes_bits(unreliable_.front().size());
             const std::uint64_t left = first > budget ? 0 : budget - first;
             budget = std::min(left, config_.reliable_cap * 8);
         }
@@ -174,7 +166,7 @@ std::uint32_t Connection::send(NetTime now, Transport& transport) {
             payload_bits_before_unreliable(payload.chunks.size(), payload.messages.size(), used);
         std::uint64_t unreliable_bits = 0;
         while (!unreliable_.empty()) {
-            const std::uint64_t cost = unreliable_cost(unreliable_.front().size());
+            const std::uint64_t cost = counted_bytes_bits(unreliable_.front().size());
             if (cost > kPayloadBudgetBits - used ||
                 !unreliable_section_readable(reliable_bits, payload.unreliable.size() + 1,
                                              unreliable_bits + cost)) {

@@ -83,9 +83,14 @@ struct RateMeter {
     std::uint64_t total_at(NetTime now);
 };
 
-// a is newer than b: their 16-bit difference, read as signed, is positive.
+// How far a is ahead of b on the 16-bit ring, read as signed.
+inline std::int16_t sequence_difference(std::uint16_t a, std::uint16_t b) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(a - b));
+}
+
+// a is newer than b: their difference is positive.
 inline bool sequence_newer(std::uint16_t a, std::uint16_t b) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(a - b)) > 0;
+    return sequence_difference(a, b) > 0;
 }
 
 // One end of an established link: numbers, acknowledges, resends and packs

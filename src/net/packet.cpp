@@ -163,11 +163,6 @@ WireResult<GamePacket> decode_fields(std::uint8_t kind, PacketReader& r) {
 
 // ---- payload sections ----
 
-void write_item_bytes(BitWriter& w, std::span<const std::uint8_t> bytes) {
-    w.write_varint(bytes.size());
-    w.write_bytes(bytes);
-}
-
 // Ids go out as the first one in full, then as gaps; consecutive ids (the
 // usual case) cost one byte each.
 void write_id(BitWriter& w, std::size_t index, std::uint16_t id, std::uint16_t previous) {
@@ -312,7 +307,7 @@ std::vector<std::uint8_t> encode_data_payload(const DataPayload& payload) {
             const ChunkEntry& c = payload.chunks[i];
             write_id(w, i, c.id, previous);
             w.write_bit(c.last);
-            write_item_bytes(w, c.bytes);
+            w.write_length_prefixed_bytes(c.bytes);
             previous = c.id;
         }
     }
@@ -324,7 +319,7 @@ std::vector<std::uint8_t> encode_data_payload(const DataPayload& payload) {
         for (std::size_t i = 0; i < payload.messages.size(); ++i) {
             const SmallEntry& m = payload.messages[i];
             write_id(w, i, m.id, previous);
-            write_item_bytes(w, m.bytes);
+            w.write_length_prefixed_bytes(m.bytes);
             previous = m.id;
         }
     }
@@ -333,7 +328,7 @@ std::vector<std::uint8_t> encode_data_payload(const DataPayload& payload) {
     if (!payload.unreliable.empty()) {
         w.write_varint(payload.unreliable.size());
         for (const auto& message : payload.unreliable) {
-            write_item_bytes(w, message);
+            w.write_length_prefixed_bytes(message);
         }
     }
     return w.finish_bits();

@@ -2,28 +2,12 @@
 
 #include <cstdint>
 
+#include "platform/splitmix.h"
+
 namespace kr::net {
 
-inline constexpr std::uint64_t kGoldenGamma = 0x9e3779b97f4a7c15ull;
-
-// The splitmix64 generator: the endpoints draw cookie keys, tokens, nonces
-// and punch values from it, and the simulated link its loss and jitter.
-struct SplitMix64 {
-    std::uint64_t state = 0;
-
-    std::uint64_t next() {
-        state += kGoldenGamma;
-        return mix(state);
-    }
-    // The top 53 bits of one output scaled to [0, 1).
-    double next_unit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
-
-    static std::uint64_t mix(std::uint64_t z) {
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-        return z ^ (z >> 31);
-    }
-};
+using platform::kGoldenGamma;
+using platform::SplitMix64;
 
 // A fresh 64-bit value from the system's random source mixed with the time,
 // put through one splitmix64 step; every endpoint seeds its generator with one.

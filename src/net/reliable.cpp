@@ -6,8 +6,45 @@ namespace kr::net {
 
 namespace {
 
-bool entry_due(bool acked, const std::optional<NetTime>& last_send, NetTime now, NetDuration rto) {
-    return !acked && (!last_send || now - *last_send >= rto);
+// Both send queues hold entries with bytes, a last send time, an acked flag
+// and a sent flag, numbered from base_id; these are the steps they share.
+
+template <typename Entry>
+bool entry_due(const Entry& entry, NetTime now, NetDuration rto) {
+    return !entry.acked && (!entry.last_send || now - *entry.last_send >= rto);
+}
+
+// The entry with that id while it is still queued, else null.
+template <typename Entry>
+Entry* queued_entry(std::deque<Entry>& entries, std::uint64_t base_id, std::uint64_t id) {
+    if (id < base_id || id - base_id >= entries.size()) {
+        return nullptr;
+    }
+    return &entries[static_cast<std::size_t>(id - base_id)];
+}
+
+template <typename Entry>
+void acknowledge_entry(Entry* entry, std::uint64_t& queued_bytes) {
+    if (entry && !entry->acked) {
+        entry->acked = true;
+        queued_bytes -= entry->bytes.size();
+    }
+}
+
+template <typename Entry>
+void make_due_again(Entry* entry) {
+    if (entry && !entry->acked) {
+        entry->last_send.reset();
+    }
+}
+
+template <typename Entry>
+void record_send(Entry& entry, NetTime now, std::uint64_t& resend_count) {
+    if (entry.sent) {
+        ++resend_count;
+    }
+    entry.sent = true;
+    entry.last_send = now;
 }
 
 // What an entry after the first of its section adds: the id gap's varint.
@@ -56,7 +93,7 @@ QueueResult ReliableSendQueue::queue(std::span<const std::uint8_t> bytes,
 bool ReliableSendQueue::chunk_due(NetTime now, NetDuration rto) const {
     const std::size_t n = std::min(chunks.size(), kReliableWindow);
     for (std::size_t i = 0; i < n; ++i) {
-        if (entry_due(chunks[i].acked, chunks[i].last_send, now, rto)) {
+        if (entry_due(chunks[i], now, rto)) {
             return true;
         }
     }
@@ -71,21 +108,17 @@ std::uint64_t ReliableSendQueue::fill(NetTime now, NetDuration rto, std::uint64_
     const std::size_t n = std::min(chunks.size(), kReliableWindow);
     for (std::size_t i = 0; i < n; ++i) {
         ReliableChunk& chunk = chunks[i];
-        if (!entry_due(chunk.acked, chunk.last_send, now, rto)) {
+        if (!entry_due(chunk, now, rto)) {
             continue;
         }
         const std::uint64_t id = base_id + i;
-        const std::uint64_t cost = 1 + 8 * chunk.bytes.size() +
-                                   8 * varint_bytes(chunk.bytes.size()) + gap_cost(previous, id);
+        const std::uint64_t cost =
+            1 + counted_bytes_bits(chunk.bytes.size()) + gap_cost(previous, id);
         // Stopping, not skipping, keeps later chunks from overtaking this one.
         if (cost > budget_bits - used) {
             break;
         }
-        if (chunk.sent) {
-            ++resend_count;
-        }
-        chunk.sent = true;
-        chunk.last_send = now;
+        record_send(chunk, now, resend_count);
         out.push_back({static_cast<std::uint16_t>(id), chunk.last, chunk.bytes});
         ids.push_back(id);
         used += cost;
@@ -95,13 +128,7 @@ std::uint64_t ReliableSendQueue::fill(NetTime now, NetDuration rto, std::uint64_
 }
 
 void ReliableSendQueue::on_acked(std::uint64_t id) {
-    if (id >= base_id && id - base_id < chunks.size()) {
-        ReliableChunk& chunk = chunks[static_cast<std::size_t>(id - base_id)];
-        if (!chunk.acked) {
-            chunk.acked = true;
-            queued_bytes -= chunk.bytes.size();
-        }
-    }
+    acknowledge_entry(queued_entry(chunks, base_id, id), queued_bytes);
     while (!chunks.empty() && chunks.front().acked) {
         chunks.pop_front();
         ++base_id;
@@ -109,12 +136,7 @@ void ReliableSendQueue::on_acked(std::uint64_t id) {
 }
 
 void ReliableSendQueue::mark_resend(std::uint64_t id) {
-    if (id >= base_id && id - base_id < chunks.size()) {
-        ReliableChunk& chunk = chunks[static_cast<std::size_t>(id - base_id)];
-        if (!chunk.acked) {
-            chunk.last_send.reset();
-        }
-    }
+    make_due_again(queued_entry(chunks, base_id, id));
 }
 
 // ---- channel 0: receiver ----
@@ -185,7 +207,7 @@ void SmallReliableQueue::prune(NetTime now) {
 namespace {
 
 bool small_message_due(const SmallMessage& m, NetTime now, NetDuration rto) {
-    return now - m.queued_at <= kSmallLifetime && entry_due(m.acked, m.last_send, now, rto);
+    return now - m.queued_at <= kSmallLifetime && entry_due(m, now, rto);
 }
 
 }  // namespace
@@ -206,16 +228,11 @@ std::uint64_t SmallReliableQueue::fill(NetTime now, NetDuration rto, std::uint64
             continue;
         }
         const std::uint64_t id = base_id + i;
-        const std::uint64_t cost =
-            8 * m.bytes.size() + 8 * varint_bytes(m.bytes.size()) + gap_cost(previous, id);
+        const std::uint64_t cost = counted_bytes_bits(m.bytes.size()) + gap_cost(previous, id);
         if (cost > budget_bits - used) {
             continue;
         }
-        if (m.sent) {
-            ++resend_count;
-        }
-        m.sent = true;
-        m.last_send = now;
+        record_send(m, now, resend_count);
         out.push_back({static_cast<std::uint16_t>(id), m.bytes});
         ids.push_back(id);
         used += cost;
@@ -225,23 +242,12 @@ std::uint64_t SmallReliableQueue::fill(NetTime now, NetDuration rto, std::uint64
 }
 
 void SmallReliableQueue::on_acked(std::uint64_t id, NetTime now) {
-    if (id >= base_id && id - base_id < messages.size()) {
-        SmallMessage& m = messages[static_cast<std::size_t>(id - base_id)];
-        if (!m.acked) {
-            m.acked = true;
-            queued_bytes -= m.bytes.size();
-        }
-    }
+    acknowledge_entry(queued_entry(messages, base_id, id), queued_bytes);
     prune(now);
 }
 
 void SmallReliableQueue::mark_resend(std::uint64_t id) {
-    if (id >= base_id && id - base_id < messages.size()) {
-        SmallMessage& m = messages[static_cast<std::size_t>(id - base_id)];
-        if (!m.acked) {
-            m.last_send.reset();
-        }
-    }
+    make_due_again(queued_entry(messages, base_id, id));
 }
 
 // ---- channel 1: receiver ----

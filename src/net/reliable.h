@@ -40,6 +40,13 @@ struct ReceivedMessage {
 // bytes, and the unit every packing budget counts in.
 std::uint64_t varint_bytes(std::uint64_t n);
 
+// The bits a length-prefixed item of that many bytes takes in a Data
+// payload section: the length's varint and the bytes. Every channel's entry
+// costs this, plus what its own section adds.
+inline std::uint64_t counted_bytes_bits(std::uint64_t length) {
+    return 8 * length + 8 * varint_bytes(length);
+}
+
 struct ReliableChunk {
     std::vector<std::uint8_t> bytes;
     std::optional<NetTime> last_send;  // empty: due at once

@@ -33,12 +33,6 @@ bool take_token(double& tokens, NetTime& last_refill, double rate, NetTime now) 
     return true;
 }
 
-void put_u64(std::uint8_t* out, std::uint64_t value) {
-    for (int i = 0; i < 8; ++i) {
-        out[i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
-}
-
 }  // namespace
 
 NetServer::NetServer(std::unique_ptr<Transport> transport, NetServerConfig config,
@@ -52,14 +46,12 @@ NetServer::NetServer(std::unique_ptr<Transport> transport, NetServerConfig confi
 
 std::uint64_t NetServer::connect_cookie(const SocketAddress& address, std::uint64_t client_nonce,
                                         std::uint64_t window) const {
-    std::array<std::uint8_t, 34> bytes{};
-    const auto ip = address.mapped_v6();
-    std::copy(ip.begin(), ip.end(), bytes.begin());
-    bytes[16] = static_cast<std::uint8_t>(address.port & 0xff);
-    bytes[17] = static_cast<std::uint8_t>(address.port >> 8);
-    put_u64(bytes.data() + 18, client_nonce);
-    put_u64(bytes.data() + 26, window);
-    return sip_hash_24(cookie_k0_, cookie_k1_, bytes);
+    PacketWriter message(34);
+    message.raw(address.mapped_v6());
+    message.u16(address.port);
+    message.u64(client_nonce);
+    message.u64(window);
+    return sip_hash_24(cookie_k0_, cookie_k1_, message.bytes);
 }
 
 void NetServer::poll(NetTime now) {
@@ -128,10 +120,8 @@ void NetServer::handle_datagram(std::span<const std::uint8_t> bytes, const Socke
         }
     } else if (auto* query = std::get_if<InfoQuery>(&packet)) {
         if (config_.info_record) {
-            const auto& record = *config_.info_record;
-            const std::size_t n = std::min(record.size(), kMaxInfoRecord);
-            send_packet(InfoReply{kProtocolVersion, query->query_token,
-                                  std::vector<std::uint8_t>(record.begin(), record.begin() + n)},
+            // The encoder cuts the record to what an InfoReply may carry.
+            send_packet(InfoReply{kProtocolVersion, query->query_token, *config_.info_record},
                         source);
         }
     }

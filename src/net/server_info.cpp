@@ -11,16 +11,6 @@
 #include "net/packet.h"
 #include "net/random.h"
 
-// Stores the value of a successful read in `target`; hands a failure on.
-#define KR_INFO_READ(target, expr)                     \
-    do {                                               \
-        auto got_ = (expr);                            \
-        if (!got_.ok()) {                              \
-            return ::kr::err(std::move(got_).error()); \
-        }                                              \
-        target = std::move(*got_);                     \
-    } while (false)
-
 namespace kr::net {
 
 namespace {
@@ -185,51 +175,39 @@ WireResult<ServerInfo> read_server_info(std::span<const std::uint8_t> bytes) {
     PacketReader r(bytes.subspan(1));
     ServerInfo info;
 
-    KR_INFO_READ(info.instance_id, r.read_u64());
-    KR_INFO_READ(info.build, r.read_u64());
-    KR_INFO_READ(info.players, r.read_u8());
-    KR_INFO_READ(info.max_players, r.read_u8());
-    KR_INFO_READ(info.bots, r.read_u8());
     std::uint8_t flags = 0;
-    KR_INFO_READ(flags, r.read_u8());
+    KR_WIRE_CHECK(r.read(info.instance_id, info.build, info.players, info.max_players, info.bots,
+                         flags, info.cpu_mhz));
     info.password = (flags & kFlagPassword) != 0;
     info.dedicated = (flags & kFlagDedicated) != 0;
     info.modded = (flags & kFlagModded) != 0;
-    KR_INFO_READ(info.cpu_mhz, r.read_u16());
-    KR_INFO_READ(info.game_type, r.read_text8());
-    KR_INFO_READ(info.name, r.read_text8());
-    KR_INFO_READ(info.mission_type, r.read_text8());
-    KR_INFO_READ(info.mission_info, r.read_text8());
-    KR_INFO_READ(info.mission_id, r.read_text8());
+    KR_WIRE_CHECK(
+        r.read(info.game_type, info.name, info.mission_type, info.mission_info, info.mission_id));
 
     if (format >= 3) {
         std::uint8_t count = 0;
-        KR_INFO_READ(count, r.read_u8());
+        KR_WIRE_CHECK(r.read(count));
         for (std::uint8_t i = 0; i < count; ++i) {
             ModEntry mod;
-            KR_INFO_READ(mod.name, r.read_text8());
-            KR_INFO_READ(mod.version, r.read_text8());
-            KR_INFO_READ(mod.fingerprint, r.read_u64());
+            KR_WIRE_CHECK(r.read(mod.name, mod.version, mod.fingerprint));
             info.mods.push_back(std::move(mod));
         }
     }
 
-    KR_INFO_READ(info.player_text, r.read_text8());
+    KR_WIRE_CHECK(r.read(info.player_text));
 
     if (format >= 2) {
         std::uint8_t count = 0;
-        KR_INFO_READ(count, r.read_u8());
+        KR_WIRE_CHECK(r.read(count));
         for (std::uint8_t i = 0; i < count; ++i) {
             std::uint16_t score = 0;
-            KR_INFO_READ(score, r.read_u16());
+            KR_WIRE_CHECK(r.read(score));
             info.scores.push_back(static_cast<std::int16_t>(score));
         }
     }
 
     if (r.remaining() > 0) {
-        KR_INFO_READ(info.version, r.read_text8());
-        KR_INFO_READ(info.min_protocol, r.read_u16());
-        KR_INFO_READ(info.max_protocol, r.read_u16());
+        KR_WIRE_CHECK(r.read(info.version, info.min_protocol, info.max_protocol));
     }
     return info;
 }

@@ -158,4 +158,12 @@ kr::Status keep_file_aside(const std::filesystem::path& path, std::string_view s
     return {};
 }
 
+std::FILE* open_for_writing(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return ::_wfopen(path.c_str(), L"wb");
+#else
+    return std::fopen(path.c_str(), "wb");
+#endif
+}
+
 }  // namespace kr::platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <string_view>
 
@@ -24,5 +25,9 @@ kr::Status replace_file_atomically(const std::filesystem::path& path, std::strin
 // Renames the file to the same name with `suffix` appended ("settings.ron"
 // to "settings.ron.bad"), replacing an older file of that name.
 kr::Status keep_file_aside(const std::filesystem::path& path, std::string_view suffix);
+
+// Opens the file for binary writing, creating or truncating it, with a
+// path of any characters the system allows. Null on failure, errno set.
+std::FILE* open_for_writing(const std::filesystem::path& path);
 
 }  // namespace kr::platform

@@ -10,6 +10,7 @@
 #include "assets/dts.h"
 #include "assets/shape.h"
 #include "assets/shape_mesh.h"
+#include "support/expect_near.h"
 
 namespace kr::assets {
 namespace {
@@ -19,11 +20,7 @@ constexpr Quat kHalfTurnZ{0.0f, 0.0f, 1.0f, 0.0f};
 constexpr Quat kHalfTurnX{1.0f, 0.0f, 0.0f, 0.0f};
 constexpr Point3 kUp{0.0f, 0.0f, 1.0f};
 
-void expect_near(const Point3& actual, const Point3& expected, float tolerance = 1e-5f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+using test::expect_near;
 
 Point3 origin(const NodeTransform& t) {
     return {t[0][3], t[1][3], t[2][3]};

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <variant>
@@ -15,6 +16,7 @@
 #include "game/params.h"
 #include "game/statics.h"
 #include "game/tank_params.h"
+#include "support/field_stores.h"
 #include "support/fixture_assets.h"
 #include "support/loaded_mission.h"
 #include "support/temp_dir.h"
@@ -224,10 +226,9 @@ TEST_F(MissionLoad, MissingTerrainFailsQuotingTheNameAsWritten) {
 
 TEST_F(MissionLoad, UnreadableOrBrokenTerrainFailsWithTheReasonGiven) {
     std::filesystem::create_directories(dir_ / "missions" / "folder.ter");
-    write(dir_ / "missions" / "short.ter", std::string("\x04\x06", 2));
-    const std::string bytes = read(dir_ / "missions" / "short.ter");
-    const auto reader = assets::read_terrain_file(std::span<const std::uint8_t>(
-        reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    const std::uint8_t kShort[] = {0x04, 0x06};
+    write(dir_ / "missions" / "short.ter", std::string(std::begin(kShort), std::end(kShort)));
+    const auto reader = assets::read_terrain_file(kShort);
     ASSERT_FALSE(reader.ok());
 
     const Result<Game> folder = load({terrain_object("missions/folder.ter")});
@@ -440,13 +441,11 @@ TEST_F(MissionLoad, SpawnedObjectRegistersWithTheStoredDefinitionName) {
 }
 
 TEST_F(MissionLoad, ShapeFactsComeFromTheDefinitionsShapeOrTheDefaults) {
-    game::FieldsStore fields = test::fixture_fields_store();
     std::vector<assets::FieldRecord> records = test::fixture_definition_records();
     records.push_back(
         test::record("PowerUpDef", "Shapeless", {{"kind", "ammo"}, {"shape", "models/none.dts"}}));
-    game::rebuild_fields_store(fields, records, std::nullopt);
-    Result<Game> loaded =
-        load_mission_into_world(root(), mission_dir(), test::loaded_mission_of({}), fields, 1);
+    Result<Game> loaded = load_mission_into_world(
+        root(), mission_dir(), test::loaded_mission_of({}), test::store_of(records), 1);
     ASSERT_TRUE(loaded.ok());
     Game& game = *loaded;
 

@@ -13,6 +13,8 @@
 #include "game/transform_text.h"
 #include "game/vec.h"
 #include "game/world.h"
+#include "support/expect_near.h"
+#include "support/field_stores.h"
 #include "support/fixture_assets.h"
 #include "support/temp_dir.h"
 #include "support/world_fixtures.h"
@@ -23,11 +25,7 @@ namespace {
 using assets::Point3;
 using gameplay::ObjectId;
 
-void expect_near(const Point3& got, const Point3& want, float tol = 1e-5f) {
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-    EXPECT_NEAR(got.z, want.z, tol);
-}
+using test::expect_near;
 
 class WorldObjects : public test::TempDirTest {
 protected:
@@ -40,8 +38,7 @@ protected:
                          {{"sprite_scale", "1"}, {"resource", "MODELS/FIXTURE/ROCK.DTS"}}));
         records.push_back(test::record("ProjectileDef", "LostRock",
                                        {{"sprite_scale", "3"}, {"resource", "models/lost.dts"}}));
-        game.fields = game::new_fields_store();
-        game::rebuild_fields_store(game.fields, records, std::nullopt);
+        game.fields = test::store_of(records);
         game.asset_root = assets::path_to_text(dir_);
         game.mission_dir = assets::path_to_text(assets.mission_dir);
         game.registry = gameplay::new_object_registry(1);

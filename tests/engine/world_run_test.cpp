@@ -12,9 +12,11 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "assets/layout.h"
+#include "assets/mods.h"
 #include "engine/game.h"
 #include "game/bot.h"
 #include "game/statics.h"
@@ -37,12 +39,9 @@ constexpr int kBots = 4;
 // FNV-1a over the bytes of what the run produced, so two runs compare by one
 // number while every bit counts.
 struct Digest {
-    std::uint64_t value = 1469598103934665603ull;
+    assets::Fnv1a64 hash;
     void bytes(const void* data, std::size_t size) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i) {
-            value = (value ^ p[i]) * 1099511628211ull;
-        }
+        hash.feed(std::string_view(static_cast<const char*>(data), size));
     }
     void vec(const game::Vec3& v) {
         bytes(&v.x, sizeof v.x);
@@ -160,7 +159,7 @@ protected:
         }
         digest.bytes(&world.rng, sizeof world.rng);
         digest.bytes(&world.kick_rng, sizeof world.kick_rng);
-        totals.digest = digest.value;
+        totals.digest = digest.hash.value;
         return totals;
     }
 

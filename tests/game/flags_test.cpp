@@ -11,10 +11,13 @@
 #include "game/map_objects.h"
 #include "game/random.h"
 #include "game/shape_layout.h"
+#include "support/world_events.h"
 #include "support/world_fixtures.h"
 
 namespace kr::game {
 namespace {
+
+using test::events_of;
 
 std::shared_ptr<FlagParams> ball_params() {
     auto params = std::make_shared<FlagParams>();
@@ -50,17 +53,6 @@ struct BallWorld {
 std::pair<Vec3, Vec3> flown(const Vec3& position, Vec3 velocity, float gravity = 1.0f) {
     velocity.z = velocity.z + -10.0f * gravity * kStepSeconds;
     return {position + velocity * kStepSeconds, velocity};
-}
-
-template <typename Event>
-std::vector<Event> events_of(const std::vector<WorldEvent>& events) {
-    std::vector<Event> found;
-    for (const auto& event : events) {
-        if (const auto* e = std::get_if<Event>(&event)) {
-            found.push_back(*e);
-        }
-    }
-    return found;
 }
 
 TEST(Flag, AddedFreeAndPlacedWithoutVelocity) {

@@ -11,10 +11,13 @@
 
 #include "game/random.h"
 #include "game/world_step.h"
+#include "support/world_events.h"
 #include "support/world_fixtures.h"
 
 namespace kr::game {
 namespace {
+
+using test::events_of;
 
 std::shared_ptr<PowerUpParams> power_up(bool starts_on = true, std::int32_t min_off = 0,
                                         std::int32_t max_off = 0) {
@@ -56,17 +59,6 @@ std::shared_ptr<VolcanoParams> volcano_params(bool with_projectile = true) {
         params->projectile = rock;
     }
     return params;
-}
-
-template <typename Event>
-std::vector<Event> events_of(const std::vector<WorldEvent>& events) {
-    std::vector<Event> found;
-    for (const auto& event : events) {
-        if (const auto* e = std::get_if<Event>(&event)) {
-            found.push_back(*e);
-        }
-    }
-    return found;
 }
 
 // Runs the object's step at the given clock.

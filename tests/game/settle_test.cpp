@@ -9,6 +9,7 @@
 
 #include "game/terrain.h"
 #include "game/world.h"
+#include "support/expect_near.h"
 #include "support/world_fixtures.h"
 
 namespace kr::game {
@@ -31,11 +32,7 @@ RotationMatrix pitch_rotation(float degrees) {
     return {Vec3{1.0f, 0.0f, 0.0f}, Vec3{0.0f, c, s}, Vec3{0.0f, -s, c}};
 }
 
-void expect_near(const Vec3& got, const Vec3& want, float tol = 1e-5f) {
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-    EXPECT_NEAR(got.z, want.z, tol);
-}
+using test::expect_near;
 
 void expect_orthonormal(const RotationMatrix& r) {
     for (int i = 0; i < 3; ++i) {

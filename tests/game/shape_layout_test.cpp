@@ -11,6 +11,7 @@
 #include "game/params.h"
 #include "game/tank_params.h"
 #include "support/dts_writer.h"
+#include "support/expect_near.h"
 
 namespace kr::game {
 namespace {
@@ -22,11 +23,7 @@ using assets::ShapeSequence;
 
 constexpr float kPi = 3.14159265358979f;
 
-void expect_near(const Point3& got, const Point3& want, float tol = 1e-5f) {
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-    EXPECT_NEAR(got.z, want.z, tol);
-}
+using test::expect_near;
 
 Point3 position(const Mat4& m) {
     return {m[3][0], m[3][1], m[3][2]};

@@ -11,6 +11,7 @@
 
 #include "game/transform_text.h"
 #include "support/dts_writer.h"
+#include "support/expect_near.h"
 #include "support/temp_dir.h"
 
 namespace kr::game {
@@ -21,11 +22,7 @@ using assets::Point3;
 using assets::Shape;
 using assets::ShapeMesh;
 
-void expect_near(const Point3& got, const Point3& want, float tol = 1e-5f) {
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-    EXPECT_NEAR(got.z, want.z, tol);
-}
+using test::expect_near;
 
 ShapeMesh mesh_of(std::vector<Point3> vertices, std::vector<std::uint32_t> indices,
                   MeshKind kind = MeshKind::Standard) {

@@ -4,13 +4,14 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "game/statics.h"
 #include "game/world.h"
+#include "support/expect_near.h"
+#include "support/world_events.h"
 #include "support/world_fixtures.h"
 
 namespace kr::game {
@@ -21,11 +22,7 @@ namespace {
 
 using test::yaw_rotation;
 
-void expect_near(const Vec3& got, const Vec3& want, float tol = 1e-5f) {
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-    EXPECT_NEAR(got.z, want.z, tol);
-}
+using test::expect_near;
 
 void expect_near(const RotationMatrix& got, const RotationMatrix& want, float tol = 1e-5f) {
     for (int i = 0; i < 3; ++i) {
@@ -79,15 +76,7 @@ struct MoveScene {
         return move_tank(world, mover, old_position, old_rotation);
     }
 
-    std::vector<Collided> collisions() const {
-        std::vector<Collided> out;
-        for (const WorldEvent& e : world.events) {
-            if (const auto* c = std::get_if<Collided>(&e)) {
-                out.push_back(*c);
-            }
-        }
-        return out;
-    }
+    std::vector<Collided> collisions() const { return test::events_of<Collided>(world.events); }
 };
 
 // A wall whose face at x = 3 looks towards -x, taller than the tank.

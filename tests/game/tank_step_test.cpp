@@ -12,27 +12,19 @@
 #include "game/flags.h"
 #include "game/random.h"
 #include "game/shape_layout.h"
+#include "support/world_events.h"
 #include "support/world_fixtures.h"
 
 namespace kr::game {
 namespace {
+
+using test::events_of;
 
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kGolden = 2.399963f;
 
 World flat_world() {
     return new_world(test::flat_heightfield());
-}
-
-template <typename Event>
-std::vector<Event> events_of(const std::vector<WorldEvent>& events) {
-    std::vector<Event> out;
-    for (const auto& event : events) {
-        if (const auto* e = std::get_if<Event>(&event)) {
-            out.push_back(*e);
-        }
-    }
-    return out;
 }
 
 // Phase 1 of the world step alone, then the clock: the tank stages without

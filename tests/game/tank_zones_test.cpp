@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "game/flags.h"
+#include "game/map_objects.h"
 #include "game/random.h"
 #include "support/world_fixtures.h"
 
@@ -34,24 +36,7 @@ Tank stepped_tank(World& world, std::shared_ptr<const TankParams> params, const 
     return tank;
 }
 
-MapObjectShapeInfo unit_box_shape() {
-    MapObjectShapeInfo shape;
-    shape.bounds_min = {-1.0f, -1.0f, 0.0f};
-    shape.bounds_max = {1.0f, 1.0f, 2.0f};
-    return shape;
-}
-
-EntityId add_object(World& world, MapObjectKind kind, const Transform& transform,
-                    MapObjectShapeInfo shape = unit_box_shape()) {
-    MapObject object;
-    object.shape = std::move(shape);
-    object.transform = transform;
-    object.kind = std::move(kind);
-    object.id = take_entity_id(world);
-    world.map_objects.push_back(std::move(object));
-    return world.map_objects.back().id;
-}
-
+// Its box runs from (-1, -1, 0) to (1, 1, 2), and it starts on.
 EntityId add_power_up_at(World& world, const Vec3& at, std::int32_t min_off_ms = 0,
                          std::int32_t max_off_ms = 0, const std::string& name = "HealthPack") {
     auto params = std::make_shared<PowerUpParams>();
@@ -59,7 +44,7 @@ EntityId add_power_up_at(World& world, const Vec3& at, std::int32_t min_off_ms =
     params->kind = "health";
     params->min_off_ms = min_off_ms;
     params->max_off_ms = max_off_ms;
-    return add_object(world, PowerUp{params}, test::translation(at));
+    return add_power_up(world, "", params, test::translation(at), default_map_object_shape());
 }
 
 std::shared_ptr<BoostParams> pad_params(float velocity, std::uint8_t mode = 0) {
@@ -70,17 +55,18 @@ std::shared_ptr<BoostParams> pad_params(float velocity, std::uint8_t mode = 0) {
     return params;
 }
 
+// The pads here have no state timers (min_durations 0): adding one draws
+// nothing from the generator.
 EntityId add_pad_at(World& world, const Vec3& at, std::shared_ptr<const BoostParams> params) {
-    Boost boost;
-    boost.params = std::move(params);
-    return add_object(world, boost, test::translation(at));
+    return add_boost_pad(world, "", std::move(params), test::translation(at),
+                         default_map_object_shape());
 }
 
 TEST(TankZones, ZoneTestComparesSquaredDistanceInTheObjectFrameWithTheReach) {
     const float reach = tank_contact_radius(*two_metre_tank_params());
     ASSERT_NEAR(reach, 2.005f, 1e-3f);
     MapObject object;
-    object.shape = unit_box_shape();
+    object.shape = default_map_object_shape();
     object.transform = test::translation({});
     // Turned a quarter about z, scaled by 2, at x = 10: the box covers
     // 8..12 in x and -2..2 in y, and distances shrink by half in its frame.
@@ -340,7 +326,7 @@ Mat4 direction_node(const Vec3& up) {
 TEST(PadLaunch, LaunchDirectionComesFromTheStateSequenceThenTheDefaultThenTheUpAxis) {
     const Vec3 default_up{0.0f, 1.0f, 1.0f};
     const Vec3 launch_up{1.0f, 0.0f, 1.0f};
-    MapObjectShapeInfo with_nodes = unit_box_shape();
+    MapObjectShapeInfo with_nodes = default_map_object_shape();
     with_nodes.direction = direction_node(default_up);
     with_nodes.direction_by_sequence = {{"Idle", direction_node({0.0f, -1.0f, 0.0f})},
                                         {"Launch", direction_node(launch_up)}};
@@ -360,7 +346,7 @@ TEST(PadLaunch, LaunchDirectionComesFromTheStateSequenceThenTheDefaultThenTheUpA
         std::uint64_t state;
         Vec3 direction;
     };
-    const MapObjectShapeInfo plain = unit_box_shape();
+    const MapObjectShapeInfo plain = default_map_object_shape();
     const Case cases[] = {
         {"the state's sequence, letter case ignored", &with_nodes, "LAUNCH", 0, turned(launch_up)},
         {"a state beyond the last uses the last state's name", &with_nodes, "launch", 9,
@@ -403,13 +389,9 @@ std::shared_ptr<FlagParams> ball_params(bool no_pickup) {
 }
 
 EntityId add_ball(World& world, const Vec3& at, bool no_pickup) {
-    FlagState flag;
-    flag.params = ball_params(no_pickup);
-    flag.id = take_entity_id(world);
-    flag.position = at;
-    flag.at_rest = true;
-    world.flags.push_back(flag);
-    return flag.id;
+    const EntityId id = add_flag(world, ball_params(no_pickup), at);
+    world.flags.back().at_rest = true;
+    return id;
 }
 
 TEST(BallContact, BallIsPushedAlongTheTanksMotionAndLifted) {

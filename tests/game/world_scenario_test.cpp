@@ -5,27 +5,18 @@
 
 #include <memory>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "game/flags.h"
 #include "game/world.h"
 #include "game/world_step.h"
+#include "support/world_events.h"
 #include "support/world_fixtures.h"
 
 namespace kr::game {
 namespace {
 
-template <typename E>
-std::vector<E> events_of(const std::vector<WorldEvent>& events) {
-    std::vector<E> out;
-    for (const WorldEvent& e : events) {
-        if (const auto* x = std::get_if<E>(&e)) {
-            out.push_back(*x);
-        }
-    }
-    return out;
-}
+using test::events_of;
 
 TEST(WorldScenario, FlagIsTakenCarriedAndReturned) {
     World world = new_world(test::flat_heightfield());

@@ -16,13 +16,13 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include "support/png_decode.h"
 
 #include "assets/data/mission.h"
 #include "assets/terrain.h"
 #include "ron/reader.h"
 #include "ron/value.h"
 #include "support/builtin_files.h"
+#include "support/png_decode.h"
 
 namespace {
 
@@ -240,18 +240,19 @@ TEST(BuiltinMissions, ObjectsStandOnTheGroundAndThePlayPlacesLieInsideTheArea) {
         struct Spot {
             double x, y, z;
         };
+        const auto spot = [](const auto& object) {
+            const auto& at = *object.position;
+            return Spot{number(at[0]), number(at[1]), number(at[2])};
+        };
         std::vector<Spot> spawns, pickups;
         for (const SpawnPoint& s : all_of<SpawnPoint>(mission)) {
-            spawns.push_back(
-                {number((*s.position)[0]), number((*s.position)[1]), number((*s.position)[2])});
+            spawns.push_back(spot(s));
         }
         for (const PowerUp& p : all_of<PowerUp>(mission)) {
-            pickups.push_back(
-                {number((*p.position)[0]), number((*p.position)[1]), number((*p.position)[2])});
+            pickups.push_back(spot(p));
         }
         for (const Boost& p : all_of<Boost>(mission)) {
-            pickups.push_back(
-                {number((*p.position)[0]), number((*p.position)[1]), number((*p.position)[2])});
+            pickups.push_back(spot(p));
         }
         for (const auto* list : {&spawns, &pickups}) {
             for (const Spot& s : *list) {
@@ -267,8 +268,8 @@ TEST(BuiltinMissions, ObjectsStandOnTheGroundAndThePlayPlacesLieInsideTheArea) {
             }
         }
         for (const Prop& p : all_of<Prop>(mission)) {
-            const double x = number((*p.position)[0]), y = number((*p.position)[1]);
-            EXPECT_NEAR(number((*p.position)[2]), ground_at(t, square, x, y), 3.0) << x << " " << y;
+            const Spot s = spot(p);
+            EXPECT_NEAR(s.z, ground_at(t, square, s.x, s.y), 3.0) << s.x << " " << s.y;
         }
     }
 }

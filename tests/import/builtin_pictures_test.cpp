@@ -10,35 +10,25 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include "support/png_decode.h"
 
 #include "ron/reader.h"
+#include "ron/unicode.h"
 #include "ron/value.h"
 #include "support/builtin_files.h"
+#include "support/png_decode.h"
 
 namespace {
 
 using kr::assets::read_builtin;
 
-struct Rgba {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> px;
+using Rgba = kr::test::DecodedPicture;
 
-    const std::uint8_t* at(int x, int y) const { return &px[(std::size_t(y) * width + x) * 4]; }
-};
-
+// An empty picture when the file does not decode.
 Rgba decode(std::string_view relative) {
-    Rgba out;
     std::string why;
     auto picture = kr::test::decode_png(read_builtin(relative), &why);
     EXPECT_TRUE(picture.has_value()) << relative << ": " << why;
-    if (picture) {
-        out.width = picture->width;
-        out.height = picture->height;
-        out.px = std::move(picture->rgba);
-    }
-    return out;
+    return picture ? std::move(*picture) : Rgba{};
 }
 
 struct Picture {
@@ -201,35 +191,7 @@ TEST(BuiltinPictures, DetailTextureAveragesMidGrey) {
     EXPECT_NEAR(sum / (double(img.width) * img.height), 128.0, 2.0);
 }
 
-TEST(SkyMaterialLists, NameTheirFivePicturesOneALineWithCrLf) {
-    struct Case {
-        const char* list;
-        const char* stem;
-        std::size_t bytes;
-    };
-    const Case kCases[] = {{"sky/moon.dml", "moon", 60}, {"sky/darkcortex.dml", "darkcortex", 90}};
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.list);
-        const std::string text = read_builtin(c.list);
-        EXPECT_EQ(text.size(), c.bytes);
-        std::vector<std::string> lines;
-        std::size_t start = 0;
-        for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos;
-             start = end + 2) {
-            lines.push_back(text.substr(start, end - start));
-        }
-        EXPECT_EQ(start, text.size()) << "the last line ends in CR LF too";
-        ASSERT_EQ(lines.size(), 5u);
-        for (int i = 0; i < 5; ++i) {
-            const std::string expected = std::string(c.stem) + "0" + std::to_string(i + 1) + ".png";
-            EXPECT_EQ(lines[std::size_t(i)], expected);
-            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(KR_BUILTIN_DIR) /
-                                                         "sky" / expected))
-                << expected;
-        }
-    }
-}
-
+// The lines of a text, each ended by CR LF except perhaps the last.
 std::vector<std::string> split_crlf_lines(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -243,6 +205,30 @@ std::vector<std::string> split_crlf_lines(const std::string& text) {
         start = end + 2;
     }
     return lines;
+}
+
+TEST(SkyMaterialLists, NameTheirFivePicturesOneALineWithCrLf) {
+    struct Case {
+        const char* list;
+        const char* stem;
+        std::size_t bytes;
+    };
+    const Case kCases[] = {{"sky/moon.dml", "moon", 60}, {"sky/darkcortex.dml", "darkcortex", 90}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.list);
+        const std::string text = read_builtin(c.list);
+        EXPECT_EQ(text.size(), c.bytes);
+        EXPECT_TRUE(text.ends_with("\r\n")) << "the last line ends in CR LF too";
+        const auto lines = split_crlf_lines(text);
+        ASSERT_EQ(lines.size(), 5u);
+        for (int i = 0; i < 5; ++i) {
+            const std::string expected = std::string(c.stem) + "0" + std::to_string(i + 1) + ".png";
+            EXPECT_EQ(lines[std::size_t(i)], expected);
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(KR_BUILTIN_DIR) /
+                                                         "sky" / expected))
+                << expected;
+        }
+    }
 }
 
 TEST(DefaultBindings, FileHasTheDocumentedLayout) {
@@ -424,51 +410,12 @@ TEST(DefaultBindings, BindEveryActionToTheKeysOfTheBindingModel) {
     EXPECT_EQ(found, kExpected);
 }
 
-bool valid_utf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t len = 0;
-        char32_t cp = 0;
-        if (c < 0x80) {
-            len = 1;
-            cp = c;
-        } else if ((c & 0xE0) == 0xC0) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > s.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) {
-                return false;
-            }
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        const char32_t min[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < min[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            return false;
-        }
-        i += len;
-    }
-    return true;
-}
-
 TEST(Credits, AreUtf8TextWithATitleLine) {
-    EXPECT_FALSE(valid_utf8("\xC0\xAF")) << "the check refuses an overlong form";
-    EXPECT_FALSE(valid_utf8("\xED\xA0\x80")) << "the check refuses a surrogate";
+    EXPECT_FALSE(kr::ron::is_valid_utf8("\xC0\xAF")) << "the check refuses an overlong form";
+    EXPECT_FALSE(kr::ron::is_valid_utf8("\xED\xA0\x80")) << "the check refuses a surrogate";
     const std::string text = read_builtin("ui/credits.txt");
     ASSERT_FALSE(text.empty());
-    EXPECT_TRUE(valid_utf8(text));
+    EXPECT_TRUE(kr::ron::is_valid_utf8(text));
     const auto lines = split_crlf_lines(text);
     ASSERT_GT(lines.size(), 1u);
     EXPECT_FALSE(lines[0].empty()) << "the first line is the gold title";

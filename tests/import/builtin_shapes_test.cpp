@@ -1,30 +1,24 @@
 #include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include "support/png_decode.h"
 
 #include "assets/dts.h"
 #include "assets/dts_sequence.h"
 #include "assets/shape_mesh.h"
 #include "game/statics.h"
+#include "game/vec.h"
+#include "support/builtin_files.h"
+#include "support/png_decode.h"
+#include "support/world_fixtures.h"
 
 // The program's own props and projectile shapes, and the pictures beside
 // them, as the game and the renderer will take them.
 namespace kr::assets {
 namespace {
-
-std::string read_file(const std::string& relative) {
-    const std::string path = std::string(KR_BUILTIN_DIR) + "/" + relative;
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in.good()) << path;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string folder_of(const std::string& path) {
     return path.substr(0, path.rfind('/') + 1);
@@ -110,22 +104,16 @@ const char* const kGlowPictures[] = {
 };
 
 Shape read_shape(const std::string& path) {
-    auto shape = read_dts(read_file(path));
+    auto shape = read_dts(read_builtin(path));
     EXPECT_TRUE(shape.ok()) << (shape.ok() ? std::string() : shape.error());
     return shape.ok() ? *shape : Shape{};
 }
 
-const game::Transform kIdentity{Point3{1, 0, 0}, Point3{0, 1, 0}, Point3{0, 0, 1}, Point3{}};
+using game::cross;
+using game::dot;
+using game::operator-;
 
-Point3 sub(Point3 a, Point3 b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-Point3 cross(Point3 a, Point3 b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-float dot(Point3 a, Point3 b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
+const game::Transform kIdentity = test::translation({});
 
 TEST(BuiltinShapes, EveryShapeReadsAndDrawsItsFirstDetailWithTexturesBesideIt) {
     for (const ShapeCase& c : kShapes) {
@@ -141,7 +129,7 @@ TEST(BuiltinShapes, EveryShapeReadsAndDrawsItsFirstDetailWithTexturesBesideIt) {
         for (const ShapeMaterial& m : shape.materials) {
             SCOPED_TRACE(m.name);
             EXPECT_FALSE(is_ifl_material(m.name));
-            const std::string bytes = read_file(folder_of(c.path) + material_file_name(m.name));
+            const std::string bytes = read_builtin(folder_of(c.path) + material_file_name(m.name));
             EXPECT_TRUE(test::decode_png(bytes).has_value());
         }
         for (const ShapeMeshPart& part : parts) {
@@ -160,7 +148,7 @@ TEST(BuiltinShapes, EveryShapeReadsAndDrawsItsFirstDetailWithTexturesBesideIt) {
             for (const Triangle& t : part.triangles) {
                 const Point3 a = part.positions[t[0]], b = part.positions[t[1]],
                              c2 = part.positions[t[2]];
-                const Point3 face = cross(sub(c2, a), sub(b, a));
+                const Point3 face = cross(c2 - a, b - a);
                 ASSERT_GT(dot(face, part.normals[t[0]]), 0.0f);
             }
         }
@@ -210,7 +198,7 @@ TEST(BuiltinShapes, DevboxCollisionFacesPointOutOfTheBox) {
         const auto& t = collider.triangles[i];
         const Point3 mid{(t[0].x + t[1].x + t[2].x) / 3.0f, (t[0].y + t[1].y + t[2].y) / 3.0f,
                          (t[0].z + t[1].z + t[2].z) / 3.0f};
-        EXPECT_GT(dot(collider.normals[i], sub(mid, centre)), 0.5f);
+        EXPECT_GT(dot(collider.normals[i], mid - centre), 0.5f);
     }
     EXPECT_EQ(collider.box.min, (Point3{-1, -1, 0}));
     EXPECT_EQ(collider.box.max, (Point3{1, 1, 2}));
@@ -218,7 +206,7 @@ TEST(BuiltinShapes, DevboxCollisionFacesPointOutOfTheBox) {
 
 TEST(BuiltinShapes, MortarRocketFliesNoseFirstAlongY) {
     const Shape shape = read_shape("models/projectiles/mortarrocket.dts");
-    const Point3 size = sub(shape.bounds.max, shape.bounds.min);
+    const Point3 size = shape.bounds.max - shape.bounds.min;
     EXPECT_GT(size.y, 3.0f * size.x);
     EXPECT_GT(size.y, 3.0f * size.z);
     // The nose is the far end along +y; the hot nozzle is the glowing one.
@@ -232,7 +220,7 @@ TEST(BuiltinShapes, EveryPictureDecodesAtAPowerOfTwoSize) {
     for (const char* path : kPictures) {
         SCOPED_TRACE(path);
         std::string why;
-        const auto picture = test::decode_png(read_file(path), &why);
+        const auto picture = test::decode_png(read_builtin(path), &why);
         ASSERT_TRUE(picture.has_value()) << why;
         const int w = picture->width;
         EXPECT_EQ(w, picture->height);
@@ -243,7 +231,7 @@ TEST(BuiltinShapes, EveryPictureDecodesAtAPowerOfTwoSize) {
 TEST(BuiltinShapes, GlowPicturesFadeToTransparentCorners) {
     for (const char* path : kGlowPictures) {
         SCOPED_TRACE(path);
-        const auto picture = test::decode_png(read_file(path));
+        const auto picture = test::decode_png(read_builtin(path));
         ASSERT_TRUE(picture.has_value());
         EXPECT_EQ(picture->channels, 4);
         const int w = picture->width;
@@ -259,8 +247,8 @@ TEST(BuiltinShapes, GlowPicturesFadeToTransparentCorners) {
         EXPECT_GT(opaque, 0);
     }
     // The two lanterns share one glow.
-    EXPECT_EQ(read_file("models/props/halloween/lantern_glow.png"),
-              read_file("models/props/halloween/lantern_tall_glow.png"));
+    EXPECT_EQ(read_builtin("models/props/halloween/lantern_glow.png"),
+              read_builtin("models/props/halloween/lantern_tall_glow.png"));
 }
 
 }  // namespace

@@ -8,55 +8,16 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <vorbis/vorbisfile.h>
+
+#include "support/ogg_decode.h"
 
 namespace {
 
 const std::filesystem::path kBuiltin = KR_BUILTIN_DIR;
 
-struct Decoded {
-    bool ok = false;
-    long rate = 0;
-    int channels = 0;
-    std::vector<float> samples;  // interleaved by frame
-    std::size_t frames() const { return channels > 0 ? samples.size() / std::size_t(channels) : 0; }
-    float at(std::size_t frame, int channel) const {
-        return samples[frame * std::size_t(channels) + std::size_t(channel)];
-    }
-};
+using kr::test::DecodedSound;
 
-Decoded decode(const std::filesystem::path& path) {
-    Decoded out;
-    OggVorbis_File file;
-    if (ov_fopen(path.c_str(), &file) != 0) {
-        return out;
-    }
-    vorbis_info* info = ov_info(&file, -1);
-    out.rate = info->rate;
-    out.channels = info->channels;
-    int section = 0;
-    for (;;) {
-        float** pcm = nullptr;
-        long n = ov_read_float(&file, &pcm, 4096, &section);
-        if (n < 0) {
-            ov_clear(&file);
-            return out;
-        }
-        if (n == 0) {
-            break;
-        }
-        for (long i = 0; i < n; ++i) {
-            for (int c = 0; c < out.channels; ++c) {
-                out.samples.push_back(pcm[c][i]);
-            }
-        }
-    }
-    ov_clear(&file);
-    out.ok = true;
-    return out;
-}
-
-double rms(const Decoded& d, int channel, std::size_t first, std::size_t count) {
+double rms(const DecodedSound& d, int channel, std::size_t first, std::size_t count) {
     double sum = 0;
     for (std::size_t i = first; i < first + count; ++i) {
         sum += double(d.at(i, channel)) * d.at(i, channel);
@@ -66,11 +27,11 @@ double rms(const Decoded& d, int channel, std::size_t first, std::size_t count) 
 
 TEST(BuiltinSounds, MusicIsAStereoLoopOfHalfAMinuteToAMinute) {
     const auto path = kBuiltin / "sound/music/nightdrive.ogg";
-    Decoded music = decode(path);
-    ASSERT_TRUE(music.ok) << path;
-    EXPECT_EQ(music.rate, 44100);
-    EXPECT_EQ(music.channels, 2);
-    const double seconds = double(music.frames()) / 44100.0;
+    const auto music = kr::test::decode_ogg(path);
+    ASSERT_TRUE(music.has_value()) << path;
+    EXPECT_EQ(music->rate, 44100);
+    EXPECT_EQ(music->channels, 2);
+    const double seconds = double(music->frames()) / 44100.0;
     EXPECT_GE(seconds, 30.0);
     EXPECT_LE(seconds, 60.0);
     const auto bytes = std::filesystem::file_size(path);
@@ -81,8 +42,9 @@ TEST(BuiltinSounds, MusicIsAStereoLoopOfHalfAMinuteToAMinute) {
 // between them larger than nearly all of the music's own steps is heard as a
 // click, and a loop that fades out and in is heard as a gap in the groove.
 TEST(BuiltinSounds, MusicLoopsWithoutClickOrGap) {
-    Decoded music = decode(kBuiltin / "sound/music/nightdrive.ogg");
-    ASSERT_TRUE(music.ok);
+    const auto decoded = kr::test::decode_ogg(kBuiltin / "sound/music/nightdrive.ogg");
+    ASSERT_TRUE(decoded.has_value());
+    const DecodedSound& music = *decoded;
     const std::size_t n = music.frames();
     ASSERT_GT(n, 44100u);
     const std::size_t window = 44100 / 20;
@@ -111,8 +73,9 @@ TEST(BuiltinSounds, VoiceLinesAreShortNormalisedMonoAnnouncements) {
     };
     for (const char* name : kLines) {
         SCOPED_TRACE(name);
-        Decoded line = decode(kBuiltin / "sound/voice" / name);
-        ASSERT_TRUE(line.ok);
+        const auto decoded = kr::test::decode_ogg(kBuiltin / "sound/voice" / name);
+        ASSERT_TRUE(decoded.has_value());
+        const DecodedSound& line = *decoded;
         EXPECT_EQ(line.rate, 44100);
         EXPECT_EQ(line.channels, 1);
         const double seconds = double(line.frames()) / 44100.0;

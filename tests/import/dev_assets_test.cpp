@@ -1,7 +1,5 @@
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,14 +10,15 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <vorbis/vorbisfile.h>
-#include "support/png_decode.h"
 
 #include "assets/dts.h"
 #include "assets/dts_sequence.h"
 #include "assets/shape.h"
 #include "game/shape_layout.h"
 #include "game/tank_params.h"
+#include "platform/ascii.h"
+#include "support/ogg_decode.h"
+#include "support/png_decode.h"
 
 // The development asset set: with the built-in files it must hold every
 // file the built-in data and missions name, and every stand-in must load the
@@ -28,12 +27,6 @@ namespace kr::assets {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -48,7 +41,7 @@ std::map<std::string, fs::path> index_files() {
     for (const char* root : {KR_BUILTIN_DIR, KR_DEV_ASSETS_DIR}) {
         for (const auto& e : fs::recursive_directory_iterator(root)) {
             if (e.is_regular_file()) {
-                files[lower(fs::relative(e.path(), root).generic_string())] = e.path();
+                files[to_ascii_lower(fs::relative(e.path(), root).generic_string())] = e.path();
             }
         }
     }
@@ -58,7 +51,7 @@ std::map<std::string, fs::path> index_files() {
 std::vector<fs::path> dev_files(const std::string& extension) {
     std::vector<fs::path> out;
     for (const auto& e : fs::recursive_directory_iterator(KR_DEV_ASSETS_DIR)) {
-        if (e.is_regular_file() && lower(e.path().extension().string()) == extension) {
+        if (e.is_regular_file() && to_ascii_lower(e.path().extension().string()) == extension) {
             out.push_back(e.path());
         }
     }
@@ -97,19 +90,19 @@ TEST(DevAssets, EveryPathTheBuiltInDataNameResolves) {
     ASSERT_GT(names.size(), 100u);
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        EXPECT_TRUE(files.count(lower(name))) << "nothing in builtin/ or assets/dev/";
+        EXPECT_TRUE(files.count(to_ascii_lower(name))) << "nothing in builtin/ or assets/dev/";
     }
 }
 
 TEST(DevAssets, StandInsDoNotShadowBuiltInFiles) {
     std::set<std::string> builtin;
     for (const auto& e : fs::recursive_directory_iterator(KR_BUILTIN_DIR)) {
-        builtin.insert(lower(fs::relative(e.path(), KR_BUILTIN_DIR).generic_string()));
+        builtin.insert(to_ascii_lower(fs::relative(e.path(), KR_BUILTIN_DIR).generic_string()));
     }
     for (const auto& e : fs::recursive_directory_iterator(KR_DEV_ASSETS_DIR)) {
         if (e.is_regular_file()) {
             const std::string rel =
-                lower(fs::relative(e.path(), KR_DEV_ASSETS_DIR).generic_string());
+                to_ascii_lower(fs::relative(e.path(), KR_DEV_ASSETS_DIR).generic_string());
             EXPECT_FALSE(builtin.count(rel)) << rel;
         }
     }
@@ -126,9 +119,10 @@ TEST(DevAssets, EveryStandInShapeReadsWithItsTexturesBesideIt) {
         EXPECT_LE(shape.bounds.min.x, shape.bounds.max.x);
         ASSERT_FALSE(shape.materials.empty());
         const std::string folder =
-            lower(fs::relative(path.parent_path(), KR_DEV_ASSETS_DIR).generic_string());
+            to_ascii_lower(fs::relative(path.parent_path(), KR_DEV_ASSETS_DIR).generic_string());
         for (const ShapeMaterial& m : shape.materials) {
-            EXPECT_TRUE(files.count(folder + "/" + lower(material_file_name(m.name)))) << m.name;
+            EXPECT_TRUE(files.count(folder + "/" + to_ascii_lower(material_file_name(m.name))))
+                << m.name;
         }
     }
 }
@@ -138,7 +132,7 @@ TEST(DevAssets, TankStandInsCarryEveryMountNodeAndADeathSequence) {
     const std::regex shape_field("\\n\\s*shape: \"([^\"]+)\"");
     std::set<std::string> paths;
     for (std::sregex_iterator it(tanks.begin(), tanks.end(), shape_field), end; it != end; ++it) {
-        paths.insert(lower((*it)[1].str()));
+        paths.insert(to_ascii_lower((*it)[1].str()));
     }
     ASSERT_GE(paths.size(), 5u);
     const game::TankNodeLayout fallback = game::default_tank_node_layout();
@@ -208,25 +202,13 @@ TEST(DevAssets, EveryStandInOggDecodesToSound) {
     ASSERT_FALSE(sounds.empty());
     for (const fs::path& path : sounds) {
         SCOPED_TRACE(path.string());
-        OggVorbis_File file;
-        ASSERT_EQ(ov_fopen(path.c_str(), &file), 0);
-        long frames = 0;
+        const auto sound = test::decode_ogg(path);
+        ASSERT_TRUE(sound.has_value()) << "does not open, or a stream error";
         float peak = 0.0f;
-        for (;;) {
-            float** pcm = nullptr;
-            int section = 0;
-            const long n = ov_read_float(&file, &pcm, 4096, &section);
-            if (n <= 0) {
-                EXPECT_EQ(n, 0) << "stream error";
-                break;
-            }
-            frames += n;
-            for (long i = 0; i < n; ++i) {
-                peak = std::max(peak, std::fabs(pcm[0][i]));
-            }
+        for (std::size_t i = 0; i < sound->frames(); ++i) {
+            peak = std::max(peak, std::fabs(sound->at(i, 0)));
         }
-        ov_clear(&file);
-        EXPECT_GT(frames, 0);
+        EXPECT_GT(sound->frames(), 0u);
         EXPECT_GT(peak, 0.01f) << "silent";
     }
 }

@@ -204,12 +204,7 @@ TEST(ConnectionPacking, EveryDatagramOfEmptyUnreliableMessagesStaysReadable) {
         const std::uint32_t sent = conn.send(0ms, t);
         std::size_t carried = 0;
         for (const Bytes& datagram : t.sent) {
-            const GamePacket packet = decoded(datagram);
-            const auto* data = std::get_if<Data>(&packet);
-            ASSERT_NE(data, nullptr);
-            auto payload = decode_data_payload(data->payload);
-            ASSERT_TRUE(payload.ok()) << describe(payload.error());
-            carried += payload->unreliable.size();
+            carried += payload_of(datagram).unreliable.size();
         }
         EXPECT_GE(sent, 1u);
         EXPECT_EQ(carried + conn.stats(0ms).unreliable_dropped, c.empty + c.other);
@@ -545,21 +540,24 @@ struct LinkEnd {
     // Hands in every datagram due now; checks each message against the next
     // one expected. Returns false on the first fault.
     bool poll(NetTime now) {
+        // Datagrams that were news, the only ones that show the peer alive.
+        const auto fresh = [&] {
+            const ConnectionStats s = conn.stats(now);
+            return s.datagrams_received - s.duplicate_datagrams;
+        };
         std::array<std::uint8_t, 1500> buffer;
         while (auto got = transport.recv_from(buffer)) {
             if (got->size > kMaxDatagram) {
                 ADD_FAILURE() << "datagram of " << got->size << " bytes";
                 return false;
             }
-            const std::uint64_t alive_before =
-                conn.stats(now).datagrams_received - conn.stats(now).duplicate_datagrams;
+            const std::uint64_t fresh_before = fresh();
             if (auto error =
                     hand_in(conn, Bytes(buffer.begin(), buffer.begin() + got->size), now)) {
                 ADD_FAILURE() << *error;
                 return false;
             }
-            if (conn.stats(now).datagrams_received - conn.stats(now).duplicate_datagrams >
-                alive_before) {
+            if (fresh() > fresh_before) {
                 last_alive = now;
             }
             for (; !conn.received().empty(); conn.received().pop_front()) {

@@ -80,11 +80,7 @@ TEST(MasterMessage, LaysOutAHeartbeatAsHeaderFieldsAndZeros) {
 // are picked so that each byte tells which field it belongs to.
 TEST(MasterMessage, LaysOutEveryKindByteForByte) {
     const SocketAddress v4 = SocketAddress::v4(10, 20, 30, 40, 0x6d60);
-    std::array<std::uint8_t, 16> ip{};
-    for (std::size_t i = 0; i < ip.size(); ++i) {
-        ip[i] = static_cast<std::uint8_t>(0xa0 + i);
-    }
-    const SocketAddress v6 = SocketAddress::v6(ip, 0x0201);
+    const SocketAddress v6 = v6_address(0xa0, 0x0201);
     const Bytes v4_bytes = {4, 10, 20, 30, 40, 0x60, 0x6d};
     const Bytes v6_bytes = {6,    0xa0, 0xa1, 0xa2, 0xa3, 0xa4, 0xa5, 0xa6, 0xa7, 0xa8,
                             0xa9, 0xaa, 0xab, 0xac, 0xad, 0xae, 0xaf, 0x01, 0x02};

@@ -7,18 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/counting_bytes.h"
+
 namespace kr::net {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes filled(std::size_t n, std::uint8_t first = 0) {
-    Bytes out(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        out[i] = static_cast<std::uint8_t>(first + i);
-    }
-    return out;
-}
+using test::counting_bytes;
 
 // A datagram of the given size whose leading bytes are given.
 Bytes datagram(std::size_t size, const Bytes& head) {
@@ -37,13 +32,13 @@ TEST(GamePacket, RoundTripsEveryKindAtItsSize) {
     const Case cases[] = {
         {ConnectRequest{kProtocolVersion, 0x1122334455667788, 0x99}, 256},
         {Challenge{0x0102030405060708, 0xa1a2a3a4a5a6a7a8}, 17},
-        {ChallengeResponse{11, 7, 8, 9, 0xffffffffffffffff, filled(10)}, 256},
+        {ChallengeResponse{11, 7, 8, 9, 0xffffffffffffffff, counting_bytes(10)}, 256},
         {Accept{42, 0xdeadbeef}, 13},
         {Reject{42, "full"}, 14},
-        {Data{kHeader, filled(5)}, 18},
+        {Data{kHeader, counting_bytes(5)}, 18},
         {Close{kHeader, "bye"}, 17},
         {InfoQuery{kProtocolVersion, 0x5555}, 384},
-        {InfoReply{kProtocolVersion, 0x5555, filled(20)}, 33},
+        {InfoReply{kProtocolVersion, 0x5555, counting_bytes(20)}, 33},
         {AckOnly{kHeader}, 13},
     };
     for (const Case& c : cases) {
@@ -130,7 +125,7 @@ TEST(GamePacket, PadsAndCutsTheConnectPayload) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.payload);
         ChallengeResponse p;
-        p.payload = filled(c.payload, 1);
+        p.payload = counting_bytes(c.payload, 1);
         const Bytes bytes = encode_game_packet(p);
         ASSERT_EQ(bytes.size(), c.size);
         EXPECT_EQ(bytes[39] | (bytes[40] << 8), static_cast<int>(c.length_field));
@@ -167,11 +162,11 @@ TEST(GamePacket, CutsReasonsAtACharacterBoundary) {
 }
 
 TEST(GamePacket, KeepsInfoDatagramsWithin384Bytes) {
-    const Bytes reply = encode_game_packet(InfoReply{kProtocolVersion, 3, filled(500)});
+    const Bytes reply = encode_game_packet(InfoReply{kProtocolVersion, 3, counting_bytes(500)});
     EXPECT_EQ(reply.size(), 384u);
     const auto back = decode_game_packet(reply);
     ASSERT_TRUE(back.ok());
-    EXPECT_EQ(std::get<InfoReply>(*back).record, Bytes(filled(371)));
+    EXPECT_EQ(std::get<InfoReply>(*back).record, counting_bytes(371));
     EXPECT_EQ(encode_game_packet(InfoQuery{kProtocolVersion, ~0ull}).size(), 384u);
 }
 
@@ -205,15 +200,16 @@ TEST(GamePacket, RefusesMalformedDatagrams) {
     const WireError bad_magic{WireError::BadMagic{}};
     auto truncated = [](std::uint64_t n) { return WireError{WireError::Truncated{n}}; };
 
-    Bytes response_long = encode_game_packet(ChallengeResponse{});
-    response_long[39] = 0x85;  // 901
-    response_long[40] = 0x03;
-    Bytes response_short = encode_game_packet(ChallengeResponse{});
-    response_short[39] = 0x2c;  // 300, in a 256-byte datagram
-    response_short[40] = 0x01;
-    Bytes reply_long = encode_game_packet(InfoReply{});
-    reply_long[11] = 0x74;  // 372
-    reply_long[12] = 0x01;
+    // A valid datagram whose little-endian length field at `at` says `length`.
+    auto with_length = [](Bytes bytes, std::size_t at, std::uint16_t length) {
+        bytes[at] = static_cast<std::uint8_t>(length);
+        bytes[at + 1] = static_cast<std::uint8_t>(length >> 8);
+        return bytes;
+    };
+    const Bytes response_long = with_length(encode_game_packet(ChallengeResponse{}), 39, 901);
+    // 300, in a 256-byte datagram.
+    const Bytes response_short = with_length(encode_game_packet(ChallengeResponse{}), 39, 300);
+    const Bytes reply_long = with_length(encode_game_packet(InfoReply{}), 11, 372);
 
     struct Case {
         const char* name;
@@ -276,11 +272,38 @@ TEST(GamePacket, ChecksTheGameMagic) {
 
 // ---- payload sections ----
 
+// Builds a payload stream bit by bit, to spell out what the encoder must
+// make and the shapes it never makes.
+struct Stream {
+    BitWriter w;
+    Stream& bit(bool b) {
+        w.write_bit(b);
+        return *this;
+    }
+    Stream& bits(std::uint64_t v, std::uint32_t n) {
+        w.write_bits(v, n);
+        return *this;
+    }
+    Stream& varint(std::uint64_t v) {
+        w.write_varint(v);
+        return *this;
+    }
+    Stream& zeros(std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            w.write_bits(0, 8);
+        }
+        return *this;
+    }
+    Bytes done() { return w.finish_bits(); }
+};
+
 DataPayload mixed_payload() {
     DataPayload p;
-    p.chunks = {{100, false, filled(300)}, {101, false, filled(300, 7)}, {102, true, filled(3)}};
-    p.messages = {{7, filled(1)}, {8, {}}, {10, filled(40)}};
-    p.unreliable = {filled(200), {}, filled(1, 9)};
+    p.chunks = {{100, false, counting_bytes(300)},
+                {101, false, counting_bytes(300, 7)},
+                {102, true, counting_bytes(3)}};
+    p.messages = {{7, counting_bytes(1)}, {8, {}}, {10, counting_bytes(40)}};
+    p.unreliable = {counting_bytes(200), {}, counting_bytes(1, 9)};
     return p;
 }
 
@@ -290,11 +313,11 @@ TEST(DataPayload, RoundTripsSectionsInAnyCombination) {
     wrapping.chunks = {{65534, false, {1}}, {65535, false, {2}}, {0, true, {3}}, {5, false, {}}};
     wrapping.messages = {{65535, {4}}, {0, {5}}};
     DataPayload only_unreliable;
-    only_unreliable.unreliable = {filled(1100)};
+    only_unreliable.unreliable = {counting_bytes(1100)};
     DataPayload only_chunks;
     only_chunks.chunks = {{9, true, {}}};
     DataPayload only_messages;
-    only_messages.messages = {{0, filled(2)}};
+    only_messages.messages = {{0, counting_bytes(2)}};
 
     struct Case {
         const char* name;
@@ -356,44 +379,16 @@ TEST(DataPayload, CodesIdsAsGapsFromTheFirst) {
         for (const std::uint16_t id : c.ids) {
             p.messages.push_back({id, {}});
         }
-        BitWriter expected;
-        expected.write_bit(false);
-        expected.write_bit(true);
-        expected.write_varint(c.ids.size());
-        expected.write_bits(c.ids.front(), 16);
-        expected.write_varint(0);
+        // No chunks; the messages: count, first id, its empty length, then a
+        // gap and an empty length each; no unreliable.
+        Stream expected;
+        expected.bit(false).bit(true).varint(c.ids.size()).bits(c.ids.front(), 16).varint(0);
         for (const std::uint64_t gap : c.gaps) {
-            expected.write_varint(gap);
-            expected.write_varint(0);
+            expected.varint(gap).varint(0);
         }
-        expected.write_bit(false);
-        EXPECT_EQ(encode_data_payload(p), expected.finish_bits());
+        EXPECT_EQ(encode_data_payload(p), expected.bit(false).done());
     }
 }
-
-// Builds a payload stream by hand, for the shapes our encoder never makes.
-struct Stream {
-    BitWriter w;
-    Stream& bit(bool b) {
-        w.write_bit(b);
-        return *this;
-    }
-    Stream& bits(std::uint64_t v, std::uint32_t n) {
-        w.write_bits(v, n);
-        return *this;
-    }
-    Stream& varint(std::uint64_t v) {
-        w.write_varint(v);
-        return *this;
-    }
-    Stream& zeros(std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) {
-            w.write_bits(0, 8);
-        }
-        return *this;
-    }
-    Bytes done() { return w.finish_bits(); }
-};
 
 TEST(DataPayload, RefusesMalformedSections) {
     const WireError section_count{WireError::Invalid{"section count"}};
@@ -457,7 +452,7 @@ TEST(SipHash, MatchesTheReferenceVectors) {
                           {15, 0xa129ca6149be45e5ull}, {63, 0x958a324ceb064572ull}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);
-        EXPECT_EQ(sip_hash_24(k0, k1, filled(c.n)), c.hash);
+        EXPECT_EQ(sip_hash_24(k0, k1, counting_bytes(c.n)), c.hash);
     }
 }
 

@@ -2,10 +2,11 @@
 
 #include <cstdint>
 #include <deque>
-#include <numeric>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/counting_bytes.h"
 
 namespace kr::net {
 namespace {
@@ -15,12 +16,6 @@ using namespace std::chrono_literals;
 
 constexpr NetDuration kRto = 150ms;
 constexpr std::uint64_t kLots = 1'000'000;
-
-Bytes counting(std::size_t n) {
-    Bytes b(n);
-    std::iota(b.begin(), b.end(), std::uint8_t{0});
-    return b;
-}
 
 TEST(VarintBytes, CountsSevenBitGroups) {
     struct Case {
@@ -45,7 +40,7 @@ TEST(ReliableSendQueue, CutsMessagesInto384ByteChunks) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.length);
         ReliableSendQueue q;
-        ASSERT_EQ(q.queue(counting(c.length), 0), QueueResult::Queued);
+        ASSERT_EQ(q.queue(test::counting_bytes(c.length), 0), QueueResult::Queued);
         ASSERT_EQ(q.chunks.size(), c.chunks);
         EXPECT_EQ(q.queued_bytes, c.length);
         EXPECT_EQ(q.chunks.back().bytes.size(), c.last_size);

@@ -5,12 +5,14 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "net/master_message.h"
+#include "support/counting_bytes.h"
 #include "support/memory_network.h"
 
 namespace kr::net {
@@ -76,29 +78,40 @@ protected:
         network->log = std::move(kept);
         return out;
     }
-    std::vector<GamePacket> packets_to(const SocketAddress& to) {
-        std::vector<GamePacket> out;
+    // Takes the datagrams sent to `to` and decodes each; one that does not
+    // decode fails the test and is left out.
+    template <typename T>
+    std::vector<T> decoded_to(const SocketAddress& to,
+                              WireResult<T> (*decode)(std::span<const std::uint8_t>),
+                              const char* what) {
+        std::vector<T> out;
         for (const Bytes& bytes : take_sent(to)) {
-            auto decoded = decode_game_packet(bytes);
+            auto decoded = decode(bytes);
             if (!decoded) {
-                ADD_FAILURE() << "the server sent an undecodable game datagram";
+                ADD_FAILURE() << "the server sent an undecodable " << what;
                 continue;
             }
             out.push_back(decoded.value());
         }
         return out;
     }
+    std::vector<GamePacket> packets_to(const SocketAddress& to) {
+        return decoded_to(to, decode_game_packet, "game datagram");
+    }
     std::vector<MasterMessage> master_messages_to(const SocketAddress& to) {
-        std::vector<MasterMessage> out;
-        for (const Bytes& bytes : take_sent(to)) {
-            auto decoded = decode_master_message(bytes);
-            if (!decoded) {
-                ADD_FAILURE() << "the server sent an undecodable master message";
-                continue;
-            }
-            out.push_back(decoded.value());
+        return decoded_to(to, decode_master_message, "master message");
+    }
+
+    // A connection the server ends tells its client three times.
+    void expect_close_notices(const SocketAddress& to, const std::string& reason) {
+        SCOPED_TRACE(reason);
+        const auto sent = packets_to(to);
+        ASSERT_EQ(sent.size(), 3u);
+        for (const GamePacket& packet : sent) {
+            const auto* close = std::get_if<Close>(&packet);
+            ASSERT_NE(close, nullptr);
+            EXPECT_EQ(close->reason, reason);
         }
-        return out;
     }
 
     std::uint64_t cookie_for(const SocketAddress& address, std::uint64_t nonce) const {
@@ -439,10 +452,7 @@ TEST_F(NetServerTest, AnswersInfoQueriesWithAtMost371BytesOfTheRecord) {
     poll();
     EXPECT_TRUE(packets_to(browser).empty());
 
-    Bytes record(500);
-    for (std::size_t i = 0; i < record.size(); ++i) {
-        record[i] = static_cast<std::uint8_t>(i);
-    }
+    const Bytes record = test::counting_bytes(500);
     server->set_info_record(record);
     send(browser, InfoQuery{10, 78});  // any version is answered
     poll();
@@ -523,9 +533,7 @@ TEST_F(NetServerTest, ClientsLeaveByCloseTimeoutOrProtocolError) {
     const std::vector<Event> broken{
         {Event::Disconnected{bad.id, protocol_error("reliable chunk too large")}}};
     EXPECT_EQ(events(), broken);
-    const auto notice = packets_to(bad.address);
-    ASSERT_EQ(notice.size(), 3u);
-    EXPECT_EQ(std::get<Close>(notice[0]).reason, "reliable chunk too large");
+    expect_close_notices(bad.address, "reliable chunk too large");
     EXPECT_EQ(server->connection_count(), 0u);
 }
 
@@ -548,9 +556,7 @@ TEST_F(NetServerTest, ClientsTimingOutInOnePollLeaveInAscendingIdOrder) {
     };
     EXPECT_EQ(events(), expected);
     for (const Client* gone : {&first, &second}) {
-        const auto sent = packets_to(gone->address);
-        ASSERT_EQ(sent.size(), 3u);
-        EXPECT_EQ(std::get<Close>(sent[2]).reason, "timeout");
+        expect_close_notices(gone->address, "timeout");
     }
     EXPECT_EQ(server->connection_ids(), std::vector<std::uint32_t>{kept.id});
 }
@@ -609,9 +615,7 @@ TEST_F(NetServerTest, DropsAClientAfterMoreThan100MalformedDatagramsInOneSecond)
             const std::vector<Event> expected{
                 {Event::Disconnected{client.id, protocol_error("too many malformed packets")}}};
             EXPECT_EQ(events(), expected);
-            const auto notice = packets_to(client.address);
-            ASSERT_EQ(notice.size(), 3u);
-            EXPECT_EQ(std::get<Close>(notice[0]).reason, "too many malformed packets");
+            expect_close_notices(client.address, "too many malformed packets");
         } else {
             EXPECT_TRUE(events().empty());
             ASSERT_NE(server->connection(client.id), nullptr);
@@ -644,9 +648,7 @@ TEST_F(NetServerTest, SendMessageReportsQueueResultsAndDropsOnOverflow) {
     const std::vector<Event> expected{
         {Event::Disconnected{c.id, DisconnectReason{DisconnectReason::Overflow{}}}}};
     EXPECT_EQ(events(), expected);
-    const auto notice = packets_to(c.address);
-    ASSERT_EQ(notice.size(), 3u);
-    EXPECT_EQ(std::get<Close>(notice[0]).reason, "overflow");
+    expect_close_notices(c.address, "overflow");
     EXPECT_EQ(server->send_message(c.id, 2, Bytes{1}, now), 0);
 
     // Disconnecting twice tells the client once.

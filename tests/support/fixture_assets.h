@@ -393,9 +393,7 @@ inline std::vector<assets::FieldRecord> fixture_definition_records() {
 }
 
 inline game::FieldsStore fixture_fields_store() {
-    game::FieldsStore store = game::new_fields_store();
-    game::rebuild_fields_store(store, fixture_definition_records(), std::nullopt);
-    return store;
+    return store_of(fixture_definition_records());
 }
 
 // ---- Mission -----------------------------------------------------------------

@@ -32,10 +32,8 @@ public:
     public:
         Result<void> send_to(std::span<const std::uint8_t> bytes,
                              const net::SocketAddress& destination) override {
-            ++pipe_->sent_;
             if (destination != other().address_ ||
                 pipe_->random_.next_unit() < pipe_->config_.loss) {
-                ++pipe_->lost_;
                 return {};
             }
             net::NetDuration delay = pipe_->config_.delay;
@@ -62,7 +60,6 @@ public:
         }
 
         net::SocketAddress local_address() const override { return address_; }
-        std::size_t waiting() const { return inbox_.size(); }
 
     private:
         friend class LossyPipe;
@@ -87,17 +84,12 @@ public:
     End& a() { return a_; }
     End& b() { return b_; }
     void set_now(net::NetTime now) { now_ = now; }
-    net::NetTime now() const { return now_; }
-    std::uint64_t sent() const { return sent_; }
-    std::uint64_t lost() const { return lost_; }
 
 private:
     LossyLinkConfig config_;
     net::SplitMix64 random_;
     net::NetTime now_{};
     std::uint64_t order_ = 0;
-    std::uint64_t sent_ = 0;
-    std::uint64_t lost_ = 0;
     End a_;
     End b_;
 };

@@ -3,16 +3,17 @@
 // An in-memory datagram network for endpoint and connection tests: each
 // MemoryTransport has an address on a shared MemoryNetwork, and a send puts
 // the bytes straight into the destination's inbox (or nowhere, when nobody
-// has that address). A test may watch, drop or change datagrams in flight.
+// has that address). A test may watch datagrams in flight, inject its own
+// and make sends fail.
 
 #include <algorithm>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "net/address.h"
@@ -30,15 +31,9 @@ struct MemoryNetwork {
     std::map<net::SocketAddress, std::deque<MemoryDatagram>> inboxes;
     // Every datagram sent, in order, delivered or not.
     std::vector<MemoryDatagram> log;
-    // Returns false to lose the datagram; may change its bytes.
-    std::function<bool(MemoryDatagram&)> filter;
     // When set, a send returns this error instead of delivering.
     std::optional<std::string> send_error;
 
-    std::size_t sent_to(const net::SocketAddress& to) const {
-        return static_cast<std::size_t>(std::count_if(
-            log.begin(), log.end(), [&](const MemoryDatagram& d) { return d.to == to; }));
-    }
     // Puts a datagram into an inbox as if a peer at `from` had sent it.
     void inject(const net::SocketAddress& from, const net::SocketAddress& to,
                 std::vector<std::uint8_t> bytes) {
@@ -60,9 +55,6 @@ public:
         network_->log.push_back(datagram);
         if (network_->send_error) {
             return err(*network_->send_error);
-        }
-        if (network_->filter && !network_->filter(datagram)) {
-            return {};
         }
         auto inbox = network_->inboxes.find(destination);
         if (inbox != network_->inboxes.end()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +20,11 @@ struct DecodedPicture {
     int channels = 0;
     // width × height × 4 bytes, rows top to bottom.
     std::vector<std::uint8_t> rgba;
+
+    // The four bytes of pixel (x, y).
+    const std::uint8_t* at(int x, int y) const {
+        return &rgba[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4];
+    }
 };
 
 // None when the bytes are no picture stb can read; `why` then says why.

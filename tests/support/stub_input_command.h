@@ -1,9 +1,9 @@
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 
 #include "net/bits.h"
+#include "net/bytes.h"
 
 namespace kr::test {
 
@@ -31,33 +31,18 @@ struct StubCommandCodec {
 
     static net::WireResult<StubCommand> read(net::BitReader& r) {
         StubCommand c;
-        auto forward = r.read_bits(2);
-        if (!forward) {
-            return Err<net::WireError>{forward.error()};
-        }
+        KR_WIRE_TRY(forward, r.read_bits(2));
         c.forward = axis_value(*forward);
-        auto turn = r.read_bits(2);
-        if (!turn) {
-            return Err<net::WireError>{turn.error()};
-        }
+        KR_WIRE_TRY(turn, r.read_bits(2));
         c.turn = axis_value(*turn);
         for (std::uint16_t* angle : {&c.yaw, &c.pitch}) {
-            auto present = r.read_bit();
-            if (!present) {
-                return Err<net::WireError>{present.error()};
-            }
+            KR_WIRE_TRY(present, r.read_bit());
             if (*present) {
-                auto value = r.read_bits(16);
-                if (!value) {
-                    return Err<net::WireError>{value.error()};
-                }
+                KR_WIRE_TRY(value, r.read_bits(16));
                 *angle = static_cast<std::uint16_t>(*value);
             }
         }
-        auto fire = r.read_bit();
-        if (!fire) {
-            return Err<net::WireError>{fire.error()};
-        }
+        KR_WIRE_TRY(fire, r.read_bit());
         c.fire = *fire;
         return c;
     }

@@ -8,29 +8,20 @@
 
 #include "assets/layout.h"
 #include "assets/terrain.h"
+#include "platform/splitmix.h"
 
 namespace kr::test {
 
-// A small generator with the same sequence on every machine and standard
-// library (the standard distributions differ between libraries).
-class SplitMix64 {
+// The shared generator with the draws the fixtures need.
+class SplitMix64 : public platform::SplitMix64 {
 public:
-    explicit SplitMix64(std::uint64_t seed) : state_(seed) {}
+    explicit SplitMix64(std::uint64_t seed) : platform::SplitMix64{seed} {}
 
-    std::uint64_t next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
     // A value in lo..hi, both included; the slight bias does not matter here.
     std::uint64_t between(std::uint64_t lo, std::uint64_t hi) {
         return lo + next() % (hi - lo + 1);
     }
     std::uint8_t byte() { return static_cast<std::uint8_t>(next()); }
-
-private:
-    std::uint64_t state_;
 };
 
 struct TerrainGenOptions {

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/splitmix.h"
+
 // What every content generator needs: whole-file writes that create their
 // folders, PNG encoding, and a small seeded generator whose sequence is the
 // same on every machine and standard library.
@@ -22,21 +24,12 @@ std::vector<std::uint8_t> encode_png(int width, int height, int channels,
 void write_png(const std::filesystem::path& path, int width, int height, int channels,
                const std::vector<std::uint8_t>& pixels);
 
-class Rng {
+class Rng : public platform::SplitMix64 {
 public:
-    explicit Rng(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
+    explicit Rng(std::uint64_t seed) : platform::SplitMix64{seed} {}
     // 0 <= x < 1.
-    double unit() { return double(next() >> 11) * (1.0 / 9007199254740992.0); }
+    double unit() { return next_unit(); }
     double between(double lo, double hi) { return lo + (hi - lo) * unit(); }
-
-private:
-    std::uint64_t state_;
 };
 
 }  // namespace kr::content

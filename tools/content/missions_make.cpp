@@ -71,6 +71,16 @@ std::string quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
 
+// The header line names a mission by its id in capitals.
+std::string upper(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') {
+            c = char(c - 'a' + 'A');
+        }
+    }
+    return text;
+}
+
 // --- The height field -----------------------------------------------------------
 
 struct Field {
@@ -241,7 +251,6 @@ struct Palette {
 
 struct Plan {
     std::string id;
-    std::string title;  // the id as the header line writes it
     std::string display_name;
     std::vector<std::string> description;  // header lines
     std::string desc0;
@@ -348,7 +357,8 @@ struct Crater {
 
 struct Ground {
     Field field;
-    Field wet;  // 0..1: stream bed or crater floor, for materials and colour
+    // 0..1: stream bed or crater floor, for materials and colour.
+    Field wet{std::vector<double>(kSide * kSide, 0.0)};
     std::vector<Crater> craters;
 };
 
@@ -360,9 +370,6 @@ double stream_centre(double u) {
 
 Ground grow_ground(const Plan& plan, Rng& rng) {
     Ground g;
-    for (double& w : g.wet.h) {
-        w = 0;
-    }
     Fbm hills(rng, 4, 5);
     Fbm detail(rng, 16, 3);
     const double half = plan.area / 2;
@@ -573,7 +580,7 @@ Layout place(const Plan& plan, Ground& g, Rng& rng) {
             }
         }
         // Driftwood and boats belong on the stream banks.
-        if (p.what.find("/green/") != std::string::npos && !g.wet.h.empty()) {
+        if (p.what.find("/green/") != std::string::npos) {
             const double v = (p.y - kOrigin) / kSquare;
             const double side = rng.unit() < 0.5 ? -1 : 1;
             double x = kOrigin + kSquare * (stream_centre(v) + side * rng.between(3.5, 5.5));
@@ -835,7 +842,7 @@ void write_placed(Text& t, int in, const char* tag, const std::string& name, con
 
 std::string mission_text(const Plan& plan, const Layout& l, Rng& rng) {
     Text t;
-    t.line(0, "// Mission " + plan.title + ", Korvel's own map: generated.");
+    t.line(0, "// Mission " + upper(plan.id) + ", Korvel's own map: generated.");
     for (const std::string& d : plan.description) {
         t.line(0, "// " + d);
     }
@@ -1027,7 +1034,6 @@ std::vector<Plan> plans() {
     {
         Plan p;
         p.id = "kr1_5";
-        p.title = "KR1_5";
         p.display_name = "Driftwood Bend";
         p.description = {"A green valley cut by a winding stream, with driftwood on its",
                          "banks and low hills round the field. Eight spawn points a team,",
@@ -1066,7 +1072,6 @@ std::vector<Plan> plans() {
     {
         Plan p;
         p.id = "kr2_5";
-        p.title = "KR2_5";
         p.display_name = "Eclipse Creek";
         p.description = {"A cold blue upland under an eclipsed sun: a deep creek, frosted",
                          "tops and boulder fields. Eight spawn points a team."};
@@ -1102,7 +1107,6 @@ std::vector<Plan> plans() {
     {
         Plan p;
         p.id = "kr3_5";
-        p.title = "KR3_5";
         p.display_name = "Lantern Hollow";
         p.description = {"A red hollow among sharp ridges, lit by lanterns and carved",
                          "pumpkins, with a dark tower and a fallen fighter. Embers drift",
@@ -1145,7 +1149,6 @@ std::vector<Plan> plans() {
     for (int which = 1; which <= 2; ++which) {
         Plan p;
         p.id = "kr4_" + std::to_string(which);
-        p.title = "KR4_" + std::to_string(which);
         p.music = "Lunar";
         p.gravity = "0.45";
         p.style = which == 1 ? Style::moon_base : Style::moon_wreck;
@@ -1211,7 +1214,6 @@ std::vector<Plan> plans() {
     {
         Plan p;
         p.id = "poweruptest";
-        p.title = "POWERUPTEST";
         p.display_name = "Power-up Test";
         p.description = {"A level grid for trying every power-up, the pads and the practice",
                          "ball: the test power-ups stand in a row across the middle, the pads",
@@ -1320,9 +1322,6 @@ int main(int argc, char** argv) {
             Rng rng(plan.seed);
             Ground ground;
             if (plan.style == Style::flat) {
-                for (double& w : ground.wet.h) {
-                    w = 0;
-                }
                 shape_test_ground(ground.field);
             } else {
                 ground = grow_ground(plan, rng);

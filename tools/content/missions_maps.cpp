@@ -11,16 +11,17 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "assets/data/mission.h"
 #include "assets/terrain.h"
 #include "content_files.h"
+#include "platform/file_read.h"
 
 namespace {
 
@@ -30,11 +31,11 @@ using namespace kr::assets;
 constexpr int kScale = 4;  // pixels a terrain square
 
 std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error(path.string() + ": cannot be read");
+    auto bytes = kr::platform::read_whole_file(path);
+    if (!bytes.ok()) {
+        throw std::runtime_error(path.string() + ": " + bytes.error());
     }
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return std::move(*bytes);
 }
 
 struct Mark {

@@ -164,7 +164,6 @@ public:
             p = {rng.between(0.1, 0.9), rng.between(0.1, 0.9)};
         }
     }
-    int cells() const { return n_; }
 
     Hit at(double x, double y) const {
         const double u = x * n_;

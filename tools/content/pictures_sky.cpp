@@ -175,16 +175,13 @@ void moon_sky(const std::filesystem::path& dir) {
     const Vec3 pole = normalize({0.35, -0.45, 0.82});
     SpaceNoise glow(1101);
     SpaceNoise lanes(1102);
-    const auto band = [&](Vec3 d) {
-        const double lat = std::asin(std::clamp(dot(d, pole), -1.0, 1.0));
-        return std::exp(-std::pow(lat / 0.24, 2.0));
-    };
+    const auto latitude = [&](Vec3 d) { return std::asin(std::clamp(dot(d, pole), -1.0, 1.0)); };
+    const auto band = [&](Vec3 d) { return std::exp(-std::pow(latitude(d) / 0.24, 2.0)); };
     auto faces = paint_faces([&](Vec3 d) {
         const double b = band(d);
         const double cloud = 0.55 + 0.45 * glow.fbm(d.x, d.y, d.z, 2.5, 6);
-        const double dust =
-            smoothstep(0.05, 0.45, lanes.fbm(d.x, d.y, d.z, 4.0, 5)) *
-            std::exp(-std::pow(std::asin(std::clamp(dot(d, pole), -1.0, 1.0)) / 0.08, 2.0));
+        const double dust = smoothstep(0.05, 0.45, lanes.fbm(d.x, d.y, d.z, 4.0, 5)) *
+                            std::exp(-std::pow(latitude(d) / 0.08, 2.0));
         const double light = b * cloud * (1.0 - 0.85 * dust);
         return hex(0x030406) + hex(0x2C2A33) * light + hex(0x1A1C26) * (b * b * cloud * 0.6);
     });

@@ -57,6 +57,11 @@ Point3 normalised(Point3 a) {
     const float l = length(a);
     return l > 0.0f ? a * (1.0f / l) : Point3{0, 0, 1};
 }
+// A direction square to `axis` (not normalised), from whichever world axis
+// lies further from it.
+Point3 across(Point3 axis) {
+    return cross(std::fabs(axis.z) < 0.9f ? Point3{0, 0, 1} : Point3{1, 0, 0}, axis);
+}
 
 // An affine map: columns x, y, z (the images of the axes) and a translation.
 struct Xf {
@@ -238,8 +243,7 @@ struct Builder {
             reach = std::max(reach, length(p - c));
         }
         const Point3 axis = normalised(c - inside);
-        const Point3 side =
-            normalised(cross(std::fabs(axis.z) < 0.9f ? Point3{0, 0, 1} : Point3{1, 0, 0}, axis));
+        const Point3 side = normalised(across(axis));
         const Point3 up = cross(axis, side);
         std::vector<Point2> tex;
         for (const auto& p : ring) {
@@ -285,8 +289,7 @@ struct Builder {
     // A round bar from a to b.
     void tube(Point3 a, Point3 b, float radius, int segments, Rect r, bool caps = true) {
         const Point3 axis = normalised(b - a);
-        const Point3 s =
-            normalised(cross(std::fabs(axis.z) < 0.9f ? Point3{0, 0, 1} : Point3{1, 0, 0}, axis));
+        const Point3 s = normalised(across(axis));
         const Point3 t = cross(axis, s);
         std::vector<std::vector<Point3>> rings(2);
         for (int j = 0; j < segments; ++j) {
@@ -306,9 +309,7 @@ struct Builder {
             const Point3 ahead = path[std::min(i + 1, path.size() - 1)];
             const Point3 behind = path[i == 0 ? 0 : i - 1];
             const Point3 axis = normalised(ahead - behind);
-            Point3 s =
-                i == 0 ? cross(std::fabs(axis.z) < 0.9f ? Point3{0, 0, 1} : Point3{1, 0, 0}, axis)
-                       : prev_s - axis * dot(prev_s, axis);
+            Point3 s = i == 0 ? across(axis) : prev_s - axis * dot(prev_s, axis);
             s = normalised(s);
             prev_s = s;
             const Point3 t = cross(axis, s);
@@ -761,7 +762,6 @@ void basemodule(Builder& b, Builder& c) {
     for (float z : {-1.5f, 0.0f, 1.5f}) {
         b.lathe({{1.56f, z - 0.12f}, {1.56f, z + 0.12f}}, 12, fit, true);
     }
-    b.xf = Xf{};
     // The airlock on the +y side, with its door.
     b.xf = move(0.0f, 1.3f, 1.75f) * turn_x(-90.0f);
     b.lathe({{0.75f, 0.0f}, {0.75f, 1.0f}}, 8, fit, true, 22.5f);
@@ -1183,7 +1183,6 @@ int main(int argc, char** argv) {
             Builder solid;
             solid.material = -1;
             model.build(look, solid);
-            solid.material = -1;
             kr::content::write_file(out / model.path,
                                     make_dts(model.object, look, solid, model.materials));
         }

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include <vorbis/vorbisenc.h>
+
+#include "platform/file_read.h"
 
 namespace kr::content {
 
@@ -23,12 +23,11 @@ std::uint16_t le16(const std::uint8_t* p) {
 }  // namespace
 
 PcmSound read_wav(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot read " + path.string());
+    const auto file = kr::platform::read_whole_file(path);
+    if (!file.ok()) {
+        throw std::runtime_error("cannot read " + path.string() + ": " + file.error());
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> bytes(file->begin(), file->end());
     auto fail = [&](const char* why) { throw std::runtime_error(path.string() + ": " + why); };
     if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
         std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {

@@ -120,6 +120,13 @@ void hat(Bus& bus, std::int64_t pos, double vel, bool open, Rng& rng) {
     }
 }
 
+// A swept filter takes new coefficients but keeps its history, so that the
+// sweep does not click.
+void retune(Biquad& filter, Biquad next) {
+    next.x1 = filter.x1, next.x2 = filter.x2, next.y1 = filter.y1, next.y2 = filter.y2;
+    filter = next;
+}
+
 // A plucked saw with a sub-octave sine; the filter opens on each note and
 // closes fast, the pumping line such night drives ride on.
 void bass(Bus& bus, std::int64_t pos, std::int64_t dur, double note, double vel) {
@@ -130,10 +137,7 @@ void bass(Bus& bus, std::int64_t pos, std::int64_t dur, double note, double vel)
     for (std::int64_t i = 0; i < dur + release; ++i) {
         double t = double(i) / kRate;
         if (i % 32 == 0) {
-            double cutoff = 220 + 1600 * std::exp(-t / 0.07);
-            Biquad next = Biquad::lowpass(kRate, cutoff, 1.4);
-            next.x1 = filter.x1, next.x2 = filter.x2, next.y1 = filter.y1, next.y2 = filter.y2;
-            filter = next;
+            retune(filter, Biquad::lowpass(kRate, 220 + 1600 * std::exp(-t / 0.07), 1.4));
         }
         double env = std::min(1.0, t / 0.003);
         if (i >= dur) {
@@ -184,9 +188,7 @@ void arp(Bus& bus, std::int64_t pos, double note, double vel) {
     for (std::int64_t i = 0; i < len; ++i) {
         double t = double(i) / kRate;
         if (i % 32 == 0) {
-            Biquad next = Biquad::lowpass(kRate, 700 + 3200 * std::exp(-t / 0.05), 1.1);
-            next.x1 = filter.x1, next.x2 = filter.x2, next.y1 = filter.y1, next.y2 = filter.y2;
-            filter = next;
+            retune(filter, Biquad::lowpass(kRate, 700 + 3200 * std::exp(-t / 0.05), 1.1));
         }
         double env =
             std::exp(-t / 0.12) * std::min(1.0, t / 0.002) * (1.0 - double(i) / double(len));

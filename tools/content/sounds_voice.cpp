@@ -22,6 +22,14 @@ using kr::content::PcmSound;
 
 constexpr int kRate = 44100;
 
+double peak_of(const std::vector<double>& s) {
+    double p = 0;
+    for (double v : s) {
+        p = std::max(p, std::abs(v));
+    }
+    return p;
+}
+
 std::vector<double> to_mono(const PcmSound& in) {
     std::vector<double> out(in.samples.size() / std::size_t(in.channels));
     for (std::size_t i = 0; i < out.size(); ++i) {
@@ -37,11 +45,7 @@ std::vector<double> to_mono(const PcmSound& in) {
 // Drops the silence the synthesiser leaves around a line, keeping a few
 // milliseconds so the first consonant is not cut.
 std::vector<double> trim(const std::vector<double>& in, int rate) {
-    double peak = 0;
-    for (double v : in) {
-        peak = std::max(peak, std::abs(v));
-    }
-    double gate = peak * 0.02;
+    double gate = peak_of(in) * 0.02;
     std::size_t first = 0, last = in.size();
     while (first < in.size() && std::abs(in[first]) <= gate) {
         ++first;
@@ -88,13 +92,6 @@ std::vector<double> radio(std::vector<double> x) {
             v = f.process(v);
         }
     }
-    auto peak_of = [](const std::vector<double>& s) {
-        double p = 0;
-        for (double v : s) {
-            p = std::max(p, std::abs(v));
-        }
-        return p;
-    };
     double peak = peak_of(x);
     if (peak <= 0) {
         return x;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+// Floating-point values read as 64-bit integers (times, counts, indices)
+// that never overflow: a value past the range holds at its end, and a value
+// that is not a number reads 0, so that absurd data gives a number rather
+// than undefined behaviour.
+namespace kr::game {
+
+// trunc(value) as a signed 64-bit integer, saturating; 0 for not a number.
+// A float converts to double exactly, so this serves floats too.
+inline std::int64_t saturating_trunc(double value) {
+    constexpr double kTwoTo63 = 9223372036854775808.0;
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= kTwoTo63) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    if (value <= -kTwoTo63) {
+        return std::numeric_limits<std::int64_t>::min();
+    }
+    return static_cast<std::int64_t>(value);
+}
+
+}  // namespace kr::game
