@@ -4,7 +4,7 @@
 set -euo pipefail
 
 KR_PACKAGES=(
-    cmake ninja-build g++ pkg-config
+    cmake ninja-build g++ pkg-config ccache
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     libicu-dev
@@ -44,11 +44,18 @@ kr_install_deps() {
 }
 
 # Configures (once) and builds one build tree: kr_build DIR [cmake options...]
+# Objects go through ccache, with paths taken relative to the checkout, so a
+# fresh clone (CI's) or a second work tree reuses what an earlier build made.
 kr_build() {
     local dir=$1
     shift
-    if [ ! -f "$dir/build.ninja" ]; then
-        cmake -S "$KR_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+    local launcher=()
+    if command -v ccache >/dev/null 2>&1; then
+        launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     fi
-    cmake --build "$dir" -- --quiet
+    if [ ! -f "$dir/build.ninja" ]; then
+        cmake -S "$KR_ROOT" -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
+    fi
+    CCACHE_BASEDIR="$KR_ROOT" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}" \
+        cmake --build "$dir" -- --quiet
 }
