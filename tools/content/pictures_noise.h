@@ -26,6 +26,10 @@ inline double smoothstep(double a, double b, double x) {
     const double t = clamp01((x - a) / (b - a));
     return t * t * (3.0 - 2.0 * t);
 }
+// An index on a lattice that repeats every `period` points.
+inline int wrap(int i, int period) {
+    return ((i % period) + period) % period;
+}
 
 struct Rgb {
     double r = 0, g = 0, b = 0;
@@ -112,7 +116,6 @@ public:
 
 private:
     static double fade(double t) { return t * t * t * (t * (t * 6.0 - 15.0) + 10.0); }
-    static int wrap(int i, int p) { return ((i % p) + p) % p; }
 
     int period_;
     int period_v_;
@@ -175,7 +178,7 @@ public:
             for (int du = -2; du <= 2; ++du) {
                 const int iu = cu + du;
                 const int iv = cv + dv;
-                const int index = wrap(iv) * n_ + wrap(iu);
+                const int index = wrap(iv, n_) * n_ + wrap(iu, n_);
                 const auto& p = points_[std::size_t(index)];
                 const double d = std::hypot(iu + p.first - u, iv + p.second - v);
                 if (d < hit.f1) {
@@ -191,8 +194,6 @@ public:
     }
 
 private:
-    int wrap(int i) const { return ((i % n_) + n_) % n_; }
-
     int n_;
     std::vector<std::pair<double, double>> points_;
 };

@@ -21,9 +21,10 @@ constexpr int kSize = 512;
 // A height field over the tile, wrapping at its edges.
 struct Heights {
     std::vector<double> h = std::vector<double>(std::size_t(kSize) * kSize, 0.0);
-    double& at(int x, int y) { return h[std::size_t(wrap(y)) * kSize + wrap(x)]; }
-    double at(int x, int y) const { return h[std::size_t(wrap(y)) * kSize + wrap(x)]; }
-    static int wrap(int i) { return ((i % kSize) + kSize) % kSize; }
+    double& at(int x, int y) { return h[std::size_t(wrap(y, kSize)) * kSize + wrap(x, kSize)]; }
+    double at(int x, int y) const {
+        return h[std::size_t(wrap(y, kSize)) * kSize + wrap(x, kSize)];
+    }
 };
 
 template <typename F>
