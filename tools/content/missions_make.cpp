@@ -16,8 +16,9 @@
 #include "missions_terrain.h"
 #include "missions_text.h"
 
+using namespace kr::content::missions;
+
 int main(int argc, char** argv) {
-    using namespace kr::content::missions;
     if (argc != 2) {
         std::fprintf(stderr, "usage: missions_make <builtin folder>\n");
         return 2;

@@ -76,6 +76,12 @@ public:
         out_ += s;
         out_ += kEol;
     }
+    // A run of fixed lines at one indent.
+    void lines(int indent, std::initializer_list<const char*> texts) {
+        for (const char* s : texts) {
+            line(indent, s);
+        }
+    }
     const std::string& str() const { return out_; }
 
 private:
@@ -105,14 +111,9 @@ void write_lock(Text& t, int in, bool locks, const char* value) {
 void write_spawn(Text& t, int in, const Placed& p, bool locks) {
     t.line(in, "SpawnPoint(");
     write_pose(t, in + 1, p);
-    t.line(in + 1, "scale: (1, 1, 1),");
-    t.line(in + 1, "def: \"SpawnSphereMarker\",");
-    t.line(in + 1, "radius: 1,");
-    t.line(in + 1, "sphere_weight: 100,");
-    t.line(in + 1, "indoor_weight: 100,");
-    t.line(in + 1, "outdoor_weight: 100,");
-    t.line(in + 1, "lock_count: 0,");
-    t.line(in + 1, "homing_count: 0,");
+    t.lines(in + 1, {"scale: (1, 1, 1),", "def: \"SpawnSphereMarker\",", "radius: 1,",
+                     "sphere_weight: 100,", "indoor_weight: 100,", "outdoor_weight: 100,",
+                     "lock_count: 0,", "homing_count: 0,"});
     write_lock(t, in + 1, locks, "false");
     t.line(in, "),");
 }
@@ -201,14 +202,10 @@ std::string mission_text(const Plan& plan, const Layout& l, Rng& rng) {
         t.line(in + 1, "fog_volume_color" + std::to_string(i) + ": (128, 128, 128, 0),");
     }
     t.line(in + 1, "wind_velocity: " + tuple({rng.between(-1, 1), rng.between(-1, 1), 0}, 2) + ",");
-    t.line(in + 1, "wind_effect_precipitation: 0,");
-    t.line(in + 1, "no_render_bans: 0,");
-    t.line(in + 1, "cloud_height_per0: 0.35,");
-    t.line(in + 1, "cloud_height_per1: 0.25,");
-    t.line(in + 1, "cloud_height_per2: 0.2,");
-    t.line(in + 1, "cloud_speed1: 0.0001,");
-    t.line(in + 1, "cloud_speed2: 0.0002,");
-    t.line(in + 1, "cloud_speed3: 0.0003,");
+    t.lines(in + 1,
+            {"wind_effect_precipitation: 0,", "no_render_bans: 0,", "cloud_height_per0: 0.35,",
+             "cloud_height_per1: 0.25,", "cloud_height_per2: 0.2,", "cloud_speed1: 0.0001,",
+             "cloud_speed2: 0.0002,", "cloud_speed3: 0.0003,"});
     if (plan.sky_sprites) {
         t.line(in + 1, "sky_sprites: " + quoted(*plan.sky_sprites) + ",");
     }
