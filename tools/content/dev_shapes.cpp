@@ -271,14 +271,18 @@ std::vector<std::uint8_t> paint(std::array<int, 3> rgb, std::uint64_t seed, bool
 }
 
 // The nodes every tank shape carries, for a hull of half width w, half
-// length l and height h.
+// length l and height h. The hull reaches down to z = 0, below the inner
+// suspension points: the tank layout takes the shape's lowest point as where
+// the wheels bottom out, and the inner points' height above it as their
+// travel. A hull starting at the inner points' height leaves them no travel,
+// so no corner ever counts as touching the ground and the tank never drives.
 Model tank(float w, float l, float h, bool saucer) {
     Model m;
     Node hull{"hull", std::nullopt, {0, 0, 0}, {}};
     if (saucer) {
         hull.mesh.spike({0, 0, h * 0.45f}, w, h * 0.55f, h * 0.45f, 12);
     } else {
-        hull.mesh.box({-w, -l, 0.25f}, {w, l, h});
+        hull.mesh.box({-w, -l, 0}, {w, l, h});
     }
     m.nodes.push_back(hull);  // 0
     Node turret{"codeTurret", 0u, {0, 0.1f * l, h}, {}};
