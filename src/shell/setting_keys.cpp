@@ -15,49 +15,94 @@ namespace kr::shell {
 
 namespace {
 
+// --- The key table. Each typed key stands here once, with the default a
+// read gives for it and the range its reads (and, where the setter clamps,
+// its writes) are held to; its getter and setter both take the same row.
+
+// A float read, clamped; written clamped the same way.
+struct FloatKey {
+    std::string_view key;
+    float fallback;
+    float lo;
+    float hi;
+};
+
+// A float read truncated toward zero into an integer, then clamped; written
+// in decimal, clamped the same way.
+struct WholeKey {
+    std::string_view key;
+    float fallback;
+    std::int32_t lo;
+    std::int32_t hi;
+};
+
+// A number read, clamped as a double and truncated; written in decimal as
+// given, so an out-of-range value stays stored and only reads are held.
+struct CountKey {
+    std::string_view key;
+    double fallback;
+    double lo;
+    double hi;
+};
+
+// A flag read; `number_only` keys are on for a non-zero leading number alone,
+// not for the word true. Written as "1" or "0".
+struct FlagKey {
+    std::string_view key;
+    bool fallback;
+    bool number_only = false;
+};
+
+constexpr std::int32_t kIntMin = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
+
+constexpr WholeKey kPlayerTank{"player.tank", 0, 0, 3};
+constexpr FlagKey kFullScreen{"video.full_screen", true};
+constexpr FlagKey kDisableVsync{"video.disable_vertical_sync", false};
+constexpr WholeKey kDetailLevel{"video.detail_level", 2, 0, 2};
+// Unclamped: 0 follows the monitor, a negative value means no cap.
+constexpr WholeKey kMaxFps{"video.max_fps", 0, kIntMin, kIntMax};
+constexpr FlagKey kGlassJar{"graphics.glass_jar", true};
+constexpr FlagKey kHdr{"graphics.hdr", true};
+constexpr FloatKey kBloom{"graphics.bloom", 0.7f, 0, 1};
+constexpr FlagKey kNormalMaps{"graphics.normal_maps", true};
+constexpr FloatKey kNormalStrength{"graphics.normal_strength", 0.2f, 0, 2};
+constexpr WholeKey kSsao{"graphics.ssao", 1, 0, 2};
+constexpr FloatKey kAoStrength{"graphics.ao_strength", 0.5f, 0, 2};
+constexpr WholeKey kShadows{"graphics.shadows", 1, 0, 2};
+constexpr FlagKey kDynamicLights{"graphics.dynamic_lights", true};
+constexpr FloatKey kDynamicLightStrength{"graphics.dynamic_light_strength", 1, 0, 2};
+constexpr FlagKey kShowFps{"graphics.show_fps", true};
+constexpr FloatKey kHudScale{"graphics.hud_scale", 0.75f, 0.5f, 1.5f};
+constexpr FloatKey kMasterVolume{"audio.master_volume", 1, 0, 1};
+constexpr FloatKey kMusicVolume{"audio.music_volume", 0.8f, 0, 1};
+constexpr FloatKey kSoundVolume{"audio.sound_volume", 1, 0, 1};
+constexpr FloatKey kMouseSensitivity{"input.mouse_sensitivity", 0.25f, 0, 1};
+constexpr FlagKey kInvertMouse{"input.invert_mouse", false};
+constexpr FlagKey kReverseSteering{"input.reverse_steering", false};
+// On when the whole number is above 0.
+constexpr WholeKey kAimMode{"input.aim_mode", 1, kIntMin, kIntMax};
+constexpr CountKey kHostMode{"host.mode", 0, 0, 3};
+constexpr CountKey kHostMinutes{"host.minutes", 15, 1, 60};
+constexpr FlagKey kPortMapping{"net.port_mapping", true, true};
+constexpr CountKey kServerPort{"server.port", 28000, 1, 65535};
+constexpr CountKey kMaxPlayers{"server.max_players", 16, 1, 64};
+constexpr FlagKey kMapRotationRandom{"server.map_rotation_random", false, true};
+
+// Keys read and written as text, with no default but the empty text.
 constexpr std::string_view kPlayerName = "player.name";
-constexpr std::string_view kPlayerTank = "player.tank";
 constexpr std::string_view kPlayerTeam = "player.team";
 constexpr std::string_view kSimResolution = "video.sim_resolution";
 constexpr std::string_view kShellResolution = "video.shell_resolution";
-constexpr std::string_view kFullScreen = "video.full_screen";
 constexpr std::string_view kWindowMode = "video.window_mode";
-constexpr std::string_view kDisableVsync = "video.disable_vertical_sync";
-constexpr std::string_view kDetailLevel = "video.detail_level";
-constexpr std::string_view kMaxFps = "video.max_fps";
-constexpr std::string_view kGlassJar = "graphics.glass_jar";
-constexpr std::string_view kHdr = "graphics.hdr";
-constexpr std::string_view kBloom = "graphics.bloom";
-constexpr std::string_view kNormalMaps = "graphics.normal_maps";
-constexpr std::string_view kNormalStrength = "graphics.normal_strength";
-constexpr std::string_view kSsao = "graphics.ssao";
-constexpr std::string_view kAoStrength = "graphics.ao_strength";
-constexpr std::string_view kShadows = "graphics.shadows";
-constexpr std::string_view kDynamicLights = "graphics.dynamic_lights";
-constexpr std::string_view kDynamicLightStrength = "graphics.dynamic_light_strength";
-constexpr std::string_view kShowFps = "graphics.show_fps";
-constexpr std::string_view kHudScale = "graphics.hud_scale";
-constexpr std::string_view kMasterVolume = "audio.master_volume";
-constexpr std::string_view kMusicVolume = "audio.music_volume";
-constexpr std::string_view kSoundVolume = "audio.sound_volume";
-constexpr std::string_view kMouseSensitivity = "input.mouse_sensitivity";
-constexpr std::string_view kInvertMouse = "input.invert_mouse";
-constexpr std::string_view kReverseSteering = "input.reverse_steering";
-constexpr std::string_view kAimMode = "input.aim_mode";
 constexpr std::string_view kHostMission = "host.mission";
-constexpr std::string_view kHostMode = "host.mode";
-constexpr std::string_view kHostMinutes = "host.minutes";
 constexpr std::string_view kMasterServer = "net.master_server";
-constexpr std::string_view kPortMapping = "net.port_mapping";
 constexpr std::string_view kRecentServers = "net.recent_servers";
 constexpr std::string_view kDefaultMastersAdded = "net.default_masters_added";
 constexpr std::string_view kServerName = "server.name";
-constexpr std::string_view kServerPort = "server.port";
-constexpr std::string_view kMaxPlayers = "server.max_players";
 constexpr std::string_view kServerPassword = "server.password";
 constexpr std::string_view kDisplayOnMaster = "server.display_on_master";
 constexpr std::string_view kMapRotation = "server.map_rotation";
-constexpr std::string_view kMapRotationRandom = "server.map_rotation_random";
 
 constexpr std::size_t kMaxRecentServers = 8;
 constexpr std::string_view kMasterDefaultPortSuffix = ":28100";
@@ -80,29 +125,37 @@ std::int32_t truncate_to_i32(float v) {
     return static_cast<std::int32_t>(v);
 }
 
-std::int32_t read_float_as_int(const Vars& vars, std::string_view key, float fallback,
-                               std::int32_t lo, std::int32_t hi) {
-    return std::clamp(truncate_to_i32(get_setting_f32(vars, key, fallback)), lo, hi);
+float read_key(const Vars& vars, const FloatKey& k) {
+    return clamp_float(get_setting_f32(vars, k.key, k.fallback), k.lo, k.hi);
+}
+void write_key(Vars& vars, const FloatKey& k, float v) {
+    set_setting_f32(vars, k.key, clamp_float(v, k.lo, k.hi));
 }
 
-float read_float_clamped(const Vars& vars, std::string_view key, float fallback, float lo,
-                         float hi) {
-    return clamp_float(get_setting_f32(vars, key, fallback), lo, hi);
+std::int32_t read_key(const Vars& vars, const WholeKey& k) {
+    return std::clamp(truncate_to_i32(get_setting_f32(vars, k.key, k.fallback)), k.lo, k.hi);
+}
+void write_key(Vars& vars, const WholeKey& k, std::int32_t v) {
+    set_setting_text(vars, k.key, std::to_string(std::clamp(v, k.lo, k.hi)));
 }
 
-// Clamped while still a double, so the truncation below always fits.
+// Clamped while still a double, so the truncation always fits.
 template <typename Int>
-Int read_number_as_int(const Vars& vars, std::string_view key, double fallback, double lo,
-                       double hi) {
-    return static_cast<Int>(std::clamp(get_setting_f64(vars, key, fallback), lo, hi));
+Int read_key(const Vars& vars, const CountKey& k) {
+    return static_cast<Int>(std::clamp(get_setting_f64(vars, k.key, k.fallback), k.lo, k.hi));
+}
+void write_key(Vars& vars, const CountKey& k, std::uint32_t v) {
+    set_setting_text(vars, k.key, std::to_string(v));
 }
 
-void set_level_capped_at_2(Vars& vars, std::string_view key, std::uint8_t level) {
-    set_setting_text(vars, key, std::to_string(std::min<std::uint8_t>(level, 2)));
+bool read_key(const Vars& vars, const FlagKey& k) {
+    if (k.number_only) {
+        return get_setting_f64(vars, k.key, k.fallback ? 1 : 0) != 0;
+    }
+    return get_setting_bool(vars, k.key, k.fallback);
 }
-
-void set_float_clamped(Vars& vars, std::string_view key, float v, float lo, float hi) {
-    set_setting_f32(vars, key, clamp_float(v, lo, hi));
+void write_key(Vars& vars, const FlagKey& k, bool on) {
+    set_setting_bool(vars, k.key, on);
 }
 
 // Whether any piece of the comma-separated list has the comparison form of
@@ -141,7 +194,7 @@ std::string get_player_name(const Vars& vars) {
 }
 
 std::uint8_t get_player_tank(const Vars& vars) {
-    return static_cast<std::uint8_t>(read_float_as_int(vars, kPlayerTank, 0, 0, 3));
+    return static_cast<std::uint8_t>(read_key(vars, kPlayerTank));
 }
 
 std::string get_player_team(const Vars& vars) {
@@ -170,7 +223,7 @@ void set_sim_resolution(Vars& vars, std::uint32_t width, std::uint32_t height) {
 }
 
 WindowMode get_window_mode(const Vars& vars) {
-    const bool full = get_setting_bool(vars, kFullScreen, true);
+    const bool full = read_key(vars, kFullScreen);
     const bool borderless = to_ascii_lower(get_setting_string(vars, kWindowMode)) == "borderless";
     if (!full) {
         return WindowMode::Windowed;
@@ -179,7 +232,7 @@ WindowMode get_window_mode(const Vars& vars) {
 }
 
 void set_window_mode(Vars& vars, WindowMode mode) {
-    set_setting_bool(vars, kFullScreen, mode != WindowMode::Windowed);
+    write_key(vars, kFullScreen, mode != WindowMode::Windowed);
     switch (mode) {
         case WindowMode::Windowed:
             set_setting_text(vars, kWindowMode, "windowed");
@@ -194,144 +247,144 @@ void set_window_mode(Vars& vars, WindowMode mode) {
 }
 
 bool get_vsync(const Vars& vars) {
-    return !get_setting_bool(vars, kDisableVsync, false);
+    return !read_key(vars, kDisableVsync);
 }
 
 void set_vsync(Vars& vars, bool on) {
-    set_setting_bool(vars, kDisableVsync, !on);
+    write_key(vars, kDisableVsync, !on);
 }
 
 std::uint8_t get_detail_level(const Vars& vars) {
-    return static_cast<std::uint8_t>(read_float_as_int(vars, kDetailLevel, 2, 0, 2));
+    return static_cast<std::uint8_t>(read_key(vars, kDetailLevel));
 }
 
 void set_detail_level(Vars& vars, std::uint8_t level) {
-    set_level_capped_at_2(vars, kDetailLevel, level);
+    write_key(vars, kDetailLevel, level);
 }
 
 std::int32_t get_max_fps(const Vars& vars) {
-    return truncate_to_i32(get_setting_f32(vars, kMaxFps, 0));
+    return read_key(vars, kMaxFps);
 }
 
 void set_max_fps(Vars& vars, std::int32_t fps) {
-    set_setting_text(vars, kMaxFps, std::to_string(fps));
+    write_key(vars, kMaxFps, fps);
 }
 
 // --- graphics -------------------------------------------------------------
 
 bool get_glass_jar(const Vars& vars) {
-    return get_setting_bool(vars, kGlassJar, true);
+    return read_key(vars, kGlassJar);
 }
 void set_glass_jar(Vars& vars, bool on) {
-    set_setting_bool(vars, kGlassJar, on);
+    write_key(vars, kGlassJar, on);
 }
 
 bool get_hdr(const Vars& vars) {
-    return get_setting_bool(vars, kHdr, true);
+    return read_key(vars, kHdr);
 }
 void set_hdr(Vars& vars, bool on) {
-    set_setting_bool(vars, kHdr, on);
+    write_key(vars, kHdr, on);
 }
 
 float get_bloom(const Vars& vars) {
-    return read_float_clamped(vars, kBloom, 0.7f, 0, 1);
+    return read_key(vars, kBloom);
 }
 void set_bloom(Vars& vars, float bloom) {
-    set_float_clamped(vars, kBloom, bloom, 0, 1);
+    write_key(vars, kBloom, bloom);
 }
 
 bool get_normal_maps(const Vars& vars) {
-    return get_setting_bool(vars, kNormalMaps, true);
+    return read_key(vars, kNormalMaps);
 }
 void set_normal_maps(Vars& vars, bool on) {
-    set_setting_bool(vars, kNormalMaps, on);
+    write_key(vars, kNormalMaps, on);
 }
 
 float get_normal_strength(const Vars& vars) {
-    return read_float_clamped(vars, kNormalStrength, 0.2f, 0, 2);
+    return read_key(vars, kNormalStrength);
 }
 void set_normal_strength(Vars& vars, float strength) {
-    set_float_clamped(vars, kNormalStrength, strength, 0, 2);
+    write_key(vars, kNormalStrength, strength);
 }
 
 std::uint8_t get_ssao(const Vars& vars) {
-    return static_cast<std::uint8_t>(read_float_as_int(vars, kSsao, 1, 0, 2));
+    return static_cast<std::uint8_t>(read_key(vars, kSsao));
 }
 void set_ssao(Vars& vars, std::uint8_t level) {
-    set_level_capped_at_2(vars, kSsao, level);
+    write_key(vars, kSsao, level);
 }
 
 float get_ao_strength(const Vars& vars) {
-    return read_float_clamped(vars, kAoStrength, 0.5f, 0, 2);
+    return read_key(vars, kAoStrength);
 }
 void set_ao_strength(Vars& vars, float strength) {
-    set_float_clamped(vars, kAoStrength, strength, 0, 2);
+    write_key(vars, kAoStrength, strength);
 }
 
 std::uint8_t get_shadows(const Vars& vars) {
-    return static_cast<std::uint8_t>(read_float_as_int(vars, kShadows, 1, 0, 2));
+    return static_cast<std::uint8_t>(read_key(vars, kShadows));
 }
 void set_shadows(Vars& vars, std::uint8_t level) {
-    set_level_capped_at_2(vars, kShadows, level);
+    write_key(vars, kShadows, level);
 }
 
 bool get_dynamic_lights(const Vars& vars) {
-    return get_setting_bool(vars, kDynamicLights, true);
+    return read_key(vars, kDynamicLights);
 }
 void set_dynamic_lights(Vars& vars, bool on) {
-    set_setting_bool(vars, kDynamicLights, on);
+    write_key(vars, kDynamicLights, on);
 }
 
 float get_dynamic_light_strength(const Vars& vars) {
-    return read_float_clamped(vars, kDynamicLightStrength, 1, 0, 2);
+    return read_key(vars, kDynamicLightStrength);
 }
 void set_dynamic_light_strength(Vars& vars, float strength) {
-    set_float_clamped(vars, kDynamicLightStrength, strength, 0, 2);
+    write_key(vars, kDynamicLightStrength, strength);
 }
 
 bool get_show_fps(const Vars& vars) {
-    return get_setting_bool(vars, kShowFps, true);
+    return read_key(vars, kShowFps);
 }
 void set_show_fps(Vars& vars, bool on) {
-    set_setting_bool(vars, kShowFps, on);
+    write_key(vars, kShowFps, on);
 }
 
 float get_hud_scale(const Vars& vars) {
-    return read_float_clamped(vars, kHudScale, 0.75f, 0.5f, 1.5f);
+    return read_key(vars, kHudScale);
 }
 void set_hud_scale(Vars& vars, float scale) {
-    set_float_clamped(vars, kHudScale, scale, 0.5f, 1.5f);
+    write_key(vars, kHudScale, scale);
 }
 
 // --- audio ----------------------------------------------------------------
 
 float get_master_volume(const Vars& vars) {
-    return read_float_clamped(vars, kMasterVolume, 1, 0, 1);
+    return read_key(vars, kMasterVolume);
 }
 void set_master_volume(Vars& vars, float volume) {
-    set_float_clamped(vars, kMasterVolume, volume, 0, 1);
+    write_key(vars, kMasterVolume, volume);
 }
 
 float get_music_volume(const Vars& vars) {
-    return read_float_clamped(vars, kMusicVolume, 0.8f, 0, 1);
+    return read_key(vars, kMusicVolume);
 }
 void set_music_volume(Vars& vars, float volume) {
-    set_float_clamped(vars, kMusicVolume, volume, 0, 1);
+    write_key(vars, kMusicVolume, volume);
 }
 
 float get_sound_volume(const Vars& vars) {
-    return read_float_clamped(vars, kSoundVolume, 1, 0, 1);
+    return read_key(vars, kSoundVolume);
 }
 void set_sound_volume(Vars& vars, float volume) {
-    set_float_clamped(vars, kSoundVolume, volume, 0, 1);
+    write_key(vars, kSoundVolume, volume);
 }
 
 std::string channel_volume_key(std::uint32_t channel) {
     switch (channel) {
         case 2:
-            return std::string(kSoundVolume);
+            return std::string(kSoundVolume.key);
         case 4:
-            return std::string(kMusicVolume);
+            return std::string(kMusicVolume.key);
         default:
             return "audio.channel_volume." + std::to_string(channel);
     }
@@ -340,31 +393,31 @@ std::string channel_volume_key(std::uint32_t channel) {
 // --- input ----------------------------------------------------------------
 
 float get_mouse_sensitivity(const Vars& vars) {
-    return read_float_clamped(vars, kMouseSensitivity, 0.25f, 0, 1);
+    return read_key(vars, kMouseSensitivity);
 }
 void set_mouse_sensitivity(Vars& vars, float sensitivity) {
-    set_float_clamped(vars, kMouseSensitivity, sensitivity, 0, 1);
+    write_key(vars, kMouseSensitivity, sensitivity);
 }
 
 bool get_invert_mouse(const Vars& vars) {
-    return get_setting_bool(vars, kInvertMouse, false);
+    return read_key(vars, kInvertMouse);
 }
 void set_invert_mouse(Vars& vars, bool on) {
-    set_setting_bool(vars, kInvertMouse, on);
+    write_key(vars, kInvertMouse, on);
 }
 
 bool get_reverse_steering(const Vars& vars) {
-    return get_setting_bool(vars, kReverseSteering, false);
+    return read_key(vars, kReverseSteering);
 }
 void set_reverse_steering(Vars& vars, bool on) {
-    set_setting_bool(vars, kReverseSteering, on);
+    write_key(vars, kReverseSteering, on);
 }
 
 bool get_aim_mode(const Vars& vars) {
-    return truncate_to_i32(get_setting_f32(vars, kAimMode, 1)) > 0;
+    return read_key(vars, kAimMode) > 0;
 }
 void set_aim_mode(Vars& vars, bool on) {
-    set_setting_bool(vars, kAimMode, on);
+    set_setting_bool(vars, kAimMode.key, on);
 }
 
 // --- host -----------------------------------------------------------------
@@ -386,17 +439,17 @@ void set_host_mission(Vars& vars, std::string_view mission) {
 }
 
 std::uint32_t get_host_mode(const Vars& vars) {
-    return read_number_as_int<std::uint32_t>(vars, kHostMode, 0, 0, 3);
+    return read_key<std::uint32_t>(vars, kHostMode);
 }
 void set_host_mode(Vars& vars, std::uint32_t mode) {
-    set_setting_text(vars, kHostMode, std::to_string(mode));
+    write_key(vars, kHostMode, mode);
 }
 
 std::uint32_t get_host_minutes(const Vars& vars) {
-    return read_number_as_int<std::uint32_t>(vars, kHostMinutes, 15, 1, 60);
+    return read_key<std::uint32_t>(vars, kHostMinutes);
 }
 void set_host_minutes(Vars& vars, std::uint32_t minutes) {
-    set_setting_text(vars, kHostMinutes, std::to_string(minutes));
+    write_key(vars, kHostMinutes, minutes);
 }
 
 // --- net ------------------------------------------------------------------
@@ -410,10 +463,10 @@ void set_master_server(Vars& vars, std::string_view servers) {
 }
 
 bool get_port_mapping(const Vars& vars) {
-    return get_setting_f64(vars, kPortMapping, 1) != 0;
+    return read_key(vars, kPortMapping);
 }
 void set_port_mapping(Vars& vars, bool on) {
-    set_setting_bool(vars, kPortMapping, on);
+    write_key(vars, kPortMapping, on);
 }
 
 std::vector<std::string> get_recent_servers(const Vars& vars) {
@@ -489,17 +542,17 @@ void set_server_name(Vars& vars, std::string_view name) {
 }
 
 std::uint16_t get_server_port(const Vars& vars) {
-    return read_number_as_int<std::uint16_t>(vars, kServerPort, 28000, 1, 65535);
+    return read_key<std::uint16_t>(vars, kServerPort);
 }
 void set_server_port(Vars& vars, std::uint16_t port) {
-    set_setting_text(vars, kServerPort, std::to_string(port));
+    write_key(vars, kServerPort, port);
 }
 
 std::uint32_t get_max_players(const Vars& vars) {
-    return read_number_as_int<std::uint32_t>(vars, kMaxPlayers, 16, 1, 64);
+    return read_key<std::uint32_t>(vars, kMaxPlayers);
 }
 void set_max_players(Vars& vars, std::uint32_t players) {
-    set_setting_text(vars, kMaxPlayers, std::to_string(players));
+    write_key(vars, kMaxPlayers, players);
 }
 
 std::string get_server_password(const Vars& vars) {
@@ -525,10 +578,10 @@ void set_server_map_rotation(Vars& vars, std::span<const std::string> missions) 
 }
 
 bool get_server_map_rotation_random(const Vars& vars) {
-    return get_setting_f64(vars, kMapRotationRandom, 0) != 0;
+    return read_key(vars, kMapRotationRandom);
 }
 void set_server_map_rotation_random(Vars& vars, bool on) {
-    set_setting_bool(vars, kMapRotationRandom, on);
+    write_key(vars, kMapRotationRandom, on);
 }
 
 // --- composite ------------------------------------------------------------

@@ -47,26 +47,6 @@ SettingValue to_setting_value(const T& value) {
     }
 }
 
-SettingValue to_setting_value(const PrefValue& value) {
-    if (const auto* i = std::get_if<PrefValue::Int>(&value.v)) {
-        return SettingValue::Int{i->value};
-    }
-    if (const auto* f = std::get_if<PrefValue::Float>(&value.v)) {
-        return SettingValue::Float{f->value};
-    }
-    return SettingValue::Text{std::get<PrefValue::Text>(value.v).value};
-}
-
-PrefValue to_pref_value(const SettingValue& value) {
-    if (const auto* i = std::get_if<SettingValue::Int>(&value.v)) {
-        return PrefValue::Int{i->value};
-    }
-    if (const auto* f = std::get_if<SettingValue::Float>(&value.v)) {
-        return PrefValue::Float{f->value};
-    }
-    return PrefValue::Text{std::get<SettingValue::Text>(value.v).value};
-}
-
 // --- Parse steps of the take rules. Each gets the canonical text of the
 // stored value and accepts it only when the field's own rendering gives the
 // same bytes back, so "060", "+5" and " 1" stay as the user wrote them.
@@ -218,7 +198,7 @@ Vars settings_to_vars(const Settings& settings) {
         });
     }
     for (const auto& [key, value] : settings.other) {
-        store_setting(vars, key, to_setting_value(value));
+        store_setting(vars, key, SettingValue(value));
     }
     return vars;
 }
@@ -248,7 +228,7 @@ Settings vars_to_settings_tree(const Vars& vars) {
         settings.bots.push_back(std::move(slot));
     }
     for (const SettingEntry& entry : work.entries) {
-        settings.other[entry.key] = to_pref_value(entry.value);
+        settings.other[entry.key] = PrefValue(entry.value);
     }
     return settings;
 }

@@ -12,6 +12,7 @@
 #include "platform/result.h"
 #include "ron/reader.h"
 #include "ron/writer.h"
+#include "shell/setting_value.h"
 
 // settings.ron as one record. The record holds no defaults: every section
 // field is optional, so a file carries only what the store had to give and
@@ -28,30 +29,8 @@ struct Resolution {
 
 // A value of the `other` map. The file carries no tag: the form follows from
 // how the value is written, so an integer, a number with a point and a
-// quoted text stay apart.
-struct PrefValue {
-    struct Int {
-        std::int32_t value = 0;
-        bool operator==(const Int&) const = default;
-    };
-    struct Float {
-        float value = 0;
-        bool operator==(const Float&) const = default;
-    };
-    struct Text {
-        std::string value;
-        bool operator==(const Text&) const = default;
-    };
-
-    std::variant<Int, Float, Text> v;
-
-    PrefValue() : v(Int{}) {}
-    PrefValue(Int i) : v(i) {}
-    PrefValue(Float f) : v(f) {}
-    PrefValue(Text t) : v(std::move(t)) {}
-
-    bool operator==(const PrefValue&) const = default;
-};
+// quoted text stay apart. Reading tries the forms in this order.
+using PrefValue = FormValue<IntForm, FloatForm, TextForm>;
 
 using TextList = std::vector<std::string>;
 

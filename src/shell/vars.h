@@ -5,37 +5,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <variant>
 #include <vector>
+
+#include "shell/setting_value.h"
 
 namespace kr::shell {
 
 // One stored setting. Every read renders it as text first, so the kind only
-// decides how the value is spelled.
-struct SettingValue {
-    struct Text {
-        std::string value;
-        bool operator==(const Text&) const = default;
-    };
-    struct Int {
-        std::int32_t value = 0;
-        bool operator==(const Int&) const = default;
-    };
-    struct Float {
-        float value = 0;
-        bool operator==(const Float&) const = default;
-    };
-
-    std::variant<Text, Int, Float> v;
-
-    SettingValue() : v(Text{}) {}
-    SettingValue(Text t) : v(std::move(t)) {}
-    SettingValue(Int i) : v(i) {}
-    SettingValue(Float f) : v(f) {}
-
-    bool operator==(const SettingValue&) const = default;
-};
+// decides how the value is spelled; a new value is the empty text.
+using SettingValue = FormValue<TextForm, IntForm, FloatForm>;
 
 struct SettingEntry {
     // Spelled as it was when the entry was first appended.

@@ -38,6 +38,22 @@ Vars store_of(const std::vector<std::pair<std::string, SettingValue>>& entries) 
     return vars;
 }
 
+TEST(SettingsConvert, StoreAndOtherValuesKeepTheirOwnFormOrder) {
+    // A new store value is the empty text, a new `other` value the integer 0.
+    EXPECT_EQ(SettingValue(), SettingValue(Text{""}));
+    EXPECT_EQ(PrefValue(), PrefValue(Int{0}));
+    EXPECT_EQ(SettingValue(Text{"a"}).v.index(), 0u);
+    EXPECT_EQ(PrefValue(Text{"a"}).v.index(), 2u);
+    // Across the two, each form keeps its payload.
+    const std::pair<SettingValue, PrefValue> kSame[] = {
+        {Text{"0.5"}, Text{"0.5"}}, {Int{-7}, Int{-7}}, {Float{0.25f}, Float{0.25f}}};
+    for (const auto& [store, other] : kSame) {
+        SCOPED_TRACE(setting_value_to_string(store));
+        EXPECT_EQ(PrefValue(store), other);
+        EXPECT_EQ(SettingValue(other), store);
+    }
+}
+
 TEST(SettingsConvert, EmptyRecordAndEmptyStoreMapToEachOther) {
     EXPECT_TRUE(settings_to_vars(Settings{}).entries.empty());
     EXPECT_EQ(vars_to_settings_tree(Vars{}), Settings{});

@@ -214,7 +214,7 @@ TEST(SettingsRecord, RefusesNestingDeeperThan128Levels) {
 
 TEST(SettingsRecord, OtherValuesTakeTheFirstFormThatFits) {
     struct Case {
-        const char* value;
+        std::string value;
         PrefValue expected;
     };
     const Case kCases[] = {
@@ -226,6 +226,20 @@ TEST(SettingsRecord, OtherValuesTakeTheFirstFormThatFits) {
         {"5.5", PrefValue::Float{5.5f}},
         {"1e3", PrefValue::Float{1000.0f}},
         {"-inf", PrefValue::Float{-std::numeric_limits<float>::infinity()}},
+        // Integers past 64 bits, or past the i64 range when negative, are numbers too.
+        {"18446744073709551615", PrefValue::Float{0x1p64f}},
+        {"-9223372036854775809", PrefValue::Float{-0x1p63f}},
+        {"18446744073709551616", PrefValue::Float{0x1p64f}},
+        {"-18446744073709551616", PrefValue::Float{-0x1p64f}},
+        {"1000000000000000000000000000000", PrefValue::Float{1e30f}},
+        {"+1_000_000_000_000_000_000_000_000_000_000", PrefValue::Float{1e30f}},
+        // 2^64 + 2^40 + 1: through a double the +1 is lost and the tie rounds down.
+        {"18446745173221179393", PrefValue::Float{0x1.000002p64f}},
+        {"0x1_0000_0000_0000_0000", PrefValue::Float{0x1p64f}},
+        {"0o1_0000000000_0000000000_00", PrefValue::Float{0x1p66f}},
+        {"-0b11_0000000000_0000000000_0000000000_0000000000_0000000000_0000000000_0000",
+         PrefValue::Float{-0x1.8p65f}},
+        {"1" + std::string(40, '0'), PrefValue::Float{std::numeric_limits<float>::infinity()}},
         // Rounded once, from the text: through a double this would be 1.0000001.
         {"1.00000005960464477539062500001", PrefValue::Float{1.00000011920928955078125f}},
         {"\"5\"", PrefValue::Text{"5"}},
@@ -235,7 +249,7 @@ TEST(SettingsRecord, OtherValuesTakeTheFirstFormThatFits) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.value);
-        const Settings s = read_ok(std::string("(other: {\"k\": ") + c.value + "})");
+        const Settings s = read_ok("(other: {\"k\": " + c.value + "})");
         ASSERT_EQ(s.other.size(), 1u);
         EXPECT_EQ(s.other.at("k"), c.expected);
     }
@@ -243,6 +257,17 @@ TEST(SettingsRecord, OtherValuesTakeTheFirstFormThatFits) {
     const auto* f = std::get_if<PrefValue::Float>(&nan.other.at("k").v);
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(std::isnan(f->value));
+}
+
+TEST(SettingsRecord, AWideIntegerInOtherLeavesTheRestOfTheFileToRead) {
+    const Settings s = read_ok(std::string(kImplicitSome) +
+                               "(other: {\"a\": 100000000000000000000, \"b\": 2}, "
+                               "player: (name: \"Ann\"))");
+    EXPECT_EQ(s.other.at("a"), PrefValue(PrefValue::Float{1e20f}));
+    EXPECT_EQ(s.other.at("b"), PrefValue(PrefValue::Int{2}));
+    EXPECT_EQ(s.player.name, "Ann");
+    // Saved as the float it became, it reads back as that float.
+    EXPECT_EQ(read_ok(write_record(s)), s);
 }
 
 TEST(SettingsRecord, OtherValuesOfNoFormFail) {

@@ -24,19 +24,6 @@ ron::ReadResult<std::size_t> match_name(std::string_view name,
     return kr::err(ron::unknown_field_error(name, names));
 }
 
-template <typename Match>
-ron::ReadResult<std::size_t> read_field_id(ron::Reader& r, Match&& match) {
-    auto name = r.read_identifier();
-    if (!name.ok()) {
-        return kr::err(std::move(name).error());
-    }
-    auto index = match(*name);
-    if (!index.ok()) {
-        return r.fail(std::move(index).error());
-    }
-    return index;
-}
-
 // A record whose fields are not definition values, read by hand: an optional
 // record name that must be `type_name`, "(", fields in any order, each at most
 // once, ")". `read_value(index)` reads the value of the field at `index`; the

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "assets/data/def_reader.h"
@@ -75,7 +76,23 @@ ron::ReadResult<std::size_t> match_sounds_file_field(std::string_view name);
 ron::ReadResult<std::size_t> match_pickups_file_field(std::string_view name);
 ron::ReadResult<std::size_t> match_power_up_weapon_field(std::string_view name);
 
-// One field name read as an identifier, then matched.
+// One field name read as an identifier where the reader stands, then given
+// to `match` (a name to its index, as the match functions here); a name it
+// refuses fails with the span of the name. The one reader of field names for
+// definition files and missions alike.
+template <typename Match>
+ron::ReadResult<std::size_t> read_field_id(ron::Reader& reader, Match&& match) {
+    auto name = reader.read_identifier();
+    if (!name.ok()) {
+        return kr::err(std::move(name).error());
+    }
+    auto index = match(*name);
+    if (!index.ok()) {
+        return reader.fail(std::move(index).error());
+    }
+    return index;
+}
+
 ron::ReadResult<std::size_t> read_pickups_file_field_id(ron::Reader& reader);
 ron::ReadResult<std::size_t> read_power_up_weapon_field_id(ron::Reader& reader);
 ron::ReadResult<std::size_t> read_power_up_def_field_id(ron::Reader& reader);

@@ -15,20 +15,14 @@ namespace {
 
 constexpr std::string_view kMissionObjectUnion = "MissionObject";
 
+// A mission's keys may stand after blanks, where a definition file's field
+// names are read at the name itself.
 template <typename Match>
 ron::ReadResult<std::size_t> read_key(ron::Reader& r, Match&& match) {
     if (auto st = r.skip_blanks(); !st.ok()) {
         return kr::err(std::move(st).error());
     }
-    auto name = r.read_identifier();
-    if (!name.ok()) {
-        return kr::err(std::move(name).error());
-    }
-    auto index = match(*name);
-    if (!index.ok()) {
-        return r.fail(std::move(index).error());
-    }
-    return index;
+    return read_field_id(r, std::forward<Match>(match));
 }
 
 // The alternative at `I` behind its tag.
