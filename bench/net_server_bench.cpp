@@ -128,7 +128,7 @@ void BM_ServerStep(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(poll_one_step(state, *b));
         for (const Peer& peer : b->peers) {
-            b->server->send_message(peer.id, 2, b->snapshot, b->now);
+            (void)b->server->send_message(peer.id, 2, b->snapshot, b->now);
         }
         b->server->flush_all(b->now);
         sent += b->network->log.size();

@@ -34,30 +34,23 @@ Result<std::span<const std::uint8_t>> ByteReader::take_bytes(std::uint64_t n) {
 }
 
 Result<std::uint8_t> ByteReader::read_u8() {
-    auto bytes = take_bytes(1);
-    if (!bytes.ok()) {
-        return err(std::move(bytes).error());
-    }
+    KR_TRY(bytes, take_bytes(1));
     return (*bytes)[0];
 }
 
 Result<std::uint16_t> ByteReader::read_u16() {
-    auto bytes = take_bytes(2);
-    if (!bytes.ok()) {
-        return err(std::move(bytes).error());
-    }
-    const auto& b = *bytes;
-    return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+    KR_TRY(bytes, take_bytes(2));
+    return load_le<std::uint16_t>(bytes->data());
 }
 
 Result<std::uint32_t> ByteReader::read_u32() {
-    auto bytes = take_bytes(4);
-    if (!bytes.ok()) {
-        return err(std::move(bytes).error());
-    }
-    const auto& b = *bytes;
-    return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-           (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+    KR_TRY(bytes, take_bytes(4));
+    return load_le<std::uint32_t>(bytes->data());
+}
+
+Result<std::uint64_t> ByteReader::read_u64() {
+    KR_TRY(bytes, take_bytes(8));
+    return load_le<std::uint64_t>(bytes->data());
 }
 
 }  // namespace kr::assets

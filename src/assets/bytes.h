@@ -15,8 +15,21 @@ namespace kr::assets {
 // streams build their own messages from it with their own positions.
 std::string end_of_data_message(std::uint64_t pos);
 
+// The unsigned value of the sizeof(T) bytes at p, least significant first:
+// the one decoding under the cursor's reads, also for the readers that take a
+// whole run of values as one slice and convert it in one pass.
+template <typename T>
+T load_le(const std::uint8_t* p) {
+    T value = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i) {
+        value |= static_cast<T>(static_cast<T>(p[i]) << (8 * i));
+    }
+    return value;
+}
+
 // A little-endian cursor over a byte buffer held whole in memory, under every
-// binary format the game reads from the earlier game. It borrows its input
+// binary format the game reads from the earlier game and under the network's
+// byte-aligned datagrams. It borrows its input
 // and never copies it; a read that would need bytes past the end fails with
 // end_of_data_message and leaves the cursor where it was, so that damaged
 // input becomes an error text for the caller, never a crash.
@@ -31,6 +44,7 @@ public:
     Result<std::uint8_t> read_u8();
     Result<std::uint16_t> read_u16();
     Result<std::uint32_t> read_u32();
+    Result<std::uint64_t> read_u64();
 
     std::span<const std::uint8_t> data() const { return data_; }
     // Offset of the next unread byte; it only grows and never passes size().

@@ -90,17 +90,17 @@ Result<ShapeCounts> read_counts(ShapeStreams& s, std::uint16_t version) {
         if (e.field == &ShapeCounts::ground_frames && version < 24) {
             continue;
         }
-        KR_DTS_TRY(n, s.read_count(e.kind));
+        KR_TRY(n, s.read_count(e.kind));
         c.*e.field = *n;
     }
-    KR_DTS_CHECK(s.skip_32(2));
-    KR_DTS_CHECK(s.check_dts_checkpoint("counts"));
+    KR_CHECK(s.skip_32(2));
+    KR_CHECK(s.check_dts_checkpoint("counts"));
     return c;
 }
 
 Status read_meshes(ShapeStreams& s, std::uint32_t count, std::vector<ShapeMesh>& meshes) {
     for (std::uint32_t i = 0; i < count; ++i) {
-        KR_DTS_TRY(kind, s.read_u32_32());
+        KR_TRY(kind, s.read_u32_32());
         auto mesh = read_dts_mesh(s, *kind, meshes);
         if (!mesh.ok()) {
             return err("mesh " + std::to_string(i) + ": " + mesh.error());
@@ -129,63 +129,63 @@ Status read_names(ShapeStreams& s, std::uint32_t count, std::vector<std::string>
 
 Result<Shape> read_dts_shape(ShapeStreams& s, std::uint16_t version) {
     Shape shape;
-    KR_DTS_TRY(counts, read_counts(s, version));
+    KR_TRY(counts, read_counts(s, version));
     const ShapeCounts& c = *counts;
 
-    KR_DTS_TRY(radius, s.read_f32_32());
-    KR_DTS_TRY(second_radius, s.read_f32_32());
-    KR_DTS_TRY(center, s.read_point3());
-    KR_DTS_TRY(bounds, s.read_box3());
+    KR_TRY(radius, s.read_f32_32());
+    KR_TRY(second_radius, s.read_f32_32());
+    KR_TRY(center, s.read_point3());
+    KR_TRY(bounds, s.read_box3());
     shape.radius = *radius;
     shape.second_radius = *second_radius;
     shape.center = *center;
     shape.bounds = *bounds;
-    KR_DTS_CHECK(s.check_dts_checkpoint("bounds"));
+    KR_CHECK(s.check_dts_checkpoint("bounds"));
 
-    KR_DTS_TRY(node_words, s.read_u32_array_32(std::uint64_t{5} * c.nodes));
-    KR_DTS_CHECK(s.check_dts_checkpoint("nodes"));
-    KR_DTS_TRY(object_words, s.read_u32_array_32(std::uint64_t{6} * c.objects));
-    KR_DTS_CHECK(s.check_dts_checkpoint("objects"));
-    KR_DTS_CHECK(s.skip_32(std::uint64_t{5} * c.decals));
-    KR_DTS_CHECK(s.check_dts_checkpoint("decals"));
-    KR_DTS_TRY(ifl_words, s.read_u32_array_32(std::uint64_t{5} * c.ifl_materials));
-    KR_DTS_CHECK(s.check_dts_checkpoint("ifl materials"));
+    KR_TRY(node_words, s.read_u32_array_32(std::uint64_t{5} * c.nodes));
+    KR_CHECK(s.check_dts_checkpoint("nodes"));
+    KR_TRY(object_words, s.read_u32_array_32(std::uint64_t{6} * c.objects));
+    KR_CHECK(s.check_dts_checkpoint("objects"));
+    KR_CHECK(s.skip_32(std::uint64_t{5} * c.decals));
+    KR_CHECK(s.check_dts_checkpoint("decals"));
+    KR_TRY(ifl_words, s.read_u32_array_32(std::uint64_t{5} * c.ifl_materials));
+    KR_CHECK(s.check_dts_checkpoint("ifl materials"));
 
-    KR_DTS_TRY(first_nodes, s.read_u32_array_32(c.sub_shapes));
-    KR_DTS_TRY(first_objects, s.read_u32_array_32(c.sub_shapes));
-    KR_DTS_CHECK(s.skip_32(c.sub_shapes));
-    KR_DTS_CHECK(s.check_dts_checkpoint("sub-shape starts"));
-    KR_DTS_TRY(node_counts, s.read_u32_array_32(c.sub_shapes));
-    KR_DTS_TRY(object_counts, s.read_u32_array_32(c.sub_shapes));
-    KR_DTS_CHECK(s.skip_32(c.sub_shapes));
-    KR_DTS_CHECK(s.check_dts_checkpoint("sub-shape counts"));
+    KR_TRY(first_nodes, s.read_u32_array_32(c.sub_shapes));
+    KR_TRY(first_objects, s.read_u32_array_32(c.sub_shapes));
+    KR_CHECK(s.skip_32(c.sub_shapes));
+    KR_CHECK(s.check_dts_checkpoint("sub-shape starts"));
+    KR_TRY(node_counts, s.read_u32_array_32(c.sub_shapes));
+    KR_TRY(object_counts, s.read_u32_array_32(c.sub_shapes));
+    KR_CHECK(s.skip_32(c.sub_shapes));
+    KR_CHECK(s.check_dts_checkpoint("sub-shape counts"));
 
-    KR_DTS_TRY(default_rotations, s.read_quat16_array(c.nodes));
-    KR_DTS_TRY(node_rotations, s.read_quat16_array(c.node_rotations));
-    KR_DTS_TRY(default_translations, s.read_point3_array(c.nodes));
-    KR_DTS_TRY(node_translations, s.read_point3_array(c.node_translations));
+    KR_TRY(default_rotations, s.read_quat16_array(c.nodes));
+    KR_TRY(node_rotations, s.read_quat16_array(c.node_rotations));
+    KR_TRY(default_translations, s.read_point3_array(c.nodes));
+    KR_TRY(node_translations, s.read_point3_array(c.node_translations));
     shape.node_rotations = std::move(*node_rotations);
     shape.node_translations = std::move(*node_translations);
-    KR_DTS_CHECK(s.check_dts_checkpoint("node transforms"));
+    KR_CHECK(s.check_dts_checkpoint("node transforms"));
 
-    KR_DTS_TRY(uniform_scales, s.read_f32_array_32(c.uniform_scales));
-    KR_DTS_TRY(aligned_scales, s.read_point3_array(c.aligned_scales));
-    KR_DTS_TRY(arbitrary_factors, s.read_point3_array(c.arbitrary_scales));
-    KR_DTS_TRY(arbitrary_rotations, s.read_quat16_array(c.arbitrary_scales));
+    KR_TRY(uniform_scales, s.read_f32_array_32(c.uniform_scales));
+    KR_TRY(aligned_scales, s.read_point3_array(c.aligned_scales));
+    KR_TRY(arbitrary_factors, s.read_point3_array(c.arbitrary_scales));
+    KR_TRY(arbitrary_rotations, s.read_quat16_array(c.arbitrary_scales));
     shape.uniform_scales = std::move(*uniform_scales);
     shape.aligned_scales = std::move(*aligned_scales);
     shape.arbitrary_scale_factors = std::move(*arbitrary_factors);
     shape.arbitrary_scale_rotations = std::move(*arbitrary_rotations);
-    KR_DTS_CHECK(s.check_dts_checkpoint("node scales"));
+    KR_CHECK(s.check_dts_checkpoint("node scales"));
 
     if (version >= 24) {
-        KR_DTS_TRY(ground_translations, s.read_point3_array(c.ground_frames));
+        KR_TRY(ground_translations, s.read_point3_array(c.ground_frames));
         shape.ground_translations = std::move(*ground_translations);
-        KR_DTS_CHECK(s.skip_16(std::uint64_t{4} * c.ground_frames));
-        KR_DTS_CHECK(s.check_dts_checkpoint("ground frames"));
+        KR_CHECK(s.skip_16(std::uint64_t{4} * c.ground_frames));
+        KR_CHECK(s.check_dts_checkpoint("ground frames"));
     }
 
-    KR_DTS_TRY(state_words, s.read_u32_array_32(std::uint64_t{3} * c.object_states));
+    KR_TRY(state_words, s.read_u32_array_32(std::uint64_t{3} * c.object_states));
     shape.object_state_visibility.resize(c.object_states);
     shape.object_state_frames.resize(c.object_states);
     shape.object_state_material_frames.resize(c.object_states);
@@ -194,16 +194,16 @@ Result<Shape> read_dts_shape(ShapeStreams& s, std::uint16_t version) {
         shape.object_state_frames[i] = as_i32((*state_words)[3 * i + 1]);
         shape.object_state_material_frames[i] = as_i32((*state_words)[3 * i + 2]);
     }
-    KR_DTS_CHECK(s.check_dts_checkpoint("object states"));
-    KR_DTS_CHECK(s.skip_32(c.decal_states));
-    KR_DTS_CHECK(s.check_dts_checkpoint("decal states"));
-    KR_DTS_CHECK(s.skip_32(std::uint64_t{2} * c.triggers));
-    KR_DTS_CHECK(s.check_dts_checkpoint("triggers"));
-    KR_DTS_TRY(detail_words, s.read_u32_array_32(std::uint64_t{7} * c.details));
-    KR_DTS_CHECK(s.check_dts_checkpoint("details"));
+    KR_CHECK(s.check_dts_checkpoint("object states"));
+    KR_CHECK(s.skip_32(c.decal_states));
+    KR_CHECK(s.check_dts_checkpoint("decal states"));
+    KR_CHECK(s.skip_32(std::uint64_t{2} * c.triggers));
+    KR_CHECK(s.check_dts_checkpoint("triggers"));
+    KR_TRY(detail_words, s.read_u32_array_32(std::uint64_t{7} * c.details));
+    KR_CHECK(s.check_dts_checkpoint("details"));
 
-    KR_DTS_CHECK(read_meshes(s, c.meshes, shape.meshes));
-    KR_DTS_CHECK(read_names(s, c.names, shape.names));
+    KR_CHECK(read_meshes(s, c.meshes, shape.meshes));
+    KR_CHECK(read_names(s, c.names, shape.names));
 
     // Assembly: only now can the records' names be resolved.
     const auto& names = shape.names;
@@ -261,25 +261,25 @@ Result<Shape> read_dts_shape(ShapeStreams& s, std::uint16_t version) {
 
 Result<Shape> read_dts(std::span<const std::uint8_t> bytes) {
     ByteReader reader(bytes);
-    KR_DTS_TRY(container, open_dts_streams(reader));
+    KR_TRY(container, open_dts_streams(reader));
     const std::uint16_t version = container->header.version;
-    KR_DTS_TRY(shape, read_dts_shape(container->streams, version));
-    KR_DTS_CHECK(check_streams_consumed(container->streams));
+    KR_TRY(shape, read_dts_shape(container->streams, version));
+    KR_CHECK(check_streams_consumed(container->streams));
 
-    KR_DTS_TRY(sequence_count, reader.read_u32());
+    KR_TRY(sequence_count, reader.read_u32());
     if (*sequence_count > bytes.size()) {
         return err("implausible sequence count " + std::to_string(*sequence_count));
     }
     for (std::uint32_t i = 0; i < *sequence_count; ++i) {
-        KR_DTS_TRY(sequence, read_sequence(reader, shape->names));
+        KR_TRY(sequence, read_sequence(reader, shape->names));
         shape->sequences.push_back(std::move(*sequence));
     }
-    KR_DTS_TRY(materials, read_dts_materials(reader, version));
+    KR_TRY(materials, read_dts_materials(reader, version));
     shape->materials = std::move(*materials);
     if (reader.remaining() != 0) {
         return err(std::to_string(reader.remaining()) + " trailing bytes");
     }
-    KR_DTS_CHECK(validate_dts_shape(*shape));
+    KR_CHECK(validate_dts_shape(*shape));
     return std::move(*shape);
 }
 

@@ -61,37 +61,37 @@ PrimitiveKind primitive_kind(std::uint32_t word) {
 }
 
 Status skip_decal_mesh(ShapeStreams& s) {
-    KR_DTS_TRY(primitives, s.read_count("decal primitive"));
-    KR_DTS_CHECK(s.skip_16(std::uint64_t{2} * *primitives));
-    KR_DTS_CHECK(s.skip_32(*primitives));
-    KR_DTS_TRY(indices, s.read_count("decal index"));
-    KR_DTS_CHECK(s.skip_16(*indices));
-    KR_DTS_TRY(starts, s.read_count("decal start"));
-    KR_DTS_CHECK(s.skip_32(std::uint64_t{9} * *starts));
-    KR_DTS_CHECK(s.skip_32(1));
+    KR_TRY(primitives, s.read_count("decal primitive"));
+    KR_CHECK(s.skip_16(std::uint64_t{2} * *primitives));
+    KR_CHECK(s.skip_32(*primitives));
+    KR_TRY(indices, s.read_count("decal index"));
+    KR_CHECK(s.skip_16(*indices));
+    KR_TRY(starts, s.read_count("decal start"));
+    KR_CHECK(s.skip_32(std::uint64_t{9} * *starts));
+    KR_CHECK(s.skip_32(1));
     return s.check_dts_checkpoint("decal mesh");
 }
 
 Status skip_sort_data(ShapeStreams& s) {
-    KR_DTS_TRY(clusters, s.read_count("cluster"));
-    KR_DTS_CHECK(s.skip_32(std::uint64_t{8} * *clusters));
+    KR_TRY(clusters, s.read_count("cluster"));
+    KR_CHECK(s.skip_32(std::uint64_t{8} * *clusters));
     for (const char* kind : {"start cluster", "first vert", "num verts", "first tvert"}) {
-        KR_DTS_TRY(n, s.read_count(kind));
-        KR_DTS_CHECK(s.skip_32(*n));
+        KR_TRY(n, s.read_count(kind));
+        KR_CHECK(s.skip_32(*n));
     }
-    KR_DTS_CHECK(s.skip_32(1));
+    KR_CHECK(s.skip_32(1));
     return s.check_dts_checkpoint("sorted mesh");
 }
 
 Status read_common(ShapeStreams& s, std::span<const ShapeMesh> earlier, ShapeMesh& m,
                    const ShapeMesh*& parent) {
-    KR_DTS_CHECK(s.check_dts_checkpoint("mesh start"));
-    KR_DTS_TRY(frames, s.read_i32_32());
-    KR_DTS_TRY(material_frames, s.read_i32_32());
-    KR_DTS_TRY(parent_index, s.read_i32_32());
-    KR_DTS_TRY(bounds, s.read_box3());
-    KR_DTS_TRY(center, s.read_point3());
-    KR_DTS_TRY(radius, s.read_f32_32());
+    KR_CHECK(s.check_dts_checkpoint("mesh start"));
+    KR_TRY(frames, s.read_i32_32());
+    KR_TRY(material_frames, s.read_i32_32());
+    KR_TRY(parent_index, s.read_i32_32());
+    KR_TRY(bounds, s.read_box3());
+    KR_TRY(center, s.read_point3());
+    KR_TRY(radius, s.read_f32_32());
     m.frame_count = *frames;
     m.material_frame_count = *material_frames;
     m.bounds = *bounds;
@@ -108,24 +108,24 @@ Status read_common(ShapeStreams& s, std::span<const ShapeMesh> earlier, ShapeMes
     static const ShapeMesh kNone;
     const ShapeMesh& p = parent != nullptr ? *parent : kNone;
 
-    KR_DTS_TRY(nv, s.read_count("vertex"));
-    KR_DTS_TRY(vertices, read_shared(parent, p.vertices, *nv,
-                                     [&](std::uint64_t n) { return s.read_point3_array(n); }));
-    KR_DTS_TRY(nt, s.read_count("tvert"));
-    KR_DTS_TRY(tverts, read_shared(parent, p.tverts, *nt,
-                                   [&](std::uint64_t n) { return s.read_point2_array(n); }));
-    KR_DTS_TRY(normals, read_shared(parent, p.normals, *nv,
-                                    [&](std::uint64_t n) { return s.read_point3_array(n); }));
-    KR_DTS_TRY(encoded, read_shared(parent, p.encoded_normals, *nv,
-                                    [&](std::uint64_t n) { return s.read_u8_array_8(n); }));
+    KR_TRY(nv, s.read_count("vertex"));
+    KR_TRY(vertices, read_shared(parent, p.vertices, *nv,
+                                 [&](std::uint64_t n) { return s.read_point3_array(n); }));
+    KR_TRY(nt, s.read_count("tvert"));
+    KR_TRY(tverts, read_shared(parent, p.tverts, *nt,
+                               [&](std::uint64_t n) { return s.read_point2_array(n); }));
+    KR_TRY(normals, read_shared(parent, p.normals, *nv,
+                                [&](std::uint64_t n) { return s.read_point3_array(n); }));
+    KR_TRY(encoded, read_shared(parent, p.encoded_normals, *nv,
+                                [&](std::uint64_t n) { return s.read_u8_array_8(n); }));
     m.vertices = std::move(*vertices);
     m.tverts = std::move(*tverts);
     m.normals = std::move(*normals);
     m.encoded_normals = std::move(*encoded);
 
-    KR_DTS_TRY(np, s.read_count("primitive"));
-    KR_DTS_TRY(ranges, s.read_u16_pair_array(*np));
-    KR_DTS_TRY(words, s.read_u32_array_32(*np));
+    KR_TRY(np, s.read_count("primitive"));
+    KR_TRY(ranges, s.read_u16_pair_array(*np));
+    KR_TRY(words, s.read_u32_array_32(*np));
     m.primitives.resize(*np);
     for (std::size_t j = 0; j < m.primitives.size(); ++j) {
         auto& prim = m.primitives[j];
@@ -139,13 +139,13 @@ Status read_common(ShapeStreams& s, std::span<const ShapeMesh> earlier, ShapeMes
         prim.kind = primitive_kind(word);
     }
 
-    KR_DTS_TRY(ni, s.read_count("index"));
-    KR_DTS_TRY(indices, s.read_u16_array_widened(*ni));
+    KR_TRY(ni, s.read_count("index"));
+    KR_TRY(indices, s.read_u16_array_widened(*ni));
     m.indices = std::move(*indices);
-    KR_DTS_TRY(merge, s.read_count("merge index"));
-    KR_DTS_CHECK(s.skip_16(*merge));
-    KR_DTS_TRY(verts_per_frame, s.read_i32_32());
-    KR_DTS_TRY(flags, s.read_u32_32());
+    KR_TRY(merge, s.read_count("merge index"));
+    KR_CHECK(s.skip_16(*merge));
+    KR_TRY(verts_per_frame, s.read_i32_32());
+    KR_TRY(flags, s.read_u32_32());
     m.verts_per_frame = *verts_per_frame;
     m.flags = *flags;
     return s.check_dts_checkpoint("mesh end");
@@ -154,13 +154,13 @@ Status read_common(ShapeStreams& s, std::span<const ShapeMesh> earlier, ShapeMes
 Status read_skin(ShapeStreams& s, const ShapeMesh* parent, ShapeMesh& m) {
     static const ShapeMesh kNone;
     const ShapeMesh& p = parent != nullptr ? *parent : kNone;
-    KR_DTS_TRY(ns, s.read_count("skin vertex"));
-    KR_DTS_TRY(vertices, read_shared(parent, p.vertices, *ns,
-                                     [&](std::uint64_t n) { return s.read_point3_array(n); }));
-    KR_DTS_TRY(normals, read_shared(parent, p.normals, *ns,
-                                    [&](std::uint64_t n) { return s.read_point3_array(n); }));
-    KR_DTS_TRY(encoded, read_shared(parent, p.encoded_normals, *ns,
-                                    [&](std::uint64_t n) { return s.read_u8_array_8(n); }));
+    KR_TRY(ns, s.read_count("skin vertex"));
+    KR_TRY(vertices, read_shared(parent, p.vertices, *ns,
+                                 [&](std::uint64_t n) { return s.read_point3_array(n); }));
+    KR_TRY(normals, read_shared(parent, p.normals, *ns,
+                                [&](std::uint64_t n) { return s.read_point3_array(n); }));
+    KR_TRY(encoded, read_shared(parent, p.encoded_normals, *ns,
+                                [&](std::uint64_t n) { return s.read_u8_array_8(n); }));
     // The initial arrays stand in for common ones the record left empty.
     if (m.vertices.empty()) {
         m.vertices = std::move(*vertices);
@@ -173,39 +173,39 @@ Status read_skin(ShapeStreams& s, const ShapeMesh* parent, ShapeMesh& m) {
     }
 
     MeshSkin skin;
-    KR_DTS_TRY(nt, s.read_count("initial transform"));
+    KR_TRY(nt, s.read_count("initial transform"));
     if (parent != nullptr) {
-        KR_DTS_TRY(transforms, skin_prefix(p, &MeshSkin::transforms, *nt, "transforms"));
+        KR_TRY(transforms, skin_prefix(p, &MeshSkin::transforms, *nt, "transforms"));
         skin.transforms = std::move(*transforms);
     } else {
-        KR_DTS_TRY(transforms, s.read_matrix44_array(*nt));
+        KR_TRY(transforms, s.read_matrix44_array(*nt));
         skin.transforms = std::move(*transforms);
     }
-    KR_DTS_TRY(nw, s.read_count("skin weight"));
+    KR_TRY(nw, s.read_count("skin weight"));
     if (parent != nullptr) {
-        KR_DTS_TRY(vertex_indices, skin_prefix(p, &MeshSkin::vertex_indices, *nw, "weights"));
-        KR_DTS_TRY(bone_indices, skin_prefix(p, &MeshSkin::bone_indices, *nw, "weights"));
-        KR_DTS_TRY(weights, skin_prefix(p, &MeshSkin::weights, *nw, "weights"));
+        KR_TRY(vertex_indices, skin_prefix(p, &MeshSkin::vertex_indices, *nw, "weights"));
+        KR_TRY(bone_indices, skin_prefix(p, &MeshSkin::bone_indices, *nw, "weights"));
+        KR_TRY(weights, skin_prefix(p, &MeshSkin::weights, *nw, "weights"));
         skin.vertex_indices = std::move(*vertex_indices);
         skin.bone_indices = std::move(*bone_indices);
         skin.weights = std::move(*weights);
     } else {
-        KR_DTS_TRY(vertex_indices, s.read_u32_array_32(*nw));
-        KR_DTS_TRY(bone_indices, s.read_u32_array_32(*nw));
-        KR_DTS_TRY(weights, s.read_f32_array_32(*nw));
+        KR_TRY(vertex_indices, s.read_u32_array_32(*nw));
+        KR_TRY(bone_indices, s.read_u32_array_32(*nw));
+        KR_TRY(weights, s.read_f32_array_32(*nw));
         skin.vertex_indices = std::move(*vertex_indices);
         skin.bone_indices = std::move(*bone_indices);
         skin.weights = std::move(*weights);
     }
-    KR_DTS_TRY(nn, s.read_count("skin node"));
+    KR_TRY(nn, s.read_count("skin node"));
     if (parent != nullptr) {
-        KR_DTS_TRY(nodes, skin_prefix(p, &MeshSkin::nodes, *nn, "nodes"));
+        KR_TRY(nodes, skin_prefix(p, &MeshSkin::nodes, *nn, "nodes"));
         skin.nodes = std::move(*nodes);
     } else {
-        KR_DTS_TRY(nodes, s.read_u32_array_32(*nn));
+        KR_TRY(nodes, s.read_u32_array_32(*nn));
         skin.nodes = std::move(*nodes);
     }
-    KR_DTS_CHECK(s.check_dts_checkpoint("skin"));
+    KR_CHECK(s.check_dts_checkpoint("skin"));
     m.skin = std::move(skin);
     return {};
 }
@@ -223,15 +223,15 @@ Result<ShapeMesh> read_dts_mesh(ShapeStreams& streams, std::uint32_t kind,
         return m;
     }
     if (m.kind == MeshKind::Decal) {
-        KR_DTS_CHECK(skip_decal_mesh(streams));
+        KR_CHECK(skip_decal_mesh(streams));
         return m;
     }
     const ShapeMesh* parent = nullptr;
-    KR_DTS_CHECK(read_common(streams, earlier, m, parent));
+    KR_CHECK(read_common(streams, earlier, m, parent));
     if (m.kind == MeshKind::Skin) {
-        KR_DTS_CHECK(read_skin(streams, parent, m));
+        KR_CHECK(read_skin(streams, parent, m));
     } else if (m.kind == MeshKind::Sorted) {
-        KR_DTS_CHECK(skip_sort_data(streams));
+        KR_CHECK(skip_sort_data(streams));
     }
     return m;
 }

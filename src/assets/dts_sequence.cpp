@@ -16,18 +16,16 @@ constexpr std::uint32_t kNoIndex = 0xffffffffu;
 // A set of small integers as the file holds it: a word that is ignored, a
 // word count, then the words, bit b of word w standing for w * 32 + b.
 Result<std::vector<std::uint32_t>> read_integer_set(ByteReader& reader) {
-    KR_DTS_TRY(ignored, reader.read_u32());
-    KR_DTS_TRY(words, reader.read_u32());
+    KR_TRY(ignored, reader.read_u32());
+    KR_TRY(words, reader.read_u32());
     if (*words > kMaxIntegerSetWords) {
         return err("implausible integer set size " + std::to_string(*words));
     }
-    KR_DTS_TRY(bytes, reader.take_bytes(std::uint64_t{4} * *words));
+    KR_TRY(bytes, reader.take_bytes(std::uint64_t{4} * *words));
     std::vector<std::uint32_t> out;
     for (std::uint32_t w = 0; w < *words; ++w) {
         const std::uint8_t* p = bytes->data() + 4 * w;
-        std::uint32_t word =
-            static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+        std::uint32_t word = load_le<std::uint32_t>(p);
         while (word != 0) {
             const int b = std::countr_zero(word);
             out.push_back(w * 32 + static_cast<std::uint32_t>(b));
@@ -49,7 +47,7 @@ std::string name_at(std::span<const std::string> names, std::int32_t index) {
 Result<ShapeSequence> read_sequence(ByteReader& reader, std::span<const std::string> names) {
     std::uint32_t w[15];
     for (std::uint32_t& word : w) {
-        KR_DTS_TRY(v, reader.read_u32());
+        KR_TRY(v, reader.read_u32());
         word = *v;
     }
     ShapeSequence seq;
@@ -68,7 +66,7 @@ Result<ShapeSequence> read_sequence(ByteReader& reader, std::span<const std::str
         &seq.spare_sets[0], &seq.visibility_set,  &seq.spare_sets[1], &seq.spare_sets[2],
     };
     for (std::vector<std::uint32_t>* set : sets) {
-        KR_DTS_TRY(values, read_integer_set(reader));
+        KR_TRY(values, read_integer_set(reader));
         if (set != nullptr) {
             *set = std::move(*values);
         }
@@ -77,31 +75,31 @@ Result<ShapeSequence> read_sequence(ByteReader& reader, std::span<const std::str
 }
 
 Result<std::vector<ShapeMaterial>> read_dts_materials(ByteReader& reader, std::uint16_t version) {
-    KR_DTS_TRY(list_version, reader.read_u8());
+    KR_TRY(list_version, reader.read_u8());
     if (*list_version != 1) {
         return err("unsupported material list version " + std::to_string(*list_version));
     }
-    KR_DTS_TRY(count, reader.read_u32());
+    KR_TRY(count, reader.read_u32());
     if (*count > reader.size()) {
         return err("implausible material count " + std::to_string(*count));
     }
     std::vector<ShapeMaterial> out;
     for (std::uint32_t i = 0; i < *count; ++i) {
-        KR_DTS_TRY(length, reader.read_u8());
-        KR_DTS_TRY(bytes, reader.take_bytes(*length));
+        KR_TRY(length, reader.read_u8());
+        KR_TRY(bytes, reader.take_bytes(*length));
         out.push_back({});
         out.back().name =
             latin1_to_string({reinterpret_cast<const char*>(bytes->data()), bytes->size()});
     }
-    KR_DTS_TRY(flags, read_u32_array(reader, *count));
-    KR_DTS_TRY(first, read_u32_array(reader, *count));
-    KR_DTS_TRY(second, read_u32_array(reader, *count));
-    KR_DTS_TRY(third, read_u32_array(reader, *count));
+    KR_TRY(flags, read_u32_array(reader, *count));
+    KR_TRY(first, read_u32_array(reader, *count));
+    KR_TRY(second, read_u32_array(reader, *count));
+    KR_TRY(third, read_u32_array(reader, *count));
     if (version == 25) {
-        KR_DTS_TRY(dropped, read_u32_array(reader, *count));
+        KR_TRY(dropped, read_u32_array(reader, *count));
     }
-    KR_DTS_TRY(factor0, read_u32_array(reader, *count));
-    KR_DTS_TRY(factor1, read_u32_array(reader, *count));
+    KR_TRY(factor0, read_u32_array(reader, *count));
+    KR_TRY(factor1, read_u32_array(reader, *count));
     const auto index = [](std::uint32_t v) -> std::optional<std::uint32_t> {
         if (v == kNoIndex) {
             return std::nullopt;

@@ -10,21 +10,12 @@ constexpr char kName32[] = "32-bit stream: ";
 constexpr char kName16[] = "16-bit stream: ";
 constexpr char kName8[] = "8-bit stream: ";
 
-std::uint32_t le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-std::uint16_t le16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
 float le_f32(const std::uint8_t* p) {
-    return std::bit_cast<float>(le32(p));
+    return std::bit_cast<float>(load_le<std::uint32_t>(p));
 }
 
 float quat_component(const std::uint8_t* p) {
-    return static_cast<float>(static_cast<std::int16_t>(le16(p))) / 32767.0f;
+    return static_cast<float>(static_cast<std::int16_t>(load_le<std::uint16_t>(p))) / 32767.0f;
 }
 
 std::string stream_error(const char* name, std::uint64_t pos) {
@@ -55,10 +46,7 @@ Status skip(DtsStream& s, const char* name, std::uint64_t n, std::uint64_t unit)
 
 template <typename T, std::uint64_t Unit, typename Decode>
 Result<std::vector<T>> read_array(DtsStream& s, const char* name, std::uint64_t n, Decode decode) {
-    auto p = take(s, name, n, Unit);
-    if (!p.ok()) {
-        return err(std::move(p).error());
-    }
+    KR_TRY(p, take(s, name, n, Unit));
     std::vector<T> out(static_cast<std::size_t>(n));
     const std::uint8_t* at = *p;
     for (auto& value : out) {
@@ -83,66 +71,42 @@ std::string decimal(std::uint64_t v) {
 }  // namespace
 
 Result<std::uint32_t> ShapeStreams::read_u32_32() {
-    auto p = take(s32, kName32, 1, 4);
-    if (!p.ok()) {
-        return err(std::move(p).error());
-    }
-    return le32(*p);
+    KR_TRY(p, take(s32, kName32, 1, 4));
+    return load_le<std::uint32_t>(*p);
 }
 
 Result<std::uint16_t> ShapeStreams::read_u16_16() {
-    auto p = take(s16, kName16, 1, 2);
-    if (!p.ok()) {
-        return err(std::move(p).error());
-    }
-    return le16(*p);
+    KR_TRY(p, take(s16, kName16, 1, 2));
+    return load_le<std::uint16_t>(*p);
 }
 
 Result<std::uint8_t> ShapeStreams::read_u8_8() {
-    auto p = take(s8, kName8, 1, 1);
-    if (!p.ok()) {
-        return err(std::move(p).error());
-    }
+    KR_TRY(p, take(s8, kName8, 1, 1));
     return **p;
 }
 
 Result<std::int32_t> ShapeStreams::read_i32_32() {
-    auto v = read_u32_32();
-    if (!v.ok()) {
-        return err(std::move(v).error());
-    }
+    KR_TRY(v, read_u32_32());
     return static_cast<std::int32_t>(*v);
 }
 
 Result<float> ShapeStreams::read_f32_32() {
-    auto v = read_u32_32();
-    if (!v.ok()) {
-        return err(std::move(v).error());
-    }
+    KR_TRY(v, read_u32_32());
     return std::bit_cast<float>(*v);
 }
 
 Result<Point3> ShapeStreams::read_point3() {
-    auto p = take(s32, kName32, 1, 12);
-    if (!p.ok()) {
-        return err(std::move(p).error());
-    }
+    KR_TRY(p, take(s32, kName32, 1, 12));
     return decode_point3(*p);
 }
 
 Result<Box3> ShapeStreams::read_box3() {
-    auto p = take(s32, kName32, 1, 24);
-    if (!p.ok()) {
-        return err(std::move(p).error());
-    }
+    KR_TRY(p, take(s32, kName32, 1, 24));
     return Box3{decode_point3(*p), decode_point3(*p + 12)};
 }
 
 Result<Quat> ShapeStreams::read_quat16() {
-    auto p = take(s16, kName16, 1, 8);
-    if (!p.ok()) {
-        return err(std::move(p).error());
-    }
+    KR_TRY(p, take(s16, kName16, 1, 8));
     return decode_quat(*p);
 }
 
@@ -155,10 +119,7 @@ Status ShapeStreams::skip_16(std::uint64_t values) {
 }
 
 Result<std::uint32_t> ShapeStreams::read_count(std::string_view kind) {
-    auto v = read_i32_32();
-    if (!v.ok()) {
-        return err(std::move(v).error());
-    }
+    KR_TRY(v, read_i32_32());
     if (*v < 0 || static_cast<std::uint64_t>(*v) > total_bytes()) {
         return err("implausible " + std::string(kind) + " count " + std::to_string(*v));
     }
@@ -166,18 +127,9 @@ Result<std::uint32_t> ShapeStreams::read_count(std::string_view kind) {
 }
 
 Status ShapeStreams::check_dts_checkpoint(std::string_view section) {
-    auto w = read_u32_32();
-    if (!w.ok()) {
-        return err(std::move(w).error());
-    }
-    auto h = read_u16_16();
-    if (!h.ok()) {
-        return err(std::move(h).error());
-    }
-    auto b = read_u8_8();
-    if (!b.ok()) {
-        return err(std::move(b).error());
-    }
+    KR_TRY(w, read_u32_32());
+    KR_TRY(h, read_u16_16());
+    KR_TRY(b, read_u8_8());
     if (*w != checkpoint || *h != (checkpoint & 0xffff) || *b != (checkpoint & 0xff)) {
         return err("checkpoint " + decimal(checkpoint) + " (" + std::string(section) +
                    ") mismatch: got " + decimal(*w) + "/" + decimal(*h) + "/" + decimal(*b) +
@@ -188,7 +140,7 @@ Status ShapeStreams::check_dts_checkpoint(std::string_view section) {
 }
 
 Result<std::vector<std::uint32_t>> ShapeStreams::read_u32_array_32(std::uint64_t n) {
-    return read_array<std::uint32_t, 4>(s32, kName32, n, le32);
+    return read_array<std::uint32_t, 4>(s32, kName32, n, load_le<std::uint32_t>);
 }
 
 Result<std::vector<float>> ShapeStreams::read_f32_array_32(std::uint64_t n) {
@@ -222,33 +174,26 @@ Result<std::vector<Quat>> ShapeStreams::read_quat16_array(std::uint64_t n) {
 Result<std::vector<std::array<std::uint16_t, 2>>> ShapeStreams::read_u16_pair_array(
     std::uint64_t n) {
     return read_array<std::array<std::uint16_t, 2>, 4>(s16, kName16, n, [](const std::uint8_t* p) {
-        return std::array<std::uint16_t, 2>{le16(p), le16(p + 2)};
+        return std::array<std::uint16_t, 2>{load_le<std::uint16_t>(p),
+                                            load_le<std::uint16_t>(p + 2)};
     });
 }
 
 Result<std::vector<std::uint32_t>> ShapeStreams::read_u16_array_widened(std::uint64_t n) {
-    return read_array<std::uint32_t, 2>(
-        s16, kName16, n, [](const std::uint8_t* p) { return std::uint32_t{le16(p)}; });
+    return read_array<std::uint32_t, 2>(s16, kName16, n, [](const std::uint8_t* p) {
+        return std::uint32_t{load_le<std::uint16_t>(p)};
+    });
 }
 
 Result<std::vector<std::uint8_t>> ShapeStreams::read_u8_array_8(std::uint64_t n) {
-    auto p = take(s8, kName8, n, 1);
-    if (!p.ok()) {
-        return err(std::move(p).error());
-    }
+    KR_TRY(p, take(s8, kName8, n, 1));
     return std::vector<std::uint8_t>(*p, *p + n);
 }
 
 Result<DtsContainer> open_dts_streams(ByteReader& reader) {
     DtsHeader h;
-    auto version = reader.read_u16();
-    if (!version.ok()) {
-        return err(std::move(version).error());
-    }
-    auto exporter = reader.read_u16();
-    if (!exporter.ok()) {
-        return err(std::move(exporter).error());
-    }
+    KR_TRY(version, reader.read_u16());
+    KR_TRY(exporter, reader.read_u16());
     h.version = *version;
     h.exporter_version = *exporter;
     if (h.version < 23 || h.version > 25) {
@@ -257,10 +202,7 @@ Result<DtsContainer> open_dts_streams(ByteReader& reader) {
     }
     std::uint32_t* words[] = {&h.size, &h.start16, &h.start8};
     for (std::uint32_t* w : words) {
-        auto v = reader.read_u32();
-        if (!v.ok()) {
-            return err(std::move(v).error());
-        }
+        KR_TRY(v, reader.read_u32());
         *w = *v;
     }
     // Tested before the area is taken, so that a short file with bad offsets
@@ -269,10 +211,7 @@ Result<DtsContainer> open_dts_streams(ByteReader& reader) {
         return err("bad stream offsets " + decimal(h.start16) + "/" + decimal(h.start8) + "/" +
                    decimal(h.size));
     }
-    auto area = reader.take_bytes(std::uint64_t{4} * h.size);
-    if (!area.ok()) {
-        return err(std::move(area).error());
-    }
+    KR_TRY(area, reader.take_bytes(std::uint64_t{4} * h.size));
     const std::size_t at16 = std::size_t{4} * h.start16;
     const std::size_t at8 = std::size_t{4} * h.start8;
     DtsContainer out{h, {}};
@@ -301,13 +240,10 @@ Result<std::vector<std::uint32_t>> read_u32_array(ByteReader& reader, std::uint6
     if (n > fitting) {
         return err(end_of_data_message(reader.pos() + fitting * 4));
     }
-    auto bytes = reader.take_bytes(n * 4);
-    if (!bytes.ok()) {
-        return err(std::move(bytes).error());
-    }
+    KR_TRY(bytes, reader.take_bytes(n * 4));
     std::vector<std::uint32_t> out(static_cast<std::size_t>(n));
     for (std::size_t i = 0; i < out.size(); ++i) {
-        out[i] = le32(bytes->data() + 4 * i);
+        out[i] = load_le<std::uint32_t>(bytes->data() + 4 * i);
     }
     return out;
 }

@@ -12,22 +12,6 @@
 #include "assets/dts.h"
 #include "platform/result.h"
 
-// The readers of the shape file end at the first failure and hand its text
-// on: KR_DTS_TRY binds the value of a successful step to `var`, KR_DTS_CHECK
-// passes a Status. Both return the error from the enclosing function.
-#define KR_DTS_TRY(var, expr)                     \
-    auto var = (expr);                            \
-    if (!var.ok()) {                              \
-        return ::kr::err(std::move(var).error()); \
-    }
-#define KR_DTS_CHECK(expr)                                       \
-    do {                                                         \
-        auto kr_dts_status_ = (expr);                            \
-        if (!kr_dts_status_.ok()) {                              \
-            return ::kr::err(std::move(kr_dts_status_).error()); \
-        }                                                        \
-    } while (false)
-
 namespace kr::assets {
 
 // The fixed part of a .dts file before its stream area.

@@ -31,10 +31,7 @@ std::string_view as_chars(std::span<const std::uint8_t> bytes) {
 }
 
 Result<std::string> read_latin1(ByteReader& reader, std::uint64_t length) {
-    auto bytes = reader.take_bytes(length);
-    if (!bytes) {
-        return err(std::move(bytes).error());
-    }
+    KR_TRY(bytes, reader.take_bytes(length));
     return latin1_to_string(as_chars(*bytes));
 }
 
@@ -88,56 +85,34 @@ Result<TerrainFile> read_terrain_file(std::span<const std::uint8_t> bytes) {
     ByteReader reader(bytes);
     TerrainFile terrain;
 
-    auto version = reader.read_u8();
-    if (!version) {
-        return err(std::move(version).error());
-    }
+    KR_TRY(version, reader.read_u8());
     if (*version != kVersion) {
         return err("unsupported terrain version " + std::to_string(*version));
     }
     terrain.version = *version;
 
-    auto shift = reader.read_u8();
-    if (!shift) {
-        return err(std::move(shift).error());
-    }
+    KR_TRY(shift, reader.read_u8());
     if (*shift == 0 || *shift > kMaxBlockShift) {
         return err("implausible block shift " + std::to_string(*shift));
     }
     terrain.block_shift = *shift;
     const std::uint64_t cells = cell_count(*shift);
 
-    auto header = reader.take_bytes(terrain.header_bytes.size());
-    if (!header) {
-        return err(std::move(header).error());
-    }
+    KR_TRY(header, reader.take_bytes(terrain.header_bytes.size()));
     std::copy(header->begin(), header->end(), terrain.header_bytes.begin());
 
-    auto heights = reader.take_bytes(2 * cells);
-    if (!heights) {
-        return err(std::move(heights).error());
-    }
+    KR_TRY(heights, reader.take_bytes(2 * cells));
     terrain.heights.resize(cells);
     for (std::size_t i = 0; i < cells; ++i) {
-        terrain.heights[i] =
-            static_cast<std::uint16_t>((*heights)[2 * i] | ((*heights)[2 * i + 1] << 8));
+        terrain.heights[i] = load_le<std::uint16_t>(heights->data() + 2 * i);
     }
 
-    auto map = reader.take_bytes(cells);
-    if (!map) {
-        return err(std::move(map).error());
-    }
+    KR_TRY(map, reader.take_bytes(cells));
     terrain.material_map.assign(map->begin(), map->end());
 
     for (std::string& name : terrain.material_names) {
-        auto length = reader.read_u8();
-        if (!length) {
-            return err(std::move(length).error());
-        }
-        auto text = read_latin1(reader, *length);
-        if (!text) {
-            return err(std::move(text).error());
-        }
+        KR_TRY(length, reader.read_u8());
+        KR_TRY(text, read_latin1(reader, *length));
         name = std::move(*text);
     }
 
@@ -145,22 +120,13 @@ Result<TerrainFile> read_terrain_file(std::span<const std::uint8_t> bytes) {
         if (terrain.material_names[slot].empty()) {
             continue;
         }
-        auto alpha = reader.take_bytes(cells);
-        if (!alpha) {
-            return err(std::move(alpha).error());
-        }
+        KR_TRY(alpha, reader.take_bytes(cells));
         terrain.alpha_maps[slot].emplace(alpha->begin(), alpha->end());
     }
 
     for (std::string* text : {&terrain.first_text, &terrain.second_text}) {
-        auto length = reader.read_u32();
-        if (!length) {
-            return err(std::move(length).error());
-        }
-        auto value = read_latin1(reader, *length);
-        if (!value) {
-            return err(std::move(value).error());
-        }
+        KR_TRY(length, reader.read_u32());
+        KR_TRY(value, read_latin1(reader, *length));
         *text = std::move(*value);
     }
 
@@ -195,10 +161,7 @@ Result<std::vector<std::uint8_t>> write_terrain_file(const TerrainFile& terrain)
     std::array<std::string, 8> names;
     for (std::size_t slot = 0; slot < names.size(); ++slot) {
         const std::string& name = terrain.material_names[slot];
-        auto bytes = encode_text(name);
-        if (!bytes) {
-            return err(std::move(bytes).error());
-        }
+        KR_TRY(bytes, encode_text(name));
         if (bytes->size() > kMaxNameBytes) {
             return err("material path " + name + " too long");
         }
@@ -216,14 +179,8 @@ Result<std::vector<std::uint8_t>> write_terrain_file(const TerrainFile& terrain)
         }
         ++alpha_count;
     }
-    auto first = encode_text(terrain.first_text);
-    if (!first) {
-        return err(std::move(first).error());
-    }
-    auto second = encode_text(terrain.second_text);
-    if (!second) {
-        return err(std::move(second).error());
-    }
+    KR_TRY(first, encode_text(terrain.first_text));
+    KR_TRY(second, encode_text(terrain.second_text));
 
     std::size_t size = 2 + terrain.header_bytes.size() + (3 + alpha_count) * cells + 8 +
                        first->size() + second->size();

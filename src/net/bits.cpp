@@ -149,7 +149,7 @@ WireResult<std::uint64_t> BitReader::read_bits(std::uint32_t n) {
 }
 
 WireResult<std::int64_t> BitReader::read_signed_bits(std::uint32_t n) {
-    KR_WIRE_TRY(raw, read_bits(n));
+    KR_TRY(raw, read_bits(n));
     std::uint64_t v = *raw;
     if (n > 0 && n < 64 && ((v >> (n - 1)) & 1) != 0) {
         v |= ~low_mask(n);
@@ -232,12 +232,12 @@ WireResult<std::string> BitReader::read_text(std::uint64_t n) {
         position_ += n * 8;
         return utf8_lossy(slice);
     }
-    KR_WIRE_TRY(bytes, read_bytes(n));
+    KR_TRY(bytes, read_bytes(n));
     return utf8_lossy(*bytes);
 }
 
 WireResult<std::string> BitReader::read_length_prefixed_bytes() {
-    KR_WIRE_TRY(n, read_varint());
+    KR_TRY(n, read_varint());
     return read_text(*n);
 }
 

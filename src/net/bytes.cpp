@@ -53,59 +53,43 @@ void PacketWriter::pad_to(std::size_t size) {
     }
 }
 
-WireResult<std::uint8_t> PacketReader::read_u8() {
-    if (remaining() < 1) {
-        return wire_truncated(1);
+namespace {
+
+// The cursor's only failure is running out of data: on the wire that is
+// Truncated with the bytes the read asked for.
+template <typename T>
+WireResult<T> needing(Result<T> read, std::uint64_t n) {
+    if (!read.ok()) {
+        return wire_truncated(n);
     }
-    return data_[position_++];
+    return std::move(read).value();
+}
+
+}  // namespace
+
+WireResult<std::uint8_t> PacketReader::read_u8() {
+    return needing(bytes_.read_u8(), 1);
 }
 
 WireResult<std::uint16_t> PacketReader::read_u16() {
-    if (remaining() < 2) {
-        return wire_truncated(2);
-    }
-    const std::uint16_t value =
-        static_cast<std::uint16_t>(data_[position_] | (data_[position_ + 1] << 8));
-    position_ += 2;
-    return value;
+    return needing(bytes_.read_u16(), 2);
 }
 
 WireResult<std::uint32_t> PacketReader::read_u32() {
-    if (remaining() < 4) {
-        return wire_truncated(4);
-    }
-    std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) {
-        value |= static_cast<std::uint32_t>(data_[position_ + i]) << (8 * i);
-    }
-    position_ += 4;
-    return value;
+    return needing(bytes_.read_u32(), 4);
 }
 
 WireResult<std::uint64_t> PacketReader::read_u64() {
-    if (remaining() < 8) {
-        return wire_truncated(8);
-    }
-    std::uint64_t value = 0;
-    for (int i = 0; i < 8; ++i) {
-        value |= static_cast<std::uint64_t>(data_[position_ + i]) << (8 * i);
-    }
-    position_ += 8;
-    return value;
+    return needing(bytes_.read_u64(), 8);
 }
 
 WireResult<std::span<const std::uint8_t>> PacketReader::read_n(std::size_t n) {
-    if (remaining() < n) {
-        return wire_truncated(n);
-    }
-    const auto view = data_.subspan(position_, n);
-    position_ += n;
-    return view;
+    return needing(bytes_.take_bytes(n), n);
 }
 
 WireResult<std::string> PacketReader::read_short_text() {
     // The count is refused before the text behind it is looked at.
-    if (remaining() >= 1 && data_[position_] > 200) {
+    if (remaining() >= 1 && peek() > 200) {
         return wire_too_large();
     }
     return read_text8();
@@ -115,13 +99,11 @@ WireResult<std::string> PacketReader::read_text8() {
     if (remaining() < 1) {
         return wire_truncated(1);
     }
-    const std::size_t n = data_[position_];
-    if (remaining() - 1 < n) {
-        return wire_truncated(n);
-    }
-    ++position_;
-    auto view = read_n(n);
-    return utf8_lossy(*view);
+    // The count and its text are taken together, so a short text moves
+    // nothing either.
+    const std::size_t n = peek();
+    KR_TRY(counted, needing(bytes_.take_bytes(1 + n), n));
+    return utf8_lossy(counted->subspan(1));
 }
 
 }  // namespace kr::net

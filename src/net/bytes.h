@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "assets/bytes.h"
 #include "net/bits.h"
 
 namespace kr::net {
@@ -37,11 +38,12 @@ struct PacketWriter {
     void pad_to(std::size_t size);
 };
 
-// A cursor over a byte-aligned datagram. A read past the end fails with
-// Truncated carrying how many bytes that read needed, and moves nothing.
+// The byte cursor over a datagram, with the wire's errors: a read past the
+// end fails with Truncated carrying how many bytes that read needed, and
+// moves nothing.
 class PacketReader {
 public:
-    explicit PacketReader(std::span<const std::uint8_t> data) : data_(data) {}
+    explicit PacketReader(std::span<const std::uint8_t> data) : bytes_(data) {}
 
     WireResult<std::uint8_t> read_u8();
     WireResult<std::uint16_t> read_u16();
@@ -60,16 +62,17 @@ public:
     template <typename... Fields>
     WireStatus read(Fields&... fields);
 
-    std::size_t position() const { return position_; }
-    std::size_t remaining() const { return data_.size() - position_; }
-    std::span<const std::uint8_t> rest() const { return data_.subspan(position_); }
+    std::size_t position() const { return static_cast<std::size_t>(bytes_.pos()); }
+    std::size_t remaining() const { return static_cast<std::size_t>(bytes_.remaining()); }
+    std::span<const std::uint8_t> rest() const { return bytes_.data().subspan(position()); }
 
 private:
     template <typename T>
     WireStatus read_field(T& field);
+    // The count byte of a text, which must be there.
+    std::uint8_t peek() const { return bytes_.data()[position()]; }
 
-    std::span<const std::uint8_t> data_;
-    std::size_t position_ = 0;
+    assets::ByteReader bytes_;
 };
 
 inline Err<WireError> wire_truncated(std::uint64_t bytes_needed) {
@@ -82,10 +85,8 @@ inline Err<WireError> wire_too_small() {
 
 template <typename T>
 WireStatus PacketReader::read_field(T& field) {
-    auto stored = [&field](auto value) -> WireStatus {
-        if (!value.ok()) {
-            return ::kr::err(std::move(value).error());
-        }
+    auto stored = [&field](auto read) -> WireStatus {
+        KR_TRY(value, std::move(read));
         if constexpr (std::is_same_v<T, bool>) {
             field = *value != 0;
         } else {

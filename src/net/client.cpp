@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <utility>
 
 #include "net/master_message.h"
@@ -28,10 +29,10 @@ NetClient::NetClient(std::unique_ptr<Transport> transport, std::uint64_t build,
       generator_{seed != 0 ? seed : random_seed()},
       password_digest_(password_digest) {}
 
-std::uint8_t NetClient::connect(const SocketAddress& server, std::span<const std::uint8_t> payload,
-                                NetTime now) {
+Status NetClient::connect(const SocketAddress& server, std::span<const std::uint8_t> payload,
+                          NetTime now) {
     if (payload.size() > kMaxConnectPayload) {
-        return kConnectPayloadTooLarge;
+        return err("connect payload over " + std::to_string(kMaxConnectPayload) + " bytes");
     }
     if (connection_ && state_ != ClientState::Idle) {
         disconnect({DisconnectReason::Closed{"reconnect"}}, true, now);
@@ -43,7 +44,7 @@ std::uint8_t NetClient::connect(const SocketAddress& server, std::span<const std
     last_intro_request_.reset();
     connect_start_ = now;
     handshake_step(now);
-    return kConnectStarted;
+    return {};
 }
 
 void NetClient::handshake_step(NetTime now) {
@@ -169,8 +170,9 @@ void NetClient::handle_data(const Data& data, std::size_t size, NetTime now) {
         connection_->count_invalid();
         return;
     }
-    if (auto error = connection_->receive(data.header, &payload.value(), size, now)) {
-        disconnect({DisconnectReason::ProtocolError{std::move(*error)}}, true, now);
+    if (auto received = connection_->receive(data.header, &payload.value(), size, now);
+        !received.ok()) {
+        disconnect({DisconnectReason::ProtocolError{std::move(received).error()}}, true, now);
         return;
     }
     auto& received = connection_->received();

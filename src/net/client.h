@@ -15,6 +15,7 @@
 #include "net/packet.h"
 #include "net/random.h"
 #include "net/transport.h"
+#include "platform/result.h"
 
 namespace kr::net {
 
@@ -51,10 +52,6 @@ struct NetClientConfig {
     ConnectionConfig connection = {};
 };
 
-// What NetClient::connect answers.
-inline constexpr std::uint8_t kConnectStarted = 255;
-inline constexpr std::uint8_t kConnectPayloadTooLarge = 1;
-
 // The network side of a player who joins a remote server: the client half of
 // the cookie handshake, the requests that ask masters to introduce us to a
 // server behind a router, and then the one connection to that server. Like
@@ -67,9 +64,9 @@ public:
     NetClient(std::unique_ptr<Transport> transport, std::uint64_t build,
               std::uint64_t password_digest, std::uint64_t seed = 0, NetClientConfig config = {});
 
-    // kConnectStarted, or kConnectPayloadTooLarge (nothing changes then).
-    std::uint8_t connect(const SocketAddress& server, std::span<const std::uint8_t> payload,
-                         NetTime now);
+    // Starts an attempt; a payload over the limit is refused with an error
+    // and nothing changes.
+    Status connect(const SocketAddress& server, std::span<const std::uint8_t> payload, NetTime now);
     // Sends the handshake datagram of the current state.
     void handshake_step(NetTime now);
     void poll(NetTime now);

@@ -259,8 +259,8 @@ void Connection::mark_for_resend(std::uint16_t q) {
     }
 }
 
-std::optional<std::string> Connection::receive(const DataHeader& header, const DataPayload* payload,
-                                               std::size_t datagram_size, NetTime now) {
+Status Connection::receive(const DataHeader& header, const DataPayload* payload,
+                           std::size_t datagram_size, NetTime now) {
     ++datagrams_received_;
     bytes_received_ += datagram_size;
     receive_meter_.add(now, datagram_size);
@@ -274,7 +274,7 @@ std::optional<std::string> Connection::receive(const DataHeader& header, const D
         if (behind == 0 || behind >= kReceivedTableSize ||
             table_entry == static_cast<std::uint32_t>(s) + 1) {
             ++duplicate_datagrams_;
-            return std::nullopt;
+            return {};
         }
     }
     table_entry = static_cast<std::uint32_t>(s) + 1;
@@ -299,15 +299,13 @@ std::optional<std::string> Connection::receive(const DataHeader& header, const D
 
     if (!payload) {
         ack_requested_ = true;
-        return std::nullopt;
+        return {};
     }
     if (!payload->empty()) {
         ack_requested_ = true;
     }
     for (const ChunkEntry& chunk : payload->chunks) {
-        if (auto error = reliable_receiver_.receive(chunk.id, chunk.last, chunk.bytes, received_)) {
-            return error;
-        }
+        KR_CHECK(reliable_receiver_.receive(chunk.id, chunk.last, chunk.bytes, received_));
     }
     for (const SmallEntry& message : payload->messages) {
         small_receiver_.receive(message.id, message.bytes, received_);
@@ -315,7 +313,7 @@ std::optional<std::string> Connection::receive(const DataHeader& header, const D
     for (const std::vector<std::uint8_t>& bytes : payload->unreliable) {
         received_.push_back({2, bytes});
     }
-    return std::nullopt;
+    return {};
 }
 
 bool Connection::update(NetTime now) {

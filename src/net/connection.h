@@ -106,10 +106,10 @@ public:
                               NetTime now);
     // Returns the number of datagrams sent, 0 to max packets.
     std::uint32_t send(NetTime now, Transport& transport);
-    // payload is absent for AckOnly. Returns an error text that ends the
-    // connection, or nothing.
-    std::optional<std::string> receive(const DataHeader& header, const DataPayload* payload,
-                                       std::size_t datagram_size, NetTime now);
+    // payload is absent for AckOnly. An error is a text that ends the
+    // connection.
+    Status receive(const DataHeader& header, const DataPayload* payload, std::size_t datagram_size,
+                   NetTime now);
     // Resolves in-flight datagrams; true when the peer has been silent for
     // longer than the time-out.
     bool update(NetTime now);
@@ -182,37 +182,5 @@ private:
     SmallReceiver small_receiver_;
     std::deque<std::vector<std::uint8_t>> unreliable_;
 };
-
-// The flat forms of the operations above.
-inline Connection new_connection(const SocketAddress& peer, std::uint32_t token,
-                                 const ConnectionConfig& config, NetTime now,
-                                 NetDuration initial_rtt) {
-    return Connection(peer, token, config, now, initial_rtt);
-}
-inline QueueResult conn_queue_message(Connection& c, std::uint8_t channel,
-                                      std::span<const std::uint8_t> bytes, NetTime now) {
-    return c.queue_message(channel, bytes, now);
-}
-inline std::uint32_t conn_send(Connection& c, NetTime now, Transport& transport) {
-    return c.send(now, transport);
-}
-inline std::optional<std::string> conn_receive(Connection& c, const DataHeader& header,
-                                               const DataPayload* payload,
-                                               std::size_t datagram_size, NetTime now) {
-    return c.receive(header, payload, datagram_size, now);
-}
-inline bool conn_update(Connection& c, NetTime now) {
-    return c.update(now);
-}
-inline void conn_close_notice(Connection& c, std::string_view text, NetTime now,
-                              Transport& transport) {
-    c.close_notice(text, now, transport);
-}
-inline ConnectionStats conn_stats(Connection& c, NetTime now) {
-    return c.stats(now);
-}
-inline std::vector<std::uint16_t> take_acked_sequences(Connection& c) {
-    return c.take_acked_sequences();
-}
 
 }  // namespace kr::net

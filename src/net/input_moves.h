@@ -117,7 +117,7 @@ template <typename Command>
 WireResult<std::vector<InputMove<Command>>> collect_new_moves(ClientInputState<Command>& state,
                                                               std::uint16_t newest16,
                                                               std::span<const Command> commands) {
-    KR_WIRE_TRY(numbering, number_input_moves(state.last_applied, newest16, commands.size()));
+    KR_TRY(numbering, number_input_moves(state.last_applied, newest16, commands.size()));
     if (numbering->skipped) {
         ++state.moves_skipped;
     }
@@ -138,20 +138,20 @@ template <InputCommandCodec Codec>
 WireResult<std::vector<InputMove<typename Codec::Command>>> read_input_moves(
     BitReader& reader, ClientInputState<typename Codec::Command>& state) {
     using Command = typename Codec::Command;
-    KR_WIRE_TRY(newest16, reader.read_bits(16));
-    KR_WIRE_TRY(count_less_one, reader.read_bits(3));
+    KR_TRY(newest16, reader.read_bits(16));
+    KR_TRY(count_less_one, reader.read_bits(3));
     const std::size_t count = static_cast<std::size_t>(*count_less_one) + 1;
     std::vector<Command> commands;
     commands.reserve(count);
     for (std::size_t k = 0; k < count; ++k) {
         if (k > 0) {
-            KR_WIRE_TRY(repeat, reader.read_bit());
+            KR_TRY(repeat, reader.read_bit());
             if (*repeat) {
                 commands.push_back(commands.back());
                 continue;
             }
         }
-        KR_WIRE_TRY(command, Codec::read(reader));
+        KR_TRY(command, Codec::read(reader));
         commands.push_back(std::move(*command));
     }
     return collect_new_moves<Command>(state, static_cast<std::uint16_t>(*newest16), commands);
@@ -164,7 +164,7 @@ template <InputCommandCodec Codec>
 WireStatus read_client_input(std::span<const std::uint8_t> bytes,
                              ClientInputState<typename Codec::Command>& state) {
     BitReader reader(bytes);
-    KR_WIRE_TRY(moves, read_input_moves<Codec>(reader, state));
+    KR_TRY(moves, read_input_moves<Codec>(reader, state));
     auto clock_present = reader.read_bit();
     if (clock_present.ok() && *clock_present && !moves->empty()) {
         auto clock = reader.read_bits(32);

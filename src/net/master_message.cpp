@@ -64,56 +64,56 @@ WireResult<MasterMessage> decode_fields(std::uint8_t k, PacketReader& r) {
     switch (k) {
         case 0: {
             Heartbeat m;
-            KR_WIRE_CHECK(r.read(m.version, m.echo, m.cookie, m.instance_id, m.closing));
+            KR_CHECK(r.read(m.version, m.echo, m.cookie, m.instance_id, m.closing));
             return MasterMessage{m};
         }
         case 1: {
             MasterChallenge m;
-            KR_WIRE_CHECK(r.read(m.echo, m.cookie));
+            KR_CHECK(r.read(m.echo, m.cookie));
             return MasterMessage{m};
         }
         case 2: {
             Registered m;
-            KR_WIRE_CHECK(r.read(m.echo));
-            KR_WIRE_TRY(address, read_socket_address(r));
+            KR_CHECK(r.read(m.echo));
+            KR_TRY(address, read_socket_address(r));
             m.address = *address;
             return MasterMessage{m};
         }
         case 3: {
             ListRequest m;
-            KR_WIRE_CHECK(r.read(m.version, m.echo, m.page));
+            KR_CHECK(r.read(m.version, m.echo, m.page));
             return MasterMessage{m};
         }
         case 4: {
             ListReply m;
             std::uint8_t count = 0;
-            KR_WIRE_CHECK(r.read(m.echo, m.page, m.page_count, count));
+            KR_CHECK(r.read(m.echo, m.page, m.page_count, count));
             if (count > kMaxListAddresses) {
                 return wire_too_large();
             }
             m.addresses.reserve(count);
             for (std::uint8_t i = 0; i < count; ++i) {
-                KR_WIRE_TRY(address, read_socket_address(r));
+                KR_TRY(address, read_socket_address(r));
                 m.addresses.push_back(*address);
             }
             return MasterMessage{std::move(m)};
         }
         case 5: {
             IntroRequest m;
-            KR_WIRE_CHECK(r.read(m.version, m.client_nonce));
-            KR_WIRE_TRY(server, read_socket_address(r));
+            KR_CHECK(r.read(m.version, m.client_nonce));
+            KR_TRY(server, read_socket_address(r));
             m.server = *server;
             return MasterMessage{m};
         }
         case 6: {
             Introduce m;
-            KR_WIRE_TRY(client, read_socket_address(r));
+            KR_TRY(client, read_socket_address(r));
             m.client = *client;
             return MasterMessage{m};
         }
         default: {
             Punch m;
-            KR_WIRE_CHECK(r.read(m.value));
+            KR_CHECK(r.read(m.value));
             return MasterMessage{m};
         }
     }
@@ -160,17 +160,17 @@ void write_socket_address(PacketWriter& writer, const SocketAddress& address) {
 }
 
 WireResult<SocketAddress> read_socket_address(PacketReader& reader) {
-    KR_WIRE_TRY(family, reader.read_u8());
+    KR_TRY(family, reader.read_u8());
     if (*family == static_cast<std::uint8_t>(AddressFamily::V4)) {
-        KR_WIRE_TRY(ip, reader.read_n(4));
-        KR_WIRE_TRY(port, reader.read_u16());
+        KR_TRY(ip, reader.read_n(4));
+        KR_TRY(port, reader.read_u16());
         std::array<std::uint8_t, 4> bytes{};
         std::copy(ip->begin(), ip->end(), bytes.begin());
         return SocketAddress::v4(bytes, *port);
     }
     if (*family == static_cast<std::uint8_t>(AddressFamily::V6)) {
-        KR_WIRE_TRY(ip, reader.read_n(16));
-        KR_WIRE_TRY(port, reader.read_u16());
+        KR_TRY(ip, reader.read_n(16));
+        KR_TRY(port, reader.read_u16());
         std::array<std::uint8_t, 16> bytes{};
         std::copy(ip->begin(), ip->end(), bytes.begin());
         // Flow information and scope id stay behind on the sender's host.

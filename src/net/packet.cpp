@@ -84,44 +84,44 @@ struct Encoder {
 WireResult<GamePacket> decode_fields(std::uint8_t kind, PacketReader& r) {
     switch (kind) {
         case 0: {
-            KR_WIRE_CHECK(has_game_magic(r));
+            KR_CHECK(has_game_magic(r));
             ConnectRequest p;
-            KR_WIRE_CHECK(r.read(p.protocol_version, p.build, p.client_nonce));
+            KR_CHECK(r.read(p.protocol_version, p.build, p.client_nonce));
             return GamePacket{p};
         }
         case 1: {
             Challenge p;
-            KR_WIRE_CHECK(r.read(p.client_nonce, p.server_cookie));
+            KR_CHECK(r.read(p.client_nonce, p.server_cookie));
             return GamePacket{p};
         }
         case 2: {
-            KR_WIRE_CHECK(has_game_magic(r));
+            KR_CHECK(has_game_magic(r));
             ChallengeResponse p;
             std::uint16_t length = 0;
-            KR_WIRE_CHECK(r.read(p.protocol_version, p.build, p.client_nonce, p.server_cookie,
-                                 p.password_proof, length));
+            KR_CHECK(r.read(p.protocol_version, p.build, p.client_nonce, p.server_cookie,
+                            p.password_proof, length));
             if (length > kMaxConnectPayload) {
                 return wire_too_large();
             }
-            KR_WIRE_TRY(payload, r.read_n(length));
+            KR_TRY(payload, r.read_n(length));
             p.payload.assign(payload->begin(), payload->end());
             return GamePacket{std::move(p)};
         }
         case 3: {
             Accept p;
-            KR_WIRE_CHECK(r.read(p.client_nonce, p.token));
+            KR_CHECK(r.read(p.client_nonce, p.token));
             return GamePacket{p};
         }
         case 4: {
             Reject p;
-            KR_WIRE_CHECK(r.read(p.client_nonce));
-            KR_WIRE_TRY(reason, r.read_short_text());
+            KR_CHECK(r.read(p.client_nonce));
+            KR_TRY(reason, r.read_short_text());
             p.reason = std::move(*reason);
             return GamePacket{std::move(p)};
         }
         case 5: {
             Data p;
-            KR_WIRE_TRY(header, read_data_header(r));
+            KR_TRY(header, read_data_header(r));
             p.header = *header;
             const auto rest = r.rest();
             p.payload.assign(rest.begin(), rest.end());
@@ -129,32 +129,32 @@ WireResult<GamePacket> decode_fields(std::uint8_t kind, PacketReader& r) {
         }
         case 6: {
             Close p;
-            KR_WIRE_TRY(header, read_data_header(r));
-            KR_WIRE_TRY(reason, r.read_short_text());
+            KR_TRY(header, read_data_header(r));
+            KR_TRY(reason, r.read_short_text());
             p.header = *header;
             p.reason = std::move(*reason);
             return GamePacket{std::move(p)};
         }
         case 7: {
-            KR_WIRE_CHECK(has_game_magic(r));
+            KR_CHECK(has_game_magic(r));
             InfoQuery p;
-            KR_WIRE_CHECK(r.read(p.protocol_version, p.query_token));
+            KR_CHECK(r.read(p.protocol_version, p.query_token));
             return GamePacket{p};
         }
         case 8: {
             InfoReply p;
             std::uint16_t length = 0;
-            KR_WIRE_CHECK(r.read(p.protocol_version, p.query_token, length));
+            KR_CHECK(r.read(p.protocol_version, p.query_token, length));
             if (length > kMaxInfoRecord) {
                 return wire_too_large();
             }
-            KR_WIRE_TRY(record, r.read_n(length));
+            KR_TRY(record, r.read_n(length));
             p.record.assign(record->begin(), record->end());
             return GamePacket{std::move(p)};
         }
         default: {
             AckOnly p;
-            KR_WIRE_TRY(header, read_data_header(r));
+            KR_TRY(header, read_data_header(r));
             p.header = *header;
             return GamePacket{p};
         }
@@ -174,7 +174,7 @@ void write_id(BitWriter& w, std::size_t index, std::uint16_t id, std::uint16_t p
 }
 
 WireResult<std::uint64_t> read_section_count(BitReader& r) {
-    KR_WIRE_TRY(count, r.read_varint());
+    KR_TRY(count, r.read_varint());
     if (*count < 1 || *count > r.bits_available() / kMinItemBits) {
         return wire_invalid("section count");
     }
@@ -182,7 +182,7 @@ WireResult<std::uint64_t> read_section_count(BitReader& r) {
 }
 
 WireResult<std::uint16_t> read_next_id(BitReader& r, std::uint16_t previous) {
-    KR_WIRE_TRY(gap, r.read_varint());
+    KR_TRY(gap, r.read_varint());
     if (*gap > 65534) {
         return wire_invalid("id delta");
     }
@@ -190,7 +190,7 @@ WireResult<std::uint16_t> read_next_id(BitReader& r, std::uint16_t previous) {
 }
 
 WireResult<std::vector<std::uint8_t>> read_item_bytes(BitReader& r) {
-    KR_WIRE_TRY(length, r.read_varint());
+    KR_TRY(length, r.read_varint());
     if (*length > kMaxItemBytes) {
         return wire_too_large();
     }
@@ -201,20 +201,20 @@ WireResult<std::vector<std::uint8_t>> read_item_bytes(BitReader& r) {
 // id in full and the rest as gaps; `read_entry` reads what follows each id.
 template <typename Entry, typename ReadEntry>
 WireStatus read_id_section(BitReader& r, std::vector<Entry>& out, ReadEntry read_entry) {
-    KR_WIRE_TRY(present, r.read_bit());
+    KR_TRY(present, r.read_bit());
     if (!*present) {
         return {};
     }
-    KR_WIRE_TRY(count, read_section_count(r));
+    KR_TRY(count, read_section_count(r));
     out.reserve(*count);
-    KR_WIRE_TRY(first, r.read_bits(16));
+    KR_TRY(first, r.read_bits(16));
     std::uint16_t id = static_cast<std::uint16_t>(*first);
     for (std::uint64_t i = 0; i < *count; ++i) {
         if (i > 0) {
-            KR_WIRE_TRY(next, read_next_id(r, id));
+            KR_TRY(next, read_next_id(r, id));
             id = *next;
         }
-        KR_WIRE_TRY(entry, read_entry(id));
+        KR_TRY(entry, read_entry(id));
         out.push_back(std::move(*entry));
     }
     return {};
@@ -274,7 +274,7 @@ WireResult<GamePacket> decode_game_packet(std::span<const std::uint8_t> bytes) {
 }
 
 WireStatus has_game_magic(PacketReader& reader) {
-    KR_WIRE_TRY(magic, reader.read_n(kGameMagic.size()));
+    KR_TRY(magic, reader.read_n(kGameMagic.size()));
     if (!std::equal(magic->begin(), magic->end(), kGameMagic.begin())) {
         return Err<WireError>{{WireError::BadMagic{}}};
     }
@@ -283,7 +283,7 @@ WireStatus has_game_magic(PacketReader& reader) {
 
 WireResult<DataHeader> read_data_header(PacketReader& reader) {
     DataHeader h;
-    KR_WIRE_CHECK(reader.read(h.token, h.sequence, h.ack, h.ack_bits));
+    KR_CHECK(reader.read(h.token, h.sequence, h.ack, h.ack_bits));
     return h;
 }
 
@@ -341,23 +341,22 @@ WireResult<DataPayload> decode_data_payload(std::span<const std::uint8_t> bytes)
     BitReader r(bytes);
     DataPayload out;
 
-    KR_WIRE_CHECK(read_id_section(r, out.chunks, [&r](std::uint16_t id) -> WireResult<ChunkEntry> {
-        KR_WIRE_TRY(last, r.read_bit());
-        KR_WIRE_TRY(item, read_item_bytes(r));
+    KR_CHECK(read_id_section(r, out.chunks, [&r](std::uint16_t id) -> WireResult<ChunkEntry> {
+        KR_TRY(last, r.read_bit());
+        KR_TRY(item, read_item_bytes(r));
         return ChunkEntry{id, *last, std::move(*item)};
     }));
-    KR_WIRE_CHECK(
-        read_id_section(r, out.messages, [&r](std::uint16_t id) -> WireResult<SmallEntry> {
-            KR_WIRE_TRY(item, read_item_bytes(r));
-            return SmallEntry{id, std::move(*item)};
-        }));
+    KR_CHECK(read_id_section(r, out.messages, [&r](std::uint16_t id) -> WireResult<SmallEntry> {
+        KR_TRY(item, read_item_bytes(r));
+        return SmallEntry{id, std::move(*item)};
+    }));
 
-    KR_WIRE_TRY(has_unreliable, r.read_bit());
+    KR_TRY(has_unreliable, r.read_bit());
     if (*has_unreliable) {
-        KR_WIRE_TRY(count, read_section_count(r));
+        KR_TRY(count, read_section_count(r));
         out.unreliable.reserve(*count);
         for (std::uint64_t i = 0; i < *count; ++i) {
-            KR_WIRE_TRY(item, read_item_bytes(r));
+            KR_TRY(item, read_item_bytes(r));
             out.unreliable.push_back(std::move(*item));
         }
     }
@@ -403,14 +402,6 @@ struct SipState {
     }
 };
 
-std::uint64_t load_le64(const std::uint8_t* p) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) {
-        v |= static_cast<std::uint64_t>(p[i]) << (8 * i);
-    }
-    return v;
-}
-
 }  // namespace
 
 std::uint64_t sip_hash_24(std::uint64_t k0, std::uint64_t k1, std::span<const std::uint8_t> bytes) {
@@ -419,7 +410,7 @@ std::uint64_t sip_hash_24(std::uint64_t k0, std::uint64_t k1, std::span<const st
     const std::size_t n = bytes.size();
     const std::size_t whole = n - n % 8;
     for (std::size_t i = 0; i < whole; i += 8) {
-        s.absorb(load_le64(bytes.data() + i));
+        s.absorb(assets::load_le<std::uint64_t>(bytes.data() + i));
     }
     // The last block holds the leftover bytes and the length's low byte on top.
     std::uint64_t last = static_cast<std::uint64_t>(n & 0xff) << 56;

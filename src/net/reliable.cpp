@@ -141,15 +141,14 @@ void ReliableSendQueue::mark_resend(std::uint64_t id) {
 
 // ---- channel 0: receiver ----
 
-std::optional<std::string> ReliableReceiver::receive(std::uint16_t id, bool last,
-                                                     std::span<const std::uint8_t> bytes,
-                                                     std::deque<ReceivedMessage>& out) {
+Status ReliableReceiver::receive(std::uint16_t id, bool last, std::span<const std::uint8_t> bytes,
+                                 std::deque<ReceivedMessage>& out) {
     const std::uint16_t d = static_cast<std::uint16_t>(id - static_cast<std::uint16_t>(next_id));
     if (d >= kReliableWindow) {
-        return std::nullopt;
+        return {};
     }
     if (bytes.size() > kReliableChunkSize) {
-        return "reliable chunk too large";
+        return err("reliable chunk too large");
     }
     if (window.size() < static_cast<std::size_t>(d) + 1) {
         window.resize(static_cast<std::size_t>(d) + 1);
@@ -162,7 +161,7 @@ std::optional<std::string> ReliableReceiver::receive(std::uint16_t id, bool last
         window.pop_front();
         ++next_id;
         if (partial.size() + chunk.size() > kMaxReliableMessage) {
-            return "reliable message too large";
+            return err("reliable message too large");
         }
         partial.insert(partial.end(), chunk.begin(), chunk.end());
         if (chunk_last) {
@@ -170,7 +169,7 @@ std::optional<std::string> ReliableReceiver::receive(std::uint16_t id, bool last
             partial.clear();
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 // ---- channel 1: sender ----

@@ -11,6 +11,7 @@
 
 #include "net/net_time.h"
 #include "net/packet.h"
+#include "platform/result.h"
 
 namespace kr::net {
 
@@ -82,10 +83,9 @@ struct ReliableReceiver {
     std::vector<std::uint8_t> partial;
     std::uint64_t next_id = 0;
 
-    // Returns an error text that ends the connection, or nothing.
-    std::optional<std::string> receive(std::uint16_t id, bool last,
-                                       std::span<const std::uint8_t> bytes,
-                                       std::deque<ReceivedMessage>& out);
+    // An error is a text that ends the connection.
+    Status receive(std::uint16_t id, bool last, std::span<const std::uint8_t> bytes,
+                   std::deque<ReceivedMessage>& out);
 };
 
 struct SmallMessage {
@@ -125,55 +125,5 @@ struct SmallReceiver {
     void receive(std::uint16_t id, std::span<const std::uint8_t> bytes,
                  std::deque<ReceivedMessage>& out);
 };
-
-// The flat forms of the operations above.
-inline QueueResult queue_reliable(ReliableSendQueue& q, std::span<const std::uint8_t> bytes,
-                                  std::uint64_t other_queued) {
-    return q.queue(bytes, other_queued);
-}
-inline QueueResult queue_small_reliable(SmallReliableQueue& q, std::span<const std::uint8_t> bytes,
-                                        NetTime now, std::uint64_t other_queued) {
-    return q.queue(bytes, now, other_queued);
-}
-inline bool chunk_due(const ReliableSendQueue& q, NetTime now, NetDuration rto) {
-    return q.chunk_due(now, rto);
-}
-inline std::uint64_t fill_reliable(ReliableSendQueue& q, NetTime now, NetDuration rto,
-                                   std::uint64_t budget_bits, std::vector<ChunkEntry>& out,
-                                   std::vector<std::uint64_t>& ids) {
-    return q.fill(now, rto, budget_bits, out, ids);
-}
-inline void on_chunk_acked(ReliableSendQueue& q, std::uint64_t id) {
-    q.on_acked(id);
-}
-inline void mark_chunk_resend(ReliableSendQueue& q, std::uint64_t id) {
-    q.mark_resend(id);
-}
-inline std::optional<std::string> receive_chunk(ReliableReceiver& r, std::uint16_t id, bool last,
-                                                std::span<const std::uint8_t> bytes,
-                                                std::deque<ReceivedMessage>& out) {
-    return r.receive(id, last, bytes, out);
-}
-inline void prune_small(SmallReliableQueue& q, NetTime now) {
-    q.prune(now);
-}
-inline bool small_due(const SmallReliableQueue& q, NetTime now, NetDuration rto) {
-    return q.due(now, rto);
-}
-inline std::uint64_t fill_small(SmallReliableQueue& q, NetTime now, NetDuration rto,
-                                std::uint64_t budget_bits, std::vector<SmallEntry>& out,
-                                std::vector<std::uint64_t>& ids) {
-    return q.fill(now, rto, budget_bits, out, ids);
-}
-inline void on_small_acked(SmallReliableQueue& q, std::uint64_t id, NetTime now) {
-    q.on_acked(id, now);
-}
-inline void mark_small_resend(SmallReliableQueue& q, std::uint64_t id) {
-    q.mark_resend(id);
-}
-inline void receive_small(SmallReceiver& r, std::uint16_t id, std::span<const std::uint8_t> bytes,
-                          std::deque<ReceivedMessage>& out) {
-    r.receive(id, bytes, out);
-}
 
 }  // namespace kr::net

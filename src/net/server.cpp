@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <tuple>
 
 #include "net/master_message.h"
@@ -260,8 +261,8 @@ void NetServer::deliver(std::uint32_t id, const DataHeader& header, const DataPa
     if (client == clients_.end()) {
         return;
     }
-    if (auto error = client->second.receive(header, payload, size, now)) {
-        disconnect(id, DisconnectReason{DisconnectReason::ProtocolError{*error}}, now);
+    if (auto received = client->second.receive(header, payload, size, now); !received.ok()) {
+        disconnect(id, DisconnectReason{DisconnectReason::ProtocolError{received.error()}}, now);
         return;
     }
     auto& queue = client->second.received();
@@ -401,17 +402,17 @@ void NetServer::send_reject(const PendingHandshake& handshake, const std::string
     send_packet(Reject{handshake.client_nonce, reason}, handshake.address);
 }
 
-std::uint8_t NetServer::send_message(std::uint32_t connection_id, std::uint8_t channel,
-                                     std::span<const std::uint8_t> bytes, NetTime now) {
+Result<QueueResult> NetServer::send_message(std::uint32_t connection_id, std::uint8_t channel,
+                                            std::span<const std::uint8_t> bytes, NetTime now) {
     auto client = clients_.find(connection_id);
     if (client == clients_.end()) {
-        return 0;
+        return err("no connection " + std::to_string(connection_id));
     }
     const QueueResult result = client->second.queue_message(channel, bytes, now);
     if (result == QueueResult::Full) {
         disconnect(connection_id, DisconnectReason{DisconnectReason::Overflow{}}, now);
     }
-    return static_cast<std::uint8_t>(result);
+    return result;
 }
 
 void NetServer::flush_all(NetTime now) {

@@ -18,6 +18,7 @@
 #include "net/packet.h"
 #include "net/random.h"
 #include "net/transport.h"
+#include "platform/result.h"
 
 namespace kr::net {
 
@@ -112,9 +113,10 @@ public:
     // The new connection's id, or nothing when not accepted.
     std::optional<std::uint32_t> accept_pending(std::uint64_t pending_id, NetTime now);
     void send_reject(const PendingHandshake& handshake, const std::string& reason, NetTime now);
-    // 0 when there is no such connection, else the QueueResult code.
-    std::uint8_t send_message(std::uint32_t connection_id, std::uint8_t channel,
-                              std::span<const std::uint8_t> bytes, NetTime now);
+    // What queueing did; an error when there is no such connection. Full
+    // also drops the connection.
+    Result<QueueResult> send_message(std::uint32_t connection_id, std::uint8_t channel,
+                                     std::span<const std::uint8_t> bytes, NetTime now);
     void flush_all(NetTime now);
     void disconnect(std::uint32_t connection_id, const DisconnectReason& reason, NetTime now);
     void set_master_servers(const std::vector<SocketAddress>& addresses, std::uint64_t instance_id,
@@ -186,44 +188,5 @@ private:
     std::uint64_t next_pending_id_ = 0;
     std::uint32_t next_connection_id_ = 0;
 };
-
-// The flat names the session layer and the host use.
-inline NetServer new_net_server(std::unique_ptr<Transport> transport, NetServerConfig config) {
-    return NetServer(std::move(transport), std::move(config));
-}
-inline void server_poll(NetServer& server, NetTime now) {
-    server.poll(now);
-}
-inline std::optional<PendingHandshake> take_pending(NetServer& server, std::uint64_t pending_id) {
-    return server.take_pending(pending_id);
-}
-inline std::optional<std::uint32_t> server_accept_pending(NetServer& server,
-                                                          std::uint64_t pending_id, NetTime now) {
-    return server.accept_pending(pending_id, now);
-}
-inline void server_send_reject(NetServer& server, const PendingHandshake& handshake,
-                               const std::string& reason, NetTime now) {
-    server.send_reject(handshake, reason, now);
-}
-inline std::uint8_t server_send_message(NetServer& server, std::uint32_t connection_id,
-                                        std::uint8_t channel, std::span<const std::uint8_t> bytes,
-                                        NetTime now) {
-    return server.send_message(connection_id, channel, bytes, now);
-}
-inline void server_flush_all(NetServer& server, NetTime now) {
-    server.flush_all(now);
-}
-inline void server_disconnect(NetServer& server, std::uint32_t connection_id,
-                              const DisconnectReason& reason, NetTime now) {
-    server.disconnect(connection_id, reason, now);
-}
-inline void server_set_master_servers(NetServer& server,
-                                      const std::vector<SocketAddress>& addresses,
-                                      std::uint64_t instance_id, NetTime now) {
-    server.set_master_servers(addresses, instance_id, now);
-}
-inline void send_master_record(NetServer& server, std::size_t registration, bool closing) {
-    server.send_master_record(registration, closing);
-}
 
 }  // namespace kr::net

@@ -176,38 +176,38 @@ WireResult<ServerInfo> read_server_info(std::span<const std::uint8_t> bytes) {
     ServerInfo info;
 
     std::uint8_t flags = 0;
-    KR_WIRE_CHECK(r.read(info.instance_id, info.build, info.players, info.max_players, info.bots,
-                         flags, info.cpu_mhz));
+    KR_CHECK(r.read(info.instance_id, info.build, info.players, info.max_players, info.bots, flags,
+                    info.cpu_mhz));
     info.password = (flags & kFlagPassword) != 0;
     info.dedicated = (flags & kFlagDedicated) != 0;
     info.modded = (flags & kFlagModded) != 0;
-    KR_WIRE_CHECK(
+    KR_CHECK(
         r.read(info.game_type, info.name, info.mission_type, info.mission_info, info.mission_id));
 
     if (format >= 3) {
         std::uint8_t count = 0;
-        KR_WIRE_CHECK(r.read(count));
+        KR_CHECK(r.read(count));
         for (std::uint8_t i = 0; i < count; ++i) {
             ModEntry mod;
-            KR_WIRE_CHECK(r.read(mod.name, mod.version, mod.fingerprint));
+            KR_CHECK(r.read(mod.name, mod.version, mod.fingerprint));
             info.mods.push_back(std::move(mod));
         }
     }
 
-    KR_WIRE_CHECK(r.read(info.player_text));
+    KR_CHECK(r.read(info.player_text));
 
     if (format >= 2) {
         std::uint8_t count = 0;
-        KR_WIRE_CHECK(r.read(count));
+        KR_CHECK(r.read(count));
         for (std::uint8_t i = 0; i < count; ++i) {
             std::uint16_t score = 0;
-            KR_WIRE_CHECK(r.read(score));
+            KR_CHECK(r.read(score));
             info.scores.push_back(static_cast<std::int16_t>(score));
         }
     }
 
     if (r.remaining() > 0) {
-        KR_WIRE_CHECK(r.read(info.version, info.min_protocol, info.max_protocol));
+        KR_CHECK(r.read(info.version, info.min_protocol, info.max_protocol));
     }
     return info;
 }

@@ -74,11 +74,11 @@ void write_text_as_number(BitWriter& writer, std::string_view text) {
 }
 
 WireResult<TaggedText> read_tagged_text(BitReader& reader, TextTable& table) {
-    KR_WIRE_TRY(header, reader.read_varint());
+    KR_TRY(header, reader.read_varint());
     const std::uint64_t arg = *header >> 2;
     switch (*header & 3) {
         case kLiteral: {
-            KR_WIRE_TRY(text, reader.read_text(arg));
+            KR_TRY(text, reader.read_text(arg));
             return TaggedText{std::move(*text), false};
         }
         case kNumber:
@@ -92,7 +92,7 @@ WireResult<TaggedText> read_tagged_text(BitReader& reader, TextTable& table) {
             if (table.texts.size() >= kMaxTableTexts) {
                 return wire_too_large();
             }
-            KR_WIRE_TRY(text, reader.read_text(arg));
+            KR_TRY(text, reader.read_text(arg));
             table.texts.push_back(*text);
             return TaggedText{std::move(*text), true};
         }
@@ -100,7 +100,7 @@ WireResult<TaggedText> read_tagged_text(BitReader& reader, TextTable& table) {
 }
 
 WireResult<std::string> read_tagged_text_checked(BitReader& reader, TextTable& table) {
-    KR_WIRE_TRY(tagged, read_tagged_text(reader, table));
+    KR_TRY(tagged, read_tagged_text(reader, table));
     if (tagged->from_table) {
         return wire_invalid("tagged text");
     }

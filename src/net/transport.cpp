@@ -192,12 +192,14 @@ std::optional<Received> UdpSocketPair::recv_from(std::span<std::uint8_t> buffer)
     return std::nullopt;
 }
 
-Result<std::unique_ptr<UdpSocketPair>> bind_udp_sockets(std::uint16_t port) {
+Result<std::unique_ptr<UdpSocketPair>> bind_udp_sockets(std::uint16_t port, BindScope scope) {
+    const bool loopback = scope == BindScope::Loopback;
     int v6 = -1;
     int v4 = -1;
     std::uint16_t shared_port = port;
 
-    auto bound_v6 = open_bound_socket(SocketAddress::v6({}, port));
+    auto bound_v6 = open_bound_socket(loopback ? SocketAddress::loopback_v6(port)
+                                               : SocketAddress::v6({}, port));
     if (bound_v6) {
         v6 = *bound_v6;
         auto local = local_address_of(v6);
@@ -208,7 +210,8 @@ Result<std::unique_ptr<UdpSocketPair>> bind_udp_sockets(std::uint16_t port) {
         shared_port = local->port;
     }
 
-    auto bound_v4 = open_bound_socket(SocketAddress::v4(0, 0, 0, 0, shared_port));
+    auto bound_v4 = open_bound_socket(loopback ? SocketAddress::loopback_v4(shared_port)
+                                               : SocketAddress::v4(0, 0, 0, 0, shared_port));
     if (bound_v4) {
         v4 = *bound_v4;
     } else if (v6 < 0) {
@@ -243,10 +246,7 @@ Result<std::unique_ptr<UdpSocketPair>> bind_udp_socket_at(
     if (!address) {
         return err("could not resolve to any addresses");
     }
-    auto bound = open_bound_socket(*address);
-    if (!bound) {
-        return err(std::move(bound.error()));
-    }
+    KR_TRY(bound, open_bound_socket(*address));
     int fd = *bound;
     if (auto made = make_non_blocking(fd); !made) {
         close_socket(fd);
@@ -263,8 +263,8 @@ Result<std::unique_ptr<UdpSocketPair>> bind_udp_socket_at(
     return std::make_unique<UdpSocketPair>(-1, fd, *local);
 }
 
-Result<std::unique_ptr<UdpSocketPair>> bind_broadcast_transport() {
-    auto pair = bind_udp_socket_at(SocketAddress::v4(0, 0, 0, 0, 0));
+Result<std::unique_ptr<UdpSocketPair>> bind_broadcast_transport(const SocketAddress& at) {
+    auto pair = bind_udp_socket_at(at);
     if (!pair) {
         return pair;
     }

@@ -67,13 +67,21 @@ private:
     SocketAddress local_;
 };
 
+// Which addresses of the machine a socket pair listens on: all of them for a
+// server others reach, or only the loopback addresses (127.0.0.1 and ::1),
+// which nothing off this machine can reach.
+enum class BindScope : std::uint8_t { AllInterfaces, Loopback };
+
 // Both families on one port; port 0 asks the system for a free one.
-Result<std::unique_ptr<UdpSocketPair>> bind_udp_sockets(std::uint16_t port);
+Result<std::unique_ptr<UdpSocketPair>> bind_udp_sockets(std::uint16_t port,
+                                                        BindScope scope = BindScope::AllInterfaces);
 // One socket of the address's family, bound to it.
 Result<std::unique_ptr<UdpSocketPair>> bind_udp_socket_at(
     const std::optional<SocketAddress>& address);
-// An IPv4 socket on a free port with broadcast sending turned on.
-Result<std::unique_ptr<UdpSocketPair>> bind_broadcast_transport();
+// An IPv4 socket on a free port of all addresses (or of `at`) with broadcast
+// sending turned on.
+Result<std::unique_ptr<UdpSocketPair>> bind_broadcast_transport(
+    const SocketAddress& at = SocketAddress::v4(0, 0, 0, 0, 0));
 // The local /24 network's broadcast address, when there is a network. The
 // port is 0: the caller sends to its own choice of port.
 std::optional<SocketAddress> guess_lan_broadcast();

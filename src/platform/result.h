@@ -72,3 +72,19 @@ private:
 using Status = Result<void>;
 
 }  // namespace kr
+
+// Error forwarding for functions that return a Result: the first failure ends
+// the function and hands its error on, converted to the function's own error
+// type. KR_TRY binds the value of a successful step to `var`; KR_CHECK runs a
+// step whose value, if any, is not kept.
+#define KR_TRY(var, expr)                         \
+    auto var = (expr);                            \
+    if (!var.ok()) {                              \
+        return ::kr::err(std::move(var).error()); \
+    }
+#define KR_CHECK(expr)                                                \
+    do {                                                              \
+        if (auto kr_check_result_ = (expr); !kr_check_result_.ok()) { \
+            return ::kr::err(std::move(kr_check_result_).error());    \
+        }                                                             \
+    } while (false)

@@ -10,12 +10,15 @@ namespace kr::assets {
 namespace {
 
 TEST(ByteReader, AssemblesLittleEndianValues) {
-    const std::vector<std::uint8_t> bytes = {0x01, 0x02, 0x78, 0x56, 0x34, 0x12, 0xff};
+    const std::vector<std::uint8_t> bytes = {0x01, 0x02, 0x78, 0x56, 0x34, 0x12, 0xff, 0xef,
+                                             0xcd, 0xab, 0x89, 0x67, 0x45, 0x23, 0x81};
     ByteReader r(bytes);
     EXPECT_EQ(*r.read_u16(), 0x0201);
     EXPECT_EQ(*r.read_u32(), 0x12345678u);
     EXPECT_EQ(*r.read_u8(), 0xff);
-    EXPECT_EQ(r.pos(), 7u);
+    // The top byte's high bit must not be lost to a signed shift.
+    EXPECT_EQ(*r.read_u64(), 0x8123456789abcdefu);
+    EXPECT_EQ(r.pos(), 15u);
     EXPECT_EQ(r.remaining(), 0u);
 }
 

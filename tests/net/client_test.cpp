@@ -83,7 +83,7 @@ public:
 
     // connect at 0, Challenge answered at 10 ms, Accept at 50 ms.
     void connect_fully() {
-        ASSERT_EQ(client->connect(server_address, payload, 0ms), kConnectStarted);
+        ASSERT_TRUE(client->connect(server_address, payload, 0ms).ok());
         answer(Challenge{client->client_nonce(), kCookie});
         client->poll(10ms);
         answer(Accept{client->client_nonce(), kToken});
@@ -95,11 +95,13 @@ public:
 };
 
 TEST_F(NetClientTest, ConnectRefusesOversizePayloadAndOtherwiseSendsRequestAtOnce) {
-    EXPECT_EQ(client->connect(server_address, Bytes(901, 0), 0ms), kConnectPayloadTooLarge);
+    const Status refused = client->connect(server_address, Bytes(901, 0), 0ms);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "connect payload over 900 bytes");
     EXPECT_EQ(client->state(), ClientState::Idle);
     EXPECT_TRUE(to_server().empty());
 
-    ASSERT_EQ(client->connect(server_address, Bytes(900, 7), 0ms), kConnectStarted);
+    ASSERT_TRUE(client->connect(server_address, Bytes(900, 7), 0ms).ok());
     EXPECT_EQ(client->state(), ClientState::Requesting);
     const auto sent = to_server();
     ASSERT_EQ(sent.size(), 1u);
@@ -108,12 +110,12 @@ TEST_F(NetClientTest, ConnectRefusesOversizePayloadAndOtherwiseSendsRequestAtOnc
 
     // Every attempt draws a fresh nonce, so answers to an old one are ignored.
     const std::uint64_t first = client->client_nonce();
-    ASSERT_EQ(client->connect(server_address, payload, 1ms), kConnectStarted);
+    ASSERT_TRUE(client->connect(server_address, payload, 1ms).ok());
     EXPECT_NE(client->client_nonce(), first);
 }
 
 TEST_F(NetClientTest, CompletesHandshakeAndDeliversMessages) {
-    ASSERT_EQ(client->connect(server_address, payload, 0ms), kConnectStarted);
+    ASSERT_TRUE(client->connect(server_address, payload, 0ms).ok());
     to_server();
 
     answer(Challenge{client->client_nonce(), kCookie});
@@ -199,7 +201,7 @@ TEST_F(NetClientTest, IgnoresAnswersThatDoNotBelongToTheAttempt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         client = make_client(0);
-        ASSERT_EQ(client->connect(server_address, payload, 0ms), kConnectStarted);
+        ASSERT_TRUE(client->connect(server_address, payload, 0ms).ok());
         if (c.responding) {
             answer(Challenge{client->client_nonce(), kCookie});
             client->poll(1ms);
@@ -219,7 +221,7 @@ TEST_F(NetClientTest, IgnoresAnswersThatDoNotBelongToTheAttempt) {
 }
 
 TEST_F(NetClientTest, ResendsRequestEveryEighthPollAndGivesUpAfterFiveSeconds) {
-    ASSERT_EQ(client->connect(server_address, payload, 0ms), kConnectStarted);
+    ASSERT_TRUE(client->connect(server_address, payload, 0ms).ok());
     ASSERT_EQ(to_server().size(), 1u);
     std::vector<int> sending_polls;
     int timeout_poll = 0;
@@ -246,7 +248,7 @@ TEST_F(NetClientTest, ResendsRequestEveryEighthPollAndGivesUpAfterFiveSeconds) {
 }
 
 TEST_F(NetClientTest, ResendsResponseWhileWaitingAndTimesOutFromTheStart) {
-    ASSERT_EQ(client->connect(server_address, payload, 0ms), kConnectStarted);
+    ASSERT_TRUE(client->connect(server_address, payload, 0ms).ok());
     answer(Challenge{client->client_nonce(), kCookie});
     client->poll(10ms);
     to_server();
@@ -278,7 +280,7 @@ TEST_F(NetClientTest, RejectEndsTheAttemptAtOnce) {
     for (const bool responding : {false, true}) {
         SCOPED_TRACE(responding ? "responding" : "requesting");
         client = make_client(0);
-        ASSERT_EQ(client->connect(server_address, payload, 0ms), kConnectStarted);
+        ASSERT_TRUE(client->connect(server_address, payload, 0ms).ok());
         if (responding) {
             answer(Challenge{client->client_nonce(), kCookie});
             client->poll(1ms);
@@ -301,7 +303,7 @@ TEST_F(NetClientTest, RejectEndsTheAttemptAtOnce) {
 TEST_F(NetClientTest, AsksMastersForAnIntroductionAtMostOncePerSecond) {
     // An empty list (a server on a private address) sends nothing to anyone but the server.
     client->set_master_servers({});
-    ASSERT_EQ(client->connect(server_address, payload, 0ms), kConnectStarted);
+    ASSERT_TRUE(client->connect(server_address, payload, 0ms).ok());
     for (int i = 1; i <= 40; ++i) {
         client->poll(i * 32ms);
     }
@@ -311,7 +313,7 @@ TEST_F(NetClientTest, AsksMastersForAnIntroductionAtMostOncePerSecond) {
 
     client = make_client(0);
     client->set_master_servers({master_address});
-    ASSERT_EQ(client->connect(server_address, payload, 0ms), kConnectStarted);
+    ASSERT_TRUE(client->connect(server_address, payload, 0ms).ok());
     ASSERT_EQ(drain(master).size(), 1u);
     std::vector<int> intro_polls{0};
     for (int i = 1; i * 32 <= 2100; ++i) {
@@ -398,7 +400,7 @@ TEST_F(NetClientTest, ProofIsDerivedFromDigestCookieAndNonce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.digest);
         client = make_client(c.digest, c.constant);
-        ASSERT_EQ(client->connect(server_address, payload, 0ms), kConnectStarted);
+        ASSERT_TRUE(client->connect(server_address, payload, 0ms).ok());
         answer(Challenge{client->client_nonce(), kCookie});
         to_server();
         client->poll(1ms);

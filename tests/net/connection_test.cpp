@@ -75,20 +75,20 @@ DataHeader header_of(const Bytes& datagram) {
 }
 
 // What an owning endpoint does with a datagram of its peer.
-std::optional<std::string> hand_in(Connection& c, const Bytes& datagram, NetTime now) {
+Status hand_in(Connection& c, const Bytes& datagram, NetTime now) {
     const GamePacket packet = decoded(datagram);
     if (const auto* data = std::get_if<Data>(&packet)) {
         auto payload = decode_data_payload(data->payload);
         if (!payload.ok()) {
             ADD_FAILURE() << describe(payload.error());
-            return std::nullopt;
+            return {};
         }
         return c.receive(data->header, &*payload, datagram.size(), now);
     }
     if (const auto* ack = std::get_if<AckOnly>(&packet)) {
         return c.receive(ack->header, nullptr, datagram.size(), now);
     }
-    return std::nullopt;
+    return {};
 }
 
 Connection server_side(NetTime now = {}) {
@@ -96,9 +96,8 @@ Connection server_side(NetTime now = {}) {
 }
 
 // A datagram of the peer that acknowledges ack with bits and carries payload.
-std::optional<std::string> peer_sends(Connection& c, std::uint16_t sequence, std::uint16_t ack,
-                                      std::uint32_t bits, NetTime now,
-                                      const DataPayload& payload = {}) {
+Status peer_sends(Connection& c, std::uint16_t sequence, std::uint16_t ack, std::uint32_t bits,
+                  NetTime now, const DataPayload& payload = {}) {
     return c.receive({kToken, sequence, ack, bits}, &payload, 20, now);
 }
 
@@ -232,7 +231,7 @@ TEST(ConnectionSequence, AcceptsNewLateAndWrappedSequencesAndDropsDuplicates) {
     std::uint64_t duplicates = 0;
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.sequence);
-        ASSERT_FALSE(peer_sends(conn, c.sequence, 0, 0, 0ms));
+        ASSERT_TRUE(peer_sends(conn, c.sequence, 0, 0, 0ms));
         duplicates += c.duplicate ? 1 : 0;
         EXPECT_EQ(conn.stats(0ms).duplicate_datagrams, duplicates);
     }
@@ -242,7 +241,7 @@ TEST(ConnectionSequence, AcceptsNewLateAndWrappedSequencesAndDropsDuplicates) {
 TEST(ConnectionSequence, AcknowledgementBitsCoverTheWrap) {
     Connection conn = server_side();
     for (const std::uint16_t s : {65532, 65534, 65535, 0, 1}) {
-        ASSERT_FALSE(peer_sends(conn, s, 0, 0, 0ms, DataPayload{{}, {}, {{1}}}));
+        ASSERT_TRUE(peer_sends(conn, s, 0, 0, 0ms, DataPayload{{}, {}, {{1}}}));
     }
     CaptureTransport t;
     ASSERT_EQ(conn.send(0ms, t), 1u);
@@ -274,11 +273,11 @@ TEST(ConnectionKeepAlive, IdleLinkSendsAckOnlyAndThePureAnswerIsNotAnswered) {
     ASSERT_EQ(a.send(250ms, ta), 1u);
     ASSERT_TRUE(std::holds_alternative<AckOnly>(decoded(ta.sent[0])));
 
-    ASSERT_FALSE(hand_in(b, ta.sent[0], 260ms));
+    ASSERT_TRUE(hand_in(b, ta.sent[0], 260ms));
     ASSERT_EQ(b.send(260ms, tb), 1u);  // answered at once, well before its keep-alive
     EXPECT_TRUE(payload_of(tb.sent[0]).empty());
 
-    ASSERT_FALSE(hand_in(a, tb.sent[0], 270ms));
+    ASSERT_TRUE(hand_in(a, tb.sent[0], 270ms));
     EXPECT_EQ(a.send(270ms, ta), 0u);
     EXPECT_EQ(a.take_acked_sequences(), (std::vector<std::uint16_t>{1}));
     EXPECT_EQ(a.stats(270ms).rtt, 20ms);  // the keep-alive asked for its answer
@@ -286,7 +285,7 @@ TEST(ConnectionKeepAlive, IdleLinkSendsAckOnlyAndThePureAnswerIsNotAnswered) {
     // The next keep-alive acknowledges b's pure answer, which gives b no
     // round-trip sample.
     ASSERT_EQ(a.send(520ms, ta), 1u);
-    ASSERT_FALSE(hand_in(b, ta.sent[1], 530ms));
+    ASSERT_TRUE(hand_in(b, ta.sent[1], 530ms));
     EXPECT_EQ(b.take_acked_sequences(), (std::vector<std::uint16_t>{1}));
     EXPECT_EQ(b.stats(530ms).rtt, 100ms);
 }
@@ -295,10 +294,10 @@ TEST(ConnectionAcks, SixteenReceivedDatagramsForceAnAnswer) {
     Connection conn = server_side();
     CaptureTransport t;
     for (std::uint16_t s = 1; s <= 15; ++s) {
-        ASSERT_FALSE(peer_sends(conn, s, 0, 0, 1ms));  // empty: asks for nothing
+        ASSERT_TRUE(peer_sends(conn, s, 0, 0, 1ms));  // empty: asks for nothing
     }
     EXPECT_EQ(conn.send(1ms, t), 0u);
-    ASSERT_FALSE(peer_sends(conn, 16, 0, 0, 1ms));
+    ASSERT_TRUE(peer_sends(conn, 16, 0, 0, 1ms));
     ASSERT_EQ(conn.send(1ms, t), 1u);
     EXPECT_TRUE(payload_of(t.sent[0]).empty());  // Data, not a keep-alive
     EXPECT_EQ(header_of(t.sent[0]).ack, 16);
@@ -319,10 +318,10 @@ TEST(ConnectionAcks, AckOfTheNextSequenceAcknowledgesNothing) {
     Connection conn = server_side();
     CaptureTransport t;
     send_one_chunk_each(conn, t, 3);
-    ASSERT_FALSE(peer_sends(conn, 1, conn.next_sequence(), ~0u, 10ms));
+    ASSERT_TRUE(peer_sends(conn, 1, conn.next_sequence(), ~0u, 10ms));
     EXPECT_TRUE(conn.take_acked_sequences().empty());
     EXPECT_EQ(conn.stats(10ms).rtt, 100ms);
-    ASSERT_FALSE(peer_sends(conn, 2, 3, ~0u, 10ms));
+    ASSERT_TRUE(peer_sends(conn, 2, 3, ~0u, 10ms));
     EXPECT_EQ(conn.take_acked_sequences(), (std::vector<std::uint16_t>{3, 2, 1}));
 }
 
@@ -332,7 +331,7 @@ TEST(ConnectionAcks, OnlyTheThirdClearBitBackMakesChunksDue) {
     send_one_chunk_each(conn, t, 4);
     t.sent.clear();
     // ack 4 with every bit clear: 3 and 2 may still be on their way.
-    ASSERT_FALSE(peer_sends(conn, 1, 4, 0, 5ms));
+    ASSERT_TRUE(peer_sends(conn, 1, 4, 0, 5ms));
     ASSERT_EQ(conn.send(5ms, t), 1u);  // well within the time-out
     const DataPayload p = payload_of(t.sent[0]);
     ASSERT_EQ(p.chunks.size(), 1u);
@@ -361,7 +360,7 @@ TEST(ConnectionLoss, ADatagramIsLostAfterOneSecondOr33NewerAcknowledged) {
     Connection conn = server_side();
     CaptureTransport t;
     send_one_chunk_each(conn, t, 34);
-    ASSERT_FALSE(peer_sends(conn, 1, 34, 0, 100ms));
+    ASSERT_TRUE(peer_sends(conn, 1, 34, 0, 100ms));
     conn.update(100ms);
     ConnectionStats s = conn.stats(100ms);
     EXPECT_EQ(s.datagrams_lost, 1u);   // 34 - 1 = 33
@@ -381,11 +380,11 @@ TEST(ConnectionRtt, FirstSampleReplacesTheInitialValueAndLaterOnesSmooth) {
     EXPECT_EQ(conn.stats(0ms).rtt_variation, 50ms);
     EXPECT_EQ(conn.rto(), from_seconds(0.1 * 1.25 + 0.032));
     send_one_chunk_each(conn, t, 2);  // both at 0 ms
-    ASSERT_FALSE(peer_sends(conn, 1, 1, 0, 40ms));
+    ASSERT_TRUE(peer_sends(conn, 1, 1, 0, 40ms));
     ConnectionStats s = conn.stats(40ms);
     EXPECT_NEAR(to_seconds(s.rtt), 0.040, 1e-9);
     EXPECT_NEAR(to_seconds(s.rtt_variation), 0.020, 1e-9);
-    ASSERT_FALSE(peer_sends(conn, 2, 2, 1, 80ms));
+    ASSERT_TRUE(peer_sends(conn, 2, 2, 1, 80ms));
     s = conn.stats(80ms);
     EXPECT_NEAR(to_seconds(s.rtt_variation), 0.75 * 0.020 + 0.25 * 0.040, 1e-9);
     EXPECT_NEAR(to_seconds(s.rtt), 0.875 * 0.040 + 0.125 * 0.080, 1e-9);
@@ -408,9 +407,9 @@ TEST(ConnectionTimeout, SilenceLongerThanTheTimeoutEndsTheConnection) {
         Connection conn(kClient, kToken, c.config, 1s, 100ms);
         EXPECT_FALSE(conn.update(1s + c.timeout));
         EXPECT_TRUE(conn.update(1s + c.timeout + 1ns));
-        ASSERT_FALSE(peer_sends(conn, 1, 0, 0, 5s));
+        ASSERT_TRUE(peer_sends(conn, 1, 0, 0, 5s));
         EXPECT_FALSE(conn.update(5s + c.timeout));
-        ASSERT_FALSE(peer_sends(conn, 1, 0, 0, 6s));  // a duplicate is not a sign of life
+        ASSERT_TRUE(peer_sends(conn, 1, 0, 0, 6s));  // a duplicate is not a sign of life
         EXPECT_TRUE(conn.update(5s + c.timeout + 1ns));
         conn.set_timeout(20s);
         EXPECT_FALSE(conn.update(5s + c.timeout + 1ns));
@@ -419,7 +418,7 @@ TEST(ConnectionTimeout, SilenceLongerThanTheTimeoutEndsTheConnection) {
 
 TEST(ConnectionClose, SendsTheNoticeThreeTimesWithFreshSequences) {
     Connection conn = server_side();
-    ASSERT_FALSE(peer_sends(conn, 9, 0, 0, 0ms));
+    ASSERT_TRUE(peer_sends(conn, 9, 0, 0, 0ms));
     CaptureTransport t;
     conn.close_notice("Server shut down", 1ms, t);
     ASSERT_EQ(t.sent.size(), 3u);
@@ -445,7 +444,9 @@ TEST(ConnectionReceive, AChannelErrorEndsTheCallAndDropsTheRest) {
     p.chunks = {{0, false, Bytes(10)}, {1, true, Bytes(385)}};
     p.messages = {{0, Bytes{1}}};
     p.unreliable = {Bytes{2}};
-    EXPECT_EQ(peer_sends(conn, 1, 0, 0, 0ms, p), "reliable chunk too large");
+    const Status received = peer_sends(conn, 1, 0, 0, 0ms, p);
+    ASSERT_FALSE(received.ok());
+    EXPECT_EQ(received.error(), "reliable chunk too large");
     EXPECT_TRUE(conn.received().empty());
 }
 
@@ -455,7 +456,7 @@ TEST(ConnectionReceive, DeliversTheChannelsInWireOrder) {
     p.chunks = {{0, true, Bytes{1}}};
     p.messages = {{0, Bytes{2}}};
     p.unreliable = {Bytes{3}};
-    ASSERT_FALSE(peer_sends(conn, 1, 0, 0, 0ms, p));
+    ASSERT_TRUE(peer_sends(conn, 1, 0, 0, 0ms, p));
     const std::deque<ReceivedMessage> expected{{0, {1}}, {1, {2}}, {2, {3}}};
     EXPECT_EQ(conn.received(), expected);
 }
@@ -493,7 +494,7 @@ TEST(ConnectionSmall, AnAcknowledgedSmallMessageIsNotResentAndFreesItsBytes) {
     ASSERT_EQ(conn.send(0ms, t), 4u);
     ASSERT_EQ(payload_of(t.sent[0]).messages.size(), 1u);
 
-    ASSERT_FALSE(peer_sends(conn, 1, 1, 0, 20ms));  // acknowledges only the small message
+    ASSERT_TRUE(peer_sends(conn, 1, 1, 0, 20ms));  // acknowledges only the small message
     EXPECT_EQ(conn.queue_message(0, Bytes(1000), 20ms), QueueResult::Queued);
     t.sent.clear();
     for (NetTime now = 30ms; now <= 1500ms; now += 10ms) {
@@ -552,9 +553,10 @@ struct LinkEnd {
                 return false;
             }
             const std::uint64_t fresh_before = fresh();
-            if (auto error =
-                    hand_in(conn, Bytes(buffer.begin(), buffer.begin() + got->size), now)) {
-                ADD_FAILURE() << *error;
+            if (auto received =
+                    hand_in(conn, Bytes(buffer.begin(), buffer.begin() + got->size), now);
+                !received.ok()) {
+                ADD_FAILURE() << received.error();
                 return false;
             }
             if (fresh() > fresh_before) {

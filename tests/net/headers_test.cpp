@@ -11,6 +11,10 @@
 #include "net/transport.h"
 #include "support/memory_network.h"
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace kr::net {
@@ -59,6 +63,50 @@ TEST(NetBytes, ReadsFieldListsByTheirWidths) {
     EXPECT_EQ(tail.error(), (WireError{WireError::Truncated{8}}));
     EXPECT_EQ(wide, 7u);
     EXPECT_EQ(r.remaining(), 1u);
+}
+
+TEST(NetBytes, TextReadsCheckTheCountThenTheLengthAndMoveNothingOnFailure) {
+    const WireError truncated1{WireError::Truncated{1}};
+    const WireError truncated3{WireError::Truncated{3}};
+    const WireError too_large{WireError::TooLarge{}};
+    std::vector<std::uint8_t> long_text(1, 200);
+    long_text.resize(201, 'x');
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        bool short_text;
+        std::optional<WireError> error;
+        std::string text;
+        std::size_t left;
+    };
+    const Case kCases[] = {
+        {"no count", {}, false, truncated1, "", 0},
+        {"text shorter than its count", {3, 'a', 'b'}, false, truncated3, "", 3},
+        {"invalid UTF-8 replaced",
+         {2, 0xff, 'a', 9},
+         false,
+         std::nullopt,
+         "\xef\xbf\xbd"
+         "a",
+         1},
+        {"plain text8 takes any count", {201}, false, WireError{WireError::Truncated{201}}, "", 1},
+        {"short text count over 200, before its bytes", {201}, true, too_large, "", 1},
+        {"short text of 200", long_text, true, std::nullopt, std::string(200, 'x'), 0},
+        {"short text, no count", {}, true, truncated1, "", 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PacketReader r(c.bytes);
+        auto text = c.short_text ? r.read_short_text() : r.read_text8();
+        if (c.error) {
+            ASSERT_FALSE(text.ok());
+            EXPECT_EQ(text.error(), *c.error);
+        } else {
+            ASSERT_TRUE(text.ok()) << describe(text.error());
+            EXPECT_EQ(*text, c.text);
+        }
+        EXPECT_EQ(r.remaining(), c.left);
+    }
 }
 
 TEST(NetRandom, SplitMixMatchesItsReferenceOutputs) {

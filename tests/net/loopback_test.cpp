@@ -1,5 +1,5 @@
 // The client and server endpoints over real UDP sockets on the loopback
-// interface. The session clock is virtual unless a test measures real time.
+// interface. The session clock is virtual.
 // Loopback usually delivers during the send, but a busy machine may hand the
 // delivery to a kernel thread, so the loops that wait for datagrams are
 // bounded by a real deadline rather than by a count of polls.
@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <utility>
@@ -60,12 +62,33 @@ std::unique_ptr<Transport> loopback_socket() {
     return std::move(bound.value());
 }
 
+// A socket that counts the datagrams its endpoint sends.
+struct CountingSocket final : Transport {
+    std::unique_ptr<Transport> socket = loopback_socket();
+    std::uint64_t sent = 0;
+
+    Result<void> send_to(std::span<const std::uint8_t> bytes,
+                         const SocketAddress& destination) override {
+        ++sent;
+        return socket->send_to(bytes, destination);
+    }
+    std::optional<Received> recv_from(std::span<std::uint8_t> buffer) override {
+        return socket->recv_from(buffer);
+    }
+    SocketAddress local_address() const override { return socket->local_address(); }
+};
+
+std::uint64_t datagrams_sent(Transport& transport) {
+    return static_cast<CountingSocket&>(transport).sent;
+}
+
 // The server endpoint with a session layer that admits everyone.
 struct AdmittingServer {
     NetServer server;
     std::vector<ServerEvent> events;  // everything but the connection requests
 
-    AdmittingServer() : server(loopback_socket(), config(), 7) {}
+    explicit AdmittingServer(std::unique_ptr<Transport> socket = loopback_socket())
+        : server(std::move(socket), config(), 7) {}
     static NetServerConfig config() {
         NetServerConfig c;
         c.build = kBuild;
@@ -89,8 +112,9 @@ struct AdmittingServer {
     std::vector<ServerEvent> take() { return std::exchange(events, {}); }
 };
 
-std::unique_ptr<NetClient> loopback_client(std::uint64_t seed, NetClientConfig config = {}) {
-    return std::make_unique<NetClient>(loopback_socket(), kBuild, 0, seed, config);
+std::unique_ptr<NetClient> loopback_client(std::uint64_t seed, NetClientConfig config = {},
+                                           std::unique_ptr<Transport> socket = loopback_socket()) {
+    return std::make_unique<NetClient>(std::move(socket), kBuild, 0, seed, config);
 }
 
 // Polls both ends at one session time until done() holds.
@@ -114,28 +138,25 @@ const DisconnectReason* disconnect_reason(const ClientEvent& event) {
 
 const Bytes kPayload = {3, 1, 'p', 1, 't', 1, 'k'};
 
-TEST(Loopback, ClientConnectsWithinAHundredMilliseconds) {
-    AdmittingServer server;
-    auto client = loopback_client(1);
-    const auto start = std::chrono::steady_clock::now();
-    auto elapsed = [&] {
-        return std::chrono::duration_cast<NetDuration>(std::chrono::steady_clock::now() - start);
-    };
+TEST(Loopback, ClientConnectsInOneExchangeWithoutAResend) {
+    AdmittingServer server(std::make_unique<CountingSocket>());
+    auto client = loopback_client(1, {}, std::make_unique<CountingSocket>());
 
-    ASSERT_EQ(client->connect(server.address(), kPayload, elapsed()), kConnectStarted);
+    // The session clock stays at 0: a handshake that needed a resend would
+    // wait for its 250 ms interval forever and never connect.
+    ASSERT_TRUE(client->connect(server.address(), kPayload, 0ms).ok());
     bool server_connected = false;
-    until([&] {
-        client->poll(elapsed());
-        server.poll(elapsed());
+    ASSERT_TRUE(pump(*client, server, 0ms, [&] {
         for (const ServerEvent& e : server.take()) {
             server_connected |= std::holds_alternative<ServerEvent::Connected>(e.detail);
         }
         return server_connected && settled(*client);
-    });
-    const NetDuration took = elapsed();
+    }));
     ASSERT_EQ(client->state(), ClientState::Connected);
-    EXPECT_TRUE(server_connected);
-    EXPECT_LT(took, 100ms);
+    // ConnectRequest and ChallengeResponse one way, Challenge and Accept the
+    // other: each sent once.
+    EXPECT_EQ(datagrams_sent(client->transport()), 2u);
+    EXPECT_EQ(datagrams_sent(server.server.transport()), 2u);
     const auto events = client->take_events();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<ClientEvent::Connected>(events[0].detail));
@@ -146,7 +167,7 @@ TEST(Loopback, WrongProtocolVersionIsRejected) {
     NetClientConfig old;
     old.protocol_version = kProtocolVersion - 1;
     auto client = loopback_client(2, old);
-    ASSERT_EQ(client->connect(server.address(), kPayload, 0ms), kConnectStarted);
+    ASSERT_TRUE(client->connect(server.address(), kPayload, 0ms).ok());
     ASSERT_TRUE(pump(*client, server, 0ms, [&] { return settled(*client); }));
     const auto events = client->take_events();
     ASSERT_EQ(events.size(), 1u);
@@ -166,7 +187,7 @@ TEST(Loopback, SixtyFifthClientFindsTheServerFull) {
         const NetTime now = i * 120ms;
         clients.push_back(loopback_client(100 + static_cast<std::uint64_t>(i)));
         NetClient& client = *clients.back();
-        ASSERT_EQ(client.connect(server.address(), kPayload, now), kConnectStarted);
+        ASSERT_TRUE(client.connect(server.address(), kPayload, now).ok());
         ASSERT_TRUE(pump(client, server, now, [&] { return settled(client); }));
         const auto events = client.take_events();
         ASSERT_EQ(events.size(), 1u);
@@ -188,7 +209,7 @@ protected:
     std::uint32_t id = 0;
 
     void SetUp() override {
-        ASSERT_EQ(client->connect(server.address(), kPayload, 0ms), kConnectStarted);
+        ASSERT_TRUE(client->connect(server.address(), kPayload, 0ms).ok());
         ASSERT_TRUE(
             pump(*client, server, 0ms, [&] { return settled(*client) && !server.events.empty(); }));
         ASSERT_EQ(client->state(), ClientState::Connected);
@@ -268,8 +289,12 @@ TEST_F(LoopbackConnected, ExchangesMessagesBothWaysAndClosesFromTheClient) {
     EXPECT_EQ(at_server[1], (ServerEvent::Message{id, 2, input}));
 
     now += 32ms;
-    EXPECT_EQ(server.server.send_message(id, 1, welcome, now), 255);
-    EXPECT_EQ(server.server.send_message(id, 2, snapshot, now), 255);
+    for (const auto& [channel, bytes] : {std::pair{1, &welcome}, std::pair{2, &snapshot}}) {
+        const auto sent =
+            server.server.send_message(id, static_cast<std::uint8_t>(channel), *bytes, now);
+        ASSERT_TRUE(sent.ok()) << sent.error();
+        EXPECT_EQ(*sent, QueueResult::Queued);
+    }
     server.server.flush_all(now);
     std::vector<ClientEvent> at_client;
     ASSERT_TRUE(pump(*client, server, now, [&] {

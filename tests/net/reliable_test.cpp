@@ -191,7 +191,7 @@ TEST(SmallReliableQueue, GivesUpAfterOneSecondAndCountsTheExpired) {
 
 class ReliableReceiverTest : public ::testing::Test {
 protected:
-    std::optional<std::string> chunk(std::uint16_t id, bool last, const Bytes& bytes) {
+    Status chunk(std::uint16_t id, bool last, const Bytes& bytes) {
         return r.receive(id, last, bytes, out);
     }
     ReliableReceiver r;
@@ -199,15 +199,15 @@ protected:
 };
 
 TEST_F(ReliableReceiverTest, ReordersChunksAndDeliversEachMessageOnce) {
-    EXPECT_FALSE(chunk(2, true, {3}));
-    EXPECT_FALSE(chunk(1, false, {2}));
+    EXPECT_TRUE(chunk(2, true, {3}));
+    EXPECT_TRUE(chunk(1, false, {2}));
     EXPECT_TRUE(out.empty());
-    EXPECT_FALSE(chunk(1, false, {9}));  // a duplicate in the window
-    EXPECT_FALSE(chunk(0, false, {1}));
+    EXPECT_TRUE(chunk(1, false, {9}));  // a duplicate in the window
+    EXPECT_TRUE(chunk(0, false, {1}));
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0], (ReceivedMessage{0, {1, 2, 3}}));
-    EXPECT_FALSE(chunk(0, true, {7}));  // old: ignored
-    EXPECT_FALSE(chunk(3, true, {}));   // an empty message
+    EXPECT_TRUE(chunk(0, true, {7}));  // old: ignored
+    EXPECT_TRUE(chunk(3, true, {}));   // an empty message
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[1], (ReceivedMessage{0, {}}));
     EXPECT_EQ(r.next_id, 4u);
@@ -215,30 +215,33 @@ TEST_F(ReliableReceiverTest, ReordersChunksAndDeliversEachMessageOnce) {
 
 TEST_F(ReliableReceiverTest, FollowsIdsAcrossTheWrap) {
     r.next_id = 65535;
-    EXPECT_FALSE(chunk(0, true, {2}));
-    EXPECT_FALSE(chunk(65535, false, {1}));
+    EXPECT_TRUE(chunk(0, true, {2}));
+    EXPECT_TRUE(chunk(65535, false, {1}));
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].bytes, (Bytes{1, 2}));
     EXPECT_EQ(r.next_id, 65537u);
 }
 
 TEST_F(ReliableReceiverTest, IgnoresChunksOutsideTheWindowEvenWhenTooLarge) {
-    EXPECT_FALSE(chunk(300, true, Bytes(500)));
-    EXPECT_FALSE(chunk(256, true, Bytes(1)));
+    EXPECT_TRUE(chunk(300, true, Bytes(500)));
+    EXPECT_TRUE(chunk(256, true, Bytes(1)));
     EXPECT_TRUE(r.window.empty());
-    EXPECT_FALSE(chunk(255, true, Bytes(384)));
+    EXPECT_TRUE(chunk(255, true, Bytes(384)));
     EXPECT_EQ(r.window.size(), 256u);
 }
 
 TEST_F(ReliableReceiverTest, RefusesOversizeChunksAndMessages) {
-    EXPECT_EQ(chunk(5, false, Bytes(385)), "reliable chunk too large");
+    const Status chunk_status = chunk(5, false, Bytes(385));
+    ASSERT_FALSE(chunk_status.ok());
+    EXPECT_EQ(chunk_status.error(), "reliable chunk too large");
 
     ReliableReceiver fresh;
-    std::optional<std::string> error;
-    for (std::uint16_t id = 0; id < 86 && !error; ++id) {
-        error = fresh.receive(id, false, Bytes(384), out);
+    Status status;
+    for (std::uint16_t id = 0; id < 86 && status.ok(); ++id) {
+        status = fresh.receive(id, false, Bytes(384), out);
     }
-    EXPECT_EQ(error, "reliable message too large");  // 86 * 384 > 32768
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error(), "reliable message too large");  // 86 * 384 > 32768
     EXPECT_TRUE(out.empty());
 }
 

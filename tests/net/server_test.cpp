@@ -626,9 +626,17 @@ TEST_F(NetServerTest, DropsAClientAfterMoreThan100MalformedDatagramsInOneSecond)
 
 TEST_F(NetServerTest, SendMessageReportsQueueResultsAndDropsOnOverflow) {
     Client c = connect(client_at(1), 1);
-    EXPECT_EQ(server->send_message(c.id + 100, 1, Bytes{1}, now), 0);
-    EXPECT_EQ(server->send_message(c.id, 1, Bytes(kMaxSmallMessage + 1, 1), now), 1);
-    EXPECT_EQ(server->send_message(c.id, 2, Bytes{4, 5}, now), 255);
+    // What queueing did, or nothing when the server knows no such connection.
+    auto queued = [&](std::uint32_t id, std::uint8_t channel,
+                      const Bytes& bytes) -> std::optional<QueueResult> {
+        const auto sent = server->send_message(id, channel, bytes, now);
+        return sent.ok() ? std::optional<QueueResult>(*sent) : std::nullopt;
+    };
+    const auto unknown = server->send_message(c.id + 100, 1, Bytes{1}, now);
+    ASSERT_FALSE(unknown.ok());
+    EXPECT_EQ(unknown.error(), "no connection " + std::to_string(c.id + 100));
+    EXPECT_EQ(queued(c.id, 1, Bytes(kMaxSmallMessage + 1, 1)), QueueResult::TooLarge);
+    EXPECT_EQ(queued(c.id, 2, Bytes{4, 5}), QueueResult::Queued);
 
     server->flush_all(now);
     const auto sent = packets_to(c.address);
@@ -640,16 +648,16 @@ TEST_F(NetServerTest, SendMessageReportsQueueResultsAndDropsOnOverflow) {
     ASSERT_TRUE(payload.ok());
     EXPECT_EQ(payload->unreliable, std::vector<Bytes>{Bytes({4, 5})});
 
-    std::uint8_t result = 255;
-    for (int i = 0; i < 4 && result == 255; ++i) {
-        result = server->send_message(c.id, 0, Bytes(kMaxReliableMessage, 3), now);
+    std::optional<QueueResult> result = QueueResult::Queued;
+    for (int i = 0; i < 4 && result == QueueResult::Queued; ++i) {
+        result = queued(c.id, 0, Bytes(kMaxReliableMessage, 3));
     }
-    EXPECT_EQ(result, 2);
+    EXPECT_EQ(result, QueueResult::Full);
     const std::vector<Event> expected{
         {Event::Disconnected{c.id, DisconnectReason{DisconnectReason::Overflow{}}}}};
     EXPECT_EQ(events(), expected);
     expect_close_notices(c.address, "overflow");
-    EXPECT_EQ(server->send_message(c.id, 2, Bytes{1}, now), 0);
+    EXPECT_EQ(queued(c.id, 2, Bytes{1}), std::nullopt);
 
     // Disconnecting twice tells the client once.
     Client d = connect(client_at(2), 2);

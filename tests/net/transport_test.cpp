@@ -19,6 +19,11 @@ namespace {
 const SocketAddress kLoopbackV4 = SocketAddress::loopback_v4(0);
 const SocketAddress kLoopbackV6 = SocketAddress::loopback_v6(0);
 
+// The pair of both families, on the loopback addresses only.
+Result<std::unique_ptr<UdpSocketPair>> bind_loopback_pair(std::uint16_t port) {
+    return bind_udp_sockets(port, BindScope::Loopback);
+}
+
 std::unique_ptr<UdpSocketPair> bind_at(const SocketAddress& address) {
     auto pair = bind_udp_socket_at(address);
     return pair ? std::move(*pair) : nullptr;
@@ -55,7 +60,7 @@ int socket_port(int fd) {
 }
 
 TEST(UdpTransport, BindPortZeroGivesEverySocketOnePortNonBlockingAndCloseOnExec) {
-    auto pair = bind_udp_sockets(0);
+    auto pair = bind_loopback_pair(0);
     ASSERT_TRUE(pair) << pair.error();
     const UdpSocketPair& p = **pair;
     ASSERT_TRUE(p.has_v4() || p.has_v6());
@@ -75,34 +80,33 @@ TEST(UdpTransport, BindPortZeroGivesEverySocketOnePortNonBlockingAndCloseOnExec)
     }
 }
 
-TEST(UdpTransport, DualStackIpv6SocketServesAloneWhenIpv4BindCollides) {
-    auto pair = bind_udp_sockets(0);
-    ASSERT_TRUE(pair) << pair.error();
-    if (!(*pair)->has_v6()) {
-        GTEST_SKIP() << "no IPv6 on this machine";
+TEST(UdpTransport, Ipv6SocketServesAloneWhenIpv4BindCollides) {
+    // The IPv4 port is taken first, so only the IPv6 socket of the pair binds.
+    auto holder = bind_at(kLoopbackV4);
+    ASSERT_TRUE(holder);
+    const std::uint16_t port = holder->local_address().port;
+    auto pair = bind_loopback_pair(port);
+    if (!pair) {
+        EXPECT_EQ(pair.error(), "Address already in use");
+        GTEST_SKIP() << "no IPv6 loopback on this machine, or its port is taken too";
     }
-    int v6only = -1;
-    socklen_t length = sizeof v6only;
-    ASSERT_EQ(::getsockopt((*pair)->v6_socket(), IPPROTO_IPV6, IPV6_V6ONLY, &v6only, &length), 0);
-    if (v6only != 0) {
-        EXPECT_TRUE((*pair)->has_v4());
-        GTEST_SKIP() << "IPv6 sockets here carry no IPv4 traffic";
-    }
+    ASSERT_TRUE((*pair)->has_v6());
     EXPECT_FALSE((*pair)->has_v4());
     EXPECT_TRUE((*pair)->local_address().is_v6());
+    EXPECT_EQ((*pair)->local_address().port, port);
 }
 
 TEST(UdpTransport, BindFailsWithTheSystemErrorWhenThePortIsTaken) {
-    auto held = bind_udp_sockets(0);
+    auto held = bind_loopback_pair(0);
     ASSERT_TRUE(held) << held.error();
     const std::uint16_t port = (*held)->local_address().port;
 
-    auto again = bind_udp_sockets(port);
+    auto again = bind_loopback_pair(port);
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error(), "Address already in use");
 
-    held = bind_udp_sockets(0);  // the first pair is dropped here
-    auto freed = bind_udp_sockets(port);
+    held = bind_loopback_pair(0);  // the first pair is dropped here
+    auto freed = bind_loopback_pair(port);
     EXPECT_TRUE(freed) << "dropping a pair must close its sockets: " << freed.error();
 }
 
@@ -149,26 +153,43 @@ TEST(UdpTransport, RoundTripsADatagramOnEachFamily) {
 }
 
 TEST(UdpTransport, ReachesIpv4PeersAsPlainIpv4AddressesWhateverTheSocket) {
-    auto pair = bind_udp_sockets(0);
-    ASSERT_TRUE(pair) << pair.error();
-    auto peer = bind_at(SocketAddress::loopback_v4(0));
-    ASSERT_TRUE(peer);
-    const SocketAddress peer_address = peer->local_address();
+    // An IPv6 socket on the IPv4-mapped loopback address carries IPv4 traffic
+    // as a dual-stack socket does, so the pair that holds it alone must map
+    // and unmap the peer's address.
+    const SocketAddress mapped_loopback =
+        SocketAddress::v6(SocketAddress::loopback_v4(0).mapped_v6(), 0);
+    struct Case {
+        const char* name;
+        std::unique_ptr<UdpSocketPair> pair;
+    };
+    Case cases[2] = {{"IPv4 socket", bind_at(kLoopbackV4)},
+                     {"IPv6 socket alone", bind_at(mapped_loopback)}};
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.pair) {
+            ASSERT_STRNE(c.name, "IPv4 socket") << "IPv4 loopback must bind";
+            GTEST_SKIP() << "IPv6 sockets here carry no IPv4 traffic";
+        }
+        UdpSocketPair& pair = *c.pair;
+        auto peer = bind_at(SocketAddress::loopback_v4(0));
+        ASSERT_TRUE(peer);
+        const SocketAddress peer_address = peer->local_address();
 
-    const std::vector<std::uint8_t> hello = {'h', 'i'};
-    ASSERT_TRUE(peer->send_to(hello, reach(**pair, kLoopbackV4)));
-    std::array<std::uint8_t, 16> buffer{};
-    auto got = receive(**pair, buffer);
-    ASSERT_TRUE(got);
-    EXPECT_TRUE(got->source.is_v4()) << address_text(got->source);
-    EXPECT_EQ(got->source, peer_address);
+        const std::vector<std::uint8_t> hello = {'h', 'i'};
+        ASSERT_TRUE(peer->send_to(hello, reach(pair, kLoopbackV4)));
+        std::array<std::uint8_t, 16> buffer{};
+        auto got = receive(pair, buffer);
+        ASSERT_TRUE(got);
+        EXPECT_TRUE(got->source.is_v4()) << address_text(got->source);
+        EXPECT_EQ(got->source, peer_address);
 
-    // The answer goes back to that plain address, through ::ffff: when the
-    // pair holds the IPv6 socket alone.
-    ASSERT_TRUE((*pair)->send_to(hello, got->source));
-    got = receive(*peer, buffer);
-    ASSERT_TRUE(got);
-    EXPECT_EQ(got->source, reach(**pair, kLoopbackV4));
+        // The answer goes back to that plain address, through ::ffff: when the
+        // pair holds the IPv6 socket alone.
+        ASSERT_TRUE(pair.send_to(hello, got->source));
+        got = receive(*peer, buffer);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->source, reach(pair, kLoopbackV4));
+    }
 }
 
 TEST(UdpTransport, SendFailsWithoutASocketOfTheDestinationsFamily) {
@@ -197,7 +218,7 @@ TEST(UdpTransport, SendFailsWithoutASocketOfTheDestinationsFamily) {
 }
 
 TEST(UdpTransport, ReceiveReturnsNothingAtOnceWhenNothingWaits) {
-    auto pair = bind_udp_sockets(0);
+    auto pair = bind_loopback_pair(0);
     ASSERT_TRUE(pair) << pair.error();
     auto v4 = bind_at(kLoopbackV4);
     ASSERT_TRUE(v4);
@@ -238,7 +259,7 @@ TEST(UdpTransport, FailingIpv4SocketDoesNotHideIpv6Datagrams) {
 }
 
 TEST(UdpTransport, BroadcastTransportIsAnIpv4SocketWithBroadcastOn) {
-    auto pair = bind_broadcast_transport();
+    auto pair = bind_broadcast_transport(kLoopbackV4);
     ASSERT_TRUE(pair) << pair.error();
     EXPECT_TRUE((*pair)->has_v4());
     EXPECT_FALSE((*pair)->has_v6());

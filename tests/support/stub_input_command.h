@@ -31,18 +31,18 @@ struct StubCommandCodec {
 
     static net::WireResult<StubCommand> read(net::BitReader& r) {
         StubCommand c;
-        KR_WIRE_TRY(forward, r.read_bits(2));
+        KR_TRY(forward, r.read_bits(2));
         c.forward = axis_value(*forward);
-        KR_WIRE_TRY(turn, r.read_bits(2));
+        KR_TRY(turn, r.read_bits(2));
         c.turn = axis_value(*turn);
         for (std::uint16_t* angle : {&c.yaw, &c.pitch}) {
-            KR_WIRE_TRY(present, r.read_bit());
+            KR_TRY(present, r.read_bit());
             if (*present) {
-                KR_WIRE_TRY(value, r.read_bits(16));
+                KR_TRY(value, r.read_bits(16));
                 *angle = static_cast<std::uint16_t>(*value);
             }
         }
-        KR_WIRE_TRY(fire, r.read_bit());
+        KR_TRY(fire, r.read_bit());
         c.fire = *fire;
         return c;
     }

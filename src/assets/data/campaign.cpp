@@ -44,10 +44,7 @@ ron::ReadResult<SpLevels> parse_sp_levels(std::string_view text) {
 }
 
 Result<SpLevels> read_campaign_file(const std::filesystem::path& path) {
-    Result<OverlaidText> file = read_overlaid_text(path);
-    if (!file.ok()) {
-        return err(file.error());
-    }
+    KR_TRY(file, read_overlaid_text(path));
     ron::ReadResult<SpLevels> levels = parse_sp_levels(file->text);
     if (!levels.ok()) {
         return err(file_error(file->path, levels.error().to_string()));

@@ -260,22 +260,13 @@ std::filesystem::path campaign_file_path(const std::filesystem::path& root) {
 
 Result<std::vector<Def>> load_defs_file(const std::filesystem::path& root,
                                         std::string_view category) {
-    Result<OverlaidText> file = read_data_file(root, category);
-    if (!file.ok()) {
-        return err(file.error());
-    }
+    KR_TRY(file, read_data_file(root, category));
     if (category == "pickups") {
-        Result<PickupsFile> pickups = parsed(*file, read_pickups_file(file->text));
-        if (!pickups.ok()) {
-            return err(pickups.error());
-        }
+        KR_TRY(pickups, parsed(*file, read_pickups_file(file->text)));
         return std::move(pickups->pickups);
     }
     if (category == "sounds") {
-        Result<SoundsFile> sounds = parsed(*file, read_sounds_file(file->text));
-        if (!sounds.ok()) {
-            return err(sounds.error());
-        }
+        KR_TRY(sounds, parsed(*file, read_sounds_file(file->text)));
         return std::move(sounds->game);
     }
     return parsed(*file, read_def_list(file->text));
@@ -283,26 +274,14 @@ Result<std::vector<Def>> load_defs_file(const std::filesystem::path& root,
 
 Result<std::vector<ClientObject>> load_sound_list(const std::filesystem::path& root,
                                                   std::string_view list) {
-    Result<OverlaidText> file = read_data_file(root, "sounds");
-    if (!file.ok()) {
-        return err(file.error());
-    }
-    Result<SoundsFile> sounds = parsed(*file, read_sounds_file(file->text));
-    if (!sounds.ok()) {
-        return err(sounds.error());
-    }
+    KR_TRY(file, read_data_file(root, "sounds"));
+    KR_TRY(sounds, parsed(*file, read_sounds_file(file->text)));
     return list == "music" ? std::move(sounds->music) : std::move(sounds->interface);
 }
 
 Result<std::vector<PowerUpWeapon>> load_power_up_weapons(const std::filesystem::path& root) {
-    Result<OverlaidText> file = read_data_file(root, "pickups");
-    if (!file.ok()) {
-        return err(file.error());
-    }
-    Result<PickupsFile> pickups = parsed(*file, read_pickups_file(file->text));
-    if (!pickups.ok()) {
-        return err(pickups.error());
-    }
+    KR_TRY(file, read_data_file(root, "pickups"));
+    KR_TRY(pickups, parsed(*file, read_pickups_file(file->text)));
     return std::move(pickups->weapons);
 }
 
