@@ -282,7 +282,7 @@ bool move_tank(World& world, Tank& tank, const Vec3& old_position,
                 deepest = depth;
                 contact.kind = ContactKind::Tank;
                 contact.tank_index = other.index;
-                contact.target = {1, world.tanks[other.index].id, 0};
+                contact.target = {CollisionKind::Tank, world.tanks[other.index].id, 0};
                 contact.normal = dist == 0.0f ? Vec3{0.0f, 0.0f, 1.0f} : apart / dist;
             }
         }
@@ -305,7 +305,8 @@ bool move_tank(World& world, Tank& tank, const Vec3& old_position,
             if (s <= 0.0f && (contact.kind == ContactKind::None || s < most_against)) {
                 most_against = s;
                 contact.kind = ContactKind::Static;
-                contact.target = {2, 0, static_cast<std::uint64_t>(candidate.collider)};
+                contact.target = {CollisionKind::Static, 0,
+                                  static_cast<std::uint64_t>(candidate.collider)};
                 contact.normal = candidate.normal;
             }
         }

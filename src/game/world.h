@@ -62,9 +62,11 @@ struct TankInput {
     bool operator==(const TankInput&) const = default;
 };
 
-// What a bot aims at: kind 0 a tank, 1 a map object, 2 a flag.
+enum class BotTargetKind : std::int32_t { Tank = 0, MapObject = 1, Flag = 2 };
+
+// What a bot aims at.
 struct BotTarget {
-    std::int32_t kind = 0;
+    BotTargetKind kind = BotTargetKind::Tank;
     EntityId id = 0;
     bool operator==(const BotTarget&) const = default;
 };

@@ -64,9 +64,9 @@ void explode(World& world, std::size_t index, const TraceHit& hit, float radius)
     projectile.position = hit.point + Vec3{0.0f, 0.0f, radius};
     projectile.velocity = {};
     projectile.state = ProjectileExplodedAt{world.clock_ms};
-    world.events.push_back(ProjectileExploded{
-        projectile.params->name, projectile.shooter, static_cast<std::int32_t>(hit.kind),
-        hit.tank_id, hit.collider_index, projectile.id, hit.point, hit.normal});
+    world.events.push_back(ProjectileExploded{projectile.params->name, projectile.shooter, hit.kind,
+                                              hit.tank_id, hit.collider_index, projectile.id,
+                                              hit.point, hit.normal});
 }
 
 void fly(World& world, std::size_t index) {
@@ -105,9 +105,8 @@ void fly(World& world, std::size_t index) {
             d = d / length(d);
         }
         projectile.bounces += 1;
-        world.events.push_back(ProjectileBounced{static_cast<std::int32_t>(hit.kind), hit.tank_id,
-                                                 hit.collider_index, projectile.id, hit.point,
-                                                 hit.normal});
+        world.events.push_back(ProjectileBounced{hit.kind, hit.tank_id, hit.collider_index,
+                                                 projectile.id, hit.point, hit.normal});
         next = hit.point - d * 0.05f + Vec3{0.0f, 0.0f, radius};
         velocity -= hit.normal * ((1.0f + params.bounce_factor) * dot(velocity, hit.normal));
     }
