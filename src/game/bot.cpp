@@ -422,7 +422,10 @@ Vec3 steering_direction(const World& world, const Tank& tank) {
         v += e / std::sqrt(e2) * k / (gap + 0.5f);
     }
 
-    for (const Tank& other : world.tanks) {
+    std::vector<std::uint32_t> near;
+    tanks_near(world, search, near);
+    for (const std::uint32_t slot : near) {
+        const Tank& other = world.tanks[slot];
         if (other.removed || other.id == tank.id) {
             continue;
         }

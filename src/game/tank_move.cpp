@@ -240,7 +240,9 @@ bool move_tank(World& world, Tank& tank, const Vec3& old_position,
     (d.z >= 0.0f ? query.max.z : query.min.z) += d.z;
 
     std::vector<CandidateTank> tanks;
-    for (std::size_t i = 0; i < world.tanks.size(); ++i) {
+    std::vector<std::uint32_t> near;
+    tanks_near(world, query, near);
+    for (const std::uint32_t i : near) {
         const Tank& other = world.tanks[i];
         if (tank_is_obstacle(other, query, tank.id)) {
             const Bounds other_box = tank_box(*other.params);

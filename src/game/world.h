@@ -15,6 +15,7 @@
 #include "game/random.h"
 #include "game/shape_layout.h"
 #include "game/statics.h"
+#include "game/tank_index.h"
 #include "game/tank_params.h"
 #include "game/terrain.h"
 #include "game/transform_text.h"
@@ -295,6 +296,8 @@ struct World {
     bool client_pads = false;
     bool client_fire = false;
     bool prediction_pass = false;
+    // The step's broad phase over the tanks; closed outside the step.
+    TankIndex tank_index;
 };
 
 // ---- Creation and registration
