@@ -18,17 +18,16 @@ audio::Vec3 to_audio(const game::Vec3& v) {
     return {v.x, v.y, v.z};
 }
 
-const char* collision_word(std::int32_t kind) {
+const char* collision_word(game::CollisionKind kind) {
     switch (kind) {
-        case 0:
+        case game::CollisionKind::Ground:
             return "ground";
-        case 1:
+        case game::CollisionKind::Tank:
             return "tank";
-        case 2:
+        case game::CollisionKind::Static:
             return "static";
-        default:
-            return nullptr;
     }
+    return nullptr;
 }
 
 std::string fx_key(std::string_view prefix, const char* word, std::string_view suffix) {
@@ -130,7 +129,7 @@ struct EventPlayer {
             return;
         }
         const std::string* name = &weapon->other_explosion;
-        if (e.hit_kind == 1) {
+        if (e.hit_kind == game::TraceKind::Tank) {
             const bool own = local_tank && *local_tank == e.hit_id;
             name = own && !weapon->own_tank_explosion.empty() ? &weapon->own_tank_explosion
                                                               : &weapon->tank_explosion;

@@ -41,8 +41,8 @@ struct AnimatedObjectState {
     bool operator==(const AnimatedObjectState&) const = default;
 };
 
-// Collision kinds of the Collided event: 0 ground, 1 tank, 2 static.
-using CollisionSoundKey = std::pair<game::EntityId, std::int32_t>;
+// Collision sounds are timed per tank and per kind of what it ran into.
+using CollisionSoundKey = std::pair<game::EntityId, game::CollisionKind>;
 
 // The sound state the engine host keeps between steps. Ordered maps: the
 // voices are stopped in id order, so the backend sees the same calls every run.

@@ -71,7 +71,8 @@ struct BestScore {
 };
 
 float rivalry_factor(const Tank& tank, const Brain& brain, const Tank& candidate, float score) {
-    if (brain.target && brain.target->kind == 0 && brain.target->id == candidate.id) {
+    if (brain.target && brain.target->kind == BotTargetKind::Tank &&
+        brain.target->id == candidate.id) {
         score *= brain.params->oc_weight;
     }
     if (tank.last_attacker && *tank.last_attacker == candidate.id) {
@@ -96,17 +97,17 @@ std::optional<BotTarget> escort_target(const World& world, const Tank& tank, con
     if (!best.id) {
         return std::nullopt;
     }
-    return BotTarget{0, *best.id};
+    return BotTarget{BotTargetKind::Tank, *best.id};
 }
 
 std::optional<BotTarget> ball_game_target(const World& world, const Tank& tank, const Brain& brain,
                                           const FlagState& ball) {
     if (!ball.carried) {
-        return BotTarget{2, ball.id};
+        return BotTarget{BotTargetKind::Flag, ball.id};
     }
     if (ball.carrier == tank.id) {
         if (ball.owner) {
-            return BotTarget{1, *ball.owner};
+            return BotTarget{BotTargetKind::MapObject, *ball.owner};
         }
         return std::nullopt;
     }
@@ -117,7 +118,7 @@ std::optional<BotTarget> ball_game_target(const World& world, const Tank& tank, 
     const bool enemy =
         carrier->team != tank.team || (carrier->team == 0 && tank.team == 0 && !world.team_play);
     if (enemy) {
-        return BotTarget{0, carrier->id};
+        return BotTarget{BotTargetKind::Tank, carrier->id};
     }
     return escort_target(world, tank, brain, *carrier);
 }
@@ -136,7 +137,8 @@ std::optional<BotTarget> hunting_target(const World& world, const Tank& tank, co
         if (!(d2 <= disengage_squared)) {
             continue;
         }
-        const bool current = brain.target && brain.target->kind == 0 && brain.target->id == p.id;
+        const bool current =
+            brain.target && brain.target->kind == BotTargetKind::Tank && brain.target->id == p.id;
         // Beyond the target range only the current target holds the bot.
         if (!(d2 <= target_squared) && !current) {
             continue;
@@ -148,7 +150,7 @@ std::optional<BotTarget> hunting_target(const World& world, const Tank& tank, co
     if (!best.id) {
         return std::nullopt;
     }
-    return BotTarget{0, *best.id};
+    return BotTarget{BotTargetKind::Tank, *best.id};
 }
 
 bool inside_widened_area(const World& world, const Vec3& at) {
@@ -226,7 +228,7 @@ BotStyle pick_style(World& world, const Brain& brain, const BotTargetInfo& targe
     float back = (d2 <= 900.0f ? b : 0.0f) * (brain.bump_count > 0.5f ? 0.25f : 1.0f);
     float ram = 1.0f;
     if (const FlagState* ball = ball_in_play(world); ball && ball->carried && brain.target &&
-                                                     brain.target->kind == 0 &&
+                                                     brain.target->kind == BotTargetKind::Tank &&
                                                      brain.target->id == ball->carrier) {
         ram = 5.0f;
     }
@@ -420,7 +422,10 @@ Vec3 steering_direction(const World& world, const Tank& tank) {
         v += e / std::sqrt(e2) * k / (gap + 0.5f);
     }
 
-    for (const Tank& other : world.tanks) {
+    std::vector<std::uint32_t> near;
+    tanks_near(world, search, near);
+    for (const std::uint32_t slot : near) {
+        const Tank& other = world.tanks[slot];
         if (other.removed || other.id == tank.id) {
             continue;
         }
@@ -505,11 +510,11 @@ std::optional<BotTarget> choose_bot_target(const World& world, const Tank& tank)
     return hunting_target(world, tank, brain);
 }
 
-std::optional<BotTargetInfo> bot_target_info(const World& world, std::int32_t kind, EntityId id) {
+std::optional<BotTargetInfo> bot_target_info(const World& world, BotTargetKind kind, EntityId id) {
     BotTargetInfo info;
     info.id = id;
     Bounds box;
-    if (kind == 0) {
+    if (kind == BotTargetKind::Tank) {
         const Tank* tank = find_tank(world, id);
         if (!tank) {
             return std::nullopt;
@@ -520,7 +525,7 @@ std::optional<BotTargetInfo> bot_target_info(const World& world, std::int32_t ki
         info.team = tank->team;
         info.state = tank->destroyed ? 1 : 0;
         box = tank_world_box(*tank);
-    } else if (kind == 1) {
+    } else if (kind == BotTargetKind::MapObject) {
         const MapObject* object = find_map_object(world, id);
         if (!object) {
             return std::nullopt;
@@ -530,7 +535,7 @@ std::optional<BotTargetInfo> bot_target_info(const World& world, std::int32_t ki
         info.state = 2;
         box =
             transform_box({object->shape.bounds_min, object->shape.bounds_max}, object->transform);
-    } else if (kind == 2) {
+    } else if (kind == BotTargetKind::Flag) {
         const FlagState* flag = find_flag(world, id);
         if (!flag) {
             return std::nullopt;

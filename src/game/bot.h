@@ -29,7 +29,7 @@ struct BotTargetInfo {
 void set_tank_brain(World& world, EntityId id, SharedBotParams params);
 
 std::optional<BotTarget> choose_bot_target(const World& world, const Tank& tank);
-std::optional<BotTargetInfo> bot_target_info(const World& world, std::int32_t kind, EntityId id);
+std::optional<BotTargetInfo> bot_target_info(const World& world, BotTargetKind kind, EntityId id);
 Vec3 pick_bot_waypoint(World& world, const Tank& tank);
 
 // The brain's step: the bot's control frame for this step.

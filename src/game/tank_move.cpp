@@ -240,7 +240,9 @@ bool move_tank(World& world, Tank& tank, const Vec3& old_position,
     (d.z >= 0.0f ? query.max.z : query.min.z) += d.z;
 
     std::vector<CandidateTank> tanks;
-    for (std::size_t i = 0; i < world.tanks.size(); ++i) {
+    std::vector<std::uint32_t> near;
+    tanks_near(world, query, near);
+    for (const std::uint32_t i : near) {
         const Tank& other = world.tanks[i];
         if (tank_is_obstacle(other, query, tank.id)) {
             const Bounds other_box = tank_box(*other.params);
@@ -282,7 +284,7 @@ bool move_tank(World& world, Tank& tank, const Vec3& old_position,
                 deepest = depth;
                 contact.kind = ContactKind::Tank;
                 contact.tank_index = other.index;
-                contact.target = {1, world.tanks[other.index].id, 0};
+                contact.target = {CollisionKind::Tank, world.tanks[other.index].id, 0};
                 contact.normal = dist == 0.0f ? Vec3{0.0f, 0.0f, 1.0f} : apart / dist;
             }
         }
@@ -305,7 +307,8 @@ bool move_tank(World& world, Tank& tank, const Vec3& old_position,
             if (s <= 0.0f && (contact.kind == ContactKind::None || s < most_against)) {
                 most_against = s;
                 contact.kind = ContactKind::Static;
-                contact.target = {2, 0, static_cast<std::uint64_t>(candidate.collider)};
+                contact.target = {CollisionKind::Static, 0,
+                                  static_cast<std::uint64_t>(candidate.collider)};
                 contact.normal = candidate.normal;
             }
         }

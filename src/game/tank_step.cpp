@@ -85,8 +85,18 @@ float horizontal_half_size(const Tank& tank) {
 Vec3 tank_separation_push(const World& world, const Tank& tank) {
     const Vec3 c = box_centre_in_world(tank);
     const float h = horizontal_half_size(tank);
+    // Another tank's box centre lies in its world box, and its horizontal
+    // half size is at most the largest reach, so a tank whose box stays off
+    // this column (widened by a margin for rounding) cannot overlap.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float side = h + world.tank_index.largest_reach + 1.0f +
+                       1e-5f * std::max(std::fabs(c.x), std::fabs(c.y));
+    const Bounds column{{c.x - side, c.y - side, -inf}, {c.x + side, c.y + side, inf}};
+    std::vector<std::uint32_t> near;
+    tanks_near(world, column, near);
     Vec3 push{};
-    for (const Tank& other : world.tanks) {
+    for (const std::uint32_t slot : near) {
+        const Tank& other = world.tanks[slot];
         if (other.removed || other.id == tank.id ||
             other.time_dead > other.params->fx.corpse_fade_time) {
             continue;

@@ -75,7 +75,18 @@ TraceHit trace_segment(const World& world, const Vec3& start, const Vec3& end, b
 
     const bool rewinding = rewind_ms > 0.0f;
     const float rewind_time = static_cast<float>(world.clock_ms) - rewind_ms;
-    for (const Tank& tank : world.tanks) {
+    // Rewound poses are not in the step's index: such a trace visits every
+    // tank.
+    std::vector<std::uint32_t> near;
+    if (rewinding) {
+        for (std::size_t slot = 0; slot < world.tanks.size(); ++slot) {
+            near.push_back(static_cast<std::uint32_t>(slot));
+        }
+    } else {
+        tanks_near(world, segment_box, near);
+    }
+    for (const std::uint32_t slot : near) {
+        const Tank& tank = world.tanks[slot];
         if (tank.removed || (exclude_tank && tank.id == excluded_id)) {
             continue;
         }

@@ -13,8 +13,6 @@
 // statics, and within each list the earlier entry.
 namespace kr::game {
 
-enum class TraceKind : std::int32_t { None = -1, Terrain = 0, Tank = 1, Static = 2 };
-
 struct TraceHit {
     // 0 at the start, 1 at the end.
     float fraction = 0.0f;

@@ -239,6 +239,10 @@ void set_tank_heading(World& world, EntityId id, const Vec3& position,
             placed->position = free;
         }
     }
+    // Moved outside its own control step: an open index takes its box again.
+    if (const Tank* placed = find_tank(world, id)) {
+        reindex_tank(world, static_cast<std::size_t>(placed - world.tanks.data()));
+    }
 }
 
 Vec3 find_free_spawn(World& world, const Vec3& position, EntityId own_id) {
@@ -348,6 +352,7 @@ void run_tank_step(World& world, std::size_t index) {
     world.tanks[index].removed = true;
     tank_control_step(world, tank);
     world.tanks[index] = std::move(tank);
+    reindex_tank(world, index);
 }
 
 std::vector<WorldEvent> predict_local_tank(World& world, EntityId id, const TankInput& input) {

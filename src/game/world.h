@@ -15,6 +15,7 @@
 #include "game/random.h"
 #include "game/shape_layout.h"
 #include "game/statics.h"
+#include "game/tank_index.h"
 #include "game/tank_params.h"
 #include "game/terrain.h"
 #include "game/transform_text.h"
@@ -62,9 +63,11 @@ struct TankInput {
     bool operator==(const TankInput&) const = default;
 };
 
-// What a bot aims at: kind 0 a tank, 1 a map object, 2 a flag.
+enum class BotTargetKind : std::int32_t { Tank = 0, MapObject = 1, Flag = 2 };
+
+// What a bot aims at.
 struct BotTarget {
-    std::int32_t kind = 0;
+    BotTargetKind kind = BotTargetKind::Tank;
     EntityId id = 0;
     bool operator==(const BotTarget&) const = default;
 };
@@ -293,6 +296,8 @@ struct World {
     bool client_pads = false;
     bool client_fire = false;
     bool prediction_pass = false;
+    // The step's broad phase over the tanks; closed outside the step.
+    TankIndex tank_index;
 };
 
 // ---- Creation and registration

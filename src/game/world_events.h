@@ -13,10 +13,18 @@ namespace kr::game {
 
 using EntityId = std::uint32_t;
 
-// What stopped a tank's move: kind 1 a tank (its id), 2 a static collider
-// (its index in the world's list).
+// What a segment trace hit; an event's hit kind is one of the last three.
+enum class TraceKind : std::int32_t { None = -1, Terrain = 0, Tank = 1, Static = 2 };
+
+// What a tank ran into. The world's own moves stop only at a tank or a static
+// collider; Ground is what a client's replayed collision becomes when it
+// cannot resolve the target the server named, and it has sounds of its own.
+enum class CollisionKind : std::int32_t { Ground = 0, Tank = 1, Static = 2 };
+
+// What stopped a tank's move: a tank (its id) or a static collider (its index
+// in the world's list).
 struct CollisionTarget {
-    std::int32_t kind = 0;
+    CollisionKind kind = CollisionKind::Ground;
     std::uint32_t tank_id = 0;
     std::uint64_t collider_index = 0;
     bool operator==(const CollisionTarget&) const = default;
@@ -32,10 +40,9 @@ struct DryFired {
     EntityId tank = 0;
     bool operator==(const DryFired&) const = default;
 };
-// hit_kind: 0 terrain, 1 tank, 2 static collider; hit_id is meaningful for a
-// tank, hit_index for a static collider.
+// hit_id is meaningful for a tank hit, hit_index for a static collider.
 struct ProjectileBounced {
-    std::int32_t hit_kind = 0;
+    TraceKind hit_kind = TraceKind::Terrain;
     std::uint32_t hit_id = 0;
     std::uint64_t hit_index = 0;
     EntityId projectile = 0;
@@ -46,7 +53,7 @@ struct ProjectileBounced {
 struct ProjectileExploded {
     std::string definition;
     std::optional<EntityId> shooter;
-    std::int32_t hit_kind = 0;
+    TraceKind hit_kind = TraceKind::Terrain;
     std::uint32_t hit_id = 0;
     std::uint64_t hit_index = 0;
     EntityId projectile = 0;

@@ -49,7 +49,10 @@ void explode(World& world, std::size_t index, const TraceHit& hit, float radius)
         if (params.blast_radius >= 0.1f) {
             const Vec3 reach{params.blast_radius, params.blast_radius, params.blast_radius};
             const Bounds cube{hit.point - reach, hit.point + reach};
-            for (Tank& tank : world.tanks) {
+            std::vector<std::uint32_t> near;
+            tanks_near(world, cube, near);
+            for (const std::uint32_t slot : near) {
+                Tank& tank = world.tanks[slot];
                 if (!tank.removed && bounds_overlap(tank_world_box(tank), cube)) {
                     damage_tank(world, tank, amount, shooter);
                 }
@@ -64,9 +67,9 @@ void explode(World& world, std::size_t index, const TraceHit& hit, float radius)
     projectile.position = hit.point + Vec3{0.0f, 0.0f, radius};
     projectile.velocity = {};
     projectile.state = ProjectileExplodedAt{world.clock_ms};
-    world.events.push_back(ProjectileExploded{
-        projectile.params->name, projectile.shooter, static_cast<std::int32_t>(hit.kind),
-        hit.tank_id, hit.collider_index, projectile.id, hit.point, hit.normal});
+    world.events.push_back(ProjectileExploded{projectile.params->name, projectile.shooter, hit.kind,
+                                              hit.tank_id, hit.collider_index, projectile.id,
+                                              hit.point, hit.normal});
 }
 
 void fly(World& world, std::size_t index) {
@@ -105,9 +108,8 @@ void fly(World& world, std::size_t index) {
             d = d / length(d);
         }
         projectile.bounces += 1;
-        world.events.push_back(ProjectileBounced{static_cast<std::int32_t>(hit.kind), hit.tank_id,
-                                                 hit.collider_index, projectile.id, hit.point,
-                                                 hit.normal});
+        world.events.push_back(ProjectileBounced{hit.kind, hit.tank_id, hit.collider_index,
+                                                 projectile.id, hit.point, hit.normal});
         next = hit.point - d * 0.05f + Vec3{0.0f, 0.0f, radius};
         velocity -= hit.normal * ((1.0f + params.bounce_factor) * dot(velocity, hit.normal));
     }
@@ -147,6 +149,7 @@ void step_projectile(World& world, std::size_t index) {
 }  // namespace
 
 std::vector<WorldEvent> step_world(World& world) {
+    open_tank_index(world);
     const std::size_t tank_count = world.tanks.size();
     for (std::size_t i = 0; i < tank_count; ++i) {
         if (!world.tanks[i].removed && !world.tanks[i].replicated) {
@@ -173,6 +176,8 @@ std::vector<WorldEvent> step_world(World& world) {
         }
     }
 
+    // Compaction renumbers the slots.
+    close_tank_index(world);
     std::erase_if(world.tanks, [](const Tank& tank) { return tank.removed; });
     std::erase_if(world.projectiles,
                   [](const Projectile& projectile) { return projectile.removed; });

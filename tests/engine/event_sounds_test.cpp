@@ -122,7 +122,10 @@ std::string play_line(const std::string& sound, const Vec3& at) {
 
 using Lines = std::vector<std::string>;
 
-game::Collided collision(game::EntityId tank, std::int32_t kind, float speed) {
+constexpr game::CollisionKind kGround = game::CollisionKind::Ground;
+constexpr game::CollisionKind kTankHit = game::CollisionKind::Tank;
+
+game::Collided collision(game::EntityId tank, game::CollisionKind kind, float speed) {
     game::Collided e;
     e.tank = tank;
     e.contact.kind = kind;
@@ -175,21 +178,25 @@ TEST(EventSounds, ExplosionEffectAndSoundFollowTheHit) {
     struct Case {
         const char* name;
         const char* weapon;
-        std::int32_t hit_kind;
+        game::TraceKind hit_kind;
         std::uint32_t hit_id;
         std::optional<game::EntityId> local;
         const char* effect;  // null: none
         const char* sound;   // null: none
     };
     const Case cases[] = {
-        {"terrain", "Cannon", 0, 0, kTiger, "DirtBoom", "dirtSound"},
-        {"static", "Cannon", 2, 0, kTiger, "DirtBoom", "dirtSound"},
-        {"another tank", "Cannon", 1, kPlain, kTiger, "TankBoom", "tankBoomSound"},
-        {"no local tank", "Cannon", 1, kTiger, std::nullopt, "TankBoom", "tankBoomSound"},
-        {"own tank, silent explosion", "Cannon", 1, kTiger, kTiger, "OwnBoom", nullptr},
-        {"own tank, no own explosion", "Plinker", 1, kTiger, kTiger, "TankBoom", "tankBoomSound"},
-        {"no other explosion", "Plinker", 0, 0, kTiger, nullptr, nullptr},
-        {"unknown weapon", "Nothing", 1, kTiger, kTiger, nullptr, nullptr},
+        {"terrain", "Cannon", game::TraceKind::Terrain, 0, kTiger, "DirtBoom", "dirtSound"},
+        {"static", "Cannon", game::TraceKind::Static, 0, kTiger, "DirtBoom", "dirtSound"},
+        {"another tank", "Cannon", game::TraceKind::Tank, kPlain, kTiger, "TankBoom",
+         "tankBoomSound"},
+        {"no local tank", "Cannon", game::TraceKind::Tank, kTiger, std::nullopt, "TankBoom",
+         "tankBoomSound"},
+        {"own tank, silent explosion", "Cannon", game::TraceKind::Tank, kTiger, kTiger, "OwnBoom",
+         nullptr},
+        {"own tank, no own explosion", "Plinker", game::TraceKind::Tank, kTiger, kTiger, "TankBoom",
+         "tankBoomSound"},
+        {"no other explosion", "Plinker", game::TraceKind::Terrain, 0, kTiger, nullptr, nullptr},
+        {"unknown weapon", "Nothing", game::TraceKind::Tank, kTiger, kTiger, nullptr, nullptr},
     };
     const Vec3 at{7.0f, 8.0f, 9.0f};
     for (const Case& c : cases) {
@@ -253,7 +260,7 @@ TEST(EventSounds, CollisionWithoutEffectFieldsPlaysNothingAndIsNotTimed) {
     // Interval and hard threshold read 0, so the hard sound field is chosen,
     // and it is absent.
     SoundGame s;
-    s.play(collision(kPlain, 0, 50.0f));
+    s.play(collision(kPlain, kGround, 50.0f));
     EXPECT_TRUE(s.audio.calls.empty());
     EXPECT_TRUE(s.sounds.collision_sound_times.empty());
 }
@@ -273,7 +280,7 @@ TEST(EventSounds, CollisionSpeedPicksHardAtOrAboveItsThresholdThenSoft) {
         SCOPED_TRACE(testing::Message() << c.kind << " at " << c.speed);
         SoundGame s;
         s.audio.profiles.push_back("clang");
-        s.play(collision(kTiger, c.kind, c.speed));
+        s.play(collision(kTiger, static_cast<game::CollisionKind>(c.kind), c.speed));
         EXPECT_EQ(s.played(), c.sound ? Lines{play_line(c.sound, kTigerAt)} : Lines{});
         EXPECT_EQ(s.sounds.collision_sound_times.size(), c.sound ? 1u : 0u);
     }
@@ -281,32 +288,32 @@ TEST(EventSounds, CollisionSpeedPicksHardAtOrAboveItsThresholdThenSoft) {
 
 TEST(EventSounds, CollisionIntervalIsKeptPerTankAndKind) {
     SoundGame s;
-    s.play(collision(kTiger, 0, 20.0f), 1000);
-    s.play(collision(kTiger, 1, 20.0f), 1050);  // another kind: its own timer
-    s.play(collision(kTiger, 0, 20.0f), 1100);  // 100 ms after: too soon
-    s.play(collision(kTiger, 0, 20.0f), 1249);
-    s.play(collision(kTiger, 0, 20.0f), 1250);  // the interval has passed
+    s.play(collision(kTiger, kGround, 20.0f), 1000);
+    s.play(collision(kTiger, kTankHit, 20.0f), 1050);  // another kind: its own timer
+    s.play(collision(kTiger, kGround, 20.0f), 1100);   // 100 ms after: too soon
+    s.play(collision(kTiger, kGround, 20.0f), 1249);
+    s.play(collision(kTiger, kGround, 20.0f), 1250);  // the interval has passed
     EXPECT_EQ(s.played(), (Lines{play_line("thudHard", kTigerAt), play_line("crash", kTigerAt),
                                  play_line("thudHard", kTigerAt)}));
-    EXPECT_EQ(s.sounds.collision_sound_times.at({kTiger, 0}), 1250);
-    EXPECT_EQ(s.sounds.collision_sound_times.at({kTiger, 1}), 1050);
+    EXPECT_EQ(s.sounds.collision_sound_times.at({kTiger, kGround}), 1250);
+    EXPECT_EQ(s.sounds.collision_sound_times.at({kTiger, kTankHit}), 1050);
 }
 
 TEST(EventSounds, CollisionIsTimedEvenWhenTheBackendLacksTheSound) {
     SoundGame s;
     s.audio.profiles = {};
-    s.play(collision(kTiger, 0, 20.0f), 1000);
+    s.play(collision(kTiger, kGround, 20.0f), 1000);
     EXPECT_TRUE(s.played().empty());
-    EXPECT_EQ(s.sounds.collision_sound_times.at({kTiger, 0}), 1000);
+    EXPECT_EQ(s.sounds.collision_sound_times.at({kTiger, kGround}), 1000);
 }
 
 TEST(EventSounds, CollisionOfAnUnregisteredOrDestroyedTankIsSilent) {
     SoundGame s;
-    s.play(collision(kStranger, 0, 20.0f));
-    s.play(collision(77, 0, 20.0f));
+    s.play(collision(kStranger, kGround, 20.0f));
+    s.play(collision(77, kGround, 20.0f));
     EXPECT_TRUE(s.audio.calls.empty());
     game::find_tank(s.game.world, kTiger)->destroyed = true;
-    s.play(collision(kTiger, 0, 20.0f));
+    s.play(collision(kTiger, kGround, 20.0f));
     EXPECT_TRUE(s.audio.calls.empty());
     EXPECT_TRUE(s.sounds.collision_sound_times.empty());
 }

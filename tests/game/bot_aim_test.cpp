@@ -107,7 +107,7 @@ TEST(BotAimGeometry, AimsAtTheBoxCentreInTheTankFrame) {
     Tank& tank = tank_ref(world, bot);
     // Facing +x: right is -y.
     tank.rotation = {Vec3{0.0f, -1.0f, 0.0f}, Vec3{1.0f, 0.0f, 0.0f}, Vec3{0.0f, 0.0f, 1.0f}};
-    const BotTargetInfo info = *bot_target_info(world, 0, enemy);
+    const BotTargetInfo info = *bot_target_info(world, BotTargetKind::Tank, enemy);
 
     const BotAimGeometry g = bot_aim_geometry(tank, info, tank.position);
     EXPECT_EQ(g.offset, (Vec3{0.0f, 20.0f, 0.0f}));
@@ -123,7 +123,7 @@ TEST(BotAimGeometry, BlastWeaponsAimShortOfTheTargetAndUp) {
     auto mortar = test::projectile_named("Mortar");
     mortar->blast_radius = 5.0f;
     tank.weapon = mortar;
-    const BotTargetInfo info = *bot_target_info(world, 0, enemy);
+    const BotTargetInfo info = *bot_target_info(world, BotTargetKind::Tank, enemy);
 
     const BotAimGeometry g = bot_aim_geometry(tank, info, tank.position);
     const Vec3 d{0.0f, 20.0f, -1.3f};
@@ -159,7 +159,7 @@ TEST(BotAimGeometry, NothingUnlessTheTargetIsAheadAndTheWaypointNear) {
         tank.volley_left = c.volley_left;
         tank.trigger_armed = c.armed;
         const BotAimGeometry g =
-            bot_aim_geometry(tank, *bot_target_info(world, 0, enemy), c.waypoint);
+            bot_aim_geometry(tank, *bot_target_info(world, BotTargetKind::Tank, enemy), c.waypoint);
         EXPECT_EQ(g.can_fire, c.expect_fire);
         EXPECT_EQ(length_squared(g.offset) > 0.0f, c.expect_geometry);
     }
@@ -280,7 +280,7 @@ TEST(BotAimStep, LinedUpBotFiresAndTestsItsLineOfSightEvery16thStep) {
     AimRig rig;
     rig.level_gun();
     const EntityId enemy = add_plain_tank(rig.world, {0.0f, 20.0f, 0.0f});
-    rig.brain().target = BotTarget{0, enemy};
+    rig.brain().target = BotTarget{BotTargetKind::Tank, enemy};
     rig.brain().los_countdown = 0;
     const BotAimGeometry geometry = geometry_towards({0.0f, 20.0f, 0.0f});
 
@@ -309,7 +309,7 @@ TEST(BotAimStep, TeammateInThePathClearsClearShotOnTheTestStepOnly) {
         set_tank_team(rig.world, rig.bot, 1);
         const EntityId enemy = add_plain_tank(rig.world, {0.0f, 30.0f, 0.0f}, 2);
         add_plain_tank(rig.world, {0.0f, 15.0f, 0.0f}, c.blocker_team);
-        rig.brain().target = BotTarget{0, enemy};
+        rig.brain().target = BotTarget{BotTargetKind::Tank, enemy};
         rig.brain().los_countdown = 0;
         const BotAimGeometry geometry = geometry_towards({0.0f, 30.0f, 0.0f});
 
@@ -330,7 +330,7 @@ TEST(BotAimStep, LobbingWeaponSolvesThePitchAndSkipsTheSightTest) {
     mortar->launch_range_max = 120.0f;
     rig.tank().weapon = mortar;
     const EntityId enemy = add_plain_tank(rig.world, {0.0f, 60.0f, 0.0f});
-    rig.brain().target = BotTarget{0, enemy};
+    rig.brain().target = BotTarget{BotTargetKind::Tank, enemy};
     rig.brain().los_countdown = 0;
     const Vec3 point{0.0f, 60.0f, 1.3f};
     BotAimGeometry geometry = geometry_towards({0.0f, 60.0f, 0.0f});
@@ -388,10 +388,10 @@ TEST(BotLineOfSight, TerrainPropsAndTeammatesBlockEnemiesDoNot) {
         if (c.ball_target) {
             const EntityId ball =
                 add_flag(world, std::make_shared<FlagParams>(), {0.0f, 30.0f, 1.3f});
-            info = bot_target_info(world, 2, ball);
+            info = bot_target_info(world, BotTargetKind::Flag, ball);
         } else {
             const EntityId enemy = add_plain_tank(world, {0.0f, 30.0f, 0.0f}, 2);
-            info = bot_target_info(world, 0, enemy);
+            info = bot_target_info(world, BotTargetKind::Tank, enemy);
         }
         EXPECT_EQ(bot_line_of_sight(world, tank_ref(world, bot), {0.0f, 1.0f, 0.0f},
                                     {0.0f, 30.0f, 0.0f}, {}, 100.0f, *info),

@@ -39,7 +39,7 @@ Tank& hunt(World& world, EntityId bot, EntityId target) {
     Tank& tank = tank_ref(world, bot);
     Brain& brain = *tank.brain;
     brain.mode = BotMode::Hunt;
-    brain.target = BotTarget{0, target};
+    brain.target = BotTarget{BotTargetKind::Tank, target};
     brain.rescan_at_ms = 1'000'000'000;
     brain.mode_until_ms = 1'000'000'000;
     return tank;
@@ -135,7 +135,7 @@ TEST(ChooseBotTarget, WithoutFollowNothingFromHomeRangeOutward) {
 
         const auto target = choose_bot_target(world, tank_ref(world, bot));
         if (c.expect_target) {
-            EXPECT_EQ(target, (BotTarget{0, enemy}));
+            EXPECT_EQ(target, (BotTarget{BotTargetKind::Tank, enemy}));
         } else {
             EXPECT_FALSE(target);
         }
@@ -147,10 +147,12 @@ TEST(ChooseBotTarget, EqualScoresKeepTheEarlierTankAndAHigherScoreReplacesIt) {
     const EntityId bot = add_bot_tank(world, {});
     const EntityId first = add_plain_tank(world, {10.0f, 0.0f, 0.0f});
     add_plain_tank(world, {-10.0f, 0.0f, 0.0f});
-    EXPECT_EQ(choose_bot_target(world, tank_ref(world, bot)), (BotTarget{0, first}));
+    EXPECT_EQ(choose_bot_target(world, tank_ref(world, bot)),
+              (BotTarget{BotTargetKind::Tank, first}));
 
     const EntityId nearer = add_plain_tank(world, {0.0f, 9.0f, 0.0f});
-    EXPECT_EQ(choose_bot_target(world, tank_ref(world, bot)), (BotTarget{0, nearer}));
+    EXPECT_EQ(choose_bot_target(world, tank_ref(world, bot)),
+              (BotTarget{BotTargetKind::Tank, nearer}));
 }
 
 TEST(ChooseBotTarget, OnlyTheCurrentTargetHoldsBeyondTargetRange) {
@@ -163,8 +165,8 @@ TEST(ChooseBotTarget, OnlyTheCurrentTargetHoldsBeyondTargetRange) {
     Tank& tank = tank_ref(world, bot);
 
     EXPECT_FALSE(choose_bot_target(world, tank));
-    tank.brain->target = BotTarget{0, far};
-    EXPECT_EQ(choose_bot_target(world, tank), (BotTarget{0, far}));
+    tank.brain->target = BotTarget{BotTargetKind::Tank, far};
+    EXPECT_EQ(choose_bot_target(world, tank), (BotTarget{BotTargetKind::Tank, far}));
     tank_ref(world, far).position = {101.0f, 0.0f, 0.0f};
     EXPECT_FALSE(choose_bot_target(world, tank));
 }
@@ -175,19 +177,19 @@ TEST(ChooseBotTarget, CurrentTargetAndLastAttackerWeighMore) {
     const EntityId near = add_plain_tank(world, {0.0f, 10.0f, 0.0f});
     const EntityId other = add_plain_tank(world, {0.0f, -300.0f, 0.0f});
     Tank& tank = tank_ref(world, bot);
-    EXPECT_EQ(choose_bot_target(world, tank), (BotTarget{0, near}));
+    EXPECT_EQ(choose_bot_target(world, tank), (BotTarget{BotTargetKind::Tank, near}));
 
     // Scores sqrt(400² − d²): 399.9 for the near tank, 264.6 at 300 m, which
     // oc_weight doubles.
-    tank.brain->target = BotTarget{0, other};
-    EXPECT_EQ(choose_bot_target(world, tank), (BotTarget{0, other}));
+    tank.brain->target = BotTarget{BotTargetKind::Tank, other};
+    EXPECT_EQ(choose_bot_target(world, tank), (BotTarget{BotTargetKind::Tank, other}));
 
     // 124.9 at 380 m, doubled, is not enough; the revenge factor 2 is.
     tank_ref(world, other).position = {0.0f, -380.0f, 0.0f};
     tank.last_attacker = other;
-    EXPECT_EQ(choose_bot_target(world, tank), (BotTarget{0, near}));
+    EXPECT_EQ(choose_bot_target(world, tank), (BotTarget{BotTargetKind::Tank, near}));
     tank.brain->revenge_count = 1.0f;
-    EXPECT_EQ(choose_bot_target(world, tank), (BotTarget{0, other}));
+    EXPECT_EQ(choose_bot_target(world, tank), (BotTarget{BotTargetKind::Tank, other}));
 }
 
 TEST(ChooseBotTarget, SkipsTeammatesWrecksAndRemovedTanks) {
@@ -233,19 +235,19 @@ TEST(ChooseBotTarget, BallGameTargetsTheBallItsGoalOrTheCarriersEnemies) {
     const Tank& tank = tank_ref(world, bot);
     FlagState& flag = *find_flag(world, ball);
 
-    EXPECT_EQ(choose_bot_target(world, tank), (BotTarget{2, ball}));
+    EXPECT_EQ(choose_bot_target(world, tank), (BotTarget{BotTargetKind::Flag, ball}));
 
     flag.carried = true;
     flag.carrier = bot;
     EXPECT_FALSE(choose_bot_target(world, tank));
     flag.owner = 77;
-    EXPECT_EQ(choose_bot_target(world, tank), (BotTarget{1, 77}));
+    EXPECT_EQ(choose_bot_target(world, tank), (BotTarget{BotTargetKind::MapObject, 77}));
 
     flag.carrier = near_bot;
-    EXPECT_EQ(choose_bot_target(world, tank), (BotTarget{0, near_bot}));
+    EXPECT_EQ(choose_bot_target(world, tank), (BotTarget{BotTargetKind::Tank, near_bot}));
 
     flag.carrier = mate;
-    EXPECT_EQ(choose_bot_target(world, tank), (BotTarget{0, near_mate}));
+    EXPECT_EQ(choose_bot_target(world, tank), (BotTarget{BotTargetKind::Tank, near_mate}));
 
     flag.carrier = 999;  // a carrier that is gone
     EXPECT_FALSE(choose_bot_target(world, tank));
@@ -256,7 +258,8 @@ TEST(ChooseBotTarget, PracticeBallLeavesOrdinaryHunting) {
     const EntityId bot = add_bot_tank(world, {});
     const EntityId enemy = add_plain_tank(world, {0.0f, 20.0f, 0.0f});
     add_flag(world, ball_params(true), {0.0f, 5.0f, 0.0f});
-    EXPECT_EQ(choose_bot_target(world, tank_ref(world, bot)), (BotTarget{0, enemy}));
+    EXPECT_EQ(choose_bot_target(world, tank_ref(world, bot)),
+              (BotTarget{BotTargetKind::Tank, enemy}));
 }
 
 // ---- bot_target_info and pick_bot_waypoint
@@ -270,7 +273,7 @@ TEST(BotTargetInfo, DescribesTanksMapObjectsAndFlags) {
                      test::translation({5.0f, 6.0f, 7.0f}), default_map_object_shape());
     const EntityId flag = add_flag(world, ball_params(false), {8.0f, 9.0f, 10.0f});
 
-    const auto t = bot_target_info(world, 0, tank);
+    const auto t = bot_target_info(world, BotTargetKind::Tank, tank);
     ASSERT_TRUE(t);
     EXPECT_EQ(t->position, (Vec3{1.0f, 2.0f, 3.0f}));
     EXPECT_EQ(t->box_centre, (Vec3{1.0f, 2.0f, 4.3f}));
@@ -279,24 +282,24 @@ TEST(BotTargetInfo, DescribesTanksMapObjectsAndFlags) {
     EXPECT_EQ(t->team, 4);
     EXPECT_EQ(t->state, 0);
     tank_ref(world, tank).destroyed = true;
-    EXPECT_EQ(bot_target_info(world, 0, tank)->state, 1);
+    EXPECT_EQ(bot_target_info(world, BotTargetKind::Tank, tank)->state, 1);
 
-    const auto o = bot_target_info(world, 1, object);
+    const auto o = bot_target_info(world, BotTargetKind::MapObject, object);
     ASSERT_TRUE(o);
     EXPECT_EQ(o->position, (Vec3{5.0f, 6.0f, 7.0f}));
     EXPECT_EQ(o->box_centre, (Vec3{5.0f, 6.0f, 8.0f}));
     EXPECT_EQ(o->state, 2);
 
-    const auto f = bot_target_info(world, 2, flag);
+    const auto f = bot_target_info(world, BotTargetKind::Flag, flag);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->box_centre, (Vec3{8.0f, 9.0f, 10.0f}));
     EXPECT_EQ(f->rotation, kIdentityRotation);
     EXPECT_EQ(f->state, 2);
 
-    EXPECT_FALSE(bot_target_info(world, 1, tank));
-    EXPECT_FALSE(bot_target_info(world, 3, tank));
+    EXPECT_FALSE(bot_target_info(world, BotTargetKind::MapObject, tank));
+    EXPECT_FALSE(bot_target_info(world, static_cast<BotTargetKind>(3), tank));
     tank_ref(world, tank).removed = true;
-    EXPECT_FALSE(bot_target_info(world, 0, tank));
+    EXPECT_FALSE(bot_target_info(world, BotTargetKind::Tank, tank));
 }
 
 TEST(PickBotWaypoint, DrawsAmongSpawnPointsWithinHomeRangeElseHome) {
@@ -434,7 +437,7 @@ TEST(BotControl, RescanStartsAHuntWithAStylePickedAtOnce) {
 
     const Brain& brain = *tank.brain;
     EXPECT_EQ(brain.mode, BotMode::Hunt);
-    EXPECT_EQ(brain.target, (BotTarget{0, enemy}));
+    EXPECT_EQ(brain.target, (BotTarget{BotTargetKind::Tank, enemy}));
     EXPECT_NE(brain.style, BotStyle::Unset);
     EXPECT_EQ(brain.style_ticks, 1u);
     EXPECT_EQ(brain.style_pick_at_ms, 32 + 1000);
@@ -475,7 +478,7 @@ TEST(BotControl, LostTargetIsReplacedAtOnce) {
 
         bot_control(world, tank);
 
-        EXPECT_EQ(tank.brain->target, (BotTarget{0, c.lost ? second : first}));
+        EXPECT_EQ(tank.brain->target, (BotTarget{BotTargetKind::Tank, c.lost ? second : first}));
         // A still target counts on from 0 after a change.
         EXPECT_EQ(tank.brain->still_ticks, c.lost ? 1u : 6u);
     }

@@ -112,7 +112,7 @@ TEST(TankMove, WallStopsTankAtLastFreeEighthAndBouncesIt) {
     EXPECT_EQ(scene.mover.velocity, (Vec3{-5.0f, 0.0f, 0.0f}));
     const auto hits = scene.collisions();
     ASSERT_EQ(hits.size(), 1u);
-    EXPECT_EQ(hits[0].contact, (CollisionTarget{2, 0, wall}));
+    EXPECT_EQ(hits[0].contact, (CollisionTarget{CollisionKind::Static, 0, wall}));
     EXPECT_EQ(hits[0].tank, kMover);
     EXPECT_FLOAT_EQ(hits[0].speed, 20.0f);
 }
@@ -146,7 +146,7 @@ TEST(TankMove, TurningOnTheSpotIntoWallsTakesTheFirstGatheredTriangle) {
     EXPECT_EQ(scene.mover.velocity, (Vec3{0.0f, 0.0f, 0.0f}));
     const auto hits = scene.collisions();
     ASSERT_EQ(hits.size(), 1u);
-    EXPECT_EQ(hits[0].contact, (CollisionTarget{2, 0, left}));
+    EXPECT_EQ(hits[0].contact, (CollisionTarget{CollisionKind::Static, 0, left}));
     EXPECT_EQ(hits[0].speed, 0.0f);
 }
 
@@ -200,7 +200,7 @@ TEST(TankMove, TankContactSharesTheImpulseUnlessTheOtherIsReplicated) {
         EXPECT_FLOAT_EQ(scene.world.tanks[1].velocity.x, replicated ? 1.0f : 1.0f + 6.75f);
         const auto hits = scene.collisions();
         ASSERT_EQ(hits.size(), 1u);
-        EXPECT_EQ(hits[0].contact, (CollisionTarget{1, 7, 0}));
+        EXPECT_EQ(hits[0].contact, (CollisionTarget{CollisionKind::Tank, 7, 0}));
         EXPECT_FLOAT_EQ(hits[0].speed, 9.0f);
     }
 }
@@ -240,7 +240,7 @@ TEST(TankMove, StaticTriangleIsPassedWhenTheTankContactStopsThePose) {
     scene.move({2.0f, 0.0f, 0.0f});
     const auto hits = scene.collisions();
     ASSERT_EQ(hits.size(), 1u);
-    EXPECT_EQ(hits[0].contact.kind, 1);
+    EXPECT_EQ(hits[0].contact.kind, CollisionKind::Tank);
 }
 
 // The other tank's box overlaps the query (nearby) and would stop the move.
@@ -366,7 +366,7 @@ TEST(TankMove, HardHitKnocksTheFlagLoose) {
         if (c.other_loses) {
             want.push_back(FlagDropped{7, kOtherFlag});
         }
-        want.push_back(Collided{{1, 7, 0}, kMover, 9.0f});
+        want.push_back(Collided{{CollisionKind::Tank, 7, 0}, kMover, 9.0f});
         EXPECT_EQ(scene.world.events, want);
     }
 }

@@ -163,7 +163,7 @@ TEST(TankWeapons, BotFiresSlowerWithTheManhattanDistanceToItsTarget) {
         const EntityId target =
             add_tank(armed.world, test::tank_params_named(), c.target, kIdentityRotation);
         armed.tank().brain = Brain{};
-        armed.tank().brain->target = BotTarget{0, target};
+        armed.tank().brain->target = BotTarget{BotTargetKind::Tank, target};
         EXPECT_FLOAT_EQ(tank_fire_rate(armed.world, armed.tank()), c.rate);
     }
 
@@ -173,7 +173,7 @@ TEST(TankWeapons, BotFiresSlowerWithTheManhattanDistanceToItsTarget) {
     add_tank(armed.world, test::tank_params_named(), {300.0f, 0.0f, 0.0f}, kIdentityRotation);
     EXPECT_EQ(tank_fire_rate(armed.world, armed.tank()), 1.5f);
     armed.tank().brain = Brain{};
-    armed.tank().brain->target = BotTarget{0, 99};
+    armed.tank().brain->target = BotTarget{BotTargetKind::Tank, 99};
     EXPECT_EQ(tank_fire_rate(armed.world, armed.tank()), 1.5f);
 }
 

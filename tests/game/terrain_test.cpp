@@ -364,14 +364,42 @@ TEST(TerrainTrace, AgreesWithDenseSamplingOnRandomGround) {
     EXPECT_LT(hits, 200);
 }
 
-TEST(TerrainTrace, NonFiniteEndsFinishWithoutFailing) {
+// An end that is not finite in x or y makes the ground point at fraction 0
+// already start + 0 × ∞ = NaN, so every clearance is NaN and no entry is
+// found: no hit, even from a start on the ground that a finite end would hit
+// at once. An end at z = −∞ straight below makes only the clearance at 0 NaN;
+// the end's is −∞, so the entry is taken at the previous point, fraction 0,
+// on the ground below the start.
+TEST(TerrainTrace, NonFiniteEndsReportNoHitOrAHitAtTheStart) {
     const Heightfield t = heightfield(2, std::vector<std::uint16_t>(16, 320), 8.0f);
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const Point3 kEnds[] = {{inf, 0, -50}, {0, -inf, -50}, {nan, 3, -50}, {inf, inf, inf}};
-    for (const Point3& end : kEnds) {
-        SCOPED_TRACE(testing::Message() << end.x << ", " << end.y << ", " << end.z);
-        (void)trace_terrain(t, {0, 0, 50}, end);
+    const Point3 above{0, 0, 50};
+    const Point3 on_ground{0, 0, 10};
+    ASSERT_TRUE(trace_terrain(t, above, {100, 0, -50}).has_value());
+    ASSERT_EQ(trace_terrain(t, on_ground, {100, 0, -50})->fraction, 0.0f);
+    struct Case {
+        Point3 start;
+        Point3 end;
+        bool hit;
+    };
+    const Case kCases[] = {
+        {above, {inf, 0, -50}, false},     {above, {0, -inf, -50}, false},
+        {above, {nan, 3, -50}, false},     {above, {inf, inf, inf}, false},
+        {above, {0, 0, nan}, false},       {on_ground, {inf, 0, -50}, false},
+        {on_ground, {3, nan, -50}, false}, {above, {0, 0, -inf}, true},
+        {on_ground, {0, 0, -inf}, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "from z " << c.start.z << " to " << c.end.x << ", "
+                                        << c.end.y << ", " << c.end.z);
+        const std::optional<TerrainHit> hit = trace_terrain(t, c.start, c.end);
+        ASSERT_EQ(hit.has_value(), c.hit);
+        if (hit) {
+            EXPECT_EQ(hit->fraction, 0.0f);
+            expect_eq(hit->point, {0, 0, 10});
+            expect_eq(hit->normal, {0, 0, 1});
+        }
     }
 }
 

@@ -101,7 +101,7 @@ TEST(WorldStep, ExplodedProjectileIsRemoved32StepsLater) {
     EXPECT_EQ(*removed - *exploded, 32u);
     // Motionless while it lingers, half its size above the hit.
     const auto& hit = std::get<ProjectileExploded>(r.steps[*exploded][0]);
-    EXPECT_EQ(hit.hit_kind, 0);
+    EXPECT_EQ(hit.hit_kind, TraceKind::Terrain);
     EXPECT_EQ(hit.point.z, 0.0f);
 }
 
@@ -157,13 +157,13 @@ TEST(WorldStep, ShooterIsHitOnlyAfterTheFirstBounce) {
     spawn_projectile(world, shell, {0.0f, 0.0f, 0.8f}, {0.0f, 0.0f, -20.0f}, shooter, 1.0f);
     const auto first = step_world(world);
     ASSERT_EQ(names(first), (std::vector<std::string>{"ProjectileBounced"}));
-    EXPECT_EQ(std::get<ProjectileBounced>(first[0]).hit_kind, 0);
+    EXPECT_EQ(std::get<ProjectileBounced>(first[0]).hit_kind, TraceKind::Terrain);
     const StepLog r = run(world, 5);
     const auto exploded = r.first<ProjectileExploded>();
     ASSERT_TRUE(exploded);
     for (const WorldEvent& e : r.steps[*exploded]) {
         if (const auto* x = std::get_if<ProjectileExploded>(&e)) {
-            EXPECT_EQ(x->hit_kind, 1);
+            EXPECT_EQ(x->hit_kind, TraceKind::Tank);
             EXPECT_EQ(x->hit_id, shooter);
         }
     }
@@ -181,7 +181,7 @@ TEST(WorldStep, EjectedBrainBouncesOffTanksAndVanishesAfterFiveSeconds) {
     EXPECT_FALSE(r.first<ProjectileExploded>());
     const auto bounced = r.first<ProjectileBounced>();
     ASSERT_TRUE(bounced);
-    EXPECT_EQ(std::get<ProjectileBounced>(r.steps[*bounced][0]).hit_kind, 1);
+    EXPECT_EQ(std::get<ProjectileBounced>(r.steps[*bounced][0]).hit_kind, TraceKind::Tank);
     // Removed in the first step more than 5000 ms after its time: at 5024.
     EXPECT_EQ(r.first<ProjectileRemoved>(), std::optional<std::size_t>(5024 / 32));
     EXPECT_EQ(find_projectile(world, id), nullptr);
@@ -234,7 +234,7 @@ TEST(WorldStep, BounceBacksOffTheHitAndReflectsTheVelocityAfterGravity) {
     const auto events = step_world(world);
     ASSERT_EQ(names(events), (std::vector<std::string>{"ProjectileBounced"}));
     const auto& bounce = std::get<ProjectileBounced>(events[0]);
-    EXPECT_EQ(bounce.hit_kind, 0);
+    EXPECT_EQ(bounce.hit_kind, TraceKind::Terrain);
     EXPECT_EQ(bounce.projectile, id);
     // The trace runs from the underside, 0.5 below the centre: it meets the
     // ground 0.1 m further on.
@@ -329,7 +329,7 @@ TEST(WorldStep, DirectHitWithoutBlastDamagesOnlyTheTankHit) {
     const auto& blast = std::get<ProjectileExploded>(events[1]);
     EXPECT_EQ(blast.definition, "Slug");
     EXPECT_EQ(blast.shooter, std::optional<EntityId>(shooter));
-    EXPECT_EQ(blast.hit_kind, 1);
+    EXPECT_EQ(blast.hit_kind, TraceKind::Tank);
     EXPECT_EQ(blast.hit_id, hit);
     EXPECT_EQ(blast.projectile, id);
     EXPECT_FLOAT_EQ(blast.point.z, 2.6f);

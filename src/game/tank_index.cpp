@@ -1,0 +1,116 @@
+#include "game/tank_index.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/world.h"
+
+namespace kr::game {
+
+namespace {
+
+bool before(const TankIndexEntry& a, const TankIndexEntry& b) {
+    return a.min_x < b.min_x || (a.min_x == b.min_x && a.slot < b.slot);
+}
+
+float half_diagonal(const Tank& tank) {
+    const Bounds box = tank_box(*tank.params);
+    return 0.5f * length(box.max - box.min);
+}
+
+// Takes the slot's box and files it; the slot must not be filed yet.
+void file_slot(World& world, std::uint32_t slot) {
+    TankIndex& index = world.tank_index;
+    const Tank& tank = world.tanks[slot];
+    if (!tank.params) {
+        // No box to take: a tank without a definition is always a candidate
+        // and its searcher decides.
+        index.boxes[slot] = Bounds{};
+        index.unbounded.push_back(slot);
+        return;
+    }
+    const Bounds box = tank_world_box(tank);
+    index.boxes[slot] = box;
+    index.largest_reach = std::max(index.largest_reach, half_diagonal(tank));
+    if (!std::isfinite(box.min.x) || !std::isfinite(box.max.x)) {
+        index.unbounded.push_back(slot);
+        return;
+    }
+    index.widest =
+        std::max(index.widest, static_cast<double>(box.max.x) - static_cast<double>(box.min.x));
+    const TankIndexEntry entry{box.min.x, slot};
+    index.sweep.insert(std::upper_bound(index.sweep.begin(), index.sweep.end(), entry, before),
+                       entry);
+}
+
+}  // namespace
+
+void open_tank_index(World& world) {
+    TankIndex& index = world.tank_index;
+    index.boxes.assign(world.tanks.size(), Bounds{});
+    index.sweep.clear();
+    index.unbounded.clear();
+    index.sweep.reserve(world.tanks.size());
+    index.widest = 0.0;
+    index.largest_reach = 0.0f;
+    for (std::size_t slot = 0; slot < world.tanks.size(); ++slot) {
+        file_slot(world, static_cast<std::uint32_t>(slot));
+    }
+    index.open = true;
+}
+
+void reindex_tank(World& world, std::size_t slot) {
+    TankIndex& index = world.tank_index;
+    if (!index.open || slot >= index.boxes.size()) {
+        return;
+    }
+    const auto filed = static_cast<std::uint32_t>(slot);
+    const auto in_sweep = std::find_if(index.sweep.begin(), index.sweep.end(),
+                                       [&](const TankIndexEntry& e) { return e.slot == filed; });
+    if (in_sweep != index.sweep.end()) {
+        index.sweep.erase(in_sweep);
+    } else {
+        std::erase(index.unbounded, filed);
+    }
+    file_slot(world, filed);
+}
+
+void close_tank_index(World& world) {
+    TankIndex& index = world.tank_index;
+    index.open = false;
+    index.boxes.clear();
+    index.sweep.clear();
+    index.unbounded.clear();
+}
+
+void tanks_near(const World& world, const Bounds& box, std::vector<std::uint32_t>& slots) {
+    slots.clear();
+    const TankIndex& index = world.tank_index;
+    const std::size_t count = world.tanks.size();
+    if (!index.open) {
+        for (std::size_t slot = 0; slot < count; ++slot) {
+            slots.push_back(static_cast<std::uint32_t>(slot));
+        }
+        return;
+    }
+    // A box that overlaps has its min_x within `widest` below box.min.x. The
+    // bound is taken in double and lowered by a margin far above the
+    // rounding of that subtraction, so no such box is ever left out.
+    const double from = static_cast<double>(box.min.x);
+    const double lowest = from - index.widest - (1.0 + 1e-9 * (std::fabs(from) + index.widest));
+    auto it = std::lower_bound(
+        index.sweep.begin(), index.sweep.end(), lowest,
+        [](const TankIndexEntry& e, double x) { return static_cast<double>(e.min_x) < x; });
+    for (; it != index.sweep.end() && it->min_x <= box.max.x; ++it) {
+        if (bounds_overlap(index.boxes[it->slot], box)) {
+            slots.push_back(it->slot);
+        }
+    }
+    slots.insert(slots.end(), index.unbounded.begin(), index.unbounded.end());
+    for (std::size_t slot = index.boxes.size(); slot < count; ++slot) {
+        slots.push_back(static_cast<std::uint32_t>(slot));
+    }
+    std::sort(slots.begin(), slots.end());
+}
+
+}  // namespace kr::game

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "game/statics.h"
+
+// The world step's broad phase for its searches of the tanks near a box: the
+// world box of every tank, taken once when the step begins and again for a
+// tank after its own control step has moved it, kept sorted by the box's
+// lowest x, so that a search looks only at the tanks whose x range can reach
+// the box instead of turning every tank's box into the world. It is open only
+// inside the step, where a tank moves in its own control step alone; every
+// search outside the step visits every tank, as does the search of a segment
+// that tests tanks where they stood some time ago.
+namespace kr::game {
+
+struct World;
+
+struct TankIndexEntry {
+    float min_x = 0.0f;
+    std::uint32_t slot = 0;
+};
+
+struct TankIndex {
+    // The world box of the tank in each slot when it was last taken.
+    std::vector<Bounds> boxes;
+    // The slots whose box has a finite x range, by min_x, then by slot.
+    std::vector<TankIndexEntry> sweep;
+    // The slots whose box has none; every search gets them.
+    std::vector<std::uint32_t> unbounded;
+    // The widest x range in the sweep; it only grows while the index is open.
+    double widest = 0.0;
+    // The largest half diagonal of a tank's own box: however the tank is
+    // turned, no part of its box is farther than that from the box centre.
+    float largest_reach = 0.0f;
+    bool open = false;
+};
+
+// Takes every tank's world box; searches use the index until it is closed.
+void open_tank_index(World& world);
+
+// Takes the box of the tank in `slot` again after the tank has moved. Does
+// nothing while the index is closed or for a slot added after it opened.
+void reindex_tank(World& world, std::size_t slot);
+
+void close_tank_index(World& world);
+
+// The slots, in ascending order, of every tank whose world box may overlap
+// `box`: each tank whose tank_world_box overlaps it is among them (with the
+// index closed, every slot). Removed tanks are not left out.
+void tanks_near(const World& world, const Bounds& box, std::vector<std::uint32_t>& slots);
+
+}  // namespace kr::game
