@@ -1,0 +1,40 @@
+#pragma once
+
+// Checks shared by the targets of the text readers.
+
+#include <algorithm>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assets/data/def_reader.h"
+#include "assets/data/def_writer.h"
+#include "assets/data/defs.h"
+#include "fuzz_require.h"
+
+namespace kr::fuzz {
+
+// A refusal is one non-empty line, except where a refused number echoes its
+// source text, which may hold line breaks of its own (a comment beside the
+// number).
+inline void require_one_line_error(std::string_view message, std::string_view text) {
+    require(!message.empty());
+    if (message.find_first_of("\r\n") == std::string_view::npos) {
+        return;
+    }
+    constexpr std::string_view kNotANumber = "not a number: ";
+    const std::size_t at = message.find(kNotANumber);
+    require(at != std::string_view::npos &&
+            text.find(message.substr(at + kNotANumber.size())) != std::string_view::npos);
+}
+
+// Definitions that were read write out and read back as the same records.
+inline void require_defs_round_trip(std::span<const assets::Def> defs) {
+    const auto written = assets::write_def_list(defs);
+    require(written.ok());
+    const auto back = assets::read_def_list(*written);
+    require(back.ok() && std::equal(back->begin(), back->end(), defs.begin(), defs.end()));
+}
+
+}  // namespace kr::fuzz
