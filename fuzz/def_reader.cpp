@@ -56,7 +56,7 @@ void check(const DefsResult& result, std::string_view text) {
         kr::fuzz::require_one_line_error(result.error().message(), text);
         return;
     }
-    kr::fuzz::require_defs_round_trip(*result);
+    kr::fuzz::require_defs_round_trip(*result, text);
 }
 
 }  // namespace

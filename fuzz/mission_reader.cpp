@@ -28,7 +28,7 @@ void check(std::string_view text) {
     }
     const kr::Result<kr::assets::Mission> again = kr::assets::parse_mission(text);
     require(again.ok() && *again == *mission);
-    kr::fuzz::require_defs_round_trip(mission->defs);
+    kr::fuzz::require_defs_round_trip(mission->defs, text);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "assets/data/def_writer.h"
 #include "assets/data/defs.h"
 #include "fuzz_require.h"
+#include "ron/unicode.h"
 
 namespace kr::fuzz {
 
@@ -29,8 +30,13 @@ inline void require_one_line_error(std::string_view message, std::string_view te
             text.find(message.substr(at + kNotANumber.size())) != std::string_view::npos);
 }
 
-// Definitions that were read write out and read back as the same records.
-inline void require_defs_round_trip(std::span<const assets::Def> defs) {
+// Definitions read from `text` write out and read back as the same records.
+// Files are read only when they are UTF-8 (read_overlaid_text), and the
+// writer replaces other bytes, so only UTF-8 text has to come back exactly.
+inline void require_defs_round_trip(std::span<const assets::Def> defs, std::string_view text) {
+    if (!ron::is_valid_utf8(text)) {
+        return;
+    }
     const auto written = assets::write_def_list(defs);
     require(written.ok());
     const auto back = assets::read_def_list(*written);
