@@ -1,6 +1,7 @@
 // Arbitrary text as a data file of definitions and as the `defs` list of a
-// record that holds one, as a mission file does: neither may crash, and every
-// failure is one non-empty error.
+// record that holds one, as a mission file does: neither may crash, every
+// failure is one non-empty error, and definitions that read write out with
+// the project's writer and read back the same.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +12,10 @@
 #include <vector>
 
 #include "assets/data/def_reader.h"
+#include "fuzz_require.h"
 #include "ron/error.h"
 #include "ron/reader.h"
+#include "ron_checks.h"
 
 namespace {
 
@@ -48,32 +51,24 @@ DefsResult read_wrapped_defs(std::string_view text) {
         });
 }
 
-// One line, except where a refused number echoes its source text, which
-// may hold line breaks of its own (a comment beside the number).
-void check_error(const DefsResult& result, std::string_view text) {
-    if (result.ok()) {
+void check(const DefsResult& result, std::string_view text) {
+    if (!result.ok()) {
+        kr::fuzz::require_one_line_error(result.error().message(), text);
         return;
     }
-    const std::string message = result.error().message();
-    if (message.empty()) {
-        std::abort();
-    }
-    if (message.find_first_of("\r\n") == std::string::npos) {
-        return;
-    }
-    constexpr std::string_view kNotANumber = "not a number: ";
-    if (!message.starts_with(kNotANumber) ||
-        text.find(std::string_view(message).substr(kNotANumber.size())) == std::string_view::npos) {
-        std::abort();
-    }
+    kr::fuzz::require_defs_round_trip(*result, text);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    check_error(kr::assets::read_def_list(text), text);
+    const DefsResult plain = kr::assets::read_def_list(text);
+    check(plain, text);
     const std::string wrapped = "(defs: " + std::string(text) + ")";
-    check_error(read_wrapped_defs(wrapped), wrapped);
+    const DefsResult inner = read_wrapped_defs(wrapped);
+    check(inner, wrapped);
+    // The list reads the same on its own and inside a record.
+    kr::fuzz::require(!plain.ok() || !inner.ok() || *plain == *inner);
     return 0;
 }

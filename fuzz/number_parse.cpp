@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to every number reader and to the name cleaner, and
-// checks the cheap invariants that tie them to the formatter.
+// checks the invariants that tie them to the formatter: the exact form reads
+// back bit for bit, and the six-digit form is stable once written.
 
+#include <bit>
 #include <cmath>
 #include <compare>
 #include <cstddef>
@@ -19,6 +21,10 @@
 namespace {
 
 using kr::fuzz::require;
+
+bool same_bits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
 
 std::size_t count_chars(std::string_view utf8) {
     std::size_t n = 0;
@@ -48,6 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::isfinite(lenient)) {
         // Every finite value is written in a form our data files accept.
         require(kr::assets::check_number_text(formatted).has_value());
+        // Seventeen digits carry any double exactly, sign of zero included.
+        require(same_bits(kr::game::parse_number_lenient(kr::game::format_number_g(lenient, 17)),
+                          lenient));
+        // The six-digit form loses digits once, then no more: what it reads
+        // back as writes the same text and reads back to itself exactly.
+        const double rounded = kr::game::parse_number_lenient(formatted);
+        const std::string again = kr::game::format_f64(rounded);
+        require(again == formatted);
+        require(same_bits(kr::game::parse_number_lenient(again), rounded));
     } else {
         require(formatted == "1.#INF" || formatted == "-1.#INF" || formatted == "1.#QNAN" ||
                 formatted == "-1.#IND");

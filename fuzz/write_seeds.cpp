@@ -1,0 +1,372 @@
+// Writes the binary seeds of the fuzz targets into OUT_DIR/<target>/: shapes
+// and terrains from the project's writers, texts with zero bytes or broken
+// UTF-8, and for the endpoint and
+// connection targets the datagrams of real sessions, captured from the
+// endpoints themselves and laid out as the targets' scripts. Made at every
+// fuzz run, so the seeds follow every change of a format or a handshake.
+//
+// usage: write_fuzz_seeds OUT_DIR
+
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../tests/support/dts_writer.h"
+#include "../tests/support/terrain_gen.h"
+#include "assets/terrain.h"
+#include "datagram_script.h"
+#include "net_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kr::fuzz::Bytes;
+using kr::fuzz::script_control;
+
+// The advances of datagram_script.h by index.
+constexpr std::uint8_t kAt1ms = 1;
+constexpr std::uint8_t kAt10ms = 2;
+constexpr std::uint8_t kAt50ms = 3;
+
+// Actions of the harnesses that the sessions below use.
+constexpr std::uint8_t kServerAcceptAll = 7;
+constexpr std::uint8_t kServerSendBack = 3;
+constexpr std::uint8_t kClientQueueAndSend = 1;
+constexpr std::uint8_t kClientResend = 3;
+constexpr std::uint8_t kConnectionSend = 2;
+constexpr std::uint8_t kConnectionQueueAllAndSend = 4;
+
+struct SeedError : std::exception {
+    explicit SeedError(std::string text) : message(std::move(text)) {}
+    const char* what() const noexcept override { return message.c_str(); }
+    std::string message;
+};
+
+void write_file(const fs::path& path, std::string_view bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw SeedError("cannot write " + path.string());
+    }
+}
+
+void write_file(const fs::path& path, const Bytes& bytes) {
+    write_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+// Takes every datagram waiting at `at`.
+std::vector<Bytes> drain(kr::test::MemoryNetwork& network, const kr::net::SocketAddress& at) {
+    std::vector<Bytes> out;
+    for (auto& datagram : network.inboxes[at]) {
+        out.push_back(std::move(datagram.bytes));
+    }
+    network.inboxes[at].clear();
+    return out;
+}
+
+void write_dts_seeds(const fs::path& dir) {
+    using kr::test::write_dts;
+    kr::test::DtsWriteOptions v23;
+    v23.version = 23;
+    write_file(dir / "empty_v23.dts", write_dts(kr::assets::Shape{}, v23).bytes);
+    for (const std::uint16_t version : {23, 24, 25}) {
+        kr::test::DtsWriteOptions o;
+        o.version = version;
+        kr::assets::Shape shape = kr::test::sample_shape();
+        if (version == 23) {
+            shape.ground_translations.clear();  // a version 23 file has none
+        }
+        write_file(dir / ("sample_v" + std::to_string(version) + ".dts"),
+                   write_dts(shape, o).bytes);
+    }
+
+    kr::test::DtsWriteOptions skipped;
+    skipped.decals = 2;
+    skipped.decal_states = 3;
+    skipped.triggers = 2;
+    skipped.merge_indices = 3;
+    skipped.decal_mesh_sizes = {2, 3, 1};
+    skipped.sort_sizes = {1, 2, 3, 4, 5};
+    skipped.dropped_set = {3, 40};
+    skipped.skin_vertices = kr::test::SkinVertices::Both;
+    skipped.smallest_visible = std::pair{0.5f, 2};
+    write_file(dir / "skipped_records_v24.dts", write_dts(kr::test::sample_shape(), skipped).bytes);
+
+    kr::assets::Shape two;
+    two.names = {"root", "arm"};
+    two.nodes = {
+        {"root", std::nullopt, kr::test::quat16(0, 0, 0, 32767), {0, 0, 0}},
+        {"arm", 0u, kr::test::quat16(0, 23170, 0, 23170), {0, 1, 0}},
+    };
+    kr::test::DtsWriteOptions v25;
+    v25.version = 25;
+    write_file(dir / "two_nodes_v25.dts", write_dts(two, v25).bytes);
+}
+
+void write_terrain(const fs::path& path, const kr::assets::TerrainFile& terrain) {
+    const auto bytes = kr::assets::write_terrain_file(terrain);
+    if (!bytes.ok()) {
+        throw SeedError(path.string() + ": " + bytes.error());
+    }
+    write_file(path, *bytes);
+}
+
+void write_ter_seeds(const fs::path& dir) {
+    kr::assets::TerrainFile minimal;
+    minimal.block_shift = 1;
+    minimal.heights = {0, 32, 64, 0xffff};
+    minimal.material_map = {0, 1, 2, 3};
+    write_terrain(dir / "minimal_2x2.ter", minimal);
+
+    kr::assets::TerrainFile named = minimal;
+    named.material_names[2] = "terrain/grass";
+    named.alpha_maps[2] = std::vector<std::uint8_t>{0, 0xff, 0x80, 0};
+    named.material_names[5] = "terrain/mud";
+    named.alpha_maps[5] = std::vector<std::uint8_t>{7, 0, 1, 1};
+    named.first_text = "first";
+    named.second_text = "second";
+    write_terrain(dir / "two_named_slots.ter", named);
+
+    kr::test::TerrainGenOptions all;
+    all.min_block_shift = all.max_block_shift = 2;
+    all.named_slots_in_8 = 8;
+    all.max_name_bytes = 12;
+    all.max_text_bytes = 8;
+    write_terrain(dir / "all_slots_latin1.ter", kr::test::random_terrain(11, all));
+
+    kr::test::TerrainGenOptions eight;
+    eight.min_block_shift = eight.max_block_shift = 3;
+    eight.max_name_bytes = 16;
+    eight.max_text_bytes = 16;
+    write_terrain(dir / "random_8x8.ter", kr::test::random_terrain(8, eight));
+}
+
+// A real client joins the server harness, trades messages on every channel
+// and leaves; every datagram it sends becomes a step.
+Bytes server_session(bool second_client) {
+    kr::fuzz::ServerHarness h;
+    Bytes script;
+    std::vector<std::unique_ptr<kr::net::NetClient>> clients;
+    const std::size_t count = second_client ? 2 : 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        clients.push_back(std::make_unique<kr::net::NetClient>(
+            std::make_unique<kr::test::MemoryTransport>(h.network,
+                                                        kr::fuzz::ServerHarness::kSources[i]),
+            kr::fuzz::kHarnessBuild, 0, 0x100 + i));
+        const Bytes payload = {2, 'p', static_cast<std::uint8_t>('0' + i)};
+        clients[i]->connect(kr::fuzz::kHarnessServer, payload, h.now);
+    }
+    auto feed = [&](std::uint8_t advance, std::uint8_t action) {
+        // The datagrams arrive in the order sent; each tells its source.
+        std::vector<kr::test::MemoryDatagram> arrived;
+        for (auto& datagram : h.network->inboxes[kr::fuzz::kHarnessServer]) {
+            arrived.push_back(std::move(datagram));
+        }
+        h.network->inboxes[kr::fuzz::kHarnessServer].clear();
+        for (std::size_t i = 0; i < arrived.size(); ++i) {
+            std::uint8_t source = 0;
+            while (kr::fuzz::ServerHarness::kSources[source] != arrived[i].from) {
+                ++source;
+            }
+            const std::uint8_t control = script_control(source, i == 0 ? advance : 0, action);
+            kr::fuzz::append_step(script, control, arrived[i].bytes);
+            h.step({control, arrived[i].bytes});
+        }
+    };
+    for (int round = 0; round < 4; ++round) {
+        feed(kAt1ms, kServerAcceptAll);
+        for (auto& c : clients) {
+            c->poll(h.now);
+        }
+    }
+    for (auto& c : clients) {
+        if (c->state() != kr::net::ClientState::Connected) {
+            throw SeedError("the server session did not connect");
+        }
+    }
+    const Bytes big(3000, 0x5a);
+    for (int round = 0; round < 6; ++round) {
+        for (auto& c : clients) {
+            kr::net::Connection& conn = *c->connection();
+            const Bytes small = {static_cast<std::uint8_t>(round), 1, 2};
+            (void)conn.queue_message(0, round == 1 ? big : small, h.now);
+            (void)conn.queue_message(1, small, h.now);
+            (void)conn.queue_message(2, small, h.now);
+            (void)conn.send(h.now, c->transport());
+        }
+        feed(kAt10ms, kServerSendBack);
+        for (auto& c : clients) {
+            c->poll(h.now);
+            (void)c->take_events();
+        }
+    }
+    clients.front()->disconnect(
+        kr::net::DisconnectReason{kr::net::DisconnectReason::Closed{"leaving"}}, true, h.now);
+    feed(kAt50ms, 0);
+    return script;
+}
+
+// An information query, as the browser sends it, then a stranger's Data.
+Bytes server_queries() {
+    kr::fuzz::ServerHarness h;
+    Bytes script;
+    const Bytes query =
+        kr::net::encode_game_packet(kr::net::InfoQuery{kr::net::kProtocolVersion, 0x1234});
+    kr::fuzz::append_step(script, script_control(1, kAt1ms, 0), query);
+    const Bytes data = kr::net::encode_game_packet(kr::net::Data{{1, 1, 0, 0}, {}});
+    kr::fuzz::append_step(script, script_control(2, kAt1ms, 0), data);
+    for (const auto& step : kr::fuzz::split_script(script)) {
+        h.step(step);
+    }
+    return script;
+}
+
+// A real server takes the client harness in, then trades messages with it;
+// every datagram the server sends becomes a step.
+Bytes client_session() {
+    kr::fuzz::ClientHarness h;
+    kr::net::NetServerConfig config;
+    config.build = kr::fuzz::kHarnessBuild;
+    kr::net::NetServer server(
+        std::make_unique<kr::test::MemoryTransport>(h.network, kr::fuzz::kHarnessServer), config,
+        0x200);
+    Bytes script;
+    // The first request went out before the server was there: the owner
+    // sends it again.
+    const Bytes none;
+    kr::fuzz::append_step(script, script_control(0, 0, kClientResend), none);
+    h.step({script_control(0, 0, kClientResend), none});
+    auto serve = [&] {
+        server.poll(h.now);
+        for (const kr::net::ServerEvent& e : server.take_events()) {
+            if (const auto* r = std::get_if<kr::net::ServerEvent::ConnectionRequest>(&e.detail)) {
+                (void)server.accept_pending(r->pending_id, h.now);
+            }
+        }
+    };
+    auto feed = [&](std::uint8_t advance, std::uint8_t action) {
+        const std::vector<Bytes> arrived = drain(*h.network, kr::fuzz::ClientHarness::kAddress);
+        for (std::size_t i = 0; i < arrived.size(); ++i) {
+            const std::uint8_t control = script_control(0, i == 0 ? advance : 0, action);
+            kr::fuzz::append_step(script, control, arrived[i]);
+            h.step({control, arrived[i]});
+        }
+    };
+    for (int round = 0; round < 4; ++round) {
+        serve();
+        feed(kAt1ms, 0);
+    }
+    if (h.client().state() != kr::net::ClientState::Connected) {
+        throw SeedError("the client session did not connect");
+    }
+    const Bytes big(3000, 0xa5);
+    for (int round = 0; round < 6; ++round) {
+        const std::vector<std::uint32_t> ids = server.connection_ids();
+        const Bytes small = {static_cast<std::uint8_t>(round), 7};
+        for (const std::uint8_t channel : {0, 1, 2}) {
+            (void)server.send_message(ids.front(), channel,
+                                      round == 1 && channel == 0 ? big : small, h.now);
+        }
+        server.flush_all(h.now);
+        feed(kAt10ms, kClientQueueAndSend);
+        serve();
+    }
+    server.disconnect(server.connection_ids().front(),
+                      kr::net::DisconnectReason{kr::net::DisconnectReason::Closed{"closing"}},
+                      h.now);
+    feed(kAt50ms, 0);
+    if (h.client().state() != kr::net::ClientState::Idle) {
+        throw SeedError("the client session did not close");
+    }
+    return script;
+}
+
+// A real peer connection sends to the connection harness: a message split
+// into chunks, small reliable and unreliable ones, and acknowledgements of
+// what the harness sends back.
+Bytes connection_session() {
+    kr::fuzz::ConnectionHarness h;
+    kr::test::MemoryTransport peer_transport(h.network, kr::fuzz::ConnectionHarness::kPeer);
+    kr::net::Connection peer(
+        kr::fuzz::ConnectionHarness::kAddress, kr::fuzz::ConnectionHarness::kToken,
+        kr::net::server_connection_config(), h.now, kr::fuzz::ConnectionHarness::kInitialRtt);
+    Bytes script;
+    const Bytes big(4000, 0x3c);
+    for (int round = 0; round < 8; ++round) {
+        const Bytes small = {static_cast<std::uint8_t>(round), 9, 9};
+        (void)peer.queue_message(0, round == 0 ? big : small, h.now);
+        (void)peer.queue_message(1, small, h.now);
+        (void)peer.queue_message(2, small, h.now);
+        (void)peer.send(h.now, peer_transport);
+        std::vector<Bytes> arrived = drain(*h.network, kr::fuzz::ConnectionHarness::kAddress);
+        // The harness checks and clears the log, so take the peer's sends out
+        // of it first.
+        h.network->log.clear();
+        for (std::size_t i = 0; i < arrived.size(); ++i) {
+            const std::uint8_t action =
+                round % 2 == 0 ? kConnectionQueueAllAndSend : kConnectionSend;
+            const std::uint8_t control = script_control(0, i == 0 ? kAt10ms : 0, action);
+            kr::fuzz::append_step(script, control, arrived[i]);
+            h.step({control, arrived[i]});
+        }
+        for (const Bytes& bytes : drain(*h.network, kr::fuzz::ConnectionHarness::kPeer)) {
+            const auto packet = kr::net::decode_game_packet(bytes);
+            if (const auto* d = std::get_if<kr::net::Data>(&*packet)) {
+                const auto payload = kr::net::decode_data_payload(d->payload);
+                (void)peer.receive(d->header, &*payload, bytes.size(), h.now);
+            } else if (const auto* a = std::get_if<kr::net::AckOnly>(&*packet)) {
+                (void)peer.receive(a->header, nullptr, bytes.size(), h.now);
+            }
+            peer.received().clear();
+        }
+    }
+    if (h.ended()) {
+        throw SeedError("the connection session ended early");
+    }
+    return script;
+}
+
+// Texts that need a zero byte or bytes that are not UTF-8.
+void write_text_seeds(const fs::path& out) {
+    using namespace std::string_view_literals;
+    write_file(out / "mod_reader" / "cosmetic_claim_with_rules",
+               "(name: \"Heavy\", affects_gameplay: false)\0[TankDef(name: \"T\")]"sv);
+    write_file(out / "mod_reader" / "no_manifest_text_with_rules", "\0[]"sv);
+    write_file(out / "mod_reader" / "latin1_manifest", "(name: \"Caf\xe9\")"sv);
+    write_file(out / "overlaid_text" / "latin1", "caf\xe9\n"sv);
+    write_file(out / "overlaid_text" / "overlong_slash",
+               "a\xc0\xaf"
+               "b"sv);
+    write_file(out / "overlaid_text" / "surrogate", "\xed\xa0\x80"sv);
+    write_file(out / "overlaid_text" / "cut_sequence", "ok \xe2\x82"sv);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: write_fuzz_seeds OUT_DIR\n");
+        return 2;
+    }
+    const fs::path out = argv[1];
+    try {
+        write_dts_seeds(out / "dts_reader");
+        write_ter_seeds(out / "ter_reader");
+        write_text_seeds(out);
+        write_file(out / "net_server" / "handshake_messages_close", server_session(false));
+        write_file(out / "net_server" / "two_clients", server_session(true));
+        write_file(out / "net_server" / "info_query_and_stranger", server_queries());
+        write_file(out / "net_client" / "handshake_messages_close", client_session());
+        write_file(out / "connection_receive" / "chunks_small_unreliable", connection_session());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "write_fuzz_seeds: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
