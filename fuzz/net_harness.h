@@ -142,7 +142,7 @@ private:
             case 3:
                 for (const std::uint32_t id : ids) {
                     const auto channel = static_cast<std::uint8_t>(s.bytes.size() % 3);
-                    require(server_.send_message(id, channel, s.bytes, now) != 0);
+                    require(server_.send_message(id, channel, s.bytes, now).ok());
                 }
                 server_.flush_all(now);
                 break;
@@ -204,7 +204,7 @@ public:
     ClientHarness()
         : client_(std::make_unique<test::MemoryTransport>(network, kAddress), kHarnessBuild,
                   kPasswordDigest, kSeed) {
-        require(client_.connect(kHarnessServer, kPayload, now) == net::kConnectStarted);
+        require(client_.connect(kHarnessServer, kPayload, now).ok());
         check_sent(*network, kAddress);
     }
 
@@ -323,7 +323,7 @@ private:
             return;
         }
         if (const auto* ack = std::get_if<net::AckOnly>(&*packet)) {
-            require(!connection_.receive(ack->header, nullptr, bytes.size(), now).has_value());
+            require(connection_.receive(ack->header, nullptr, bytes.size(), now).ok());
             require(connection_.received().empty());
             return;
         }
@@ -338,8 +338,9 @@ private:
         for (const net::ChunkEntry& chunk : payload->chunks) {
             chunk_bytes_ += chunk.bytes.size();
         }
-        if (auto error = connection_.receive(data->header, &*payload, bytes.size(), now)) {
-            require(!error->empty());
+        if (auto status = connection_.receive(data->header, &*payload, bytes.size(), now);
+            !status.ok()) {
+            require(!status.error().empty());
             ended_ = true;
             return;
         }

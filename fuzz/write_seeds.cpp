@@ -160,7 +160,7 @@ Bytes server_session(bool second_client) {
                                                         kr::fuzz::ServerHarness::kSources[i]),
             kr::fuzz::kHarnessBuild, 0, 0x100 + i));
         const Bytes payload = {2, 'p', static_cast<std::uint8_t>('0' + i)};
-        clients[i]->connect(kr::fuzz::kHarnessServer, payload, h.now);
+        (void)clients[i]->connect(kr::fuzz::kHarnessServer, payload, h.now);
     }
     auto feed = [&](std::uint8_t advance, std::uint8_t action) {
         // The datagrams arrive in the order sent; each tells its source.
