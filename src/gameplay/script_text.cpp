@@ -121,6 +121,15 @@ std::string remove_chars(std::string_view text, std::string_view set) {
     return out;
 }
 
+std::size_t count_chars(std::string_view text) {
+    std::size_t count = 0;
+    for_each_char(text, [&](char32_t, std::string_view) {
+        ++count;
+        return true;
+    });
+    return count;
+}
+
 std::string take_chars(std::string_view text, std::size_t n) {
     std::string out;
     std::size_t count = 0;

@@ -27,6 +27,8 @@ std::int32_t parse_int_text(std::string_view text);
 std::string strip_control_chars(std::string_view text);
 // Without every character that occurs in `set`.
 std::string remove_chars(std::string_view text, std::string_view set);
+// How many characters the text holds.
+std::size_t count_chars(std::string_view text);
 // The first n characters (the whole text when it is shorter); never cuts a
 // character in two.
 std::string take_chars(std::string_view text, std::size_t n);
