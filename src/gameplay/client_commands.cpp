@@ -50,8 +50,7 @@ void handle_client_command(ServerState& state, HostHooks& host, PlayerId player,
         command);
 }
 
-void handle_chat_command(ServerState& state, HostHooks& host, PlayerId player,
-                         std::string_view text, bool team) {
+std::string chat_line_within_limit(HostHooks& host, std::string_view text) {
     const auto limit =
         static_cast<float>(game::parse_number_lenient(host.get_setting(SettingKey::max_chat_len)));
     std::string line(text);
@@ -59,6 +58,12 @@ void handle_chat_command(ServerState& state, HostHooks& host, PlayerId player,
         const std::int32_t keep = parse_int_text(host.get_setting(SettingKey::max_chat_len));
         line = keep < 0 ? std::string() : take_chars(line, static_cast<std::size_t>(keep));
     }
+    return line;
+}
+
+void handle_chat_command(ServerState& state, HostHooks& host, PlayerId player,
+                         std::string_view text, bool team) {
+    std::string line = chat_line_within_limit(host, text);
     MessageText sender;
     const auto found = state.players.find(player);
     if (found != state.players.end() && found->second.name) {

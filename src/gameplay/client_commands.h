@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "gameplay/messages.h"
@@ -12,6 +13,10 @@ struct HostHooks;
 
 void handle_client_command(ServerState& state, HostHooks& host, PlayerId player,
                            const ClientCommand& command);
+
+// The chat line cut to server.max_chat_len characters once it reaches that
+// many; empty when the setting is no number or negative.
+std::string chat_line_within_limit(HostHooks& host, std::string_view text);
 
 // Cuts the line to server.max_chat_len characters and relays it to everybody
 // or, for a team line, to the sender's team.
