@@ -1,0 +1,135 @@
+#include "gameplay/match_helpers.h"
+
+#include "assets/layout.h"
+#include "game/fmt.h"
+#include "gameplay/host_hooks.h"
+#include "platform/ascii.h"
+#include "ron/unicode.h"
+
+namespace kr::gameplay {
+
+namespace {
+
+template <class Keep>
+std::vector<PlayerId> select_players(const ServerState& state, std::span<const PlayerId> ids,
+                                     Keep keep) {
+    std::vector<PlayerId> out;
+    for (PlayerId id : ids) {
+        const auto found = state.players.find(id);
+        if (found != state.players.end() && keep(found->second)) {
+            out.push_back(id);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<PlayerId> team_client_ids(const ServerState& state, std::span<const PlayerId> ids,
+                                      std::uint8_t team) {
+    std::vector<PlayerId> out;
+    for (PlayerId id : ids) {
+        const auto found = state.players.find(id);
+        const std::uint8_t own = found == state.players.end() ? kNoTeam : found->second.team;
+        if (own == team) {
+            out.push_back(id);
+        }
+    }
+    return out;
+}
+
+std::vector<PlayerId> sound_client_ids(const ServerState& state, std::span<const PlayerId> ids) {
+    return select_players(state, ids,
+                          [](const MatchPlayer& p) { return p.kind != ConnectionKind::scoreless; });
+}
+
+std::vector<PlayerId> voter_ids(const ServerState& state, std::span<const PlayerId> ids) {
+    return select_players(state, ids, [](const MatchPlayer& p) {
+        return p.kind == ConnectionKind::local_client || p.kind == ConnectionKind::remote_client;
+    });
+}
+
+std::vector<std::uint32_t> team_ids(const ServerState& state) {
+    std::vector<std::uint32_t> out;
+    if (state.team_table) {
+        for (const Team& team : *state.team_table) {
+            out.push_back(team.id);
+        }
+    }
+    return out;
+}
+
+std::vector<std::pair<std::uint32_t, std::string>> team_name_pairs(const ServerState& state) {
+    std::vector<std::pair<std::uint32_t, std::string>> out;
+    if (state.team_table) {
+        for (const Team& team : *state.team_table) {
+            out.emplace_back(team.id, team_name_text(team.index));
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> other_rotation_missions(std::span<const std::string> rotation,
+                                                 std::string_view current) {
+    std::vector<std::string> out;
+    for (const std::string& entry : rotation) {
+        if (!equals_ignore_ascii_case(entry, current)) {
+            out.push_back(entry);
+        }
+    }
+    return out;
+}
+
+std::vector<RotationSearchEntry> rotation_search_entries(HostHooks& host,
+                                                         std::span<const std::string> rotation) {
+    std::vector<RotationSearchEntry> out;
+    for (const std::string& entry : rotation) {
+        out.push_back(
+            {entry, assets::file_stem_of(entry), ron::to_valid_utf8(host.load_mission(entry))});
+    }
+    return out;
+}
+
+std::vector<RotationSearchEntry> rotation_matches(std::span<const RotationSearchEntry> entries,
+                                                  std::string_view text) {
+    std::vector<RotationSearchEntry> out;
+    for (const RotationSearchEntry& e : entries) {
+        if (e.stem.find(text) != std::string::npos || e.title.find(text) != std::string::npos) {
+            out.push_back(e);
+        }
+    }
+    return out;
+}
+
+std::vector<MapListEntry> map_list_entries(HostHooks& host, std::span<const std::string> rotation) {
+    std::vector<MapListEntry> out;
+    for (const std::string& entry : rotation) {
+        out.push_back({assets::file_stem_of(entry), host.load_mission(entry)});
+    }
+    return out;
+}
+
+std::vector<ObjectId> mission_object_ids(
+    const std::optional<std::vector<MissionObjectEntry>>& entries) {
+    std::vector<ObjectId> out;
+    if (entries) {
+        for (const MissionObjectEntry& entry : *entries) {
+            if (const auto* id = std::get_if<ObjectId>(&entry)) {
+                out.push_back(*id);
+            }
+        }
+    }
+    return out;
+}
+
+std::string clamp_print_lines(std::string_view text) {
+    if (!text.empty()) {
+        const auto lines = static_cast<float>(game::parse_number_lenient(text));
+        if (lines >= 1.0f && lines <= 3.0f) {
+            return std::string(text);
+        }
+    }
+    return "1";
+}
+
+}  // namespace kr::gameplay

@@ -1,0 +1,153 @@
+#include "gameplay/script_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+#include <vector>
+
+#include "game/fmt.h"
+#include "platform/panic.h"
+#include "ron/unicode.h"
+
+namespace kr::gameplay {
+
+namespace {
+
+constexpr std::size_t kLongText = 256;
+
+bool is_script_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Calls `keep(cp, bytes)` for each character in order; a malformed byte is
+// one character of its own.
+template <class F>
+void for_each_char(std::string_view text, F&& visit) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const ron::Decoded d = ron::decode_utf8(text, pos);
+        const std::size_t len = d.len == 0 ? 1 : d.len;
+        if (!visit(d.cp, text.substr(pos, len))) {
+            return;
+        }
+        pos += len;
+    }
+}
+
+}  // namespace
+
+std::string format_script_number(double value) {
+    if (!std::isfinite(value)) {
+        return "0";
+    }
+    char buffer[400];
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3);
+    if (end.ec != std::errc()) {
+        platform::panic("format_script_number: conversion buffer too small");
+    }
+    std::string text(buffer, end.ptr);
+    while (!text.empty() && text.back() == '0') {
+        text.pop_back();
+    }
+    while (!text.empty() && text.back() == '.') {
+        text.pop_back();
+    }
+    if (text == "-0") {
+        return "0";
+    }
+    return text;
+}
+
+float parse_f32_text(std::string_view text) {
+    if (text.size() >= kLongText) {
+        return 0.0f;
+    }
+    return static_cast<float>(game::parse_number_lenient(text));
+}
+
+std::int32_t parse_int_text(std::string_view text) {
+    if (text.size() >= kLongText) {
+        return 0;
+    }
+    std::size_t pos = 0;
+    while (pos < text.size() && is_script_space(text[pos])) {
+        ++pos;
+    }
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    std::uint32_t value = 0;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+        value = value * 10u + static_cast<std::uint32_t>(text[pos] - '0');
+        ++pos;
+    }
+    if (negative) {
+        value = 0u - value;
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+std::string strip_control_chars(std::string_view text) {
+    std::string out;
+    for_each_char(text, [&](char32_t cp, std::string_view bytes) {
+        if (cp >= 32 && !(cp >= 127 && cp <= 159)) {
+            out.append(bytes);
+        }
+        return true;
+    });
+    return out;
+}
+
+std::string remove_chars(std::string_view text, std::string_view set) {
+    std::vector<std::string_view> drop;
+    for_each_char(set, [&](char32_t, std::string_view bytes) {
+        drop.push_back(bytes);
+        return true;
+    });
+    std::string out;
+    for_each_char(text, [&](char32_t, std::string_view bytes) {
+        bool listed = false;
+        for (std::string_view d : drop) {
+            listed = listed || d == bytes;
+        }
+        if (!listed) {
+            out.append(bytes);
+        }
+        return true;
+    });
+    return out;
+}
+
+std::size_t count_chars(std::string_view text) {
+    std::size_t count = 0;
+    for_each_char(text, [&](char32_t, std::string_view) {
+        ++count;
+        return true;
+    });
+    return count;
+}
+
+std::string take_chars(std::string_view text, std::size_t n) {
+    std::string out;
+    std::size_t count = 0;
+    for_each_char(text, [&](char32_t, std::string_view bytes) {
+        if (count == n) {
+            return false;
+        }
+        out.append(bytes);
+        ++count;
+        return true;
+    });
+    return out;
+}
+
+std::string format_wait_time(std::uint32_t ms) {
+    const std::uint32_t seconds = ms / 1000u + (ms % 1000u != 0 ? 1u : 0u);
+    const std::uint32_t rest = seconds % 60u;
+    return std::to_string(seconds / 60u) + ":" + (rest < 10u ? "0" : "") + std::to_string(rest);
+}
+
+}  // namespace kr::gameplay
