@@ -1,5 +1,6 @@
 #include "gameplay/host_hooks.h"
 #include "gameplay/player_names.h"
+#include "gameplay/match_flow.h"
 #include "gameplay/server_state.h"
 #include "gameplay/timed_event.h"
 
@@ -17,6 +18,27 @@ void dispatch_timed_event(ServerState& state, HostHooks& host, std::uint32_t tim
     const auto player = state.players.find(event.subject);
     const bool has_player = player != state.players.end();
     switch (static_cast<TimedEventKind>(event.kind)) {
+        case TimedEventKind::RoundCountdown:
+            start_round_countdown(state, host);
+            break;
+        case TimedEventKind::RoundTimeUp:
+            round_time_up(state, host);
+            break;
+        case TimedEventKind::RoundEnd:
+            round_end(state, host);
+            break;
+        case TimedEventKind::NextMission:
+            load_next_mission(state, host);
+            break;
+        case TimedEventKind::EndGame:
+            endGame(state, host);
+            break;
+        case TimedEventKind::ResetDefaults:
+            reset_server_defaults(state, host);
+            break;
+        case TimedEventKind::MissionLoadStage2:
+            load_mission_stage2(state, host);
+            break;
         case TimedEventKind::MasterAdvertise:
             host.list_on_master();
             break;

@@ -63,6 +63,11 @@ public:
     std::map<std::uint32_t, gameplay::SoloLevelRules> solo_levels;
     bool release_build = false;
 
+    // When set, each fired timer first records "fire KIND TIME" (the kind of
+    // its pending event, or "cancelled"), so a test can check when the
+    // rules' events went off.
+    bool log_fires = false;
+
     // The world as the rules see it, by object id. Spawns hand out fresh ids
     // from next_object_id and make the object exist, unless refused.
     gameplay::ObjectId next_object_id = 1;
@@ -470,6 +475,14 @@ private:
         const auto [due, id] = *timer_queue.begin();
         timer_queue.erase(timer_queue.begin());
         timer_due.erase(id);
+        if (log_fires) {
+            const auto code = state.timers.find(id);
+            record("fire",
+                   code == state.timers.end() ? std::string("cancelled")
+                                              : std::string(gameplay::timed_event_kind_name(
+                                                    gameplay::timed_event_kind(code->second))),
+                   number(now));
+        }
         gameplay::dispatch_timed_event(state, *this, id);
     }
 

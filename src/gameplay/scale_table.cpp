@@ -1,0 +1,32 @@
+#include "gameplay/scale_table.h"
+
+#include <algorithm>
+#include <string>
+
+#include "game/fmt.h"
+
+namespace kr::gameplay {
+
+std::vector<ScaleRow> build_scale_records(const std::array<TankScales, 9>& base,
+                                          const std::array<double, 3>& multipliers,
+                                          std::size_t first, std::size_t count) {
+    std::vector<ScaleRow> rows;
+    const std::size_t end = std::min(base.size(), first + std::min(count, base.size()));
+    for (std::size_t i = first; i < end; ++i) {
+        rows.push_back(ScaleRow{
+            std::string(kScaleTankKinds[i]),
+            game::format_f64(static_cast<double>(base[i].damage) * multipliers[0]),
+            game::format_f64(static_cast<double>(base[i].armour) * multipliers[1]),
+            game::format_f64(static_cast<double>(base[i].fire) * multipliers[2]),
+        });
+    }
+    return rows;
+}
+
+std::vector<ScaleRow> default_scale_table() {
+    std::array<TankScales, 9> ones;
+    ones.fill(TankScales{1.0f, 1.0f, 1.0f});
+    return build_scale_records(ones, {1.0, 1.0, 1.0}, 0, ones.size());
+}
+
+}  // namespace kr::gameplay
