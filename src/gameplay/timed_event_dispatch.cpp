@@ -1,5 +1,6 @@
 #include "gameplay/host_hooks.h"
 #include "gameplay/server_state.h"
+#include "gameplay/spawn_points.h"
 #include "gameplay/timed_event.h"
 
 namespace kr::gameplay {
@@ -38,6 +39,9 @@ void dispatch_timed_event(ServerState& state, HostHooks& host, std::uint32_t tim
             if (has_player && player->second.chat_count > 0) {
                 --player->second.chat_count;
             }
+            break;
+        case TimedEventKind::Respawn:
+            if (has_player) respawn_player(state, host, event.subject);
             break;
         // The round clock, mission flow, bots, summary, respawn, campaign,
         // target practice and vote kinds act through rules that land with

@@ -1,0 +1,10 @@
+#include "gameplay/target_practice.h"
+
+namespace kr::gameplay {
+
+// Target practice is not played yet: both events change nothing.
+void target_destroyed(ServerState&, HostHooks&, ObjectId, bool, ObjectId) {}
+
+void reset_ball(ServerState&, HostHooks&, ObjectId) {}
+
+}  // namespace kr::gameplay
