@@ -11,8 +11,7 @@ namespace kr::gameplay {
 
 namespace {
 
-std::optional<PlayerId> live_player_of(const ServerState& state, HostHooks& host,
-                                       ObjectId object) {
+std::optional<PlayerId> live_player_of(const ServerState& state, HostHooks& host, ObjectId object) {
     if (!is_player_tank_object(state, host, object)) {
         return std::nullopt;
     }
@@ -127,9 +126,8 @@ void record_damage(DamageLog& log, ObjectId tank, PlayerId attacker, std::uint64
     hits.push_back({attacker, now});
 }
 
-std::vector<PlayerId> record_kill(ServerState& state, ObjectId tank,
-                                  std::optional<PlayerId> victim, std::optional<PlayerId> killer,
-                                  std::uint64_t now, bool teams,
+std::vector<PlayerId> record_kill(ServerState& state, ObjectId tank, std::optional<PlayerId> victim,
+                                  std::optional<PlayerId> killer, std::uint64_t now, bool teams,
                                   const TeamMemberships& memberships) {
     std::vector<DamageHit> hits;
     if (const auto log = state.damage_log.find(tank); log != state.damage_log.end()) {

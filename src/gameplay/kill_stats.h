@@ -61,9 +61,8 @@ void record_damage(DamageLog& log, ObjectId tank, PlayerId attacker, std::uint64
 // Counts the death, the kill and the assists of a destroyed tank and returns
 // the assisting players in the order of their hits. The tank's damage log
 // ends here.
-std::vector<PlayerId> record_kill(ServerState& state, ObjectId tank,
-                                  std::optional<PlayerId> victim, std::optional<PlayerId> killer,
-                                  std::uint64_t now, bool teams,
+std::vector<PlayerId> record_kill(ServerState& state, ObjectId tank, std::optional<PlayerId> victim,
+                                  std::optional<PlayerId> killer, std::uint64_t now, bool teams,
                                   const TeamMemberships& memberships);
 
 }  // namespace kr::gameplay

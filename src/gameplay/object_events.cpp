@@ -2,8 +2,8 @@
 
 #include "gameplay/host_hooks.h"
 #include "gameplay/power_ups.h"
-#include "gameplay/target_practice.h"
 #include "gameplay/tank_destruction.h"
+#include "gameplay/target_practice.h"
 
 namespace kr::gameplay {
 

@@ -29,8 +29,8 @@ Team* team_entry(ServerState& state, std::uint8_t index) {
 
 }  // namespace
 
-void score_notice(ServerState& state, HostHooks& host, std::optional<PlayerId> player,
-                  double delta, double team_delta) {
+void score_notice(ServerState& state, HostHooks& host, std::optional<PlayerId> player, double delta,
+                  double team_delta) {
     if (!player) {
         broadcast_message(state, host, MsgClientScoreChanged{}, MessageText{});
         return;
@@ -65,11 +65,11 @@ void score_notice(ServerState& state, HostHooks& host, std::optional<PlayerId> p
     changed.client_id = std::to_string(*player);
     broadcast_message(state, host, changed, MessageText{});
     if (team != nullptr) {
-        broadcast_message(state, host,
-                          MsgTeamScoreChanged{game::format_f64(team->score),
-                                              game::format_f64(team->score_total),
-                                              std::to_string(team->id)},
-                          MessageText{});
+        broadcast_message(
+            state, host,
+            MsgTeamScoreChanged{game::format_f64(team->score), game::format_f64(team->score_total),
+                                std::to_string(team->id)},
+            MessageText{});
     }
 }
 
@@ -78,9 +78,9 @@ void send_center_print(HostHooks& host, std::optional<PlayerId> target, std::str
     if (!target) {
         return;
     }
-    host.send_to_player(kTargetPlayer, *target,
-                        CenterPrint{MessageText::plain(std::string(text)), "0",
-                                    std::string(1, lines), false});
+    host.send_to_player(
+        kTargetPlayer, *target,
+        CenterPrint{MessageText::plain(std::string(text)), "0", std::string(1, lines), false});
 }
 
 }  // namespace kr::gameplay

@@ -15,9 +15,9 @@ namespace {
 constexpr std::string_view kDropPoints = "PlayerDropPoints";
 
 // A draw in [0, count - 1]; anything past the end is taken as `fallback`.
-std::size_t draw_index(ServerState& state, std::size_t count, std::size_t fallback) {
+std::size_t draw_index(std::uint32_t& seed, std::size_t count, std::size_t fallback) {
     const auto bound = static_cast<std::int32_t>(count - 1);
-    const std::size_t i = game::gameplay_random(state.random_seed, bound);
+    const std::size_t i = game::gameplay_random(seed, bound);
     return i < count ? i : fallback;
 }
 
@@ -31,32 +31,40 @@ std::string tank_colour_of(const ServerState& state, const MatchPlayer& player) 
 
 }  // namespace
 
-std::string pick_spawn_point(ServerState& state, HostHooks& host, std::string_view prefix) {
+std::string draw_spawn_point(std::uint32_t& seed, std::string_view prefix,
+                             const GroupLookup& members_of, const ErrorLine& error) {
     std::string group = std::string(prefix) + std::string(kDropPoints);
-    std::optional<std::vector<GroupMember>> members = host.mission_group_members(group);
+    std::optional<std::vector<GroupMember>> members = members_of(group);
     if (!members) {
         group = std::string(kDropPoints);
-        members = host.mission_group_members(group);
+        members = members_of(group);
     }
     if (!members) {
-        host.console_error("Missing spawn points group " + std::string(kDropPoints));
+        error("Missing spawn points group " + std::string(kDropPoints));
         return std::string(kDefaultSpawnTransform);
     }
     if (members->empty()) {
-        host.console_error("No spawn points found in " + group);
+        error("No spawn points found in " + group);
         return std::string(kDefaultSpawnTransform);
     }
-    const GroupMember& member = (*members)[draw_index(state, members->size(), 0)];
+    const GroupMember& member = (*members)[draw_index(seed, members->size(), 0)];
     if (const auto* point = std::get_if<std::string>(&member)) {
         return *point;
     }
     const NestedGroup& nested = std::get<NestedGroup>(member);
     if (nested.transforms.empty()) {
-        host.console_error("No spawn points found in " + nested.name);
+        error("No spawn points found in " + nested.name);
         return {};
     }
     const std::size_t last = nested.transforms.size() - 1;
-    return nested.transforms[draw_index(state, nested.transforms.size(), last)];
+    return nested.transforms[draw_index(seed, nested.transforms.size(), last)];
+}
+
+std::string pick_spawn_point(ServerState& state, HostHooks& host, std::string_view prefix) {
+    return draw_spawn_point(
+        state.random_seed, prefix,
+        [&](std::string_view name) { return host.mission_group_members(name); },
+        [&](std::string_view text) { host.console_error(text); });
 }
 
 std::string spawn_prefix_of(const ServerState& state, PlayerId player) {
@@ -109,7 +117,8 @@ std::optional<ObjectId> create_player_tank(ServerState& state, HostHooks& host, 
     }
     MatchPlayer& record = found->second;
     if (record.ai_driving) {
-        const DefIndex ai = *tank_def < data.tanks.size() ? data.tanks.at(*tank_def).ai : DefIndex{};
+        const DefIndex ai =
+            *tank_def < data.tanks.size() ? data.tanks.at(*tank_def).ai : DefIndex{};
         host.set_object_secondary_def(*tank, ai);
     }
     host.set_object_transform(*tank, transform);
@@ -154,7 +163,9 @@ void award_extra_lives(ServerState& state, HostHooks& host, std::uint32_t target
         const double lives = extra + static_cast<double>(player->lives.value_or(0));
         constexpr double kMin = std::numeric_limits<std::int32_t>::min();
         constexpr double kMax = std::numeric_limits<std::int32_t>::max();
-        player->lives = static_cast<std::int32_t>(lives < kMin ? kMin : lives > kMax ? kMax : lives);
+        player->lives = static_cast<std::int32_t>(lives < kMin   ? kMin
+                                                  : lives > kMax ? kMax
+                                                                 : lives);
     }
     const std::string shown =
         player != nullptr && player->lives ? std::to_string(*player->lives) : std::string();

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "gameplay/host_hooks.h"
 #include "gameplay/object_registry.h"
 #include "gameplay/server_state.h"
 
@@ -18,6 +21,15 @@ struct HostHooks;
 
 // Where every pick lands when the mission has no usable spawn group.
 inline constexpr std::string_view kDefaultSpawnTransform = "0 0 300 1 0 0 0";
+
+// The members of a mission group of that name; none without such a group.
+using GroupLookup = std::function<std::optional<std::vector<GroupMember>>(std::string_view)>;
+using ErrorLine = std::function<void(std::string_view)>;
+
+// The draw of pick_spawn_point on any source of groups and any generator
+// state, for a caller that has the mission but no host.
+std::string draw_spawn_point(std::uint32_t& seed, std::string_view prefix,
+                             const GroupLookup& members_of, const ErrorLine& error);
 
 // A transform text drawn from the group `prefix` + "PlayerDropPoints", else
 // from "PlayerDropPoints". Steps the rules' generator once per pick, twice

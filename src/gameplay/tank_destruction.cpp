@@ -78,7 +78,8 @@ void tank_destroyed(ServerState& state, HostHooks& host, ObjectId victim, std::u
 
     // A kill of one's own tank or of a team mate earns nothing and is no
     // kill, the same test the statistics use.
-    const std::optional<std::uint32_t> v_team = v_record != nullptr ? team_id_of(state, *v) : std::nullopt;
+    const std::optional<std::uint32_t> v_team =
+        v_record != nullptr ? team_id_of(state, *v) : std::nullopt;
     const std::optional<std::uint32_t> k_team =
         known_killer ? team_id_of(state, *known_killer) : std::nullopt;
     const bool suicide = v && k && *v == *k;

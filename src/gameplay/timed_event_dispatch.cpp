@@ -41,7 +41,8 @@ void dispatch_timed_event(ServerState& state, HostHooks& host, std::uint32_t tim
             }
             break;
         case TimedEventKind::Respawn:
-            if (has_player) respawn_player(state, host, event.subject);
+            if (has_player)
+                respawn_player(state, host, event.subject);
             break;
         // The round clock, mission flow, bots, summary, respawn, campaign,
         // target practice and vote kinds act through rules that land with

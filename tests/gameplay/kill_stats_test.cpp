@@ -83,8 +83,7 @@ TEST_F(Assists, HitsAreKeptOncePerAttackerAndGamesStartEmpty) {
     m.state.object_owners[104] = ObjectOwner{kOwnerNone, 0};
     m.host.objects.insert(104);
     hand_over({{kTankDamaged, 103, 104}}, 3100);
-    EXPECT_EQ(m.state.damage_log.at(103),
-              (std::vector<DamageHit>{{p2, 1000}, {p1, 3000}}));
+    EXPECT_EQ(m.state.damage_log.at(103), (std::vector<DamageHit>{{p2, 1000}, {p1, 3000}}));
 
     // The game ends and another starts: the first hand-over empties it all.
     m.state.kill_stats[p1].kills = 4;

@@ -68,10 +68,10 @@ TEST(HostEventsOfStep, HitsByOtherTanksAndEveryKnownKill) {
         game::KilledTank{3, 2},
         game::KilledTank{1, 3},
     };
-    EXPECT_EQ(host_events_of_step(registry, events),
-              (std::vector<HostEvent>{{kTankDamaged, 21, 22},
-                                      {kTankDestroyedByObject, 22, 21},
-                                      {kTankDestroyed, 0, 22}}));
+    EXPECT_EQ(
+        host_events_of_step(registry, events),
+        (std::vector<HostEvent>{
+            {kTankDamaged, 21, 22}, {kTankDestroyedByObject, 22, 21}, {kTankDestroyed, 0, 22}}));
 }
 
 // The player records' counts and the statistics must tell the same story,

@@ -264,7 +264,8 @@ TEST(EnsureGoal, MakesAMissingGoalAndMovesAnyGoalToADrawnPoint) {
         }
         const std::optional<ObjectId> goal = ensure_goal(m.state, m.host);
         ASSERT_EQ(goal.has_value(), c.expect_goal);
-        EXPECT_EQ(m.host.calls_to("spawn_powerup").size(), c.mission_goal || !c.default_goal ? 0u : 1u);
+        EXPECT_EQ(m.host.calls_to("spawn_powerup").size(),
+                  c.mission_goal || !c.default_goal ? 0u : 1u);
         if (goal) {
             EXPECT_EQ(*goal, c.mission_goal ? 33u : 70u);
             EXPECT_EQ(m.host.transforms.at(*goal), "5 5 5 1 0 0 0");
@@ -289,8 +290,7 @@ TEST(AwardExtraLives, OneLifePerTenThousandCrossed) {
         {0, 30000, std::nullopt, {sound, "deliver_message 1 2000 lives \"3\""}, 3},
         {9500, 20500, 1, {sound, "deliver_message 1 2000 lives \"3\""}, 3},
         {10000, 19999, 1, {}, 1},
-        {0, 1e15, 2147483000, {sound, "deliver_message 1 2000 lives \"2147483647\""},
-         2147483647},
+        {0, 1e15, 2147483000, {sound, "deliver_message 1 2000 lives \"2147483647\""}, 2147483647},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.new_score);

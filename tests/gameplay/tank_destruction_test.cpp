@@ -51,8 +51,9 @@ TEST(ScoreNotice, WithoutAPlayerOrScoresOnlyTheNoticeGoesOut) {
     const PlayerId viewer = m.add_player("Viewer", kBlueTeam, ConnectionKind::scoreless);
     m.host.calls.clear();
     score_notice(m.state, m.host, std::nullopt, 2.0, 2.0);
-    EXPECT_EQ(m.host.calls, (std::vector<std::string>{
-                                to_all(viewer, ServerMessage{{}, MsgClientScoreChanged{}})}));
+    EXPECT_EQ(
+        m.host.calls,
+        (std::vector<std::string>{to_all(viewer, ServerMessage{{}, MsgClientScoreChanged{}})}));
 
     // A record that keeps no scores still moves its team.
     m.host.calls.clear();
@@ -177,9 +178,9 @@ TEST(TankDestroyed, NoticesAndTheWayBackForAHuman) {
 
     tank_destroyed(m.state, m.host, 100, 1, 200);
 
-    const GameMessage killed = ServerMessage{
-        MessageText::tagged("%1 has been eliminated by %2!"),
-        MsgClientKilled{MessageText::tagged("Vic"), MessageText::tagged("Kat")}};
+    const GameMessage killed =
+        ServerMessage{MessageText::tagged("%1 has been eliminated by %2!"),
+                      MsgClientKilled{MessageText::tagged("Vic"), MessageText::tagged("Kat")}};
     const GameMessage kat_score = ServerMessage{{}, MsgClientScoreChanged{"2", "2", "2001"}};
     const GameMessage vic_score = ServerMessage{{}, MsgClientScoreChanged{"0", "0", "2000"}};
     std::vector<std::string> expected = {"object_exists 200"};

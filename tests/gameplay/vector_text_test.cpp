@@ -13,7 +13,10 @@ TEST(VectorText, ReadsThreeLenientComponentsAtSinglePrecision) {
     const Case kCases[] = {
         {"1 2 3 4", {1, 2, 3}},
         {"\t 1\n2\r\n 3 \v", {1, 2, 3}},
-        {"1\xC2\xA0" "2\xE2\x80\x83" "3", {1, 2, 3}},  // no-break and em space
+        {"1\xC2\xA0"
+         "2\xE2\x80\x83"
+         "3",
+         {1, 2, 3}},  // no-break and em space
         {"5abc 1 1", {5, 1, 1}},
         {"abc 1 1", {0, 1, 1}},
         {"1 2", {1, 2, 0}},
