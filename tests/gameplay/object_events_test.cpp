@@ -123,15 +123,18 @@ TEST(HandleStepEvents, PickupsGoToThePowerUpRulesAndDepartedTanksLoseTheirLinks)
     m.give_tank(a, 21);
     m.state.mission_objects = std::vector<MissionObjectEntry>{ObjectId{21}};
     add_entry(m.host.data.power_ups, test_match::named<PowerUpEntry>("Ammo"));
-    add_entry(m.host.data.power_ups, test_match::named<PowerUpEntry>("Health"));
+    PowerUpEntry health = test_match::named<PowerUpEntry>("Health");
+    health.kind = PickupKind::health;
+    add_entry(m.host.data.power_ups, health);
     const std::vector<game::WorldEvent> step = {
         game::PowerUpEntered{"health", 5, 1},
         game::PowerUpEntered{"Unknown", 5, 1},
         game::Removed{1},
     };
     handle_step_events(m.state, m.host, registry, step, 32);
-    EXPECT_EQ(m.host.calls_to("console_print"),
-              (std::vector<std::string>{"console_print \"stub update_pickups 1 35 21\""}));
+    // Only the known class reaches the power-up rules: one full heal.
+    EXPECT_EQ(m.host.calls_to("damage_tank_by_text"),
+              (std::vector<std::string>{"damage_tank_by_text 21 -100"}));
     EXPECT_FALSE(m.state.object_owners.contains(21));
     EXPECT_TRUE(m.state.mission_objects->empty());
 }

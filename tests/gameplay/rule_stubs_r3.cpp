@@ -22,16 +22,24 @@ bool is_player_tank_object(const ServerState& state, HostHooks& host, ObjectId o
            found->second.kind == kOwnerPlayer && state.players.contains(found->second.player);
 }
 
+// Only the first steps of the real rules, which the tests here observe.
 void spawn_bot_tank(ServerState& state, HostHooks& host, PlayerId player) {
-    host.console_print("stub spawn_bot_tank " + std::to_string(player));
-    (void)state;
+    MatchPlayer& bot = state.players.at(player);
+    if (!state.bot_tanks || !bot.tank_def) {
+        return;
+    }
+    if (const std::optional<ObjectId> tank = host.spawn_tank(*bot.tank_def, kOwnerPlayer, player)) {
+        state.object_owners[*tank] = ObjectOwner{kOwnerPlayer, player};
+        bot.tank = *tank;
+        state.bot_tanks->push_back(*tank);
+    }
 }
 
-void update_pickups(ServerState& state, HostHooks& host, std::uint16_t power_up, ObjectId object,
+void update_pickups(ServerState&, HostHooks& host, std::uint16_t power_up, ObjectId,
                     ObjectId tank) {
-    host.console_print("stub update_pickups " + std::to_string(power_up) + " " +
-                       std::to_string(object) + " " + std::to_string(tank));
-    (void)state;
+    if (host.game_data().power_ups.at(power_up).kind == PickupKind::health) {
+        host.damage_tank_by_text(tank, -100.0f);
+    }
 }
 
 }  // namespace kr::gameplay

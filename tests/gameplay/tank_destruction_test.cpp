@@ -222,24 +222,29 @@ TEST(TankDestroyed, GoneKillerAndNoKillerLeaveEmptyNames) {
 TEST(TankDestroyed, BotsComeBackAtOnceAndSelfDrivingPlayersByTimer) {
     Match m;
     m.state.teams = false;
+    TankEntry heavy;
+    heavy.name = "Heavy";
+    const std::uint16_t heavy_def = add_entry(m.host.data.tanks, heavy);
     const PlayerId bot = m.add_player("Bot", kNoTeam, ConnectionKind::bot);
     m.player(bot).bot_ai = "BotAI";
+    m.player(bot).tank_def = heavy_def;
+    m.state.bot_tanks.emplace();
     m.give_tank(bot, 100);
+    m.host.next_object_id = 150;
     tank_destroyed(m.state, m.host, 100, 0, 0);
-    EXPECT_EQ(m.host.calls_to("console_print"),
-              (std::vector<std::string>{"console_print \"stub spawn_bot_tank 2000\""}));
+    EXPECT_EQ(m.host.calls_to("spawn_tank"),
+              (std::vector<std::string>{"spawn_tank 0 1 2000 -> 150"}));
     EXPECT_TRUE(m.state.timers.empty());
+    EXPECT_TRUE(m.host.calls_to("send_to_player").empty());  // no client, no brain notice
 
     // A self-driving game: the tank is forgotten and comes back 4 s later.
     m.state.local_ai_driving = true;
-    TankEntry heavy;
-    heavy.name = "Heavy";
-    m.player(bot).tank_def = add_entry(m.host.data.tanks, heavy);
     const PlayerId human = m.add_player("Hum");
     m.player(human).tank_def = 0;
     m.give_tank(human, 200);
     m.host.groups = {{"PlayerDropPoints", {std::string("9 9 9 1 0 0 0")}}};
     m.host.next_object_id = 300;
+    m.host.calls.clear();
     tank_destroyed(m.state, m.host, 200, 0, 0);
     EXPECT_FALSE(m.player(human).tank.has_value());
     m.host.advance_to(3999, m.state);
