@@ -41,10 +41,11 @@ void dispatch_timed_event(ServerState& state, HostHooks& host, std::uint32_t tim
             }
             break;
         case TimedEventKind::Respawn:
-            if (has_player)
+            if (has_player) {
                 respawn_player(state, host, event.subject);
+            }
             break;
-        // The round clock, mission flow, bots, summary, respawn, campaign,
+        // The round clock, mission flow, bots, summary, campaign,
         // target practice and vote kinds act through rules that land with
         // their own files; until each is wired here its event does nothing.
         default:
