@@ -255,6 +255,9 @@ struct ServerState {
     std::map<PlayerId, KillStats> kill_stats;
     bool stats_running = false;
     bool stats_changed = false;
+    // The rules' per-object change lists, emptied at the first step of each
+    // game (clear_object_changes); only looked up by object.
+    std::unordered_map<ObjectId, std::vector<std::string>> object_changes;
 
     // Campaign.
     std::optional<SoloLevelRules> campaign_rules;

@@ -2,6 +2,7 @@
 #include "gameplay/player_names.h"
 #include "gameplay/match_flow.h"
 #include "gameplay/server_state.h"
+#include "gameplay/spawn_points.h"
 #include "gameplay/timed_event.h"
 
 namespace kr::gameplay {
@@ -65,7 +66,12 @@ void dispatch_timed_event(ServerState& state, HostHooks& host, std::uint32_t tim
                 --player->second.chat_count;
             }
             break;
-        // The round clock, mission flow, bots, summary, respawn, campaign,
+        case TimedEventKind::Respawn:
+            if (has_player) {
+                respawn_player(state, host, event.subject);
+            }
+            break;
+        // The round clock, mission flow, bots, summary, campaign,
         // target practice and vote kinds act through rules that land with
         // their own files; until each is wired here its event does nothing.
         default:

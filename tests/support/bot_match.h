@@ -21,7 +21,9 @@
 #include "game/transform_text.h"
 #include "game/world.h"
 #include "game/world_events.h"
+#include "gameplay/host_hooks.h"
 #include "gameplay/object_registry.h"
+#include "gameplay/spawn_points.h"
 #include "platform/ascii.h"
 
 // The least of the match rules a long bot run needs, done the way the rules
@@ -39,17 +41,6 @@ inline constexpr std::string_view kBotTableTanks[] = {
     "SilverMediumTank", "BronzeHeavyTank",  "GoldMediumTank",  "SilverLightTank",
     "BronzeMediumTank", "SilverHeavyTank",
 };
-
-// The spawn point every pick falls back on when the group is missing or empty.
-inline constexpr std::string_view kDefaultSpawnTransform = "0 0 300 1 0 0 0";
-
-// A member of a spawn group: a spawn point's transform text, or a nested
-// group with the transform texts of its own members.
-struct SpawnGroup {
-    std::string name;
-    std::vector<std::string> transforms;
-};
-using SpawnMember = std::variant<std::string, SpawnGroup>;
 
 namespace bot_match_detail {
 
@@ -78,22 +69,23 @@ inline std::string transform_of(const assets::FieldRecord& record) {
 
 }  // namespace bot_match_detail
 
-// The members of the mission group of that name, in mission order; none
-// when the mission has no group of that name.
-inline std::optional<std::vector<SpawnMember>> spawn_group_members(
+// The members of the mission group of that name, in mission order, as the
+// host hands them to the rules; none when the mission has no group of that
+// name.
+inline std::optional<std::vector<gameplay::GroupMember>> spawn_group_members(
     const engine::LoadedMission& mission, std::string_view name) {
     using namespace bot_match_detail;
     const assets::FieldRecord* group = find_mission_object(mission.group, name);
     if (group == nullptr || !is_group(*group)) {
         return std::nullopt;
     }
-    std::vector<SpawnMember> members;
+    std::vector<gameplay::GroupMember> members;
     for (const assets::FieldRecord& child : group->children) {
         if (!is_group(child)) {
             members.emplace_back(transform_of(child));
             continue;
         }
-        SpawnGroup nested{child.name, {}};
+        gameplay::NestedGroup nested{child.name, {}};
         for (const assets::FieldRecord& point : child.children) {
             nested.transforms.push_back(transform_of(point));
         }
@@ -102,32 +94,13 @@ inline std::optional<std::vector<SpawnMember>> spawn_group_members(
     return members;
 }
 
-// A spawn point of the prefix's group (else of "PlayerDropPoints"), drawn
-// with the gameplay generator: once for the member, once more inside a
-// nested group.
+// A spawn point drawn as the rules draw it, from the mission itself; the
+// rules' console errors have nowhere to go here.
 inline std::string pick_spawn_point(const engine::LoadedMission& mission, std::uint32_t& seed,
                                     std::string_view prefix) {
-    const std::string name = std::string(prefix) + "PlayerDropPoints";
-    std::optional<std::vector<SpawnMember>> members = spawn_group_members(mission, name);
-    if (!members) {
-        members = spawn_group_members(mission, "PlayerDropPoints");
-    }
-    if (!members || members->empty()) {
-        return std::string(kDefaultSpawnTransform);
-    }
-    const auto last = static_cast<std::int32_t>(members->size() - 1);
-    std::size_t i = game::gameplay_random(seed, last);
-    i = i < members->size() ? i : 0;
-    if (const auto* point = std::get_if<std::string>(&(*members)[i])) {
-        return *point;
-    }
-    const SpawnGroup& nested = std::get<SpawnGroup>((*members)[i]);
-    if (nested.transforms.empty()) {
-        return {};
-    }
-    const auto bound = static_cast<std::int32_t>(nested.transforms.size() - 1);
-    const std::size_t j = game::gameplay_random(seed, bound);
-    return nested.transforms[j < nested.transforms.size() ? j : nested.transforms.size() - 1];
+    return gameplay::draw_spawn_point(
+        seed, prefix, [&](std::string_view name) { return spawn_group_members(mission, name); },
+        [](std::string_view) {});
 }
 
 // Bots on a running game. Each bot keeps its tank kind; its tank is made
