@@ -144,9 +144,6 @@ private:
     std::uint64_t position_ = 0;
 };
 
-// The bytes as UTF-8 text, each maximal invalid sequence replaced by U+FFFD.
-std::string utf8_lossy(std::span<const std::uint8_t> bytes);
-
 // The flat forms of the operations above, for callers that prefer them.
 inline BitWriter new_bit_writer(std::size_t capacity) {
     return BitWriter(capacity);

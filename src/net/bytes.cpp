@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/utf8.h"
+
 namespace kr::net {
 
 std::string_view cut_utf8(std::string_view text, std::size_t limit) {
@@ -121,7 +123,7 @@ WireResult<std::string> PacketReader::read_text8() {
     }
     ++position_;
     auto view = read_n(n);
-    return utf8_lossy(*view);
+    return to_valid_utf8(*view);
 }
 
 }  // namespace kr::net

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,9 +24,13 @@ inline std::string to_ascii_lower(std::string_view text) {
     return out;
 }
 
+constexpr bool is_ascii_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 // The value of an ASCII hexadecimal digit in either case, or -1.
 constexpr int ascii_hex_value(char c) {
-    if (c >= '0' && c <= '9') {
+    if (is_ascii_digit(c)) {
         return c - '0';
     }
     if (c >= 'a' && c <= 'f') {
@@ -34,6 +40,13 @@ constexpr int ascii_hex_value(char c) {
         return c - 'A' + 10;
     }
     return -1;
+}
+
+// The lower-case hexadecimal digits of v, with no prefix and no leading zero.
+inline void append_ascii_hex(std::string& out, std::uint64_t v) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v, 16).ptr;
+    out.append(digits, end);
 }
 
 constexpr bool equals_ignore_ascii_case(std::string_view a, std::string_view b) {

@@ -3,19 +3,13 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/ascii.h"
+#include "platform/utf8.h"
 #include "ron/unicode.h"
 
 namespace kr::ron {
 
 namespace {
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool is_raw_identifier_char(char32_t cp) {
-    return is_ident_continue(cp) || cp == '.' || cp == '+' || cp == '-';
-}
 
 bool is_ascii_ident_continue(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -160,7 +154,7 @@ Form Reader::next_form() const {
             }
             break;
         default:
-            if (is_digit(c)) {
+            if (is_ascii_digit(c)) {
                 return Form::number;
             }
             break;
@@ -426,7 +420,7 @@ ReadResult<std::string_view> Reader::read_identifier() {
     }
     if (!at_identifier()) {
         const Decoded d = decode_utf8(text_, start);
-        if (is_digit(text_[start]) || d.cp == '.' || d.cp == '+' || d.cp == '-') {
+        if (is_ascii_digit(text_[start]) || d.cp == '.' || d.cp == '+' || d.cp == '-') {
             return suggest(scan_raw(start));
         }
         return fail(ErrorCode::expected_identifier);

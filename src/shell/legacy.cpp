@@ -162,10 +162,6 @@ static_assert(std::size(kSections) == 19);
 
 constexpr std::string_view kPrefPrefix = "$pref::";
 
-bool is_ascii_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 bool is_name_part_char(char c) {
     return is_ascii_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
