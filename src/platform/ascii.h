@@ -27,6 +27,14 @@ inline std::string to_ascii_lower(std::string_view text) {
 constexpr bool is_ascii_digit(char c) {
     return c >= '0' && c <= '9';
 }
+constexpr bool is_ascii_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+// A letter, a digit or "_": the ASCII characters of names in the notation and
+// in the earlier game's scripts.
+constexpr bool is_ascii_word_char(char c) {
+    return is_ascii_letter(c) || is_ascii_digit(c) || c == '_';
+}
 
 // The value of an ASCII hexadecimal digit in either case, or -1.
 constexpr int ascii_hex_value(char c) {

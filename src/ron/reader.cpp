@@ -11,10 +11,6 @@ namespace kr::ron {
 
 namespace {
 
-bool is_ascii_ident_continue(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 // Whether the code point at `at` may continue an identifier; false at the end.
 bool continues_identifier(std::string_view text, std::size_t at) {
     if (at >= text.size()) {
@@ -22,7 +18,7 @@ bool continues_identifier(std::string_view text, std::size_t at) {
     }
     const auto c = static_cast<unsigned char>(text[at]);
     if (c < 0x80) {
-        return is_ascii_ident_continue(c);
+        return is_ascii_word_char(text[at]);
     }
     return is_ident_continue(decode_utf8(text, at).cp);
 }
@@ -198,7 +194,7 @@ std::size_t Reader::identifier_end(std::size_t from) const {
     while (end < text_.size()) {
         const auto c = static_cast<unsigned char>(text_[end]);
         if (c < 0x80) {
-            if (!is_ascii_ident_continue(c)) {
+            if (!is_ascii_word_char(text_[end])) {
                 break;
             }
             ++end;

@@ -8,15 +8,14 @@ namespace kr::ron {
 
 bool is_ident_start(char32_t cp) {
     if (cp < 0x80) {
-        return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || cp == '_';
+        return is_ascii_letter(static_cast<char>(cp)) || cp == '_';
     }
     return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_XID_START);
 }
 
 bool is_ident_continue(char32_t cp) {
     if (cp < 0x80) {
-        return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || (cp >= '0' && cp <= '9') ||
-               cp == '_';
+        return is_ascii_word_char(static_cast<char>(cp));
     }
     return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_XID_CONTINUE);
 }
