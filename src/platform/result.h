@@ -54,50 +54,38 @@ public:
     bool ok() const { return data_.index() == 0; }
     explicit operator bool() const { return ok(); }
 
-    T& value() & {
-        check_value();
-        return *std::get_if<0>(&data_);
-    }
-    const T& value() const& {
-        check_value();
-        return *std::get_if<0>(&data_);
-    }
-    T&& value() && {
-        check_value();
-        return std::move(*std::get_if<0>(&data_));
-    }
+    T& value() & { return *held_value(*this); }
+    const T& value() const& { return *held_value(*this); }
+    T&& value() && { return std::move(*held_value(*this)); }
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
 
-    E& error() & {
-        check_error();
-        return *std::get_if<1>(&data_);
-    }
-    const E& error() const& {
-        check_error();
-        return *std::get_if<1>(&data_);
-    }
-    E&& error() && {
-        check_error();
-        return std::move(*std::get_if<1>(&data_));
-    }
+    E& error() & { return *held_error(*this); }
+    const E& error() const& { return *held_error(*this); }
+    E&& error() && { return std::move(*held_error(*this)); }
 
 private:
-    void check_value() const {
-        if (!ok()) {
+    // The side asked for, const or not as the Result is; a panic when the
+    // Result holds the other side.
+    template <typename Self>
+    static auto* held_value(Self& self) {
+        if (!self.ok()) {
             if constexpr (std::is_convertible_v<const E&, std::string_view>) {
-                detail::panic_on_value_of_error(*std::get_if<1>(&data_));
+                detail::panic_on_value_of_error(*std::get_if<1>(&self.data_));
             } else {
                 detail::panic_on_value_of_error();
             }
         }
+        return std::get_if<0>(&self.data_);
     }
-    void check_error() const {
-        if (ok()) {
+    template <typename Self>
+    static auto* held_error(Self& self) {
+        if (self.ok()) {
             detail::panic_on_error_of_success();
         }
+        return std::get_if<1>(&self.data_);
     }
 
     std::variant<T, E> data_;
@@ -114,24 +102,17 @@ public:
 
     bool ok() const { return !error_.has_value(); }
     explicit operator bool() const { return ok(); }
-    E& error() & {
-        check_error();
-        return *error_;
-    }
-    const E& error() const& {
-        check_error();
-        return *error_;
-    }
-    E&& error() && {
-        check_error();
-        return std::move(*error_);
-    }
+    E& error() & { return *held_error(*this); }
+    const E& error() const& { return *held_error(*this); }
+    E&& error() && { return std::move(*held_error(*this)); }
 
 private:
-    void check_error() const {
-        if (ok()) {
+    template <typename Self>
+    static auto* held_error(Self& self) {
+        if (self.ok()) {
             detail::panic_on_error_of_success();
         }
+        return &*self.error_;
     }
 
     // Success is the common path: it must not construct an error.
