@@ -12,15 +12,11 @@
 #include "fuzz_require.h"
 #include "net/bits.h"
 #include "net/tagged_text.h"
+#include "platform/utf8.h"
 
 namespace {
 
 using kr::fuzz::require;
-
-bool valid_utf8(const std::string& s) {
-    return kr::net::utf8_lossy(std::span<const std::uint8_t>(
-               reinterpret_cast<const std::uint8_t*>(s.data()), s.size())) == s;
-}
 
 }  // namespace
 
@@ -62,14 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (n) {
                     require(*n <= reader.bits_available() / 8);
                     const auto text = reader.read_text(*n);
-                    require(text.ok() && valid_utf8(*text));
+                    require(text.ok() && kr::is_valid_utf8(*text));
                 }
                 break;
             }
             default: {
                 const auto t = kr::net::read_tagged_text(reader, table);
                 if (t) {
-                    require(valid_utf8(t->text));
+                    require(kr::is_valid_utf8(t->text));
                     if (t->from_table) {
                         tagged.push_back(t->text);
                     }

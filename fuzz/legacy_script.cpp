@@ -11,7 +11,7 @@
 
 #include "assets/layout.h"
 #include "platform/ascii.h"
-#include "ron/unicode.h"
+#include "platform/utf8.h"
 #include "shell/legacy.h"
 #include "shell/vars.h"
 
@@ -27,9 +27,9 @@ void check_store(const kr::shell::Vars& vars) {
     for (std::size_t i = 0; i < vars.entries.size(); ++i) {
         const kr::shell::SettingEntry& e = vars.entries[i];
         check(!e.key.empty());
-        check(kr::ron::is_valid_utf8(e.key));
+        check(kr::is_valid_utf8(e.key));
         if (const auto* text = std::get_if<kr::shell::SettingValue::Text>(&e.value.v)) {
-            check(kr::ron::is_valid_utf8(text->value));
+            check(kr::is_valid_utf8(text->value));
         }
         for (std::size_t j = 0; j < i; ++j) {
             check(!kr::equals_ignore_ascii_case(vars.entries[j].key, e.key));
@@ -42,7 +42,7 @@ void check_store(const kr::shell::Vars& vars) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const std::string text = kr::assets::latin1_to_string(bytes);
-    check(kr::ron::is_valid_utf8(text));
+    check(kr::is_valid_utf8(text));
 
     const kr::shell::Vars vars = kr::shell::parse_legacy_script_vars(text);
     check_store(vars);
@@ -64,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto key = kr::shell::map_legacy_key(bytes);
     if (key) {
         check(!key->empty());
-        if (kr::ron::is_valid_utf8(bytes)) {
-            check(kr::ron::is_valid_utf8(*key));
+        if (kr::is_valid_utf8(bytes)) {
+            check(kr::is_valid_utf8(*key));
         }
     }
     return 0;

@@ -15,7 +15,7 @@
 #include "assets/mods.h"
 #include "fuzz_require.h"
 #include "ron/reader.h"
-#include "ron/unicode.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A manifest that reads is taken as written and draws no complaint,
     // unless it calls a mod with rules cosmetic.
-    if (kr::ron::is_valid_utf8(manifest)) {
+    if (kr::is_valid_utf8(manifest)) {
         if (const auto parsed = kr::assets::parse_mod_file(manifest); parsed.ok()) {
             const std::string name(kr::ron::trim_white_space(parsed->name));
             require(mod->name == (name.empty() ? mod->id : name));

@@ -12,7 +12,7 @@
 
 #include "assets/mod_overlay.h"
 #include "fuzz_require.h"
-#include "ron/unicode.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(static_cast<bool>(out));
     }
     const auto text = kr::assets::read_overlaid_text(path);
-    if (kr::ron::is_valid_utf8(input)) {
+    if (kr::is_valid_utf8(input)) {
         require(text.ok() && text->text == input && text->path == path);
     } else {
         require(!text.ok());

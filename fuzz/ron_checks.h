@@ -12,7 +12,7 @@
 #include "assets/data/def_writer.h"
 #include "assets/data/defs.h"
 #include "fuzz_require.h"
-#include "ron/unicode.h"
+#include "platform/utf8.h"
 
 namespace kr::fuzz {
 
@@ -34,7 +34,7 @@ inline void require_one_line_error(std::string_view message, std::string_view te
 // Files are read only when they are UTF-8 (read_overlaid_text), and the
 // writer replaces other bytes, so only UTF-8 text has to come back exactly.
 inline void require_defs_round_trip(std::span<const assets::Def> defs, std::string_view text) {
-    if (!ron::is_valid_utf8(text)) {
+    if (!is_valid_utf8(text)) {
         return;
     }
     const auto written = assets::write_def_list(defs);

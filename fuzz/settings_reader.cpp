@@ -12,7 +12,7 @@
 #include <type_traits>
 
 #include "platform/ascii.h"
-#include "ron/unicode.h"
+#include "platform/utf8.h"
 #include "shell/settings_convert.h"
 #include "shell/settings_record.h"
 #include "shell/vars.h"
@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Settings tree = vars_to_settings_tree(vars);
     // Bytes that are not UTF-8 are replaced by the writer, so only UTF-8
     // input has to come back exactly.
-    if (!kr::ron::is_valid_utf8(text)) {
+    if (!kr::is_valid_utf8(text)) {
         return 0;
     }
     const std::string written = save_settings_text(*settings);

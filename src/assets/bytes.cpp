@@ -2,20 +2,13 @@
 
 #include <limits>
 
+#include "platform/ascii.h"
+
 namespace kr::assets {
 
 std::string end_of_data_message(std::uint64_t pos) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    char hex[16];
-    int n = 0;
-    do {
-        hex[n++] = kDigits[pos & 0xf];
-        pos >>= 4;
-    } while (pos != 0);
     std::string out = "unexpected end of file at 0x";
-    while (n > 0) {
-        out += hex[--n];
-    }
+    append_ascii_hex(out, pos);
     return out;
 }
 

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/ascii.h"
+
 namespace kr::assets {
 
 std::size_t skip_digits(std::string_view text, std::size_t pos) {
-    while (pos < text.size() && is_digit(text[pos])) {
+    while (pos < text.size() && is_ascii_digit(text[pos])) {
         ++pos;
     }
     return pos;

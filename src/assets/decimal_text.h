@@ -7,9 +7,6 @@ namespace kr::assets {
 
 // Small scanning steps shared by the number parsers of field texts and of
 // console and settings texts.
-inline bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 // The position after the run of decimal digits that starts at pos.
 std::size_t skip_digits(std::string_view text, std::size_t pos);

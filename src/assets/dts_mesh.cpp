@@ -4,18 +4,15 @@
 #include <string>
 
 #include "assets/dts_stream.h"
+#include "platform/ascii.h"
 
 namespace kr::assets {
 namespace {
 
 std::string hex(std::uint32_t v) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), kDigits[v & 0xf]);
-        v >>= 4;
-    } while (v != 0);
-    return "0x" + digits;
+    std::string out = "0x";
+    append_ascii_hex(out, v);
+    return out;
 }
 
 // A list that a mesh with a parent takes from the parent instead of the

@@ -11,6 +11,7 @@
 
 #include "assets/decimal_text.h"
 #include "platform/ascii.h"
+#include "platform/utf8.h"
 #include "ron/unicode.h"
 
 namespace kr::assets {
@@ -20,7 +21,7 @@ namespace {
 // The length in bytes of the Unicode white-space character that starts at
 // pos, or 0 when none does.
 std::size_t white_space_length(std::string_view text, std::size_t pos) {
-    const ron::Decoded d = ron::decode_utf8(text, pos);
+    const Decoded d = decode_utf8(text, pos);
     return ron::is_white_space(d.cp) ? d.len : 0;
 }
 

@@ -11,9 +11,9 @@
 
 #include "assets/mod_overlay.h"
 #include "platform/ascii.h"
+#include "platform/utf8.h"
 #include "ron/error.h"
 #include "ron/reader.h"
-#include "ron/unicode.h"
 
 #ifdef _WIN32
 #define NOMINMAX
@@ -74,7 +74,7 @@ std::optional<std::string> component_text(const fs::path& part) {
     }
     return path_to_text(part);
 #else
-    if (!ron::is_valid_utf8(part.native())) {
+    if (!is_valid_utf8(part.native())) {
         return std::nullopt;
     }
     return part.native();
@@ -436,13 +436,7 @@ std::string latin1_to_string(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (const char byte : bytes) {
-        const auto b = static_cast<unsigned char>(byte);
-        if (b < 0x80) {
-            out += byte;
-        } else {
-            out += static_cast<char>(0xC0 | (b >> 6));
-            out += static_cast<char>(0x80 | (b & 0x3F));
-        }
+        append_utf8(out, static_cast<unsigned char>(byte));
     }
     return out;
 }
@@ -571,11 +565,11 @@ std::string path_to_text(const fs::path& path) {
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
             cp = 0xFFFD;
         }
-        ron::append_utf8(out, cp);
+        append_utf8(out, cp);
     }
     return out;
 #else
-    return ron::to_valid_utf8(path.native());
+    return to_valid_utf8(path.native());
 #endif
 }
 

@@ -9,7 +9,7 @@
 
 #include "platform/ascii.h"
 #include "platform/file_read.h"
-#include "ron/unicode.h"
+#include "platform/utf8.h"
 
 namespace kr::assets {
 
@@ -174,7 +174,7 @@ Result<OverlaidText> read_overlaid_text(const std::filesystem::path& path) {
     if (!bytes.ok()) {
         return err(file_error(file.path, bytes.error()));
     }
-    if (!ron::is_valid_utf8(*bytes)) {
+    if (!is_valid_utf8(*bytes)) {
         return err(file_error(file.path, "stream did not contain valid UTF-8"));
     }
     file.text = std::move(*bytes);

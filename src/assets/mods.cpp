@@ -11,8 +11,8 @@
 #include "platform/ascii.h"
 #include "platform/file_read.h"
 #include "platform/result.h"
+#include "platform/utf8.h"
 #include "ron/reader.h"
-#include "ron/unicode.h"
 
 namespace kr::assets {
 
@@ -91,7 +91,7 @@ std::optional<ModRecord> read_mod(const fs::path& folder) {
             mod.messages.push_back(manifest_problem(entry.full_path, text.error()));
             continue;
         }
-        if (!ron::is_valid_utf8(*text)) {
+        if (!is_valid_utf8(*text)) {
             mod.messages.push_back(
                 manifest_problem(entry.full_path, "the file is not valid UTF-8 text"));
             continue;

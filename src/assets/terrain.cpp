@@ -8,6 +8,7 @@
 #include "assets/bytes.h"
 #include "assets/layout.h"
 #include "platform/panic.h"
+#include "platform/utf8.h"
 
 namespace kr::assets {
 
@@ -40,22 +41,13 @@ Result<std::string> read_latin1(ByteReader& reader, std::uint64_t length) {
 std::optional<std::string> string_to_latin1(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead < 0x80) {
-            out += static_cast<char>(lead);
-            continue;
-        }
-        // U+0080..U+00FF are exactly the two-byte forms led by C2 and C3.
-        if ((lead != 0xC2 && lead != 0xC3) || i + 1 == text.size()) {
+    for (std::size_t i = 0; i < text.size();) {
+        const Decoded d = decode_utf8(text, i);
+        if (!d.valid || d.cp > 0xFF) {
             return std::nullopt;
         }
-        const auto next = static_cast<unsigned char>(text[i + 1]);
-        if ((next & 0xC0) != 0x80) {
-            return std::nullopt;
-        }
-        out += static_cast<char>(((lead & 0x1F) << 6) | (next & 0x3F));
-        ++i;
+        out += static_cast<char>(d.cp);
+        i += d.len;
     }
     return out;
 }

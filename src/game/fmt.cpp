@@ -10,7 +10,7 @@
 
 #include "assets/decimal_text.h"
 #include "platform/panic.h"
-#include "ron/unicode.h"
+#include "platform/utf8.h"
 
 namespace kr::game {
 
@@ -196,7 +196,7 @@ std::string clean_player_name(std::string_view text) {
     // left once the trailing gaps are cut off.
     std::size_t kept_len = 0;
     while (pos < text.size() && count < kMaxChars) {
-        const ron::Decoded d = ron::decode_utf8(text, pos);
+        const Decoded d = decode_utf8(text, pos);
         pos += d.len;
         if (d.cp < 32 || d.cp == '\'' || d.cp == ',' || d.cp == '.' || d.cp == '`') {
             continue;
@@ -209,7 +209,7 @@ std::string clean_player_name(std::string_view text) {
         } else {
             last_was_gap = false;
         }
-        ron::append_utf8(out, d.cp);
+        append_utf8(out, d.cp);
         ++count;
         if (!last_was_gap) {
             kept_len = out.size();

@@ -41,7 +41,7 @@ LenientNumberStart lenient_number_start(std::string_view text);
 // and underscores skipped; controls, apostrophes, commas, full stops and grave
 // accents dropped; runs of blanks and underscores kept as their first
 // character; at most 16 characters; trailing blanks and underscores removed.
-// Works on Unicode characters; a malformed UTF-8 byte counts as one U+FFFD.
+// Works on Unicode characters; each invalid UTF-8 subpart counts as one U+FFFD.
 std::string clean_player_name(std::string_view text);
 
 // Orders two texts by code point with ASCII capitals folded to lower case; a

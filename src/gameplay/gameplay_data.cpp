@@ -5,80 +5,15 @@
 #include <utility>
 
 #include "game/fmt.h"
+#include "platform/utf8.h"
+#include "ron/reader.h"
+#include "ron/unicode.h"
 
 namespace kr::gameplay {
 
 namespace {
 
 // --- Texts --------------------------------------------------------------
-
-// Length of the Unicode White_Space character that starts `text`, or 0.
-std::size_t leading_white_len(std::string_view t) {
-    if (t.empty()) {
-        return 0;
-    }
-    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(t[i]); };
-    const unsigned char c = b(0);
-    if (c == ' ' || (c >= 0x09 && c <= 0x0d)) {
-        return 1;
-    }
-    if (c == 0xc2 && t.size() >= 2 && (b(1) == 0x85 || b(1) == 0xa0)) {
-        return 2;
-    }
-    if (t.size() >= 3) {
-        const unsigned c1 = b(1);
-        const unsigned c2 = b(2);
-        if (c == 0xe1 && c1 == 0x9a && c2 == 0x80) {  // U+1680
-            return 3;
-        }
-        // U+2000..200A, 2028, 2029, 202F
-        if (c == 0xe2 && c1 == 0x80 &&
-            ((c2 >= 0x80 && c2 <= 0x8a) || c2 == 0xa8 || c2 == 0xa9 || c2 == 0xaf)) {
-            return 3;
-        }
-        if (c == 0xe2 && c1 == 0x81 && c2 == 0x9f) {  // U+205F
-            return 3;
-        }
-        if (c == 0xe3 && c1 == 0x80 && c2 == 0x80) {  // U+3000
-            return 3;
-        }
-    }
-    return 0;
-}
-
-// Length of the Unicode White_Space character that ends `text`, or 0.
-std::size_t trailing_white_len(std::string_view t) {
-    for (std::size_t n = 1; n <= 3 && n <= t.size(); ++n) {
-        const std::string_view tail = t.substr(t.size() - n);
-        if (leading_white_len(tail) == n) {
-            return n;
-        }
-    }
-    return 0;
-}
-
-std::string_view trim_white(std::string_view t) {
-    while (const std::size_t n = leading_white_len(t)) {
-        t.remove_prefix(n);
-    }
-    while (const std::size_t n = trailing_white_len(t)) {
-        t.remove_suffix(n);
-    }
-    return t;
-}
-
-void append_hex(std::string& out, std::uint32_t v) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    char buf[8];
-    int n = 0;
-    do {
-        buf[n++] = kDigits[v & 0xf];
-        v >>= 4;
-    } while (v != 0);
-    while (n > 0) {
-        out += buf[--n];
-    }
-}
 
 // Controls, format characters, separators other than the space, private use
 // and non-characters: what would hide or garble a name on the console.
@@ -101,40 +36,6 @@ bool is_printable(std::uint32_t cp) {
     return true;
 }
 
-// Decodes one UTF-8 character; answers its length, 0 for a malformed byte.
-std::size_t decode_utf8(std::string_view t, std::uint32_t& cp) {
-    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(t[i]); };
-    const unsigned char c = b(0);
-    if (c < 0x80) {
-        cp = c;
-        return 1;
-    }
-    std::size_t len = 0;
-    std::uint32_t min = 0;
-    if (c >= 0xc2 && c <= 0xdf) {
-        len = 2, cp = c & 0x1f, min = 0x80;
-    } else if (c >= 0xe0 && c <= 0xef) {
-        len = 3, cp = c & 0x0f, min = 0x800;
-    } else if (c >= 0xf0 && c <= 0xf4) {
-        len = 4, cp = c & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (t.size() < len) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < len; ++i) {
-        if ((b(i) & 0xc0) != 0x80) {
-            return 0;
-        }
-        cp = (cp << 6) | (b(i) & 0x3f);
-    }
-    if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) {
-        return 0;
-    }
-    return len;
-}
-
 // --- Field readings -------------------------------------------------------
 
 std::string_view field_or_empty(const assets::FieldRecord& r, std::string_view key) {
@@ -142,7 +43,7 @@ std::string_view field_or_empty(const assets::FieldRecord& r, std::string_view k
 }
 
 std::string read_text(const assets::FieldRecord& r, std::string_view key) {
-    return std::string(trim_white(field_or_empty(r, key)));
+    return std::string(ron::trim_white_space(field_or_empty(r, key)));
 }
 
 float read_number(const assets::FieldRecord& r, std::string_view key, float fallback) {
@@ -290,8 +191,8 @@ void declare_record(GameplayData& d, const assets::FieldRecord& r, const ClassNa
         case DefClass::power_up: {
             PowerUpEntry e;
             e.name = r.name;
-            e.kind = classify_pickup(trim_white(field_or_empty(r, "behavior")),
-                                     trim_white(field_or_empty(r, "kind")));
+            e.kind = classify_pickup(ron::trim_white_space(field_or_empty(r, "behavior")),
+                                     ron::trim_white_space(field_or_empty(r, "kind")));
             declare(d.power_ups, std::move(e), cls, p);
             break;
         }
@@ -349,7 +250,7 @@ struct ResolveContext {
 template <typename Entry>
 DefIndex resolve_def_reference(ResolveContext& ctx, const NamedTable<Entry>& table,
                                std::string_view field) {
-    const std::string_view target = trim_white(field_or_empty(ctx.record, field));
+    const std::string_view target = ron::trim_white_space(field_or_empty(ctx.record, field));
     if (target.empty()) {
         return std::nullopt;
     }
@@ -557,15 +458,18 @@ std::string debug_quoted(std::string_view text) {
     out += '"';
     std::size_t pos = 0;
     while (pos < text.size()) {
-        std::uint32_t cp = 0;
-        const std::size_t len = decode_utf8(text.substr(pos), cp);
-        if (len == 0) {
-            out += "\\x{";
-            append_hex(out, static_cast<unsigned char>(text[pos]));
-            out += '}';
-            ++pos;
+        const Decoded d = decode_utf8(text, pos);
+        if (!d.valid) {
+            for (const char byte : text.substr(pos, d.len)) {
+                out += "\\x{";
+                append_ascii_hex(out, static_cast<unsigned char>(byte));
+                out += '}';
+            }
+            pos += d.len;
             continue;
         }
+        const std::uint32_t cp = d.cp;
+        const std::size_t len = d.len;
         switch (cp) {
             case '"':
                 out += "\\\"";
@@ -589,9 +493,7 @@ std::string debug_quoted(std::string_view text) {
                 if (is_printable(cp)) {
                     out.append(text.substr(pos, len));
                 } else {
-                    out += "\\u{";
-                    append_hex(out, cp);
-                    out += '}';
+                    ron::append_unicode_escape(out, cp);
                 }
         }
         pos += len;

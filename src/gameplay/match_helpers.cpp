@@ -4,7 +4,7 @@
 #include "game/fmt.h"
 #include "gameplay/host_hooks.h"
 #include "platform/ascii.h"
-#include "ron/unicode.h"
+#include "platform/utf8.h"
 
 namespace kr::gameplay {
 
@@ -85,7 +85,7 @@ std::vector<RotationSearchEntry> rotation_search_entries(HostHooks& host,
     std::vector<RotationSearchEntry> out;
     for (const std::string& entry : rotation) {
         out.push_back(
-            {entry, assets::file_stem_of(entry), ron::to_valid_utf8(host.load_mission(entry))});
+            {entry, assets::file_stem_of(entry), to_valid_utf8(host.load_mission(entry))});
     }
     return out;
 }

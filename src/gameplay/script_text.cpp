@@ -7,7 +7,7 @@
 
 #include "game/fmt.h"
 #include "platform/panic.h"
-#include "ron/unicode.h"
+#include "platform/utf8.h"
 
 namespace kr::gameplay {
 
@@ -19,14 +19,14 @@ bool is_script_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Calls `keep(cp, bytes)` for each character in order; a malformed byte is
+// Calls `keep(cp, bytes)` for each character in order; a malformed run is
 // one character of its own.
 template <class F>
 void for_each_char(std::string_view text, F&& visit) {
     std::size_t pos = 0;
     while (pos < text.size()) {
-        const ron::Decoded d = ron::decode_utf8(text, pos);
-        const std::size_t len = d.len == 0 ? 1 : d.len;
+        const Decoded d = decode_utf8(text, pos);
+        const std::size_t len = d.len;
         if (!visit(d.cp, text.substr(pos, len))) {
             return;
         }

@@ -8,6 +8,7 @@
 
 #include "platform/file_read.h"
 #include "platform/file_write.h"
+#include "ron/reader.h"
 
 namespace kr::import {
 
@@ -25,16 +26,6 @@ Status fail(const fs::path& path, std::string_view why) {
     return err(assets::path_to_text(path) + ": " + std::string(why));
 }
 
-std::string_view trim_space(std::string_view text) {
-    constexpr std::string_view kSpace = " \t\r\n\f\v";
-    const auto first = text.find_first_not_of(kSpace);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(kSpace);
-    return text.substr(first, last - first + 1);
-}
-
 // None when the marker cannot be read: a missing marker is the usual case
 // and no error.
 std::optional<std::string> read_marker(const fs::path& assets) {
@@ -42,7 +33,7 @@ std::optional<std::string> read_marker(const fs::path& assets) {
     if (!text) {
         return std::nullopt;
     }
-    return std::string(trim_space(*text));
+    return std::string(ron::trim_white_space(*text));
 }
 
 bool same_place(const fs::path& canonical_assets, const fs::path& candidate) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/panic.h"
+#include "platform/utf8.h"
 
 namespace kr::net {
 
@@ -230,83 +231,15 @@ WireResult<std::string> BitReader::read_text(std::uint64_t n) {
         // Aligned: decode straight from the input without an extra copy.
         const std::span<const std::uint8_t> slice = data_.subspan(position_ / 8, n);
         position_ += n * 8;
-        return utf8_lossy(slice);
+        return to_valid_utf8(slice);
     }
     KR_TRY(bytes, read_bytes(n));
-    return utf8_lossy(*bytes);
+    return to_valid_utf8(*bytes);
 }
 
 WireResult<std::string> BitReader::read_length_prefixed_bytes() {
     KR_TRY(n, read_varint());
     return read_text(*n);
-}
-
-// ---- UTF-8 ----
-
-std::string utf8_lossy(std::span<const std::uint8_t> bytes) {
-    static constexpr char kReplacement[] = "\xEF\xBF\xBD";
-    std::string out;
-    out.reserve(bytes.size());
-    const std::size_t size = bytes.size();
-    std::size_t i = 0;
-    while (i < size) {
-        const std::uint8_t b = bytes[i];
-        if (b < 0x80) {
-            out.push_back(static_cast<char>(b));
-            ++i;
-            continue;
-        }
-        // The sequence length and the allowed range of the second byte, which
-        // shuts out overlong forms, surrogates and values above U+10FFFF.
-        std::size_t need = 0;
-        std::uint8_t lo = 0x80;
-        std::uint8_t hi = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            need = 1;
-        } else if (b == 0xE0) {
-            need = 2;
-            lo = 0xA0;
-        } else if (b >= 0xE1 && b <= 0xEC) {
-            need = 2;
-        } else if (b == 0xED) {
-            need = 2;
-            hi = 0x9F;
-        } else if (b >= 0xEE && b <= 0xEF) {
-            need = 2;
-        } else if (b == 0xF0) {
-            need = 3;
-            lo = 0x90;
-        } else if (b >= 0xF1 && b <= 0xF3) {
-            need = 3;
-        } else if (b == 0xF4) {
-            need = 3;
-            hi = 0x8F;
-        } else {
-            out += kReplacement;
-            ++i;
-            continue;
-        }
-        // Take the longest valid prefix; a broken sequence becomes one U+FFFD
-        // and scanning resumes at the byte that broke it.
-        std::size_t j = i + 1;
-        std::size_t taken = 0;
-        while (taken < need && j < size) {
-            const std::uint8_t c = bytes[j];
-            const bool ok = taken == 0 ? (c >= lo && c <= hi) : (c >= 0x80 && c <= 0xBF);
-            if (!ok) {
-                break;
-            }
-            ++j;
-            ++taken;
-        }
-        if (taken == need) {
-            out.append(reinterpret_cast<const char*>(bytes.data() + i), need + 1);
-        } else {
-            out += kReplacement;
-        }
-        i = j;
-    }
-    return out;
 }
 
 }  // namespace kr::net

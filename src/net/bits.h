@@ -144,7 +144,4 @@ private:
     std::uint64_t position_ = 0;
 };
 
-// The bytes as UTF-8 text, each maximal invalid sequence replaced by U+FFFD.
-std::string utf8_lossy(std::span<const std::uint8_t> bytes);
-
 }  // namespace kr::net

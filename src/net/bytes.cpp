@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/utf8.h"
+
 namespace kr::net {
 
 std::string_view cut_utf8(std::string_view text, std::size_t limit) {
@@ -103,7 +105,7 @@ WireResult<std::string> PacketReader::read_text8() {
     // nothing either.
     const std::size_t n = peek();
     KR_TRY(counted, needing(bytes_.take_bytes(1 + n), n));
-    return utf8_lossy(counted->subspan(1));
+    return to_valid_utf8(counted->subspan(1));
 }
 
 }  // namespace kr::net

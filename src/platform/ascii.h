@@ -1,6 +1,8 @@
 #pragma once
 
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,9 +24,21 @@ inline std::string to_ascii_lower(std::string_view text) {
     return out;
 }
 
+constexpr bool is_ascii_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+constexpr bool is_ascii_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+// A letter, a digit or "_": the ASCII characters of names in the notation and
+// in the earlier game's scripts.
+constexpr bool is_ascii_word_char(char c) {
+    return is_ascii_letter(c) || is_ascii_digit(c) || c == '_';
+}
+
 // The value of an ASCII hexadecimal digit in either case, or -1.
 constexpr int ascii_hex_value(char c) {
-    if (c >= '0' && c <= '9') {
+    if (is_ascii_digit(c)) {
         return c - '0';
     }
     if (c >= 'a' && c <= 'f') {
@@ -34,6 +48,13 @@ constexpr int ascii_hex_value(char c) {
         return c - 'A' + 10;
     }
     return -1;
+}
+
+// The lower-case hexadecimal digits of v, with no prefix and no leading zero.
+inline void append_ascii_hex(std::string& out, std::uint64_t v) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v, 16).ptr;
+    out.append(digits, end);
 }
 
 constexpr bool equals_ignore_ascii_case(std::string_view a, std::string_view b) {

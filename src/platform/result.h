@@ -2,11 +2,30 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
 
+#include "platform/panic.h"
+
 namespace kr {
+
+namespace detail {
+
+// Asking a Result for the side it does not hold is a broken invariant of the
+// caller, not an error to report: it ends the thread like any other.
+[[noreturn]] inline void panic_on_value_of_error(std::string_view error) {
+    platform::panic("value() of a Result that holds an error: " + std::string(error));
+}
+[[noreturn]] inline void panic_on_value_of_error() {
+    platform::panic("value() of a Result that holds an error");
+}
+[[noreturn]] inline void panic_on_error_of_success() {
+    platform::panic("error() of a Result that holds no error");
+}
+
+}  // namespace detail
 
 // The error side of a Result, kept distinct from the value side so that a
 // Result<std::string> can still tell a value from an error.
@@ -19,7 +38,9 @@ template <typename E>
 Err<std::decay_t<E>> err(E&& error) {
     return Err<std::decay_t<E>>{std::forward<E>(error)};
 }
-inline Err<std::string> err(const char* error) { return Err<std::string>{error}; }
+inline Err<std::string> err(const char* error) {
+    return Err<std::string>{error};
+}
 
 // The one fallible-result type of the project: a value, or an error (by
 // default a text the caller reports and carries on from).
@@ -33,19 +54,40 @@ public:
     bool ok() const { return data_.index() == 0; }
     explicit operator bool() const { return ok(); }
 
-    T& value() & { return std::get<0>(data_); }
-    const T& value() const& { return std::get<0>(data_); }
-    T&& value() && { return std::get<0>(std::move(data_)); }
+    T& value() & { return *held_value(*this); }
+    const T& value() const& { return *held_value(*this); }
+    T&& value() && { return std::move(*held_value(*this)); }
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
 
-    E& error() & { return std::get<1>(data_); }
-    const E& error() const& { return std::get<1>(data_); }
-    E&& error() && { return std::get<1>(std::move(data_)); }
+    E& error() & { return *held_error(*this); }
+    const E& error() const& { return *held_error(*this); }
+    E&& error() && { return std::move(*held_error(*this)); }
 
 private:
+    // The side asked for, const or not as the Result is; a panic when the
+    // Result holds the other side.
+    template <typename Self>
+    static auto* held_value(Self& self) {
+        if (!self.ok()) {
+            if constexpr (std::is_convertible_v<const E&, std::string_view>) {
+                detail::panic_on_value_of_error(*std::get_if<1>(&self.data_));
+            } else {
+                detail::panic_on_value_of_error();
+            }
+        }
+        return std::get_if<0>(&self.data_);
+    }
+    template <typename Self>
+    static auto* held_error(Self& self) {
+        if (self.ok()) {
+            detail::panic_on_error_of_success();
+        }
+        return std::get_if<1>(&self.data_);
+    }
+
     std::variant<T, E> data_;
 };
 
@@ -60,11 +102,19 @@ public:
 
     bool ok() const { return !error_.has_value(); }
     explicit operator bool() const { return ok(); }
-    E& error() & { return *error_; }
-    const E& error() const& { return *error_; }
-    E&& error() && { return std::move(*error_); }
+    E& error() & { return *held_error(*this); }
+    const E& error() const& { return *held_error(*this); }
+    E&& error() && { return std::move(*held_error(*this)); }
 
 private:
+    template <typename Self>
+    static auto* held_error(Self& self) {
+        if (self.ok()) {
+            detail::panic_on_error_of_success();
+        }
+        return &*self.error_;
+    }
+
     // Success is the common path: it must not construct an error.
     std::optional<E> error_;
 };

@@ -1,16 +1,11 @@
 #include "ron/error.h"
 
-#include <cstdio>
-
+#include "platform/utf8.h"
 #include "ron/unicode.h"
 
 namespace kr::ron {
 
 namespace {
-
-bool is_raw_identifier_char(char32_t cp) {
-    return is_ident_continue(cp) || cp == '.' || cp == '+' || cp == '-';
-}
 
 // Escapes one code point the way the messages quote texts and characters;
 // `quote` is the delimiter that needs a backslash.
@@ -40,9 +35,7 @@ void append_escaped(std::string& out, char32_t cp, char quote) {
         return;
     }
     if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && needs_unicode_escape(cp))) {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(cp));
-        out += buf;
+        append_unicode_escape(out, cp);
         return;
     }
     append_utf8(out, cp);
@@ -93,7 +86,7 @@ std::string format_name(std::string_view name) {
     bool raw = !name.empty();
     for (std::size_t i = 0; i < name.size();) {
         const Decoded d = decode_utf8(name, i);
-        if (d.cp == 0xFFFD && d.len == 1) {
+        if (!d.valid) {
             bare = raw = false;
             break;
         }

@@ -5,16 +5,12 @@
 #include <limits>
 
 #include "platform/ascii.h"
+#include "platform/utf8.h"
 #include "ron/reader.h"
-#include "ron/unicode.h"
 
 namespace kr::ron {
 
 namespace {
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 // Whether a decimal float text that from_chars found out of range is too
 // large (rather than too small): the place of its first significant digit,
@@ -24,12 +20,12 @@ bool float_text_overflows(std::string_view text) {
     long long before_point = 0;
     long long leading_fraction_zeros = 0;
     bool significant = false;
-    for (; i < text.size() && is_digit(text[i]); ++i) {
+    for (; i < text.size() && is_ascii_digit(text[i]); ++i) {
         significant = significant || text[i] != '0';
         before_point += significant ? 1 : 0;
     }
     if (i < text.size() && text[i] == '.') {
-        for (++i; i < text.size() && is_digit(text[i]); ++i) {
+        for (++i; i < text.size() && is_ascii_digit(text[i]); ++i) {
             if (!significant && text[i] == '0') {
                 ++leading_fraction_zeros;
             }
@@ -43,7 +39,7 @@ bool float_text_overflows(std::string_view text) {
         if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
             ++i;
         }
-        for (; i < text.size() && is_digit(text[i]); ++i) {
+        for (; i < text.size() && is_ascii_digit(text[i]); ++i) {
             exponent = std::min<long long>(exponent * 10 + (text[i] - '0'), 1'000'000);
         }
         exponent = negative ? -exponent : exponent;
@@ -350,7 +346,7 @@ ReadResult<Number> Reader::read_number() {
                     num.magnitude = num.magnitude * base + digit;
                 }
                 ++digits;
-            } else if (is_digit(c)) {
+            } else if (is_ascii_digit(c)) {
                 mark(start);
                 pos_ = p + 1;
                 Error e = make_error(ErrorCode::invalid_integer_digit);
@@ -377,7 +373,7 @@ ReadResult<Number> Reader::read_number() {
     std::size_t int_digits = 0;
     bool underscore = false;
     const auto scan_digits = [&] {
-        for (; p < n && (is_digit(text_[p]) || text_[p] == '_'); ++p) {
+        for (; p < n && (is_ascii_digit(text_[p]) || text_[p] == '_'); ++p) {
             underscore = underscore || text_[p] == '_';
         }
     };
@@ -386,7 +382,7 @@ ReadResult<Number> Reader::read_number() {
         int_digits += text_[i] != '_' ? 1 : 0;
     }
     // A second "." would begin a range, which no value here holds.
-    if (at(p) == '.' && at(p + 1) != '.' && (int_digits > 0 || is_digit(at(p + 1)))) {
+    if (at(p) == '.' && at(p + 1) != '.' && (int_digits > 0 || is_ascii_digit(at(p + 1)))) {
         num.is_float = true;
         ++p;
         scan_digits();
@@ -396,7 +392,7 @@ ReadResult<Number> Reader::read_number() {
         if (at(q) == '+' || at(q) == '-') {
             ++q;
         }
-        if (!is_digit(at(q)) && at(q) != '_') {
+        if (!is_ascii_digit(at(q)) && at(q) != '_') {
             return failing(ErrorCode::expected_float, q);
         }
         num.is_float = true;

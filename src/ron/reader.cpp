@@ -3,23 +3,13 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/ascii.h"
+#include "platform/utf8.h"
 #include "ron/unicode.h"
 
 namespace kr::ron {
 
 namespace {
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool is_raw_identifier_char(char32_t cp) {
-    return is_ident_continue(cp) || cp == '.' || cp == '+' || cp == '-';
-}
-
-bool is_ascii_ident_continue(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
 
 // Whether the code point at `at` may continue an identifier; false at the end.
 bool continues_identifier(std::string_view text, std::size_t at) {
@@ -28,7 +18,7 @@ bool continues_identifier(std::string_view text, std::size_t at) {
     }
     const auto c = static_cast<unsigned char>(text[at]);
     if (c < 0x80) {
-        return is_ascii_ident_continue(c);
+        return is_ascii_word_char(text[at]);
     }
     return is_ident_continue(decode_utf8(text, at).cp);
 }
@@ -160,7 +150,7 @@ Form Reader::next_form() const {
             }
             break;
         default:
-            if (is_digit(c)) {
+            if (is_ascii_digit(c)) {
                 return Form::number;
             }
             break;
@@ -204,7 +194,7 @@ std::size_t Reader::identifier_end(std::size_t from) const {
     while (end < text_.size()) {
         const auto c = static_cast<unsigned char>(text_[end]);
         if (c < 0x80) {
-            if (!is_ascii_ident_continue(c)) {
+            if (!is_ascii_word_char(text_[end])) {
                 break;
             }
             ++end;
@@ -426,7 +416,7 @@ ReadResult<std::string_view> Reader::read_identifier() {
     }
     if (!at_identifier()) {
         const Decoded d = decode_utf8(text_, start);
-        if (is_digit(text_[start]) || d.cp == '.' || d.cp == '+' || d.cp == '-') {
+        if (is_ascii_digit(text_[start]) || d.cp == '.' || d.cp == '+' || d.cp == '-') {
             return suggest(scan_raw(start));
         }
         return fail(ErrorCode::expected_identifier);

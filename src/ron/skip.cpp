@@ -1,7 +1,7 @@
 // Values of any form read without keeping them: skipping fields a record does
 // not declare, and taking the source text of a value.
+#include "platform/utf8.h"
 #include "ron/reader.h"
-#include "ron/unicode.h"
 
 namespace kr::ron {
 
@@ -65,6 +65,7 @@ ReadStatus Reader::skip_value_here() {
         case Form::number:
             return pass(read_number());
         case Form::identifier: {
+            const bool some = word_at(pos_, "Some");
             if (auto name = read_identifier(); !name.ok()) {
                 return kr::err(std::move(name).error());
             }
@@ -75,6 +76,10 @@ ReadStatus Reader::skip_value_here() {
             }
             if (take_char('(')) {
                 return with_level([&] { return skip_parenthesised(); });
+            }
+            if (some && extensions_.implicit_some) {
+                // As the option reader takes it: the bare value behind `Some`.
+                return with_level([&] { return skip_value(); });
             }
             *this = before_blanks;
             return {};

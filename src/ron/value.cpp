@@ -4,7 +4,7 @@
 #include <iterator>
 #include <limits>
 
-#include "ron/unicode.h"
+#include "platform/utf8.h"
 
 namespace kr::ron {
 
@@ -162,6 +162,12 @@ private:
             return st;
         }
         if (!r_.take_char('(')) {
+            if (some && r_.extensions().implicit_some) {
+                // The option reader's rule: under implicit_some the word is
+                // always the option, and the bare value behind it is what it
+                // holds.
+                return bare_some(out);
+            }
             r_ = before_blanks;
             out.data = UnitStruct{Name(name)};
             return {};
@@ -174,6 +180,15 @@ private:
             return st;
         }
         if (auto st = r_.close_option(); !st.ok()) {
+            return st;
+        }
+        out.data = Optional{Box<Value>(std::move(inner))};
+        return {};
+    }
+
+    ReadStatus bare_some(Value& out) {
+        Value inner;
+        if (auto st = r_.with_level([&] { return read(inner); }); !st.ok()) {
             return st;
         }
         out.data = Optional{Box<Value>(std::move(inner))};

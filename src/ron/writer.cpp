@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/utf8.h"
 #include "ron/reader.h"
 #include "ron/unicode.h"
 
@@ -26,12 +27,10 @@ NameForm name_form(std::string_view name) {
     bool bare = true;
     for (std::size_t i = 0; i < name.size();) {
         const Decoded d = decode_utf8(name, i);
-        const bool valid_byte = !(d.cp == 0xFFFD && d.len == 1);
-        const bool cont = valid_byte && is_ident_continue(d.cp);
-        if (!cont && d.cp != '.' && d.cp != '+' && d.cp != '-') {
+        if (!d.valid || !is_raw_identifier_char(d.cp)) {
             return NameForm::invalid;
         }
-        bare = bare && (i == 0 ? is_ident_start(d.cp) : cont);
+        bare = bare && (i == 0 ? is_ident_start(d.cp) : is_ident_continue(d.cp));
         i += d.len;
     }
     return bare ? NameForm::bare : NameForm::raw;
@@ -42,14 +41,6 @@ void append_name(std::string& out, std::string_view name) {
         out += "r#";
     }
     out += name;
-}
-
-void append_unicode_escape(std::string& out, char32_t cp) {
-    char buf[8];
-    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::uint32_t>(cp), 16);
-    out += "\\u{";
-    out.append(buf, r.ptr);
-    out += '}';
 }
 
 // Shortest round-trip digits, laid out without an exponent. The digits come
@@ -176,12 +167,12 @@ void append_quoted_text(std::string& out, std::string_view text) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
             const Decoded d = decode_utf8(text, i);
-            if (d.cp == 0xFFFD && d.len == 1) {
-                // Not UTF-8: a byte that cannot be kept is replaced rather
-                // than losing the whole file over it.
+            if (!d.valid) {
+                // Not UTF-8: bytes that cannot be kept are replaced rather
+                // than losing the whole file over them.
                 flush(i);
                 append_utf8(out, 0xFFFD);
-                run = i + 1;
+                run = i + d.len;
             } else if (needs_unicode_escape(d.cp)) {
                 flush(i);
                 append_unicode_escape(out, d.cp);

@@ -162,14 +162,6 @@ static_assert(std::size(kSections) == 19);
 
 constexpr std::string_view kPrefPrefix = "$pref::";
 
-bool is_ascii_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool is_name_part_char(char c) {
-    return is_ascii_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-
 bool is_digits(std::string_view text) {
     if (text.empty()) {
         return false;
@@ -299,7 +291,7 @@ std::optional<std::string> legacy_generic_key(std::string_view name) {
             return std::nullopt;
         }
         for (const char c : part) {
-            if (!is_name_part_char(c)) {
+            if (!is_ascii_word_char(c)) {
                 return std::nullopt;
             }
         }

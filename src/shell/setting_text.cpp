@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ascii.h"
+#include "platform/utf8.h"
 #include "ron/unicode.h"
 
 namespace kr::shell {
@@ -15,9 +16,6 @@ bool is_ascii_upper(char c) {
 bool is_ascii_lower(char c) {
     return c >= 'a' && c <= 'z';
 }
-bool is_ascii_digit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 // Cuts the text at every character for which `is_separator` holds (given the
 // decoded code point), dropping empty pieces.
@@ -27,7 +25,7 @@ std::vector<std::string> split_dropping_empty(std::string_view text, Pred is_sep
     std::size_t start = 0;
     std::size_t pos = 0;
     while (pos < text.size()) {
-        const ron::Decoded d = ron::decode_utf8(text, pos);
+        const Decoded d = decode_utf8(text, pos);
         if (is_separator(d.cp)) {
             if (pos > start) {
                 pieces.emplace_back(text.substr(start, pos - start));

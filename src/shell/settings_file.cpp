@@ -6,7 +6,7 @@
 #include "assets/layout.h"
 #include "platform/file_read.h"
 #include "platform/file_write.h"
-#include "ron/unicode.h"
+#include "platform/utf8.h"
 
 namespace kr::shell {
 
@@ -30,7 +30,7 @@ kr::Result<std::optional<Settings>> SettingsFile::load() {
     if (!bytes.ok()) {
         return failed(bytes.error());
     }
-    auto settings = load_settings_file(ron::to_valid_utf8(*bytes));
+    auto settings = load_settings_file(to_valid_utf8(*bytes));
     if (!settings.ok()) {
         return failed(settings.error());
     }

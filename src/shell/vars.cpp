@@ -4,8 +4,8 @@
 
 #include "game/fmt.h"
 #include "platform/ascii.h"
+#include "platform/utf8.h"
 #include "ron/reader.h"
-#include "ron/unicode.h"
 
 namespace kr::shell {
 
@@ -212,7 +212,7 @@ std::string unescape_script_text(std::string_view text) {
                 break;
             case 'x':
                 if (const auto byte = read_hex_byte(text.substr(i + 2, 2))) {
-                    ron::append_utf8(out, static_cast<char32_t>(*byte));
+                    append_utf8(out, static_cast<char32_t>(*byte));
                     i += 4;
                 } else {
                     out += 'x';

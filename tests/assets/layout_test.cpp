@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/mod_overlay.h"
-#include "ron/unicode.h"
+#include "platform/utf8.h"
 #include "support/temp_dir.h"
 
 namespace kr::assets {
@@ -44,10 +44,10 @@ TEST(Latin1ToString, DecodesAllByteValuesToValidUtf8InOrder) {
         bytes += static_cast<char>(b);
     }
     const std::string text = latin1_to_string(bytes);
-    ASSERT_TRUE(ron::is_valid_utf8(text));
+    ASSERT_TRUE(is_valid_utf8(text));
     std::size_t pos = 0;
     for (char32_t expected = 0; expected < 256; ++expected) {
-        const ron::Decoded d = ron::decode_utf8(text, pos);
+        const Decoded d = decode_utf8(text, pos);
         ASSERT_EQ(d.cp, expected);
         pos += d.len;
     }

@@ -393,6 +393,7 @@ TEST(DataProblemDisplay, TargetIsQuotedAndEscaped) {
         {"\x1b[31m", "\"\\u{1b}[31m\""},
         {"caf\xc3\xa9 \xe2\x80\xa8", "\"caf\xc3\xa9 \\u{2028}\""},
         {"bad\xff", "\"bad\\x{ff}\""},
+        {"cut\xe2\x82", "\"cut\\x{e2}\\x{82}\""},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.shown);

@@ -133,7 +133,7 @@ protected:
 };
 
 TEST_F(BuiltinRefresh, MarkerOfThisVersionIsCurrentWhateverSpaceSurroundsIt) {
-    for (const char* text : {"0.4.3", "0.4.3\n", "0.4.3\r\n", " \t0.4.3 \n"}) {
+    for (const char* text : {"0.4.3", "0.4.3\n", "0.4.3\r\n", " \t0.4.3 \n", "0.4.3\xC2\xA0"}) {
         SCOPED_TRACE(testing::PrintToString(std::string(text)));
         write(marker(), text);
         const auto refreshed = refresh_builtin_files(dir_);

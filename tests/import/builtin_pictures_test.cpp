@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/utf8.h"
 #include "ron/reader.h"
-#include "ron/unicode.h"
 #include "ron/value.h"
 #include "support/builtin_files.h"
 #include "support/png_decode.h"
@@ -411,11 +411,11 @@ TEST(DefaultBindings, BindEveryActionToTheKeysOfTheBindingModel) {
 }
 
 TEST(Credits, AreUtf8TextWithATitleLine) {
-    EXPECT_FALSE(kr::ron::is_valid_utf8("\xC0\xAF")) << "the check refuses an overlong form";
-    EXPECT_FALSE(kr::ron::is_valid_utf8("\xED\xA0\x80")) << "the check refuses a surrogate";
+    EXPECT_FALSE(kr::is_valid_utf8("\xC0\xAF")) << "the check refuses an overlong form";
+    EXPECT_FALSE(kr::is_valid_utf8("\xED\xA0\x80")) << "the check refuses a surrogate";
     const std::string text = read_builtin("ui/credits.txt");
     ASSERT_FALSE(text.empty());
-    EXPECT_TRUE(kr::ron::is_valid_utf8(text));
+    EXPECT_TRUE(kr::is_valid_utf8(text));
     const auto lines = split_crlf_lines(text);
     ASSERT_GT(lines.size(), 1u);
     EXPECT_FALSE(lines[0].empty()) << "the first line is the gold title";

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/panic.h"
+
 namespace kr {
 namespace {
 
@@ -56,6 +58,40 @@ TEST(Status, DefaultIsSuccessAndErrorCarriesText) {
     Status failed = err("disk full");
     EXPECT_FALSE(failed.ok());
     EXPECT_EQ(failed.error(), "disk full");
+}
+
+// The panic's text, or "" when the call did not panic.
+template <typename F>
+std::string panic_text(F&& f) {
+    try {
+        f();
+    } catch (const platform::Panic& p) {
+        return p.what();
+    }
+    return "";
+}
+
+TEST(Result, AskingForTheSideItDoesNotHoldPanics) {
+    Result<int> bad = parse_digit('x');
+    Result<int> good = parse_digit('3');
+    const Result<int>& const_bad = bad;
+    const std::string value_of_error = "value() of a Result that holds an error: not a digit";
+    const std::string error_of_value = "error() of a Result that holds no error";
+    EXPECT_EQ(panic_text([&] { (void)bad.value(); }), value_of_error);
+    EXPECT_EQ(panic_text([&] { (void)*bad; }), value_of_error);
+    EXPECT_EQ(panic_text([&] { (void)const_bad.value(); }), value_of_error);
+    EXPECT_EQ(panic_text([&] { (void)std::move(bad).value(); }), value_of_error);
+    EXPECT_EQ(panic_text([&] { (void)good.error(); }), error_of_value);
+    EXPECT_EQ(panic_text([&] { (void)std::move(good).error(); }), error_of_value);
+
+    // An error type that is no text gives the message without it.
+    enum class Why { a };
+    Result<int, Why> why = err(Why::a);
+    EXPECT_EQ(panic_text([&] { (void)why.value(); }), "value() of a Result that holds an error");
+
+    Status fine;
+    EXPECT_EQ(panic_text([&] { (void)fine.error(); }), error_of_value);
+    EXPECT_EQ(panic_text([&] { (void)std::move(fine).error(); }), error_of_value);
 }
 
 }  // namespace

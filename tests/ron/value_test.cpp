@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -127,6 +128,51 @@ TEST(ReadValue, FailsWithAPosition) {
         auto value = read(c.text);
         ASSERT_FALSE(value.ok());
         EXPECT_EQ(value.error().to_string(), c.error);
+    }
+}
+
+// Under implicit_some the word `Some` is the option whether or not "(" follows
+// it, in the generic reader and the skipper as in the typed option reader.
+TEST(ReadValue, ImplicitSomeTakesTheBareValueBehindSomeAsTheOptionReaderDoes) {
+    struct Case {
+        const char* text;
+        bool implicit_some;
+        std::optional<Value> expected;  // none: the read fails
+    };
+    const Case kCases[] = {
+        {"Some 5", true, some(integer(5))},
+        {"Some /* c */ [1]", true, some(v(List{{integer(1)}}))},
+        {"Some Some \"x\"", true, some(some(text("x")))},
+        {"Some Point(x: 1)", true, some(v(Struct{"Point", {{"x", integer(1)}}}))},
+        {"Some(5)", true, some(integer(5))},
+        {"[Some 5, Some(6)]", true, v(List{{some(integer(5)), some(integer(6))}})},
+        {"[Some]", true, std::nullopt},
+        {"Some", true, std::nullopt},
+        // A raw identifier is a name, never the option word.
+        {"r#Some", true, v(UnitStruct{"Some"})},
+        {"Some", false, v(UnitStruct{"Some"})},
+        {"Some 5", false, std::nullopt},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        ReaderOptions options;
+        options.extensions.implicit_some = c.implicit_some;
+        Reader reading(c.text, options);
+        auto value = read_value(reading);
+        const bool read_whole = value.ok() && reading.expect_end().ok();
+        ASSERT_EQ(read_whole, c.expected.has_value())
+            << (value.ok() ? "" : value.error().to_string());
+        if (read_whole) {
+            EXPECT_TRUE(*value == *c.expected);
+            EXPECT_EQ(reading.depth_budget(), 128u);
+        }
+
+        Reader skipping(c.text, options);
+        const bool skipped_whole = skipping.skip_value().ok() && skipping.expect_end().ok();
+        EXPECT_EQ(skipped_whole, read_whole);
+        if (skipped_whole) {
+            EXPECT_EQ(skipping.depth_budget(), 128u);
+        }
     }
 }
 

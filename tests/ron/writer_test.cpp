@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/utf8.h"
 #include "ron/reader.h"
 #include "ron/value.h"
 
@@ -408,13 +409,15 @@ TEST(Writer, TextEscapes) {
         {"\xF3\xA0\x80\x81", R"("\u{e0001}")"},  // format character, far plane
         {"Größe Ærø ß Ωμέγα 戦車 \xF0\x9F\x98\x80", "\"Größe Ærø ß Ωμέγα 戦車 \xF0\x9F\x98\x80\""},
         {"bad \xFF byte", "\"bad \xEF\xBF\xBD byte\""},
+        // One replacement for a cut sequence, as every lossy read makes it.
+        {"cut \xE2\x82 off", "\"cut \xEF\xBF\xBD off\""},
         {"", R"("")"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.written);
         const std::string written = write({}, [&](Writer& w) { must(w.text(c.text)); });
         EXPECT_EQ(written, c.written);
-        if (c.text.find('\xFF') == std::string::npos) {
+        if (is_valid_utf8(c.text)) {
             Reader reader(written);
             auto back = reader.read_string();
             ASSERT_TRUE(back.ok()) << back.error().to_string();

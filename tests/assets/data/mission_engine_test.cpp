@@ -1584,20 +1584,13 @@ TEST(MissionEnginePlaced, RefusesMalformedPlacedObjects) {
 // The record readers one by one
 // =============================================================================
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\n')) {
-        text.remove_prefix(1);
-    }
-    return text;
-}
-
 TEST(MissionEngineRecords, ReadOneRecordAndStopAfterIt) {
     {
         ron::Reader reader("Mission(objects: [Prop()]) tail", mission_reader_options());
         auto mission = read_mission_struct_engine(reader);
         ASSERT_TRUE(mission.ok()) << mission.error().to_string();
         EXPECT_EQ(mission->objects.size(), 1u);
-        EXPECT_EQ(trimmed(reader.rest()), "tail");
+        EXPECT_EQ(ron::trim_white_space(reader.rest()), "tail");
     }
     {
         ron::Reader reader(R"t(Conditional(unless: ("$a", "1"), add_to: "G", objects: []) tail)t",
@@ -1605,14 +1598,14 @@ TEST(MissionEngineRecords, ReadOneRecordAndStopAfterIt) {
         auto block = read_conditional_struct_engine(reader);
         ASSERT_TRUE(block.ok()) << block.error().to_string();
         EXPECT_EQ(block->add_to, "G");
-        EXPECT_EQ(trimmed(reader.rest()), "tail");
+        EXPECT_EQ(ron::trim_white_space(reader.rest()), "tail");
     }
     {
         ron::Reader reader(R"t(Prop(shape: "a") tail)t", mission_reader_options());
         auto object = visit_mission_object_variant_engine(reader);
         ASSERT_TRUE(object.ok()) << object.error().to_string();
         EXPECT_EQ(*object, MissionObject(read_record<Prop>("Prop(shape: \"a\")")));
-        EXPECT_EQ(trimmed(reader.rest()), "tail");
+        EXPECT_EQ(ron::trim_white_space(reader.rest()), "tail");
     }
 }
 
