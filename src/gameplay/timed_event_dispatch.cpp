@@ -1,3 +1,4 @@
+#include "gameplay/bots.h"
 #include "gameplay/host_hooks.h"
 #include "gameplay/server_state.h"
 #include "gameplay/timed_event.h"
@@ -28,6 +29,9 @@ void dispatch_timed_event(ServerState& state, HostHooks& host, std::uint32_t tim
             if (host.object_exists(event.subject)) {
                 host.set_object_def_b(event.subject, event.extra);
             }
+            break;
+        case TimedEventKind::BalanceBots:
+            balance_bots(state, host);
             break;
         case TimedEventKind::Ungag:
             if (has_player) {
