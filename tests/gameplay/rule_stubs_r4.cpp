@@ -2,8 +2,11 @@
 // and power-up rules can be tested on their own. Each does the least its
 // caller observes: messages go out through the host as the real ones send
 // them, so the call log shows where they were made.
+#include <cstdio>
 #include <string>
+#include <vector>
 
+#include "game/random.h"
 #include "gameplay/host_hooks.h"
 #include "gameplay/join_leave.h"
 #include "gameplay/respawn.h"
@@ -13,16 +16,26 @@
 
 namespace kr::gameplay {
 
-std::string pick_spawn_point(ServerState&, HostHooks& host, std::string_view prefix) {
-    const std::string group = std::string(prefix) + "PlayerDropPoints";
-    if (auto members = host.mission_group_members(group)) {
-        for (const GroupMember& member : *members) {
-            if (const std::string* transform = std::get_if<std::string>(&member)) {
-                return *transform;
-            }
-        }
+std::string pick_spawn_point(ServerState& state, HostHooks& host, std::string_view prefix) {
+    std::optional<std::vector<GroupMember>> members =
+        host.mission_group_members(std::string(prefix) + "PlayerDropPoints");
+    if (!members) {
+        members = host.mission_group_members("PlayerDropPoints");
     }
-    return "0 0 300 1 0 0 0";
+    if (!members || members->empty()) {
+        return "0 0 300 1 0 0 0";
+    }
+    const auto last = static_cast<std::int32_t>(members->size() - 1);
+    const std::size_t i = game::gameplay_random(state.random_seed, last);
+    if (const std::string* point = std::get_if<std::string>(&(*members)[i])) {
+        return *point;
+    }
+    const NestedGroup& nested = std::get<NestedGroup>((*members)[i]);
+    if (nested.transforms.empty()) {
+        return {};
+    }
+    const auto bound = static_cast<std::int32_t>(nested.transforms.size() - 1);
+    return nested.transforms[game::gameplay_random(state.random_seed, bound)];
 }
 
 void award_extra_lives(ServerState&, HostHooks& host, std::optional<PlayerId> target,
