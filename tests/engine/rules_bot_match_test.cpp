@@ -53,61 +53,6 @@ protected:
     fs::path root_;
 };
 
-// What the rules did over the run.
-struct Tally {
-    int pickups = 0;
-    int fired = 0;
-    int hits = 0;
-    int kills = 0;
-    int respawns = 0;
-};
-
-// The world's events as the rules take them: a power-up entry goes to the
-// pick-up rule with the spot's class, a destroyed bot tank gets its bot a new
-// tank, and a wreck that left the world leaves the rules' links.
-void hand_events_to_rules(gameplay::ServerState& state, test::WorldHost& host, Game& game,
-                          const std::vector<game::WorldEvent>& events, Tally& tally) {
-    const gameplay::GameplayData& data = host.game_data();
-    for (const game::WorldEvent& event : events) {
-        if (const auto* entered = std::get_if<game::PowerUpEntered>(&event)) {
-            const gameplay::ObjectEntry* spot =
-                gameplay::object_by_link(game.registry, gameplay::kMapObjectLink, entered->object);
-            const gameplay::ObjectEntry* tank =
-                gameplay::object_by_tank_handle(game.registry, entered->tank);
-            if (spot == nullptr || tank == nullptr) {
-                continue;
-            }
-            if (const gameplay::DefIndex power_up = data.power_ups.find(spot->def_name)) {
-                ++tally.pickups;
-                gameplay::update_pickups(state, host, *power_up, spot->id, tank->id);
-            }
-        } else if (const auto* killed = std::get_if<game::KilledTank>(&event)) {
-            tally.kills += killed->attacker && *killed->attacker != killed->tank;
-            const gameplay::ObjectEntry* tank =
-                gameplay::object_by_tank_handle(game.registry, killed->tank);
-            if (tank == nullptr) {
-                continue;
-            }
-            const auto [present, player] = gameplay::player_of_tank(state, tank->id);
-            if (present && state.players.at(player).bot_ai) {
-                ++tally.respawns;
-                gameplay::spawn_bot_tank(state, host, player);
-            }
-        } else if (const auto* removed = std::get_if<game::Removed>(&event)) {
-            if (const gameplay::ObjectEntry* tank =
-                    gameplay::object_by_tank_handle(game.registry, removed->tank)) {
-                const gameplay::ObjectId id = tank->id;
-                gameplay::remove_object_links(state, host, id);
-                gameplay::unregister_object(game.registry, id);
-            }
-        } else if (std::holds_alternative<game::Fired>(event)) {
-            ++tally.fired;
-        } else if (const auto* damaged = std::get_if<game::Damaged>(&event)) {
-            tally.hits += damaged->attacker && *damaged->attacker != damaged->tank;
-        }
-    }
-}
-
 TEST_P(RulesBotMatch, BotsSpawnPickUpFireKillAndRespawnForAMinute) {
     const fs::path missions = root_ / "missions";
     const auto text = platform::read_whole_file(missions / (GetParam() + ".ron"));
@@ -148,17 +93,17 @@ TEST_P(RulesBotMatch, BotsSpawnPickUpFireKillAndRespawnForAMinute) {
     // The cartridges and health packs of the built-in data start switched
     // off for 60 to 90 s; the minute that counts begins once they have all
     // come on, with the rules in charge from the first step.
-    Tally tally;
+    test::RuleTally tally;
     for (int step = 0; step < kWarmUpSteps; ++step) {
-        hand_events_to_rules(state, host, game, game::step_world(game.world), tally);
+        test::hand_events_to_rules(state, host, game, game::step_world(game.world), tally);
         host.run_due(state);
     }
     const int spawned_before = host.counts["spawn_tank"];
     host.counts.clear();
-    tally = Tally{};
+    tally = test::RuleTally{};
 
     for (int step = 0; step < kSteps; ++step) {
-        hand_events_to_rules(state, host, game, game::step_world(game.world), tally);
+        test::hand_events_to_rules(state, host, game, game::step_world(game.world), tally);
         host.run_due(state);
     }
 

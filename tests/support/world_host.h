@@ -20,9 +20,12 @@
 #include "game/shape_layout.h"
 #include "game/tank_params.h"
 #include "game/world.h"
+#include "game/world_events.h"
+#include "gameplay/bots.h"
 #include "gameplay/gameplay_data.h"
 #include "gameplay/host_hooks.h"
 #include "gameplay/object_registry.h"
+#include "gameplay/pickups.h"
 #include "gameplay/server_state.h"
 #include "gameplay/timed_event.h"
 #include "platform/ascii.h"
@@ -347,5 +350,61 @@ private:
     std::map<std::string, game::SharedTankParams> tanks_;
     std::map<std::string, game::SharedBotParams> brains_;
 };
+
+// What the rules did over the run.
+struct RuleTally {
+    int pickups = 0;
+    int fired = 0;
+    int hits = 0;
+    int kills = 0;
+    int respawns = 0;
+};
+
+// The world's events as the rules take them, as the engine's game step
+// hands them over: a power-up entry goes to the
+// pick-up rule with the spot's class, a destroyed bot tank gets its bot a new
+// tank, and a wreck that left the world leaves the rules' links.
+inline void hand_events_to_rules(gameplay::ServerState& state, WorldHost& host, engine::Game& game,
+                                 const std::vector<game::WorldEvent>& events, RuleTally& tally) {
+    const gameplay::GameplayData& data = host.game_data();
+    for (const game::WorldEvent& event : events) {
+        if (const auto* entered = std::get_if<game::PowerUpEntered>(&event)) {
+            const gameplay::ObjectEntry* spot =
+                gameplay::object_by_link(game.registry, gameplay::kMapObjectLink, entered->object);
+            const gameplay::ObjectEntry* tank =
+                gameplay::object_by_tank_handle(game.registry, entered->tank);
+            if (spot == nullptr || tank == nullptr) {
+                continue;
+            }
+            if (const gameplay::DefIndex power_up = data.power_ups.find(spot->def_name)) {
+                ++tally.pickups;
+                gameplay::update_pickups(state, host, *power_up, spot->id, tank->id);
+            }
+        } else if (const auto* killed = std::get_if<game::KilledTank>(&event)) {
+            tally.kills += killed->attacker && *killed->attacker != killed->tank;
+            const gameplay::ObjectEntry* tank =
+                gameplay::object_by_tank_handle(game.registry, killed->tank);
+            if (tank == nullptr) {
+                continue;
+            }
+            const auto [present, player] = gameplay::player_of_tank(state, tank->id);
+            if (present && state.players.at(player).bot_ai) {
+                ++tally.respawns;
+                gameplay::spawn_bot_tank(state, host, player);
+            }
+        } else if (const auto* removed = std::get_if<game::Removed>(&event)) {
+            if (const gameplay::ObjectEntry* tank =
+                    gameplay::object_by_tank_handle(game.registry, removed->tank)) {
+                const gameplay::ObjectId id = tank->id;
+                gameplay::remove_object_links(state, host, id);
+                gameplay::unregister_object(game.registry, id);
+            }
+        } else if (std::holds_alternative<game::Fired>(event)) {
+            ++tally.fired;
+        } else if (const auto* damaged = std::get_if<game::Damaged>(&event)) {
+            tally.hits += damaged->attacker && *damaged->attacker != damaged->tank;
+        }
+    }
+}
 
 }  // namespace kr::test
