@@ -3,6 +3,7 @@
 #include <string>
 
 #include "gameplay/host_hooks.h"
+#include "gameplay/match_helpers.h"
 #include "gameplay/message_builders.h"
 
 namespace kr::gameplay {
@@ -45,6 +46,13 @@ void send_goal_message(ServerState& state, HostHooks& host, const MessageText& t
                        std::string_view time, std::string_view lines) {
     send_to_clients(state, host, std::nullopt,
                     BottomPrint{text, std::string(time), std::string(lines), false});
+}
+
+void play_pickup_sound(ServerState& state, HostHooks& host, std::uint16_t sound,
+                       std::string_view position) {
+    for (const PlayerId id : sound_client_ids(state, state.client_ids)) {
+        host.play_sound_at(id, sound, position);
+    }
 }
 
 }  // namespace kr::gameplay

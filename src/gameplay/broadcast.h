@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <optional>
 #include <string_view>
 
@@ -24,5 +26,9 @@ void center_print_to_player(HostHooks& host, std::optional<PlayerId> target,
 // A BottomPrint to every client (the goal notice).
 void send_goal_message(ServerState& state, HostHooks& host, const MessageText& text,
                        std::string_view time, std::string_view lines);
+// The power-up sound at the position (three numbers) for every client that
+// hears power-up sounds.
+void play_pickup_sound(ServerState& state, HostHooks& host, std::uint16_t sound,
+                       std::string_view position);
 
 }  // namespace kr::gameplay

@@ -1,3 +1,4 @@
+#include "gameplay/bots.h"
 #include "gameplay/host_hooks.h"
 #include "gameplay/player_names.h"
 #include "gameplay/match_flow.h"
@@ -55,6 +56,9 @@ void dispatch_timed_event(ServerState& state, HostHooks& host, std::uint32_t tim
             break;
         case TimedEventKind::PlayerSummary:
             refresh_player_summary(state);
+            break;
+        case TimedEventKind::BalanceBots:
+            balance_bots(state, host);
             break;
         case TimedEventKind::Ungag:
             if (has_player) {

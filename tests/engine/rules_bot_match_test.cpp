@@ -1,0 +1,150 @@
+// A minute of a bot match on a built-in mission with the match rules in
+// charge: the rules make the bots, give them tanks through the host, hand
+// them power-ups and give a destroyed bot a new tank, while the real world
+// (from the development asset set) drives, aims and fires.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "assets/layout.h"
+#include "engine/game.h"
+#include "game/fields.h"
+#include "game/world.h"
+#include "game/world_step.h"
+#include "gameplay/bots.h"
+#include "gameplay/pickups.h"
+#include "gameplay/server_state.h"
+#include "platform/file_read.h"
+#include "support/builtin_gameplay_data.h"
+#include "support/builtin_registry.h"
+#include "support/loaded_mission.h"
+#include "support/world_host.h"
+
+namespace kr::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSteps = 1875;        // one minute of 32 ms steps
+constexpr int kWarmUpSteps = 2813;  // 90 s, the longest first off time
+
+class RulesBotMatch : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() /
+                ("kr_rules_bot_match_" + std::to_string(static_cast<long>(::getpid())));
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+        fs::copy(KR_BUILTIN_DIR, root_, options);
+        fs::copy(KR_DEV_ASSETS_DIR, root_, options);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    fs::path root_;
+};
+
+TEST_P(RulesBotMatch, BotsSpawnPickUpFireKillAndRespawnForAMinute) {
+    const fs::path missions = root_ / "missions";
+    const auto text = platform::read_whole_file(missions / (GetParam() + ".ron"));
+    ASSERT_TRUE(text.ok());
+    const auto mission = test::loaded_mission_from_text(*text);
+    ASSERT_TRUE(mission.has_value());
+    game::FieldsStore fields = game::new_fields_store();
+    game::rebuild_fields_store(fields, test::builtin_registry(), std::nullopt);
+    Result<Game> loaded =
+        load_mission_into_world(assets::path_to_text(root_), assets::path_to_text(missions),
+                                *mission, std::move(fields), 1);
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    Game game = std::move(loaded).value();
+    game.world.authority = true;  // the server's world: it reports pick-ups
+
+    test::WorldHost host(game, *mission, test::builtin_gameplay_data());
+    gameplay::ServerState state = gameplay::new_server_state();
+    state.teams = false;
+    state.game_type = "Battlemode";
+    gameplay::set_default_bot_roster(state);
+
+    // The match setup: one client, the roster's bots, and the round's tank
+    // list once the client has come through the load phases.
+    const gameplay::PlayerId client =
+        gameplay::add_match_player(state, host, gameplay::ConnectionKind::remote_client);
+    host.connected = client;
+    state.bot_ids.emplace();
+    for (std::uint32_t slot = 0; slot < state.bot_roster.size(); ++slot) {
+        gameplay::create_bots(state, host, slot);
+    }
+    state.bot_tanks.emplace();
+    for (const gameplay::PlayerId bot : std::vector<gameplay::PlayerId>(*state.bot_ids)) {
+        gameplay::spawn_bot_tank(state, host, bot);
+    }
+    ASSERT_EQ(state.bot_ids->size(), 6u);
+    ASSERT_EQ(host.counts["spawn_tank"], 6);
+
+    // The cartridges and health packs of the built-in data start switched
+    // off for 60 to 90 s; the minute that counts begins once they have all
+    // come on, with the rules in charge from the first step.
+    test::RuleTally tally;
+    for (int step = 0; step < kWarmUpSteps; ++step) {
+        test::hand_events_to_rules(state, host, game, game::step_world(game.world), tally);
+        host.run_due(state);
+    }
+    const int spawned_before = host.counts["spawn_tank"];
+    host.counts.clear();
+    tally = test::RuleTally{};
+
+    for (int step = 0; step < kSteps; ++step) {
+        test::hand_events_to_rules(state, host, game, game::step_world(game.world), tally);
+        host.run_due(state);
+    }
+
+    const std::string figures =
+        "pickups " + std::to_string(tally.pickups) + ", fired " + std::to_string(tally.fired) +
+        ", hits " + std::to_string(tally.hits) + ", kills " + std::to_string(tally.kills) +
+        ", respawns " + std::to_string(tally.respawns);
+    RecordProperty("figures", figures);
+    EXPECT_GT(tally.pickups, 0) << figures;
+    EXPECT_GT(host.counts["switch_object_def"] + host.counts["damage_tank_by_text"], 0) << figures;
+    EXPECT_GT(tally.fired, 0) << figures;
+    EXPECT_GT(tally.hits, 0) << figures;
+    EXPECT_GT(tally.kills, 0) << figures;
+    EXPECT_GT(tally.respawns, 0) << figures;
+    EXPECT_EQ(host.counts["spawn_tank"], tally.respawns) << figures;
+    EXPECT_GE(spawned_before, 6);
+    // Every bot still has one live tank that the rules know it by.
+    for (const gameplay::PlayerId bot : *state.bot_ids) {
+        const std::optional<gameplay::ObjectId> tank = state.players.at(bot).tank;
+        ASSERT_TRUE(tank.has_value());
+        EXPECT_EQ(state.object_owners.at(*tank).player, bot);
+        EXPECT_FALSE(host.tank_is_destroyed(*tank)) << bot;
+    }
+}
+
+// The battle maps of the built-in missions; the power-up test map has no
+// fight to speak of.
+std::vector<std::string> battle_missions() {
+    std::vector<std::string> ids;
+    for (const auto& e : fs::directory_iterator(fs::path(KR_BUILTIN_DIR) / "missions")) {
+        const std::string stem = e.path().stem().string();
+        if (e.path().extension() == ".ron" && stem.starts_with("kr")) {
+            ids.push_back(stem);
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+INSTANTIATE_TEST_SUITE_P(Missions, RulesBotMatch, ::testing::ValuesIn(battle_missions()),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace kr::engine
