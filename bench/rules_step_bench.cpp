@@ -19,6 +19,7 @@
 #include "game/fields.h"
 #include "game/world_step.h"
 #include "gameplay/bots.h"
+#include "gameplay/object_events.h"
 #include "gameplay/server_state.h"
 #include "platform/file_read.h"
 #include "support/builtin_gameplay_data.h"
@@ -40,6 +41,7 @@ struct Match {
     std::unique_ptr<test::WorldHost> host;
     gameplay::ServerState state = gameplay::new_server_state();
     test::RuleTally tally;
+    gameplay::PlayerId client = 0;
 
     ~Match() {
         std::error_code ec;
@@ -64,8 +66,8 @@ std::unique_ptr<Match> match() {
     m->game = std::make_unique<engine::Game>(*engine::load_mission_into_world(
         assets::path_to_text(m->root), assets::path_to_text(missions), m->mission,
         std::move(fields), 1));
-    m->host =
-        std::make_unique<test::WorldHost>(*m->game, m->mission, test::builtin_gameplay_data());
+    m->host = std::make_unique<test::WorldHost>(*m->game, m->mission, test::builtin_gameplay_data(),
+                                                assets::mission_asset_path("kr1_5"));
 
     gameplay::ServerState& s = m->state;
     s.teams = false;
@@ -74,22 +76,10 @@ std::unique_ptr<Match> match() {
             gameplay::kBuiltinBots[slot % gameplay::kBuiltinBots.size()];
         s.bot_roster.push_back(gameplay::new_bot_slot(row.tank, row.name, ""));
     }
-    const gameplay::PlayerId client =
-        gameplay::add_match_player(s, *m->host, gameplay::ConnectionKind::remote_client);
-    m->host->connected = client;
-    s.bot_ids.emplace();
-    for (std::uint32_t slot = 0; slot < kBots; ++slot) {
-        gameplay::create_bots(s, *m->host, slot);
-    }
-    s.bot_tanks.emplace();
-    for (const gameplay::PlayerId bot : std::vector<gameplay::PlayerId>(*s.bot_ids)) {
-        gameplay::spawn_bot_tank(s, *m->host, bot);
-    }
+    m->client = test::start_match_with_client(s, *m->host, "Bench");
     // Past the first off time of the cartridges, so that pick-ups happen.
     for (int i = 0; i < 2813; ++i) {
-        test::hand_events_to_rules(s, *m->host, *m->game, game::step_world(m->game->world),
-                                   m->tally);
-        m->host->run_due(s);
+        test::step_match(s, *m->host, *m->game, m->client, m->tally);
     }
     return m;
 }
@@ -101,7 +91,8 @@ void BM_MatchWorldStep(benchmark::State& state) {
         auto events = game::step_world(m->game->world);
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        test::hand_events_to_rules(m->state, *m->host, *m->game, events, m->tally);
+        gameplay::handle_step_events(m->state, *m->host, m->game->registry, events,
+                                     static_cast<std::uint64_t>(m->game->world.clock_ms));
         m->host->run_due(m->state);
     }
     state.counters["tanks"] = double(m->game->world.tanks.size());
@@ -113,10 +104,12 @@ void BM_MatchRulesShare(benchmark::State& state) {
     for (auto _ : state) {
         auto events = game::step_world(m->game->world);
         const auto start = std::chrono::steady_clock::now();
-        test::hand_events_to_rules(m->state, *m->host, *m->game, events, m->tally);
+        gameplay::handle_step_events(m->state, *m->host, m->game->registry, events,
+                                     static_cast<std::uint64_t>(m->game->world.clock_ms));
         m->host->run_due(m->state);
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        test::tally_step(*m->game, m->host->game_data(), events, m->tally);
     }
     state.counters["kills"] = double(m->tally.kills);
     state.counters["pickups"] = double(m->tally.pickups);

@@ -9,11 +9,12 @@
 #include "gameplay/host_hooks.h"
 #include "gameplay/mission_phases.h"
 #include "gameplay/power_ups.h"
-#include "gameplay/spawn_points.h"
 #include "gameplay/round_start.h"
 #include "gameplay/scale_table.h"
 #include "gameplay/server_start.h"
+#include "gameplay/spawn_points.h"
 #include "gameplay/timed_event.h"
+#include "support/client_load.h"
 #include "support/recording_host.h"
 
 namespace kr::gameplay {
@@ -52,13 +53,8 @@ PlayerId join_client(ServerState& state, RecordingHost& host) {
 // Plays the client's side of the three load phases, with the host's reports
 // in between, as a real client and host would answer at once.
 void finish_load(ServerState& state, RecordingHost& host, PlayerId id) {
-    const std::string counter = std::to_string(state.mission_counter);
     send_mission_load(state, host, id);
-    handle_phase_ack(state, host, id, 1, counter);
-    ack_mission_phase1(state, host, id, counter);
-    handle_phase_ack(state, host, id, 2, counter);
-    send_mission_phase3(state, host, id);
-    handle_phase_ack(state, host, id, 3, counter);
+    test::acknowledge_load_phases(state, host, id);
 }
 
 std::vector<std::string> fires(const RecordingHost& host) {

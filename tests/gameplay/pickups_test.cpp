@@ -213,13 +213,20 @@ TEST(Goal, ScrumGoalNeedsABallAndScoresThePlayerAndTeam) {
     m.host.carried_flags[m.tank] = 70;
     m.host.calls.clear();
     m.enter("DefaultGoal");
+    // The goal notice, then the point for the scorer and for the team.
     const std::vector<std::string> sent = m.host.calls_to("send_to_player");
-    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent.size(), 3u);
     EXPECT_NE(sent[0].find("\"Bob scored a goal for the Blue team!\" \"4\" \"2\""),
               std::string::npos)
         << sent[0];
-    EXPECT_EQ(m.host.calls_to("console_print"),
-              std::vector<std::string>{"console_print \"score_notice 2000 1.000000 1.000000\""});
+    const std::string to_bob = "send_to_player 1 " + std::to_string(m.player) + " ";
+    EXPECT_EQ(sent[1],
+              to_bob + RecordingHost::describe(ServerMessage{
+                           {}, MsgClientScoreChanged{"1", "1", std::to_string(m.player)}}));
+    EXPECT_EQ(sent[2], to_bob + RecordingHost::describe(
+                                    ServerMessage{{}, MsgTeamScoreChanged{"1", "1", "1"}}));
+    EXPECT_EQ(score_value(m.state.players.at(m.player)), 1.0);
+    EXPECT_EQ(m.state.team_table->front().score, 1.0);
     EXPECT_EQ(m.host.calls_to("play_sound_at").size(), 1u);
 }
 
@@ -259,12 +266,13 @@ TEST(Brain, CountsOnlyInTheCampaignForTheLocalPlayersTank) {
     EXPECT_EQ(local.campaign_score, 10150.0);
     EXPECT_EQ(local.brains, 1u);
     EXPECT_EQ(local.last_kill_ms, 1234);
-    EXPECT_EQ(m.host.calls_to("deliver_message"),
-              (std::vector<std::string>{"deliver_message 1 2000 score \"10150\"",
-                                        "deliver_message 1 2000 brainsCount \"1\""}));
-    EXPECT_EQ(m.host.calls_to("console_print"),
-              std::vector<std::string>{
-                  "console_print \"award_extra_lives 2000 9900.000000 10150.000000\""});
+    // Crossing 10000 points earns the player's first extra life.
+    EXPECT_EQ(
+        m.host.calls_to("deliver_message"),
+        (std::vector<std::string>{
+            "deliver_message 1 2000 score \"10150\"", "deliver_message 1 2000 brainsCount \"1\"",
+            "deliver_message 1 2000 sound \"SPExtra\"", "deliver_message 1 2000 lives \"1\""}));
+    EXPECT_EQ(local.lives, 1);
 }
 
 }  // namespace

@@ -227,7 +227,7 @@ TEST(TankDestroyed, BotsComeBackAtOnceAndSelfDrivingPlayersByTimer) {
     const std::uint16_t heavy_def = add_entry(m.host.data.tanks, heavy);
     const PlayerId bot = m.add_player("Bot", kNoTeam, ConnectionKind::bot);
     m.player(bot).bot_ai = "BotAI";
-    m.player(bot).tank_def = heavy_def;
+    m.player(bot).bot_def = heavy_def;  // a bot's tank kind
     m.state.bot_tanks.emplace();
     m.give_tank(bot, 100);
     m.host.next_object_id = 150;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,14 +23,18 @@
 #include "game/world.h"
 #include "game/world_events.h"
 #include "gameplay/bots.h"
+#include "gameplay/client_commands.h"
 #include "gameplay/gameplay_data.h"
 #include "gameplay/host_hooks.h"
+#include "gameplay/join_leave.h"
+#include "gameplay/object_events.h"
 #include "gameplay/object_registry.h"
-#include "gameplay/pickups.h"
+#include "gameplay/server_start.h"
 #include "gameplay/server_state.h"
 #include "gameplay/timed_event.h"
 #include "platform/ascii.h"
 #include "support/bot_match.h"
+#include "support/client_load.h"
 
 // The match rules' host over a real running game: tanks are made from their
 // definitions and shapes (cached per kind, as the host does), registered and
@@ -43,9 +48,11 @@ namespace kr::test {
 
 class WorldHost : public gameplay::HostHooks {
 public:
+    // `mission_path` is the rules' name of the mission already in the world
+    // ("missions/kr1_1.ron"): the one mission the host can load.
     WorldHost(engine::Game& game, const engine::LoadedMission& mission,
-              const gameplay::GameplayData& data)
-        : game_(game), mission_(mission), data_(data) {}
+              const gameplay::GameplayData& data, std::string mission_path)
+        : mission_path(std::move(mission_path)), game_(game), mission_(mission), data_(data) {}
 
     // Counts of what reached the host, by operation.
     std::map<std::string, int> counts;
@@ -119,16 +126,21 @@ public:
     void unlist_from_master() override {}
     void set_port_request(std::string_view) override {}
 
-    // Missions: the one loaded mission.
-    bool mission_exists(std::string_view) override { return true; }
-    std::vector<std::string> list_missions(std::optional<std::uint8_t>) override { return {}; }
-    std::string load_mission(std::string_view) override { return ""; }
-    void request_mission_change() override {}
-    bool take_mission_change() override { return false; }
-    bool mission_change_pending() override { return false; }
-    void set_mission(std::string_view) override {}
-    bool has_mission() override { return true; }
-    void unload_mission() override {}
+    // Missions: the one mission the world was loaded with, which the rules
+    // may set and unset; its objects stay in the world throughout.
+    bool mission_exists(std::string_view path) override { return path == mission_path; }
+    std::vector<std::string> list_missions(std::optional<std::uint8_t>) override {
+        return {mission_path};
+    }
+    std::string load_mission(std::string_view path) override {
+        return path == mission_path ? mission_title : std::string();
+    }
+    void request_mission_change() override { change_pending_ = true; }
+    bool take_mission_change() override { return std::exchange(change_pending_, false); }
+    bool mission_change_pending() override { return change_pending_; }
+    void set_mission(std::string_view path) override { mission_set_ = path == mission_path; }
+    bool has_mission() override { return mission_set_; }
+    void unload_mission() override { mission_set_ = false; }
     std::string mission_music_track() override { return ""; }
     std::optional<std::vector<gameplay::GroupMember>> mission_group_members(
         std::string_view name) override {
@@ -279,8 +291,11 @@ public:
                              std::span<const gameplay::TeamNamePair>) override {}
     void set_player_text(gameplay::PlayerId, std::string_view) override {}
 
-    std::map<gameplay::SettingKey, std::string> settings;
+    std::map<gameplay::SettingKey, std::string> settings{
+        {gameplay::SettingKey::display_on_master, "never"}};
     std::optional<gameplay::PlayerId> connected;
+    std::string mission_path;
+    std::string mission_title = "Test Mission";
 
 private:
     std::uint32_t now_ms_value() const {
@@ -331,65 +346,75 @@ private:
     const engine::LoadedMission& mission_;
     const gameplay::GameplayData& data_;
     std::uint32_t next_timer_ = 1;
+    bool change_pending_ = false;
+    bool mission_set_ = false;
     std::map<std::uint32_t, std::uint32_t> due_;
     std::set<std::pair<std::uint32_t, std::uint32_t>> queue_;
     std::map<std::string, game::SharedTankParams> tanks_;
     std::map<std::string, game::SharedBotParams> brains_;
 };
 
-// What the rules did over the run.
+// What a run showed, counted from the world's events beside the rules.
 struct RuleTally {
-    int pickups = 0;
+    int pickups = 0;  // power-ups of a known class entered by a known tank
     int fired = 0;
-    int hits = 0;
-    int kills = 0;
-    int respawns = 0;
+    int hits = 0;    // damage by another tank
+    int kills = 0;   // tanks destroyed by another tank
+    int losses = 0;  // known tanks destroyed, by anything
 };
 
-// The world's events as the rules take them, as the engine's game step
-// hands them over: a power-up entry goes to the
-// pick-up rule with the spot's class, a destroyed bot tank gets its bot a new
-// tank, and a wreck that left the world leaves the rules' links.
-inline void hand_events_to_rules(gameplay::ServerState& state, WorldHost& host, engine::Game& game,
-                                 const std::vector<game::WorldEvent>& events, RuleTally& tally) {
-    const gameplay::GameplayData& data = host.game_data();
+inline void tally_step(const engine::Game& game, const gameplay::GameplayData& data,
+                       std::span<const game::WorldEvent> events, RuleTally& tally) {
     for (const game::WorldEvent& event : events) {
-        if (const auto* entered = std::get_if<game::PowerUpEntered>(&event)) {
-            const gameplay::ObjectEntry* spot =
-                gameplay::object_by_link(game.registry, gameplay::kMapObjectLink, entered->object);
-            const gameplay::ObjectEntry* tank =
-                gameplay::object_by_tank_handle(game.registry, entered->tank);
-            if (spot == nullptr || tank == nullptr) {
-                continue;
-            }
-            if (const gameplay::DefIndex power_up = data.power_ups.find(spot->def_name)) {
-                ++tally.pickups;
-                gameplay::update_pickups(state, host, *power_up, spot->id, tank->id);
-            }
-        } else if (const auto* killed = std::get_if<game::KilledTank>(&event)) {
-            tally.kills += killed->attacker && *killed->attacker != killed->tank;
-            const gameplay::ObjectEntry* tank =
-                gameplay::object_by_tank_handle(game.registry, killed->tank);
-            if (tank == nullptr) {
-                continue;
-            }
-            const auto [present, player] = gameplay::player_of_tank(state, tank->id);
-            if (present && state.players.at(player).bot_ai) {
-                ++tally.respawns;
-                gameplay::spawn_bot_tank(state, host, player);
-            }
-        } else if (const auto* removed = std::get_if<game::Removed>(&event)) {
-            if (const gameplay::ObjectEntry* tank =
-                    gameplay::object_by_tank_handle(game.registry, removed->tank)) {
-                const gameplay::ObjectId id = tank->id;
-                gameplay::remove_object_links(state, host, id);
-                gameplay::unregister_object(game.registry, id);
-            }
-        } else if (std::holds_alternative<game::Fired>(event)) {
+        if (std::holds_alternative<game::Fired>(event)) {
             ++tally.fired;
         } else if (const auto* damaged = std::get_if<game::Damaged>(&event)) {
             tally.hits += damaged->attacker && *damaged->attacker != damaged->tank;
+        } else if (const auto* killed = std::get_if<game::KilledTank>(&event)) {
+            tally.kills += killed->attacker && *killed->attacker != killed->tank;
         }
+    }
+    for (const gameplay::ObjectEvent& event :
+         gameplay::translate_world_events_for_rules(game.registry, events)) {
+        if (const auto* entered = std::get_if<gameplay::object_event::PowerUpEntered>(&event)) {
+            tally.pickups += data.power_ups.find(entered->name).has_value();
+        } else {
+            tally.losses += std::holds_alternative<gameplay::object_event::KilledTank>(event);
+        }
+    }
+}
+
+// Starts a network match on the host's mission through the rules, as a
+// dedicated server would, and has one client join it and walk the load
+// phases, so that the round starts and the bots get their tanks. Returns the
+// client's id.
+inline gameplay::PlayerId start_match_with_client(gameplay::ServerState& state, WorldHost& host,
+                                                  std::string_view client_name) {
+    gameplay::createServer(state, host, true, host.mission_path);
+    const gameplay::PlayerId client =
+        gameplay::add_match_player(state, host, gameplay::ConnectionKind::remote_client);
+    host.connected = client;
+    gameplay::client_enters_game(state, host, client, client_name, "", "1");
+    acknowledge_load_phases(state, host, client);
+    return client;
+}
+
+// One server step: the world, the rules with the step's events, the timers
+// that are due. The client presses SPACE as soon as its tank is a wreck.
+inline void step_match(gameplay::ServerState& state, WorldHost& host, engine::Game& game,
+                       std::optional<gameplay::PlayerId> client, RuleTally& tally) {
+    const std::vector<game::WorldEvent> events = game::step_world(game.world);
+    tally_step(game, host.game_data(), events, tally);
+    gameplay::handle_step_events(state, host, game.registry, events,
+                                 static_cast<std::uint64_t>(game.world.clock_ms));
+    host.run_due(state);
+    if (!client) {
+        return;
+    }
+    const auto player = state.players.find(*client);
+    if (player != state.players.end() && player->second.tank &&
+        host.tank_is_destroyed(*player->second.tank)) {
+        gameplay::handle_client_command(state, host, *client, gameplay::SpawnPlayer{});
     }
 }
 
