@@ -6,13 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include "gameplay/client_commands.h"
 #include "gameplay/host_hooks.h"
 #include "gameplay/mission_phases.h"
-#include "gameplay/power_ups.h"
+#include "gameplay/pickups.h"
 #include "gameplay/round_start.h"
 #include "gameplay/scale_table.h"
 #include "gameplay/server_start.h"
 #include "gameplay/spawn_points.h"
+#include "gameplay/tank_destruction.h"
 #include "gameplay/timed_event.h"
 #include "support/client_load.h"
 #include "support/recording_host.h"
@@ -24,6 +26,8 @@ using test::RecordingHost;
 
 constexpr const char* kFirst = "missions/kr1_1.ron";
 constexpr const char* kSecond = "missions/kr1_2.ron";
+constexpr std::uint16_t kHealth = 0;
+constexpr std::uint16_t kTestPowerup = 1;
 
 void add_tank_kind(GameplayData& data, const std::string& name) {
     data.tanks.index[name] = static_cast<std::uint16_t>(data.tanks.entries.size());
@@ -39,6 +43,10 @@ RecordingHost two_mission_host() {
     host.missions = {{kFirst, "Green Hills"}, {kSecond, "Blue Lake"}};
     host.set(SettingKey::map_rotation, "kr1_1, kr1_2");
     add_tank_kind(host.data, "GoldHeavyTank");
+    host.data.power_ups.index["health"] = kHealth;
+    host.data.power_ups.index["testpowerup"] = kTestPowerup;
+    host.data.power_ups.entries = {PowerUpEntry{"Health", {}, {}, {}, {}, PickupKind::health},
+                                   PowerUpEntry{"TestPowerup", {}, {}, {}, {}, PickupKind::other}};
     host.log_fires = true;
     return host;
 }
@@ -131,16 +139,28 @@ TEST(MatchFlow, ANetworkServerRunsARoundIntoTheNextMission) {
     EXPECT_EQ(state.players[first].phase, 4);
     EXPECT_EQ(state.players[first].tank, 1u);
 
-    // A respawn replaces the tank; a power-up taken comes back 5 s later.
+    // The tank is destroyed with no killer: the player is told to press
+    // SPACE, and its SpawnPlayer brings a new tank while the wreck stays.
     host.advance_to(20000, state);
-    respawn_player(state, host, first);
+    host.destroyed_tanks.insert(1);
+    tank_destroyed(state, host, 1, 0, 0);
+    EXPECT_EQ(state.players[first].tank, 1u);
+    EXPECT_EQ(state.players[first].deaths, 1u);
+    handle_client_command(state, host, first, SpawnPlayer{});
     EXPECT_EQ(state.players[first].tank, 3u);
-    EXPECT_FALSE(host.objects.contains(1));
+    expect_in_order(
+        host.calls,
+        {sent(first, ServerMessage{MessageText::tagged("%1 has been eliminated!"),
+                                   MsgClientKilled{MessageText{}, MessageText{}}}),
+         sent(first, CenterPrint{MessageText::plain(kBrainSeparatedText), "0", "1", false}),
+         "spawn_tank 0 1 2003 -> 3", "set_control_object 2003 3"});
+
+    // A health pack taken heals and becomes a test power-up 5 s later.
     host.advance_to(30000, state);
-    update_pickups(state, host, 4, 500, 3);
+    update_pickups(state, host, kHealth, 500, 3);
     host.advance_to(40000, state);
-    expect_in_order(host.calls, {"remove_object 1", "spawn_tank 0 1 2003 -> 3",
-                                 "fire ReEnableObject 35000", "set_object_def_b 500 4"});
+    expect_in_order(host.calls, {"damage_tank_by_text 3 -100", "fire ReEnableObject 35000",
+                                 "set_object_def_b 500 " + std::to_string(kTestPowerup)});
 
     // A client entering late gets the time that is left.
     host.advance_to(600000, state);
