@@ -14,4 +14,9 @@ std::optional<std::uint32_t> start_campaign_ticks(ServerState&, HostHooks&) {
 
 void spawn_level_bots(ServerState&, HostHooks&) {}
 
+void campaign_tick(ServerState&, HostHooks&) {}
+
+// A destroyed tank changes nothing until the campaign is played.
+void campaign_tank_destroyed(ServerState&, HostHooks&, ObjectId, bool, ObjectId) {}
+
 }  // namespace kr::gameplay

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "gameplay/object_registry.h"
 #include "gameplay/server_state.h"
 
 // The solo campaign's entry points that the match flow calls. The campaign
@@ -20,5 +21,10 @@ void load_tank_scales(ServerState& state, HostHooks& host);
 std::optional<std::uint32_t> start_campaign_ticks(ServerState& state, HostHooks& host);
 // The level's first enemies (and its boss), placed when the round starts.
 void spawn_level_bots(ServerState& state, HostHooks& host);
+// The campaign's 5-second tick while a level runs.
+void campaign_tick(ServerState& state, HostHooks& host);
+// A tank destroyed in a campaign level.
+void campaign_tank_destroyed(ServerState& state, HostHooks& host, ObjectId victim, bool killer_ok,
+                             ObjectId killer);
 
 }  // namespace kr::gameplay

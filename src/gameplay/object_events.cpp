@@ -1,7 +1,7 @@
 #include "gameplay/object_events.h"
 
 #include "gameplay/host_hooks.h"
-#include "gameplay/power_ups.h"
+#include "gameplay/pickups.h"
 #include "gameplay/tank_destruction.h"
 #include "gameplay/target_practice.h"
 

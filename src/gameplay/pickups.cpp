@@ -5,12 +5,12 @@
 #include <string>
 
 #include "game/random.h"
+#include "gameplay/broadcast.h"
 #include "gameplay/host_hooks.h"
-#include "gameplay/practice_ball.h"
-#include "gameplay/spawn_points.h"
 #include "gameplay/score_notice.h"
 #include "gameplay/script_text.h"
-#include "gameplay/broadcast.h"
+#include "gameplay/spawn_points.h"
+#include "gameplay/target_practice.h"
 #include "gameplay/timed_event.h"
 #include "platform/panic.h"
 

@@ -5,10 +5,10 @@
 
 #include "gameplay/bots.h"
 #include "gameplay/broadcast.h"
+#include "gameplay/campaign.h"
 #include "gameplay/host_hooks.h"
 #include "gameplay/kill_stats.h"
 #include "gameplay/score_notice.h"
-#include "gameplay/solo_campaign.h"
 #include "gameplay/target_practice.h"
 #include "gameplay/timed_event.h"
 

@@ -1,5 +1,9 @@
 #include "gameplay/target_practice.h"
 
+#include <vector>
+
+#include "gameplay/host_hooks.h"
+
 namespace kr::gameplay {
 
 std::optional<std::string> practice_ball_data(HostHooks&) {
@@ -10,5 +14,18 @@ std::optional<std::string> practice_ball_data(HostHooks&) {
 void target_destroyed(ServerState&, HostHooks&, ObjectId, bool, ObjectId) {}
 
 void reset_ball(ServerState&, HostHooks&, ObjectId) {}
+
+void send_target_practice_done(ServerState& state, HostHooks& host) {
+    const std::vector<PlayerId> clients = state.client_ids;
+    for (const PlayerId id : clients) {
+        host.deliver_message(kTargetPlayer, id, HudCommand{HudKind::targetPracticeDone, ""});
+    }
+}
+
+// Until the ball rules arrive a goal leaves the ball where the scorer
+// dropped it.
+void place_ball(ServerState&, HostHooks&, ObjectId) {}
+
+void return_practice_ball(HostHooks&, ObjectId) {}
 
 }  // namespace kr::gameplay

@@ -6,9 +6,10 @@
 #include "gameplay/object_registry.h"
 #include "gameplay/server_state.h"
 
-// Target practice: the practice ball and the targets. The rules of the mode
-// come with their own work; these are the points the rest of the match calls,
-// and until then no mission has a practice ball.
+// Target practice and the ball: the practice ball, the targets and the ball
+// of the ball games. The rules of the mode come with their own work; these
+// are the points the rest of the match calls, and until then no mission has
+// a practice ball and a ball stays where it is.
 namespace kr::gameplay {
 
 struct HostHooks;
@@ -22,5 +23,11 @@ void target_destroyed(ServerState& state, HostHooks& host, ObjectId victim, bool
 
 // A ball the world reports out of bounds.
 void reset_ball(ServerState& state, HostHooks& host, ObjectId ball);
+// The HUD command targetPracticeDone to every client, in list order.
+void send_target_practice_done(ServerState& state, HostHooks& host);
+// Puts the ball back into play after a goal.
+void place_ball(ServerState& state, HostHooks& host, ObjectId ball);
+// Sends the practice ball back to its start.
+void return_practice_ball(HostHooks& host, ObjectId ball);
 
 }  // namespace kr::gameplay

@@ -1,10 +1,13 @@
 #include "gameplay/bots.h"
+#include "gameplay/campaign.h"
 #include "gameplay/host_hooks.h"
-#include "gameplay/player_names.h"
 #include "gameplay/match_flow.h"
+#include "gameplay/player_names.h"
 #include "gameplay/server_state.h"
 #include "gameplay/spawn_points.h"
+#include "gameplay/target_practice.h"
 #include "gameplay/timed_event.h"
+#include "gameplay/vote.h"
 
 namespace kr::gameplay {
 
@@ -32,8 +35,14 @@ void dispatch_timed_event(ServerState& state, HostHooks& host, std::uint32_t tim
         case TimedEventKind::NextMission:
             load_next_mission(state, host);
             break;
+        case TimedEventKind::CampaignTick:
+            campaign_tick(state, host);
+            break;
         case TimedEventKind::EndGame:
             endGame(state, host);
+            break;
+        case TimedEventKind::TargetPracticeDone:
+            send_target_practice_done(state, host);
             break;
         case TimedEventKind::ResetDefaults:
             reset_server_defaults(state, host);
@@ -75,9 +84,10 @@ void dispatch_timed_event(ServerState& state, HostHooks& host, std::uint32_t tim
                 respawn_player(state, host, event.subject);
             }
             break;
-        // The round clock, mission flow, bots, summary, campaign,
-        // target practice and vote kinds act through rules that land with
-        // their own files; until each is wired here its event does nothing.
+        case TimedEventKind::VoteTimeout:
+            fail_vote(state, host, "time is up");
+            break;
+        // A code of no known kind does nothing.
         default:
             break;
     }

@@ -111,6 +111,23 @@ TEST(RecordingHost, FiresDueTimersByDueTimeThenIdThroughTheDispatcher) {
     EXPECT_TRUE(host.pending_timers().empty());
 }
 
+TEST(TimedEvent, TargetPracticeDoneTellsEveryClientAndAVoteTimeoutWithoutAVoteDoesNothing) {
+    RecordingHost host;
+    ServerState state = new_server_state();
+    const PlayerId a = add_match_player(state, host, ConnectionKind::local_client);
+    const PlayerId b = add_match_player(state, host, ConnectionKind::remote_client);
+    schedule_timed_event(state, host, 10, encode_timed_event(K::TargetPracticeDone));
+    schedule_timed_event(state, host, 10, encode_timed_event(K::VoteTimeout));
+    host.calls.clear();
+    host.advance_to(10, state);
+    const std::string done = RecordingHost::describe(HudCommand{HudKind::targetPracticeDone, ""});
+    EXPECT_EQ(host.calls_to("deliver_message"),
+              (std::vector<std::string>{"deliver_message 1 " + std::to_string(a) + " " + done,
+                                        "deliver_message 1 " + std::to_string(b) + " " + done}));
+    EXPECT_EQ(host.calls_to("send_to_player").size(), 0u);
+    EXPECT_TRUE(state.timers.empty());
+}
+
 TEST(ServerState, PlayersDrawIdsFromTheOneCounterAndListOnlyClientKinds) {
     RecordingHost host;
     host.now = 77;
