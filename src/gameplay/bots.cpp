@@ -5,10 +5,10 @@
 #include <string>
 #include <utility>
 
+#include "gameplay/broadcast.h"
 #include "gameplay/host_hooks.h"
 #include "gameplay/join_leave.h"
 #include "gameplay/spawn_points.h"
-#include "gameplay/broadcast.h"
 #include "platform/panic.h"
 
 namespace kr::gameplay {
@@ -29,22 +29,6 @@ const std::array<BuiltinBot, 10> kBuiltinBots = {{
 namespace {
 
 constexpr std::size_t kDefaultRosterRows = 6;
-
-const Team* team_with_index(const ServerState& state, std::uint8_t index) {
-    if (!state.team_table) {
-        return nullptr;
-    }
-    for (const Team& team : *state.team_table) {
-        if (team.index == index) {
-            return &team;
-        }
-    }
-    return nullptr;
-}
-
-Team* team_with_index(ServerState& state, std::uint8_t index) {
-    return const_cast<Team*>(team_with_index(std::as_const(state), index));
-}
 
 // Whether the slot's team text names a team whose id is team_id.
 bool slot_in_team(const ServerState& state, const BotSlot& slot, std::int32_t team_id) {

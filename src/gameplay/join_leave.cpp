@@ -108,14 +108,9 @@ void client_enters_game(ServerState& state, HostHooks& host, PlayerId player, st
             index = lightest_team(state);
         }
         record.team = index;
-        if (index != kNoTeam && state.team_table) {
-            for (Team& t : *state.team_table) {
-                if (t.index == index) {
-                    if (std::find(t.members.begin(), t.members.end(), player) == t.members.end()) {
-                        t.members.push_back(player);
-                    }
-                    break;
-                }
+        if (Team* t = team_with_index(state, index)) {
+            if (std::find(t->members.begin(), t->members.end(), player) == t->members.end()) {
+                t->members.push_back(player);
             }
         }
     }

@@ -45,16 +45,8 @@ void add_membership(const ServerState& state, TeamMemberships& memberships, Play
 }  // namespace
 
 std::optional<std::uint32_t> team_id_of(const ServerState& state, PlayerId player) {
-    const auto found = state.players.find(player);
-    if (found == state.players.end() || found->second.team == kNoTeam || !state.team_table) {
-        return std::nullopt;
-    }
-    for (const Team& team : *state.team_table) {
-        if (team.index == found->second.team) {
-            return team.id;
-        }
-    }
-    return std::nullopt;
+    const Team* team = team_of_player(state, player);
+    return team != nullptr ? std::optional<std::uint32_t>(team->id) : std::nullopt;
 }
 
 bool counts_as_kill(const ServerState& state, std::optional<PlayerId> victim, PlayerId killer) {

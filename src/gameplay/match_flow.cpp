@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "gameplay/campaign.h"
-#include "gameplay/player_names.h"
 #include "gameplay/host_hooks.h"
 #include "gameplay/mission_phases.h"
+#include "gameplay/player_names.h"
 #include "gameplay/script_text.h"
 #include "gameplay/server_start.h"
 #include "gameplay/timed_event.h"
@@ -18,14 +18,6 @@ namespace kr::gameplay {
 
 namespace {
 
-void cancel_optional_timer(ServerState& state, HostHooks& host,
-                           std::optional<std::uint32_t>& timer) {
-    if (timer) {
-        cancel_timed_event(state.timers, host, *timer);
-        timer.reset();
-    }
-}
-
 void file_round_event(ServerState& state, HostHooks& host, std::uint32_t delay_ms,
                       TimedEventKind kind) {
     state.round_timer = schedule_timed_event(state, host, delay_ms, encode_timed_event(kind));
@@ -34,10 +26,6 @@ void file_round_event(ServerState& state, HostHooks& host, std::uint32_t delay_m
 bool is_connected_client(const MatchPlayer& player) {
     return player.kind == ConnectionKind::local_client ||
            player.kind == ConnectionKind::remote_client;
-}
-
-std::string optional_count_text(const std::optional<std::uint32_t>& count) {
-    return count ? std::to_string(*count) : std::string();
 }
 
 // The round results a client keeps, in a form that is not read as plain
@@ -178,8 +166,8 @@ void endGame(ServerState& state, HostHooks& host) {
         host.console_error("endGame: No game running!");
         return;
     }
-    cancel_optional_timer(state, host, state.round_timer);
-    cancel_optional_timer(state, host, state.campaign_timer);
+    cancel_held_timer(state.timers, host, state.round_timer);
+    cancel_held_timer(state.timers, host, state.campaign_timer);
     if (state.vote) {
         fail_vote(state, host, "the round is over");
     }
@@ -213,7 +201,7 @@ void end_mission(ServerState& state, HostHooks& host) {
         return;
     }
     host.console_print("*** ENDING MISSION");
-    cancel_optional_timer(state, host, state.round_timer);
+    cancel_held_timer(state.timers, host, state.round_timer);
     state.game_running = false;
     state.round_over = false;
     const std::vector<PlayerId> clients = state.client_ids;
@@ -269,7 +257,7 @@ void arm_round_now(ServerState& state, HostHooks& host) {
         return;
     }
     state.round_over = true;
-    cancel_optional_timer(state, host, state.round_timer);
+    cancel_held_timer(state.timers, host, state.round_timer);
     file_round_event(state, host, 0, TimedEventKind::RoundEnd);
 }
 

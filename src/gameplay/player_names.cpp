@@ -86,16 +86,8 @@ std::string player_clean_name(const std::map<PlayerId, MatchPlayer>& players, Pl
 }
 
 std::string player_team_letter(const ServerState& state, PlayerId player) {
-    const auto found = state.players.find(player);
-    if (found == state.players.end() || found->second.team == kNoTeam || !state.team_table) {
-        return "";
-    }
-    for (const Team& team : *state.team_table) {
-        if (team.index == found->second.team) {
-            return take_chars(team.colour, 1);
-        }
-    }
-    return "";
+    const Team* team = team_of_player(state, player);
+    return team != nullptr ? take_chars(team->colour, 1) : "";
 }
 
 void refresh_player_summary(ServerState& state) {

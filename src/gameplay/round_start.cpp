@@ -8,8 +8,8 @@
 #include "gameplay/bots.h"
 #include "gameplay/campaign.h"
 #include "gameplay/host_hooks.h"
-#include "gameplay/spawn_points.h"
 #include "gameplay/script_text.h"
+#include "gameplay/spawn_points.h"
 #include "gameplay/target_practice.h"
 #include "gameplay/timed_event.h"
 #include "gameplay/vector_text.h"
@@ -39,10 +39,6 @@ void arm_round_clock(ServerState& state, HostHooks& host) {
 
 void send_hud(HostHooks& host, PlayerId player, HudKind kind, std::string value) {
     host.deliver_message(kTargetPlayer, player, HudCommand{kind, std::move(value)});
-}
-
-std::string optional_count_text(const std::optional<std::uint32_t>& count) {
-    return count ? std::to_string(*count) : std::string();
 }
 
 void start_campaign_hud(ServerState& state, HostHooks& host, PlayerId player) {

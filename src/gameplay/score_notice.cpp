@@ -15,18 +15,6 @@ double clamped_change(double old_score, double delta) {
     return old_score < -delta ? -old_score : delta;
 }
 
-Team* team_entry(ServerState& state, std::uint8_t index) {
-    if (index == kNoTeam || !state.team_table) {
-        return nullptr;
-    }
-    for (Team& team : *state.team_table) {
-        if (team.index == index) {
-            return &team;
-        }
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 void score_notice(ServerState& state, HostHooks& host, std::optional<PlayerId> player, double delta,
@@ -46,7 +34,7 @@ void score_notice(ServerState& state, HostHooks& host, std::optional<PlayerId> p
         record->score_total = record->score_total.value_or(0.0) + change;
     }
     // A record that keeps no scores still moves its team's.
-    Team* team = record != nullptr ? team_entry(state, record->team) : nullptr;
+    Team* team = record != nullptr ? team_with_index(state, record->team) : nullptr;
     if (team != nullptr) {
         const double change = clamped_change(team->score, team_delta);
         team->score += change;

@@ -150,4 +150,8 @@ std::string format_wait_time(std::uint32_t ms) {
     return std::to_string(seconds / 60u) + ":" + (rest < 10u ? "0" : "") + std::to_string(rest);
 }
 
+std::string optional_count_text(const std::optional<std::uint32_t>& count) {
+    return count ? std::to_string(*count) : std::string();
+}
+
 }  // namespace kr::gameplay

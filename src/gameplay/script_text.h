@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,9 @@
 // clean-ups of names, chat lines and notices. Characters are Unicode scalar
 // values; a malformed UTF-8 byte counts as one character.
 namespace kr::gameplay {
+
+// A counter in decimal; the empty text for an absent one.
+std::string optional_count_text(const std::optional<std::uint32_t>& count);
 
 // At most three decimals, rounded to nearest from the exact binary value (a
 // tie to the even digit), trailing zeros and point removed; "0" for a value

@@ -8,10 +8,10 @@
 #include "game/random.h"
 #include "gameplay/bots.h"
 #include "gameplay/campaign.h"
-#include "gameplay/player_names.h"
 #include "gameplay/host_hooks.h"
 #include "gameplay/join_leave.h"
 #include "gameplay/match_flow.h"
+#include "gameplay/player_names.h"
 #include "gameplay/scale_table.h"
 #include "gameplay/timed_event.h"
 #include "platform/ascii.h"
@@ -19,14 +19,6 @@
 namespace kr::gameplay {
 
 namespace {
-
-void cancel_optional_timer(ServerState& state, HostHooks& host,
-                           std::optional<std::uint32_t>& timer) {
-    if (timer) {
-        cancel_timed_event(state.timers, host, *timer);
-        timer.reset();
-    }
-}
 
 // An index in 0..count-1 drawn from the rules' generator.
 std::size_t draw_index(ServerState& state, std::size_t count) {
@@ -165,8 +157,8 @@ void reset_roster(ServerState& state, HostHooks& host) {
     state.team_table.reset();
     publish_match_lists(state, host);
     state.target_practice = false;
-    cancel_optional_timer(state, host, state.round_timer);
-    cancel_optional_timer(state, host, state.campaign_timer);
+    cancel_held_timer(state.timers, host, state.round_timer);
+    cancel_held_timer(state.timers, host, state.campaign_timer);
     if (flag_set(state.solo_campaign)) {
         state.solo_campaign = false;
         host.set_scale_table(default_scale_table());

@@ -91,16 +91,30 @@ std::uint8_t team_index_of(const ServerState& state, std::string_view text) {
     return kNoTeam;
 }
 
-std::string team_name_by_index(const ServerState& state, std::uint8_t index) {
+const Team* team_with_index(const ServerState& state, std::uint8_t index) {
     if (index == kNoTeam || !state.team_table) {
-        return "";
+        return nullptr;
     }
     for (const Team& team : *state.team_table) {
         if (team.index == index) {
-            return team.colour;
+            return &team;
         }
     }
-    return "";
+    return nullptr;
+}
+
+Team* team_with_index(ServerState& state, std::uint8_t index) {
+    return const_cast<Team*>(team_with_index(std::as_const(state), index));
+}
+
+const Team* team_of_player(const ServerState& state, PlayerId player) {
+    const auto found = state.players.find(player);
+    return found == state.players.end() ? nullptr : team_with_index(state, found->second.team);
+}
+
+std::string team_name_by_index(const ServerState& state, std::uint8_t index) {
+    const Team* team = team_with_index(state, index);
+    return team != nullptr ? team->colour : "";
 }
 
 void add_mission_object(ServerState& state, ObjectId object) {

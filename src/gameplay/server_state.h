@@ -290,6 +290,12 @@ MatchPlayer* find_client_player(ServerState& state, std::uint32_t target_kind, P
 // 2 for an empty text, without teams, or when no team's name (ASCII case
 // ignored) or decimal id matches.
 std::uint8_t team_index_of(const ServerState& state, std::string_view text);
+// The first team of team_table with that index; none for kNoTeam or without
+// a table.
+const Team* team_with_index(const ServerState& state, std::uint8_t index);
+Team* team_with_index(ServerState& state, std::uint8_t index);
+// The team of the player's record; none without a record, a team or a table.
+const Team* team_of_player(const ServerState& state, PlayerId player);
 // The colour word of the first team with that index; "" otherwise.
 std::string team_name_by_index(const ServerState& state, std::uint8_t index);
 

@@ -57,6 +57,13 @@ void cancel_timed_event(TimerMap& timers, HostHooks& host, std::uint32_t timer_i
     host.cancel_event(timer_id);
 }
 
+void cancel_held_timer(TimerMap& timers, HostHooks& host, std::optional<std::uint32_t>& timer) {
+    if (timer) {
+        cancel_timed_event(timers, host, *timer);
+        timer.reset();
+    }
+}
+
 std::vector<std::uint32_t> reenable_timers_of(const TimerMap& timers,
                                               std::span<const std::uint32_t> objects) {
     return select_timers(timers, [&](const TimedEventParts& e) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -81,6 +82,8 @@ std::uint32_t schedule_timed_event(ServerState& state, HostHooks& host, std::uin
 
 // Cancels one timer: removes it from the map and tells the host.
 void cancel_timed_event(TimerMap& timers, HostHooks& host, std::uint32_t timer_id);
+// Cancels the timer a field holds, if any, and empties the field.
+void cancel_held_timer(TimerMap& timers, HostHooks& host, std::optional<std::uint32_t>& timer);
 
 // Selections, each in ascending timer id; the cancel helpers take the whole
 // selection before the first removal, so the walk does not see its own
