@@ -33,6 +33,8 @@ void createServer(ServerState& state, HostHooks& host, bool multiplayer, std::st
         return;
     }
     reset_server(state, host);
+    // Every player and bot is gone by now; the count starts again with them.
+    state.player_count = 0;
     state.mission_counter = 0;
     state.multiplayer = multiplayer;
     state.local_ai_driving = false;

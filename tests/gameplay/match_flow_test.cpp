@@ -364,6 +364,23 @@ TEST(ServerStart, MasterListingUnlessTheSettingSaysNever) {
     }
 }
 
+TEST(ServerStart, ASecondStartCountsTheRosterOnce) {
+    // Starting again drops the old bots and makes the roster anew; a count
+    // carried over would fill the server before anybody joins.
+    RecordingHost host = two_mission_host();
+    ServerState state = new_server_state();
+    state.bot_roster = {new_bot_slot("GoldHeavyTank", "Ann", ""),
+                        new_bot_slot("GoldHeavyTank", "Ben", "")};
+    createServer(state, host, true, kFirst);
+    const std::uint32_t first = state.player_count;
+    ASSERT_GT(first, 0u);
+    ASSERT_TRUE(state.bot_ids.has_value());
+    EXPECT_EQ(first, state.bot_ids->size());
+    createServer(state, host, true, kFirst);
+    EXPECT_EQ(state.player_count, first);
+    EXPECT_EQ(state.bot_ids->size(), first);
+}
+
 TEST(ServerStart, RotationSettingBecomesMissionPathsWithoutRepeats) {
     RecordingHost host;
     host.missions = {{kFirst, "a"}, {kSecond, "b"}};
