@@ -10,19 +10,9 @@
 #include "gameplay/script_text.h"
 #include "gameplay/spawn_points.h"
 #include "gameplay/vote.h"
+#include "platform/overload.h"
 
 namespace kr::gameplay {
-
-namespace {
-
-template <class... F>
-struct Overload : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
-
-}  // namespace
 
 void handle_client_command(ServerState& state, HostHooks& host, PlayerId player,
                            const ClientCommand& command) {

@@ -8,6 +8,7 @@
 
 #include "gameplay/host_hooks.h"
 #include "gameplay/script_text.h"
+#include "platform/overload.h"
 #include "platform/panic.h"
 
 namespace kr::gameplay {
@@ -71,13 +72,6 @@ std::optional<ScriptedMessageKind> named_kind(std::string_view name, const KindA
     }
     return std::nullopt;
 }
-
-template <class... F>
-struct Overload : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
 
 }  // namespace
 
