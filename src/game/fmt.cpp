@@ -133,6 +133,13 @@ LenientNumberStart lenient_number_start(std::string_view text) {
     return start;
 }
 
+float parse_f32_text(std::string_view text) {
+    if (text.size() >= kScriptLongText) {
+        return 0.0f;
+    }
+    return static_cast<float>(parse_number_lenient(text));
+}
+
 double parse_number_lenient(std::string_view text) {
     auto [pos, negative] = lenient_number_start(text);
     const std::size_t int_start = pos;

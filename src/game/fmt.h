@@ -29,6 +29,13 @@ std::string format_f32(float x);
 // infinity and too small zero, each of the number's sign.
 double parse_number_lenient(std::string_view text);
 
+// The scripts' number reads give 0 for a text of this many bytes or more.
+inline constexpr std::size_t kScriptLongText = 256;
+
+// The lenient number at 32-bit precision, as the earlier game's scripts read
+// a value; 0 for a long text (kScriptLongText).
+float parse_f32_text(std::string_view text);
+
 // Where the lenient readers' number begins: after ASCII white space and one
 // optional sign, whose being "-" `negative` tells.
 struct LenientNumberStart {

@@ -21,6 +21,13 @@ void load_tank_scales(ServerState& state, HostHooks& host);
 std::optional<std::uint32_t> start_campaign_ticks(ServerState& state, HostHooks& host);
 // The level's first enemies (and its boss), placed when the round starts.
 void spawn_level_bots(ServerState& state, HostHooks& host);
+// Pushes the level's scale table again for damage s1, armour s2 and fire s3.
+void set_level_scales(ServerState& state, HostHooks& host, float damage, float armour, float fire);
+// One enemy bot of the named tank class, or of a class the level draws.
+void spawn_enemy_bot(ServerState& state, HostHooks& host,
+                     const std::optional<std::string>& tank_class);
+// Starts the countdown to the next enemy wave again.
+void reset_spawn_countdown(ServerState& state);
 // The campaign's 5-second tick while a level runs.
 void campaign_tick(ServerState& state, HostHooks& host);
 // A tank destroyed in a campaign level.

@@ -34,14 +34,6 @@ bool same_team(const TeamMemberships& memberships, PlayerId a, PlayerId b) {
            first->team_id == second->team_id;
 }
 
-void add_membership(const ServerState& state, TeamMemberships& memberships, PlayerId player) {
-    if (membership_of(memberships, player) != nullptr) {
-        return;
-    }
-    const std::optional<std::uint32_t> team = team_id_of(state, player);
-    memberships.push_back({player, team.has_value(), team.value_or(0)});
-}
-
 }  // namespace
 
 std::optional<std::uint32_t> team_id_of(const ServerState& state, PlayerId player) {
@@ -90,17 +82,20 @@ void handle_host_event(ServerState& state, HostHooks& host, std::span<const Host
                                                    : std::nullopt;
         TeamMemberships memberships;
         if (state.teams) {
+            std::vector<PlayerId> involved;
             if (victim) {
-                add_membership(state, memberships, *victim);
+                involved.push_back(*victim);
             }
             if (killer) {
-                add_membership(state, memberships, *killer);
+                involved.push_back(*killer);
             }
-            if (const auto log = state.damage_log.find(event.b); log != state.damage_log.end()) {
-                for (const DamageHit& hit : log->second) {
-                    add_membership(state, memberships, hit.attacker);
-                }
-            }
+            const auto log = state.damage_log.find(event.b);
+            const std::vector<PlayerId> attackers =
+                damage_attackers(log != state.damage_log.end() ? &log->second : nullptr);
+            involved.insert(involved.end(), attackers.begin(), attackers.end());
+            // A player named twice gets the same membership twice; the first
+            // is the one looked up.
+            memberships = team_memberships(state, involved);
         }
         const std::vector<PlayerId> assists =
             record_kill(state, event.b, victim, killer, now, state.teams, memberships);

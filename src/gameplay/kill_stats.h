@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "gameplay/match_helpers.h"
 #include "gameplay/object_registry.h"
 #include "gameplay/server_state.h"
 
@@ -29,14 +30,6 @@ struct HostEvent {
 
 // A hit older than this when its target is destroyed earns no assist.
 inline constexpr std::uint64_t kAssistWindowMs = 5000;
-
-// The team of each player involved in one kill.
-struct TeamMembership {
-    PlayerId player = 0;
-    bool has_team = false;
-    std::uint32_t team_id = 0;
-};
-using TeamMemberships = std::vector<TeamMembership>;
 
 using DamageLog = std::unordered_map<ObjectId, std::vector<DamageHit>>;
 

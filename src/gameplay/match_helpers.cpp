@@ -1,5 +1,6 @@
 #include "gameplay/match_helpers.h"
 
+#include "assets/field_list.h"
 #include "assets/layout.h"
 #include "game/fmt.h"
 #include "gameplay/host_hooks.h"
@@ -47,6 +48,25 @@ std::vector<PlayerId> voter_ids(const ServerState& state, std::span<const Player
     return select_players(state, ids, [](const MatchPlayer& p) {
         return p.kind == ConnectionKind::local_client || p.kind == ConnectionKind::remote_client;
     });
+}
+
+std::vector<PlayerId> damage_attackers(const std::vector<DamageHit>* hits) {
+    std::vector<PlayerId> out;
+    if (hits != nullptr) {
+        for (const DamageHit& hit : *hits) {
+            out.push_back(hit.attacker);
+        }
+    }
+    return out;
+}
+
+TeamMemberships team_memberships(const ServerState& state, std::span<const PlayerId> ids) {
+    TeamMemberships out;
+    for (PlayerId id : ids) {
+        const Team* team = team_of_player(state, id);
+        out.push_back({id, team != nullptr, team != nullptr ? team->id : 0});
+    }
+    return out;
 }
 
 std::vector<std::uint32_t> team_ids(const ServerState& state) {
@@ -120,6 +140,35 @@ std::vector<ObjectId> mission_object_ids(
         }
     }
     return out;
+}
+
+std::vector<SpotPosition> heal_spot_positions(std::span<const PowerUpSpot> spots) {
+    std::vector<SpotPosition> out;
+    for (const PowerUpSpot& spot : spots) {
+        if (spot.heal) {
+            out.push_back({spot.x, spot.y, spot.z});
+        }
+    }
+    return out;
+}
+
+std::vector<ScaleRow> scale_rows(const std::function<std::optional<ScaleRow>()>& next) {
+    std::vector<ScaleRow> rows;
+    while (std::optional<ScaleRow> row = next()) {
+        rows.push_back(std::move(*row));
+    }
+    return rows;
+}
+
+std::vector<std::string> lowercase_words(std::string_view text) {
+    std::vector<std::string> words;
+    assets::for_each_white_space_word(
+        text, [&](std::string_view word) { words.push_back(to_ascii_lower(word)); });
+    return words;
+}
+
+float message_line_value(std::string_view line) {
+    return static_cast<float>(game::parse_number_lenient(line));
 }
 
 std::string clamp_print_lines(std::string_view text) {

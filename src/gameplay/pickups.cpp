@@ -119,9 +119,11 @@ void brain(ServerState& state, HostHooks& host, ObjectId tank) {
         return;
     }
     MatchPlayer* local = nullptr;
+    PlayerId local_id = 0;
     for (auto& [id, player] : state.players) {
         if (player.kind == ConnectionKind::local_client) {
             local = &player;
+            local_id = id;
             break;
         }
     }
@@ -139,8 +141,8 @@ void brain(ServerState& state, HostHooks& host, ObjectId tank) {
     const double new_score = old_score + brain_points;
     set_campaign_score(state.players, host, target, new_score);
 
-    local->brains = local->brains.value_or(0) + 1;
-    const std::string count = keeps_scores(*local) ? std::to_string(*local->brains) : "";
+    bump_brains_count(state.players, local_id);
+    const std::string count = brains_count_text(state.players, local_id);
     if (target) {
         host.deliver_message(kTargetPlayer, *target, HudCommand{HudKind::brainsCount, count});
     }

@@ -4,23 +4,29 @@
 #include <string>
 
 #include "game/fmt.h"
+#include "gameplay/match_helpers.h"
 
 namespace kr::gameplay {
 
 std::vector<ScaleRow> build_scale_records(const std::array<TankScales, 9>& base,
                                           const std::array<double, 3>& multipliers,
                                           std::size_t first, std::size_t count) {
-    std::vector<ScaleRow> rows;
     const std::size_t end = std::min(base.size(), first + std::min(count, base.size()));
-    for (std::size_t i = first; i < end; ++i) {
-        rows.push_back(ScaleRow{
+    std::size_t i = first;
+    return scale_rows([&]() -> std::optional<ScaleRow> {
+        if (i >= end) {
+            return std::nullopt;
+        }
+        const TankScales& s = base[i];
+        ScaleRow row{
             std::string(kScaleTankKinds[i]),
-            game::format_f64(static_cast<double>(base[i].damage) * multipliers[0]),
-            game::format_f64(static_cast<double>(base[i].armour) * multipliers[1]),
-            game::format_f64(static_cast<double>(base[i].fire) * multipliers[2]),
-        });
-    }
-    return rows;
+            game::format_f64(static_cast<double>(s.damage) * multipliers[0]),
+            game::format_f64(static_cast<double>(s.armour) * multipliers[1]),
+            game::format_f64(static_cast<double>(s.fire) * multipliers[2]),
+        };
+        ++i;
+        return row;
+    });
 }
 
 std::vector<ScaleRow> default_scale_table() {

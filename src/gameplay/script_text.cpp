@@ -13,8 +13,6 @@ namespace kr::gameplay {
 
 namespace {
 
-constexpr std::size_t kLongText = 256;
-
 bool is_script_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -59,15 +57,8 @@ std::string format_script_number(double value) {
     return text;
 }
 
-float parse_f32_text(std::string_view text) {
-    if (text.size() >= kLongText) {
-        return 0.0f;
-    }
-    return static_cast<float>(game::parse_number_lenient(text));
-}
-
 std::int32_t parse_int_text(std::string_view text) {
-    if (text.size() >= kLongText) {
+    if (text.size() >= game::kScriptLongText) {
         return 0;
     }
     std::size_t pos = 0;
@@ -142,6 +133,21 @@ std::string take_chars(std::string_view text, std::size_t n) {
         return true;
     });
     return out;
+}
+
+void bump_brains_count(std::map<PlayerId, MatchPlayer>& players, PlayerId player) {
+    const auto found = players.find(player);
+    if (found != players.end() && keeps_scores(found->second)) {
+        found->second.brains = found->second.brains.value_or(0) + 1;
+    }
+}
+
+std::string brains_count_text(const std::map<PlayerId, MatchPlayer>& players, PlayerId player) {
+    const auto found = players.find(player);
+    if (found == players.end() || !keeps_scores(found->second) || !found->second.brains) {
+        return {};
+    }
+    return std::to_string(static_cast<std::int32_t>(*found->second.brains));
 }
 
 std::string format_wait_time(std::uint32_t ms) {

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "game/fmt.h"
+#include "gameplay/server_state.h"
 
 // How the earlier game's scripts wrote and read numbers, and the small text
 // clean-ups of names, chat lines and notices. Characters are Unicode scalar
@@ -19,8 +23,8 @@ std::string optional_count_text(const std::optional<std::uint32_t>& count);
 std::string format_script_number(double value);
 
 // The lenient number of the text at 32-bit precision; 0 for a text of 256
-// bytes or more.
-float parse_f32_text(std::string_view text);
+// bytes or more. It lives beside the lenient reader for the settings store.
+using game::parse_f32_text;
 
 // The scripts' integer conversion: leading white space, an optional sign,
 // then the digits up to the first other character with 32-bit wrap-around.
@@ -39,5 +43,21 @@ std::string take_chars(std::string_view text, std::size_t n);
 
 // Minutes, ':' and two-digit seconds, the seconds rounded up ("1:01").
 std::string format_wait_time(std::uint32_t ms);
+
+// A collected brain: the record's `brains` plus one (1 when unset); nothing
+// for a missing player or one that keeps no scores. Also known as add_brain.
+void bump_brains_count(std::map<PlayerId, MatchPlayer>& players, PlayerId player);
+// `brains` in decimal, read as signed; empty when unset, for a missing player
+// or one that keeps no scores. Also known as brains_text.
+std::string brains_count_text(const std::map<PlayerId, MatchPlayer>& players, PlayerId player);
+
+// The same operations under the names other callers know them by:
+// format_f64_text is game::format_f64.
+// parse_f64_text is game::parse_number_lenient.
+// truncate_chars is take_chars.
+// differs_ignore_ascii_case is !equals_ignore_ascii_case (platform/ascii.h).
+// script_value_as_f32 is shell::script_value_as_f32 (shell/setting_text.h),
+// beside the settings store's value type.
+// read_next_arg_text is net::read_next_arg_text (net/tagged_text.h).
 
 }  // namespace kr::gameplay

@@ -11,6 +11,7 @@
 #include "gameplay/host_hooks.h"
 #include "gameplay/join_leave.h"
 #include "gameplay/match_flow.h"
+#include "gameplay/match_helpers.h"
 #include "gameplay/player_names.h"
 #include "gameplay/scale_table.h"
 #include "gameplay/timed_event.h"
@@ -68,6 +69,7 @@ std::array<std::string, 3> host_custom_game(ServerState& state, HostHooks& host,
 }
 
 std::array<std::string, 2> host_solo_level(ServerState& state, HostHooks& host) {
+    state.campaign_scales = true;
     state.solo_campaign = true;
     state.target_practice = false;
     state.bots_alive = 0.0f;
@@ -164,19 +166,12 @@ void reset_roster(ServerState& state, HostHooks& host) {
     if (flag_set(state.solo_campaign)) {
         state.solo_campaign = false;
         host.set_scale_table(default_scale_table());
+        state.campaign_scales = false;
     }
 }
 
 void unload_mission_objects(ServerState& state, HostHooks& host) {
-    std::vector<std::uint32_t> own;
-    if (state.mission_objects) {
-        for (const MissionObjectEntry& entry : *state.mission_objects) {
-            if (const ObjectId* id = std::get_if<ObjectId>(&entry)) {
-                own.push_back(*id);
-            }
-        }
-    }
-    cancel_pickup_events_except(state.timers, host, own);
+    cancel_pickup_events_except(state.timers, host, mission_object_ids(state.mission_objects));
     host.unload_mission();
 }
 

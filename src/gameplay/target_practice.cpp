@@ -6,6 +6,14 @@
 
 namespace kr::gameplay {
 
+// Starting target practice comes with the mode's work: until then the menu's
+// start joins nobody and places no target.
+JoinDetails host_target_practice(ServerState&, HostHooks&) {
+    return {};
+}
+
+void spawn_target(ServerState&, HostHooks&, bool, std::uint16_t) {}
+
 std::optional<std::string> practice_ball_data(HostHooks&) {
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,19 @@
 namespace kr::gameplay {
 
 struct HostHooks;
+
+// What the host joins the local player with.
+struct JoinDetails {
+    std::string name;
+    std::string team;
+    std::string tank;
+    bool operator==(const JoinDetails&) const = default;
+};
+
+// Starts target practice from the menu.
+JoinDetails host_target_practice(ServerState& state, HostHooks& host);
+// Places one target of the tank class when the class was found.
+void spawn_target(ServerState& state, HostHooks& host, bool class_found, std::uint16_t class_index);
 
 // The practice ball's start transform when the mission has one.
 std::optional<std::string> practice_ball_data(HostHooks& host);

@@ -107,4 +107,14 @@ WireResult<std::string> read_tagged_text_checked(BitReader& reader, TextTable& t
     return std::move(tagged->text);
 }
 
+WireResult<std::optional<std::string>> read_next_arg_text(BitReader& reader, TextTable& table,
+                                                          std::size_t& left) {
+    if (left == 0) {
+        return std::optional<std::string>();
+    }
+    KR_TRY(tagged, read_tagged_text(reader, table));
+    --left;
+    return std::optional<std::string>(std::move(tagged->text));
+}
+
 }  // namespace kr::net

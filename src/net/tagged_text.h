@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -49,5 +50,11 @@ void write_text_as_number(BitWriter& writer, std::string_view text);
 WireResult<TaggedText> read_tagged_text(BitReader& reader, TextTable& table);
 // As read_tagged_text, but refuses a text that came through the table.
 WireResult<std::string> read_tagged_text_checked(BitReader& reader, TextTable& table);
+
+// One step through a counted list of argument texts: the next text while
+// `left` is above 0 (counting it down), nothing once it is 0. A read error is
+// handed back for the caller, which then ends the list.
+WireResult<std::optional<std::string>> read_next_arg_text(BitReader& reader, TextTable& table,
+                                                          std::size_t& left);
 
 }  // namespace kr::net

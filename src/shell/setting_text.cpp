@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/fmt.h"
 #include "platform/ascii.h"
 #include "platform/utf8.h"
 #include "ron/unicode.h"
@@ -175,6 +176,19 @@ std::vector<std::string> snake_case_pieces(const std::vector<std::string>& piece
         out.push_back(snake_case(piece));
     }
     return out;
+}
+
+float script_value_as_f32(const SettingValue& value) {
+    struct Visit {
+        float operator()(const SettingValue::Text& t) const {
+            return game::parse_f32_text(t.value);
+        }
+        float operator()(const SettingValue::Int& i) const {
+            return static_cast<float>(static_cast<std::uint32_t>(i.value));
+        }
+        float operator()(const SettingValue::Float& f) const { return f.value; }
+    };
+    return std::visit(Visit{}, value.v);
 }
 
 }  // namespace kr::shell

@@ -476,5 +476,24 @@ TEST(ScaleTable, RowsScaleEachColumnAndTheDefaultIsAllOnes) {
     EXPECT_EQ(ones.back().key, "GoldHeavyTank");
 }
 
+TEST(ServerStart, ASoloLevelMarksCampaignScalesUntilTheRosterResets) {
+    RecordingHost host = two_mission_host();
+    ServerState state = new_server_state();
+    host_solo_level(state, host);
+    EXPECT_TRUE(state.campaign_scales);
+    EXPECT_TRUE(flag_set(state.solo_campaign));
+
+    host.calls.clear();
+    reset_roster(state, host);
+    EXPECT_FALSE(state.campaign_scales);
+    EXPECT_FALSE(flag_set(state.solo_campaign));
+    EXPECT_EQ(host.calls_to("set_scale_table").size(), 1u);
+
+    // Outside a campaign the roster reset leaves the host's table alone.
+    host.calls.clear();
+    reset_roster(state, host);
+    EXPECT_TRUE(host.calls_to("set_scale_table").empty());
+}
+
 }  // namespace
 }  // namespace kr::gameplay

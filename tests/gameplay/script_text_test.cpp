@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -88,6 +89,32 @@ TEST(ScriptText, WaitTimeRoundsSecondsUp) {
     EXPECT_EQ(format_wait_time(1), "0:01");
     EXPECT_EQ(format_wait_time(59999), "1:00");
     EXPECT_EQ(format_wait_time(61000), "1:01");
+}
+
+TEST(ScriptText, BrainCountGrowsOnlyForScoreKeepers) {
+    std::map<PlayerId, MatchPlayer> players;
+    players[1] = MatchPlayer{};
+    players[2] = MatchPlayer{};
+    players[2].score = NoScores{};
+    players[2].brains = 4;
+
+    EXPECT_EQ(brains_count_text(players, 1), "");
+    bump_brains_count(players, 1);
+    bump_brains_count(players, 1);
+    EXPECT_EQ(brains_count_text(players, 1), "2");
+
+    // A record without scores neither counts nor shows its count.
+    bump_brains_count(players, 2);
+    EXPECT_EQ(players[2].brains, 4u);
+    EXPECT_EQ(brains_count_text(players, 2), "");
+
+    bump_brains_count(players, 9);
+    EXPECT_FALSE(players.contains(9));
+    EXPECT_EQ(brains_count_text(players, 9), "");
+
+    // The count reads as signed.
+    players[1].brains = 0x80000000u;
+    EXPECT_EQ(brains_count_text(players, 1), "-2147483648");
 }
 
 }  // namespace

@@ -199,5 +199,39 @@ TEST(TaggedText, LiteralInvalidUtf8IsReplaced) {
               "b");
 }
 
+TEST(TaggedText, ArgumentListStopsAtItsCountAndHandsBackAReadError) {
+    BitWriter w;
+    TextTable table;
+    for (const char* t : {"go", "7", "go"}) {
+        ASSERT_TRUE(write_tagged_text(w, table, t).ok());
+    }
+    const Bytes out = w.finish_bits();
+
+    BitReader r(out);
+    TextTable reader_table;
+    std::size_t left = 2;
+    std::vector<std::string> args;
+    while (true) {
+        const auto next = read_next_arg_text(r, reader_table, left);
+        ASSERT_TRUE(next.ok()) << describe(next.error());
+        if (!*next) {
+            break;
+        }
+        args.push_back(**next);
+    }
+    EXPECT_EQ(args, (std::vector<std::string>{"go", "7"}));
+    EXPECT_EQ(left, 0u);
+
+    // A count past the data: the third text reads, the fourth is an error.
+    BitReader again(out);
+    TextTable again_table;
+    left = 4;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(read_next_arg_text(again, again_table, left).ok());
+    }
+    EXPECT_FALSE(read_next_arg_text(again, again_table, left).ok());
+    EXPECT_EQ(left, 1u);
+}
+
 }  // namespace
 }  // namespace kr::net

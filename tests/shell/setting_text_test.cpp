@@ -221,5 +221,26 @@ TEST(SnakeCase, ConvertsEachPieceInOrder) {
     EXPECT_EQ(snake_case_pieces({}), Strings{});
 }
 
+TEST(ScriptValueAsF32, EachFormReadsAsAFloat) {
+    struct Case {
+        SettingValue value;
+        float expected;
+    };
+    const Case kCases[] = {
+        {SettingValue::Float{-2.5f}, -2.5f},
+        {SettingValue::Int{7}, 7.0f},
+        // A negative integer is taken as unsigned 32-bit.
+        {SettingValue::Int{-1}, 4294967296.0f},
+        {SettingValue::Text{" 1.25x"}, 1.25f},
+        // 256 bytes and more read as 0.
+        {SettingValue::Text{"1" + std::string(255, ' ')}, 0.0f},
+        {SettingValue::Text{"1" + std::string(254, ' ')}, 1.0f},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(setting_value_to_string(c.value));
+        EXPECT_EQ(script_value_as_f32(c.value), c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace kr::shell
