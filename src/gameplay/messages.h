@@ -226,6 +226,15 @@ using GameMessage =
 // The variant's own name ("CenterPrint" ...), for logs and test lines.
 const char* game_message_name(const GameMessage& message);
 
+// Script argument texts from message texts, one for one, each keeping its
+// mode: a plain text loses every byte 1, which in the script form would begin
+// a tagged-text reference; a tagged text stays as it is.
+std::vector<MessageText> script_args_from_texts(const std::vector<MessageText>& texts);
+
+// MapList entries from a flat list of texts taken two at a time (mission,
+// title); an odd last text gets an empty title.
+std::vector<MapListEntry> map_entries_from_texts(const std::vector<std::string>& texts);
+
 enum class ObjectCommandKind : std::uint8_t {
     ToggleCamera = 0,
     DropPlayerAtCamera = 1,
