@@ -20,6 +20,7 @@
 #include "../tests/support/terrain_gen.h"
 #include "assets/terrain.h"
 #include "datagram_script.h"
+#include "gameplay/message_coding.h"
 #include "net_harness.h"
 
 namespace {
@@ -347,6 +348,65 @@ void write_text_seeds(const fs::path& out) {
     write_file(out / "overlaid_text" / "cut_sequence", "ok \xe2\x82"sv);
 }
 
+// A stream of every GameMessage kind on one connection, with tagged texts
+// that repeat (so later ones are table references), and every ClientCommand,
+// each behind the target's side byte.
+void write_game_message_seeds(const fs::path& dir) {
+    namespace gp = kr::gameplay;
+    const auto plain = gp::MessageText::plain;
+    const auto tagged = gp::MessageText::tagged;
+    const std::vector<gp::GameMessage> messages = {
+        gp::ServerMessage{tagged("%1 joined"), gp::MsgClientJoin{tagged("Ann"), "2001", "GreenTeam",
+                                                                 "1", "0", "12.5", "0", "1", ""}},
+        gp::ServerMessage{tagged("%1 has been eliminated by %2!"),
+                          gp::MsgClientKilled{tagged("Ann"), plain("")}},
+        gp::ServerMessage{plain("x"), gp::MsgAddTeam{"3", tagged("Green"), "0", "-1"}},
+        gp::ServerMessage{plain(""), gp::MsgOther{tagged("MsgVote"), {tagged("Ann"), plain("7")}}},
+        gp::ChatMessage{"2001", plain(""), "", tagged("hi ~wsorry"), {plain("a")}},
+        gp::CenterPrint{tagged("Round starts"), "3", "1", true},
+        gp::BottomPrint{plain("b"), "10", "2", false},
+        gp::ClearCenterPrint{},
+        gp::ClearBottomPrint{},
+        gp::SyncClock{"35", "1", false},
+        gp::SyncClock{"0", "0", true},
+        gp::MissionStart{"5"},
+        gp::MissionEnd{"5"},
+        gp::MissionStartPhase1{"6", "arena", "load.ogg"},
+        gp::MissionStartPhase2{"6", "arena"},
+        gp::MissionStartPhase3{"6", "arena"},
+        gp::GameStart{},
+        gp::GameEnd{"a1b2"},
+        gp::KRClient{{gp::HudKind::lives, "3"}},
+        gp::KRClient{{gp::HudKind::soloGameOver, ""}},
+        gp::VoteStatus{"arena", 2, 1, 4, 30, true},
+        gp::MapList{{{"arena", "The Arena"}, {"pit", ""}}},
+    };
+    kr::net::BitWriter writer;
+    writer.write_bits(0, 8);
+    kr::net::TextTable table;
+    for (const gp::GameMessage& m : messages) {
+        gp::encode_server_message(writer, table, m);
+    }
+    write_file(dir / "messages_every_kind", writer.finish_bits());
+
+    const std::vector<gp::ClientCommand> commands = {
+        gp::MissionStartPhaseAck{2, "6"},
+        gp::SpawnPlayer{},
+        gp::MessageSent{"hi"},
+        gp::TeamMessageSent{"042"},
+        gp::ObjectCommand{gp::ObjectCommandKind::SelectObject, {"12", "x"}},
+        gp::CallVote{"arena"},
+        gp::CastVote{true},
+        gp::MapListRequest{},
+    };
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        kr::net::BitWriter command;
+        command.write_bits(1, 8);
+        gp::encode_client_command(command, commands[i]);
+        write_file(dir / ("command_" + std::to_string(i)), command.finish_bits());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -359,6 +419,7 @@ int main(int argc, char** argv) {
         write_dts_seeds(out / "dts_reader");
         write_ter_seeds(out / "ter_reader");
         write_text_seeds(out);
+        write_game_message_seeds(out / "game_message");
         write_file(out / "net_server" / "handshake_messages_close", server_session(false));
         write_file(out / "net_server" / "two_clients", server_session(true));
         write_file(out / "net_server" / "info_query_and_stranger", server_queries());

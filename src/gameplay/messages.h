@@ -11,7 +11,7 @@
 // `GameMessage` from server to client, `ClientCommand` from client to server.
 // Both follow the earlier game's script protocol (a tag with text arguments);
 // each known tag has a variant here so that the rules and the client work on
-// fields instead of argument positions. The bit coding lives elsewhere.
+// fields instead of argument positions. The bit coding is message_coding.h.
 namespace kr::gameplay {
 
 // A text the sender expects to repeat (formats, names) goes as Tagged, so the
