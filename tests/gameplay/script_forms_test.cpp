@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/splitmix.h"
+
 namespace kr::gameplay {
 namespace {
 
@@ -173,6 +175,69 @@ TEST(MessageScript, ServerMessageSubKindOrOtherNeverRefused) {
         EXPECT_EQ(script_to_message("ServerMessage", c.args), GameMessage{c.message});
         EXPECT_EQ(script_to_message("servermessage", c.args), GameMessage{c.message});
     }
+}
+
+// Random forms under every tag: what is accepted gives back its arguments,
+// and its own form reads back as the same message.
+TEST(MessageScript, AcceptedFormsAreExactInverses) {
+    static const char* const kTags[] = {"ServerMessage",
+                                        "ChatMessage",
+                                        "CenterPrint",
+                                        "centerPrint",
+                                        "BottomPrint",
+                                        "bottomPrint",
+                                        "ClearCenterPrint",
+                                        "ClearBottomPrint",
+                                        "SyncClock",
+                                        "syncClock",
+                                        "MissionStart",
+                                        "MissionEnd",
+                                        "MissionStartPhase1",
+                                        "MissionStartPhase2",
+                                        "MissionStartPhase3",
+                                        "GameStart",
+                                        "GameEnd",
+                                        "KRClient",
+                                        "VoteStatus",
+                                        "MapList",
+                                        "SERVERMESSAGE",
+                                        "votestatus"};
+    static const char* const kTexts[] = {"",
+                                         "0",
+                                         "1",
+                                         "07",
+                                         "score",
+                                         "soloGameOver",
+                                         "MsgClientDrop",
+                                         "MsgLoadInfo",
+                                         "MsgLoadInfoDone",
+                                         "%1",
+                                         "a"};
+    platform::SplitMix64 rng{7};
+    int accepted = 0;
+    for (int round = 0; round < 20000; ++round) {
+        const char* tag = kTags[rng.next() % std::size(kTags)];
+        std::vector<MessageText> args(rng.next() % 8);
+        for (MessageText& arg : args) {
+            arg.text = kTexts[rng.next() % std::size(kTexts)];
+            if (rng.next() % 4 == 0) {
+                arg.mode = MessageText::Mode::Tagged;
+            }
+        }
+        const std::optional<GameMessage> message = script_to_message(tag, args);
+        if (!message) {
+            continue;
+        }
+        ++accepted;
+        const ScriptForm form = message_to_script(*message);
+        std::vector<MessageText> back = form.args;
+        std::vector<MessageText> given = args;
+        trim_script_args(back);
+        trim_script_args(given);
+        ASSERT_EQ(back, given) << tag;
+        ASSERT_EQ(script_to_message(form.tag, form.args), message) << tag;
+    }
+    EXPECT_GT(accepted, 2000);
 }
 
 TEST(MessageScriptCall, FillsPlaceholdersOfTaggedTextsFromTheArgumentsAfter) {
