@@ -5,6 +5,7 @@
 
 #include "gameplay/messages.h"
 #include "gameplay/object_registry.h"
+#include "gameplay/script_forms.h"
 #include "gameplay/server_state.h"
 
 // The rules' scripted server messages go through their script argument form,
@@ -14,18 +15,11 @@ namespace kr::gameplay {
 
 struct HostHooks;
 
-// The script arguments of a sub-kind, in its field order: a text field as
-// plain, a MessageText field with its own state; Other gives its args.
-std::vector<MessageText> scripted_kind_args(const ScriptedMessageKind& kind);
-
-// The name of a named sub-kind ("MsgClientJoin" ...); "" for Other.
-const char* scripted_kind_name(const ScriptedMessageKind& kind);
-
 // Argument 0 is the sub-kind's tag text, argument 1 the message, the rest
-// the sub-kind's arguments. A named sub-kind is taken only when its tag is a
-// tagged name and its fields give back exactly the arguments; anything else
-// travels as Other with every argument (trailing empty ones dropped). Always
-// gives a ServerMessage.
+// the sub-kind's arguments, read as the "ServerMessage" script form: a named
+// sub-kind is taken only when its tag is a tagged name and its fields give
+// back exactly the arguments; anything else travels as Other with every
+// argument (trailing empty ones dropped). Always gives a ServerMessage.
 GameMessage build_server_message(std::vector<MessageText> args);
 
 // The canonical ServerMessage of a sub-kind with its message text.
