@@ -1,50 +1,92 @@
 #include "gameplay/chat_wrap.h"
 
+#include <cstdint>
+
+#include "game/fmt.h"
+#include "gameplay/client_text.h"
 #include "gameplay/script_text.h"
-#include "platform/utf8.h"
+#include "platform/ascii.h"
 
 namespace kr::gameplay {
+
 namespace {
 
-constexpr std::size_t kLineWidth = 50;
-constexpr char kColourControls[] = {2, 3, 4, 5, 6, 7, 11, 12, 14, 16, 17, 0};
+// The earlier game's colour and format codes.
+constexpr std::string_view kColourChars("\x02\x03\x04\x05\x06\x07\x0b\x0c\x0e\x10\x11", 11);
 
-// At most `count` characters from character `start` on.
-std::string char_range(std::string_view text, std::size_t start, std::size_t count) {
-    std::size_t pos = 0;
-    for (std::size_t skipped = 0; skipped < start && pos < text.size(); ++skipped) {
-        pos += decode_utf8(text, pos).len;
-    }
-    return take_chars(text.substr(pos), count);
-}
+constexpr std::size_t kSoundNameChars = 1000;
 
 }  // namespace
 
 std::vector<std::string> wrap_chat_text(std::string_view text) {
-    std::string rest = remove_chars(text, kColourControls);
-    std::size_t left = count_chars(rest);
     std::vector<std::string> lines;
-    while (left > 0) {
-        std::string line = take_chars(rest, kLineWidth);
-        const std::size_t width = left < kLineWidth ? left : kLineWidth;
-        left -= width;
-        rest = char_range(rest, width, left);
-        if (left > 0) {
-            // The word after the line's last blank starts the next line; the
-            // blank itself is dropped.
-            const std::size_t blank = line.rfind(' ');
-            const std::string tail =
-                blank == std::string::npos ? std::string() : line.substr(blank);
-            const std::size_t tail_chars = count_chars(tail);
-            if (tail_chars > 1) {
-                rest = tail.substr(1) + rest;
-                left += tail_chars - 1;
-                line = take_chars(line, width - tail_chars);
+    std::string s = remove_chars(text, kColourChars);
+    std::size_t r = count_chars(s);
+    while (r > 0) {
+        std::string line = take_chars(s, kChatLineWidth);
+        std::size_t width = kChatLineWidth;
+        if (r < kChatLineWidth) {
+            width = r;
+            r = 0;
+        } else {
+            r -= kChatLineWidth;
+        }
+        s = char_range(s, width, r);
+        if (r > 0) {
+            const std::string tail = text_from_last(line, U' ');
+            const std::size_t t = count_chars(tail);
+            if (t > 1) {
+                s = tail.substr(1) + s;
+                r += t - 1;
+                line = take_chars(line, width - t);
             }
         }
         lines.push_back(std::move(line));
     }
     return lines;
+}
+
+bool is_safe_sound_name(std::string_view name) {
+    if (name.find("..") != std::string_view::npos) {
+        return false;
+    }
+    for (const char c : name) {
+        if (!is_ascii_letter(c) && !is_ascii_digit(c) && c != '_' && c != '-' && c != '.') {
+            return false;
+        }
+    }
+    return true;
+}
+
+MessageSound play_message_sound(std::string_view text, std::string_view voice,
+                                std::string_view pitch) {
+    MessageSound out;
+    const std::int64_t at = find_text(text, "~w");
+    if (at < 0) {
+        out.text_before = std::string(text);
+        return out;
+    }
+    const auto i = static_cast<std::size_t>(at);
+    out.text_before = take_chars(text, i);
+    const std::string name = char_range(text, i + 2, kSoundNameChars);
+    if (!is_safe_sound_name(name) || !is_safe_sound_name(voice)) {
+        return out;
+    }
+    MessageSoundFile file;
+    file.path =
+        voice.empty() ? "sound/sfx/" + name : "sound/voice/" + std::string(voice) + "/" + name;
+    // Only a name that ends in ".wav" keeps its own extension; the first
+    // occurrence decides, letter case counts.
+    const std::int64_t wav = find_text(file.path, ".wav");
+    if (wav != static_cast<std::int64_t>(count_chars(file.path)) - 4) {
+        file.path += ".wav";
+    }
+    const float p = game::parse_f32_text(pitch);
+    if (p >= 0.5f && p <= 2.0f) {
+        file.pitch = std::string(pitch);
+    }
+    out.sound = std::move(file);
+    return out;
 }
 
 }  // namespace kr::gameplay

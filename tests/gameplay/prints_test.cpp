@@ -1,0 +1,193 @@
+#include "gameplay/prints.h"
+
+#include <map>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include <gtest/gtest.h>
+
+namespace kr::gameplay {
+namespace {
+
+// A timer queue in the client's order (due time, then filing order) that
+// runs the prints' actions; follow-ups count from the entry's due time.
+struct QueueTimers : PrintTimers {
+    using Action = std::variant<PrintWhich, std::string>;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, Action> queue;
+    std::uint64_t last_seq = 0;
+
+    std::uint64_t file(std::uint64_t now, std::uint32_t delay, Action action) {
+        queue.emplace(std::make_pair(now + delay, ++last_seq), std::move(action));
+        return last_seq;
+    }
+    std::uint64_t file_hide_print(PrintWhich which, std::uint64_t now,
+                                  std::uint32_t delay_ms) override {
+        return file(now, delay_ms, which);
+    }
+    std::uint64_t file_team_line(std::string text, std::uint64_t now,
+                                 std::uint32_t delay_ms) override {
+        return file(now, delay_ms, std::move(text));
+    }
+    void cancel_timer(std::uint64_t seq) override {
+        std::erase_if(queue, [seq](const auto& entry) { return entry.first.second == seq; });
+    }
+    void run(ClientPrints& prints, std::uint64_t now) {
+        while (!queue.empty() && queue.begin()->first.first <= now) {
+            const auto [key, action] = *queue.begin();
+            queue.erase(queue.begin());
+            if (const auto* which = std::get_if<PrintWhich>(&action)) {
+                print_timer_ran(prints, *which);
+            } else {
+                show_team_line(prints, *this, std::get<std::string>(action), key.first);
+            }
+        }
+    }
+    // The host time of the first run that hides the slot, stepping 1 ms.
+    std::uint64_t hidden_at(ClientPrints& prints, PrintWhich which, std::uint64_t from) {
+        const PrintSlot& slot =
+            which == PrintWhich::Center ? prints.center_print : prints.bottom_print;
+        for (std::uint64_t t = from; t < from + 100000; ++t) {
+            run(prints, t);
+            if (!slot.visible) {
+                return t;
+            }
+        }
+        return 0;
+    }
+};
+
+TEST(Prints, TimedPrintsHideAfterTheirLatestTime) {
+    struct Step {
+        std::uint64_t at;
+        const char* time;  // nullptr: a ClearCenterPrint
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::uint64_t hidden_at;
+    };
+    const Case kCases[] = {
+        {"one print", {{1000, "3"}}, 4000},
+        {"replaced before its time", {{1000, "3"}, {2000, "5"}}, 7000},
+        {"cleared and shown again", {{1000, "3"}, {2000, nullptr}, {2500, "5"}}, 7500},
+        {"fraction of a second", {{1000, "2.5"}}, 3500},
+        {"rounds to the millisecond", {{1000, "0.0004"}}, 1000},
+        {"replaced by an untimed one", {{1000, "3"}, {2000, "0"}}, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ClientPrints prints;
+        QueueTimers timers;
+        for (const Step& s : c.steps) {
+            timers.run(prints, s.at);
+            if (s.time) {
+                show_center_print(prints, timers, "text", s.time, "1", s.at);
+            } else {
+                hide_print(prints, timers, PrintWhich::Center);
+            }
+        }
+        EXPECT_EQ(timers.hidden_at(prints, PrintWhich::Center, c.steps.back().at), c.hidden_at);
+    }
+}
+
+TEST(Prints, UntimedPrintsStayUntilReplacedOrHidden) {
+    for (const char* time : {"0", "-2", "soon", ""}) {
+        SCOPED_TRACE(time);
+        ClientPrints prints;
+        QueueTimers timers;
+        show_center_print(prints, timers, "text", time, "", 1000);
+        EXPECT_TRUE(timers.queue.empty());
+        EXPECT_TRUE(prints.center_print.visible);
+        EXPECT_FALSE(prints.center_print.has_timer);
+    }
+}
+
+TEST(Prints, BottomPrintIsCentredAndHideKeepsTheText) {
+    ClientPrints prints;
+    QueueTimers timers;
+    show_bottom_print(prints, timers, "Hi", "2", "1", 0);
+    EXPECT_EQ(prints.bottom_print.text, "<just:center>Hi");
+    EXPECT_TRUE(prints.bottom_print.has_timer);
+    EXPECT_FALSE(prints.center_print.visible);
+    hide_print(prints, timers, PrintWhich::Bottom);
+    EXPECT_FALSE(prints.bottom_print.visible);
+    EXPECT_FALSE(prints.bottom_print.has_timer);
+    EXPECT_EQ(prints.bottom_print.text, "<just:center>Hi");
+    EXPECT_TRUE(timers.queue.empty());
+}
+
+TEST(Prints, TeamLineFollowsTheJoinText) {
+    struct Case {
+        const char* join;
+        const char* team;
+        bool solo;
+        const char* line;
+    };
+    const Case kCases[] = {
+        {"Hi", "BlueTeam", false, ""},
+        {"Welcome", "greenteam", false, "Welcome  You are on the GREEN team."},
+        {"Welcome", "BLUETEAM", false, "Welcome  You are on the BLUE team."},
+        {"Welcome", "RedTeam", false, "Welcome"},
+        {"Welcome", "BlueTeam", true, ""},
+        // Characters count, not bytes: three two-byte letters are too short.
+        {"\xC3\xA9\xC3\xA9\xC3\xA9", "BlueTeam", false, ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.join);
+        ClientPrints prints;
+        prints.team_text = "old line";
+        set_team_text(prints, c.join, c.team, c.solo);
+        EXPECT_EQ(prints.team_text, c.line);
+    }
+}
+
+TEST(Prints, TeamLineShowsOnceWhenPlayStarts) {
+    ClientPrints prints;
+    QueueTimers timers;
+    set_team_text(prints, "Welcome", "BlueTeam", false);
+    start_play_hud(prints, timers, 5000);
+    EXPECT_EQ(prints.team_text, "");
+    timers.run(prints, 5009);
+    EXPECT_FALSE(prints.bottom_print.visible);
+    // The first run at or after its due time shows it for 4 s counted from
+    // the due time, not from the run.
+    timers.run(prints, 5020);
+    EXPECT_TRUE(prints.bottom_print.visible);
+    EXPECT_EQ(prints.bottom_print.text, "<just:center>Welcome  You are on the BLUE team.");
+    EXPECT_EQ(timers.hidden_at(prints, PrintWhich::Bottom, 5021), 9010u);
+    start_play_hud(prints, timers, 10000);
+    EXPECT_TRUE(timers.queue.empty());
+}
+
+TEST(Prints, VoteStatusSetsOrRemovesTheVote) {
+    ClientPrints prints;
+    set_vote_status(prints, "Canyon", 2, 1, 5, 30, true, 1000);
+    ASSERT_TRUE(prints.vote_state);
+    EXPECT_EQ(*prints.vote_state, (VoteState{"Canyon", 31000, 2, 1, 5, true}));
+    set_vote_status(prints, "Canyon", 2, 2, 5, 29, false, 2000);
+    EXPECT_EQ(prints.vote_state->own_vote, std::optional<bool>(false));
+    set_vote_status(prints, "Canyon", 0, 0, 5, 4294967295u, std::nullopt, 0);
+    EXPECT_EQ(prints.vote_state->ends_at_ms, 4294967295000u);
+    EXPECT_FALSE(prints.vote_state->own_vote);
+    set_vote_status(prints, "", 0, 0, 0, 0, std::nullopt, 3000);
+    EXPECT_FALSE(prints.vote_state);
+}
+
+TEST(Prints, LeavingTheGameHidesPrintsAndDropsTheirTimers) {
+    ClientPrints prints;
+    QueueTimers timers;
+    show_center_print(prints, timers, "old", "3", "", 1000);
+    set_vote_status(prints, "Canyon", 1, 0, 2, 30, std::nullopt, 1000);
+    clear_client_prints(prints, timers);
+    EXPECT_FALSE(prints.center_print.visible);
+    EXPECT_FALSE(prints.vote_state);
+    // A print shown later is not hidden by the old print's timer.
+    show_center_print(prints, timers, "new", "0", "", 2000);
+    timers.run(prints, 5000);
+    EXPECT_TRUE(prints.center_print.visible);
+    EXPECT_EQ(prints.center_print.text, "new");
+}
+
+}  // namespace
+}  // namespace kr::gameplay
