@@ -31,5 +31,6 @@ int main(int argc, char** argv) {
     make_markers(dir);
     make_cameras(dir);
     make_campaign(dir);
+    make_binds(dir);
     return 0;
 }
