@@ -96,5 +96,6 @@ void make_map_objects(const std::filesystem::path& dir);
 void make_markers(const std::filesystem::path& dir);
 void make_cameras(const std::filesystem::path& dir);
 void make_campaign(const std::filesystem::path& dir);
+void make_binds(const std::filesystem::path& dir);
 
 }  // namespace kr::assets::builtin

@@ -1,6 +1,6 @@
-// Writes the program's own definition files (data/*.ron) from their tables
-// through the definition writer, so that the shipped text is exactly what our
-// writer makes of those records.
+// Writes the program's own data files (data/*.ron) from their tables through
+// the definition writer (the key bindings through the bindings writer), so
+// that the shipped text is exactly what our writers make of those records.
 //
 //   make_builtin_data <builtin dir>
 //
@@ -31,5 +31,6 @@ int main(int argc, char** argv) {
     make_markers(dir);
     make_cameras(dir);
     make_campaign(dir);
+    make_binds(dir);
     return 0;
 }
