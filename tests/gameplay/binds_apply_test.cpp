@@ -6,7 +6,11 @@ namespace kr::gameplay {
 namespace {
 
 Binding key(std::string text, BindAction action, When when = When::Always) {
-    return Binding{Device::Keyboard, std::move(text), action, when};
+    return Binding{Device::Keyboard, std::move(text), action, when, std::nullopt, false};
+}
+
+Binding mouse(std::string text, BindAction action) {
+    return Binding{Device::Mouse, std::move(text), action, When::Always, std::nullopt, false};
 }
 
 // A cut-down default set with one binding of each condition.
@@ -18,7 +22,7 @@ Binds small_defaults() {
                                      key("numpad8", BindAction::MoveForward),
                                      key("up", BindAction::MoveForward),
                                      key("s", BindAction::MoveBackward),
-                                     Binding{Device::Mouse, "xaxis", BindAction::Yaw},
+                                     mouse("xaxis", BindAction::Yaw),
                                      key("z", BindAction::ToggleFreeLook, When::Debug),
                                      key("ctrl F6", BindAction::TogglePlayerAi, When::DebugOrDemo),
                                  }});
@@ -83,7 +87,7 @@ TEST(BindsApply, MakeOnlyScaleAndBadKeys) {
         {
             Binding{Device::Keyboard, "F1", BindAction::ToggleHelp, When::Always, 2.0f, true},
             Binding{Device::Mouse, "yaxis", BindAction::Pitch, When::Always, std::nullopt, true},
-            Binding{Device::Mouse, "xaxis", BindAction::Yaw, When::Always, 0.5f},
+            Binding{Device::Mouse, "xaxis", BindAction::Yaw, When::Always, 0.5f, false},
             key("foo q", BindAction::Quit),
             key("j", BindAction::Unknown),
         }});
@@ -116,7 +120,7 @@ TEST(BindsMerge, UserMapGoesFirstAndDropsDefaultsOfItsActionsAndKeys) {
     EXPECT_EQ(
         merged.maps[0].binds,
         (std::vector<Binding>{key("w", BindAction::MoveForward), key("S ", BindAction::Fire),
-                              Binding{Device::Mouse, "xaxis", BindAction::Yaw},
+                              mouse("xaxis", BindAction::Yaw),
                               key("z", BindAction::ToggleFreeLook, When::Debug),
                               key("ctrl F6", BindAction::TogglePlayerAi, When::DebugOrDemo)}));
     EXPECT_EQ(merged.maps[1], small_defaults().maps[1]);
@@ -134,7 +138,7 @@ TEST(BindsMerge, KeptDefaultNeverReplacesAUserBindingOfTheSameKey) {
     Binds user;
     user.maps.push_back(
         BindMap{"GlobalActionMap", {key("lcontrol  P", BindAction::ToggleConsole)}});
-    user.maps.push_back(BindMap{"MoveMap", {Binding{Device::Mouse, "xaxis", BindAction::Pitch}}});
+    user.maps.push_back(BindMap{"MoveMap", {mouse("xaxis", BindAction::Pitch)}});
     merge_binds(merged, std::move(user));
     EXPECT_EQ(merged.maps[1].binds,
               (std::vector<Binding>{key("lcontrol  P", BindAction::ToggleConsole),
