@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gameplay/action_maps.h"
+#include "gameplay/bind_model.h"
+#include "gameplay/binds_apply.h"
+#include "platform/result.h"
+#include "shell/user_dir_files.h"
+
+// The boot-time load of the key bindings: the defaults of the asset folder
+// (or an active mod's copy), the player's binds.ron merged over them, and the
+// result put into the action maps.
+namespace kr::gameplay {
+
+// The bindings text reader the load uses.
+using BindsTextReader = Result<Binds> (*)(std::string_view text);
+
+struct KeyBindsSources {
+    std::filesystem::path asset_dir;
+    const shell::UserDirFiles* user_files = nullptr;
+    BindsTextReader read_binds_text = nullptr;
+};
+
+// What the load could not use. The defaults' problems go to standard error
+// (the console is not up for them yet); the rest are console notices.
+struct KeyBindsLoadReport {
+    std::vector<std::string> error_lines;
+    std::vector<std::string> notices;
+};
+
+// data/binds.ron, or no maps when it cannot be read or parsed.
+Binds load_default_binds(const KeyBindsSources& sources, KeyBindsLoadReport& report);
+// The defaults with the player's binds.ron merged over them; a missing file
+// leaves the defaults, a broken one leaves them with a notice.
+Binds read_key_binds(const KeyBindsSources& sources, KeyBindsLoadReport& report);
+// Creates "MoveMap" and applies the read bindings; the caller then sets the
+// camera's field of view value to 90, which the mouse steps scale by.
+KeyBindsLoadReport load_key_binds(ActionMaps& maps, const KeyBindsSources& sources,
+                                  const BindConditions& conditions);
+
+}  // namespace kr::gameplay
