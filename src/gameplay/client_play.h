@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "gameplay/chat_entry.h"
 #include "gameplay/client_players.h"
 #include "gameplay/hud_state.h"
 #include "gameplay/messages.h"
@@ -32,11 +33,14 @@ enum class PrintWhich : std::uint8_t { center = 0, bottom = 1 };
 
 struct VoteState {
     std::string mission;
+    // Host time at which the vote ends.
     std::uint64_t ends_at_ms = 0;
     std::uint32_t yes_votes = 0;
     std::uint32_t no_votes = 0;
     std::uint32_t voters = 0;
+    // None before this player voted; true for yes.
     std::optional<bool> own_vote;
+    bool operator==(const VoteState&) const = default;
 };
 
 // A line of the message area: shown for 8 s, faded out over 4 s, removed.
@@ -88,9 +92,7 @@ struct ClientPlay {
     HudState hud = new_hud_state();
     PlayerList player_list;
     FinalRows final_rows;
-    std::string chat_text;
-    bool chat_open = false;
-    bool chat_team = false;
+    ChatEntry chat;
     // The pending team line.
     std::string team_text;
     // The vote maps of the last map list.

@@ -1,61 +1,23 @@
 #include "gameplay/prints.h"
 
-#include <map>
 #include <string>
-#include <utility>
-#include <variant>
 
 #include <gtest/gtest.h>
 
 namespace kr::gameplay {
 namespace {
 
-// A timer queue in the client's order (due time, then filing order) that
-// runs the prints' actions; follow-ups count from the entry's due time.
-struct QueueTimers : PrintTimers {
-    using Action = std::variant<PrintWhich, std::string>;
-    std::map<std::pair<std::uint64_t, std::uint64_t>, Action> queue;
-    std::uint64_t last_seq = 0;
-
-    std::uint64_t file(std::uint64_t now, std::uint32_t delay, Action action) {
-        queue.emplace(std::make_pair(now + delay, ++last_seq), std::move(action));
-        return last_seq;
-    }
-    std::uint64_t file_hide_print(PrintWhich which, std::uint64_t now,
-                                  std::uint32_t delay_ms) override {
-        return file(now, delay_ms, which);
-    }
-    std::uint64_t file_team_line(std::string text, std::uint64_t now,
-                                 std::uint32_t delay_ms) override {
-        return file(now, delay_ms, std::move(text));
-    }
-    void cancel_timer(std::uint64_t seq) override {
-        std::erase_if(queue, [seq](const auto& entry) { return entry.first.second == seq; });
-    }
-    void run(ClientPrints& prints, std::uint64_t now) {
-        while (!queue.empty() && queue.begin()->first.first <= now) {
-            const auto [key, action] = *queue.begin();
-            queue.erase(queue.begin());
-            if (const auto* which = std::get_if<PrintWhich>(&action)) {
-                print_timer_ran(prints, *which);
-            } else {
-                show_team_line(prints, *this, std::get<std::string>(action), key.first);
-            }
+// The host time of the first timer run that hides the slot, stepping 1 ms.
+std::uint64_t hidden_at(ClientPlay& client, PrintWhich which, std::uint64_t from) {
+    const PrintSlot& slot = which == PrintWhich::center ? client.center_print : client.bottom_print;
+    for (std::uint64_t t = from; t < from + 100000; ++t) {
+        run_client_timers(client, t);
+        if (!slot.visible) {
+            return t;
         }
     }
-    // The host time of the first run that hides the slot, stepping 1 ms.
-    std::uint64_t hidden_at(ClientPrints& prints, PrintWhich which, std::uint64_t from) {
-        const PrintSlot& slot =
-            which == PrintWhich::Center ? prints.center_print : prints.bottom_print;
-        for (std::uint64_t t = from; t < from + 100000; ++t) {
-            run(prints, t);
-            if (!slot.visible) {
-                return t;
-            }
-        }
-        return 0;
-    }
-};
+    return 0;
+}
 
 TEST(Prints, TimedPrintsHideAfterTheirLatestTime) {
     struct Step {
@@ -77,44 +39,41 @@ TEST(Prints, TimedPrintsHideAfterTheirLatestTime) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        ClientPrints prints;
-        QueueTimers timers;
+        ClientPlay prints;
         for (const Step& s : c.steps) {
-            timers.run(prints, s.at);
+            run_client_timers(prints, s.at);
             if (s.time) {
-                show_center_print(prints, timers, "text", s.time, "1", s.at);
+                show_center_print(prints, "text", s.time, "1", s.at);
             } else {
-                hide_print(prints, timers, PrintWhich::Center);
+                hide_print(prints, PrintWhich::center);
             }
         }
-        EXPECT_EQ(timers.hidden_at(prints, PrintWhich::Center, c.steps.back().at), c.hidden_at);
+        EXPECT_EQ(hidden_at(prints, PrintWhich::center, c.steps.back().at), c.hidden_at);
     }
 }
 
 TEST(Prints, UntimedPrintsStayUntilReplacedOrHidden) {
     for (const char* time : {"0", "-2", "soon", ""}) {
         SCOPED_TRACE(time);
-        ClientPrints prints;
-        QueueTimers timers;
-        show_center_print(prints, timers, "text", time, "", 1000);
-        EXPECT_TRUE(timers.queue.empty());
+        ClientPlay prints;
+        show_center_print(prints, "text", time, "", 1000);
+        EXPECT_TRUE(prints.timer_queue.empty());
         EXPECT_TRUE(prints.center_print.visible);
         EXPECT_FALSE(prints.center_print.has_timer);
     }
 }
 
 TEST(Prints, BottomPrintIsCentredAndHideKeepsTheText) {
-    ClientPrints prints;
-    QueueTimers timers;
-    show_bottom_print(prints, timers, "Hi", "2", "1", 0);
+    ClientPlay prints;
+    show_bottom_print(prints, "Hi", "2", "1", 0);
     EXPECT_EQ(prints.bottom_print.text, "<just:center>Hi");
     EXPECT_TRUE(prints.bottom_print.has_timer);
     EXPECT_FALSE(prints.center_print.visible);
-    hide_print(prints, timers, PrintWhich::Bottom);
+    hide_print(prints, PrintWhich::bottom);
     EXPECT_FALSE(prints.bottom_print.visible);
     EXPECT_FALSE(prints.bottom_print.has_timer);
     EXPECT_EQ(prints.bottom_print.text, "<just:center>Hi");
-    EXPECT_TRUE(timers.queue.empty());
+    EXPECT_TRUE(prints.timer_queue.empty());
 }
 
 TEST(Prints, TeamLineFollowsTheJoinText) {
@@ -135,7 +94,7 @@ TEST(Prints, TeamLineFollowsTheJoinText) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.join);
-        ClientPrints prints;
+        ClientPlay prints;
         prints.team_text = "old line";
         set_team_text(prints, c.join, c.team, c.solo);
         EXPECT_EQ(prints.team_text, c.line);
@@ -143,25 +102,24 @@ TEST(Prints, TeamLineFollowsTheJoinText) {
 }
 
 TEST(Prints, TeamLineShowsOnceWhenPlayStarts) {
-    ClientPrints prints;
-    QueueTimers timers;
+    ClientPlay prints;
     set_team_text(prints, "Welcome", "BlueTeam", false);
-    start_play_hud(prints, timers, 5000);
+    start_play_hud(prints, 5000);
     EXPECT_EQ(prints.team_text, "");
-    timers.run(prints, 5009);
+    run_client_timers(prints, 5009);
     EXPECT_FALSE(prints.bottom_print.visible);
     // The first run at or after its due time shows it for 4 s counted from
     // the due time, not from the run.
-    timers.run(prints, 5020);
+    run_client_timers(prints, 5020);
     EXPECT_TRUE(prints.bottom_print.visible);
     EXPECT_EQ(prints.bottom_print.text, "<just:center>Welcome  You are on the BLUE team.");
-    EXPECT_EQ(timers.hidden_at(prints, PrintWhich::Bottom, 5021), 9010u);
-    start_play_hud(prints, timers, 10000);
-    EXPECT_TRUE(timers.queue.empty());
+    EXPECT_EQ(hidden_at(prints, PrintWhich::bottom, 5021), 9010u);
+    start_play_hud(prints, 10000);
+    EXPECT_TRUE(prints.timer_queue.empty());
 }
 
 TEST(Prints, VoteStatusSetsOrRemovesTheVote) {
-    ClientPrints prints;
+    ClientPlay prints;
     set_vote_status(prints, "Canyon", 2, 1, 5, 30, true, 1000);
     ASSERT_TRUE(prints.vote_state);
     EXPECT_EQ(*prints.vote_state, (VoteState{"Canyon", 31000, 2, 1, 5, true}));
@@ -175,16 +133,15 @@ TEST(Prints, VoteStatusSetsOrRemovesTheVote) {
 }
 
 TEST(Prints, LeavingTheGameHidesPrintsAndDropsTheirTimers) {
-    ClientPrints prints;
-    QueueTimers timers;
-    show_center_print(prints, timers, "old", "3", "", 1000);
+    ClientPlay prints;
+    show_center_print(prints, "old", "3", "", 1000);
     set_vote_status(prints, "Canyon", 1, 0, 2, 30, std::nullopt, 1000);
-    clear_client_prints(prints, timers);
+    clear_client_prints(prints);
     EXPECT_FALSE(prints.center_print.visible);
     EXPECT_FALSE(prints.vote_state);
     // A print shown later is not hidden by the old print's timer.
-    show_center_print(prints, timers, "new", "0", "", 2000);
-    timers.run(prints, 5000);
+    show_center_print(prints, "new", "0", "", 2000);
+    run_client_timers(prints, 5000);
     EXPECT_TRUE(prints.center_print.visible);
     EXPECT_EQ(prints.center_print.text, "new");
 }
