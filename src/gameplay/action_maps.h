@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "gameplay/bind_model.h"
+#include "gameplay/key_binds.h"
 
 // The engine's action maps: named lists of entries that tie a device, a key
 // and the modifier keys held to an action, the stack of active maps, and the

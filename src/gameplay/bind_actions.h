@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gameplay/action_maps.h"
-#include "gameplay/bind_model.h"
+#include "gameplay/key_binds.h"
 
 // What the controls and help screens and the vote panel show of the applied
 // bindings: the keys of "MoveMap", under their display names.

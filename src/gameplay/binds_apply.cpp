@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "gameplay/binds_import.h"
 #include "platform/ascii.h"
 
 namespace kr::gameplay {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gameplay/action_maps.h"
-#include "gameplay/bind_model.h"
+#include "gameplay/key_binds.h"
 
 // Merging the player's bindings over the defaults and putting the result into
 // the engine's action maps under the bindings' conditions.

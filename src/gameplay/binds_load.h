@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gameplay/action_maps.h"
-#include "gameplay/bind_model.h"
+#include "gameplay/key_binds.h"
 #include "gameplay/binds_apply.h"
 #include "platform/result.h"
 #include "shell/user_dir_files.h"

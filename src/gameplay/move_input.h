@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "game/world.h"
-#include "gameplay/bind_model.h"
+#include "gameplay/key_binds.h"
 #include "shell/vars.h"
 
 // The local tank's control from the movement and aim actions: each action
