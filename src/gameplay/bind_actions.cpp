@@ -118,7 +118,7 @@ std::string vote_key_text(const ActionMaps& maps, BindAction action) {
     return "?";
 }
 
-VoteOverlayText vote_overlay_text(const ActionMaps& maps, const VotePanelState& vote,
+VoteOverlayText vote_overlay_text(const ActionMaps& maps, const VoteState& vote,
                                   std::uint64_t now_ms) {
     VoteOverlayText text;
     text.title = "Vote: switch to " + vote.mission + "?";

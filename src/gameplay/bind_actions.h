@@ -1,12 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "gameplay/action_maps.h"
+#include "gameplay/client_play.h"
 #include "gameplay/key_binds.h"
 
 // What the controls and help screens and the vote panel show of the applied
@@ -31,17 +31,6 @@ std::vector<BindableActionRow> new_action_binding_rows();
 // The rows that "MoveMap" binds, with their keys.
 std::vector<BindableActionRow> bindable_actions(const ActionMaps& maps);
 
-// The running vote as the panel reads it.
-struct VotePanelState {
-    std::string mission;
-    std::uint64_t ends_at_ms = 0;
-    std::uint32_t yes_votes = 0;
-    std::uint32_t no_votes = 0;
-    std::uint32_t voters = 0;
-    // None before the player votes; true for yes.
-    std::optional<bool> own_vote;
-};
-
 struct VoteOverlayText {
     std::string title;
     std::string detail;
@@ -50,7 +39,7 @@ struct VoteOverlayText {
 
 // The display text of the first "MoveMap" key for the action, or "?".
 std::string vote_key_text(const ActionMaps& maps, BindAction action);
-VoteOverlayText vote_overlay_text(const ActionMaps& maps, const VotePanelState& vote,
+VoteOverlayText vote_overlay_text(const ActionMaps& maps, const VoteState& vote,
                                   std::uint64_t now_ms);
 
 }  // namespace kr::gameplay

@@ -147,7 +147,7 @@ TEST(VotePanel, ShowsTheVoteTheKeysAndTheTimeLeft) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);
-        const VotePanelState vote{"Arena", 20'000, 2, 1, c.voters, c.own_vote};
+        const VoteState vote{"Arena", 20'000, 2, 1, c.voters, c.own_vote};
         EXPECT_EQ(vote_overlay_text(default_maps(c.left_out), vote, c.now_ms),
                   (VoteOverlayText{"Vote: switch to Arena?", c.detail}));
     }
