@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "assets/mod_overlay.h"
+#include "gameplay/binds_file.h"
 #include "platform/utf8.h"
 
 namespace kr::gameplay {
@@ -14,7 +15,7 @@ Binds load_default_binds(const KeyBindsSources& sources, KeyBindsLoadReport& rep
         report.error_lines.push_back(file.error());
         return {};
     }
-    Result<Binds> binds = sources.read_binds_text(file->text);
+    Result<Binds> binds = load_binds_text(file->text);
     if (!binds) {
         report.error_lines.push_back(assets::file_error(file->path, binds.error()));
         return {};
@@ -29,7 +30,7 @@ Binds read_key_binds(const KeyBindsSources& sources, KeyBindsLoadReport& report)
     if (!bytes) {
         return defaults;
     }
-    Result<Binds> user = sources.read_binds_text(to_valid_utf8(*bytes));
+    Result<Binds> user = load_binds_text(to_valid_utf8(*bytes));
     if (!user) {
         report.notices.push_back("binds.ron: " + user.error() + " (the default bindings apply)");
         return defaults;

@@ -2,12 +2,11 @@
 
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "gameplay/action_maps.h"
-#include "gameplay/key_binds.h"
 #include "gameplay/binds_apply.h"
+#include "gameplay/key_binds.h"
 #include "platform/result.h"
 #include "shell/user_dir_files.h"
 
@@ -16,13 +15,9 @@
 // result put into the action maps.
 namespace kr::gameplay {
 
-// The bindings text reader the load uses.
-using BindsTextReader = Result<Binds> (*)(std::string_view text);
-
 struct KeyBindsSources {
     std::filesystem::path asset_dir;
     const shell::UserDirFiles* user_files = nullptr;
-    BindsTextReader read_binds_text = nullptr;
 };
 
 // What the load could not use. The defaults' problems go to standard error
