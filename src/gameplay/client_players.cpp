@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/fmt.h"
+#include "gameplay/client_text.h"
 #include "gameplay/script_text.h"
 #include "platform/ascii.h"
 #include "ron/reader.h"
@@ -10,80 +11,10 @@
 namespace kr::gameplay {
 namespace {
 
-// The row operations of the earlier game's scripts: fields end at TAB or
-// line feed, both single bytes, so byte positions serve. They belong with the
-// shared script texts; this file calls those once they are there.
-bool is_field_separator(char c) {
-    return c == '\t' || c == '\n';
-}
-
-std::vector<std::pair<std::size_t, std::size_t>> split_fields(std::string_view text) {
-    std::vector<std::pair<std::size_t, std::size_t>> ranges;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (is_field_separator(text[i])) {
-            ranges.emplace_back(start, i);
-            start = i + 1;
-        }
-    }
-    ranges.emplace_back(start, text.size());
-    return ranges;
-}
-
-std::size_t field_count(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), is_field_separator)) +
-           1;
-}
-
-std::string text_field(std::string_view text, std::size_t index) {
-    const auto ranges = split_fields(text);
-    if (index >= ranges.size()) {
-        return {};
-    }
-    return std::string(
-        text.substr(ranges[index].first, ranges[index].second - ranges[index].first));
-}
-
-std::string set_text_field(std::string_view text, std::size_t index, std::string_view value) {
-    const auto ranges = split_fields(text);
-    std::string out;
-    if (index < ranges.size()) {
-        out.append(text.substr(0, ranges[index].first));
-        out.append(value);
-        out.append(text.substr(ranges[index].second));
-    } else {
-        out.append(text);
-        out.append(index - ranges.size() + 1, '\t');
-        out.append(value);
-    }
-    return out;
-}
-
-// Tags run from a "<" to the next ">"; a "<" without one is kept as text.
-std::string strip_markup(std::string_view text) {
-    std::string out;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t open = text.find('<', pos);
-        if (open == std::string_view::npos) {
-            break;
-        }
-        const std::size_t close = text.find('>', open + 1);
-        if (close == std::string_view::npos) {
-            break;
-        }
-        out.append(text.substr(pos, open - pos));
-        pos = close + 1;
-    }
-    out.append(text.substr(std::min(pos, text.size())));
-    return out;
-}
-
 // Highest score first; equal scores keep their order.
 void sort_rows_by_score(std::vector<BoardRow>& rows) {
     std::stable_sort(rows.begin(), rows.end(), [](const BoardRow& a, const BoardRow& b) {
-        return game::parse_number_lenient(text_field(a.line, 2)) >
-               game::parse_number_lenient(text_field(b.line, 2));
+        return compare_rows_by_number(a.line, b.line, 2);
     });
 }
 
@@ -260,7 +191,7 @@ void apply_player_stats(PlayerList& list, const std::vector<PlayerStatsRow>& row
         list.stats[static_cast<std::int32_t>(row.player_id)] = {row.kills, row.deaths, row.assists};
     }
     for (BoardRow& row : list.player_rows) {
-        if (field_count(row.line) <= 5) {
+        if (split_fields(row.line).size() <= 5) {
             continue;
         }
         const auto& counts = stats_of(list, key_number(row.key));
@@ -303,7 +234,7 @@ ScoreBoardRows score_board_rows(const PlayerList& list) {
     ScoreBoardRows board;
     for (const BoardRow& row : list.player_rows) {
         BoardEntry entry = board_entry(row.line);
-        if (field_count(row.line) > 6) {
+        if (split_fields(row.line).size() > 6) {
             entry.stats = std::array<std::string, 3>{
                 text_field(row.line, 3), text_field(row.line, 4), text_field(row.line, 5)};
             if (list.has_ping_column) {
