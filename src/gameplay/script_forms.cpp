@@ -106,14 +106,6 @@ ScriptedMessageKind server_message_kind(const std::vector<MessageText>& args) {
     return MsgOther{tag, std::move(kind_args)};
 }
 
-std::vector<MapListEntry> map_entries(const std::vector<MessageText>& args) {
-    std::vector<MapListEntry> entries;
-    for (std::size_t i = 0; i < args.size(); i += 2) {
-        entries.push_back(MapListEntry{script_arg_text(args, i), script_arg_text(args, i + 1)});
-    }
-    return entries;
-}
-
 std::vector<std::string> arg_texts(const std::vector<MessageText>& args, std::size_t first) {
     std::vector<std::string> texts;
     for (std::size_t i = first; i < args.size(); ++i) {
@@ -196,7 +188,7 @@ std::optional<GameMessage> build_message(std::string_view tag,
                           own_vote};
     }
     if (is("MapList")) {
-        return MapList{map_entries(args)};
+        return MapList{map_entries_from_texts(arg_texts(args, 0))};
     }
     return std::nullopt;
 }
@@ -401,21 +393,8 @@ std::optional<GameMessage> script_to_message(std::string_view tag,
 std::vector<std::string> message_to_script_call(const GameMessage& message) {
     std::vector<MessageText> args = message_to_script(message).args;
     trim_script_args(args);
-    std::vector<std::string> texts;
-    texts.reserve(args.size());
-    for (const MessageText& arg : args) {
-        if (arg.is_tagged()) {
-            texts.push_back(arg.text);
-        } else {
-            std::string text;
-            for (const char c : arg.text) {
-                if (c != '\x01') {
-                    text += c;
-                }
-            }
-            texts.push_back(std::move(text));
-        }
-    }
+    args = script_args_from_texts(args);
+    std::vector<std::string> texts = arg_texts(args, 0);
     for (std::size_t i = args.size(); i-- > 0;) {
         if (args[i].is_tagged() && !texts[i].empty()) {
             texts[i] = fill_placeholders(texts[i], texts, i);
