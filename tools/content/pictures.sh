@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Writes builtin/sky/, the terrain textures under builtin/terrain/ (detail,
-# dev, green, moon), builtin/ui/credits.txt and builtin/data/binds.ron.
+# dev, green, moon) and builtin/ui/credits.txt.
 #   pictures.sh BIN_DIR BUILTIN_DIR
 set -euo pipefail
 bin=$1
