@@ -15,6 +15,6 @@ foreach(f IN LISTS made)
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${OUT}/${f}" "${EXPECTED}/${f}"
                   RESULT_VARIABLE diff)
   if(NOT diff EQUAL 0)
-    message(FATAL_ERROR "${f} differs from the committed builtin/${f}")
+    message(FATAL_ERROR "${f} differs from the committed ${EXPECTED}/${f}")
   endif()
 endforeach()
