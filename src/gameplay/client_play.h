@@ -14,6 +14,7 @@
 #include "gameplay/client_players.h"
 #include "gameplay/hud_state.h"
 #include "gameplay/messages.h"
+#include "gameplay/move_input.h"
 
 // The client's side of a match in one record owned by the engine's host: the
 // prints, the message area, the HUD, the score board, the chat line, the vote
@@ -98,6 +99,8 @@ struct ClientPlay {
     // The vote maps of the last map list.
     std::vector<MapListEntry> map_list;
     std::optional<VoteState> vote_state;
+    // What the player's keys and mouse make of the next input command.
+    MoveState move;
     std::map<TimerKey, TimerAction> timer_queue;
     // The last sequence number given out; the first timer gets 1.
     std::uint64_t next_timer_seq = 0;

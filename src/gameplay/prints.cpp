@@ -38,7 +38,9 @@ void set_team_text(ClientPlay& client, std::string_view join_text, std::string_v
     }
 }
 
-void start_play_hud(ClientPlay& client, std::uint64_t now) {
+void start_play_hud(ClientPlay& client, bool solo, std::uint64_t now) {
+    client.hud.score_visible = solo;
+    client.hud.lives_visible = solo;
     if (count_chars(client.team_text) >= 4) {
         schedule_client_action(client, now, kTeamLineDelayMs, ShowTeamLine{client.team_text});
     }
@@ -64,10 +66,17 @@ void set_vote_status(ClientPlay& client, std::string_view mission, std::uint32_t
     client.vote_state = std::move(vote);
 }
 
-void clear_client_prints(ClientPlay& client) {
+void clear_client_hud(ClientPlay& client) {
+    client.lagging = false;
+    clear_player_list(client.player_list);
     client.vote_state.reset();
+    client.map_list.clear();
     hide_print(client, PrintWhich::center);
     hide_print(client, PrintWhich::bottom);
+}
+
+void refresh_player_list(ClientPlay& client) {
+    snapshot_rows(client.player_list, client.final_rows);
 }
 
 }  // namespace kr::gameplay

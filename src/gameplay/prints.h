@@ -23,18 +23,20 @@ void show_bottom_print(ClientPlay& client, std::string_view message, std::string
 // the solo campaign or for a join text of 3 characters or fewer.
 void set_team_text(ClientPlay& client, std::string_view join_text, std::string_view team,
                    bool solo);
-// Play starts: a pending team line shows once, 10 ms later. The caller sets
-// the HUD's score and lives visibility to `solo` beside this.
-void start_play_hud(ClientPlay& client, std::uint64_t now);
+// Play starts: the score and the lives show only in the solo campaign, and a
+// pending team line shows once, 10 ms later.
+void start_play_hud(ClientPlay& client, bool solo, std::uint64_t now);
 
 // A VoteStatus: an empty mission means no vote runs.
 void set_vote_status(ClientPlay& client, std::string_view mission, std::uint32_t yes_votes,
                      std::uint32_t no_votes, std::uint32_t voters, std::uint32_t seconds_left,
                      std::optional<bool> own_vote, std::uint64_t now);
 
-// The player left the game: no vote, both prints hidden. The caller also
-// clears `lagging`, the player list and the map list; message lines, timers,
-// the clock and the HUD state stay.
-void clear_client_prints(ClientPlay& client);
+// The player left the game: not lagging, no players, no vote, no map list,
+// both prints hidden; message lines, timers, the clock and the HUD state stay.
+void clear_client_hud(ClientPlay& client);
+
+// A GameEnd arrived: the score board keeps the rows it had.
+void refresh_player_list(ClientPlay& client);
 
 }  // namespace kr::gameplay

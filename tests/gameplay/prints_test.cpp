@@ -104,7 +104,7 @@ TEST(Prints, TeamLineFollowsTheJoinText) {
 TEST(Prints, TeamLineShowsOnceWhenPlayStarts) {
     ClientPlay prints;
     set_team_text(prints, "Welcome", "BlueTeam", false);
-    start_play_hud(prints, 5000);
+    start_play_hud(prints, false, 5000);
     EXPECT_EQ(prints.team_text, "");
     run_client_timers(prints, 5009);
     EXPECT_FALSE(prints.bottom_print.visible);
@@ -114,8 +114,20 @@ TEST(Prints, TeamLineShowsOnceWhenPlayStarts) {
     EXPECT_TRUE(prints.bottom_print.visible);
     EXPECT_EQ(prints.bottom_print.text, "<just:center>Welcome  You are on the BLUE team.");
     EXPECT_EQ(hidden_at(prints, PrintWhich::bottom, 5021), 9010u);
-    start_play_hud(prints, 10000);
+    start_play_hud(prints, false, 10000);
     EXPECT_TRUE(prints.timer_queue.empty());
+}
+
+TEST(Prints, ScoreAndLivesShowOnlyInTheSoloCampaign) {
+    for (const bool solo : {false, true}) {
+        SCOPED_TRACE(solo);
+        ClientPlay client;
+        client.hud.score_visible = !solo;
+        client.hud.lives_visible = !solo;
+        start_play_hud(client, solo, 1000);
+        EXPECT_EQ(client.hud.score_visible, solo);
+        EXPECT_EQ(client.hud.lives_visible, solo);
+    }
 }
 
 TEST(Prints, VoteStatusSetsOrRemovesTheVote) {
@@ -136,14 +148,32 @@ TEST(Prints, LeavingTheGameHidesPrintsAndDropsTheirTimers) {
     ClientPlay prints;
     show_center_print(prints, "old", "3", "", 1000);
     set_vote_status(prints, "Canyon", 1, 0, 2, 30, std::nullopt, 1000);
-    clear_client_prints(prints);
+    prints.lagging = true;
+    prints.map_list = {MapListEntry{"missions/kr1_1.ron", "Green Hills"}};
+    prints.player_list.player_rows.resize(2);
+    prints.message_lines.resize(1);
+    clear_client_hud(prints);
     EXPECT_FALSE(prints.center_print.visible);
     EXPECT_FALSE(prints.vote_state);
+    EXPECT_FALSE(prints.lagging);
+    EXPECT_TRUE(prints.map_list.empty());
+    EXPECT_TRUE(prints.player_list.player_rows.empty());
+    // The message lines stay.
+    EXPECT_EQ(prints.message_lines.size(), 1u);
     // A print shown later is not hidden by the old print's timer.
     show_center_print(prints, "new", "0", "", 2000);
     run_client_timers(prints, 5000);
     EXPECT_TRUE(prints.center_print.visible);
     EXPECT_EQ(prints.center_print.text, "new");
+}
+
+TEST(Prints, GameEndKeepsTheBoardRows) {
+    ClientPlay client;
+    client.player_list.player_rows.resize(3);
+    client.player_list.team_rows.resize(1);
+    refresh_player_list(client);
+    EXPECT_EQ(client.final_rows.player_rows.size(), 3u);
+    EXPECT_EQ(client.final_rows.team_rows.size(), 1u);
 }
 
 }  // namespace
