@@ -105,9 +105,6 @@ public:
         check_sent(*network, kHarnessServer);
     }
 
-    net::NetServer& server() { return server_; }
-    std::size_t connected_count() const { return connected_; }
-
     std::shared_ptr<test::MemoryNetwork> network = std::make_shared<test::MemoryNetwork>();
     net::NetTime now = std::chrono::seconds(100);
 
@@ -172,7 +169,6 @@ private:
             } else if (const auto* c = std::get_if<net::ServerEvent::Connected>(&event.detail)) {
                 require(server_.connection(c->connection_id) != nullptr);
                 ever_connected_.insert(c->connection_id);
-                ++connected_;
             } else if (const auto* d = std::get_if<net::ServerEvent::Disconnected>(&event.detail)) {
                 require(ever_connected_.count(d->connection_id) == 1);
                 require(server_.connection(d->connection_id) == nullptr);
@@ -186,7 +182,6 @@ private:
     net::NetServer server_;
     std::vector<std::uint64_t> pending_;
     std::set<std::uint32_t> ever_connected_;
-    std::size_t connected_ = 0;
 };
 
 // The client endpoint, connecting to the server at the first source; the

@@ -18,8 +18,10 @@ float half_diagonal(const Tank& tank) {
     return 0.5f * length(box.max - box.min);
 }
 
-// Takes the slot's box and files it; the slot must not be filed yet.
-void file_slot(World& world, std::uint32_t slot) {
+// Takes the slot's box and files it; the slot must not be filed yet. A
+// whole rebuild appends and sorts once at the end; a single refiling keeps
+// the sweep sorted as it goes.
+void file_slot(World& world, std::uint32_t slot, bool keep_sorted) {
     TankIndex& index = world.tank_index;
     const Tank& tank = world.tanks[slot];
     if (!tank.params) {
@@ -39,8 +41,12 @@ void file_slot(World& world, std::uint32_t slot) {
     index.widest =
         std::max(index.widest, static_cast<double>(box.max.x) - static_cast<double>(box.min.x));
     const TankIndexEntry entry{box.min.x, slot};
-    index.sweep.insert(std::upper_bound(index.sweep.begin(), index.sweep.end(), entry, before),
-                       entry);
+    if (keep_sorted) {
+        index.sweep.insert(std::upper_bound(index.sweep.begin(), index.sweep.end(), entry, before),
+                           entry);
+    } else {
+        index.sweep.push_back(entry);
+    }
 }
 
 }  // namespace
@@ -54,8 +60,11 @@ void open_tank_index(World& world) {
     index.widest = 0.0;
     index.largest_reach = 0.0f;
     for (std::size_t slot = 0; slot < world.tanks.size(); ++slot) {
-        file_slot(world, static_cast<std::uint32_t>(slot));
+        file_slot(world, static_cast<std::uint32_t>(slot), false);
     }
+    // Slots are unique, so the order is total and the same as one sorted
+    // insert at a time.
+    std::sort(index.sweep.begin(), index.sweep.end(), before);
     index.open = true;
 }
 
@@ -72,7 +81,7 @@ void reindex_tank(World& world, std::size_t slot) {
     } else {
         std::erase(index.unbounded, filed);
     }
-    file_slot(world, filed);
+    file_slot(world, filed, true);
 }
 
 void close_tank_index(World& world) {

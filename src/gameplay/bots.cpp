@@ -8,6 +8,7 @@
 #include "gameplay/broadcast.h"
 #include "gameplay/host_hooks.h"
 #include "gameplay/join_leave.h"
+#include "gameplay/match_helpers.h"
 #include "gameplay/spawn_points.h"
 #include "platform/panic.h"
 
@@ -145,9 +146,7 @@ void drop_bot(ServerState& state, HostHooks& host, PlayerId id) {
         const MatchPlayer& bot = found->second;
         if (bot.tank && state.object_owners.contains(*bot.tank) && host.object_exists(*bot.tank)) {
             const ObjectId tank = *bot.tank;
-            if (host.object_exists(tank)) {
-                host.remove_object(tank);
-            }
+            host.remove_object(tank);
             state.object_owners.erase(tank);
             if (state.bot_tanks) {
                 std::erase(*state.bot_tanks, tank);
@@ -288,11 +287,7 @@ void balance_bots(ServerState& state, HostHooks& host) {
     if (!state.team_table) {
         return;
     }
-    std::vector<std::uint32_t> team_ids;
-    for (const Team& team : *state.team_table) {
-        team_ids.push_back(team.id);
-    }
-    for (const std::uint32_t id : team_ids) {
+    for (const std::uint32_t id : team_ids(state)) {
         adjust_bots_for_humans(state, host, true, static_cast<std::int32_t>(id));
     }
 }

@@ -2,7 +2,6 @@
 
 #include "gameplay/client_text.h"
 #include "gameplay/script_text.h"
-#include "platform/utf8.h"
 
 namespace kr::gameplay {
 
@@ -29,13 +28,9 @@ ChatKeyResult chat_line_key(ChatEntry& chat, std::string_view key, bool pressed,
         return ChatClose{};
     }
     if (typed && !typed->empty() && strip_control_chars(*typed) == *typed) {
-        std::size_t n = count_chars(chat.chat_text);
-        std::size_t pos = 0;
-        while (pos < typed->size() && n < kChatTextMaxChars) {
-            const std::size_t len = decode_utf8(*typed, pos).len;
-            chat.chat_text.append(*typed, pos, len);
-            pos += len;
-            ++n;
+        const std::size_t n = count_chars(chat.chat_text);
+        if (n < kChatTextMaxChars) {
+            chat.chat_text += take_chars(*typed, kChatTextMaxChars - n);
         }
     }
     return ChatHandled{};

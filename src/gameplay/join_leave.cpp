@@ -233,14 +233,7 @@ void clear_player_tank(ServerState& state, HostHooks& host, PlayerId player) {
     if (!state.object_owners.contains(tank) || !host.object_exists(tank)) {
         return;
     }
-    host.remove_object(tank);
-    state.object_owners.erase(tank);
-    if (state.mission_objects) {
-        std::erase(*state.mission_objects, MissionObjectEntry{tank});
-    }
-    if (state.bot_tanks) {
-        std::erase(*state.bot_tanks, tank);
-    }
+    remove_object_links(state, host, tank);
 }
 
 }  // namespace kr::gameplay

@@ -13,11 +13,7 @@
 
 namespace kr::gameplay {
 
-namespace {
-
-constexpr std::size_t kServerMessageArgs = 15;
-
-}  // namespace
+namespace {}  // namespace
 
 GameMessage build_server_message(std::vector<MessageText> args) {
     if (args.size() < kServerMessageArgs) {

@@ -32,9 +32,7 @@ float old_step(const SettingValue& value) {
         return f->value;
     }
     const std::string& text = std::get<shell::TextForm>(value.v).value;
-    return text.size() < game::kScriptLongText
-               ? static_cast<float>(game::parse_number_lenient(text))
-               : 0.0f;
+    return game::parse_f32_text(text);
 }
 
 double sensitivity_factor(double s) {

@@ -1,12 +1,12 @@
 #include "gameplay/pickups.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "game/random.h"
 #include "gameplay/broadcast.h"
 #include "gameplay/host_hooks.h"
+#include "gameplay/message_builders.h"
 #include "gameplay/score_notice.h"
 #include "gameplay/script_text.h"
 #include "gameplay/spawn_points.h"
@@ -244,14 +244,7 @@ void set_campaign_score(std::map<PlayerId, MatchPlayer>& players, HostHooks& hos
             found->second.campaign_score = value;
         }
     }
-    std::string text;
-    if (std::isfinite(value) && value == std::trunc(value)) {
-        char digits[400];
-        std::snprintf(digits, sizeof digits, "%.0f", value);
-        text = digits;
-    } else {
-        text = format_script_number(value);
-    }
+    std::string text = format_script_value(value);
     if (target) {
         host.deliver_message(kTargetPlayer, *target, HudCommand{HudKind::score, std::move(text)});
     }

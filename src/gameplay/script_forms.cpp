@@ -11,7 +11,6 @@ namespace kr::gameplay {
 
 namespace {
 
-constexpr std::size_t kServerMessageArgs = 15;
 constexpr std::size_t kChatMessageArgs = 14;
 
 constexpr const char* kKindNames[] = {

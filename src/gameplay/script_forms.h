@@ -17,6 +17,9 @@
 // pure function of its inputs.
 namespace kr::gameplay {
 
+// A ServerMessage carries this many arguments after its text.
+inline constexpr std::size_t kServerMessageArgs = 15;
+
 struct ScriptForm {
     std::string tag;
     std::vector<MessageText> args;

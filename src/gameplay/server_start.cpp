@@ -142,10 +142,8 @@ void reset_server(ServerState& state, HostHooks& host) {
             drop_client(state, host, id);
             host.drop_player(id, "");
         }
+        // Takes every occurrence of the id out of the list.
         remove_player(state, host, id);
-        // remove_player takes every occurrence out; this keeps the loop
-        // finite whatever the list held.
-        std::erase(state.client_ids, id);
     }
     host.reset_game_data();
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gameplay/host_hooks.h"
+#include "gameplay/match_helpers.h"
 #include "gameplay/vote.h"
 #include "platform/ascii.h"
 
@@ -138,13 +139,8 @@ void remove_object_links(ServerState& state, HostHooks& host, ObjectId object) {
 
 void publish_match_lists(const ServerState& state, HostHooks& host) {
     static const std::vector<PlayerId> kNone;
-    std::vector<TeamNamePair> teams;
-    if (state.team_table) {
-        for (const Team& team : *state.team_table) {
-            teams.emplace_back(team.id, team_name_text(team.index));
-        }
-    }
-    host.publish_match_lists(state.client_ids, state.bot_ids ? *state.bot_ids : kNone, teams);
+    host.publish_match_lists(state.client_ids, state.bot_ids ? *state.bot_ids : kNone,
+                             team_name_pairs(state));
 }
 
 std::pair<bool, PlayerId> player_of_tank(const ServerState& state, ObjectId object) {

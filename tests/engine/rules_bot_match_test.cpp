@@ -40,9 +40,10 @@ namespace fs = std::filesystem;
 constexpr int kSteps = 1875;        // one minute of 32 ms steps
 constexpr int kWarmUpSteps = 2813;  // 90 s, the longest first off time
 
+// The development asset directory is laid out once for every mission.
 class RulesBotMatch : public ::testing::TestWithParam<std::string> {
 protected:
-    void SetUp() override {
+    static void SetUpTestSuite() {
         root_ = fs::temp_directory_path() /
                 ("kr_rules_bot_match_" + std::to_string(static_cast<long>(::getpid())));
         fs::remove_all(root_);
@@ -51,11 +52,11 @@ protected:
         fs::copy(KR_BUILTIN_DIR, root_, options);
         fs::copy(KR_DEV_ASSETS_DIR, root_, options);
     }
-    void TearDown() override {
+    static void TearDownTestSuite() {
         std::error_code ec;
         fs::remove_all(root_, ec);
     }
-    fs::path root_;
+    static inline fs::path root_;
 };
 
 TEST_P(RulesBotMatch, BotsSpawnPickUpFireKillAndRespawnForAMinute) {
@@ -71,7 +72,7 @@ TEST_P(RulesBotMatch, BotsSpawnPickUpFireKillAndRespawnForAMinute) {
                                 *mission, std::move(fields), 1);
     ASSERT_TRUE(loaded.ok()) << loaded.error();
     Game game = std::move(loaded).value();
-    game.world.authority = true;  // the server's world: it reports pick-ups
+    ASSERT_TRUE(game.world.authority);  // the server's world reports pick-ups
 
     test::WorldHost host(game, *mission, test::builtin_gameplay_data(),
                          assets::mission_asset_path(GetParam()));
