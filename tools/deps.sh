@@ -56,6 +56,6 @@ kr_build() {
     if [ ! -f "$dir/build.ninja" ]; then
         cmake -S "$KR_ROOT" -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
     fi
-    CCACHE_BASEDIR="$KR_ROOT" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}" \
+    CCACHE_BASEDIR="$KR_ROOT" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-6G}" \
         cmake --build "$dir" -- --quiet
 }

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "ron/record.h"
+
 namespace kr::assets {
 
 namespace {
@@ -34,27 +36,11 @@ std::string* text_field(ModFile& file, std::size_t field) {
 }  // namespace
 
 ron::ReadResult<ModFile> read_mod_file_struct(ron::Reader& r) {
-    auto own = r.open_struct(kRecordName);
-    if (!own.ok()) {
-        return kr::err(std::move(own).error());
-    }
     ModFile file;
-    std::array<bool, kFieldNames.size()> given{};
-    auto st = r.read_fields([&](std::string_view name) -> ron::ReadStatus {
-        std::size_t field = 0;
-        while (field < kFieldNames.size() && kFieldNames[field] != name) {
-            ++field;
-        }
-        if (field == kFieldNames.size()) {
-            return r.fail(
-                ron::attach_record_name(ron::unknown_field_error(name, kFieldNames), kRecordName));
-        }
-        if (given[field]) {
-            return r.fail(ron::attach_record_name(ron::duplicate_field_error(name), kRecordName));
-        }
-        // "None" counts as given, so that a second spelling is refused.
-        given[field] = true;
-        return r.field_value([&]() -> ron::ReadStatus {
+    constexpr std::array<bool, kFieldNames.size()> kRequired{};
+    auto st = ron::read_named_record(
+        r, kRecordName, kFieldNames, kRequired, ron::UnknownFields::reject,
+        [&](std::size_t field) -> ron::ReadStatus {
             if (std::string* text = text_field(file, field)) {
                 return keep(r.read_string(), *text);
             }
@@ -63,12 +49,8 @@ ron::ReadResult<ModFile> read_mod_file_struct(ron::Reader& r) {
             }
             return keep(r.read_bool(), file.example);
         });
-    });
     if (!st.ok()) {
         return kr::err(std::move(st).error());
-    }
-    if (auto closed = r.close_struct(*own); !closed.ok()) {
-        return kr::err(std::move(closed).error());
     }
     return file;
 }

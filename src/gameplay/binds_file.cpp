@@ -6,48 +6,12 @@
 
 #include "platform/utf8.h"
 #include "ron/reader.h"
+#include "ron/record.h"
 #include "ron/writer.h"
 
 namespace kr::gameplay {
 
 namespace {
-
-// One record's fields: finds each by name, refuses a repeat, skips a field
-// the record does not have, and after the ")" names the first required one
-// that was not given.
-template <std::size_t N, typename F>
-ron::ReadStatus read_record(ron::Reader& r, std::string_view record,
-                            const std::array<std::string_view, N>& names,
-                            const std::array<bool, N>& required, F&& read_field) {
-    auto own = r.open_struct(record);
-    if (!own.ok()) {
-        return kr::err(std::move(own).error());
-    }
-    std::array<bool, N> given{};
-    auto st = r.read_fields([&](std::string_view name) -> ron::ReadStatus {
-        std::size_t field = 0;
-        while (field < N && names[field] != name) {
-            ++field;
-        }
-        if (field == N) {
-            return r.skip_field_value();
-        }
-        if (given[field]) {
-            return r.fail(ron::attach_record_name(ron::duplicate_field_error(name), record));
-        }
-        given[field] = true;
-        return r.field_value([&]() -> ron::ReadStatus { return read_field(field); });
-    });
-    if (!st.ok()) {
-        return st;
-    }
-    for (std::size_t i = 0; i < N; ++i) {
-        if (required[i] && !given[i]) {
-            return r.fail(ron::attach_record_name(ron::missing_field_error(names[i]), record));
-        }
-    }
-    return r.close_struct(*own);
-}
 
 // A bare enumeration name; `from_name` gives none for a name it refuses.
 template <typename E, typename F>
@@ -70,8 +34,9 @@ constexpr std::array<std::string_view, 6> kBindingFields = {"device", "key",   "
 constexpr std::array<bool, 6> kBindingRequired = {true, true, true, false, false, false};
 
 ron::ReadStatus read_binding(ron::Reader& r, Binding& b) {
-    return read_record(
-        r, "Binding", kBindingFields, kBindingRequired, [&](std::size_t field) -> ron::ReadStatus {
+    return ron::read_named_record(
+        r, "Binding", kBindingFields, kBindingRequired, ron::UnknownFields::skip,
+        [&](std::size_t field) -> ron::ReadStatus {
             switch (field) {
                 case 0:
                     return read_enum(r, "Device", device_names(), device_from_name, b.device);
@@ -98,17 +63,17 @@ constexpr std::array<std::string_view, 2> kMapFields = {"name", "binds"};
 constexpr std::array<bool, 2> kMapRequired = {true, true};
 
 ron::ReadStatus read_bind_map(ron::Reader& r, BindMap& map) {
-    return read_record(r, "BindMap", kMapFields, kMapRequired,
-                       [&](std::size_t field) -> ron::ReadStatus {
-                           if (field == 0) {
-                               return ron::keep(r.read_string(), map.name);
-                           }
-                           map.binds.clear();
-                           return r.read_list([&] {
-                               map.binds.emplace_back();
-                               return read_binding(r, map.binds.back());
-                           });
-                       });
+    return ron::read_named_record(r, "BindMap", kMapFields, kMapRequired, ron::UnknownFields::skip,
+                                  [&](std::size_t field) -> ron::ReadStatus {
+                                      if (field == 0) {
+                                          return ron::keep(r.read_string(), map.name);
+                                      }
+                                      map.binds.clear();
+                                      return r.read_list([&] {
+                                          map.binds.emplace_back();
+                                          return read_binding(r, map.binds.back());
+                                      });
+                                  });
 }
 
 constexpr std::array<std::string_view, 1> kBindsFields = {"maps"};
@@ -116,12 +81,13 @@ constexpr std::array<bool, 1> kBindsRequired = {true};
 
 ron::ReadResult<Binds> read_binds(ron::Reader& r) {
     Binds binds;
-    auto st = read_record(r, "Binds", kBindsFields, kBindsRequired, [&](std::size_t) {
-        return r.read_list([&] {
-            binds.maps.emplace_back();
-            return read_bind_map(r, binds.maps.back());
-        });
-    });
+    auto st = ron::read_named_record(r, "Binds", kBindsFields, kBindsRequired,
+                                     ron::UnknownFields::skip, [&](std::size_t) {
+                                         return r.read_list([&] {
+                                             binds.maps.emplace_back();
+                                             return read_bind_map(r, binds.maps.back());
+                                         });
+                                     });
     if (!st.ok()) {
         return kr::err(std::move(st).error());
     }

@@ -10,6 +10,7 @@
 
 #include "ron/error.h"
 #include "ron/value.h"
+#include "shell/user_file_text.h"
 
 namespace kr::shell {
 
@@ -431,46 +432,14 @@ kr::Status write_settings_struct(const Settings& settings, ron::Writer& w) {
     return w.end_record();
 }
 
-std::string frame_settings_output(const kr::Result<std::string>& output, std::string_view header) {
-    const std::string_view text = output.ok() ? std::string_view(*output) : std::string_view();
-    std::string file;
-    file.reserve(text.size() + header.size() + 8);
-    const std::size_t lf = text.find('\n');
-    if (text.starts_with("#![") && lf != std::string_view::npos) {
-        file += text.substr(0, lf);
-        file += '\n';
-        file += "// ";
-        file += header;
-        file += '\n';
-        file += text.substr(lf + 1);
-    } else {
-        file += "// ";
-        file += header;
-        file += '\n';
-        file += text;
-    }
-    file += '\n';
-    return file;
-}
-
 kr::Result<std::string> render_settings_file(const Settings& settings, std::string_view header) {
-    ron::Writer w(ron::user_file_config());
-    if (auto st = write_settings_struct(settings, w); !st.ok()) {
-        return kr::err(std::move(st).error());
-    }
-    auto output = w.finish();
-    if (!output.ok()) {
-        return output;
-    }
-    return frame_settings_output(output, header);
+    return render_user_file([&](ron::Writer& w) { return write_settings_struct(settings, w); },
+                            header);
 }
 
 std::string save_settings_file(const Settings& settings, std::string_view header) {
-    auto text = render_settings_file(settings, header);
-    if (!text.ok()) {
-        return frame_settings_output(text, header);
-    }
-    return std::move(text).value();
+    return user_file_text([&](ron::Writer& w) { return write_settings_struct(settings, w); },
+                          header);
 }
 
 std::string save_settings_text(const Settings& settings) {

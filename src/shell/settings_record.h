@@ -319,9 +319,6 @@ std::string save_settings_file(const Settings& settings, std::string_view header
 // The same text, or the writer's error. The file on disk is written from
 // this: a failed writer must not replace the settings with a header alone.
 kr::Result<std::string> render_settings_file(const Settings& settings, std::string_view header);
-// The framing of save_settings_file around a writer's output; a failed
-// writer leaves the header line and an empty line.
-std::string frame_settings_output(const kr::Result<std::string>& output, std::string_view header);
 
 // The header every settings.ron carries.
 inline constexpr std::string_view kSettingsHeader =

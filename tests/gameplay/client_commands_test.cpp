@@ -56,9 +56,10 @@ TEST(ClientCommands, CampaignPlayerWithoutLivesIsToldTheGameIsOver) {
     m.give_tank(50, true);
     m.player().lives = 0;
     handle_spawn_request(m.state, m.host, m.bob);
-    EXPECT_EQ(m.host.calls_to("deliver_message"),
-              std::vector<std::string>{"deliver_message 1 " + std::to_string(m.bob) + " " +
-                                       RecordingHost::describe(HudCommand{HudKind::soloGameOver})});
+    EXPECT_EQ(
+        m.host.calls_to("deliver_message"),
+        std::vector<std::string>{"deliver_message 1 " + std::to_string(m.bob) + " " +
+                                 RecordingHost::describe(HudCommand{HudKind::soloGameOver, {}})});
     EXPECT_TRUE(m.host.calls_to("spawn_tank").empty());
     EXPECT_EQ(m.player().tank, 50u);
 }
@@ -67,13 +68,16 @@ TEST(ClientCommands, AiToggleIsForDeveloperBuildsAndGivesTheTankItsAi) {
     Match m;
     m.host.release_build = true;
     m.give_tank(50, false);
-    handle_client_command(m.state, m.host, m.bob, ObjectCommand{ObjectCommandKind::TogglePlayerAI});
+    handle_client_command(m.state, m.host, m.bob,
+                          ObjectCommand{ObjectCommandKind::TogglePlayerAI, {}});
     EXPECT_FALSE(m.player().ai_driving);
 
     m.host.release_build = false;
-    handle_client_command(m.state, m.host, m.bob, ObjectCommand{ObjectCommandKind::TogglePlayerAI});
-    handle_client_command(m.state, m.host, m.bob, ObjectCommand{ObjectCommandKind::CycleTank});
-    handle_client_command(m.state, m.host, m.bob, ObjectCommand{ObjectCommandKind::TogglePlayerAI});
+    handle_client_command(m.state, m.host, m.bob,
+                          ObjectCommand{ObjectCommandKind::TogglePlayerAI, {}});
+    handle_client_command(m.state, m.host, m.bob, ObjectCommand{ObjectCommandKind::CycleTank, {}});
+    handle_client_command(m.state, m.host, m.bob,
+                          ObjectCommand{ObjectCommandKind::TogglePlayerAI, {}});
     EXPECT_EQ(m.host.calls_to("set_object_secondary_def"),
               (std::vector<std::string>{"set_object_secondary_def 50 4",
                                         "set_object_secondary_def 50 none"}));

@@ -1,4 +1,5 @@
 #include "shell/settings_record.h"
+#include "shell/user_file_text.h"
 
 #include <cmath>
 #include <cstdint>
@@ -399,10 +400,10 @@ TEST(SettingsRecord, WritesNumbersInTheirShortestForm) {
 }
 
 TEST(SettingsRecord, FramesTheWriterOutputWithTheHeaderLine) {
-    EXPECT_EQ(frame_settings_output(std::string("#![enable(implicit_some)]\r\nSettings()"), "H"),
+    EXPECT_EQ(frame_user_file(std::string("#![enable(implicit_some)]\r\nSettings()"), "H"),
               "#![enable(implicit_some)]\r\n// H\nSettings()\n");
-    EXPECT_EQ(frame_settings_output(std::string("Settings()"), "H"), "// H\nSettings()\n");
-    EXPECT_EQ(frame_settings_output(kr::err("broken"), "H"), "// H\n\n");
+    EXPECT_EQ(frame_user_file(std::string("Settings()"), "H"), "// H\nSettings()\n");
+    EXPECT_EQ(frame_user_file(kr::err("broken"), "H"), "// H\n\n");
 }
 
 TEST(SettingsRecord, EveryFieldSurvivesWritingAndReading) {
