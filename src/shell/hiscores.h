@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -7,7 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "game/scrambler.h"
 #include "platform/result.h"
+#include "ron/reader.h"
+#include "ron/writer.h"
+#include "shell/vars.h"
 
 // The solo high-score table (hiscores.ron): ten entries of name, score and
 // level, best first.
@@ -28,6 +33,22 @@ struct HiScoresFile {
 // The file name and the header of hiscores.ron.
 inline constexpr std::string_view kHiScoresFileName = "hiscores.ron";
 
+// A valid table holds exactly this many entries.
+inline constexpr std::size_t kHiScoreTableSize = 10;
+
+// The whole number a real score is kept as: rounded half away from zero; 0
+// for not a number, zero and below; the largest value for anything above it.
+std::uint64_t whole_score(double score);
+
+// The whole text as one HiScoresFile. Unknown fields are skipped and a
+// repeated one fails at both levels; `entries` may be missing, while every
+// entry needs all three fields. Only blanks and comments may follow the root.
+kr::Result<HiScoresFile, ron::Error> read_hiscores_file(std::string_view text,
+                                                        ron::ReaderOptions options = {});
+
+// The record into a writer configured by ron::user_file_config().
+kr::Status write_hiscores_file(const HiScoresFile& file, ron::Writer& writer);
+
 // The text of hiscores.ron for a table: its entries when there are exactly
 // ten, else an empty list. render_hiscores gives the writer's error instead
 // of a header-only text.
@@ -43,8 +64,25 @@ kr::Result<std::vector<HiScore>> load_hiscores_text(std::string_view text);
 // empty list when any entry does not read back.
 std::vector<HiScore> import_legacy_hiscores(std::string_view text);
 
+// The scramblers the earlier game's high-score variables were read with: an
+// entry's name by its index, its score by the index and the plain name, its
+// level by the index and the plain score text.
+game::Scrambler legacy_hiscore_name_scrambler(unsigned index);
+game::Scrambler chained_legacy_scrambler(unsigned index, std::string_view plain);
+
+// Entry `index` of the earlier game's table from its variables
+// (hiscores.name0 ...); none when any of its three fields does not read back.
+std::optional<HiScore> read_legacy_hiscore_entry(const Vars& vars, unsigned index);
+
 // A copy of the table when it holds exactly ten entries.
 std::optional<std::vector<HiScore>> valid_hiscore_table(const std::vector<HiScore>& table);
+
+// Replaces an invalid table whole by the built-in one, then gives a copy; the
+// table is valid afterwards.
+std::vector<HiScore> normalise_hiscore_table(std::vector<HiScore>& table);
+
+// The built-in table, new each call.
+std::vector<HiScore> default_hiscore_table();
 
 // Inserts the score when it earns a place: (true, rank) or (false, 10). The
 // table is valid afterwards either way.
