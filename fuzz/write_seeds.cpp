@@ -22,6 +22,8 @@
 #include "datagram_script.h"
 #include "gameplay/message_coding.h"
 #include "net_harness.h"
+#include "shell/hiscores.h"
+#include "shell/roster.h"
 
 namespace {
 
@@ -407,6 +409,26 @@ void write_game_message_seeds(const fs::path& dir) {
     }
 }
 
+// The user files as the game writes them: a roster with statistics and an
+// empty one, and the built-in high-score table.
+void write_user_file_seeds(const fs::path& out) {
+    namespace sh = kr::shell;
+    sh::Vars settings;
+    sh::Vars roster = sh::new_roster();
+    for (const char* name : {"Ann", "Bob \"B\""}) {
+        if (!sh::create_player(roster, name, settings).ok()) {
+            throw SeedError("cannot create the seed roster");
+        }
+        sh::record_game_stats(roster, 3, 1);
+    }
+    sh::record_solo_hiscore(roster, 12000);
+    sh::clear_unused_roster_slots(roster);
+    write_file(out / "players_reader" / "written_roster", sh::save_players(roster));
+    write_file(out / "players_reader" / "written_empty", sh::save_players(sh::new_roster()));
+    write_file(out / "hiscores_reader" / "written_builtin",
+               sh::save_hiscores(sh::default_hiscore_table()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -419,6 +441,7 @@ int main(int argc, char** argv) {
         write_dts_seeds(out / "dts_reader");
         write_ter_seeds(out / "ter_reader");
         write_text_seeds(out);
+        write_user_file_seeds(out);
         write_game_message_seeds(out / "game_message");
         write_file(out / "net_server" / "handshake_messages_close", server_session(false));
         write_file(out / "net_server" / "two_clients", server_session(true));
