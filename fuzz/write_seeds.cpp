@@ -24,6 +24,7 @@
 #include "net_harness.h"
 #include "shell/hiscores.h"
 #include "shell/roster.h"
+#include "shell/progress.h"
 
 namespace {
 
@@ -350,6 +351,21 @@ void write_text_seeds(const fs::path& out) {
     write_file(out / "overlaid_text" / "cut_sequence", "ok \xe2\x82"sv);
 }
 
+// progress.ron as the game writes it: empty, and with both lists holding
+// names that need escapes and numbers at the ends of their ranges; and a
+// hand-written text with the forms only a reader meets.
+void write_progress_seeds(const fs::path& dir) {
+    using namespace std::string_view_literals;
+    write_file(dir / "empty.ron", kr::shell::save_progress(kr::shell::Progress{}));
+    kr::shell::Progress progress;
+    progress.reached = {{"Pilot", 5}, {"Ann \"A\"\\\u00e9", 4294967295u}, {"", 0}};
+    progress.starts = {{"Ann", 18446744073709551615u, 9, 4}, {"Pilot", 0, 0, 2}};
+    write_file(dir / "both_lists.ron", kr::shell::save_progress(progress));
+    write_file(dir / "unnamed_unknown_fields.ron",
+               "// hand-edited\n(starts: [(start: 3, rank: [1, (a: 2)], level: 2, score: 1, "
+               "name: \"x\")], version: Some(1), reached: [(\"a\", 1,)],) /* end */"sv);
+}
+
 // A stream of every GameMessage kind on one connection, with tagged texts
 // that repeat (so later ones are table references), and every ClientCommand,
 // each behind the target's side byte.
@@ -443,6 +459,7 @@ int main(int argc, char** argv) {
         write_text_seeds(out);
         write_user_file_seeds(out);
         write_game_message_seeds(out / "game_message");
+        write_progress_seeds(out / "progress_reader");
         write_file(out / "net_server" / "handshake_messages_close", server_session(false));
         write_file(out / "net_server" / "two_clients", server_session(true));
         write_file(out / "net_server" / "info_query_and_stranger", server_queries());
