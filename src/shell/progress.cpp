@@ -12,6 +12,7 @@
 #include "ron/record.h"
 #include "ron/writer.h"
 #include "shell/legacy.h"
+#include "shell/roster.h"
 #include "shell/user_file_text.h"
 
 namespace kr::shell {
@@ -295,6 +296,14 @@ Progress import_legacy_progress(std::string_view text) {
                                    clamp_u32(legacy_progress_number(vars, "hsLevel", i)), start});
     }
     return progress;
+}
+
+std::pair<bool, unsigned> record_solo_result(SoloRun& run, Vars& roster,
+                                             std::vector<HiScore>& table, std::string_view name) {
+    record_solo_hiscore(roster, run.score);
+    run.lives = 0;
+    run.kills = {};
+    return insert_hiscore(table, name, run.score, run.level_number);
 }
 
 }  // namespace kr::shell

@@ -11,6 +11,7 @@
 #include "platform/result.h"
 #include "ron/error.h"
 #include "shell/hiscores.h"
+#include "shell/solo_run.h"
 #include "shell/vars.h"
 
 // The solo campaign's memory between runs (progress.ron): the highest level
@@ -74,6 +75,13 @@ void forget_level_starts(Progress& progress, std::string_view name);
 // rows, the latest added first).
 void record_level_start(Progress& progress, const std::optional<HiScore>& new_row,
                         std::uint32_t start, const std::vector<HiScore>& rows);
+
+// A finished solo game: the run's score raises the selected player's best,
+// the run's lives and kill counters go to 0, and the score is offered to the
+// table under `name` at the run's level number. Gives whether it entered the
+// table and the rank it took (10 when it did not).
+std::pair<bool, unsigned> record_solo_result(SoloRun& run, Vars& roster,
+                                             std::vector<HiScore>& table, std::string_view name);
 
 // --- The high-score screen
 

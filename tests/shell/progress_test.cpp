@@ -1,5 +1,6 @@
 #include "shell/progress.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/legacy.h"
+#include "shell/roster.h"
 
 namespace kr::shell {
 namespace {
@@ -71,6 +73,40 @@ TEST(Progress, ARunBegunLaterRecordsItsStartBesideItsRow) {
     // Names are compared byte for byte.
     EXPECT_EQ(list_level_starts(p, table_of({{"cal", 41000, 9}, {"Cal", 41000, 8}})),
               (Starts{std::nullopt, std::nullopt}));
+}
+
+// A solo game begun at level 4 that ends on level 9: the roster, the table
+// and the start list are brought up to date as the host does it.
+TEST(Progress, ASoloResultRaisesTheBestScoreEntersTheTableAndKeepsItsStart) {
+    Vars roster = new_roster();
+    Vars settings;
+    ASSERT_EQ(create_player(roster, "Pilot", settings).value(), 0u);
+    std::vector<HiScore> table = default_hiscore_table();
+    SoloRun run;
+    run.score = 320000;
+    run.level_number = 9;
+    run.start_level = 4;
+    run.lives = 1;
+    run.kills = {2, 1, 0, 0};
+    const auto [inserted, rank] = record_solo_result(run, roster, table, "Pilot");
+    EXPECT_TRUE(inserted);
+    EXPECT_EQ(rank, 2u);
+    EXPECT_EQ(run.lives, 0);
+    EXPECT_EQ(run.kills, (std::array<std::int32_t, 4>{}));
+    EXPECT_EQ(player_hiscore(roster, 0), 320000u);
+    EXPECT_EQ(table[2], (HiScore{"Pilot", 320000, 9}));
+
+    Progress p;
+    const std::vector<HiScore> rows = valid_hiscore_table(table).value();
+    record_level_start(p, rows[rank], run.start_level, rows);
+    Starts expected(10, std::nullopt);
+    expected[2] = 4;
+    EXPECT_EQ(list_level_starts(p, rows), expected);
+
+    // A score that earns no place leaves the table as it is.
+    run.score = 10;
+    EXPECT_EQ(record_solo_result(run, roster, table, "Pilot"), std::make_pair(false, 10u));
+    EXPECT_EQ(player_hiscore(roster, 0), 320000u);
 }
 
 TEST(Progress, ARunFromLevelOneAddsNothingButStillDropsRowsThatLeftTheTable) {
