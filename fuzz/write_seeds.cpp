@@ -25,6 +25,7 @@
 #include "shell/hiscores.h"
 #include "shell/roster.h"
 #include "shell/progress.h"
+#include "shell/banlist.h"
 
 namespace {
 
@@ -349,6 +350,23 @@ void write_text_seeds(const fs::path& out) {
                "b"sv);
     write_file(out / "overlaid_text" / "surrogate", "\xed\xa0\x80"sv);
     write_file(out / "overlaid_text" / "cut_sequence", "ok \xe2\x82"sv);
+    // The earlier game's script is Latin-1: a guid byte above 0x7f is a
+    // character of its own.
+    write_file(out / "banlist_reader" / "latin1_script",
+               "BanList::addAbsolute(\"Jos\xe9\", \"IP:192.0.2.7:28000\", 1700000000);\r\n"sv);
+    write_file(out / "catalog_reader" / "broken_utf8", "(missions: [(id: \"caf\xe9\")])"sv);
+}
+
+// banlist.ron as the writer makes it, with texts that need escapes.
+void write_banlist_seeds(const fs::path& dir) {
+    namespace sh = kr::shell;
+    const sh::BanList list{{
+        sh::Ban{"1234", sh::normalize_ban_address("IP:[2001:db8:0:0:1:0:0:1]:28000"), 1700000000},
+        sh::Ban{"tab\there \"quoted\"", "myserver", -1},
+        sh::Ban{"", "", 0},
+    }};
+    write_file(dir / "written_three", sh::save_banlist_text(list));
+    write_file(dir / "written_empty", sh::save_banlist_text(sh::BanList{}));
 }
 
 // progress.ron as the game writes it: empty, and with both lists holding
@@ -460,6 +478,7 @@ int main(int argc, char** argv) {
         write_user_file_seeds(out);
         write_game_message_seeds(out / "game_message");
         write_progress_seeds(out / "progress_reader");
+        write_banlist_seeds(out / "banlist_reader");
         write_file(out / "net_server" / "handshake_messages_close", server_session(false));
         write_file(out / "net_server" / "two_clients", server_session(true));
         write_file(out / "net_server" / "info_query_and_stranger", server_queries());

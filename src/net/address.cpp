@@ -1,10 +1,10 @@
 #include "net/address.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <cstring>
 #include <tuple>
+
+#include "platform/ip_text.h"
 
 namespace kr::net {
 
@@ -95,13 +95,12 @@ bool operator<(const SocketAddress& a, const SocketAddress& b) {
 }
 
 std::string ip_text(const SocketAddress& address) {
-    char text[INET6_ADDRSTRLEN] = {};
+    // The same writer as the ban list's keys, so that a peer's text and a
+    // stored key of the same address compare equal.
     if (address.is_v4()) {
-        inet_ntop(AF_INET, address.ip.data(), text, sizeof text);
-    } else {
-        inet_ntop(AF_INET6, address.ip.data(), text, sizeof text);
+        return platform::ipv4_text({address.ip[0], address.ip[1], address.ip[2], address.ip[3]});
     }
-    return text;
+    return platform::ipv6_text(address.ip);
 }
 
 std::string address_text(const SocketAddress& address) {

@@ -26,6 +26,10 @@ struct BanList {
 
 inline constexpr std::string_view kBanListFileName = "banlist.ron";
 
+// The list in the user-file shape under `header`; a writer failure leaves
+// the header line and an empty line.
+std::string ban_list_file_text(const BanList& list, std::string_view header);
+
 // The text of banlist.ron; render_banlist gives the writer's error instead of
 // a header-only text.
 std::string save_banlist_text(const BanList& list);
@@ -34,7 +38,19 @@ kr::Result<std::string> render_banlist(const BanList& list);
 // A banlist.ron text, or the reader's error (position and message).
 kr::Result<BanList> read_banlist_file(std::string_view text);
 
-// Adds the bans of the earlier game's ban-list script (decoded) to the list.
+// Adds the bans of the earlier game's ban-list script (decoded) to the list:
+// one for each BanList::addAbsolute(guid, ip, time); line, replacing an
+// earlier ban of the same guid and address at the end. Other lines are
+// skipped.
 void import_legacy_banlist(BanList& list, std::string_view text);
+
+// The key a ban stores for an address as a person or the earlier game wrote
+// it: quotes, blanks and an "IP:" or "ip:" prefix go; a socket address gives
+// its IP in the standard form without port or zone; "host:port" gives the
+// host; otherwise the text loses its outer brackets. Never fails.
+std::string normalize_ban_address(std::string_view text);
+inline std::string normalise_ban_address(std::string_view text) {
+    return normalize_ban_address(text);
+}
 
 }  // namespace kr::shell

@@ -1,0 +1,215 @@
+#include "shell/banlist.h"
+
+#include <array>
+#include <cstddef>
+#include <limits>
+#include <optional>
+#include <utility>
+
+#include "platform/ip_text.h"
+#include "ron/reader.h"
+#include "ron/record.h"
+#include "ron/writer.h"
+#include "shell/user_file_text.h"
+
+namespace kr::shell {
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kBanFields = {"guid", "ip", "until"};
+constexpr std::array<bool, 3> kBanRequired = {true, true, true};
+
+ron::ReadStatus read_ban(ron::Reader& r, Ban& ban) {
+    return ron::read_named_record(r, "Ban", kBanFields, kBanRequired, ron::UnknownFields::skip,
+                                  [&](std::size_t field) -> ron::ReadStatus {
+                                      switch (field) {
+                                          case 0:
+                                              return ron::keep(r.read_string(), ban.guid);
+                                          case 1:
+                                              return ron::keep(r.read_string(), ban.ip);
+                                          default:
+                                              return ron::keep(r.read_integer<std::int64_t>(),
+                                                               ban.until);
+                                      }
+                                  });
+}
+
+constexpr std::array<std::string_view, 1> kBanListFields = {"bans"};
+constexpr std::array<bool, 1> kBanListRequired = {false};
+
+ron::ReadResult<BanList> read_ban_list(ron::Reader& r) {
+    BanList list;
+    auto st = ron::read_named_record(r, "BanList", kBanListFields, kBanListRequired,
+                                     ron::UnknownFields::skip, [&](std::size_t) {
+                                         return r.read_list([&] {
+                                             list.bans.emplace_back();
+                                             return read_ban(r, list.bans.back());
+                                         });
+                                     });
+    if (!st.ok()) {
+        return kr::err(std::move(st).error());
+    }
+    return list;
+}
+
+Status write_ban_list(const BanList& list, ron::Writer& w) {
+    KR_CHECK(w.begin_record("BanList"));
+    KR_CHECK(w.field("bans"));
+    KR_CHECK(w.begin_list());
+    for (const Ban& ban : list.bans) {
+        KR_CHECK(w.begin_record("Ban"));
+        KR_CHECK(w.field("guid"));
+        KR_CHECK(w.text(ban.guid));
+        KR_CHECK(w.field("ip"));
+        KR_CHECK(w.text(ban.ip));
+        KR_CHECK(w.field("until"));
+        KR_CHECK(w.integer(ban.until));
+        KR_CHECK(w.end_record());
+    }
+    KR_CHECK(w.end_list());
+    return w.end_record();
+}
+
+std::string banlist_header() {
+    return std::string(kProductName) + " server ban list (until: Unix time in seconds).";
+}
+
+// Every `c` at both ends removed.
+std::string_view strip_char(std::string_view text, char c) {
+    while (!text.empty() && text.front() == c) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && text.back() == c) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// A decimal integer with an optional sign that fits 64 signed bits.
+std::optional<std::int64_t> parse_signed_decimal(std::string_view text) {
+    constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    const bool negative = text.starts_with('-');
+    if (negative) {
+        text.remove_prefix(1);
+        // "-+1" is no number.
+        if (text.starts_with('+')) {
+            return std::nullopt;
+        }
+    }
+    const std::optional<std::uint64_t> magnitude =
+        platform::parse_unsigned_decimal(text, negative ? kMax + 1 : kMax);
+    if (!magnitude) {
+        return std::nullopt;
+    }
+    if (negative) {
+        // Negated in unsigned arithmetic: the magnitude of INT64_MIN has no
+        // positive twin.
+        return static_cast<std::int64_t>(0 - *magnitude);
+    }
+    return static_cast<std::int64_t>(*magnitude);
+}
+
+// The arguments of one addAbsolute line, or none when it is no such line.
+std::optional<Ban> read_legacy_ban_line(std::string_view line) {
+    constexpr std::string_view kOpen = "BanList::addAbsolute(";
+    constexpr std::string_view kClose = ");";
+    if (!line.starts_with(kOpen) || !line.ends_with(kClose) ||
+        line.size() < kOpen.size() + kClose.size()) {
+        return std::nullopt;
+    }
+    const std::string_view inside =
+        line.substr(kOpen.size(), line.size() - kOpen.size() - kClose.size());
+    std::array<std::string_view, 3> args;
+    std::size_t count = 0;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = inside.find(',', start);
+        if (count == args.size()) {
+            return std::nullopt;
+        }
+        args[count++] = ron::trim_white_space(
+            inside.substr(start, comma == std::string_view::npos ? comma : comma - start));
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    if (count != args.size()) {
+        return std::nullopt;
+    }
+    const std::optional<std::int64_t> until = parse_signed_decimal(args[2]);
+    if (!until) {
+        return std::nullopt;
+    }
+    return Ban{std::string(strip_char(args[0], '"')), normalize_ban_address(args[1]), *until};
+}
+
+}  // namespace
+
+std::string ban_list_file_text(const BanList& list, std::string_view header) {
+    return user_file_text([&](ron::Writer& w) { return write_ban_list(list, w); }, header);
+}
+
+std::string save_banlist_text(const BanList& list) {
+    return ban_list_file_text(list, banlist_header());
+}
+
+kr::Result<std::string> render_banlist(const BanList& list) {
+    return render_user_file([&](ron::Writer& w) { return write_ban_list(list, w); },
+                            banlist_header());
+}
+
+kr::Result<BanList> read_banlist_file(std::string_view text) {
+    auto list = ron::read_document(text, ron::ReaderOptions{}, read_ban_list);
+    if (!list.ok()) {
+        return kr::err(list.error().to_string());
+    }
+    return std::move(list).value();
+}
+
+void import_legacy_banlist(BanList& list, std::string_view text) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        const std::optional<Ban> ban =
+            read_legacy_ban_line(ron::trim_white_space(text.substr(start, end - start)));
+        start = end + 1;
+        if (!ban) {
+            continue;
+        }
+        std::erase_if(list.bans, [&](const Ban& held) {
+            return held.guid == ban->guid && held.ip == ban->ip;
+        });
+        list.bans.push_back(*ban);
+    }
+}
+
+std::string normalize_ban_address(std::string_view text) {
+    std::string_view rest = strip_char(ron::trim_white_space(text), '"');
+    if (rest.starts_with("IP:") || rest.starts_with("ip:")) {
+        rest.remove_prefix(3);
+    }
+    if (const std::optional<platform::SocketAddressText> address =
+            platform::parse_socket_address_text(rest)) {
+        return platform::ip_address_text(address->ip);
+    }
+    if (const std::size_t colon = rest.rfind(':'); colon != std::string_view::npos) {
+        const std::string_view host = rest.substr(0, colon);
+        if (platform::parse_unsigned_decimal(rest.substr(colon + 1), 65535) &&
+            host.find(':') == std::string_view::npos) {
+            return std::string(host);
+        }
+    }
+    while (rest.starts_with('[')) {
+        rest.remove_prefix(1);
+    }
+    while (rest.ends_with(']')) {
+        rest.remove_suffix(1);
+    }
+    return std::string(rest);
+}
+
+}  // namespace kr::shell

@@ -1,0 +1,227 @@
+#include "shell/banlist.h"
+
+#include <cstdint>
+#include <limits>
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace kr::shell {
+
+static void PrintTo(const Ban& ban, std::ostream* os) {
+    *os << "Ban(\"" << ban.guid << "\", \"" << ban.ip << "\", " << ban.until << ")";
+}
+
+namespace {
+
+constexpr std::string_view kHead =
+    "#![enable(implicit_some)]\r\n"
+    "// Korvel server ban list (until: Unix time in seconds).\n";
+
+TEST(BanAddress, NormalizesEveryWrittenForm) {
+    struct Case {
+        const char* text;
+        const char* key;
+    };
+    const Case kCases[] = {
+        {"IP:192.0.2.7:28000", "192.0.2.7"},
+        {"ip:192.0.2.7", "192.0.2.7"},
+        // Only the two spellings are a prefix, and the host then holds a colon.
+        {"Ip:192.0.2.7:28000", "Ip:192.0.2.7:28000"},
+        {"iP:192.0.2.7", "iP:192.0.2.7"},
+        {"192.0.2.7:28000", "192.0.2.7"},
+        {"192.0.2.7", "192.0.2.7"},
+        {"[2001:db8:0:0:0:0:0:1]:28000", "2001:db8::1"},
+        {"[2001:DB8::1%eth0]:28000", "2001:db8::1"},
+        {"IP:[2001:db8:0:0:1:0:0:1]:1", "2001:db8::1:0:0:1"},
+        // Without a port the brackets go and the form stays as written.
+        {"[2001:db8:0:0:0:0:0:1]", "2001:db8:0:0:0:0:0:1"},
+        {"[[x]]", "x"},
+        {"2001:db8::1", "2001:db8::1"},
+        {"myserver:28000", "myserver"},
+        {"myserver:+80", "myserver"},
+        {"myserver:065535", "myserver"},
+        {"myserver:-80", "myserver:-80"},
+        {"myserver:65536", "myserver:65536"},
+        {"myserver:+", "myserver:+"},
+        {"myserver:", "myserver:"},
+        // A dotted host with a port that no socket address takes.
+        {"192.0.2.7:+80", "192.0.2.7"},
+        {"999.0.2.7:80", "999.0.2.7"},
+        {":28000", ""},
+        {"  \"\"IP:192.0.2.7:28000\"  ", "192.0.2.7"},
+        {"\t\"myserver:80\"\r\n", "myserver"},
+        // Quotes go after the blanks, and blanks inside them stay.
+        {"\" 192.0.2.7 \"", " 192.0.2.7 "},
+        {"", ""},
+        {"\"\"\"", ""},
+        {"IP:", ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(normalize_ban_address(c.text), c.key);
+        EXPECT_EQ(normalise_ban_address(c.text), c.key);
+    }
+}
+
+TEST(BanListFile, WritesTheFileToTheByte) {
+    const BanList one{{Ban{"1234", "192.0.2.7", 1700000000}}};
+    EXPECT_EQ(save_banlist_text(one), std::string(kHead) +
+                                          "BanList(\r\n"
+                                          "    bans: [\r\n"
+                                          "        Ban(\r\n"
+                                          "            guid: \"1234\",\r\n"
+                                          "            ip: \"192.0.2.7\",\r\n"
+                                          "            until: 1700000000,\r\n"
+                                          "        ),\r\n"
+                                          "    ],\r\n"
+                                          ")\n");
+    EXPECT_EQ(save_banlist_text(BanList{}), std::string(kHead) +
+                                                "BanList(\r\n"
+                                                "    bans: [],\r\n"
+                                                ")\n");
+    const auto rendered = render_banlist(one);
+    ASSERT_TRUE(rendered.ok());
+    EXPECT_EQ(*rendered, save_banlist_text(one));
+    EXPECT_EQ(ban_list_file_text(BanList{}, "Other."),
+              "#![enable(implicit_some)]\r\n// Other.\nBanList(\r\n    bans: [],\r\n)\n");
+}
+
+TEST(BanListFile, ReadsBackWhatItWrites) {
+    const BanList list{{
+        Ban{"1234", "192.0.2.7", 1700000000},
+        Ban{"q\"uote\\d\n", "2001:db8::1", -5},
+        Ban{"", "", std::numeric_limits<std::int64_t>::min()},
+        Ban{"caf\xc3\xa9", "myserver", std::numeric_limits<std::int64_t>::max()},
+    }};
+    const auto back = read_banlist_file(save_banlist_text(list));
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_EQ(*back, list);
+}
+
+TEST(BanListFile, ReadsTheLenientForms) {
+    struct Case {
+        const char* text;
+        std::size_t bans;
+    };
+    const Case kCases[] = {
+        {"()", 0},
+        {"BanList()", 0},
+        // Field names are exact: "Bans" is some other field.
+        {"(Bans: [1])", 0},
+        {"(bans: [])", 0},
+        {"// a note\n(bans: [(guid: \"a\", ip: \"b\", until: 1)]) // after", 1},
+        // Fields in any order, type names left out, unknown fields skipped
+        // at both levels whatever their shape.
+        {"(note: [1, (x: 2)], bans: [(until: 3, extra: Some(\"x\"), ip: \"b\", guid: \"a\")])", 1},
+        {"#![enable(implicit_some)]\r\nBanList(bans: [Ban(guid: \"a\", ip: \"b\", until: -9)])", 1},
+        // The same guid and address twice: both entries stay.
+        {"(bans: [(guid: \"a\", ip: \"b\", until: 1), (guid: \"a\", ip: \"b\", until: 2)])", 2},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        const auto list = read_banlist_file(c.text);
+        ASSERT_TRUE(list.ok()) << list.error();
+        EXPECT_EQ(list->bans.size(), c.bans);
+    }
+    const auto two = read_banlist_file(kCases[7].text);
+    ASSERT_TRUE(two.ok());
+    EXPECT_EQ(two->bans[0].until, 1);
+    EXPECT_EQ(two->bans[1].until, 2);
+    EXPECT_EQ(read_banlist_file(kCases[6].text)->bans[0], (Ban{"a", "b", -9}));
+}
+
+TEST(BanListFile, RefusesBrokenFilesWithThePlace) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case kCases[] = {
+        {"", "1:1: Expected opening `(` for struct `BanList`"},
+        {"(bans: [(guid: \"a\", ip: \"b\")])",
+         "1:25-1:28: Unexpected missing field named `until` in `Ban`"},
+        {"(bans: [(guid: \"a\", guid: \"a\", ip: \"b\", until: 1)])",
+         "1:21-1:25: Unexpected duplicate field named `guid` in `Ban`"},
+        {"(bans: [], bans: [])", "1:12-1:16: Unexpected duplicate field named `bans` in `BanList`"},
+        {"(bans: [(guid: \"a\", ip: \"b\", until: 9223372036854775808)])",
+         "1:37-1:56: Integer is out of bounds"},
+        {"(bans: [(guid: \"a\", ip: \"b\", until: 1.5)])", "1:37-1:40: Expected integer"},
+        {"Bans(bans: [])", "1:1-1:5: Expected struct `BanList` but found `Bans`"},
+        {"(bans: [Banned(guid: \"a\", ip: \"b\", until: 1)])",
+         "1:9-1:15: Expected struct `Ban` but found `Banned`"},
+        {"() ()", "1:3-1:4: Non-whitespace trailing characters"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        const auto list = read_banlist_file(c.text);
+        ASSERT_FALSE(list.ok());
+        EXPECT_EQ(list.error(), c.error);
+    }
+}
+
+TEST(LegacyBanList, ImportsTheAddAbsoluteLines) {
+    BanList list{{Ban{"held", "10.0.0.1", 5}}};
+    import_legacy_banlist(list,
+                          "// banned players\r\n"
+                          "BanList::addAbsolute(\"1234\", \"IP:192.0.2.7:28000\", 1700000000);\r\n"
+                          "   BanList::addAbsolute( 77 ,IP:[2001:db8:0:0:0:0:0:1]:1 , -20 );  \n"
+                          "BanList::addAbsolute(\"5\", \"myhost:80\", +42);\n"
+                          "\tBanList::addAbsolute(\"\"\"q\"\"\", \"\", 0);");
+    EXPECT_EQ(list.bans, (std::vector<Ban>{
+                             Ban{"held", "10.0.0.1", 5},
+                             Ban{"1234", "192.0.2.7", 1700000000},
+                             Ban{"77", "2001:db8::1", -20},
+                             Ban{"5", "myhost", 42},
+                             Ban{"q", "", 0},
+                         }));
+}
+
+TEST(LegacyBanList, SkipsLinesOfAnyOtherForm) {
+    const char* const kLines[] = {
+        "BanList::addAbsolute(\"1\", \"2\");",
+        "BanList::addAbsolute(\"1\", \"2\", 3, 4);",
+        "BanList::addAbsolute(\"1\", \"2\", 3.5);",
+        "BanList::addAbsolute(\"1\", \"2\", 1e9);",
+        "BanList::addAbsolute(\"1\", \"2\", );",
+        "BanList::addAbsolute(\"1\", \"2\", 9223372036854775808);",
+        "BanList::addAbsolute(\"1\", \"2\", -+3);",
+        "BanList::addAbsolute(\"1\", \"2\", 3)",
+        "banlist::addAbsolute(\"1\", \"2\", 3);",
+        "BanList::AddAbsolute(\"1\", \"2\", 3);",
+        "BanList::addAbsolute();",
+        "x BanList::addAbsolute(\"1\", \"2\", 3);",
+    };
+    for (const char* line : kLines) {
+        SCOPED_TRACE(line);
+        BanList list;
+        import_legacy_banlist(list, line);
+        EXPECT_TRUE(list.bans.empty());
+    }
+    BanList edge;
+    import_legacy_banlist(edge, "BanList::addAbsolute(a, b, -9223372036854775808);");
+    EXPECT_EQ(edge.bans,
+              (std::vector<Ban>{Ban{"a", "b", std::numeric_limits<std::int64_t>::min()}}));
+}
+
+TEST(LegacyBanList, ALaterLineForTheSameBanReplacesItAtTheEnd) {
+    BanList list{{Ban{"1", "192.0.2.7", 10}, Ban{"2", "192.0.2.8", 20}}};
+    import_legacy_banlist(list,
+                          "BanList::addAbsolute(\"1\", \"192.0.2.7:28000\", 30);\n"
+                          // Same guid, another address: a ban of its own.
+                          "BanList::addAbsolute(\"2\", \"192.0.2.9\", 40);\n"
+                          "BanList::addAbsolute(\"1\", \"ip:192.0.2.7\", 50);\n");
+    EXPECT_EQ(list.bans, (std::vector<Ban>{
+                             Ban{"2", "192.0.2.8", 20},
+                             Ban{"2", "192.0.2.9", 40},
+                             Ban{"1", "192.0.2.7", 50},
+                         }));
+
+    BanList twice;
+    const char* line = "BanList::addAbsolute(\"g\", \"192.0.2.7\", 1);\n";
+    import_legacy_banlist(twice, std::string(line) + line);
+    EXPECT_EQ(twice.bans.size(), 1u);
+}
+
+}  // namespace
+}  // namespace kr::shell
