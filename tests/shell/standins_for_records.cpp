@@ -1,8 +1,9 @@
-// TEMPORARY STAND-INS, built into test_shell only: the players, progress and
-// high-score text functions are being written on other branches. These give
-// the user-file loaders something to call until those land, and are deleted
-// then. They keep no real record format: the loader tests that use them check
-// only which files are read, created and reported.
+// TEMPORARY STAND-INS, built in the test tree only (see the block at the end
+// of tests/shell/CMakeLists.txt): the players, progress and high-score text
+// functions are being written on other branches. These give the user-file
+// loaders something to call until those land, and are deleted then. They keep
+// no real record format: the loader tests that use them check only which
+// files are read, created and reported.
 #include <string>
 #include <string_view>
 #include <vector>
