@@ -88,45 +88,11 @@ AssetIndex build_asset_index(fs::path asset_root, fs::path user_root, std::vecto
         index.files.insert_or_assign(key, entry);
     }
     activate_mods(std::move(mod_index));
-    scan_user_files(user_root, user_root, kUserSkipNames, index.user_files);
+    build_file_index(user_root, user_root, kUserSkipNames, index.user_files);
     index.asset_root = std::move(asset_root);
     index.user_root = std::move(user_root);
     index.mods = std::move(mods);
     return index;
-}
-
-void scan_user_files(const fs::path& root, const fs::path& dir,
-                     std::span<const std::string_view> skip,
-                     std::unordered_map<std::string, std::string>& files) {
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec);
-    if (ec) {
-        return;
-    }
-    const bool at_top = dir == root;
-    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec) {
-            return;
-        }
-        const fs::path& path = it->path();
-        if (at_top) {
-            const std::string name = path_to_text(path.filename());
-            if (std::any_of(skip.begin(), skip.end(), [&](std::string_view s) {
-                    return equals_ignore_ascii_case(name, s);
-                })) {
-                continue;
-            }
-        }
-        std::error_code kind_ec;
-        if (it->is_directory(kind_ec)) {
-            scan_user_files(root, path, skip, files);
-            continue;
-        }
-        std::string relative = path_to_text(path.lexically_relative(root));
-        std::replace(relative.begin(), relative.end(), '\\', '/');
-        std::string key = to_ascii_lower(relative);
-        files.insert_or_assign(std::move(key), std::move(relative));
-    }
 }
 
 bool asset_exists(const AssetIndex& index, std::string_view path) {

@@ -2,13 +2,13 @@
 
 #include <filesystem>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
 #include <vector>
 
+#include "assets/file_index.h"
 #include "assets/layout.h"
 #include "assets/mods.h"
 #include "platform/result.h"
@@ -34,7 +34,7 @@ struct AssetIndex {
     // Key to the relative path below `user_root`: every file found there at
     // the build outside the top-level "mods" and "gamedata" folders, and
     // every file written since.
-    std::unordered_map<std::string, std::string> user_files;
+    FileIndex user_files;
 };
 
 // A failed write: the system's error, or std::errc::invalid_argument for a
@@ -81,12 +81,5 @@ kr::Result<std::filesystem::path, AssetWriteError> write_asset_file(AssetIndex& 
                                                                     std::string_view path,
                                                                     std::string_view bytes,
                                                                     bool append);
-
-// Puts every file below `dir` into `files`, keyed by its path relative to
-// `root` lower-cased in ASCII. Names in `skip` (ASCII case ignored) are left
-// out directly below `root` only.
-void scan_user_files(const std::filesystem::path& root, const std::filesystem::path& dir,
-                     std::span<const std::string_view> skip,
-                     std::unordered_map<std::string, std::string>& files);
 
 }  // namespace kr::assets

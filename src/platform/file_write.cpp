@@ -22,7 +22,8 @@ std::string path_text(const std::filesystem::path& path) {
     return std::string(utf8.begin(), utf8.end());
 }
 
-kr::Status fail(std::string_view what, const std::filesystem::path& path, std::error_code ec) {
+kr::Err<std::string> fail(std::string_view what, const std::filesystem::path& path,
+                          std::error_code ec) {
     std::string message(what);
     message += ' ';
     message += path_text(path);
@@ -76,9 +77,36 @@ void sync_folder(const std::filesystem::path& folder) {
 
 #ifndef _WIN32
 
-kr::Status replace_file_atomically(const std::filesystem::path& path, std::string_view bytes,
-                                   FileWriteOptions options) {
-    const mode_t mode = options.owner_only ? 0600 : 0666;
+namespace {
+
+// Writes the bytes to the new file open as `fd`, flushes them to the disk and
+// closes it; on failure the file `written` is removed again. Errors name the
+// target `path`.
+kr::Status fill_new_file(int fd, const std::filesystem::path& written, std::string_view bytes,
+                         const std::filesystem::path& path) {
+    const auto abandon = [&](std::string_view what) {
+        const std::error_code ec = last_error();
+        ::close(fd);
+        ::unlink(written.c_str());
+        return fail(what, path, ec);
+    };
+    if (!write_all(fd, bytes)) {
+        return abandon("cannot write");
+    }
+    if (::fsync(fd) != 0) {
+        return abandon("cannot flush");
+    }
+    if (::close(fd) != 0) {
+        const std::error_code ec = last_error();
+        ::unlink(written.c_str());
+        return fail("cannot write", path, ec);
+    }
+    return {};
+}
+
+// A flushed and closed temporary file beside `path` holding the bytes.
+kr::Result<std::filesystem::path> write_temporary(const std::filesystem::path& path,
+                                                  std::string_view bytes, mode_t mode) {
     std::filesystem::path tmp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -91,28 +119,50 @@ kr::Status replace_file_atomically(const std::filesystem::path& path, std::strin
     if (fd < 0) {
         return fail("cannot create a temporary file for", path, last_error());
     }
-    const auto abandon = [&](std::string_view what) {
-        const std::error_code ec = last_error();
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return fail(what, path, ec);
-    };
-    if (!write_all(fd, bytes)) {
-        return abandon("cannot write");
+    KR_CHECK(fill_new_file(fd, tmp, bytes, path));
+    return tmp;
+}
+
+// The bytes written straight to a new file, for file systems without links.
+kr::Status create_in_place(const std::filesystem::path& path, std::string_view bytes, mode_t mode) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) {
+        return fail("cannot create", path, last_error());
     }
-    if (::fsync(fd) != 0) {
-        return abandon("cannot flush");
-    }
-    if (::close(fd) != 0) {
+    KR_CHECK(fill_new_file(fd, path, bytes, path));
+    sync_folder(path.parent_path());
+    return {};
+}
+
+}  // namespace
+
+kr::Status replace_file_atomically(const std::filesystem::path& path, std::string_view bytes,
+                                   FileWriteOptions options) {
+    KR_TRY(tmp, write_temporary(path, bytes, options.owner_only ? 0600 : 0666));
+    if (::rename(tmp->c_str(), path.c_str()) != 0) {
         const std::error_code ec = last_error();
-        ::unlink(tmp.c_str());
-        return fail("cannot write", path, ec);
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        const std::error_code ec = last_error();
-        ::unlink(tmp.c_str());
+        ::unlink(tmp->c_str());
         return fail("cannot replace", path, ec);
     }
+    sync_folder(path.parent_path());
+    return {};
+}
+
+kr::Status create_file_atomically(const std::filesystem::path& path, std::string_view bytes,
+                                  FileWriteOptions options) {
+    const mode_t mode = options.owner_only ? 0600 : 0666;
+    KR_TRY(tmp, write_temporary(path, bytes, mode));
+    if (::link(tmp->c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(tmp->c_str());
+        // FAT and some network shares have no links.
+        if (error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS ||
+            error == EMLINK) {
+            return create_in_place(path, bytes, mode);
+        }
+        return fail("cannot create", path, std::error_code(error, std::generic_category()));
+    }
+    ::unlink(tmp->c_str());
     sync_folder(path.parent_path());
     return {};
 }
@@ -140,6 +190,30 @@ kr::Status replace_file_atomically(const std::filesystem::path& path, std::strin
         std::error_code ignored;
         std::filesystem::remove(tmp, ignored);
         return fail("cannot replace", path, ec);
+    }
+    return {};
+}
+
+kr::Status create_file_atomically(const std::filesystem::path& path, std::string_view bytes,
+                                  FileWriteOptions) {
+    const std::filesystem::path tmp = temporary_path(path, 0);
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) {
+            out.close();
+            std::error_code ignored;
+            std::filesystem::remove(tmp, ignored);
+            return fail("cannot write", path, std::make_error_code(std::errc::io_error));
+        }
+    }
+    std::error_code ec;
+    std::filesystem::create_hard_link(tmp, path, ec);
+    std::error_code ignored;
+    std::filesystem::remove(tmp, ignored);
+    if (ec) {
+        return fail("cannot create", path, ec);
     }
     return {};
 }

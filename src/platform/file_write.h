@@ -22,6 +22,16 @@ struct FileWriteOptions {
 kr::Status replace_file_atomically(const std::filesystem::path& path, std::string_view bytes,
                                    FileWriteOptions options = {});
 
+// Creates a new file holding `bytes`, never replacing one: the bytes go to a
+// temporary file in the same folder, are flushed to the disk, and the
+// temporary file is linked in under the name, which fails when the name is
+// taken. So the name never shows part of the bytes, even after a crash. On a
+// file system without links the file is written in place in create-new mode
+// and removed again when that fails. On failure nothing is left behind and
+// the error names the path.
+kr::Status create_file_atomically(const std::filesystem::path& path, std::string_view bytes,
+                                  FileWriteOptions options = {});
+
 // Renames the file to the same name with `suffix` appended ("settings.ron"
 // to "settings.ron.bad"), replacing an older file of that name.
 kr::Status keep_file_aside(const std::filesystem::path& path, std::string_view suffix);

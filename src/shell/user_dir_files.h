@@ -19,6 +19,10 @@ struct UserDirFiles {
     // The file's bytes, or nothing when there is no such file or it cannot be
     // read; the loaders treat both the same, so the reason is not passed on.
     virtual std::optional<std::string> read_text(std::string_view relative_name) const = 0;
+    // The same read under the name the import's steps use for it.
+    std::optional<std::string> read_file(std::string_view relative_name) const {
+        return read_text(relative_name);
+    }
 
     // Writes a new file with exactly these bytes.
     virtual kr::Status create_file(std::string_view relative_name, std::string_view bytes) = 0;

@@ -105,6 +105,54 @@ TEST_F(FileWrite, AMissingFolderIsAnErrorNamingThePath) {
     EXPECT_NE(st.error().find(file.string()), std::string::npos) << st.error();
 }
 
+TEST_F(FileWrite, CreatesANewFileButNeverReplacesOne) {
+    const fs::path file = dir_ / "players.ron";
+    ASSERT_TRUE(create_file_atomically(file, "first").ok());
+    EXPECT_EQ(read(file), "first");
+    const Status again = create_file_atomically(file, "second");
+    ASSERT_FALSE(again.ok());
+    EXPECT_NE(again.error().find("cannot create " + file.string() + ": "), std::string::npos)
+        << again.error();
+    EXPECT_EQ(read(file), "first");
+    // Nor does it write through a folder of that name.
+    fs::create_directories(dir_ / "binds.ron");
+    EXPECT_FALSE(create_file_atomically(dir_ / "binds.ron", "x").ok());
+    EXPECT_EQ(names(), (std::vector<std::string>{"binds.ron", "players.ron"}));
+
+    const Status no_folder = create_file_atomically(dir_ / "no" / "x.ron", "x");
+    ASSERT_FALSE(no_folder.ok());
+    EXPECT_NE(no_folder.error().find((dir_ / "no" / "x.ron").string()), std::string::npos)
+        << no_folder.error();
+}
+
+#ifndef _WIN32
+
+TEST_F(FileWrite, ACreatedOwnerOnlyFileGetsMode0600) {
+    const fs::path file = dir_ / "settings.ron";
+    ASSERT_TRUE(create_file_atomically(file, "new", {.owner_only = true}).ok());
+    EXPECT_EQ(mode_of(file), 0600u);
+    EXPECT_EQ(read(file), "new");
+}
+
+TEST_F(FileWrite, AFailedCreateLeavesNoFileAndNoTemporary) {
+    const fs::path file = dir_ / "hiscores.ron";
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 4;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const Status st = create_file_atomically(file, std::string(1000, 'x'));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+    ASSERT_FALSE(st.ok());
+    EXPECT_NE(st.error().find("cannot write " + file.string() + ": "), std::string::npos)
+        << st.error();
+    EXPECT_TRUE(names().empty());
+}
+
+#endif
+
 TEST_F(FileWrite, KeepsAFileAsideReplacingAnOlderCopy) {
     const fs::path file = dir_ / "settings.ron";
     write(file, "broken");
