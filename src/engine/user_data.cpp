@@ -58,8 +58,8 @@ constexpr std::array<Superseded, 8> kSuperseded = {{
 }};
 
 // Inner folders first, so that a tree emptied by the moves goes in one run.
-constexpr std::array<std::string_view, 5> kLegacyFolders = {
-    "game/client", "game/server", "game", "common/server", "common"};
+constexpr std::array<std::string_view, 5> kLegacyFolders = {"game/client", "game/server", "game",
+                                                            "common/server", "common"};
 
 std::string join(const std::vector<std::string>& parts, std::string_view separator) {
     std::string out;
@@ -226,7 +226,8 @@ std::optional<fs::path> find_folder(const fs::path& root, std::string_view relat
     while (!relative.empty()) {
         const std::size_t slash = relative.find('/');
         const std::string_view component = relative.substr(0, slash);
-        relative = slash == std::string_view::npos ? std::string_view() : relative.substr(slash + 1);
+        relative =
+            slash == std::string_view::npos ? std::string_view() : relative.substr(slash + 1);
         std::error_code ec;
         fs::directory_iterator it(reached, ec);
         if (ec) {

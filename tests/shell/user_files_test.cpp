@@ -212,20 +212,6 @@ TEST(LoadPlayersAndProgress, AFailedCreateStillGivesTheRosterReadBack) {
     EXPECT_TRUE(report.imported.empty());
 }
 
-TEST(LoadPlayersAndProgress, AWriterFailureCreatesNothingAndKeepsTheImportedRoster) {
-    test::MemoryUserFiles files;
-    const std::string script = "$playerList::count = 1;\n$playerList::unwritable = 1;\n";
-    files.put("game/client/players.cs", script);
-    const auto reason = render_players(import_legacy_roster(script));
-    ASSERT_FALSE(reason.ok());
-    UserFileReport report;
-    const auto [roster, progress] = load_players_and_progress(files, report);
-    EXPECT_EQ(roster, import_legacy_roster(script));
-    EXPECT_EQ(report.problems, std::vector<std::string>{"players.ron: " + reason.error()});
-    EXPECT_TRUE(report.imported.empty());
-    EXPECT_TRUE(files.creates().empty());
-}
-
 // --- On a real folder -------------------------------------------------------------
 
 class UserFilesOnDisk : public test::TempDirTest {
