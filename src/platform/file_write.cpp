@@ -169,21 +169,31 @@ kr::Status create_file_atomically(const std::filesystem::path& path, std::string
 
 #else
 
+namespace {
+
+// The bytes in a temporary file beside the target, flushed; removed again
+// when the write fails.
+kr::Status write_temporary(const std::filesystem::path& path, const std::filesystem::path& tmp,
+                           std::string_view bytes) {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) {
+        out.close();
+        std::error_code ignored;
+        std::filesystem::remove(tmp, ignored);
+        return fail("cannot write", path, std::make_error_code(std::errc::io_error));
+    }
+    return {};
+}
+
+}  // namespace
+
 // No modes here: the user's profile folder is private already.
 kr::Status replace_file_atomically(const std::filesystem::path& path, std::string_view bytes,
                                    FileWriteOptions) {
     const std::filesystem::path tmp = temporary_path(path, 0);
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ignored;
-            std::filesystem::remove(tmp, ignored);
-            return fail("cannot write", path, std::make_error_code(std::errc::io_error));
-        }
-    }
+    KR_CHECK(write_temporary(path, tmp, bytes));
     std::error_code ec;
     std::filesystem::rename(tmp, path, ec);
     if (ec) {
@@ -197,17 +207,7 @@ kr::Status replace_file_atomically(const std::filesystem::path& path, std::strin
 kr::Status create_file_atomically(const std::filesystem::path& path, std::string_view bytes,
                                   FileWriteOptions) {
     const std::filesystem::path tmp = temporary_path(path, 0);
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ignored;
-            std::filesystem::remove(tmp, ignored);
-            return fail("cannot write", path, std::make_error_code(std::errc::io_error));
-        }
-    }
+    KR_CHECK(write_temporary(path, tmp, bytes));
     std::error_code ec;
     std::filesystem::create_hard_link(tmp, path, ec);
     std::error_code ignored;

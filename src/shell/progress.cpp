@@ -124,25 +124,9 @@ std::string progress_key(std::string_view field, std::size_t index) {
     return key;
 }
 
-// A stored value as a number: integers and floats as they are, a text by
-// its leading number; 0 when the key is absent.
-double stored_number(const Vars& vars, std::string_view key) {
-    const SettingValue* value = find_setting_value(vars, key);
-    if (value == nullptr) {
-        return 0;
-    }
-    if (const auto* i = std::get_if<SettingValue::Int>(&value->v)) {
-        return i->value;
-    }
-    if (const auto* f = std::get_if<SettingValue::Float>(&value->v)) {
-        return f->value;
-    }
-    return game::parse_number_lenient(std::get<SettingValue::Text>(value->v).value);
-}
-
 // A count cut toward zero: negative and not-a-number give 0.
 std::size_t stored_count(const Vars& vars, std::string_view key, std::size_t limit) {
-    const double x = stored_number(vars, key);
+    const double x = find_setting_number(vars, key).value_or(0);
     if (!(x > 0)) {
         return 0;
     }
@@ -280,14 +264,16 @@ Progress import_legacy_progress(std::string_view text) {
     const std::size_t count = stored_count(vars, "progress.count", kMaxLegacyReached);
     for (std::size_t i = 0; i < count; ++i) {
         std::string name = stored_text(vars, progress_key("name", i));
-        const std::uint32_t level = clamp_u32(stored_number(vars, progress_key("level", i)));
+        const std::uint32_t level =
+            clamp_u32(find_setting_number(vars, progress_key("level", i)).value_or(0));
         if (!name.empty() && level != 0) {
             progress.reached.emplace_back(std::move(name), level);
         }
     }
     const std::size_t starts = stored_count(vars, "progress.hsCount", kMaxLegacyStarts);
     for (std::size_t i = 0; i < starts; ++i) {
-        const std::uint32_t start = clamp_u32(stored_number(vars, progress_key("hsStart", i)));
+        const std::uint32_t start =
+            clamp_u32(find_setting_number(vars, progress_key("hsStart", i)).value_or(0));
         if (start < 2) {
             continue;
         }

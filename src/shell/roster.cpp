@@ -31,22 +31,6 @@ constexpr std::uint64_t kBabyBossScore = 500000;
 // Where the current player's name goes in the main settings.
 constexpr std::string_view kPlayerNameSetting = "player.name";
 
-// The value as a number: an integer or float as it is, a text through the
-// lenient reader; none when the key is absent.
-std::optional<double> stored_number(const Vars& roster, std::string_view key) {
-    const SettingValue* value = find_setting_value(roster, key);
-    if (value == nullptr) {
-        return std::nullopt;
-    }
-    if (const auto* i = std::get_if<SettingValue::Int>(&value->v)) {
-        return static_cast<double>(i->value);
-    }
-    if (const auto* f = std::get_if<SettingValue::Float>(&value->v)) {
-        return static_cast<double>(f->value);
-    }
-    return game::parse_number_lenient(std::get<SettingValue::Text>(value->v).value);
-}
-
 // Truncated towards zero; negative and not-a-number give 0, and a value past
 // the range holds at its end.
 std::uint64_t saturating_count(double value) {
@@ -165,12 +149,13 @@ std::optional<double> parse_stored_number(std::string_view text) {
 }
 
 std::size_t player_count(const Vars& roster) {
-    const std::uint64_t n = saturating_count(stored_number(roster, kPlayerCountKey).value_or(0));
+    const std::uint64_t n =
+        saturating_count(find_setting_number(roster, kPlayerCountKey).value_or(0));
     return n > kMaxPlayers ? kMaxPlayers : static_cast<std::size_t>(n);
 }
 
 std::uint64_t last_selection(const Vars& roster) {
-    return saturating_count(stored_number(roster, kLastSelectionKey).value_or(0));
+    return saturating_count(find_setting_number(roster, kLastSelectionKey).value_or(0));
 }
 
 std::string player_name_at(const Vars& roster, std::size_t slot) {

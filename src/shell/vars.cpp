@@ -1,6 +1,8 @@
 #include "shell/vars.h"
 
+#include <optional>
 #include <utility>
+#include <variant>
 
 #include "game/fmt.h"
 #include "platform/ascii.h"
@@ -112,6 +114,20 @@ void set_setting_bool(Vars& vars, std::string_view key, bool on) {
 
 void set_setting_f32(Vars& vars, std::string_view key, float value) {
     set_setting_text(vars, key, game::format_f32(value));
+}
+
+std::optional<double> find_setting_number(const Vars& vars, std::string_view key) {
+    const SettingValue* value = find_setting_value(vars, key);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    if (const auto* i = std::get_if<SettingValue::Int>(&value->v)) {
+        return static_cast<double>(i->value);
+    }
+    if (const auto* f = std::get_if<SettingValue::Float>(&value->v)) {
+        return static_cast<double>(f->value);
+    }
+    return game::parse_number_lenient(std::get<SettingValue::Text>(value->v).value);
 }
 
 double get_setting_f64(const Vars& vars, std::string_view key, double fallback) {

@@ -60,6 +60,10 @@ void set_setting_bool(Vars& vars, std::string_view key, bool on);
 // The six-significant-digit text of the value, stored as text.
 void set_setting_f32(Vars& vars, std::string_view key, float value);
 
+// The value as a number: an integer or float as it is, a text by its leading
+// number (0 when none leads it); none when the key is absent.
+std::optional<double> find_setting_number(const Vars& vars, std::string_view key);
+
 // The leading number of the text; the default when the key is absent or its
 // text is blank.
 double get_setting_f64(const Vars& vars, std::string_view key, double fallback);

@@ -1,0 +1,12 @@
+$playerList::count = 2;
+$playerList::name0 = "René";
+$playerList::hiscore0 = "ab12";
+$krProgress::count = 1;
+$krProgress::name0 = "Ace";
+$krProgress::level0 = 3;
+$krProgress::hsCount = 1;
+$krProgress::hsStart0 = 4;
+$krProgress::hsScore0 = 1234.5;
+$solohi::name0 = "x";
+BanList::addAbsolute("1", "IP:[2001:db8::1]:28000", -5);
+$pref::Input::LinkMouseSensitivity = 0.5;
