@@ -45,6 +45,11 @@ void build_file_index(const fs::path& root, const fs::path& dir,
             }
             continue;
         }
+        // Only files are listed: an entry whose kind cannot be read is passed
+        // over, and so is a pipe or a device, whose read would wait forever.
+        if (kind_ec || !it->is_regular_file(kind_ec) || kind_ec) {
+            continue;
+        }
         std::string relative = path_to_text(path.lexically_relative(root));
         std::replace(relative.begin(), relative.end(), '\\', '/');
         index.insert_or_assign(file_index_key(relative), std::move(relative));

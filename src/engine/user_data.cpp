@@ -183,19 +183,20 @@ void import_banlist(shell::UserDir& files, UserDataReport& report) {
                            std::to_string(list.bans.size()) + " bans)");
 }
 
+// How many numbered names are tried below "legacy". A folder whose names
+// cannot be looked at counts every name as taken; without a bound that would
+// be four billion lookups at every start before the move is given up.
+constexpr std::uint32_t kMaxLegacyNumber = 1000;
+
 // The first free name below "legacy": the script's own path, else that path
-// with ".1", ".2" ... appended.
+// with ".1", ".2" ... appended. When none is free the last one tried is
+// given, and the move then fails as taken and is reported.
 std::string next_free_legacy_name(const shell::UserDir& files, const std::string& first) {
-    if (!files.is_taken(first)) {
-        return first;
+    std::string candidate = first;
+    for (std::uint32_t n = 1; files.is_taken(candidate) && n <= kMaxLegacyNumber; ++n) {
+        candidate = first + "." + std::to_string(n);
     }
-    for (std::uint32_t n = 1; n != 0; ++n) {
-        std::string candidate = first + "." + std::to_string(n);
-        if (!files.is_taken(candidate)) {
-            return candidate;
-        }
-    }
-    return first;
+    return candidate;
 }
 
 void move_superseded_scripts(shell::UserDir& files, UserDataReport& report) {

@@ -10,6 +10,10 @@
 
 #include "support/temp_dir.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace kr::assets {
 namespace {
 
@@ -123,6 +127,16 @@ TEST_F(FileIndexTest, DoesNotFollowLinksToFolders) {
 }
 
 #ifndef _WIN32
+#ifndef _WIN32
+// A pipe where a file was expected would make its reader wait forever.
+TEST_F(FileIndexTest, ListsOnlyFilesNotPipes) {
+    put("players.ron");
+    ASSERT_EQ(::mkfifo((dir_ / "progress.ron").c_str(), 0600), 0);
+    const std::map<std::string, std::string> expected = {{"players.ron", "players.ron"}};
+    EXPECT_EQ(sorted(build()), expected);
+}
+#endif
+
 TEST_F(FileIndexTest, ANameThatIsNotUtf8IsListedWithReplacementCharacters) {
     put("saves/a\xff.ron");
     const FileIndex index = build();

@@ -1,6 +1,7 @@
 #include "engine/user_data.h"
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -207,21 +208,41 @@ TEST_F(UserDataTest, BindingsWithoutTheDefaultsAreLeftInPlace) {
 }
 
 TEST_F(UserDataTest, DamagedAndUnreadableScriptsDoNotStopTheRest) {
-    // A progress script of nothing but noise imports as empty progress; an
-    // unreadable ban list counts as an empty one.
+    // A progress script of nothing but noise imports as empty progress.
     put("game/client/progress.cs", std::string("\xff\xfe\x00garbage\r\n$krProgress::count = ", 24));
-    put("game/server/banlist.cs", "");
-    fs::permissions(dir_ / "user" / "game/server/banlist.cs", fs::perms::none);
+    put("game/server/banlist.cs", kServerBans);
+    const fs::path bans_script = dir_ / "user" / "game/server/banlist.cs";
+    fs::permissions(bans_script, fs::perms::none);
+    // Whoever may read any file (the super-user) still reads it.
+    const bool readable = std::ifstream(bans_script).good();
     const UserDataReport report = run();
     EXPECT_EQ(report.problems, Lines{});
     const auto progress = shell::load_progress_text(user_file("progress.ron"));
     ASSERT_TRUE(progress.ok());
     EXPECT_EQ(*progress, shell::Progress{});
+    // An unreadable ban list counts as an empty one.
     const auto bans = shell::read_banlist_file(user_file("banlist.ron"));
     ASSERT_TRUE(bans.ok());
-    EXPECT_TRUE(bans->bans.empty());
+    EXPECT_EQ(bans->bans.size(), readable ? 2u : 0u);
     EXPECT_EQ(report.notes[0], "imported game/client/progress.cs into progress.ron");
-    EXPECT_EQ(report.notes[1], "converted game/server/banlist.cs into banlist.ron (0 bans)");
+    EXPECT_EQ(report.notes[1], std::string("converted game/server/banlist.cs into banlist.ron (") +
+                                   (readable ? "2" : "0") + " bans)");
+}
+
+// When every numbered name below "legacy" is taken the move is given up and
+// reported, and the start goes on; it does not count through four billion.
+TEST_F(UserDataTest, WhenNoLegacyNameIsFreeTheScriptStaysInPlace) {
+    put("players.ron", "x");
+    put("game/client/players.cs", kPlayersScript);
+    put("legacy/game/client/players.cs", "");
+    for (int n = 1; n <= 1000; ++n) {
+        put("legacy/game/client/players.cs." + std::to_string(n), "");
+    }
+    const UserDataReport report = run();
+    EXPECT_EQ(report.problems,
+              Lines{"game/client/players.cs: legacy/game/client/players.cs.1000 exists (left in "
+                    "place)"});
+    EXPECT_EQ(user_file("game/client/players.cs"), kPlayersScript);
 }
 
 }  // namespace
