@@ -100,7 +100,8 @@ TEST_F(HostMissionTest, NumbersTheTreeInPreOrderAndKeepsOnlyTheMissionGroup) {
         Info(name: "Outside"),
         Group(name: "MissionGroup", children: [
             Group(name: "A", children: [SpawnPoint(name: "C", position: (1, 2, 3))]),
-            Prop(name: "B", shape: "b.dts"),
+            Prop(name: "B", shape: "b.dts", parent: "Rocks"),
+            Other(class: "Wisp", name: "W", parent: "Wisps", def: true),
         ]),
     ]))");
     ASSERT_TRUE(load_host_mission(host(), "missions/t.ron"));
@@ -109,7 +110,7 @@ TEST_F(HostMissionTest, NumbersTheTreeInPreOrderAndKeepsOnlyTheMissionGroup) {
     using Numbered = std::vector<std::pair<std::uint32_t, std::string>>;
     // The Info outside the group takes number 1 but is not listed.
     EXPECT_EQ(numbered_names(loaded),
-              (Numbered{{2, "MissionGroup"}, {3, "A"}, {4, "C"}, {5, "B"}}));
+              (Numbered{{2, "MissionGroup"}, {3, "A"}, {4, "C"}, {5, "B"}, {6, "W"}}));
     EXPECT_EQ(loaded.group_number, 2u);
     EXPECT_EQ(loaded.generation, 1u);
     EXPECT_EQ(mission_.generation_counter, 1u);
@@ -118,11 +119,21 @@ TEST_F(HostMissionTest, NumbersTheTreeInPreOrderAndKeepsOnlyTheMissionGroup) {
     // The listed records are the objects alone; the group keeps its tree.
     EXPECT_EQ(loaded.objects[1].second.class_name, "Group");
     EXPECT_TRUE(loaded.objects[1].second.children.empty());
-    ASSERT_EQ(loaded.group.children.size(), 2u);
+    ASSERT_EQ(loaded.group.children.size(), 3u);
     ASSERT_EQ(loaded.group.children[0].children.size(), 1u);
     EXPECT_EQ(loaded.group.children[0].children[0].class_name, "SpawnPoint");
     EXPECT_EQ(assets::find_field_value(loaded.group.children[0].children[0], "position"), "1 2 3");
     EXPECT_EQ(assets::find_field_value(loaded.group.children[1], "shape"), "b.dts");
+    // The class is the variant's name, or an Other's own with its flag.
+    const assets::FieldRecord& prop = loaded.objects[3].second;
+    EXPECT_EQ(prop.class_name, "Prop");
+    EXPECT_EQ(prop.parent, std::optional<std::string>("Rocks"));
+    EXPECT_FALSE(prop.def);
+    const assets::FieldRecord& wisp = loaded.objects[4].second;
+    EXPECT_EQ(wisp.class_name, "Wisp");
+    EXPECT_EQ(wisp.parent, std::optional<std::string>("Wisps"));
+    EXPECT_TRUE(wisp.def);
+    EXPECT_EQ(loaded.objects[0].second.parent, std::nullopt);
     EXPECT_TRUE(errors().empty());
 }
 
@@ -289,8 +300,9 @@ TEST_F(HostMissionTest, MissionNamesResolveToTheFileAsStored) {
         EXPECT_EQ(*resolved, c.path);
     }
 
-    for (const std::string name : {std::string("kr9_9"), std::string("Missions\\Nope.ron"),
-                                   assets::path_to_text(dir_ / "outside.ron")}) {
+    for (const std::string name :
+         {std::string("kr9_9"), std::string("Missions\\Nope.ron"),
+          std::string("missions/../../outside.ron"), assets::path_to_text(dir_ / "outside.ron")}) {
         SCOPED_TRACE(name);
         const Result<std::string> resolved = resolve_mission_name(root, name);
         ASSERT_FALSE(resolved.ok());
