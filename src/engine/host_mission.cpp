@@ -222,13 +222,17 @@ bool load_host_mission(MissionLoadHost& host, std::string_view name) {
     return true;
 }
 
+void unload_host_mission(HostMission& mission) {
+    if (mission.loaded) {
+        mission.loaded.reset();
+        mission.changed = true;
+    }
+}
+
 Status start_mission_on_server(MissionLoadHost& host, gameplay::ServerState* state,
                                std::string_view name) {
     load_game_data(host.data);
-    if (host.mission.loaded) {
-        host.mission.loaded.reset();
-        host.mission.changed = true;
-    }
+    unload_host_mission(host.mission);
     if (state == nullptr) {
         platform::panic("server state changed while the server runs");
     }

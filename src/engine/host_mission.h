@@ -88,6 +88,10 @@ const assets::FieldRecord* find_mission_object(const assets::FieldRecord& node,
 // the file did not read.
 bool load_host_mission(MissionLoadHost& host, std::string_view name);
 
+// The unload_mission hook: drops the loaded mission, marking the change
+// when there was one.
+void unload_host_mission(HostMission& mission);
+
 // Loads the game data files, drops the loaded mission, names the mission in
 // the server state and loads it: "could not load {}" when it did not read,
 // "{} has no MissionGroup" when it has none. A missing server state (lent

@@ -24,7 +24,9 @@
 #include "game/fields.h"
 #include "game/world.h"
 #include "gameplay/server_state.h"
+#include "platform/file_read.h"
 #include "platform/panic.h"
+#include "support/loaded_mission.h"
 #include "support/recording_audio.h"
 #include "support/temp_dir.h"
 
@@ -183,6 +185,11 @@ TEST_F(HostMissionTest, AMissionWithoutGroupReplacesTheLoadedOneByNothing) {
     MissionLoadHost& h = host();
     ASSERT_TRUE(load_host_mission(h, "missions/good.ron"));
     mission_.changed = false;
+
+    // Dropping nothing is no change.
+    HostMission empty;
+    unload_host_mission(empty);
+    EXPECT_FALSE(empty.changed);
 
     EXPECT_TRUE(load_host_mission(h, "missions/bare.ron"));
     EXPECT_FALSE(mission_.loaded.has_value());
@@ -497,6 +504,64 @@ TEST_F(HostMissionBuiltin, AServerStartsOnABuiltInMissionAndItsTanksTakeTheirBra
     set_tank_ai(game, 4000, "GoldHeavyAI");
     set_tank_ai(game, 4000, "NoSuchAI");
     EXPECT_FALSE(game::find_tank(game.world, entry->handle)->brain.has_value());
+}
+
+// Every mission the program ships loads through the host, offers the spawn
+// groups the rules draw from and builds its world.
+TEST_F(HostMissionBuiltin, EveryShippedMissionLoadsWithItsSpawnGroups) {
+    const fs::path assets_dir = *root_ / "assets";
+    const assets::AssetIndex index = assets::build_asset_index(assets_dir, *root_ / "user", {});
+    assets::DefRegistry registry;
+    std::vector<gameplay::PowerUpWeaponEntry> weapons;
+    std::shared_ptr<const gameplay::GameplayData> data;
+    std::vector<std::string> used;
+    ConsoleLog console;
+    console.echo = false;
+    test::RecordingAudio audio;
+    GameDataHost data_host{assets_dir, registry, weapons, data, used, console, audio};
+    HostMission mission;
+    MissionLoadHost host{index, data_host, mission};
+
+    int missions = 0;
+    for (const auto& entry : fs::directory_iterator(assets_dir / "missions")) {
+        const std::string file = entry.path().filename().string();
+        if (entry.path().extension() != ".ron" || file == "catalog.ron") {
+            continue;
+        }
+        SCOPED_TRACE(file);
+        ++missions;
+        gameplay::ServerState state = gameplay::new_server_state();
+        const Status started = start_mission_on_server(host, &state, "missions/" + file);
+        ASSERT_TRUE(started.ok()) << started.error();
+        for (const ConsoleLine& line : console.lines) {
+            EXPECT_NE(line.level, 2) << line.text;
+        }
+        console.lines.clear();
+        ASSERT_TRUE(mission.loaded.has_value());
+        EXPECT_EQ(mission.loaded->generation, mission.generation_counter);
+
+        // The tree the world tests build without a host is the same.
+        const auto text = platform::read_whole_file(entry.path());
+        ASSERT_TRUE(text.ok());
+        const auto plain = test::loaded_mission_from_text(*text, mission.loaded->generation);
+        ASSERT_TRUE(plain.has_value());
+        EXPECT_EQ(plain->objects, mission.loaded->objects);
+        EXPECT_EQ(plain->group_number, mission.loaded->group_number);
+
+        const auto drops = loaded_group_members(mission.loaded, "PlayerDropPoints");
+        ASSERT_TRUE(drops.has_value());
+        EXPECT_FALSE(drops->empty());
+
+        game::FieldsStore fields = game::new_fields_store();
+        game::rebuild_fields_store(fields, registry, std::nullopt);
+        const Result<Game> built = load_mission_into_world(
+            assets::path_to_text(assets_dir), assets::path_to_text(assets_dir / "missions"),
+            *mission.loaded, std::move(fields), 1);
+        ASSERT_TRUE(built.ok()) << built.error();
+        EXPECT_TRUE(built->world.terrain.has_value());
+        EXPECT_FALSE(built->world.spawn_points.empty());
+    }
+    EXPECT_GE(missions, 6);
 }
 
 }  // namespace
