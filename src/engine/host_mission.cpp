@@ -11,6 +11,7 @@
 #include "assets/data/mission_flat.h"
 #include "assets/layout.h"
 #include "assets/mod_overlay.h"
+#include "engine/world_objects.h"
 #include "game/bot.h"
 #include "game/fields.h"
 #include "game/shape_layout.h"
@@ -361,12 +362,18 @@ std::optional<gameplay::ObjectId> add_tank_by_def(Game& game, TankKinds& kinds,
     if (!params) {
         return std::nullopt;
     }
+    // The id now names the new tank: an object that held it would stay in
+    // the world with no id to reach it by.
+    const bool keep = keep_id && requested_id != 0;
+    if (keep && gameplay::object_entry(game.registry, requested_id) != nullptr) {
+        remove_world_object(game, requested_id);
+    }
     const game::EntityId handle = game::add_tank(game.world, std::move(params), position, rotation);
     std::string registered(def_name);
     if (const assets::FieldRecord* record = game::find_field_record(game.fields, def_name)) {
         registered = record->name;
     }
-    if (keep_id) {
+    if (keep) {
         gameplay::insert_object(game.registry, requested_id, gameplay::kTankLink, handle,
                                 object_name, registered);
         return requested_id;

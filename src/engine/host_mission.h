@@ -142,7 +142,8 @@ struct TankKinds {
 };
 
 // Makes a tank of the definition at the pose and registers it: under
-// `requested_id` with `keep_id`, else under the registry's next id; the
+// `requested_id` with `keep_id` (an object that held that id leaves the
+// world first), else, or for id 0, under the registry's next id; the
 // definition name as its record spells it. None, with nothing made, when
 // the definition or its shape does not load.
 std::optional<gameplay::ObjectId> add_tank_by_def(Game& game, TankKinds& kinds,

@@ -23,6 +23,7 @@
 #include "game/bot.h"
 #include "game/fields.h"
 #include "game/world.h"
+#include "game/world_step.h"
 #include "gameplay/server_state.h"
 #include "platform/file_read.h"
 #include "platform/panic.h"
@@ -496,6 +497,19 @@ TEST_F(HostMissionBuiltin, AServerStartsOnABuiltInMissionAndItsTanksTakeTheirBra
         tank_entries += registered.kind == gameplay::kTankLink;
     }
     EXPECT_EQ(tank_entries, 2u);
+    EXPECT_EQ(kinds.by_name.size(), 2u);  // an unknown kind is remembered as none
+
+    // A kept id that another tank holds moves to the new tank; the old one
+    // leaves the world. Id 0 is never given.
+    const auto third = add_tank_by_def(game, kinds, "GoldHeavyTank", "", true, at,
+                                       game::kIdentityRotation, *second);
+    ASSERT_EQ(third, second);
+    const auto fourth =
+        add_tank_by_def(game, kinds, "GoldHeavyTank", "", true, at, game::kIdentityRotation, 0);
+    ASSERT_TRUE(fourth.has_value());
+    EXPECT_NE(*fourth, 0u);
+    game::step_world(game.world);  // drops the removed tank from its list
+    EXPECT_EQ(game.world.tanks.size(), 3u);
 
     set_tank_ai(game, 4000, "GoldHeavyAI");
     EXPECT_TRUE(game::find_tank(game.world, entry->handle)->brain.has_value());
