@@ -43,7 +43,8 @@ struct AssetSetup {
 // The asset index over the asset directory with the enabled mods of
 // `mod_folders` laid over it (and made the process-wide overlay) and the
 // user data directory's files, outside its "mods" and "gamedata" folders,
-// over both.
+// over both. The host passes the mods folders of its user data directory
+// (`assets::mods_directories`).
 AssetSetup setup_mods(const std::filesystem::path& asset_dir, const std::filesystem::path& user_dir,
                       std::span<const std::filesystem::path> mod_folders);
 

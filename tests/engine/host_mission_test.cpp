@@ -212,7 +212,10 @@ TEST_F(HostMissionTest, AFileThatDoesNotReadLeavesThePreviousMissionAndSaysWhy) 
     ASSERT_TRUE(load_host_mission(h, "missions/good.ron"));
     mission_.changed = false;
 
-    for (const char* name : {"missions/gone.ron", "missions/latin.ron", "missions/broken.ron"}) {
+    // A name from a client's vote never reaches outside the asset store.
+    write(dir_ / "outside.ron", R"((objects: [Group(name: "MissionGroup", children: [])]))");
+    for (const char* name : {"missions/gone.ron", "missions/latin.ron", "missions/broken.ron",
+                             "missions/../../outside.ron"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(load_host_mission(h, name));
     }
@@ -220,10 +223,11 @@ TEST_F(HostMissionTest, AFileThatDoesNotReadLeavesThePreviousMissionAndSaysWhy) 
     EXPECT_FALSE(mission_.changed);
     EXPECT_EQ(mission_.generation_counter, 1u);
     const std::vector<std::string> lines = errors();
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "Missing file: missions/gone.ron!");
     EXPECT_EQ(lines[1], "missions/latin.ron: stream did not contain valid UTF-8");
     EXPECT_TRUE(lines[2].starts_with("missions/broken.ron: ")) << lines[2];
+    EXPECT_EQ(lines[3], "Missing file: missions/../../outside.ron!");
 
     gameplay::ServerState state = gameplay::new_server_state();
     const Status started = start_mission_on_server(h, &state, "missions/gone.ron");
