@@ -82,8 +82,8 @@ Result<std::unique_ptr<HostContext>> host_create(const HostStartOptions& options
     host->user_dir = options.user_dir;
     host->mods.root = options.assets;
     host->display.windowed_start = options.windowed;
-    host->test_server = !options.game_args.empty() &&
-                        equals_ignore_ascii_case(options.game_args.front(), "-test");
+    host->test_server =
+        !options.game_args.empty() && equals_ignore_ascii_case(options.game_args.front(), "-test");
     host->game_args = options.game_args;
     return host;
 }
@@ -120,8 +120,7 @@ void write_user_file(HostContext& host, std::string_view name, std::string_view 
     }
     const auto written = platform::replace_file_atomically(*host.user_dir / fs::path(name), text);
     if (!written) {
-        console_log(host.console, 2,
-                    "saves: write " + std::string(name) + ": " + written.error());
+        console_log(host.console, 2, "saves: write " + std::string(name) + ": " + written.error());
     }
 }
 
@@ -160,17 +159,17 @@ void shutdown_and_save(HostContext& host, gameplay::HostHooks& hooks) {
         if (settings) {
             write_user_file(host, shell::kSettingsFileName, *settings);
         } else {
-            console_log(host.console, 2,
-                        "saves: write " + std::string(shell::kSettingsFileName) + ": " +
-                            settings.error());
+            console_log(
+                host.console, 2,
+                "saves: write " + std::string(shell::kSettingsFileName) + ": " + settings.error());
         }
         const auto bans = shell::render_banlist(host.bans);
         if (bans) {
             write_user_file(host, shell::kBanListFileName, *bans);
         } else {
-            console_log(host.console, 2,
-                        "saves: write " + std::string(shell::kBanListFileName) + ": " +
-                            bans.error());
+            console_log(
+                host.console, 2,
+                "saves: write " + std::string(shell::kBanListFileName) + ": " + bans.error());
         }
         if (host.audio) {
             host.audio->close_output();

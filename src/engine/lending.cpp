@@ -79,20 +79,20 @@ void lend_for_player(HostContext& host, gameplay::HostHooks& hooks, ClientId id,
 
 void connection_client_command(HostContext& host, gameplay::HostHooks& hooks, ClientId id,
                                const gameplay::ClientCommand& command) {
-    lend_for_player(host, hooks, id,
-                    [&](gameplay::ServerState& state, gameplay::HostHooks& h,
-                        gameplay::PlayerId player) {
-                        gameplay::handle_client_command(state, h, player, command);
-                    });
+    lend_for_player(
+        host, hooks, id,
+        [&](gameplay::ServerState& state, gameplay::HostHooks& h, gameplay::PlayerId player) {
+            gameplay::handle_client_command(state, h, player, command);
+        });
 }
 
 void connection_phase1_ack(HostContext& host, gameplay::HostHooks& hooks, ClientId id,
                            std::string_view mission_counter) {
-    lend_for_player(host, hooks, id,
-                    [&](gameplay::ServerState& state, gameplay::HostHooks& h,
-                        gameplay::PlayerId player) {
-                        gameplay::ack_mission_phase1(state, h, player, mission_counter);
-                    });
+    lend_for_player(
+        host, hooks, id,
+        [&](gameplay::ServerState& state, gameplay::HostHooks& h, gameplay::PlayerId player) {
+            gameplay::ack_mission_phase1(state, h, player, mission_counter);
+        });
 }
 
 void send_phase3_to_connection(HostContext& host, gameplay::HostHooks& hooks, ClientId id) {
@@ -104,11 +104,9 @@ void send_phase3_to_connection(HostContext& host, gameplay::HostHooks& hooks, Cl
 }
 
 void rules_drop_connection(HostContext& host, gameplay::HostHooks& hooks, ClientId id) {
-    lend_for_player(
-        host, hooks, id,
-        [&](gameplay::ServerState& state, gameplay::HostHooks& h, gameplay::PlayerId player) {
-            gameplay::drop_client(state, h, player);
-        });
+    lend_for_player(host, hooks, id,
+                    [&](gameplay::ServerState& state, gameplay::HostHooks& h,
+                        gameplay::PlayerId player) { gameplay::drop_client(state, h, player); });
 }
 
 void unbind_connection_player(HostContext& host, gameplay::HostHooks& hooks, ClientId id) {
@@ -140,19 +138,21 @@ bool console_kick_or_ban(HostContext& host, gameplay::HostHooks& hooks, std::str
                          gameplay::PlayerId player) {
     // Only the exact lower-case word kicks; the console's other spellings ban.
     const bool kick = word == "kick";
-    return lend_server_state(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
-        if (kick) {
-            gameplay::admin_kick_player(state, h, player);
-        } else {
-            gameplay::admin_ban_player(state, h, player);
-        }
-    });
+    return lend_server_state(host, hooks,
+                             [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
+                                 if (kick) {
+                                     gameplay::admin_kick_player(state, h, player);
+                                 } else {
+                                     gameplay::admin_ban_player(state, h, player);
+                                 }
+                             });
 }
 
 bool console_load_mission(HostContext& host, gameplay::HostHooks& hooks, std::string_view mission) {
-    return lend_server_state(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
-        gameplay::load_mission_stage1(state, h, mission, false);
-    });
+    return lend_server_state(host, hooks,
+                             [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
+                                 gameplay::load_mission_stage1(state, h, mission, false);
+                             });
 }
 
 std::optional<gameplay::MatchPlayer> local_match_player(const HostContext& host) {

@@ -162,9 +162,9 @@ std::pair<bool, gameplay::ObjectId> local_player_object(const HostContext& host)
 
 std::size_t count_loadable_objects(const HostContext& host) {
     static constexpr std::array<std::string_view, 15> kLoadable = {
-        "Terrain",   "Sky",      "Sun",     "MissionArea", "Prop",
-        "MissionMarker", "SpawnPoint", "WayPoint", "PowerUp", "Boost",
-        "Volcano",   "Flag",     "Tank",    "Camera",      "Projectile"};
+        "Terrain",       "Sky",        "Sun",      "MissionArea", "Prop",
+        "MissionMarker", "SpawnPoint", "WayPoint", "PowerUp",     "Boost",
+        "Volcano",       "Flag",       "Tank",     "Camera",      "Projectile"};
     if (!host.mission) {
         return 0;
     }

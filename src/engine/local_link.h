@@ -4,9 +4,9 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <span>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
