@@ -7,6 +7,8 @@
 #include "engine/lending.h"
 #include "engine/local_link.h"
 #include "engine/user_data.h"
+#include "gameplay/client_play.h"
+#include "gameplay/prints.h"
 #include "gameplay/server_start.h"
 #include "platform/ascii.h"
 #include "platform/file_write.h"
@@ -124,6 +126,60 @@ void write_user_file(HostContext& host, std::string_view name, std::string_view 
     }
 }
 
+namespace {
+
+double ms_between(std::chrono::steady_clock::time_point from,
+                  std::chrono::steady_clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+}  // namespace
+
+void host_tick(HostContext& host, gameplay::HostHooks& hooks, HostStepParts& parts) {
+    const auto t0 = std::chrono::steady_clock::now();
+    parts.poll_connections(host);
+    process_host_events(host, hooks,
+                        [&](ClientId id) { return parts.remote_session_live(host, id); });
+    run_due_host_timers(host.timers, [&](const HostTimer& timer) {
+        switch (timer.kind) {
+            case HostTimerKind::rules_event:
+                dispatch_rules_timer(host, hooks, timer.id);
+                break;
+            case HostTimerKind::loading_lighting:
+                parts.finish_loading_lighting(host);
+                break;
+            case HostTimerKind::solo_game_end:
+                parts.finish_solo_game(host);
+                break;
+        }
+    });
+    gameplay::run_client_timers(host.client_play, host.timers.clock_ms);
+
+    const auto t1 = std::chrono::steady_clock::now();
+    parts.game_step(host);
+    const auto t2 = std::chrono::steady_clock::now();
+
+    ++host.tick_stats.steps;
+    // The windowed frame loop ages the lines by real frame time itself.
+    if (!host.frame_aged) {
+        gameplay::age_message_lines(host.client_play, kHostTickMs);
+    }
+    if (host.audio) {
+        for (const std::string& text : host.audio->update()) {
+            console_log(host.console, 1, "audio: " + text);
+        }
+    }
+    parts.send_network_output(host);
+
+    const auto t3 = std::chrono::steady_clock::now();
+    const double script_ms = ms_between(t0, t1) + ms_between(t2, t3);
+    const double sim_ms = ms_between(t1, t2);
+    host.tick_stats.last_script_ms = script_ms;
+    host.tick_stats.last_sim_ms = sim_ms;
+    host.tick_stats.total_script_ms += script_ms;
+    host.tick_stats.total_sim_ms += sim_ms;
+}
+
 void leave_game(HostContext& host, gameplay::HostHooks& hooks) {
     if (host.link.player_session) {
         end_client_session(host, hooks, *host.link.player_session);
@@ -134,7 +190,7 @@ void leave_game(HostContext& host, gameplay::HostHooks& hooks) {
             host.audio->stop_music();
         }
     }
-    host.hud = gameplay::HudState{};
+    gameplay::clear_client_hud(host.client_play);
     host.return_screen = kNoScreen;
     lend_server_state_or_stop(host, hooks,
                               [](gameplay::ServerState& state, gameplay::HostHooks& h) {

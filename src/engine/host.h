@@ -18,9 +18,9 @@
 #include "engine/game.h"
 #include "engine/host_timers.h"
 #include "engine/local_link.h"
+#include "gameplay/client_play.h"
 #include "gameplay/gameplay_data.h"
 #include "gameplay/host_hooks.h"
-#include "gameplay/hud_state.h"
 #include "gameplay/server_state.h"
 #include "net/client.h"
 #include "net/net_time.h"
@@ -134,8 +134,8 @@ struct HostContext {
     std::shared_ptr<const gameplay::GameplayData> gameplay_data;
     std::vector<std::string> used_data_names;
 
-    // Client side.
-    gameplay::HudState hud;
+    // Client side: the HUD, the delayed actions and the message lines.
+    gameplay::ClientPlay client_play;
 
     // Game side: the running world and the mission it was built from.
     std::optional<Game> game;
@@ -193,6 +193,28 @@ void stop_server(HostContext& host);
 // failure becomes the console line "saves: write {}: {}" at level 2. Without
 // a user data directory nothing is written.
 void write_user_file(HostContext& host, std::string_view name, std::string_view text);
+
+// The steps of a host tick that other components carry out. The host calls
+// them in the tick's order; nothing else reaches them through this table.
+struct HostStepParts {
+    virtual ~HostStepParts() = default;
+    // Accepts, rejects and drops clients and receives their datagrams.
+    virtual void poll_connections(HostContext& host) = 0;
+    // Whether a remote client is still in the session table.
+    virtual bool remote_session_live(const HostContext& host, ClientId id) = 0;
+    virtual void finish_loading_lighting(HostContext& host) = 0;
+    virtual void finish_solo_game(HostContext& host) = 0;
+    // Applies the received snapshots and runs the engine's game step.
+    virtual void game_step(HostContext& host) = 0;
+    // Sends the step's snapshots, messages and input.
+    virtual void send_network_output(HostContext& host) = 0;
+};
+
+// One 32 ms step: the connections, the host event queue, the timers due in
+// the coming 32 ms, the client's delayed actions, the game step, the message
+// lines' ageing, the audio upkeep and the network output; then the step's
+// timings.
+void host_tick(HostContext& host, gameplay::HostHooks& hooks, HostStepParts& parts);
 
 // Ends the game the player at this machine is in: its session, the sounds,
 // the match (the rules' reset); the round-end timer the reset leaves is

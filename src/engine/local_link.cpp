@@ -100,6 +100,7 @@ void connect_local_client(HostContext& host, gameplay::HostHooks& hooks,
         end_client_session(host, hooks, server);
         return;
     }
+    host.client_play.lagging = false;
     rules_client_enters(host, hooks, server, connect_args);
     console_log(host.console, 0, "Local connection established");
 }

@@ -1,13 +1,17 @@
 #include "engine/host.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/local_link.h"
+#include "gameplay/client_play.h"
 #include "net/client.h"
 #include "net/server.h"
 #include "shell/banlist.h"
@@ -278,6 +282,129 @@ TEST_F(HostTest, StopServerWithoutEndpointsDoesNothing) {
     ASSERT_TRUE(host);
     stop_server(*host);
     EXPECT_FALSE(host->server);
+}
+
+// Records each step the tick hands out, in one log shared with the menus'
+// side, so a test sees the tick's order.
+struct RecordingSteps : HostStepParts {
+    std::vector<std::string>& log;
+    std::set<ClientId> remote;
+    explicit RecordingSteps(std::vector<std::string>& l) : log(l) {}
+
+    void poll_connections(HostContext& host) override {
+        log.push_back("poll " + std::to_string(host.timers.clock_ms));
+    }
+    bool remote_session_live(const HostContext&, ClientId id) override {
+        return remote.contains(id);
+    }
+    void finish_loading_lighting(HostContext& host) override {
+        log.push_back("lighting " + std::to_string(host.timers.clock_ms));
+    }
+    void finish_solo_game(HostContext& host) override {
+        log.push_back("solo end " + std::to_string(host.timers.clock_ms));
+    }
+    void game_step(HostContext& host) override {
+        log.push_back("game " + std::to_string(host.timers.clock_ms));
+    }
+    void send_network_output(HostContext& host) override {
+        log.push_back("send " + std::to_string(host.timers.clock_ms));
+    }
+};
+
+struct LoggingSink : HostEventSink {
+    std::vector<std::string>& log;
+    explicit LoggingSink(std::vector<std::string>& l) : log(l) {}
+    void connection_event(const ConnectionEvent& event) override {
+        log.push_back("menus " + std::to_string(event.kind()));
+    }
+    void local_message(const gameplay::GameMessage&) override { log.push_back("message"); }
+};
+
+class HostTickTest : public ::testing::Test {
+protected:
+    HostTickTest() {
+        host.console.echo = false;
+        host.server_state = gameplay::new_server_state();
+        host.client_side = &sink;
+        auto a = std::make_unique<test::RecordingAudio>();
+        audio = a.get();
+        host.audio = std::move(a);
+    }
+
+    std::vector<std::string> log;
+    HostContext host;
+    test::RecordingHost hooks;
+    RecordingSteps steps{log};
+    LoggingSink sink{log};
+    test::RecordingAudio* audio = nullptr;
+};
+
+TEST_F(HostTickTest, OneTickRunsItsStepsInOrder) {
+    host.timers.clock_ms = 1000;
+    queue_host_event(host, {HostEvent::Connection{{ConnectionEvent::Connected{}}}, std::nullopt});
+    file_host_timer(host.timers, 20, HostTimerKind::solo_game_end);
+    file_host_timer(host.timers, 1, HostTimerKind::loading_lighting);
+    file_host_timer(host.timers, 33, HostTimerKind::loading_lighting);
+    host_tick(host, hooks, steps);
+    const std::vector<std::string> expected = {
+        "poll 1000", "menus 0", "lighting 1001", "solo end 1020", "game 1032", "send 1032",
+    };
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(host.timers.clock_ms, 1032u);
+    EXPECT_EQ(host.tick_stats.steps, 1u);
+    EXPECT_GE(host.tick_stats.last_script_ms, 0.0);
+    EXPECT_GE(host.tick_stats.last_sim_ms, 0.0);
+    EXPECT_EQ(host.tick_stats.total_script_ms, host.tick_stats.last_script_ms);
+
+    log.clear();
+    host_tick(host, hooks, steps);
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"poll 1032", "lighting 1033", "game 1064", "send 1064"}));
+}
+
+TEST_F(HostTickTest, EightTicksCountEightStepsAndMoveTheClockByTwoHundredFiftySix) {
+    for (int i = 0; i < 8; ++i) {
+        host_tick(host, hooks, steps);
+    }
+    EXPECT_EQ(host.tick_stats.steps, 8u);
+    EXPECT_EQ(host.timers.clock_ms, 256u);
+}
+
+TEST_F(HostTickTest, MessageLinesAgeByATickUnlessTheFrameLoopAgesThem) {
+    gameplay::push_message_line(host.client_play, "hello", false);
+    ASSERT_EQ(host.client_play.message_lines.size(), 1u);
+    host_tick(host, hooks, steps);
+    EXPECT_EQ(host.client_play.message_lines[0].age_ms, 32u);
+    host.frame_aged = true;
+    host_tick(host, hooks, steps);
+    EXPECT_EQ(host.client_play.message_lines[0].age_ms, 32u);
+}
+
+TEST_F(HostTickTest, AudioUpkeepTextsBecomeConsoleWarnings) {
+    audio->messages = {"device lost"};
+    host_tick(host, hooks, steps);
+    ASSERT_EQ(host.console.lines.size(), 1u);
+    EXPECT_EQ(host.console.lines[0].text, "audio: device lost");
+    EXPECT_EQ(host.console.lines[0].level, 1);
+}
+
+TEST_F(HostTickTest, ARemoteClientsEventRunsOnlyWhileTheSessionLayerKnowsIt) {
+    queue_host_event(host, {HostEvent::Connection{{ConnectionEvent::Entered{}}}, 0x40000000});
+    queue_host_event(host, {HostEvent::Connection{{ConnectionEvent::Entered{}}}, 0x40000001});
+    steps.remote = {0x40000001};
+    host_tick(host, hooks, steps);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "menus 1"), 1);
+}
+
+TEST_F(HostTickTest, ARulesTimerGoesToTheRulesWithTheStateCarriedBack) {
+    const auto id = file_host_timer(host.timers, 10, HostTimerKind::rules_event);
+    host.rules_random_state = 12345;
+    host_tick(host, hooks, steps);
+    // The rules know no event under the id and do nothing, but the state went
+    // out and came back with the random state.
+    EXPECT_FALSE(host_timer_due(host.timers, id));
+    ASSERT_TRUE(host.server_state.has_value());
+    EXPECT_EQ(host.server_state->random_seed, 12345u);
 }
 
 }  // namespace
