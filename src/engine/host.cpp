@@ -180,6 +180,28 @@ void host_tick(HostContext& host, gameplay::HostHooks& hooks, HostStepParts& par
     host.tick_stats.total_sim_ms += sim_ms;
 }
 
+void host_start_server(HostContext& host, gameplay::HostHooks& hooks, std::string_view mission) {
+    gameplay::ServerState& state = change_server_state(host);
+    state.solo_campaign = false;
+    state.target_practice = false;
+    state.rotation.clear();
+    host.return_screen = 5;
+    if (host.legacy_front_end) {
+        host.loading_text_a.clear();
+        host.loading_text_b.clear();
+        host.loading_progress = 0.0f;
+    }
+    lend_server_state_or_stop(host, hooks,
+                              [&](gameplay::ServerState& lent, gameplay::HostHooks& h) {
+                                  gameplay::createServer(lent, h, false, mission);
+                              });
+    const std::vector<std::string> args = {shell::get_setting_string(host.vars, "player.name"),
+                                           shell::get_setting_string(host.vars, "player.team"),
+                                           shell::get_setting_string(host.vars, "player.tank")};
+    connect_local_client(host, hooks, args);
+    change_server_state(host);
+}
+
 void leave_game(HostContext& host, gameplay::HostHooks& hooks) {
     if (host.link.player_session) {
         end_client_session(host, hooks, *host.link.player_session);

@@ -216,6 +216,12 @@ struct HostStepParts {
 // timings.
 void host_tick(HostContext& host, gameplay::HostHooks& hooks, HostStepParts& parts);
 
+// Starts a local game on the mission alone (no campaign, no practice, no
+// rotation) and joins the local player with the settings player.name,
+// player.team and player.tank. Stops the engine thread when the state is
+// lent.
+void host_start_server(HostContext& host, gameplay::HostHooks& hooks, std::string_view mission);
+
 // Ends the game the player at this machine is in: its session, the sounds,
 // the match (the rules' reset); the round-end timer the reset leaves is
 // cancelled. Leaving a dedicated server's game ends the program.

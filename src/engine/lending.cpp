@@ -2,12 +2,15 @@
 
 #include <string>
 
+#include "engine/local_link.h"
 #include "gameplay/client_commands.h"
 #include "gameplay/join_leave.h"
 #include "gameplay/kick_ban.h"
 #include "gameplay/match_flow.h"
 #include "gameplay/mission_phases.h"
 #include "gameplay/player_names.h"
+#include "gameplay/server_start.h"
+#include "gameplay/target_practice.h"
 #include "gameplay/timed_event.h"
 #include "platform/panic.h"
 
@@ -153,6 +156,37 @@ bool console_load_mission(HostContext& host, gameplay::HostHooks& hooks, std::st
                              [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
                                  gameplay::load_mission_stage1(state, h, mission, false);
                              });
+}
+
+void connect_with_args(HostContext& host, gameplay::HostHooks& hooks,
+                       const std::optional<std::vector<std::string>>& connect_args) {
+    if (connect_args) {
+        connect_local_client(host, hooks, *connect_args);
+    }
+    change_server_state(host);
+}
+
+void start_hosted_game(HostContext& host, gameplay::HostHooks& hooks, std::string_view mission,
+                       bool scrum, bool teams) {
+    std::optional<std::vector<std::string>> args;
+    lend_server_state(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
+        // The rules give team, name and tank; the join takes name, team, tank.
+        const auto given = gameplay::host_custom_game(state, h, mission, scrum, teams);
+        args = std::vector<std::string>{given[1], given[0], given[2]};
+    });
+    if (args) {
+        connect_local_client(host, hooks, *args);
+    }
+}
+
+std::optional<std::vector<std::string>> rules_start_target_practice(HostContext& host,
+                                                                    gameplay::HostHooks& hooks) {
+    std::optional<std::vector<std::string>> args;
+    lend_server_state(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
+        const gameplay::JoinDetails join = gameplay::host_target_practice(state, h);
+        args = std::vector<std::string>{join.name, join.team, join.tank};
+    });
+    return args;
 }
 
 std::optional<gameplay::MatchPlayer> local_match_player(const HostContext& host) {

@@ -100,6 +100,21 @@ bool console_kick_or_ban(HostContext& host, gameplay::HostHooks& hooks, std::str
 // The console's mission load; false when the state is lent.
 bool console_load_mission(HostContext& host, gameplay::HostHooks& hooks, std::string_view mission);
 
+// Joins the local player with the arguments when there are any; then the
+// state must be back from its loan (stops the engine thread otherwise).
+void connect_with_args(HostContext& host, gameplay::HostHooks& hooks,
+                       const std::optional<std::vector<std::string>>& connect_args);
+
+// The host screen's network game on the mission; the local player joins with
+// what the rules give (name, team, tank). Nothing while the state is lent.
+void start_hosted_game(HostContext& host, gameplay::HostHooks& hooks, std::string_view mission,
+                       bool scrum, bool teams);
+
+// Target practice: the local player's connect arguments (name, team, tank),
+// none while the state is lent.
+std::optional<std::vector<std::string>> rules_start_target_practice(HostContext& host,
+                                                                    gameplay::HostHooks& hooks);
+
 // A copy of the local player's match record: the player the local link's
 // server end is bound to. None without one, also while the state is lent.
 std::optional<gameplay::MatchPlayer> local_match_player(const HostContext& host);

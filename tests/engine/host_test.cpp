@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/lending.h"
 #include "engine/local_link.h"
 #include "gameplay/client_play.h"
 #include "net/client.h"
 #include "net/server.h"
+#include "platform/panic.h"
 #include "shell/banlist.h"
 #include "shell/settings_convert.h"
 #include "shell/settings_record.h"
@@ -405,6 +407,81 @@ TEST_F(HostTickTest, ARulesTimerGoesToTheRulesWithTheStateCarriedBack) {
     EXPECT_FALSE(host_timer_due(host.timers, id));
     ASSERT_TRUE(host.server_state.has_value());
     EXPECT_EQ(host.server_state->random_seed, 12345u);
+}
+
+TEST_F(HostTickTest, StartingALocalGamePlaysTheMissionAloneAndJoinsThePlayer) {
+    gameplay::ServerState& state = *host.server_state;
+    state.solo_campaign = true;
+    state.target_practice = true;
+    state.rotation = {"missions/a.mis", "missions/b.mis"};
+    shell::set_setting_string(host.vars, "player.name", "Ace");
+    shell::set_setting_string(host.vars, "player.tank", "2");
+    host_start_server(host, hooks, "missions/c.mis");
+
+    ASSERT_TRUE(host.server_state.has_value());
+    EXPECT_FALSE(gameplay::flag_set(host.server_state->solo_campaign));
+    EXPECT_FALSE(gameplay::flag_set(host.server_state->target_practice));
+    EXPECT_EQ(host.server_state->multiplayer, std::optional<bool>(false));
+    EXPECT_EQ(host.return_screen, 5);
+    EXPECT_EQ(host.link.client_end, 1u);
+    EXPECT_EQ(host.link.server_end, 2u);
+    const auto player = local_match_player(host);
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->name, std::optional<std::string>("Ace"));
+}
+
+TEST_F(HostTickTest, LeavingTheGameEndsTheSessionAndResetsTheMatch) {
+    shell::set_setting_string(host.vars, "player.name", "Ace");
+    host_start_server(host, hooks, "missions/c.mis");
+    ASSERT_TRUE(local_match_player(host));
+    const auto round = file_host_timer(host.timers, 5000, HostTimerKind::rules_event);
+    host.server_state->round_timer = round;
+
+    leave_game(host, hooks);
+    EXPECT_FALSE(host.link.player_session);
+    EXPECT_FALSE(host.link.client_end);
+    EXPECT_FALSE(host.link.server_end);
+    EXPECT_TRUE(host.link.local_sessions.empty());
+    EXPECT_TRUE(host.connection_players.empty());
+    EXPECT_TRUE(host.server_state->players.empty());
+    EXPECT_FALSE(host.server_state->round_timer);
+    // The rules' reset cancels it through the host interface.
+    EXPECT_NE(
+        std::find(hooks.calls.begin(), hooks.calls.end(), "cancel_event " + std::to_string(round)),
+        hooks.calls.end());
+    EXPECT_EQ(host.return_screen, 255);
+    EXPECT_EQ(audio->calls_to("stop_all").size(), 1u);
+    EXPECT_TRUE(audio->calls_to("stop_music").empty());
+    EXPECT_FALSE(host.quit_requested);
+}
+
+TEST_F(HostTickTest, LeavingADedicatedServersGameEndsTheProgram) {
+    host.server_state->dedicated = true;
+    host.music_stop = true;
+    leave_game(host, hooks);
+    EXPECT_TRUE(host.quit_requested);
+    EXPECT_EQ(host.time_scale, std::optional<shell::SettingValue>(shell::IntForm{1}));
+    EXPECT_EQ(audio->calls_to("stop_music").size(), 1u);
+}
+
+TEST_F(HostTickTest, StartingOrLeavingWhileTheStateIsLentStopsTheEngineThread) {
+    lend_server_state(host, hooks, [&](gameplay::ServerState&, gameplay::HostHooks&) {
+        EXPECT_THROW(host_start_server(host, hooks, "missions/c.mis"), platform::Panic);
+        EXPECT_THROW(leave_game(host, hooks), platform::Panic);
+    });
+    EXPECT_TRUE(host.server_state.has_value());
+}
+
+TEST_F(HostTickTest, AHostedGameJoinsTheLocalPlayerWithTheRulesArguments) {
+    shell::set_setting_string(host.vars, "player.name", "Ace");
+    hooks.settings["player.name"] = "Ace";
+    hooks.settings["player.team"] = "";
+    hooks.settings["player.tank"] = "1";
+    start_hosted_game(host, hooks, "missions/c.mis", false, true);
+    EXPECT_EQ(host.server_state->multiplayer, std::optional<bool>(true));
+    const auto player = local_match_player(host);
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->name, std::optional<std::string>("Ace"));
 }
 
 }  // namespace
