@@ -90,6 +90,25 @@ Result<std::unique_ptr<HostContext>> host_create(const HostStartOptions& options
     return host;
 }
 
+void log_user_file_notes(HostContext& host, std::span<const shell::UserFileImport> imports,
+                         std::span<const std::string> warnings) {
+    for (const shell::UserFileImport& import : imports) {
+        std::string sources;
+        for (const std::string& source : import.sources) {
+            if (!sources.empty()) {
+                sources += " + ";
+            }
+            sources += source;
+        }
+        console_log(host.console, 0,
+                    "saves: imported " + sources + " into " + import.file +
+                        " (the old file stays as a backup)");
+    }
+    for (const std::string& warning : warnings) {
+        console_log(host.console, 1, "saves: " + warning);
+    }
+}
+
 net::NetTime host_session_time(const HostContext& host) {
     if (host.fixed_clock_ms) {
         return std::chrono::milliseconds(*host.fixed_clock_ms);

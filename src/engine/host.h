@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,6 +28,7 @@
 #include "net/server.h"
 #include "platform/result.h"
 #include "shell/banlist.h"
+#include "shell/user_files.h"
 #include "shell/vars.h"
 
 // The engine's one host object: everything one running instance of the game
@@ -179,6 +181,12 @@ std::uint32_t random_pick_seed(std::optional<std::uint64_t> unix_ns);
 // folder. `audio` may be null.
 Result<std::unique_ptr<HostContext>> host_create(const HostStartOptions& options,
                                                  std::unique_ptr<audio::AudioBackend> audio);
+
+// Logs what the loaders of settings and user files did: each import as
+// "saves: imported {sources joined by " + "} into {file} (the old file stays
+// as a backup)" at level 0, then each warning as "saves: {}" at level 1.
+void log_user_file_notes(HostContext& host, std::span<const shell::UserFileImport> imports,
+                         std::span<const std::string> warnings);
 
 // The session clock: the fixed test clock when set, else the time since the
 // host was created.

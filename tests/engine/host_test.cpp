@@ -108,6 +108,27 @@ TEST_F(HostTest, ANewHostHoldsTheStartValues) {
 #endif
 }
 
+TEST(HostNotes, UserFileImportsAndWarningsBecomeSavesLines) {
+    HostContext host;
+    host.console.echo = false;
+    const std::vector<shell::UserFileImport> imports = {
+        {{"game/client/prefs.cs", "game/server/prefs.cs"}, "settings.ron"},
+        {{"game/client/players.cs"}, "players.ron"},
+    };
+    const std::vector<std::string> warnings = {"hiscores.cs: not read"};
+    log_user_file_notes(host, imports, warnings);
+    ASSERT_EQ(host.console.lines.size(), 3u);
+    EXPECT_EQ(host.console.lines[0].text,
+              "saves: imported game/client/prefs.cs + game/server/prefs.cs into settings.ron "
+              "(the old file stays as a backup)");
+    EXPECT_EQ(host.console.lines[0].level, 0);
+    EXPECT_EQ(host.console.lines[1].text,
+              "saves: imported game/client/players.cs into players.ron (the old file stays as "
+              "a backup)");
+    EXPECT_EQ(host.console.lines[2].text, "saves: hiscores.cs: not read");
+    EXPECT_EQ(host.console.lines[2].level, 1);
+}
+
 TEST(HostSeeds, RandomPickSeedKeepsTheLowBitsWithTheLowestSet) {
     EXPECT_EQ(random_pick_seed(std::nullopt), 1u);
     EXPECT_EQ(random_pick_seed(0), 1u);
