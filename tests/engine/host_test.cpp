@@ -246,7 +246,7 @@ TEST_F(HostTest, AFailedSaveIsAConsoleErrorAndShutDownGoesOn) {
 
 // Three remote clients over an in-memory network, connected to the host's
 // server through the real handshake.
-TEST_F(HostTest, StopServerTellsEveryRemoteClientServerShutDownAndDropsTheEndpoints) {
+TEST_F(HostTest, ShutDownTellsEveryRemoteClientServerShutDownAndDropsTheEndpoints) {
     auto host = create();
     ASSERT_TRUE(host);
     host->fixed_clock_ms = 100000;
@@ -285,7 +285,12 @@ TEST_F(HostTest, StopServerTellsEveryRemoteClientServerShutDownAndDropsTheEndpoi
         client->take_events();
     }
 
-    stop_server(*host);
+    // The whole shut-down of a booted host: the files, then the stop.
+    host->booted = true;
+    test::RecordingHost hooks;
+    shutdown_and_save(*host, hooks);
+    EXPECT_TRUE(fs::exists(user() / "settings.ron"));
+    EXPECT_TRUE(fs::exists(user() / "banlist.ron"));
     EXPECT_FALSE(host->server);
     EXPECT_FALSE(host->client);
     for (auto& client : clients) {
