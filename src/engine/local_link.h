@@ -55,7 +55,7 @@ struct ConnectionEvent {
         bool operator==(const TimedOut&) const = default;
     };
     struct DefinitionProgress {
-        std::uint32_t piece = 0;
+        std::uint32_t number = 0;
         std::uint32_t count = 0;
         bool operator==(const DefinitionProgress&) const = default;
     };
