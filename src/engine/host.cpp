@@ -1,0 +1,282 @@
+#include "engine/host.h"
+
+#include <chrono>
+#include <string>
+#include <system_error>
+
+#include "engine/lending.h"
+#include "engine/local_link.h"
+#include "engine/user_data.h"
+#include "gameplay/client_play.h"
+#include "gameplay/prints.h"
+#include "gameplay/server_start.h"
+#include "platform/ascii.h"
+#include "platform/file_write.h"
+#include "shell/settings_convert.h"
+#include "shell/settings_file.h"
+#include "shell/settings_record.h"
+
+namespace kr::engine {
+
+namespace fs = std::filesystem;
+
+std::string_view host_platform_name() {
+#if defined(_WIN32)
+    return "windows";
+#elif defined(__APPLE__)
+    return "macos";
+#elif defined(__linux__)
+    return "linux";
+#else
+    return "unknown";
+#endif
+}
+
+std::uint32_t random_pick_seed(std::optional<std::uint64_t> unix_ns) {
+    if (!unix_ns) {
+        return 1;
+    }
+    return static_cast<std::uint32_t>(*unix_ns) | 1u;
+}
+
+namespace {
+
+std::optional<std::uint64_t> unix_time_ns() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
+    if (ns < 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(ns);
+}
+
+}  // namespace
+
+Result<std::unique_ptr<HostContext>> host_create(const HostStartOptions& options,
+                                                 std::unique_ptr<audio::AudioBackend> audio) {
+    std::error_code ec;
+    if (!fs::is_directory(options.assets / "missions", ec)) {
+        return err(options.assets.string() +
+                   ": no game data (missions/) found; point --assets at the asset directory");
+    }
+
+    // The import runs before the log opens (the log lives in the same
+    // directory), so its lines are held and written once it is open.
+    UserDataReport imported;
+    if (options.user_dir) {
+        imported = import_user_data(*options.user_dir, options.assets);
+    }
+
+    auto host = std::make_unique<HostContext>();
+    host->console = open_console_log(options.user_dir, options.console_echo);
+    for (const std::string& note : imported.notes) {
+        console_log(host->console, 0, "user data: " + note);
+    }
+    for (const std::string& problem : imported.problems) {
+        console_log(host->console, 1, "user data: " + problem);
+    }
+
+    host->audio = std::move(audio);
+    host->random_pick_state = random_pick_seed(unix_time_ns());
+    host->server_state = gameplay::new_server_state();
+    host->platform_name = std::string(host_platform_name());
+    host->asset_dir = options.assets;
+    host->user_dir = options.user_dir;
+    host->mods.root = options.assets;
+    host->display.windowed_start = options.windowed;
+    host->test_server =
+        !options.game_args.empty() && equals_ignore_ascii_case(options.game_args.front(), "-test");
+    host->game_args = options.game_args;
+    return host;
+}
+
+void log_user_file_notes(HostContext& host, std::span<const shell::UserFileImport> imports,
+                         std::span<const std::string> warnings) {
+    for (const shell::UserFileImport& import : imports) {
+        std::string sources;
+        for (const std::string& source : import.sources) {
+            if (!sources.empty()) {
+                sources += " + ";
+            }
+            sources += source;
+        }
+        console_log(host.console, 0,
+                    "saves: imported " + sources + " into " + import.file +
+                        " (the old file stays as a backup)");
+    }
+    for (const std::string& warning : warnings) {
+        console_log(host.console, 1, "saves: " + warning);
+    }
+}
+
+net::NetTime host_session_time(const HostContext& host) {
+    if (host.fixed_clock_ms) {
+        return std::chrono::milliseconds(*host.fixed_clock_ms);
+    }
+    return std::chrono::duration_cast<net::NetTime>(std::chrono::steady_clock::now() -
+                                                    host.created_at);
+}
+
+void stop_server(HostContext& host) {
+    const net::NetTime now = host_session_time(host);
+    if (host.client) {
+        if (host.client->state() != net::ClientState::Idle) {
+            host.client->disconnect({net::DisconnectReason::Closed{"quit"}}, true, now);
+        }
+        host.client.reset();
+    }
+    if (host.server) {
+        for (const std::uint32_t id : host.server->connection_ids()) {
+            host.server->disconnect(id, {net::DisconnectReason::Closed{"Server shut down"}}, now);
+        }
+        // An empty list sends every registered master its closing record.
+        host.server->set_master_servers({}, 0, now);
+        host.server.reset();
+    }
+}
+
+void write_user_file(HostContext& host, std::string_view name, std::string_view text) {
+    if (!host.user_dir) {
+        return;
+    }
+    const auto written = platform::replace_file_atomically(*host.user_dir / fs::path(name), text);
+    if (!written) {
+        console_log(host.console, 2, "saves: write " + std::string(name) + ": " + written.error());
+    }
+}
+
+namespace {
+
+double ms_between(std::chrono::steady_clock::time_point from,
+                  std::chrono::steady_clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+}  // namespace
+
+void host_tick(HostContext& host, gameplay::HostHooks& hooks, HostStepParts& parts) {
+    const auto t0 = std::chrono::steady_clock::now();
+    parts.poll_connections(host);
+    process_host_events(host, hooks,
+                        [&](ClientId id) { return parts.remote_session_live(host, id); });
+    run_due_host_timers(host.timers, [&](const HostTimer& timer) {
+        switch (timer.kind) {
+            case HostTimerKind::rules_event:
+                dispatch_rules_timer(host, hooks, timer.id);
+                break;
+            case HostTimerKind::loading_lighting:
+                parts.finish_loading_lighting(host);
+                break;
+            case HostTimerKind::solo_game_end:
+                parts.finish_solo_game(host);
+                break;
+        }
+    });
+    gameplay::run_client_timers(host.client_play, host.timers.clock_ms);
+
+    const auto t1 = std::chrono::steady_clock::now();
+    parts.game_step(host);
+    const auto t2 = std::chrono::steady_clock::now();
+
+    ++host.tick_stats.steps;
+    // The windowed frame loop ages the lines by real frame time itself.
+    if (!host.frame_aged) {
+        gameplay::age_message_lines(host.client_play, kHostTickMs);
+    }
+    if (host.audio) {
+        for (const std::string& text : host.audio->update()) {
+            console_log(host.console, 1, "audio: " + text);
+        }
+    }
+    parts.send_network_output(host);
+
+    const auto t3 = std::chrono::steady_clock::now();
+    const double script_ms = ms_between(t0, t1) + ms_between(t2, t3);
+    const double sim_ms = ms_between(t1, t2);
+    host.tick_stats.last_script_ms = script_ms;
+    host.tick_stats.last_sim_ms = sim_ms;
+    host.tick_stats.total_script_ms += script_ms;
+    host.tick_stats.total_sim_ms += sim_ms;
+}
+
+void host_start_server(HostContext& host, gameplay::HostHooks& hooks, std::string_view mission) {
+    gameplay::ServerState& state = change_server_state(host);
+    state.solo_campaign = false;
+    state.target_practice = false;
+    state.rotation.clear();
+    host.return_screen = 5;
+    if (host.legacy_front_end) {
+        host.loading_text_a.clear();
+        host.loading_text_b.clear();
+        host.loading_progress = 0.0f;
+    }
+    lend_server_state_or_stop(host, hooks,
+                              [&](gameplay::ServerState& lent, gameplay::HostHooks& h) {
+                                  gameplay::createServer(lent, h, false, mission);
+                              });
+    const std::vector<std::string> args = {shell::get_setting_string(host.vars, "player.name"),
+                                           shell::get_setting_string(host.vars, "player.team"),
+                                           shell::get_setting_string(host.vars, "player.tank")};
+    connect_local_client(host, hooks, args);
+    change_server_state(host);
+}
+
+void leave_game(HostContext& host, gameplay::HostHooks& hooks) {
+    if (host.link.player_session) {
+        end_client_session(host, hooks, *host.link.player_session);
+    }
+    if (host.audio) {
+        host.audio->stop_all();
+        if (host.music_stop) {
+            host.audio->stop_music();
+        }
+    }
+    gameplay::clear_client_hud(host.client_play);
+    host.return_screen = kNoScreen;
+    lend_server_state_or_stop(host, hooks,
+                              [](gameplay::ServerState& state, gameplay::HostHooks& h) {
+                                  gameplay::reset_server(state, h);
+                              });
+    gameplay::ServerState& state = change_server_state(host);
+    if (state.round_timer) {
+        cancel_host_timer(host.timers, *state.round_timer);
+        state.round_timer.reset();
+    }
+    if (state.dedicated) {
+        host.time_scale = shell::SettingValue(shell::IntForm{1});
+        host.quit_requested = true;
+    }
+}
+
+void shutdown_and_save(HostContext& host, gameplay::HostHooks& hooks) {
+    if (host.booted) {
+        console_log(host.console, 0, "Saving settings");
+        const auto settings =
+            shell::render_settings_file(shell::vars_to_settings(host.vars), shell::kSettingsHeader);
+        if (settings) {
+            write_user_file(host, shell::kSettingsFileName, *settings);
+        } else {
+            console_log(
+                host.console, 2,
+                "saves: write " + std::string(shell::kSettingsFileName) + ": " + settings.error());
+        }
+        const auto bans = shell::render_banlist(host.bans);
+        if (bans) {
+            write_user_file(host, shell::kBanListFileName, *bans);
+        } else {
+            console_log(
+                host.console, 2,
+                "saves: write " + std::string(shell::kBanListFileName) + ": " + bans.error());
+        }
+        if (host.audio) {
+            host.audio->close_output();
+        }
+        leave_game(host, hooks);
+    }
+    stop_server(host);
+    if (host.audio) {
+        host.audio->close_output();
+    }
+}
+
+}  // namespace kr::engine

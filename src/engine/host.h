@@ -1,0 +1,244 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "assets/data/registry.h"
+#include "assets/mod_overlay.h"
+#include "audio/audio_backend.h"
+#include "engine/console_log.h"
+#include "engine/game.h"
+#include "engine/host_timers.h"
+#include "engine/local_link.h"
+#include "gameplay/client_play.h"
+#include "gameplay/gameplay_data.h"
+#include "gameplay/host_hooks.h"
+#include "gameplay/server_state.h"
+#include "net/client.h"
+#include "net/net_time.h"
+#include "net/server.h"
+#include "platform/result.h"
+#include "shell/banlist.h"
+#include "shell/user_files.h"
+#include "shell/vars.h"
+
+// The engine's one host object: everything one running instance of the game
+// keeps between frames, as the windowed game or as the dedicated server.
+// Created once at start, stepped every 32 ms and torn down by
+// shutdown_and_save. Engine thread only; the rules never see it but through
+// HostHooks, and they get the server state only on loan.
+namespace kr::engine {
+
+// What the process entry hands the host at start.
+struct HostStartOptions {
+    std::filesystem::path assets;
+    // None when the player has no user data directory: nothing is imported
+    // and the console log has no file.
+    std::optional<std::filesystem::path> user_dir;
+    std::vector<std::string> game_args;
+    bool sound = true;
+    bool console_echo = true;
+    bool windowed = false;
+};
+
+struct DisplayMode {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool operator==(const DisplayMode&) const = default;
+};
+
+struct DisplayState {
+    std::string title = "Korvel";
+    std::vector<DisplayMode> full_screen_modes;
+    DisplayMode desktop{1920, 1080};
+    DisplayMode window{800, 600};
+    std::uint32_t bit_depth = 32;
+    bool full_screen = false;
+    // Started with the windowed switch.
+    bool windowed_start = false;
+};
+
+// Milliseconds of the last host tick and running totals since creation.
+struct TickStats {
+    std::uint64_t steps = 0;
+    double last_script_ms = 0.0;
+    double last_sim_ms = 0.0;
+    double total_script_ms = 0.0;
+    double total_sim_ms = 0.0;
+};
+
+// The legacy screen code for "none".
+inline constexpr std::uint8_t kNoScreen = 255;
+
+// The rules' generator starts here on every new host.
+inline constexpr std::uint32_t kRulesRandomStart = 0x5208dd0d;
+
+struct HostContext {
+    // Settings and players: filled by the boot script.
+    shell::Vars vars;
+    shell::BanList bans;
+
+    // The menus' random mission pick.
+    std::uint32_t random_pick_state = 1;
+
+    // The session tables of the connection layer are held beside these
+    // endpoints by the session block once it joins the host.
+    std::unique_ptr<net::NetServer> server;
+    std::unique_ptr<net::NetClient> client;
+
+    // Present except while lent to the rules.
+    std::optional<gameplay::ServerState> server_state;
+    // Set at creation by a first game argument -test: the server then starts
+    // without asking for its configured port.
+    bool test_server = false;
+
+    // Match block: connection to the rules' player id.
+    std::unordered_map<ClientId, gameplay::PlayerId> connection_players;
+    bool mission_changed = false;
+
+    // Carried into and out of every rules call.
+    std::uint32_t rules_random_state = kRulesRandomStart;
+
+    HostTimers timers;
+    LocalLink link;
+    // The menus' connection handler and the client's message receiver, which
+    // the host does not own; while none is set what the queue carries for
+    // them is dropped.
+    HostEventSink* client_side = nullptr;
+
+    // What HostHooks::platform_name reports: the system the host runs on.
+    std::string platform_name;
+    DisplayState display;
+
+    ConsoleLog console;
+    // Null when the host runs without sound output.
+    std::unique_ptr<audio::AudioBackend> audio;
+    // Raised by the boot script's audio start.
+    bool music_stop = false;
+
+    // Paths and mods.
+    std::filesystem::path asset_dir;
+    std::optional<std::filesystem::path> user_dir;
+    assets::ModIndex mods;
+
+    // Definitions and the game-data tables built from them.
+    assets::DefRegistry defs;
+    std::vector<gameplay::PowerUpWeaponEntry> power_up_weapons;
+    std::shared_ptr<const gameplay::GameplayData> gameplay_data;
+    std::vector<std::string> used_data_names;
+
+    // Client side: the HUD, the delayed actions and the message lines.
+    gameplay::ClientPlay client_play;
+
+    // Game side: the running world and the mission it was built from.
+    std::optional<Game> game;
+    std::optional<LoadedMission> mission;
+
+    // The legacy screen to show when the game is left.
+    std::uint8_t return_screen = kNoScreen;
+
+    // Legacy front end.
+    bool legacy_front_end = false;
+    std::string loading_text_a;
+    std::string loading_text_b;
+    float loading_progress = 0.0f;
+
+    std::optional<shell::SettingValue> time_scale;
+    bool quit_requested = false;
+
+    std::chrono::steady_clock::time_point created_at = std::chrono::steady_clock::now();
+    // Used in place of the session clock when set.
+    std::optional<std::uint64_t> fixed_clock_ms;
+    std::optional<std::uint64_t> frame_clock_ms;
+
+    std::vector<std::string> game_args;
+    TickStats tick_stats;
+    float interpolation = 1.0f;
+    bool booted = false;
+    bool frame_aged = false;
+};
+
+// The system name HostHooks::platform_name gives: "linux", "windows",
+// "macos" or "unknown".
+std::string_view host_platform_name();
+
+// The random pick state for a clock reading in nanoseconds: its low 32 bits
+// with the lowest bit set; 1 without a reading.
+std::uint32_t random_pick_seed(std::optional<std::uint64_t> unix_ns);
+
+// Creates the host: checks the asset directory, brings the user data up to
+// date with the earlier game's files, opens the console log and writes the
+// import's lines to it. Fails only when the asset directory has no missions
+// folder. `audio` may be null.
+Result<std::unique_ptr<HostContext>> host_create(const HostStartOptions& options,
+                                                 std::unique_ptr<audio::AudioBackend> audio);
+
+// Logs what the loaders of settings and user files did: each import as
+// "saves: imported {sources joined by " + "} into {file} (the old file stays
+// as a backup)" at level 0, then each warning as "saves: {}" at level 1.
+void log_user_file_notes(HostContext& host, std::span<const shell::UserFileImport> imports,
+                         std::span<const std::string> warnings);
+
+// The session clock: the fixed test clock when set, else the time since the
+// host was created.
+net::NetTime host_session_time(const HostContext& host);
+
+// Closes both network endpoints: the client leaves with "quit", every remote
+// client is told "Server shut down", each master gets its closing
+// registration, and the endpoints are dropped.
+void stop_server(HostContext& host);
+
+// Writes a user file of the user data directory through an atomic replace; a
+// failure becomes the console line "saves: write {}: {}" at level 2. Without
+// a user data directory nothing is written.
+void write_user_file(HostContext& host, std::string_view name, std::string_view text);
+
+// The steps of a host tick that other components carry out. The host calls
+// them in the tick's order; nothing else reaches them through this table.
+struct HostStepParts {
+    virtual ~HostStepParts() = default;
+    // Accepts, rejects and drops clients and receives their datagrams.
+    virtual void poll_connections(HostContext& host) = 0;
+    // Whether a remote client is still in the session table.
+    virtual bool remote_session_live(const HostContext& host, ClientId id) = 0;
+    virtual void finish_loading_lighting(HostContext& host) = 0;
+    virtual void finish_solo_game(HostContext& host) = 0;
+    // Applies the received snapshots and runs the engine's game step.
+    virtual void game_step(HostContext& host) = 0;
+    // Sends the step's snapshots, messages and input.
+    virtual void send_network_output(HostContext& host) = 0;
+};
+
+// One 32 ms step: the connections, the host event queue, the timers due in
+// the coming 32 ms, the client's delayed actions, the game step, the message
+// lines' ageing, the audio upkeep and the network output; then the step's
+// timings.
+void host_tick(HostContext& host, gameplay::HostHooks& hooks, HostStepParts& parts);
+
+// Starts a local game on the mission alone (no campaign, no practice, no
+// rotation) and joins the local player with the settings player.name,
+// player.team and player.tank. Stops the engine thread when the state is
+// lent.
+void host_start_server(HostContext& host, gameplay::HostHooks& hooks, std::string_view mission);
+
+// Ends the game the player at this machine is in: its session, the sounds,
+// the match (the rules' reset); the round-end timer the reset leaves is
+// cancelled. Leaving a dedicated server's game ends the program.
+void leave_game(HostContext& host, gameplay::HostHooks& hooks);
+
+// The one shut-down routine. A booted host writes "Saving settings",
+// settings.ron and banlist.ron, closes the audio output and leaves the game;
+// every host then stops the server and closes the audio output again. A host
+// that never booted writes no files.
+void shutdown_and_save(HostContext& host, gameplay::HostHooks& hooks);
+
+}  // namespace kr::engine
