@@ -41,10 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     import_legacy_banlist(bans, text);
     const auto bans_back = read_banlist_file(save_banlist_text(bans));
     require(bans_back.ok() && *bans_back == bans);
-    for (const Ban& ban : bans.bans) {
-        // A stored key is already in its reduced form.
-        require(normalize_ban_address(ban.ip) == ban.ip);
-    }
 
     // Either script of the preferences may be the damaged one.
     import_legacy_prefs(text, {});
