@@ -1,0 +1,447 @@
+// The session layer of a game server: joins over real UDP on the loopback
+// interface with a virtual session clock, and the tables over an in-memory
+// network.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/session.h"
+#include "net/client.h"
+#include "net/transport.h"
+#include "support/memory_network.h"
+
+namespace kr::engine {
+namespace {
+
+using namespace std::chrono_literals;
+using net::SocketAddress;
+
+// Records what the session layer asks of the host.
+struct FakeHost final : SessionHost {
+    std::map<std::string, std::string, std::less<>> settings;
+    std::vector<std::pair<std::uint8_t, std::string>> lines;
+    shell::BanList bans;
+    std::int64_t now_unix = 1'000'000;
+    int ban_loads = 0;
+    std::string refusal;
+    std::vector<ClientId> entered;
+    std::vector<ClientId> dropped;
+    std::vector<ClientId> unbound;
+    std::vector<ClientId> forgotten;
+    std::vector<std::pair<ClientId, gameplay::ClientCommand>> commands;
+    std::vector<ClientId> phase_three;
+    std::map<ClientId, std::uint32_t> players;
+    std::optional<ClientId> local;
+    std::vector<std::vector<session::PlayerPing>> local_pings;
+    bool rules_present = false;
+    bool rows_changed = false;
+    std::vector<std::array<std::uint32_t, 4>> rows;
+    int refuse_threads = 0;
+    int threads = 0;
+
+    std::string setting(std::string_view key) override {
+        auto found = settings.find(key);
+        return found == settings.end() ? "" : found->second;
+    }
+    void log(std::uint8_t level, std::string_view text) override {
+        lines.emplace_back(level, std::string(text));
+    }
+    void load_ban_list() override { ++ban_loads; }
+    const shell::BanList& ban_list() override { return bans; }
+    std::int64_t unix_time() override { return now_unix; }
+    std::string rules_connect_check(ClientId, std::string_view) override { return refusal; }
+    void rules_client_enters(ClientId id, const std::vector<std::string>&) override {
+        entered.push_back(id);
+    }
+    void rules_drop_connection(ClientId id) override { dropped.push_back(id); }
+    void unbind_connection_player(ClientId id) override { unbound.push_back(id); }
+    void forget_connection(ClientId id) override { forgotten.push_back(id); }
+    void queue_command(ClientId id, gameplay::ClientCommand command) override {
+        commands.emplace_back(id, std::move(command));
+    }
+    void queue_phase_one_ack(ClientId, std::string) override {}
+    void queue_phase_three(ClientId id) override { phase_three.push_back(id); }
+    bool read_client_input(std::span<const std::uint8_t> bytes, ClientInput& input) override {
+        if (bytes.empty()) {
+            return false;
+        }
+        input.input_queue.push_back({bytes[0], game::TankInput{.throttle = float(bytes[0])}});
+        return true;
+    }
+    std::optional<std::uint32_t> player_of(ClientId id) override {
+        auto found = players.find(id);
+        return found == players.end() ? std::nullopt : std::optional(found->second);
+    }
+    std::optional<ClientId> local_server_end() override { return local; }
+    void post_local_pings(const std::vector<session::PlayerPing>& pings) override {
+        local_pings.push_back(pings);
+    }
+    void post_local_rows(const std::vector<std::array<std::uint32_t, 4>>&) override {}
+    bool has_server_state() override { return rules_present; }
+    bool take_rows_changed() override { return std::exchange(rows_changed, false); }
+    std::vector<std::array<std::uint32_t, 4>> player_rows() override { return rows; }
+    bool start_thread(std::function<void()> body) override {
+        if (refuse_threads > 0) {
+            --refuse_threads;
+            return false;
+        }
+        ++threads;
+        body();  // at once, so that the test sees the result at the next poll
+        return true;
+    }
+
+    bool logged(std::string_view text) const {
+        for (const auto& line : lines) {
+            if (line.second == text) {
+                return true;
+            }
+        }
+        return false;
+    }
+    int count_prefix(std::string_view prefix) const {
+        int n = 0;
+        for (const auto& line : lines) {
+            n += line.second.starts_with(prefix) ? 1 : 0;
+        }
+        return n;
+    }
+};
+
+std::vector<std::uint8_t> connect_payload(const std::string& name) {
+    net::BitWriter writer;
+    writer.write_varint(3);
+    for (const std::string& text : {name, std::string("1"), std::string("tank")}) {
+        writer.write_length_prefixed_bytes(text);
+    }
+    return writer.finish_bits();
+}
+
+// Only keeps a broken build from spinning forever.
+constexpr auto kSocketWait = std::chrono::seconds(10);
+
+// A server host over a real UDP port and its clients on loopback sockets.
+struct LoopbackServer {
+    SessionBlock block;
+    FakeHost host;
+
+    LoopbackServer() {
+        block.requested_port = 0;
+        block.fixed_clock_ms = 0.0;
+    }
+
+    void open() {
+        open_server_port(block, host, true);
+        ASSERT_TRUE(block.server);
+    }
+    SocketAddress address() const {
+        return SocketAddress::loopback_v4(server_local_address(block)->port);
+    }
+    net::NetTime now() const { return session_now(block); }
+
+    std::unique_ptr<net::NetClient> client(const std::string& password,
+                                           std::optional<std::uint16_t> port = std::nullopt) {
+        auto bound = net::bind_udp_socket_at(SocketAddress::loopback_v4(port.value_or(0)));
+        EXPECT_TRUE(bound.ok());
+        if (!bound.ok()) {
+            return nullptr;
+        }
+        return std::make_unique<net::NetClient>(std::move(bound.value()), kProtocolIdentity,
+                                                password_digest(password));
+    }
+
+    // Polls both sides, 1 ms of session time a round, until the client
+    // connects or is turned away; the rejection text, or "" when connected.
+    std::optional<std::string> join(net::NetClient& client, const std::string& name = "ann") {
+        if (!client.connect(address(), connect_payload(name), now()).ok()) {
+            return std::nullopt;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + kSocketWait;
+        while (std::chrono::steady_clock::now() < deadline) {
+            session_poll(block, host);
+            client.poll(now());
+            for (auto& event : client.take_events()) {
+                if (std::holds_alternative<net::ClientEvent::Connected>(event.detail)) {
+                    return std::string();
+                }
+                if (auto* gone = std::get_if<net::ClientEvent::Disconnected>(&event.detail)) {
+                    return gone->reason.text();
+                }
+            }
+            *block.fixed_clock_ms += 1.0;
+            std::this_thread::yield();
+        }
+        return std::nullopt;
+    }
+
+    // Runs the server alone for a while, so that what the clients sent
+    // arrives.
+    void settle(net::NetClient* client = nullptr, int rounds = 50) {
+        for (int i = 0; i < rounds; ++i) {
+            if (client != nullptr) {
+                client->poll(now());
+            }
+            session_poll(block, host);
+            *block.fixed_clock_ms += 1.0;
+            std::this_thread::sleep_for(100us);
+        }
+    }
+};
+
+TEST(SessionLoopbackTest, AClientJoinsAndGetsTheFirstRemoteId) {
+    LoopbackServer server;
+    server.open();
+    EXPECT_EQ(server.host.ban_loads, 1);
+    EXPECT_TRUE(server.host.count_prefix("Server listening on ") == 1);
+    auto client = server.client("");
+    ASSERT_EQ(server.join(*client), std::string());
+    EXPECT_EQ(server.host.entered, std::vector<ClientId>{0x40000000});
+    ASSERT_EQ(server.block.clients.size(), 1u);
+    const auto& record = server.block.clients.at(0x40000000);
+    ASSERT_TRUE(record.connection);
+    EXPECT_EQ(server.block.server->connection(*record.connection)->config().timeout, 15s);
+    EXPECT_EQ(server.host.count_prefix("Connection established: 1073741824 from 127.0.0.1:"), 1);
+
+    // The player reports its mission loaded: ten seconds of silence now end it.
+    net::TextTable table;
+    const auto loaded = encode_session_message(session::MissionLoaded{}, table);
+    ASSERT_TRUE(client->connection()->queue_message(0, loaded, server.now()) ==
+                net::QueueResult::Queued);
+    client->connection()->send(server.now(), client->transport());
+    server.settle(client.get());
+    EXPECT_EQ(server.host.phase_three, std::vector<ClientId>{0x40000000});
+    EXPECT_TRUE(server.block.clients.at(0x40000000).loaded);
+    EXPECT_EQ(server.block.server->connection(*record.connection)->config().timeout, 10s);
+}
+
+TEST(SessionLoopbackTest, AClosedServerTurnsJoinersAway) {
+    LoopbackServer server;
+    server.open();
+    open_server_port(server.block, server.host, false);
+    ASSERT_TRUE(server.block.server);
+    auto client = server.client("");
+    EXPECT_EQ(server.join(*client), "CR_SERVERCLOSED");
+    EXPECT_TRUE(server.host.entered.empty());
+}
+
+TEST(SessionLoopbackTest, ABannedAddressIsRefusedUntilItsBanEnds) {
+    LoopbackServer server;
+    server.host.bans.bans.push_back({"g", "127.0.0.1", server.host.now_unix + 1});
+    server.open();
+    auto banned = server.client("");
+    EXPECT_EQ(server.join(*banned), "CR_YOUAREBANNED");
+    // An expiry equal to the current second no longer bans.
+    server.host.now_unix += 1;
+    auto later = server.client("");
+    EXPECT_EQ(server.join(*later), std::string());
+}
+
+TEST(SessionLoopbackTest, OnlyTheRightPasswordGetsIn) {
+    LoopbackServer server;
+    server.host.settings["server.password"] = "secret";
+    server.open();
+    auto wrong = server.client("guess");
+    EXPECT_EQ(server.join(*wrong), "CHR_PASSWORD");
+    auto none = server.client("");
+    EXPECT_EQ(server.join(*none), "CHR_PASSWORD");
+    auto right = server.client("secret");
+    EXPECT_EQ(server.join(*right), std::string());
+    // Refusals spend no ids: the first one in is still the first remote id.
+    EXPECT_EQ(server.host.entered, std::vector<ClientId>{0x40000000});
+}
+
+TEST(SessionLoopbackTest, WrongPasswordsFromOneAddressAreAnsweredLaterAndLater) {
+    LoopbackServer server;
+    server.host.settings["server.password"] = "secret";
+    server.open();
+    std::vector<double> waited;
+    for (int i = 0; i < 3; ++i) {
+        auto client = server.client("guess");
+        const double start = *server.block.fixed_clock_ms;
+        ASSERT_EQ(server.join(*client), "CHR_PASSWORD");
+        waited.push_back(*server.block.fixed_clock_ms - start);
+    }
+    // The first is answered at once; then the delays of 0.5 s and 1 s.
+    EXPECT_LT(waited[0], 100.0);
+    EXPECT_GE(waited[1], 500.0);
+    EXPECT_GE(waited[2], 1000.0);
+    // The right password still gets in once its turn comes, and clears the
+    // delay.
+    auto right = server.client("secret");
+    EXPECT_EQ(server.join(*right), std::string());
+    EXPECT_TRUE(server.block.password_backoff.empty());
+}
+
+TEST(SessionLoopbackTest, AFullServerRefusesTheNextPlayer) {
+    LoopbackServer server;
+    server.block.max_connections = 1;
+    server.open();
+    auto first = server.client("");
+    ASSERT_EQ(server.join(*first), std::string());
+    auto second = server.client("");
+    EXPECT_EQ(server.join(*second), "CR_SERVERFULL");
+    EXPECT_EQ(server.block.clients.size(), 1u);
+    EXPECT_EQ(server.host.entered, std::vector<ClientId>{0x40000000});
+}
+
+TEST(SessionLoopbackTest, TheRulesRefusalReachesTheClient) {
+    LoopbackServer server;
+    server.host.refusal = "CR_SERVERFULL_RULES";
+    server.open();
+    auto client = server.client("");
+    EXPECT_EQ(server.join(*client), "CR_SERVERFULL_RULES");
+    EXPECT_TRUE(server.block.clients.empty());
+    EXPECT_EQ(server.host.forgotten, std::vector<ClientId>{0x40000000});
+}
+
+TEST(SessionLoopbackTest, AReconnectFromTheSameAddressLeavesOnePlayer) {
+    LoopbackServer server;
+    server.open();
+    auto first = server.client("");
+    ASSERT_EQ(server.join(*first), std::string());
+    const std::uint16_t port = first->transport().local_address().port;
+    first.reset();  // the game crashed: no close notice
+
+    auto again = server.client("", port);
+    ASSERT_TRUE(again);
+    ASSERT_EQ(server.join(*again, "ann"), std::string());
+    EXPECT_EQ(server.block.clients.size(), 1u);
+    EXPECT_EQ(server.block.connection_map.size(), 1u);
+    EXPECT_EQ(server.block.server->connection_count(), 1u);
+    EXPECT_EQ(server.host.dropped, std::vector<ClientId>{0x40000000});
+    EXPECT_EQ(server.host.unbound, std::vector<ClientId>{0x40000000});
+    EXPECT_TRUE(server.host.logged("Client 1073741824 dropped: replaced"));
+    EXPECT_EQ(server.host.entered, (std::vector<ClientId>{0x40000000, 0x40000001}));
+}
+
+TEST(SessionLoopbackTest, AClientThatLeavesIsDroppedFromTheMatch) {
+    LoopbackServer server;
+    server.open();
+    auto client = server.client("");
+    ASSERT_EQ(server.join(*client), std::string());
+    client->disconnect({net::DisconnectReason::Closed{"quit"}}, true, server.now());
+    server.settle();
+    EXPECT_TRUE(server.block.clients.empty());
+    EXPECT_EQ(server.host.dropped, std::vector<ClientId>{0x40000000});
+    EXPECT_TRUE(server.host.logged("Client 1073741824 dropped: quit"));
+}
+
+// A server over an in-memory network, for what needs no real socket.
+struct MemoryServer {
+    std::shared_ptr<test::MemoryNetwork> network = std::make_shared<test::MemoryNetwork>();
+    SessionBlock block;
+    FakeHost host;
+    std::set<std::uint16_t> busy;
+    std::vector<std::uint16_t> tried;
+
+    MemoryServer() {
+        block.fixed_clock_ms = 0.0;
+        block.transport_factory =
+            [this](std::uint16_t port) -> Result<std::unique_ptr<net::Transport>> {
+            tried.push_back(port);
+            if (busy.contains(port)) {
+                return err("Address in use");
+            }
+            return std::unique_ptr<net::Transport>(std::make_unique<test::MemoryTransport>(
+                network, SocketAddress::v4(10, 0, 0, 1, port == 0 ? 40000 : port)));
+        };
+    }
+};
+
+TEST(SessionPortTest, TheServerTakesTheFirstFreeCandidate) {
+    struct Case {
+        std::optional<std::uint16_t> fixed;
+        std::optional<std::uint16_t> requested;
+        std::set<std::uint16_t> busy;
+        std::vector<std::uint16_t> tried;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, std::nullopt, {}, {28000}},
+        {std::nullopt, std::nullopt, {28000}, {28000, 28001}},
+        {std::nullopt, 30000, {30000, 30001}, {30000, 30001, 30002}},
+        {29000, 30000, {}, {29000}},
+        {std::nullopt, 0, {}, {0}},
+    };
+    for (const auto& c : cases) {
+        MemoryServer server;
+        server.block.fixed_port = c.fixed;
+        server.block.requested_port = c.requested;
+        server.busy = c.busy;
+        open_server_port(server.block, server.host, true);
+        EXPECT_EQ(server.tried, c.tried);
+        ASSERT_TRUE(server.block.server);
+        EXPECT_EQ(server.host.count_prefix("Server listening on 10.0.0.1:"), 1);
+    }
+}
+
+TEST(SessionPortTest, NoFreePortLeavesTheHostWithoutAServer) {
+    MemoryServer server;
+    for (std::uint16_t p = 28000; p < 28010; ++p) {
+        server.busy.insert(p);
+    }
+    open_server_port(server.block, server.host, true);
+    EXPECT_EQ(server.tried.size(), 10u);
+    EXPECT_FALSE(server.block.server);
+    EXPECT_TRUE(server.block.accepting);
+    EXPECT_TRUE(
+        server.host.logged("allowConnections: could not open UDP port 28000: Address in use"));
+    // The port opens once: a second allowing call tries nothing more than
+    // a fresh attempt, and the ban list is read only the first time.
+    open_server_port(server.block, server.host, true);
+    EXPECT_EQ(server.host.ban_loads, 1);
+}
+
+TEST(SessionClockTest, TheFixedClockGivesWholeNanoseconds) {
+    SessionBlock block;
+    block.fixed_clock_ms = 1.5;
+    EXPECT_EQ(session_now(block), 1'500'000ns);
+    block.fixed_clock_ms = -3.0;
+    EXPECT_EQ(session_now(block), 0ns);
+    block.fixed_clock_ms.reset();
+    const auto a = session_now(block);
+    const auto b = session_now(block);
+    EXPECT_LE(a, b);
+}
+
+TEST(SessionSettingsTest, LagCompensationReadsTheLeadingNumber) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"", true},   {" ", true},    {"1", true},     {"-1", true},  {"2x", true},
+        {"0", false}, {"off", false}, {" +0 ", false}, {"00", false},
+    };
+    for (const auto& [text, on] : cases) {
+        EXPECT_EQ(parse_lag_compensation(text), on) << '"' << text << '"';
+    }
+}
+
+TEST(SessionSettingsTest, PasswordDigestsAreOddAndEmptyIsZero) {
+    EXPECT_EQ(password_digest(""), 0u);
+    for (const char* password : {"a", "secret", "pässwörd"}) {
+        EXPECT_EQ(password_digest(password) & 1u, 1u) << password;
+    }
+    EXPECT_NE(password_digest("a"), password_digest("b"));
+}
+
+TEST(SessionSettingsTest, BackoffGrowsAndStaysWithinTheHandshakeWindow) {
+    EXPECT_EQ(password_backoff_delay(0), 0ms);
+    EXPECT_EQ(password_backoff_delay(1), 500ms);
+    EXPECT_EQ(password_backoff_delay(2), 1000ms);
+    EXPECT_EQ(password_backoff_delay(4), 4000ms);
+    EXPECT_EQ(password_backoff_delay(40), 4000ms);
+}
+
+TEST(SessionAddressTest, TheAddressKeyCarriesIpAndPort) {
+    EXPECT_EQ(peer_address_text(SocketAddress::v4(10, 0, 0, 5, 28000)), "IP:10.0.0.5:28000");
+}
+
+}  // namespace
+}  // namespace kr::engine
