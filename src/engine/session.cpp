@@ -577,7 +577,6 @@ void session_poll(SessionBlock& block, SessionHost& host) {
     }
     if (block.server) {
         block.server->poll(now);
-        run_deferred_requests(block, host, now);
         for (auto& event : block.server->take_events()) {
             std::visit(
                 [&](auto& e) {
@@ -594,6 +593,11 @@ void session_poll(SessionBlock& block, SessionHost& host) {
             if (!block.server) {
                 break;
             }
+        }
+        // After the polled events: an acceptance here consumes the events
+        // it causes itself.
+        if (block.server) {
+            run_deferred_requests(block, host, now);
         }
     }
     if (block.server && whole_seconds_passed(now, block.ping_timer, 2)) {
@@ -809,8 +813,8 @@ void apply_client_inputs(SessionBlock& block, InputTargets& targets) {
     }
 }
 
-std::uint8_t object_event_channel(std::span<const std::uint8_t> event) {
-    return !event.empty() && event[0] >= 7 ? 1 : 0;
+std::uint8_t object_event_channel(std::uint8_t event_kind) {
+    return event_kind >= 7 ? 1 : 0;
 }
 
 void session_send(SessionBlock& block, SnapshotSource& source) {
@@ -859,11 +863,10 @@ void session_send(SessionBlock& block, SnapshotSource& source) {
         };
         const std::uint32_t step = source.current_step();
         for (auto& event : output.events_now) {
-            queue_event(step, std::move(event), 0);
+            queue_event(step, std::move(event.bytes), 0);
         }
-        for (auto& [event_step, event] : output.events_stepped) {
-            const std::uint8_t channel = object_event_channel(event);
-            queue_event(event_step, std::move(event), channel);
+        for (auto& event : output.events_stepped) {
+            queue_event(event.step, std::move(event.bytes), object_event_channel(event.kind));
         }
         if (!closed) {
             (void)block.server->send_message(connection, 2, output.snapshot, now);

@@ -259,15 +259,23 @@ void apply_client_inputs(SessionBlock& block, InputTargets& targets);
 // One player's step: the command to use, or nothing while it is not loaded.
 std::optional<game::TankInput> next_client_input(SessionClient& client);
 
-// What the snapshot layer builds for one ready player.
+// One object event as the snapshot layer coded it.
+struct CodedObjectEvent {
+    std::uint8_t kind = 0;  // 0 to 17
+    std::uint32_t step = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+// What the snapshot layer builds for one ready player: the events stamped
+// with this step, the events that carry their own step, and the snapshot.
 struct SnapshotOutput {
-    std::vector<std::vector<std::uint8_t>> events_now;  // coded events of this step
-    std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> events_stepped;
+    std::vector<CodedObjectEvent> events_now;
+    std::vector<CodedObjectEvent> events_stepped;
     std::vector<std::uint8_t> snapshot;
 };
-// Event kinds 7 and up travel on the small reliable channel; the first byte
-// of a coded event is its kind.
-std::uint8_t object_event_channel(std::span<const std::uint8_t> event);
+// Event kinds 7 and up travel on the small reliable channel 1, the others
+// on channel 0.
+std::uint8_t object_event_channel(std::uint8_t event_kind);
 
 class SnapshotSource {
 public:
