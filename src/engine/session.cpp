@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "game/fmt.h"
 #include "gameplay/script_forms.h"
 #include "net/bits.h"
 #include "net/packet.h"
@@ -466,6 +467,78 @@ double ms_of(net::NetDuration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+std::string stats_line(const std::string& inner, const net::ConnectionStats& stats) {
+    return format_text(
+        "[net] %s: rtt %.0f ms \xC2\xB1%.0f, loss %.1f %%, in %.0f B/s, out %.0f B/s, resends %llu",
+        inner.c_str(), ms_of(stats.rtt), ms_of(stats.rtt_variation),
+        static_cast<double>(stats.loss_ratio) * 100.0,
+        static_cast<double>(stats.bytes_received_last_second),
+        static_cast<double>(stats.bytes_sent_last_second),
+        static_cast<unsigned long long>(stats.resends));
+}
+
+// Forgets the client-side session's snapshot state and its server texts.
+void discard_client_session(SessionBlock& block, SessionHost& host) {
+    block.server_text_table = {};
+    host.discard_client_session_state();
+}
+
+void handle_client_disconnect(SessionBlock& block, SessionHost& host,
+                              const net::DisconnectReason& reason) {
+    using R = net::DisconnectReason;
+    using Kind = ServerConnectionEvent::Kind;
+    const std::string text = reason.text();
+    std::optional<ServerConnectionEvent> event;
+    if (std::holds_alternative<R::Timeout>(reason.detail)) {
+        event = ServerConnectionEvent{Kind::ServerTimedOut, text};
+    } else if (std::holds_alternative<R::ConnectTimeout>(reason.detail)) {
+        event = ServerConnectionEvent{Kind::TimedOut, text};
+    } else if (std::holds_alternative<R::ClosedByPeer>(reason.detail)) {
+        event = ServerConnectionEvent{Kind::Dropped, text};
+    } else if (std::holds_alternative<R::Rejected>(reason.detail)) {
+        std::string shown = text;
+        if (text == "CHR_PASSWORD") {
+            if (const auto& server = block.client->server_address()) {
+                block.password_request = peer_address_text(*server);
+            }
+        } else if (text == "CR_WRONGVERSION") {
+            shown = "CR_INVALID_PROTOCOL_VERSION";
+        }
+        event = ServerConnectionEvent{Kind::Rejected, shown};
+    } else if (!std::holds_alternative<R::Closed>(reason.detail)) {
+        event = ServerConnectionEvent{Kind::Failed, text};
+    }
+    host.log(0, "Connection ended: " + text);
+    block.client.reset();
+    const auto own = block.own_id;
+    if (!own) {
+        return;
+    }
+    discard_client_session(block, host);
+    host.forget_connection(*own);
+    if (event) {
+        host.queue_connection_event(*own, *event);
+    }
+    host.queue_end_session(*own);
+    block.own_id.reset();
+}
+
+void update_lagging(SessionBlock& block, SessionHost& host, net::NetTime now) {
+    if (!block.own_id) {
+        block.lagging = false;
+        return;
+    }
+    const double lenient = game::parse_number_lenient(host.setting("net.lag_threshold"));
+    const double threshold_ms = lenient > 0.0 ? std::min(lenient, 1e15) : 400.0;
+    const auto threshold = std::chrono::milliseconds(static_cast<std::int64_t>(threshold_ms));
+    const bool lagging = host.snapshots_decoded() > 0 && now > block.last_snapshot &&
+                         now - block.last_snapshot > threshold;
+    if (lagging != block.lagging) {
+        block.lagging = lagging;
+        host.set_connection_lagging(*block.own_id, lagging);
+    }
+}
+
 }  // namespace
 
 std::int64_t SessionHost::unix_time() {
@@ -575,6 +648,9 @@ void session_poll(SessionBlock& block, SessionHost& host) {
     if (block.server_link) {
         net::set_link_clock(block.server_link, now);
     }
+    if (block.client_link) {
+        net::set_link_clock(block.client_link, now);
+    }
     if (block.server) {
         block.server->poll(now);
         for (auto& event : block.server->take_events()) {
@@ -600,6 +676,7 @@ void session_poll(SessionBlock& block, SessionHost& host) {
             run_deferred_requests(block, host, now);
         }
     }
+    session_poll_client(block, host, now);
     if (block.server && whole_seconds_passed(now, block.ping_timer, 2)) {
         broadcast_pings(block, host, now);
     }
@@ -614,9 +691,88 @@ void session_poll(SessionBlock& block, SessionHost& host) {
     block.lag_compensation = parse_lag_compensation(host.setting("server.lag_compensation"));
     if (block.stats_interval && now - block.last_stats >= *block.stats_interval) {
         block.last_stats = now;
-        for (const auto& line : report_net_stats(block)) {
+        for (const auto& line : report_net_stats(block, host)) {
             host.log(0, line);
         }
+    }
+}
+
+void session_poll_client(SessionBlock& block, SessionHost& host, net::NetTime now) {
+    if (block.client) {
+        block.client->poll(now);
+        for (auto& event : block.client->take_events()) {
+            if (std::holds_alternative<net::ClientEvent::Connected>(event.detail)) {
+                host.log(0, "Connection accepted");
+                if (block.own_id) {
+                    host.queue_connection_event(*block.own_id, {});
+                }
+            } else if (auto* gone = std::get_if<net::ClientEvent::Disconnected>(&event.detail)) {
+                handle_client_disconnect(block, host, gone->reason);
+                break;
+            } else if (auto* message = std::get_if<net::ClientEvent::Message>(&event.detail)) {
+                if (message->channel == 2) {
+                    if (!message->bytes.empty() && message->bytes[0] == 1) {
+                        host.receive_snapshot(message->bytes);
+                        block.last_snapshot = now;
+                    }
+                    continue;
+                }
+                auto decoded = decode_session_message(message->bytes, block.server_text_table);
+                if (!decoded.ok()) {
+                    host.log(1, "Server sent a bad message");
+                    continue;
+                }
+                if (auto* shot = std::get_if<session::ObjectEventMessage>(&*decoded)) {
+                    if (block.own_id) {
+                        host.match_predicted_shot(shot->step, shot->event);
+                    }
+                } else if (block.own_id) {
+                    host.queue_from_server(*block.own_id, std::move(*decoded));
+                }
+            }
+        }
+    }
+    update_lagging(block, host, now);
+}
+
+void client_send_message(SessionBlock& block, const SessionMessage& message) {
+    if (!block.client) {
+        return;
+    }
+    net::TextTable table;
+    const auto bytes = encode_session_message(message, table);
+    auto* conn = block.client->connection();
+    if (conn == nullptr) {
+        return;
+    }
+    const auto now = session_now(block);
+    if (conn->queue_message(0, bytes, now) == net::QueueResult::Full) {
+        block.client->disconnect(net::DisconnectReason{net::DisconnectReason::Overflow{}}, true,
+                                 now);
+    }
+}
+
+void leave_server(SessionBlock& block, SessionHost& host, ClientId id, std::string_view reason) {
+    host.log(1, reason);
+    if (auto client = std::move(block.client)) {
+        const auto now = session_now(block);
+        if (client->state() == net::ClientState::Connected) {
+            client->disconnect(
+                net::DisconnectReason{net::DisconnectReason::Closed{std::string(reason)}}, true,
+                now);
+        }
+        if (auto* conn = client->connection()) {
+            conn->send(now, client->transport());
+        }
+    }
+    if (block.own_id) {
+        discard_client_session(block, host);
+    }
+    host.forget_connection(id);
+    host.queue_connection_event(id, {ServerConnectionEvent::Kind::Dropped, std::string(reason)});
+    host.queue_end_session(id);
+    if (block.own_id == id) {
+        block.own_id.reset();
     }
 }
 
@@ -624,7 +780,20 @@ bool handle_server_drop(SessionBlock& block, SessionHost& host, ClientId id,
                         std::string_view reason) {
     auto found = block.clients.find(id);
     if (found == block.clients.end()) {
-        return false;
+        if (!block.own_id || *block.own_id != id) {
+            return false;
+        }
+        discard_client_session(block, host);
+        if (auto client = std::move(block.client)) {
+            if (client->state() == net::ClientState::Connected) {
+                client->disconnect(
+                    net::DisconnectReason{net::DisconnectReason::Closed{"disconnect"}}, true,
+                    session_now(block));
+            }
+        }
+        block.own_id.reset();
+        host.forget_connection(id);
+        return true;
     }
     const auto connection = std::exchange(found->second.connection, std::nullopt);
     const bool drop_pending = std::exchange(found->second.drop_pending, false);
@@ -728,46 +897,79 @@ net::NetDuration password_backoff_delay(std::uint32_t failures) {
     return std::chrono::milliseconds(500) * (1u << doublings);
 }
 
-std::vector<std::string> report_net_stats(SessionBlock& block) {
+std::vector<std::string> report_net_stats(SessionBlock& block, SessionHost& host) {
     std::vector<std::string> lines;
-    if (!block.server) {
-        return lines;
-    }
     const auto now = session_now(block);
-    for (std::uint32_t connection : block.server->connection_ids()) {
-        auto* conn = block.server->connection(connection);
-        if (conn == nullptr) {
-            continue;
-        }
-        const auto stats = conn->stats(now);
-        const std::string inner =
-            format_text("client %u %s", connection, net::address_text(conn->peer()).c_str());
-        double average = 0.0;
-        if (auto id = block.connection_map.find(connection); id != block.connection_map.end()) {
-            if (auto client = block.clients.find(id->second);
-                client != block.clients.end() && client->second.snapshot_count > 0) {
-                average = static_cast<double>(client->second.snapshot_bytes) /
-                          static_cast<double>(client->second.snapshot_count);
+    if (block.server) {
+        for (std::uint32_t connection : block.server->connection_ids()) {
+            auto* conn = block.server->connection(connection);
+            if (conn == nullptr) {
+                continue;
             }
+            const std::string inner =
+                format_text("client %u %s", connection, net::address_text(conn->peer()).c_str());
+            double average = 0.0;
+            if (auto id = block.connection_map.find(connection); id != block.connection_map.end()) {
+                auto client = block.clients.find(id->second);
+                if (client != block.clients.end() && client->second.snapshot_count > 0) {
+                    average = static_cast<double>(client->second.snapshot_bytes) /
+                              static_cast<double>(client->second.snapshot_count);
+                }
+            }
+            lines.push_back(stats_line(inner, conn->stats(now)) +
+                            format_text(", snapshot avg %.0f B", average));
         }
+    }
+    if (block.client && block.client->connection() && block.own_id) {
+        auto* conn = block.client->connection();
+        lines.push_back(stats_line("server " + net::address_text(conn->peer()), conn->stats(now)));
+        const PredictionCounters p = host.prediction_counters();
         lines.push_back(format_text(
-            "[net] %s: rtt %.0f ms \xC2\xB1%.0f, loss %.1f %%, in %.0f B/s, out %.0f B/s, resends "
-            "%llu, snapshot avg %.0f B",
-            inner.c_str(), ms_of(stats.rtt), ms_of(stats.rtt_variation),
-            static_cast<double>(stats.loss_ratio) * 100.0,
-            static_cast<double>(stats.bytes_received_last_second),
-            static_cast<double>(stats.bytes_sent_last_second),
-            static_cast<unsigned long long>(stats.resends), average));
+            "[net] prediction: %llu of %llu reconciles mispredicted, corrections p99 %.2f m, %llu "
+            "snaps; shots %llu predicted, %llu confirmed, %llu faded; server queue %.1f; delay "
+            "%.1f ticks",
+            static_cast<unsigned long long>(p.mispredicted),
+            static_cast<unsigned long long>(p.reconciles),
+            static_cast<double>(correction_p99(p.corrections)),
+            static_cast<unsigned long long>(p.snapped),
+            static_cast<unsigned long long>(p.shots_predicted),
+            static_cast<unsigned long long>(p.shots_confirmed),
+            static_cast<unsigned long long>(p.shots_faded), mean_server_queue(p.server_queue),
+            static_cast<double>(p.delay_ticks)));
     }
     return lines;
 }
 
-std::optional<std::pair<double, double>> console_net_stats(SessionBlock& block, ClientId id) {
-    auto found = block.clients.find(id);
-    if (!block.server || found == block.clients.end() || !found->second.connection) {
-        return std::nullopt;
+float correction_p99(std::vector<float> corrections) {
+    if (corrections.empty()) {
+        return 0.0f;
     }
-    auto* conn = block.server->connection(*found->second.connection);
+    std::sort(corrections.begin(), corrections.end());
+    const auto index =
+        static_cast<std::size_t>(std::floor(static_cast<double>(corrections.size() - 1) * 0.99));
+    return corrections[index];
+}
+
+double mean_server_queue(std::span<const float> samples) {
+    const std::size_t n = std::min<std::size_t>(samples.size(), 150);
+    if (n == 0) {
+        return 0.0;
+    }
+    double sum = 0.0;
+    for (float sample : samples.subspan(samples.size() - n)) {
+        sum += static_cast<double>(sample);
+    }
+    return sum / static_cast<double>(n);
+}
+
+std::optional<std::pair<double, double>> console_net_stats(SessionBlock& block, ClientId id) {
+    net::Connection* conn = nullptr;
+    auto found = block.clients.find(id);
+    if (block.server && found != block.clients.end() && found->second.connection) {
+        conn = block.server->connection(*found->second.connection);
+    } else if (block.own_id == id && block.client) {
+        conn = block.client->connection();
+    }
     if (conn == nullptr) {
         return std::nullopt;
     }

@@ -17,6 +17,7 @@
 #include "game/world.h"
 #include "gameplay/messages.h"
 #include "net/address.h"
+#include "net/client.h"
 #include "net/connection.h"
 #include "net/input_moves.h"
 #include "net/net_time.h"
@@ -55,6 +56,34 @@ struct SessionClient {
     net::TextTable text_table;
     // The rules must be told of the drop when the session ends.
     bool drop_pending = false;
+};
+
+// What the menus and the join checks hear of the connection to a server.
+struct ServerConnectionEvent {
+    enum class Kind : std::uint8_t {
+        Connected,
+        ServerTimedOut,
+        TimedOut,
+        Dropped,
+        Rejected,
+        Failed
+    };
+    Kind kind = Kind::Connected;
+    std::string text;
+    bool operator==(const ServerConnectionEvent&) const = default;
+};
+
+// The client-side prediction counters the statistics report.
+struct PredictionCounters {
+    std::uint64_t reconciles = 0;
+    std::uint64_t mispredicted = 0;
+    std::vector<float> corrections;  // metres
+    std::uint64_t snapped = 0;
+    std::uint64_t shots_predicted = 0;
+    std::uint64_t shots_confirmed = 0;
+    std::uint64_t shots_faded = 0;
+    std::vector<float> server_queue;  // samples, oldest first
+    float delay_ticks = 0.0f;
 };
 
 // What the rest of the host does for the session layer. Every call is made
@@ -107,6 +136,20 @@ public:
     // Starts `body` on a thread of its own; false when no thread could be
     // started.
     virtual bool start_thread(std::function<void()> body);
+
+    // The player's own session on a remote server. Events go into the host
+    // event queue tagged with the session's id.
+    virtual void queue_connection_event(ClientId own, const ServerConnectionEvent& event) = 0;
+    virtual void queue_end_session(ClientId own) = 0;
+    virtual void queue_from_server(ClientId own, SessionMessage message) = 0;
+    // The snapshot layer of the client-side session.
+    virtual void receive_snapshot(std::span<const std::uint8_t> datagram) = 0;
+    virtual void match_predicted_shot(std::uint32_t step, std::span<const std::uint8_t> event) = 0;
+    virtual std::uint64_t snapshots_decoded() = 0;
+    virtual void set_connection_lagging(ClientId own, bool lagging) = 0;
+    virtual PredictionCounters prediction_counters() = 0;
+    // Drops the client's snapshot and prediction state.
+    virtual void discard_client_session_state() = 0;
 };
 
 // The router port mapping of the server's port. The mapping thread is not
@@ -185,6 +228,18 @@ struct SessionBlock {
     std::optional<net::NetDuration> stats_interval;
     net::NetTime last_stats{};
 
+    // The player's own session on a remote server: the endpoint, the
+    // session's id while the session exists, the texts of the server's Game
+    // messages, the address key of the last server that asked for a
+    // password, and the lagging mark.
+    std::unique_ptr<net::NetClient> client;
+    net::LinkHandle client_link;
+    std::optional<ClientId> own_id;
+    net::TextTable server_text_table;
+    std::optional<std::string> password_request;
+    bool lagging = false;
+    net::NetTime last_snapshot{};
+
     std::optional<double> fixed_clock_ms;
     std::chrono::steady_clock::time_point created = std::chrono::steady_clock::now();
 };
@@ -227,6 +282,19 @@ void broadcast_session_bytes(SessionBlock& block,
                              std::span<const std::uint8_t> bytes, net::NetTime now);
 std::vector<ClientId> sorted_connection_ids(const SessionBlock& block);
 
+// Client to server on the reliable channel; a full queue ends the connection.
+void client_send_message(SessionBlock& block, const SessionMessage& message);
+// The player leaves the remote server because a join check failed.
+void leave_server(SessionBlock& block, SessionHost& host, ClientId id, std::string_view reason);
+// One poll of the client side: the server connection's events, then the
+// lagging mark.
+void session_poll_client(SessionBlock& block, SessionHost& host, net::NetTime now);
+
+// The 99th percentile of the correction distances, 0 for none.
+float correction_p99(std::vector<float> corrections);
+// The mean of the newest 150 server-queue samples, 0 for none.
+double mean_server_queue(std::span<const float> samples);
+
 // "IP:{}:{}", the address key the rules and the menus see.
 std::string peer_address_text(const net::SocketAddress& address);
 // The lag-compensation switch for a `server.lag_compensation` text.
@@ -234,8 +302,9 @@ bool parse_lag_compensation(std::string_view text);
 // How long an address waits after its n-th wrong password in a row.
 net::NetDuration password_backoff_delay(std::uint32_t failures);
 
-// The "[net] " lines of the server's players, in connection id order.
-std::vector<std::string> report_net_stats(SessionBlock& block);
+// The "[net] " lines: the server's players in connection id order, then the
+// own server connection and the prediction counters.
+std::vector<std::string> report_net_stats(SessionBlock& block, SessionHost& host);
 // Round-trip time in ms and loss in percent of one player's connection.
 std::optional<std::pair<double, double>> console_net_stats(SessionBlock& block, ClientId id);
 

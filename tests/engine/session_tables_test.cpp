@@ -298,7 +298,7 @@ TEST(SessionTablesTest, StatisticsLinesListEveryConnectionInOrder) {
     server.block.stats_interval = 1s;
     server.run(3, 600.0);
 
-    const auto lines = report_net_stats(server.block);
+    const auto lines = report_net_stats(server.block, server.host);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_TRUE(lines[0].starts_with("[net] client 0 10.0.0.2:5000: rtt ")) << lines[0];
     EXPECT_TRUE(lines[0].ends_with(", snapshot avg 150 B")) << lines[0];

@@ -248,6 +248,44 @@ TEST(SessionLoopbackTest, AClientThatLeavesIsDroppedFromTheMatch) {
     EXPECT_TRUE(server.host.logged("Client 1073741824 dropped: quit"));
 }
 
+struct RecordingMapper final : PortMapper {
+    std::vector<std::uint16_t>* started;
+    int* stopped;
+    RecordingMapper(std::vector<std::uint16_t>* s, int* t) : started(s), stopped(t) {}
+    void start(std::uint16_t port) override { started->push_back(port); }
+    void stop() override { ++*stopped; }
+};
+
+TEST(SessionLoopbackTest, PortMappingFollowsItsSettingWithinOnePoll) {
+    LoopbackServer server;
+    std::vector<std::uint16_t> started;
+    int stopped = 0;
+    server.block.port_mapper = std::make_unique<RecordingMapper>(&started, &stopped);
+    server.open();
+    const std::uint16_t port = server_local_address(server.block)->port;
+    session_poll(server.block, server.host);
+    EXPECT_TRUE(started.empty());  // unset is off
+
+    struct Case {
+        const char* text;
+        bool on;
+    };
+    for (const Case c : {Case{"1", true}, Case{"0", false}, Case{"-1", true}, Case{"  ", false},
+                         Case{" 2x", true}, Case{"", false}}) {
+        const std::size_t starts = started.size();
+        const int stops = stopped;
+        server.host.settings["net.port_mapping"] = c.text;
+        session_poll(server.block, server.host);
+        session_poll(server.block, server.host);
+        if (c.on) {
+            EXPECT_EQ(started.size(), starts + 1) << c.text;
+            EXPECT_EQ(started.back(), port);
+        } else {
+            EXPECT_EQ(stopped, stops + 1) << c.text;
+        }
+    }
+}
+
 // A server over an in-memory network, for what needs no real socket.
 struct MemoryServer {
     std::shared_ptr<test::MemoryNetwork> network = std::make_shared<test::MemoryNetwork>();

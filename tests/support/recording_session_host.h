@@ -102,6 +102,36 @@ struct FakeHost final : engine::SessionHost {
         return true;
     }
 
+    std::vector<std::pair<ClientId, engine::ServerConnectionEvent>> connection_events;
+    std::vector<ClientId> ended;
+    std::vector<std::pair<ClientId, engine::SessionMessage>> from_server;
+    std::vector<std::vector<std::uint8_t>> snapshots;
+    std::vector<std::uint32_t> shots;
+    std::uint64_t decoded = 0;
+    std::vector<std::pair<ClientId, bool>> lag_changes;
+    engine::PredictionCounters prediction;
+    int discards = 0;
+
+    void queue_connection_event(ClientId own, const engine::ServerConnectionEvent& event) override {
+        connection_events.emplace_back(own, event);
+    }
+    void queue_end_session(ClientId own) override { ended.push_back(own); }
+    void queue_from_server(ClientId own, engine::SessionMessage message) override {
+        from_server.emplace_back(own, std::move(message));
+    }
+    void receive_snapshot(std::span<const std::uint8_t> datagram) override {
+        snapshots.emplace_back(datagram.begin(), datagram.end());
+    }
+    void match_predicted_shot(std::uint32_t step, std::span<const std::uint8_t>) override {
+        shots.push_back(step);
+    }
+    std::uint64_t snapshots_decoded() override { return decoded; }
+    void set_connection_lagging(ClientId own, bool lagging) override {
+        lag_changes.emplace_back(own, lagging);
+    }
+    engine::PredictionCounters prediction_counters() override { return prediction; }
+    void discard_client_session_state() override { ++discards; }
+
     bool logged(std::string_view text) const {
         for (const auto& line : lines) {
             if (line.second == text) {
