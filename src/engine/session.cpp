@@ -1019,14 +1019,45 @@ std::uint8_t object_event_channel(std::uint8_t event_kind) {
     return event_kind >= 7 ? 1 : 0;
 }
 
+namespace {
+void send_server_pass(SessionBlock& block, SnapshotSource& source, net::NetTime now);
+}  // namespace
+
 void session_send(SessionBlock& block, SnapshotSource& source) {
     const auto now = session_now(block);
     if (block.server_link) {
         net::set_link_clock(block.server_link, now);
     }
-    if (!block.server) {
-        return;
+    if (block.client_link) {
+        net::set_link_clock(block.client_link, now);
     }
+    if (block.server) {
+        send_server_pass(block, source, now);
+    }
+    if (block.client && block.own_id) {
+        auto* conn = block.client->connection();
+        if (block.client->state() == net::ClientState::Connected && conn != nullptr) {
+            if (auto datagram = source.client_input_datagram(conn->next_sequence())) {
+                if (conn->queue_message(2, *datagram, now) == net::QueueResult::Full) {
+                    block.client->disconnect(
+                        net::DisconnectReason{net::DisconnectReason::Overflow{}}, true, now);
+                }
+            }
+        }
+        if (auto* still = block.client->connection()) {
+            source.input_packets_acked(still->take_acked_sequences());
+        }
+    }
+    if (block.client) {
+        if (auto* conn = block.client->connection()) {
+            conn->send(now, block.client->transport());
+        }
+    }
+}
+
+namespace {
+
+void send_server_pass(SessionBlock& block, SnapshotSource& source, net::NetTime now) {
     if (!source.has_world()) {
         source.clear_pending_events();
         block.server->flush_all(now);
@@ -1077,5 +1108,7 @@ void session_send(SessionBlock& block, SnapshotSource& source) {
     source.clear_pending_events();
     block.server->flush_all(now);
 }
+
+}  // namespace
 
 }  // namespace kr::engine

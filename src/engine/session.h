@@ -355,10 +355,19 @@ public:
                                           std::uint16_t next_sequence,
                                           const std::vector<std::uint16_t>& acked) = 0;
     virtual void clear_pending_events() = 0;
+
+    // The client side: the input datagram of this step for the server
+    // connection (nothing when there is none to send), and the server's
+    // acknowledgements of earlier packets, for the input send ring.
+    virtual std::optional<std::vector<std::uint8_t>> client_input_datagram(
+        std::uint16_t next_sequence) = 0;
+    virtual void input_packets_acked(const std::vector<std::uint16_t>& sequences) = 0;
 };
 
-// The server pass of one step's send: each ready player's object events and
-// snapshot, then one send pass over every connection.
+// One step's send. The server pass: each ready player's object events and
+// snapshot, then one send pass over every connection. The client pass: the
+// input datagram while connected, the acknowledged packets, and one send
+// pass of the server connection.
 void session_send(SessionBlock& block, SnapshotSource& source);
 
 }  // namespace kr::engine

@@ -221,6 +221,43 @@ TEST(SessionClientTest, AClientOnlyHostReportsTheServerLineAndThePredictionLine)
                 hosts.client.client->connection()->stats(hosts.now()).rtt == 0ns);
 }
 
+struct InputSource final : SnapshotSource {
+    int asked = 0;
+    std::vector<std::uint16_t> acked;
+    bool has_world() override { return false; }
+    std::uint32_t current_step() override { return 0; }
+    SnapshotOutput build_snapshot(ClientId, SessionClient&, std::uint16_t,
+                                  const std::vector<std::uint16_t>&) override {
+        return {};
+    }
+    void clear_pending_events() override {}
+    std::optional<std::vector<std::uint8_t>> client_input_datagram(std::uint16_t) override {
+        ++asked;
+        return std::vector<std::uint8_t>{2, static_cast<std::uint8_t>(asked)};
+    }
+    void input_packets_acked(const std::vector<std::uint16_t>& sequences) override {
+        acked.insert(acked.end(), sequences.begin(), sequences.end());
+    }
+};
+
+TEST(SessionClientTest, TheClientSendsInputsOnlyOnceConnected) {
+    TwoHosts hosts;
+    hosts.start_join("");
+    InputSource source;
+    session_send(hosts.client, source);
+    EXPECT_EQ(source.asked, 0);  // still connecting
+    hosts.run(20);
+    for (int i = 0; i < 3; ++i) {
+        session_send(hosts.client, source);
+        hosts.run(5);
+    }
+    EXPECT_EQ(source.asked, 3);
+    const auto& queue = hosts.server.clients.at(hosts.remote_id()).input.input_queue;
+    ASSERT_EQ(queue.size(), 3u);
+    EXPECT_EQ(queue.back().sequence, 3u);
+    EXPECT_FALSE(source.acked.empty());
+}
+
 TEST(SessionClientTest, PercentileAndQueueMeanFollowTheirWindows) {
     EXPECT_EQ(correction_p99({}), 0.0f);
     EXPECT_EQ(correction_p99({2.5f}), 2.5f);

@@ -437,6 +437,10 @@ struct FakeSource final : SnapshotSource {
         return out;
     }
     void clear_pending_events() override { ++cleared; }
+    std::optional<std::vector<std::uint8_t>> client_input_datagram(std::uint16_t) override {
+        return std::nullopt;
+    }
+    void input_packets_acked(const std::vector<std::uint16_t>&) override {}
 };
 
 TEST(SessionSendTest, ReadyPlayersGetEventsOnTheirChannelsAndASnapshot) {
