@@ -622,7 +622,7 @@ void open_server_port(SessionBlock& block, SessionHost& host, bool allow) {
             continue;
         }
         const net::SocketAddress local = (*transport)->local_address();
-        net::SplitMix64 seeder(net::random_seed());
+        net::SplitMix64 seeder{net::random_seed()};
         auto link = net::create_simulated_link(std::move(*transport), seeder.next());
         block.server_link = link.handle;
         net::NetServerConfig config;
