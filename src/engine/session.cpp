@@ -452,14 +452,31 @@ void update_port_mapping(SessionBlock& block, SessionHost& host) {
             block.port_mapper->stop();
         }
         block.port_mapping_started = false;
+        block.port_mapping_logged.reset();
         return;
     }
+    const std::uint16_t port = block.server->transport().local_address().port;
     if (!block.port_mapping_started) {
         if (!block.port_mapper) {
             block.port_mapper = std::make_unique<PortMapper>();
         }
-        block.port_mapper->start(block.server->transport().local_address().port);
+        block.port_mapper->start(port);
         block.port_mapping_started = true;
+    }
+    const PortMappingReport status = block.port_mapper->status();
+    if (block.port_mapping_logged == status) {
+        return;
+    }
+    block.port_mapping_logged = status;
+    if (status.state == PortMappingReport::State::Mapped) {
+        host.log(0, format_text("Router port mapping (%s): %s:%u -> UDP %u", status.method.c_str(),
+                                status.external_address.value_or("?").c_str(),
+                                static_cast<unsigned>(status.external_port),
+                                static_cast<unsigned>(port)));
+    } else if (status.state == PortMappingReport::State::Failed) {
+        host.log(1, format_text("Router port mapping failed (%s); forward UDP %u by hand for "
+                                "internet players",
+                                status.failure.c_str(), static_cast<unsigned>(port)));
     }
 }
 

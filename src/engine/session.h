@@ -152,13 +152,25 @@ public:
     virtual void discard_client_session_state() = 0;
 };
 
+// What the port-mapping thread reports of the server's port.
+struct PortMappingReport {
+    enum class State : std::uint8_t { Pending, Mapped, Failed };
+    State state = State::Pending;
+    std::string method;  // "UPnP" or "NAT-PMP"
+    std::optional<std::string> external_address;
+    std::uint16_t external_port = 0;
+    std::string failure;
+    bool operator==(const PortMappingReport&) const = default;
+};
+
 // The router port mapping of the server's port. The mapping thread is not
-// part of this build: the default seam maps nothing.
+// part of this build: the default seam maps nothing and stays pending.
 class PortMapper {
 public:
     virtual ~PortMapper() = default;
     virtual void start(std::uint16_t local_port) { (void)local_port; }
     virtual void stop() {}
+    virtual PortMappingReport status() { return {}; }
 };
 
 // The answer of a master-list resolution, handed from the resolver thread
@@ -224,6 +236,8 @@ struct SessionBlock {
 
     std::unique_ptr<PortMapper> port_mapper;
     bool port_mapping_started = false;
+    // The status logged last, absent until one is read.
+    std::optional<PortMappingReport> port_mapping_logged;
 
     std::optional<net::NetDuration> stats_interval;
     net::NetTime last_stats{};

@@ -251,16 +251,20 @@ TEST(SessionLoopbackTest, AClientThatLeavesIsDroppedFromTheMatch) {
 struct RecordingMapper final : PortMapper {
     std::vector<std::uint16_t>* started;
     int* stopped;
-    RecordingMapper(std::vector<std::uint16_t>* s, int* t) : started(s), stopped(t) {}
+    PortMappingReport* report;
+    RecordingMapper(std::vector<std::uint16_t>* s, int* t, PortMappingReport* r)
+        : started(s), stopped(t), report(r) {}
     void start(std::uint16_t port) override { started->push_back(port); }
     void stop() override { ++*stopped; }
+    PortMappingReport status() override { return *report; }
 };
 
 TEST(SessionLoopbackTest, PortMappingFollowsItsSettingWithinOnePoll) {
     LoopbackServer server;
     std::vector<std::uint16_t> started;
     int stopped = 0;
-    server.block.port_mapper = std::make_unique<RecordingMapper>(&started, &stopped);
+    PortMappingReport report;
+    server.block.port_mapper = std::make_unique<RecordingMapper>(&started, &stopped, &report);
     server.open();
     const std::uint16_t port = server_local_address(server.block)->port;
     session_poll(server.block, server.host);
@@ -284,6 +288,21 @@ TEST(SessionLoopbackTest, PortMappingFollowsItsSettingWithinOnePoll) {
             EXPECT_EQ(stopped, stops + 1) << c.text;
         }
     }
+
+    // Each change of the status is logged once.
+    server.host.settings["net.port_mapping"] = "1";
+    report = {PortMappingReport::State::Mapped, "UPnP", std::nullopt, 28000, ""};
+    for (int i = 0; i < 3; ++i) {
+        session_poll(server.block, server.host);
+    }
+    const std::string mapped = "Router port mapping (UPnP): ?:28000 -> UDP " + std::to_string(port);
+    EXPECT_EQ(server.host.count_prefix(mapped), 1);
+    report = {PortMappingReport::State::Failed, "", std::nullopt, 0, "no gateway"};
+    session_poll(server.block, server.host);
+    session_poll(server.block, server.host);
+    EXPECT_EQ(server.host.count_prefix("Router port mapping failed (no gateway); forward UDP " +
+                                       std::to_string(port) + " by hand for internet players"),
+              1);
 }
 
 // A server over an in-memory network, for what needs no real socket.
