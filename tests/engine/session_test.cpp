@@ -47,10 +47,10 @@ struct LoopbackServer {
     SessionBlock block;
     FakeHost host;
 
-    LoopbackServer() {
-        block.requested_port = 0;
-        block.fixed_clock_ms = 0.0;
-    }
+    // The session clock is the real one: a busy machine may delay loopback
+    // deliveries, and a virtual clock run ahead by spinning polls would time
+    // the handshakes out.
+    LoopbackServer() { block.requested_port = 0; }
 
     void open() {
         open_server_port(block, host, true);
@@ -72,8 +72,8 @@ struct LoopbackServer {
                                                 password_digest(password));
     }
 
-    // Polls both sides, 1 ms of session time a round, until the client
-    // connects or is turned away; the rejection text, or "" when connected.
+    // Polls both sides until the client connects or is turned away; the
+    // rejection text, or "" when connected.
     std::optional<std::string> join(net::NetClient& client, const std::string& name = "ann") {
         if (!client.connect(address(), connect_payload(name), now()).ok()) {
             return std::nullopt;
@@ -90,7 +90,6 @@ struct LoopbackServer {
                     return gone->reason.text();
                 }
             }
-            *block.fixed_clock_ms += 1.0;
             std::this_thread::yield();
         }
         return std::nullopt;
@@ -98,13 +97,13 @@ struct LoopbackServer {
 
     // Runs the server alone for a while, so that what the clients sent
     // arrives.
-    void settle(net::NetClient* client = nullptr, int rounds = 50) {
-        for (int i = 0; i < rounds; ++i) {
+    void settle(net::NetClient* client = nullptr) {
+        const auto end = std::chrono::steady_clock::now() + 100ms;
+        while (std::chrono::steady_clock::now() < end) {
             if (client != nullptr) {
                 client->poll(now());
             }
             session_poll(block, host);
-            *block.fixed_clock_ms += 1.0;
             std::this_thread::sleep_for(100us);
         }
     }
@@ -176,17 +175,18 @@ TEST(SessionLoopbackTest, WrongPasswordsFromOneAddressAreAnsweredLaterAndLater) 
     LoopbackServer server;
     server.host.settings["server.password"] = "secret";
     server.open();
-    std::vector<double> waited;
+    std::vector<net::NetDuration> waited;
     for (int i = 0; i < 3; ++i) {
         auto client = server.client("guess");
-        const double start = *server.block.fixed_clock_ms;
+        const auto start = server.now();
         ASSERT_EQ(server.join(*client), "CHR_PASSWORD");
-        waited.push_back(*server.block.fixed_clock_ms - start);
+        waited.push_back(server.now() - start);
     }
-    // The first is answered at once; then the delays of 0.5 s and 1 s.
-    EXPECT_LT(waited[0], 100.0);
-    EXPECT_GE(waited[1], 500.0);
-    EXPECT_GE(waited[2], 1000.0);
+    // The first is answered at once; then after the delays of 0.5 s and 1 s,
+    // which run from the previous refusal, a little before join() returned.
+    EXPECT_LT(waited[0], 400ms);
+    EXPECT_GE(waited[1], 450ms);
+    EXPECT_GE(waited[2], 950ms);
     // The right password still gets in once its turn comes, and clears the
     // delay.
     auto right = server.client("secret");
