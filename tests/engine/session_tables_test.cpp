@@ -210,6 +210,28 @@ TEST(SessionTablesTest, AServerWithoutPlayersStillRunsItsTimers) {
     EXPECT_EQ(server.host.local_pings.back(), (std::vector<session::PlayerPing>{{4, 0}}));
 }
 
+TEST(SessionTablesTest, WithoutRulesOnlyTheTimerSendsRowsAndThenAnEmptyList) {
+    MemoryServer server;
+    Player& player = server.join(2);
+    server.host.rows = {{1, 2, 3, 4}};
+    server.host.rows_changed = true;  // ignored while no rules run
+    server.run(10);
+    auto rows_received = [&] {
+        std::vector<session::PlayerRows> rows;
+        for (const auto& message : MemoryServer::messages_of(player)) {
+            if (const auto* r = std::get_if<session::PlayerRows>(&message)) {
+                rows.push_back(*r);
+            }
+        }
+        return rows;
+    };
+    EXPECT_TRUE(rows_received().empty());
+    server.run(25, 100.0);
+    const auto rows = rows_received();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_TRUE(rows.front().rows.empty());
+}
+
 TEST(SessionTablesTest, TheMasterListFollowsTheSettings) {
     MemoryServer server;
     server.host.settings["net.master_server"] = "master.example";
