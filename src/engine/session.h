@@ -180,6 +180,8 @@ struct ResolverChannel {
     std::optional<std::vector<net::SocketAddress>> result;
 };
 
+// Runs on the resolver thread, which is detached and may outlive the host:
+// it must hold nothing of the host's.
 using MasterResolver = std::function<std::vector<net::SocketAddress>(const std::string& text)>;
 using TransportFactory = std::function<Result<std::unique_ptr<net::Transport>>(std::uint16_t port)>;
 
