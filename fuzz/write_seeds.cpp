@@ -20,12 +20,13 @@
 #include "../tests/support/terrain_gen.h"
 #include "assets/terrain.h"
 #include "datagram_script.h"
+#include "engine/session_message.h"
 #include "gameplay/message_coding.h"
 #include "net_harness.h"
-#include "shell/hiscores.h"
-#include "shell/roster.h"
-#include "shell/progress.h"
 #include "shell/banlist.h"
+#include "shell/hiscores.h"
+#include "shell/progress.h"
+#include "shell/roster.h"
 
 namespace {
 
@@ -443,6 +444,32 @@ void write_game_message_seeds(const fs::path& dir) {
     }
 }
 
+// One file per session message kind, as the host and the client write them.
+void write_session_message_seeds(const fs::path& dir) {
+    namespace s = kr::engine::session;
+    const std::vector<kr::engine::SessionMessage> messages = {
+        s::Command{kr::gameplay::MessageSent{"hello"}},
+        s::Game{kr::gameplay::ServerMessage{
+            kr::gameplay::MessageText::tagged("%1 joined"),
+            kr::gameplay::MsgOther{kr::gameplay::MessageText::tagged("MsgVote"), {}}}},
+        s::LoadData{"1", {"data/tanks.ron", "data/weapons.ron"}, 0x1122334455667788ull, 42},
+        s::LoadDataAck{"1"},
+        s::MissionInfo{"missions/dm1.mis", 0xfedcba9876543210ull},
+        s::MissionLoaded{},
+        s::LoadReset{},
+        s::Sound{"explosion", std::array<std::uint32_t, 3>{0x3f800000u, 0, 0x40000000u}},
+        s::ObjectEventMessage{900, {7, 1, 2, 3}},
+        s::Pings{{{1, 20}, {2, 9999}}},
+        s::PlayerRows{{{1, 5, 0, 2}}},
+        s::GameMods{{{"tracks", "1.0", 77}}},
+    };
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        kr::net::TextTable table;
+        write_file(dir / ("kind_" + std::to_string(i)),
+                   kr::engine::encode_session_message(messages[i], table));
+    }
+}
+
 // The user files as the game writes them: a roster with statistics and an
 // empty one, and the built-in high-score table.
 void write_user_file_seeds(const fs::path& out) {
@@ -477,6 +504,7 @@ int main(int argc, char** argv) {
         write_text_seeds(out);
         write_user_file_seeds(out);
         write_game_message_seeds(out / "game_message");
+        write_session_message_seeds(out / "session_message");
         write_progress_seeds(out / "progress_reader");
         write_banlist_seeds(out / "banlist_reader");
         write_file(out / "net_server" / "handshake_messages_close", server_session(false));
