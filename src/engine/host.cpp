@@ -1,9 +1,11 @@
 #include "engine/host.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <system_error>
 
+#include "engine/host_user_files.h"
 #include "engine/lending.h"
 #include "engine/local_link.h"
 #include "engine/user_data.h"
@@ -15,6 +17,7 @@
 #include "shell/settings_convert.h"
 #include "shell/settings_file.h"
 #include "shell/settings_record.h"
+#include "shell/user_file.h"
 
 namespace kr::engine {
 
@@ -139,9 +142,34 @@ void write_user_file(HostContext& host, std::string_view name, std::string_view 
     if (!host.user_dir) {
         return;
     }
-    const auto written = platform::replace_file_atomically(*host.user_dir / fs::path(name), text);
+    const fs::path path = *host.user_dir / fs::path(name);
+    const auto failed = [&](const std::string& error) {
+        console_log(host.console, 2, "saves: write " + std::string(name) + ": " + error);
+    };
+    // A file that did not read at boot may still hold what the user wants:
+    // it goes aside before anything replaces it, and nothing is written when
+    // that fails.
+    auto& unreadable = host.unreadable_user_files;
+    const auto bad = std::find_if(unreadable.begin(), unreadable.end(), [&](const std::string& n) {
+        return equals_ignore_ascii_case(n, name);
+    });
+    if (bad != unreadable.end()) {
+        std::error_code ec;
+        if (fs::symlink_status(path, ec).type() != fs::file_type::not_found) {
+            if (auto kept = platform::keep_file_aside(path, shell::kBadFileSuffix); !kept) {
+                failed(kept.error());
+                return;
+            }
+            console_log(host.console, 1,
+                        "saves: the unreadable " + std::string(name) + " was kept as " +
+                            std::string(name) + std::string(shell::kBadFileSuffix));
+        }
+        unreadable.erase(bad);
+    }
+    // Owner only: settings.ron carries the server password.
+    const auto written = platform::replace_file_atomically(path, text, {.owner_only = true});
     if (!written) {
-        console_log(host.console, 2, "saves: write " + std::string(name) + ": " + written.error());
+        failed(written.error());
     }
 }
 
@@ -251,23 +279,8 @@ void leave_game(HostContext& host, gameplay::HostHooks& hooks) {
 void shutdown_and_save(HostContext& host, gameplay::HostHooks& hooks) {
     if (host.booted) {
         console_log(host.console, 0, "Saving settings");
-        const auto settings =
-            shell::render_settings_file(shell::vars_to_settings(host.vars), shell::kSettingsHeader);
-        if (settings) {
-            write_user_file(host, shell::kSettingsFileName, *settings);
-        } else {
-            console_log(
-                host.console, 2,
-                "saves: write " + std::string(shell::kSettingsFileName) + ": " + settings.error());
-        }
-        const auto bans = shell::render_banlist(host.bans);
-        if (bans) {
-            write_user_file(host, shell::kBanListFileName, *bans);
-        } else {
-            console_log(
-                host.console, 2,
-                "saves: write " + std::string(shell::kBanListFileName) + ": " + bans.error());
-        }
+        save_settings(host);
+        save_ban_list(host, unix_time_seconds());
         if (host.audio) {
             host.audio->close_output();
         }

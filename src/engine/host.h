@@ -28,6 +28,10 @@
 #include "net/server.h"
 #include "platform/result.h"
 #include "shell/banlist.h"
+#include "shell/hiscores.h"
+#include "shell/progress.h"
+#include "shell/roster.h"
+#include "shell/solo_run.h"
 #include "shell/user_files.h"
 #include "shell/vars.h"
 
@@ -165,6 +169,21 @@ struct HostContext {
     float interpolation = 1.0f;
     bool booted = false;
     bool frame_aged = false;
+
+    // --- Player records and user files, loaded at boot and written after
+    // each change (host_user_files.h).
+    // The keys of players.ron ("players.count", "players.name0", ...).
+    shell::Vars roster = shell::new_roster();
+    shell::Progress progress;
+    // As loaded: exactly ten entries or none.
+    std::vector<shell::HiScore> hiscores;
+    // The solo game being played, if any.
+    std::optional<shell::SoloRun> solo_run;
+    // The user files present at boot that did not read ("players.ron", ...):
+    // each is kept as NAME.bad before the first write over it.
+    std::vector<std::string> unreadable_user_files;
+    // Whether banlist.ron has been read into `bans`.
+    bool ban_list_loaded = false;
 };
 
 // The system name HostHooks::platform_name gives: "linux", "windows",
@@ -197,9 +216,11 @@ net::NetTime host_session_time(const HostContext& host);
 // registration, and the endpoints are dropped.
 void stop_server(HostContext& host);
 
-// Writes a user file of the user data directory through an atomic replace; a
-// failure becomes the console line "saves: write {}: {}" at level 2. Without
-// a user data directory nothing is written.
+// Writes a user file of the user data directory through an atomic replace,
+// readable by the owner only; a failure becomes the console line
+// "saves: write {}: {}" at level 2. A file listed in unreadable_user_files is
+// first kept as NAME.bad (a console line at level 1 says so); when that fails
+// nothing is written. Without a user data directory nothing is written.
 void write_user_file(HostContext& host, std::string_view name, std::string_view text);
 
 // The steps of a host tick that other components carry out. The host calls

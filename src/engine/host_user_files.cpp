@@ -1,0 +1,204 @@
+#include "engine/host_user_files.h"
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/ascii.h"
+#include "platform/file_read.h"
+#include "platform/utf8.h"
+#include "shell/banlist.h"
+#include "shell/settings_convert.h"
+#include "shell/settings_file.h"
+#include "shell/settings_record.h"
+#include "shell/user_dir.h"
+#include "shell/user_files.h"
+
+namespace kr::engine {
+
+namespace fs = std::filesystem;
+
+std::int64_t unix_time_seconds() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
+    return seconds < 0 ? 0 : static_cast<std::int64_t>(seconds);
+}
+
+namespace {
+
+// Remembers the files the loaders could not read, once each.
+void note_unreadable(HostContext& host, const shell::UserFileReport& report) {
+    for (const std::string& name : report.unreadable) {
+        auto& kept = host.unreadable_user_files;
+        const bool known = std::any_of(kept.begin(), kept.end(), [&](const std::string& n) {
+            return equals_ignore_ascii_case(n, name);
+        });
+        if (!known) {
+            kept.push_back(name);
+        }
+    }
+}
+
+void log_report(HostContext& host, const shell::UserFileReport& report) {
+    log_user_file_notes(host, report.imported, report.problems);
+    note_unreadable(host, report);
+}
+
+// A text that could not be made is reported like a failed write: the file
+// on disk is left as it was.
+void write_rendered(HostContext& host, std::string_view name, const Result<std::string>& text) {
+    if (!text) {
+        console_log(host.console, 2, "saves: write " + std::string(name) + ": " + text.error());
+        return;
+    }
+    write_user_file(host, name, *text);
+}
+
+}  // namespace
+
+void host_load_settings(HostContext& host) {
+    if (!host.user_dir) {
+        return;
+    }
+    shell::UserDir files(*host.user_dir);
+    shell::UserFileReport report;
+    const std::optional<shell::Settings> settings = shell::load_settings(files, report);
+    log_report(host, report);
+    if (settings) {
+        shell::merge_settings(host.vars, shell::settings_to_vars(*settings));
+    }
+}
+
+void host_load_user_files(HostContext& host) {
+    if (!host.user_dir) {
+        return;
+    }
+    shell::UserDir files(*host.user_dir);
+    shell::UserFileReport report;
+    auto [roster, progress] = shell::load_players_and_progress(files, report);
+    std::vector<shell::HiScore> hiscores = shell::load_hiscores(files, report);
+    log_report(host, report);
+    host.roster = std::move(roster);
+    host.progress = std::move(progress);
+    host.hiscores = std::move(hiscores);
+}
+
+void load_ban_list(HostContext& host) {
+    if (host.ban_list_loaded) {
+        return;
+    }
+    host.ban_list_loaded = true;
+    if (!host.user_dir) {
+        return;
+    }
+    const std::string name(shell::kBanListFileName);
+    const fs::path path = *host.user_dir / name;
+    std::error_code ec;
+    if (fs::symlink_status(path, ec).type() == fs::file_type::not_found) {
+        return;
+    }
+    const auto unreadable = [&](const std::string& why) {
+        console_log(host.console, 1, "saves: " + name + ": " + why);
+        shell::UserFileReport report;
+        report.unreadable.push_back(name);
+        note_unreadable(host, report);
+    };
+    auto bytes = platform::read_whole_file(path);
+    if (!bytes) {
+        unreadable(bytes.error());
+        return;
+    }
+    auto read = shell::read_banlist_file(to_valid_utf8(*bytes));
+    if (!read) {
+        unreadable(read.error());
+        return;
+    }
+    // Bans made before the file was read are the newer word on an address.
+    std::vector<shell::Ban> merged;
+    for (shell::Ban& ban : read->bans) {
+        const bool replaced =
+            std::any_of(host.bans.bans.begin(), host.bans.bans.end(),
+                        [&](const shell::Ban& b) { return b.guid == ban.guid && b.ip == ban.ip; });
+        if (!replaced) {
+            merged.push_back(std::move(ban));
+        }
+    }
+    for (shell::Ban& ban : host.bans.bans) {
+        merged.push_back(std::move(ban));
+    }
+    host.bans.bans = std::move(merged);
+}
+
+void save_settings(HostContext& host) {
+    write_rendered(
+        host, shell::kSettingsFileName,
+        shell::render_settings_file(shell::vars_to_settings(host.vars), shell::kSettingsHeader));
+}
+
+void save_ban_list(HostContext& host, std::int64_t now) {
+    load_ban_list(host);
+    shell::BanList holding;
+    for (const shell::Ban& ban : host.bans.bans) {
+        if (ban.until > now) {
+            holding.bans.push_back(ban);
+        }
+    }
+    write_rendered(host, shell::kBanListFileName, shell::render_banlist(holding));
+}
+
+void host_save_players(HostContext& host) {
+    write_rendered(host, shell::kPlayersFileName, shell::render_players(host.roster));
+}
+
+void host_save_hiscores(HostContext& host) {
+    write_rendered(host, shell::kHiScoresFileName, shell::render_hiscores(host.hiscores));
+}
+
+void host_save_progress(HostContext& host) {
+    write_rendered(host, shell::kProgressFileName, shell::render_progress(host.progress));
+}
+
+bool host_record_solo_hiscore(HostContext& host, double score) {
+    const bool changed = shell::record_solo_hiscore(host.roster, score);
+    if (changed) {
+        host_save_players(host);
+    }
+    return changed;
+}
+
+void host_record_game_stats(HostContext& host, double kills, double deaths) {
+    shell::record_game_stats(host.roster, kills, deaths);
+    host_save_players(host);
+}
+
+bool host_mark_level_reached(HostContext& host, std::string_view name, std::uint32_t level) {
+    const bool changed = shell::mark_level_reached(host.progress, name, level);
+    if (changed) {
+        host_save_progress(host);
+    }
+    return changed;
+}
+
+std::pair<bool, unsigned> host_record_solo_game_end(HostContext& host, std::string_view name) {
+    if (!host.solo_run) {
+        return {false, static_cast<unsigned>(shell::kHiScoreTableSize)};
+    }
+    shell::SoloRun& run = *host.solo_run;
+    const auto [entered, rank] = shell::record_solo_result(run, host.roster, host.hiscores, name);
+    std::optional<shell::HiScore> new_row;
+    if (entered) {
+        if (const auto table = shell::valid_hiscore_table(host.hiscores);
+            table && rank < table->size()) {
+            new_row = (*table)[rank];
+        }
+    }
+    shell::record_level_start(host.progress, new_row, run.start_level, host.hiscores);
+    host_save_players(host);
+    host_save_hiscores(host);
+    host_save_progress(host);
+    return {entered, rank};
+}
+
+}  // namespace kr::engine

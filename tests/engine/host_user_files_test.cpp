@@ -1,0 +1,288 @@
+#include "engine/host_user_files.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/host.h"
+#include "shell/banlist.h"
+#include "shell/hiscores.h"
+#include "shell/progress.h"
+#include "shell/roster.h"
+#include "shell/settings_convert.h"
+#include "shell/settings_file.h"
+#include "shell/settings_record.h"
+#include "shell/vars.h"
+#include "support/recording_host.h"
+#include "support/temp_dir.h"
+
+namespace kr::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HostUserFilesTest : public test::TempDirTest {
+protected:
+    fs::path user() const { return dir_ / "user"; }
+
+    std::unique_ptr<HostContext> create() {
+        fs::create_directories(dir_ / "assets" / "missions");
+        HostStartOptions options;
+        options.assets = dir_ / "assets";
+        options.user_dir = user();
+        options.console_echo = false;
+        auto host = host_create(options, nullptr);
+        if (!host) {
+            ADD_FAILURE() << host.error();
+            return nullptr;
+        }
+        return std::move(host).value();
+    }
+
+    // The console lines beginning with `prefix`, "{level} {text}".
+    static std::vector<std::string> lines_from(const HostContext& host, const std::string& prefix) {
+        std::vector<std::string> found;
+        for (const ConsoleLine& line : host.console.lines) {
+            if (line.text.rfind(prefix, 0) == 0) {
+                found.push_back(std::to_string(line.level) + " " + line.text);
+            }
+        }
+        return found;
+    }
+
+    static shell::Vars roster_with(const char* name) {
+        shell::Vars roster = shell::new_roster();
+        shell::Vars settings;
+        EXPECT_TRUE(shell::create_player(roster, name, settings).ok());
+        return roster;
+    }
+};
+
+TEST_F(HostUserFilesTest, BootWithoutFilesKeepsTheDefaultsAndWritesNothing) {
+    auto host = create();
+    ASSERT_TRUE(host);
+    shell::set_setting_string(host->vars, "player.name", "Ace");
+    host_load_settings(*host);
+    host_load_user_files(*host);
+
+    EXPECT_EQ(shell::get_setting_string(host->vars, "player.name"), "Ace");
+    EXPECT_EQ(host->roster, shell::new_roster());
+    EXPECT_EQ(host->progress, shell::Progress{});
+    EXPECT_TRUE(host->hiscores.empty());
+    EXPECT_TRUE(host->unreadable_user_files.empty());
+    EXPECT_TRUE(lines_from(*host, "saves: ").empty());
+    for (const char* name : {"settings.ron", "players.ron", "progress.ron", "hiscores.ron"}) {
+        EXPECT_FALSE(fs::exists(user() / name)) << name;
+    }
+}
+
+TEST_F(HostUserFilesTest, BootLoadsEveryFileAndMergesTheSettingsIntoTheStore) {
+    auto host = create();
+    ASSERT_TRUE(host);
+    shell::Vars saved;
+    shell::set_setting_string(saved, "player.name", "Ace");
+    const auto settings_text =
+        shell::render_settings_file(shell::vars_to_settings(saved), shell::kSettingsHeader);
+    ASSERT_TRUE(settings_text.ok()) << settings_text.error();
+    write(user() / "settings.ron", *settings_text);
+    const shell::Vars roster = roster_with("Bob");
+    write(user() / "players.ron", shell::save_players(roster));
+    shell::Progress progress;
+    progress.reached.emplace_back("Bob", 3);
+    write(user() / "progress.ron", shell::save_progress(progress));
+    write(user() / "hiscores.ron", shell::save_hiscores(shell::default_hiscore_table()));
+
+    // A key the file does not name stays; one it names is replaced.
+    shell::set_setting_string(host->vars, "player.name", "Old");
+    shell::set_setting_string(host->vars, "extra.key", "kept");
+    host_load_settings(*host);
+    host_load_user_files(*host);
+
+    EXPECT_EQ(shell::get_setting_string(host->vars, "player.name"), "Ace");
+    EXPECT_EQ(shell::get_setting_string(host->vars, "extra.key"), "kept");
+    EXPECT_EQ(shell::player_name_at(host->roster, 0), "Bob");
+    EXPECT_EQ(shell::player_count(host->roster), 1u);
+    EXPECT_EQ(host->progress, progress);
+    EXPECT_EQ(host->hiscores, shell::default_hiscore_table());
+    EXPECT_TRUE(host->unreadable_user_files.empty());
+    EXPECT_TRUE(lines_from(*host, "saves: ").empty());
+}
+
+// Each damaged file is logged at boot, left as it is until the host first
+// writes over it, then kept as NAME.bad; a later save leaves the kept copy
+// alone.
+TEST_F(HostUserFilesTest, ADamagedFileIsKeptAsBadAtTheFirstSaveOverIt) {
+    struct Case {
+        const char* file;
+        std::function<void(HostContext&)> load;
+        std::function<void(HostContext&)> save;
+        // Whether the written text reads as the file's record.
+        std::function<bool(const std::string&)> reads;
+    };
+    const Case cases[] = {
+        {"players.ron", host_load_user_files,
+         [](HostContext& h) { host_record_game_stats(h, 3, 1); },
+         [](const std::string& t) { return shell::load_players_text(t).ok(); }},
+        {"settings.ron", host_load_settings, save_settings,
+         [](const std::string& t) { return shell::load_settings_file(t).ok(); }},
+        {"banlist.ron", load_ban_list, [](HostContext& h) { save_ban_list(h, 0); },
+         [](const std::string& t) { return shell::read_banlist_file(t).ok(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        fs::remove_all(user());
+        auto host = create();
+        ASSERT_TRUE(host);
+        const std::string damaged = "this is ( not a record";
+        write(user() / c.file, damaged);
+
+        c.load(*host);
+        const std::string file = c.file;
+        EXPECT_EQ(lines_from(*host, "saves: " + file + ": ").size(), 1u);
+        ASSERT_EQ(host->unreadable_user_files, std::vector<std::string>{file});
+        EXPECT_EQ(read(user() / c.file), damaged);
+        EXPECT_FALSE(fs::exists(user() / (file + ".bad")));
+
+        c.save(*host);
+        EXPECT_EQ(read(user() / (file + ".bad")), damaged);
+        EXPECT_EQ(lines_from(*host, "saves: the unreadable "),
+                  std::vector<std::string>{"1 saves: the unreadable " + file + " was kept as " +
+                                           file + ".bad"});
+        EXPECT_TRUE(host->unreadable_user_files.empty());
+        EXPECT_TRUE(c.reads(read(user() / c.file)));
+
+        c.save(*host);
+        EXPECT_EQ(read(user() / (file + ".bad")), damaged);
+        EXPECT_EQ(lines_from(*host, "saves: the unreadable ").size(), 1u);
+        EXPECT_TRUE(lines_from(*host, "saves: write ").empty());
+    }
+}
+
+TEST_F(HostUserFilesTest, ASoloGameEndRecordsTheRunAndWritesPlayersHiScoresProgress) {
+    auto host = create();
+    ASSERT_TRUE(host);
+    host->roster = roster_with("Ace");
+    shell::SoloRun run;
+    run.score = 123456;
+    run.level_number = 4;
+    run.start_level = 3;
+    host->solo_run = run;
+
+    const auto [entered, rank] = host_record_solo_game_end(*host, "Ace");
+    EXPECT_TRUE(entered);
+    ASSERT_EQ(host->hiscores.size(), shell::kHiScoreTableSize);
+    EXPECT_EQ(host->hiscores[rank], (shell::HiScore{"Ace", 123456, 4}));
+    EXPECT_EQ(host->solo_run->lives, 0);
+
+    const auto players = shell::load_players_text(read(user() / "players.ron"));
+    ASSERT_TRUE(players.ok()) << players.error();
+    EXPECT_EQ(shell::player_hiscore(*players, 0), 123456u);
+    const auto table = shell::load_hiscores_text(read(user() / "hiscores.ron"));
+    ASSERT_TRUE(table.ok()) << table.error();
+    EXPECT_EQ(*table, host->hiscores);
+    const auto progress = shell::load_progress_text(read(user() / "progress.ron"));
+    ASSERT_TRUE(progress.ok()) << progress.error();
+    ASSERT_EQ(progress->starts.size(), 1u);
+    EXPECT_EQ(progress->starts[0], (shell::HiScoreStart{"Ace", 123456, 4, 3}));
+}
+
+// A folder in each file's place makes every write fail: the console lines
+// show the order of the writes, and the records stay in memory.
+TEST_F(HostUserFilesTest, FailedWritesAreConsoleErrorsNamingEachFileInWriteOrder) {
+    auto host = create();
+    ASSERT_TRUE(host);
+    for (const char* name : {"players.ron", "hiscores.ron", "progress.ron"}) {
+        fs::create_directories(user() / name / "x");
+    }
+    host->roster = roster_with("Ace");
+    shell::SoloRun run;
+    run.score = 5000;
+    run.level_number = 2;
+    run.start_level = 2;
+    host->solo_run = run;
+
+    host_record_solo_game_end(*host, "Ace");
+    const std::vector<std::string> lines = lines_from(*host, "saves: write ");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].rfind("2 saves: write players.ron: ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("2 saves: write hiscores.ron: ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("2 saves: write progress.ron: ", 0), 0u) << lines[2];
+    EXPECT_EQ(shell::player_hiscore(host->roster, 0), 5000u);
+    EXPECT_EQ(host->hiscores.size(), shell::kHiScoreTableSize);
+}
+
+TEST_F(HostUserFilesTest, NoRunMeansNothingIsRecordedOrWritten) {
+    auto host = create();
+    ASSERT_TRUE(host);
+    const auto result = host_record_solo_game_end(*host, "Ace");
+    EXPECT_EQ(result, (std::pair<bool, unsigned>{false, 10u}));
+    EXPECT_FALSE(fs::exists(user() / "players.ron"));
+    EXPECT_FALSE(fs::exists(user() / "hiscores.ron"));
+}
+
+TEST_F(HostUserFilesTest, OnlyChangedRecordsAreWritten) {
+    auto host = create();
+    ASSERT_TRUE(host);
+    host->roster = roster_with("Ace");
+    EXPECT_TRUE(host_record_solo_hiscore(*host, 900));
+    EXPECT_TRUE(fs::exists(user() / "players.ron"));
+    fs::remove(user() / "players.ron");
+    EXPECT_FALSE(host_record_solo_hiscore(*host, 800));
+    EXPECT_FALSE(fs::exists(user() / "players.ron"));
+
+    EXPECT_TRUE(host_mark_level_reached(*host, "Ace", 2));
+    EXPECT_TRUE(fs::exists(user() / "progress.ron"));
+    fs::remove(user() / "progress.ron");
+    EXPECT_FALSE(host_mark_level_reached(*host, "Ace", 2));
+    EXPECT_FALSE(fs::exists(user() / "progress.ron"));
+}
+
+TEST_F(HostUserFilesTest, TheBanListFileLeavesOutBansThatNoLongerHold) {
+    auto host = create();
+    ASSERT_TRUE(host);
+    const std::int64_t now = 1'800'000'000;
+    // One ban already on disk; the host's list gets three more before the
+    // file is first read.
+    shell::BanList on_disk;
+    on_disk.bans.push_back({"disk", "192.0.2.1", now + 100});
+    write(user() / "banlist.ron", shell::save_banlist_text(on_disk));
+    host->bans.bans.push_back({"past", "192.0.2.2", now - 1});
+    host->bans.bans.push_back({"ends now", "192.0.2.3", now});
+    host->bans.bans.push_back({"later", "192.0.2.4", now + 1});
+
+    save_ban_list(*host, now);
+    const auto saved = shell::read_banlist_file(read(user() / "banlist.ron"));
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    const std::vector<shell::Ban> expected = {{"disk", "192.0.2.1", now + 100},
+                                              {"later", "192.0.2.4", now + 1}};
+    EXPECT_EQ(saved->bans, expected);
+    // Memory keeps every ban; only the file leaves the ended ones out.
+    EXPECT_EQ(host->bans.bans.size(), 4u);
+}
+
+TEST_F(HostUserFilesTest, ShutDownKeepsADamagedSettingsFileAndDropsEndedBans) {
+    auto host = create();
+    ASSERT_TRUE(host);
+    write(user() / "settings.ron", "damaged");
+    host_load_settings(*host);
+    host->booted = true;
+    shell::set_setting_string(host->vars, "player.name", "Ace");
+    host->bans.bans.push_back({"ended", "192.0.2.9", 1});
+    test::RecordingHost hooks;
+    shutdown_and_save(*host, hooks);
+
+    EXPECT_EQ(read(user() / "settings.ron.bad"), "damaged");
+    const auto settings = shell::load_settings_file(read(user() / "settings.ron"));
+    ASSERT_TRUE(settings.ok()) << settings.error();
+    EXPECT_EQ(shell::get_setting_string(shell::settings_to_vars(*settings), "player.name"), "Ace");
+    const auto bans = shell::read_banlist_file(read(user() / "banlist.ron"));
+    ASSERT_TRUE(bans.ok()) << bans.error();
+    EXPECT_TRUE(bans->bans.empty());
+}
+
+}  // namespace
+}  // namespace kr::engine
