@@ -184,6 +184,8 @@ struct HostContext {
     std::vector<std::string> unreadable_user_files;
     // Whether banlist.ron has been read into `bans`.
     bool ban_list_loaded = false;
+    // The mouse cursor's name, set when the boot counts the play.
+    std::string cursor_name;
 };
 
 // The system name HostHooks::platform_name gives: "linux", "windows",

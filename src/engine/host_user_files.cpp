@@ -6,10 +6,16 @@
 #include <string>
 #include <utility>
 
+#include "assets/layout.h"
+#include "game/fmt.h"
+#include "game/params.h"
 #include "platform/ascii.h"
 #include "platform/file_read.h"
 #include "platform/utf8.h"
+#include "ron/reader.h"
 #include "shell/banlist.h"
+#include "shell/legacy.h"
+#include "shell/roster.h"
 #include "shell/settings_convert.h"
 #include "shell/settings_file.h"
 #include "shell/settings_record.h"
@@ -199,6 +205,104 @@ std::pair<bool, unsigned> host_record_solo_game_end(HostContext& host, std::stri
     host_save_hiscores(host);
     host_save_progress(host);
     return {entered, rank};
+}
+
+void host_set_setting(HostContext& host, std::string_view key, std::string_view text) {
+    shell::set_setting_string(host.vars, key, text);
+}
+
+void load_prefs_file(HostContext& host, const assets::AssetIndex& assets, std::string_view path) {
+    std::optional<std::string> bytes = assets::read_asset_file(assets, path);
+    if (!bytes) {
+        auto on_disk = platform::read_whole_file(fs::path(std::string(path)));
+        if (on_disk) {
+            bytes = std::move(*on_disk);
+        }
+    }
+    if (!bytes) {
+        console_log(host.console, 2, "Missing file: " + std::string(path));
+        return;
+    }
+    const std::string text = assets::latin1_to_string(*bytes);
+    const auto settings = shell::load_settings_file(text);
+    const shell::Vars entries =
+        settings ? shell::settings_to_vars(*settings) : shell::parse_legacy_script_vars(text);
+    shell::merge_settings(host.vars, entries);
+}
+
+void bump_play_count(HostContext& host) {
+    host.legacy_front_end = true;
+    const std::string count = shell::get_setting_string(host.vars, "player.play_count");
+    const double next = count.empty() ? 1.0 : game::parse_number_lenient(count) + 1.0;
+    shell::set_setting_value(host.vars, "player.play_count",
+                             shell::SettingValue(shell::FloatForm{static_cast<float>(next)}));
+    if (shell::get_setting_string(host.vars, "player.unlock_baby_boss").empty()) {
+        shell::set_setting_value(host.vars, "player.unlock_baby_boss",
+                                 shell::SettingValue(shell::IntForm{1}));
+    }
+    host.cursor_name = "DefaultCursor";
+}
+
+shell::SettingValue parse_tank_setting(std::string_view text) {
+    // The standard reading takes no surrounding blanks, which the stored-number
+    // reader would trim.
+    const bool blank_edge = ron::trim_white_space(text).size() != text.size();
+    if (blank_edge || !shell::parse_stored_number(text)) {
+        return shell::SettingValue(shell::TextForm{std::string(text)});
+    }
+    std::string_view digits = text;
+    if (!digits.empty() && digits.front() == '+') {
+        digits.remove_prefix(1);
+    }
+    std::uint64_t value = 0;
+    bool integer = !digits.empty();
+    for (const char c : digits) {
+        if (!is_ascii_digit(c)) {
+            integer = false;
+            break;
+        }
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > 0xffffffffu) {
+            integer = false;
+            break;
+        }
+    }
+    if (!integer) {
+        return shell::SettingValue(
+            shell::FloatForm{static_cast<float>(game::parse_number_lenient(text))});
+    }
+    return shell::SettingValue(
+        shell::IntForm{static_cast<std::int32_t>(static_cast<std::uint32_t>(value))});
+}
+
+std::vector<gameplay::BotSlot> read_bot_slots(const shell::Vars& settings) {
+    const auto n = static_cast<float>(
+        game::parse_number_lenient(shell::get_setting_string(settings, "server.max_bots")));
+    std::vector<gameplay::BotSlot> slots;
+    for (std::size_t m = 0; m < kMaxBotSlots && n > static_cast<float>(m); ++m) {
+        const std::string index = std::to_string(m);
+        slots.push_back(gameplay::new_bot_slot(
+            shell::get_setting_string(settings, "server.bot." + index),
+            shell::get_setting_string(settings, "server.bot_name." + index),
+            shell::get_setting_string(settings, "server.bot_team." + index)));
+    }
+    return slots;
+}
+
+std::string player_stat_text(const shell::Vars& roster, std::size_t slot,
+                             std::string_view statistic) {
+    return shell::read_player_stat(
+        shell::roster_slot_scrambler(slot),
+        shell::get_setting_string(roster, shell::roster_slot_key(statistic, slot)));
+}
+
+std::vector<std::int32_t> parse_int_value(const std::vector<std::string>& words) {
+    std::vector<std::int32_t> values;
+    values.reserve(words.size());
+    for (const std::string& word : words) {
+        values.push_back(game::parse_i32_lenient(word));
+    }
+    return values;
 }
 
 }  // namespace kr::engine

@@ -1,10 +1,16 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "assets/asset_index.h"
 #include "engine/host.h"
+#include "gameplay/server_state.h"
+#include "shell/vars.h"
 
 // The host's side of the settings store and the user files: loading them at
 // boot, and writing each file after the change that concerns it. Every file
@@ -64,5 +70,49 @@ bool host_mark_level_reached(HostContext& host, std::string_view name, std::uint
 // whether the score entered the table and its rank (10 when it did not);
 // without a run nothing is recorded or written and the result is (false, 10).
 std::pair<bool, unsigned> host_record_solo_game_end(HostContext& host, std::string_view name);
+
+// --- Settings through the host
+
+// Stores the text under the key (insert or replace in place).
+void host_set_setting(HostContext& host, std::string_view key, std::string_view text);
+
+// The preferences file of the earlier game's -prefs argument: the asset
+// store's file at that relative path, else the file on disk at the path;
+// when neither reads, "Missing file: {path}" at level 2 and nothing else.
+// The bytes are Latin-1; a settings.ron text merges as settings, anything
+// else as an earlier-game script of variable assignments.
+void load_prefs_file(HostContext& host, const assets::AssetIndex& assets, std::string_view path);
+
+// Boot: counts the play. Raises the legacy front-end flag, stores
+// "player.play_count" as the float of its value plus 1 (1 when empty or
+// missing), "player.unlock_baby_boss" as the integer 1 when empty or
+// missing, and names the mouse cursor "DefaultCursor".
+void bump_play_count(HostContext& host);
+
+// The typed value of "player.tank": an unsigned decimal with an optional
+// "+" that fits 32 bits is an integer (the bits kept in an i32), any other
+// standard decimal number (inf, infinity and nan included) the float of the
+// lenient reading, anything else the text.
+shell::SettingValue parse_tank_setting(std::string_view text);
+
+// Bot rosters end here, whatever "server.max_bots" says: a server reports at
+// most 255 players and bots.
+inline constexpr std::size_t kMaxBotSlots = 255;
+
+// The bot roster: one slot (tank "server.bot.{m}", name "server.bot_name.{m}",
+// team "server.bot_team.{m}") for each m below "server.max_bots" read
+// leniently as a 32-bit float; none for a missing, negative or non-numeric
+// value; at most kMaxBotSlots.
+std::vector<gameplay::BotSlot> read_bot_slots(const shell::Vars& settings);
+
+// The plain text of a player's stored statistic ("cmissions", "cratio"),
+// "---" when it does not read back.
+std::string player_stat_text(const shell::Vars& roster, std::size_t slot,
+                             std::string_view statistic);
+
+// Each word read as a script integer: leading white space, an optional sign,
+// the digits up to the first other byte, wrapping at 32 bits; 0 without
+// digits.
+std::vector<std::int32_t> parse_int_value(const std::vector<std::string>& words);
 
 }  // namespace kr::engine

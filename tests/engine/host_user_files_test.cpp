@@ -3,12 +3,17 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "assets/asset_index.h"
 #include "engine/host.h"
+#include "gameplay/server_state.h"
 #include "shell/banlist.h"
 #include "shell/hiscores.h"
 #include "shell/progress.h"
@@ -24,6 +29,11 @@ namespace kr::engine {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::optional<shell::SettingValue> value_of(const shell::Vars& vars, std::string_view key) {
+    const shell::SettingValue* value = shell::find_setting_value(vars, key);
+    return value ? std::optional<shell::SettingValue>(*value) : std::nullopt;
+}
 
 class HostUserFilesTest : public test::TempDirTest {
 protected:
@@ -282,6 +292,132 @@ TEST_F(HostUserFilesTest, ShutDownKeepsADamagedSettingsFileAndDropsEndedBans) {
     const auto bans = shell::read_banlist_file(read(user() / "banlist.ron"));
     ASSERT_TRUE(bans.ok()) << bans.error();
     EXPECT_TRUE(bans->bans.empty());
+}
+
+TEST_F(HostUserFilesTest, CountingThePlayStartsAtOneAndKeepsTheUnlockOnceSet) {
+    auto host = create();
+    ASSERT_TRUE(host);
+    bump_play_count(*host);
+    EXPECT_TRUE(host->legacy_front_end);
+    EXPECT_EQ(host->cursor_name, "DefaultCursor");
+    EXPECT_EQ(value_of(host->vars, "player.play_count"),
+              shell::SettingValue(shell::FloatForm{1.0f}));
+    EXPECT_EQ(value_of(host->vars, "player.unlock_baby_boss"),
+              shell::SettingValue(shell::IntForm{1}));
+
+    // The next run: the count goes on, an unlock the user turned off stays off.
+    shell::set_setting_value(host->vars, "player.unlock_baby_boss",
+                             shell::SettingValue(shell::IntForm{0}));
+    bump_play_count(*host);
+    EXPECT_EQ(value_of(host->vars, "player.play_count"),
+              shell::SettingValue(shell::FloatForm{2.0f}));
+    EXPECT_EQ(value_of(host->vars, "player.unlock_baby_boss"),
+              shell::SettingValue(shell::IntForm{0}));
+}
+
+TEST(HostSettings, TheTankSettingIsAnIntegerOnlyForAPlainUnsignedNumber) {
+    using V = shell::SettingValue;
+    struct Case {
+        const char* text;
+        V value;
+    };
+    const Case cases[] = {
+        {"12", V(shell::IntForm{12})},
+        {"+12", V(shell::IntForm{12})},
+        {"007", V(shell::IntForm{7})},
+        // The unsigned bits kept in the signed integer.
+        {"4294967295", V(shell::IntForm{-1})},
+        {"4294967296", V(shell::FloatForm{4294967296.0f})},
+        {"-3", V(shell::FloatForm{-3.0f})},
+        {"1.5", V(shell::FloatForm{1.5f})},
+        {"2e1", V(shell::FloatForm{20.0f})},
+        {"Tiger", V(shell::TextForm{"Tiger"})},
+        {" 5", V(shell::TextForm{" 5"})},
+        {"5 ", V(shell::TextForm{"5 "})},
+        {"+", V(shell::TextForm{"+"})},
+        {"-", V(shell::TextForm{"-"})},
+        {"", V(shell::TextForm{""})},
+        {"0x10", V(shell::TextForm{"0x10"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parse_tank_setting(c.text), c.value);
+    }
+    EXPECT_TRUE(std::holds_alternative<shell::FloatForm>(parse_tank_setting("inf").v));
+    EXPECT_TRUE(std::holds_alternative<shell::FloatForm>(parse_tank_setting("NaN").v));
+}
+
+TEST(HostSettings, TheBotRosterHasOneSlotForEachNumberBelowMaxBots) {
+    struct Case {
+        const char* max_bots;
+        std::size_t slots;
+    };
+    const Case cases[] = {
+        {"3", 3}, {"2.5", 3}, {"0", 0}, {"-1", 0}, {"abc", 0}, {"", 0}, {"1e30", kMaxBotSlots},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.max_bots);
+        shell::Vars settings;
+        shell::set_setting_string(settings, "server.bot.0", "Tiger");
+        if (*c.max_bots != '\0') {
+            shell::set_setting_string(settings, "server.max_bots", c.max_bots);
+        }
+        EXPECT_EQ(read_bot_slots(settings).size(), c.slots);
+    }
+    shell::Vars settings;
+    shell::set_setting_string(settings, "server.max_bots", "2");
+    shell::set_setting_string(settings, "server.bot.1", "Tiger");
+    shell::set_setting_string(settings, "server.bot_name.1", "Rex");
+    shell::set_setting_string(settings, "server.bot_team.1", "Red");
+    const auto slots = read_bot_slots(settings);
+    ASSERT_EQ(slots.size(), 2u);
+    EXPECT_EQ(slots[0], gameplay::new_bot_slot("", "", ""));
+    EXPECT_EQ(slots[1], gameplay::new_bot_slot("Tiger", "Rex", "Red"));
+}
+
+TEST(HostSettings, APlayerStatisticReadsBackPlainOrAsDashes) {
+    shell::Vars roster = shell::new_roster();
+    shell::Vars settings;
+    ASSERT_TRUE(shell::create_player(roster, "Ace", settings).ok());
+    EXPECT_EQ(player_stat_text(roster, 0, "cmissions"), "---");
+    shell::record_game_stats(roster, 4, 2);
+    EXPECT_EQ(player_stat_text(roster, 0, "cmissions"), "1");
+    EXPECT_EQ(player_stat_text(roster, 3, "cmissions"), "---");
+}
+
+TEST(HostSettings, IntegerWordsReadAsScriptIntegers) {
+    EXPECT_EQ(parse_int_value({"  12abc", "-7", "   ", "x", "4294967297", "+3"}),
+              (std::vector<std::int32_t>{12, -7, 0, 0, 1, 3}));
+}
+
+TEST_F(HostUserFilesTest, APreferencesFileMergesAsSettingsOrAsAnEarlierGameScript) {
+    auto host = create();
+    ASSERT_TRUE(host);
+    fs::create_directories(dir_ / "assets" / "prefs");
+    // An earlier-game script in the asset store, Latin-1.
+    write(dir_ / "assets" / "prefs" / "old.cs",
+          "$pref::Player::Name = \"Ren\xE9\";\n$pref::Video::maxFps = 60;\n");
+    // A settings.ron text on disk only.
+    shell::Vars saved;
+    shell::set_setting_string(saved, "server.name", "Den");
+    const auto text =
+        shell::render_settings_file(shell::vars_to_settings(saved), shell::kSettingsHeader);
+    ASSERT_TRUE(text.ok()) << text.error();
+    write(dir_ / "new.ron", *text);
+    const assets::AssetIndex index = assets::build_asset_index(dir_ / "assets", user(), {});
+
+    load_prefs_file(*host, index, "prefs/old.cs");
+    EXPECT_EQ(shell::get_setting_string(host->vars, "player.name"), "Ren\xC3\xA9");
+    EXPECT_EQ(value_of(host->vars, "video.max_fps"), shell::SettingValue(shell::IntForm{60}));
+    load_prefs_file(*host, index, (dir_ / "new.ron").string());
+    EXPECT_EQ(shell::get_setting_string(host->vars, "server.name"), "Den");
+    EXPECT_EQ(shell::get_setting_string(host->vars, "player.name"), "Ren\xC3\xA9");
+
+    const std::size_t before = host->vars.entries.size();
+    load_prefs_file(*host, index, "prefs/none.cs");
+    EXPECT_EQ(lines_from(*host, "Missing file: "),
+              std::vector<std::string>{"2 Missing file: prefs/none.cs"});
+    EXPECT_EQ(host->vars.entries.size(), before);
 }
 
 }  // namespace
