@@ -186,6 +186,13 @@ struct HostContext {
     bool ban_list_loaded = false;
     // The mouse cursor's name, set when the boot counts the play.
     std::string cursor_name;
+    // For the window code: the vertical-sync flag, whether the video options
+    // changed, and the window size and full-screen switch the options last
+    // asked for (always 32 bits per pixel).
+    bool vsync = false;
+    bool video_settings_changed = false;
+    std::optional<DisplayMode> requested_video_mode;
+    bool requested_full_screen = false;
 };
 
 // The system name HostHooks::platform_name gives: "linux", "windows",

@@ -16,6 +16,7 @@
 #include "shell/banlist.h"
 #include "shell/legacy.h"
 #include "shell/roster.h"
+#include "shell/setting_keys.h"
 #include "shell/settings_convert.h"
 #include "shell/settings_file.h"
 #include "shell/settings_record.h"
@@ -294,6 +295,83 @@ std::string player_stat_text(const shell::Vars& roster, std::size_t slot,
     return shell::read_player_stat(
         shell::roster_slot_scrambler(slot),
         shell::get_setting_string(roster, shell::roster_slot_key(statistic, slot)));
+}
+
+namespace {
+
+shell::SettingsBatchEntry preset_int(std::string_view key, std::int32_t value) {
+    shell::SettingsBatchEntry entry;
+    entry.kind = shell::kBatchKindInt;
+    entry.number.as_int = value;
+    entry.key = std::string(key);
+    return entry;
+}
+
+shell::SettingsBatchEntry preset_float(std::string_view key, float value) {
+    shell::SettingsBatchEntry entry;
+    entry.kind = shell::kBatchKindFloat;
+    entry.number.as_float = value;
+    entry.key = std::string(key);
+    return entry;
+}
+
+// The detail presets, one list per level, in the order they are stored.
+std::vector<shell::SettingsBatchEntry> detail_preset(int level) {
+    switch (level) {
+        case 0:
+            return {preset_int("terrain.screen_error", 10),
+                    preset_float("shapes.detail_adjust", 0.8f),
+                    preset_int("shapes.skip_render_dls", 1),
+                    preset_float("shapes.shadow_detail", 0.0f),
+                    preset_int("opengl.mip_reduction", 1),
+                    preset_int("opengl.sky_mip_reduction", 1),
+                    preset_float("particle.detail_adjust", 0.6f),
+                    preset_int("terrain.use_small", 1),
+                    preset_int("terrain.tex_detail", 1)};
+        case 1:
+            return {preset_int("terrain.screen_error", 4),
+                    preset_float("shapes.detail_adjust", 0.9f),
+                    preset_int("shapes.skip_render_dls", 0),
+                    preset_float("shapes.shadow_detail", 0.5f),
+                    preset_int("opengl.mip_reduction", 0),
+                    preset_int("opengl.sky_mip_reduction", 0),
+                    preset_float("particle.detail_adjust", 0.8f),
+                    preset_int("terrain.use_small", 1),
+                    preset_int("terrain.tex_detail", 0)};
+        default:
+            return {
+                preset_int("terrain.screen_error", 3),   preset_int("shapes.detail_adjust", 1),
+                preset_int("shapes.skip_render_dls", 0), preset_float("shapes.shadow_detail", 0.5f),
+                preset_int("opengl.mip_reduction", 0),   preset_int("opengl.sky_mip_reduction", 0),
+                preset_int("particle.detail_adjust", 1), preset_int("terrain.use_small", 0),
+                preset_int("terrain.tex_detail", 0)};
+    }
+}
+
+float lenient_f32(const shell::Vars& vars, std::string_view key) {
+    return static_cast<float>(game::parse_number_lenient(shell::get_setting_string(vars, key)));
+}
+
+}  // namespace
+
+void apply_audio_settings(HostContext& host) {
+    const shell::Vars options = host.vars;
+    const double level =
+        game::parse_number_lenient(shell::get_setting_string(options, "video.detail_level"));
+    if (level == 0.0 || level == 1.0 || level == 2.0) {
+        shell::set_settings_batch(host.vars, detail_preset(static_cast<int>(level)));
+    }
+    if (host.audio) {
+        host.audio->set_channel_volume(4, lenient_f32(options, "audio.music_volume"));
+        host.audio->set_channel_volume(2, lenient_f32(options, "audio.sound_volume"));
+        host.audio->set_listener_gain(1, lenient_f32(options, "audio.master_volume"));
+    }
+    host.vsync = shell::get_vsync(options);
+    host.video_settings_changed = true;
+    const shell::SimResolution size = shell::get_sim_resolution(options);
+    host.requested_video_mode = DisplayMode{size.width, size.height};
+    host.requested_full_screen = shell::get_window_mode(options) != shell::WindowMode::Windowed;
+    save_settings(host);
 }
 
 std::vector<std::int32_t> parse_int_value(const std::vector<std::string>& words) {

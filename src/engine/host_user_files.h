@@ -110,6 +110,13 @@ std::vector<gameplay::BotSlot> read_bot_slots(const shell::Vars& settings);
 std::string player_stat_text(const shell::Vars& roster, std::size_t slot,
                              std::string_view statistic);
 
+// The options screen's apply, read from a copy of the settings taken first:
+// the detail preset of "video.detail_level" (exactly 0, 1 or 2; any other
+// value stores none), the music (channel 4) and sound (channel 2) volumes
+// and the master gain, the vertical-sync flag, the window size and mode
+// requested from the window code, then settings.ron.
+void apply_audio_settings(HostContext& host);
+
 // Each word read as a script integer: leading white space, an optional sign,
 // the digits up to the first other byte, wrapping at 32 bits; 0 without
 // digits.

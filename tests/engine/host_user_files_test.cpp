@@ -18,10 +18,12 @@
 #include "shell/hiscores.h"
 #include "shell/progress.h"
 #include "shell/roster.h"
+#include "shell/setting_keys.h"
 #include "shell/settings_convert.h"
 #include "shell/settings_file.h"
 #include "shell/settings_record.h"
 #include "shell/vars.h"
+#include "support/recording_audio.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
 
@@ -39,13 +41,13 @@ class HostUserFilesTest : public test::TempDirTest {
 protected:
     fs::path user() const { return dir_ / "user"; }
 
-    std::unique_ptr<HostContext> create() {
+    std::unique_ptr<HostContext> create(std::unique_ptr<audio::AudioBackend> audio = nullptr) {
         fs::create_directories(dir_ / "assets" / "missions");
         HostStartOptions options;
         options.assets = dir_ / "assets";
         options.user_dir = user();
         options.console_echo = false;
-        auto host = host_create(options, nullptr);
+        auto host = host_create(options, std::move(audio));
         if (!host) {
             ADD_FAILURE() << host.error();
             return nullptr;
@@ -418,6 +420,63 @@ TEST_F(HostUserFilesTest, APreferencesFileMergesAsSettingsOrAsAnEarlierGameScrip
     EXPECT_EQ(lines_from(*host, "Missing file: "),
               std::vector<std::string>{"2 Missing file: prefs/none.cs"});
     EXPECT_EQ(host->vars.entries.size(), before);
+}
+
+TEST_F(HostUserFilesTest, ApplyingTheOptionsStoresTheDetailPresetInTableOrder) {
+    auto host = create();
+    ASSERT_TRUE(host);
+    shell::set_setting_string(host->vars, "video.detail_level", "1");
+    apply_audio_settings(*host);
+    using V = shell::SettingValue;
+    const std::vector<std::pair<std::string, V>> expected = {
+        {"terrain.screen_error", V(shell::IntForm{4})},
+        {"shapes.detail_adjust", V(shell::FloatForm{0.9f})},
+        {"shapes.skip_render_dls", V(shell::IntForm{0})},
+        {"shapes.shadow_detail", V(shell::FloatForm{0.5f})},
+        {"opengl.mip_reduction", V(shell::IntForm{0})},
+        {"opengl.sky_mip_reduction", V(shell::IntForm{0})},
+        {"particle.detail_adjust", V(shell::FloatForm{0.8f})},
+        {"terrain.use_small", V(shell::IntForm{1})},
+        {"terrain.tex_detail", V(shell::IntForm{0})},
+    };
+    ASSERT_GE(host->vars.entries.size(), expected.size());
+    const std::size_t first = host->vars.entries.size() - expected.size();
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].first);
+        EXPECT_EQ(host->vars.entries[first + i].key, expected[i].first);
+        EXPECT_EQ(host->vars.entries[first + i].value, expected[i].second);
+    }
+}
+
+TEST_F(HostUserFilesTest, ADetailLevelOutsideThePresetsStillAppliesVolumesVideoAndSaves) {
+    auto recording = std::make_unique<test::RecordingAudio>();
+    test::RecordingAudio* audio = recording.get();
+    auto host = create(std::move(recording));
+    ASSERT_TRUE(host);
+    shell::set_setting_string(host->vars, "video.detail_level", "1.5");
+    shell::set_setting_string(host->vars, "audio.music_volume", "0.25");
+    shell::set_setting_string(host->vars, "audio.sound_volume", "0.5");
+    shell::set_setting_string(host->vars, "audio.master_volume", "0.75");
+    shell::set_sim_resolution(host->vars, 1024, 768);
+    shell::set_window_mode(host->vars, shell::WindowMode::Windowed);
+    shell::set_vsync(host->vars, true);
+    audio->calls.clear();
+
+    apply_audio_settings(*host);
+    EXPECT_FALSE(shell::find_setting_value(host->vars, "terrain.screen_error"));
+    EXPECT_EQ(
+        audio->calls_to("set_channel_volume"),
+        (std::vector<std::string>{"set_channel_volume(4, 0.25)", "set_channel_volume(2, 0.5)"}));
+    EXPECT_EQ(audio->calls_to("set_listener_gain"),
+              std::vector<std::string>{"set_listener_gain(1, 0.75)"});
+    EXPECT_TRUE(host->vsync);
+    EXPECT_TRUE(host->video_settings_changed);
+    EXPECT_EQ(host->requested_video_mode, (DisplayMode{1024, 768}));
+    EXPECT_FALSE(host->requested_full_screen);
+    const auto saved = shell::load_settings_file(read(user() / "settings.ron"));
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_EQ(shell::get_setting_string(shell::settings_to_vars(*saved), "audio.music_volume"),
+              "0.25");
 }
 
 }  // namespace
