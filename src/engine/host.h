@@ -266,9 +266,9 @@ void host_start_server(HostContext& host, gameplay::HostHooks& hooks, std::strin
 void leave_game(HostContext& host, gameplay::HostHooks& hooks);
 
 // The one shut-down routine. A booted host writes "Saving settings",
-// settings.ron and banlist.ron, closes the audio output and leaves the game;
-// every host then stops the server and closes the audio output again. A host
-// that never booted writes no files.
+// settings.ron and banlist.ron (without the bans that have ended), closes the
+// audio output and leaves the game; every host then stops the server and
+// closes the audio output again. A host that never booted writes no files.
 void shutdown_and_save(HostContext& host, gameplay::HostHooks& hooks);
 
 }  // namespace kr::engine
