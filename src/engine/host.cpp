@@ -119,19 +119,20 @@ net::NetTime host_session_time(const HostContext& host) {
 
 void stop_server(HostContext& host) {
     const net::NetTime now = host_session_time(host);
-    if (host.client) {
-        if (host.client->state() != net::ClientState::Idle) {
-            host.client->disconnect({net::DisconnectReason::Closed{"quit"}}, true, now);
+    if (host.session.client) {
+        if (host.session.client->state() != net::ClientState::Idle) {
+            host.session.client->disconnect({net::DisconnectReason::Closed{"quit"}}, true, now);
         }
-        host.client.reset();
+        host.session.client.reset();
     }
-    if (host.server) {
-        for (const std::uint32_t id : host.server->connection_ids()) {
-            host.server->disconnect(id, {net::DisconnectReason::Closed{"Server shut down"}}, now);
+    if (host.session.server) {
+        for (const std::uint32_t id : host.session.server->connection_ids()) {
+            host.session.server->disconnect(id, {net::DisconnectReason::Closed{"Server shut down"}},
+                                            now);
         }
         // An empty list sends every registered master its closing record.
-        host.server->set_master_servers({}, 0, now);
-        host.server.reset();
+        host.session.server->set_master_servers({}, 0, now);
+        host.session.server.reset();
     }
 }
 

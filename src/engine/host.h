@@ -17,8 +17,10 @@
 #include "audio/audio_backend.h"
 #include "engine/console_log.h"
 #include "engine/game.h"
+#include "engine/host_mission.h"
 #include "engine/host_timers.h"
 #include "engine/local_link.h"
+#include "engine/session.h"
 #include "gameplay/client_play.h"
 #include "gameplay/gameplay_data.h"
 #include "gameplay/host_hooks.h"
@@ -90,10 +92,9 @@ struct HostContext {
     // The menus' random mission pick.
     std::uint32_t random_pick_state = 1;
 
-    // The session tables of the connection layer are held beside these
-    // endpoints by the session block once it joins the host.
-    std::unique_ptr<net::NetServer> server;
-    std::unique_ptr<net::NetClient> client;
+    // The session layer: the remote players of this server, the server's
+    // port and endpoint, and the player's own session on a remote server.
+    SessionBlock session;
 
     // Present except while lent to the rules.
     std::optional<gameplay::ServerState> server_state;
@@ -141,7 +142,7 @@ struct HostContext {
 
     // Game side: the running world and the mission it was built from.
     std::optional<Game> game;
-    std::optional<LoadedMission> mission;
+    HostMission mission;
 
     // The legacy screen to show when the game is left.
     std::uint8_t return_screen = kNoScreen;

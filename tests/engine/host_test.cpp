@@ -100,8 +100,8 @@ TEST_F(HostTest, ANewHostHoldsTheStartValues) {
     EXPECT_EQ(host->game_args, (std::vector<std::string>{"-dedicated", "x"}));
     EXPECT_EQ(host->interpolation, 1.0f);
     EXPECT_FALSE(host->booted);
-    EXPECT_FALSE(host->server);
-    EXPECT_FALSE(host->client);
+    EXPECT_FALSE(host->session.server);
+    EXPECT_FALSE(host->session.client);
     EXPECT_EQ(host->platform_name, host_platform_name());
 #if defined(__linux__)
     EXPECT_EQ(host->platform_name, "linux");
@@ -257,7 +257,7 @@ TEST_F(HostTest, ShutDownTellsEveryRemoteClientServerShutDownAndDropsTheEndpoint
     const auto server_address = net::SocketAddress::v4(10, 0, 0, 1, 28000);
     net::NetServerConfig config;
     config.build = 77;
-    host->server = std::make_unique<net::NetServer>(
+    host->session.server = std::make_unique<net::NetServer>(
         std::make_unique<test::MemoryTransport>(network, server_address), config, 7);
 
     std::vector<std::unique_ptr<net::NetClient>> clients;
@@ -272,14 +272,14 @@ TEST_F(HostTest, ShutDownTellsEveryRemoteClientServerShutDownAndDropsTheEndpoint
         for (auto& client : clients) {
             client->poll(now);
         }
-        host->server->poll(now);
-        for (const net::ServerEvent& event : host->server->take_events()) {
+        host->session.server->poll(now);
+        for (const net::ServerEvent& event : host->session.server->take_events()) {
             if (const auto* r = std::get_if<net::ServerEvent::ConnectionRequest>(&event.detail)) {
-                (void)host->server->accept_pending(r->pending_id, now);
+                (void)host->session.server->accept_pending(r->pending_id, now);
             }
         }
     }
-    ASSERT_EQ(host->server->connection_count(), 3u);
+    ASSERT_EQ(host->session.server->connection_count(), 3u);
     for (auto& client : clients) {
         ASSERT_EQ(client->state(), net::ClientState::Connected);
         client->take_events();
@@ -291,8 +291,8 @@ TEST_F(HostTest, ShutDownTellsEveryRemoteClientServerShutDownAndDropsTheEndpoint
     shutdown_and_save(*host, hooks);
     EXPECT_TRUE(fs::exists(user() / "settings.ron"));
     EXPECT_TRUE(fs::exists(user() / "banlist.ron"));
-    EXPECT_FALSE(host->server);
-    EXPECT_FALSE(host->client);
+    EXPECT_FALSE(host->session.server);
+    EXPECT_FALSE(host->session.client);
     for (auto& client : clients) {
         client->poll(now);
         std::string reason;
@@ -309,7 +309,7 @@ TEST_F(HostTest, StopServerWithoutEndpointsDoesNothing) {
     auto host = create();
     ASSERT_TRUE(host);
     stop_server(*host);
-    EXPECT_FALSE(host->server);
+    EXPECT_FALSE(host->session.server);
 }
 
 // Records each step the tick hands out, in one log shared with the menus'
