@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "assets/asset_index.h"
 #include "assets/data/registry.h"
 #include "assets/mod_overlay.h"
 #include "audio/audio_backend.h"
@@ -30,6 +32,7 @@
 #include "net/server.h"
 #include "platform/result.h"
 #include "shell/banlist.h"
+#include "shell/mission_catalog.h"
 #include "shell/user_files.h"
 #include "shell/vars.h"
 
@@ -83,6 +86,28 @@ inline constexpr std::uint8_t kNoScreen = 255;
 
 // The rules' generator starts here on every new host.
 inline constexpr std::uint32_t kRulesRandomStart = 0x5208dd0d;
+
+// A tank the rules made before the world of the loaded mission exists; the
+// host's mission step moves it into the world under its id.
+struct PendingObject {
+    std::string definition;
+    std::string position;
+    std::string rotation;
+    std::string ai_definition;
+    std::string team;
+    std::string name;
+    std::uint32_t owner_kind = 0;
+    std::uint32_t owner_id = 0;
+    gameplay::ObjectId id = 0;
+};
+
+// What the rules last handed over of the match: the players with a
+// connection, the bots and the team names.
+struct MatchLists {
+    std::vector<gameplay::PlayerId> clients;
+    std::vector<gameplay::PlayerId> bots;
+    std::vector<gameplay::TeamNamePair> teams;
+};
 
 struct HostContext {
     // Settings and players: filled by the boot script.
@@ -140,9 +165,24 @@ struct HostContext {
     // Client side: the HUD, the delayed actions and the message lines.
     gameplay::ClientPlay client_play;
 
+    // The asset store (the asset directory with the mods and the user's
+    // files laid over it) and the map list built from it.
+    assets::AssetIndex assets;
+    shell::MissionCatalog catalog;
+
     // Game side: the running world and the mission it was built from.
     std::optional<Game> game;
     HostMission mission;
+    TankKinds tank_kinds;
+    // Tanks made before the world is current, in order, and the next id to
+    // reserve for one.
+    std::vector<PendingObject> pending_objects;
+    std::uint32_t pending_counter = 1;
+
+    // What the rules keep in the host between their calls.
+    std::vector<gameplay::ScaleRow> scale_table;
+    MatchLists match_lists;
+    std::map<gameplay::PlayerId, std::string> player_texts;
 
     // The legacy screen to show when the game is left.
     std::uint8_t return_screen = kNoScreen;
