@@ -1,0 +1,245 @@
+#include "engine/host_hooks_impl.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "assets/asset_index.h"
+#include "engine/host.h"
+#include "engine/host_session.h"
+#include "engine/lending.h"
+#include "engine/local_link.h"
+#include "gameplay/server_state.h"
+#include "support/recording_audio.h"
+
+namespace kr::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Stands in for the menus and the client's receiver: it answers each
+// phase of a mission load as the client does and asks for its tank once the
+// mission starts.
+struct MenuSink : HostEventSink {
+    HostContext* host = nullptr;
+    std::vector<ConnectionEvent> events;
+    std::vector<gameplay::GameMessage> messages;
+    void connection_event(const ConnectionEvent& event) override { events.push_back(event); }
+    void local_message(const gameplay::GameMessage& message) override {
+        messages.push_back(message);
+        if (const auto* m = std::get_if<gameplay::MissionStartPhase1>(&message)) {
+            send_client_command(*host, gameplay::MissionStartPhaseAck{1, m->mission_counter});
+        } else if (const auto* m2 = std::get_if<gameplay::MissionStartPhase2>(&message)) {
+            send_client_command(*host, gameplay::MissionStartPhaseAck{2, m2->mission_counter});
+        } else if (const auto* m3 = std::get_if<gameplay::MissionStartPhase3>(&message)) {
+            send_client_command(*host, gameplay::MissionStartPhaseAck{3, m3->mission_counter});
+        } else if (std::holds_alternative<gameplay::MissionStart>(message)) {
+            send_client_command(*host, gameplay::SpawnPlayer{});
+        }
+    }
+    template <typename M>
+    std::size_t count_messages() const {
+        std::size_t n = 0;
+        for (const gameplay::GameMessage& m : messages) {
+            n += std::holds_alternative<M>(m) ? 1 : 0;
+        }
+        return n;
+    }
+    std::size_t count(std::uint32_t kind) const {
+        std::size_t n = 0;
+        for (const ConnectionEvent& e : events) {
+            n += e.kind() == kind ? 1 : 0;
+        }
+        return n;
+    }
+};
+
+TEST(HostRulesHooksText, PortRequestsAndTankSettings) {
+    struct PortCase {
+        const char* text;
+        std::uint16_t port;
+    };
+    const PortCase kPorts[] = {{"  -5", 0}, {"70000", 65535},    {"123abc", 123},
+                               {"   ", 0},  {"\t+28000", 28000}, {"", 0}};
+    for (const PortCase& c : kPorts) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parse_port_request(c.text), c.port);
+    }
+    EXPECT_EQ(parse_tank_setting("3"), shell::SettingValue(shell::IntForm{3}));
+    EXPECT_EQ(parse_tank_setting("+3"), shell::SettingValue(shell::IntForm{3}));
+    EXPECT_EQ(parse_tank_setting("2.5"), shell::SettingValue(shell::FloatForm{2.5f}));
+    EXPECT_EQ(parse_tank_setting("-1"), shell::SettingValue(shell::FloatForm{-1.0f}));
+    EXPECT_EQ(parse_tank_setting("Scout"), shell::SettingValue(shell::TextForm{"Scout"}));
+}
+
+TEST(HostRulesHooksObjects, ATankMadeBeforeTheWorldKeepsWhatTheRulesSet) {
+    HostContext host;
+    host.console.echo = false;
+    auto data = std::make_shared<gameplay::GameplayData>();
+    gameplay::TankEntry tank;
+    tank.name = "Scout";
+    data->tanks.entries.push_back(tank);
+    data->tanks.index.emplace("Scout", 0);
+    host.gameplay_data = data;
+    HostRulesHooks hooks(host);
+
+    const auto id = hooks.spawn_tank(0, gameplay::kOwnerPlayer, 4);
+    ASSERT_TRUE(id);
+    EXPECT_EQ(*id, 1u);
+    EXPECT_EQ(hooks.spawn_tank(0, 0, 0), 2u);
+    hooks.set_tank_name(*id, "Ace");
+    hooks.set_tank_team(*id, "Green");
+    hooks.set_object_transform(*id, "1 2 3 0 0 1 90");
+    ASSERT_EQ(host.pending_objects.size(), 2u);
+    const PendingObject& p = host.pending_objects[0];
+    EXPECT_EQ(p.name, "Ace");
+    EXPECT_EQ(p.team, "Green");
+    EXPECT_EQ(p.owner_id, 4u);
+    EXPECT_EQ(hooks.object_transform(*id), "1 2 3 0 0 1 90");
+    EXPECT_TRUE(hooks.object_exists(*id));
+    EXPECT_EQ(hooks.object_def_index(*id), 0u);
+    // Without a current world nothing is found by name.
+    EXPECT_FALSE(hooks.find_object_by_name("Ace"));
+
+    host.pending_objects[1].definition.clear();
+    EXPECT_FALSE(hooks.object_def_index(2));
+
+    hooks.remove_object(*id);
+    EXPECT_FALSE(hooks.object_exists(*id));
+    EXPECT_EQ(hooks.spawn_tank(0, 0, 0), 3u);
+}
+
+TEST(HostRulesHooksSettings, SettingsTimersAndTheConsole) {
+    HostContext host;
+    host.console.echo = false;
+    HostRulesHooks hooks(host);
+    hooks.set_setting(gameplay::SettingKey::player_tank, "3");
+    ASSERT_NE(shell::find_setting_value(host.vars, "player.tank"), nullptr);
+    EXPECT_EQ(*shell::find_setting_value(host.vars, "player.tank"),
+              shell::SettingValue(shell::IntForm{3}));
+    hooks.set_setting(gameplay::SettingKey::max_players, "8");
+    EXPECT_EQ(hooks.get_setting(gameplay::SettingKey::max_players), "8");
+
+    const std::uint32_t timer = hooks.schedule_event(100);
+    EXPECT_NE(timer, 0u);
+    EXPECT_TRUE(host_timer_due(host.timers, timer));
+    hooks.cancel_event(timer);
+    hooks.cancel_event(timer);
+    EXPECT_FALSE(host_timer_due(host.timers, timer));
+
+    hooks.console_print("one");
+    hooks.console_error("two");
+    ASSERT_EQ(host.console.lines.size(), 2u);
+    EXPECT_EQ(host.console.lines[1].level, 2);
+
+    hooks.set_port_request("  -5");
+    EXPECT_EQ(host.session.requested_port, 0);
+    hooks.list_on_master();
+    EXPECT_TRUE(host.session.list_on_master);
+    hooks.unlist_from_master();
+    EXPECT_FALSE(host.session.list_on_master);
+    hooks.set_player_text(3, "a");
+    hooks.set_player_text(3, "b");
+    EXPECT_EQ(host.player_texts.at(3), "b");
+}
+
+// The development asset set as tools/content/dev_asset_dir.sh lays it out:
+// the built-in files with the stand-ins over them.
+class HostRulesHooksBuiltin : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        root_ = new fs::path(fs::temp_directory_path() /
+                             ("kr_host_hooks_" + std::to_string(static_cast<long>(::getpid()))));
+        fs::remove_all(*root_);
+        fs::create_directories(*root_ / "user");
+        const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+        fs::copy(KR_BUILTIN_DIR, *root_ / "assets", options);
+        fs::copy(KR_DEV_ASSETS_DIR, *root_ / "assets", options);
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        fs::remove_all(*root_, ec);
+        delete root_;
+        root_ = nullptr;
+    }
+
+    HostRulesHooksBuiltin() {
+        host.console.echo = false;
+        auto audio = std::make_unique<test::RecordingAudio>();
+        host.audio = std::move(audio);
+        host.asset_dir = *root_ / "assets";
+        host.assets = assets::build_asset_index(host.asset_dir, *root_ / "user", {});
+        host.server_state = gameplay::new_server_state();
+        host.client_side = &sink;
+        sink.host = &host;
+        shell::set_setting_value(host.vars, "server.display_on_master", shell::TextForm{"never"});
+        // Only the loopback addresses: nothing off this machine can join.
+        host.session.fixed_port = 0;
+        host.session.transport_factory =
+            [](std::uint16_t port) -> Result<std::unique_ptr<net::Transport>> {
+            KR_TRY(pair, net::bind_udp_sockets(port, net::BindScope::Loopback));
+            return std::unique_ptr<net::Transport>(std::move(*pair));
+        };
+        // What the boot does: the game data, kept across missions.
+        hooks.reload_game_data();
+        for (assets::DefRegistryEntry& entry : host.defs.entries) {
+            entry.permanent = true;
+        }
+    }
+
+    static fs::path* root_;
+    HostContext host;
+    HostRulesHooks hooks{host};
+    MenuSink sink;
+};
+
+fs::path* HostRulesHooksBuiltin::root_ = nullptr;
+
+TEST_F(HostRulesHooksBuiltin, TheLocalPlayerJoinsABuiltInMissionAndPassesTheLoadPhases) {
+    ASSERT_TRUE(hooks.mission_exists("missions/kr1_5.ron"));
+    EXPECT_FALSE(hooks.load_mission("missions/kr1_5.ron").empty());
+    ASSERT_FALSE(host.defs.entries.empty());
+
+    host_start_server(host, hooks, "missions/kr1_5.ron");
+    for (const ConsoleLine& line : host.console.lines) {
+        EXPECT_NE(line.level, 2) << line.text;
+    }
+    EXPECT_TRUE(hooks.has_mission());
+    ASSERT_TRUE(host.link.server_end);
+    const auto player = local_match_player(host);
+    ASSERT_TRUE(player);
+    EXPECT_EQ(hooks.player_address(*player_connection(host, *host.link.server_end)), "local");
+
+    HostParts parts(hooks);
+    for (int step = 0; step < 200; ++step) {
+        host_tick(host, hooks, parts);
+    }
+    for (const ConsoleLine& line : host.console.lines) {
+        EXPECT_NE(line.level, 2) << line.text;
+    }
+    // The download progress, then the objects, then the game.
+    EXPECT_EQ(sink.count(7), host.defs.entries.size());
+    EXPECT_EQ(sink.count(8), 1u);
+    EXPECT_EQ(sink.count(9), count_loadable_objects(host));
+    EXPECT_GT(sink.count(9), 0u);
+    EXPECT_TRUE(host.link.mission_sent.contains(*host.link.server_end));
+    EXPECT_EQ(sink.count_messages<gameplay::MissionStartPhase2>(), 1u);
+    EXPECT_EQ(sink.count_messages<gameplay::MissionStartPhase3>(), 1u);
+    EXPECT_EQ(sink.count_messages<gameplay::MissionStart>(), 1u);
+    // Its tank, made before the world exists, is what it controls; it is in
+    // the game, and the menus heard so after the objects.
+    const auto control = host.link.control_objects.find(*host.link.server_end);
+    ASSERT_NE(control, host.link.control_objects.end());
+    EXPECT_TRUE(hooks.object_exists(control->second));
+    EXPECT_TRUE(host.link.entered.contains(*host.link.server_end));
+    ASSERT_EQ(sink.count(1), 1u);
+    EXPECT_EQ(sink.events.back().kind(), 1u);
+}
+
+}  // namespace
+}  // namespace kr::engine
