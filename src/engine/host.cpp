@@ -4,6 +4,8 @@
 #include <string>
 #include <system_error>
 
+#include "assets/layout.h"
+#include "engine/asset_setup.h"
 #include "engine/lending.h"
 #include "engine/local_link.h"
 #include "engine/user_data.h"
@@ -74,6 +76,18 @@ Result<std::unique_ptr<HostContext>> host_create(const HostStartOptions& options
     }
     for (const std::string& problem : imported.problems) {
         console_log(host->console, 1, "user data: " + problem);
+    }
+
+    // The asset store the rules' mission and data operations read through.
+    if (options.user_dir) {
+        AssetSetup setup = setup_mods(options.assets, *options.user_dir,
+                                      assets::mods_directories(*options.user_dir));
+        host->assets = std::move(setup.index);
+        for (const std::string& line : setup.mod_lines) {
+            console_log(host->console, 0, line);
+        }
+    } else {
+        host->assets = assets::build_asset_index(options.assets, {}, {});
     }
 
     host->audio = std::move(audio);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/asset_index.h"
 #include "engine/lending.h"
 #include "engine/local_link.h"
 #include "gameplay/client_play.h"
@@ -82,6 +83,18 @@ TEST_F(HostTest, AnAssetDirectoryWithoutAMissionsFolderIsRefusedWithTheDirectory
     }
     // Nothing was started in the user folder.
     EXPECT_FALSE(fs::exists(user() / "logs"));
+}
+
+TEST_F(HostTest, ANewHostReadsThroughTheAssetStoreWithTheUsersFilesOverIt) {
+    make_assets();
+    write(assets() / "missions" / "a.ron", "base");
+    fs::create_directories(user() / "missions");
+    write(user() / "missions" / "b.ron", "own");
+    const auto host = create();
+    ASSERT_TRUE(host);
+    EXPECT_EQ(assets::read_asset_file(host->assets, "missions/a.ron"), "base");
+    EXPECT_EQ(assets::read_asset_file(host->assets, "missions/b.ron"), "own");
+    EXPECT_FALSE(assets::asset_exists(host->assets, "missions/c.ron"));
 }
 
 TEST_F(HostTest, ANewHostHoldsTheStartValues) {
