@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "assets/asset_index.h"
+#include "assets/layout.h"
+#include "assets/mods.h"
 #include "engine/console_log.h"
 #include "gameplay/fingerprint.h"
+#include "platform/ascii.h"
+#include "platform/file_read.h"
 
 namespace kr::engine {
 
@@ -34,6 +40,49 @@ void send_one(HostContext& host, ClientId id, SessionMessage message) {
 }
 
 }  // namespace
+
+std::uint64_t mission_fingerprint(const HostContext& host, std::string_view mission) {
+    assets::Fnv1a64 hash;
+    if (const auto bytes = assets::read_asset_file(host.assets, mission)) {
+        hash.feed(*bytes);
+    }
+    std::vector<std::string> references;
+    if (host.mission.loaded) {
+        for (const auto& [number, record] : host.mission.loaded->objects) {
+            const bool prop = equals_ignore_ascii_case(record.class_name, "prop");
+            if (!prop && !equals_ignore_ascii_case(record.class_name, "terrain")) {
+                continue;
+            }
+            const std::string_view key = prop ? "shape" : "terrain_file";
+            std::string value;
+            for (const auto& [field, text] : record.fields) {
+                if (equals_ignore_ascii_case(field, key)) {
+                    value = text;
+                }
+            }
+            references.push_back(std::move(value));
+        }
+    }
+    std::sort(references.begin(), references.end());
+    references.erase(std::unique(references.begin(), references.end()), references.end());
+    const std::filesystem::path root = host.assets.asset_root;
+    const std::filesystem::path base = root / std::filesystem::path(mission).parent_path();
+    for (const std::string& reference : references) {
+        hash.feed(to_ascii_lower(reference));
+        const auto joined = assets::join_asset_path(root, base, reference);
+        if (!joined) {
+            continue;
+        }
+        const auto resolved = assets::resolve_asset_path(*joined);
+        if (!resolved) {
+            continue;
+        }
+        if (const auto bytes = platform::read_whole_file(*resolved)) {
+            hash.feed(*bytes);
+        }
+    }
+    return hash.value;
+}
 
 bool is_remote_client(const HostContext& host, ClientId id) {
     return host.session.clients.contains(id);
@@ -94,9 +143,8 @@ void send_load_phase1_to(HostContext& host, ClientId id, std::string_view missio
 void send_load_phase2_to(HostContext& host, ClientId id, std::string_view mission) {
     host.link.mission_sent.insert(id);
     if (is_remote_client(host, id)) {
-        // The fingerprint of the mission's files is the client's check of
-        // the join; until it is computed here the client is sent none.
-        send_one(host, id, session::MissionInfo{std::string(mission), 0});
+        send_one(host, id,
+                 session::MissionInfo{std::string(mission), mission_fingerprint(host, mission)});
         check_entered(host, id);
         return;
     }

@@ -26,6 +26,12 @@ std::optional<ClientId> connection_of_player(const HostContext& host, gameplay::
 // The session message that carries a copy of the rules' message.
 SessionMessage clone_server_message(const gameplay::GameMessage& message);
 
+// The fingerprint a joining client compares: FNV-1a 64 over the mission
+// file's bytes, then, for each distinct prop shape and terrain file the
+// loaded mission names (sorted by bytes), its lower-cased text and the bytes
+// of the file it resolves to beside the mission.
+std::uint64_t mission_fingerprint(const HostContext& host, std::string_view mission);
+
 // Queues the message on a remote client's connection.
 void send_server_message_remote(HostContext& host, ClientId id,
                                 const gameplay::GameMessage& message);

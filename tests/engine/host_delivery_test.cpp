@@ -1,5 +1,7 @@
 #include "engine/host_delivery.h"
 
+#include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <variant>
@@ -7,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/asset_index.h"
+#include "assets/mods.h"
 #include "engine/host.h"
 #include "gameplay/gameplay_data.h"
 #include "support/recording_audio.h"
+#include "support/temp_dir.h"
 
 namespace kr::engine {
 namespace {
@@ -146,6 +151,43 @@ TEST_F(HostDeliveryTest, SoundsPlayHereExceptForARemotePlayer) {
     EXPECT_EQ(audio->calls_to("play_profile").size(), 2u);
     ASSERT_FALSE(host.console.lines.empty());
     EXPECT_EQ(host.console.lines.back().text, "sound 2 is not in the sound table");
+}
+
+class MissionFingerprintTest : public test::TempDirTest {};
+
+TEST_F(MissionFingerprintTest, CoversTheMissionFileThenEachReferencedFileOnceInByteOrder) {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir_ / "missions");
+    write(dir_ / "missions" / "m.ron", "MISSION");
+    write(dir_ / "missions" / "rock.dts", "ROCK");
+    HostContext host;
+    host.assets = assets::build_asset_index(dir_, dir_ / "user", {});
+
+    const auto fnv = [](std::initializer_list<std::string_view> parts) {
+        assets::Fnv1a64 hash;
+        for (const std::string_view part : parts) {
+            hash.feed(part);
+        }
+        return hash.value;
+    };
+    EXPECT_EQ(mission_fingerprint(host, "missions/m.ron"), fnv({"MISSION"}));
+    EXPECT_EQ(mission_fingerprint(host, "missions/none.ron"), fnv({}));
+
+    LoadedMission loaded;
+    const auto object = [](std::string cls, std::string key, std::string value) {
+        assets::FieldRecord record;
+        record.class_name = std::move(cls);
+        record.fields.emplace_back(std::move(key), std::move(value));
+        return record;
+    };
+    loaded.objects.emplace_back(1, object("Prop", "shape", "./rock.dts"));
+    loaded.objects.emplace_back(2, object("prop", "Shape", "./rock.dts"));  // the same text once
+    loaded.objects.emplace_back(3, object("Terrain", "terrain_file", "./Gone.ter"));
+    loaded.objects.emplace_back(4, object("Item", "shape", "./skipped.dts"));
+    host.mission.loaded = loaded;
+    // "./Gone.ter" sorts before "./rock.dts"; a missing file adds its text only.
+    EXPECT_EQ(mission_fingerprint(host, "missions/m.ron"),
+              fnv({"MISSION", "./gone.ter", "./rock.dts", "ROCK"}));
 }
 
 }  // namespace
