@@ -121,13 +121,19 @@ void deliver_to_client(HostContext& host, ClientId id, const gameplay::GameMessa
 
 void send_load_phase1_to(HostContext& host, ClientId id, std::string_view mission_counter) {
     if (is_remote_client(host, id)) {
-        // The mods check of the join travels with the game data once the
-        // client side checks them; the definitions are compared by digest.
+        // The client checks its mods first, then the definitions by digest.
+        session::GameMods mods;
+        for (const assets::ModRecord& mod : host.assets.mods) {
+            if (mod.affects_gameplay) {
+                mods.mods.push_back({mod.name, mod.version, mod.fingerprint});
+            }
+        }
         const gameplay::DefinitionFingerprint fingerprint =
             gameplay::definition_fingerprint(host.defs);
-        send_one(host, id,
-                 session::LoadData{std::string(mission_counter), host.used_data_names,
-                                   fingerprint.digest, fingerprint.count});
+        const SessionMessage messages[] = {
+            std::move(mods), session::LoadData{std::string(mission_counter), host.used_data_names,
+                                               fingerprint.digest, fingerprint.count}};
+        host_send_session_message(host.session, id, messages);
         return;
     }
     if (const std::optional<ClientId> other = other_local_end(host, id)) {

@@ -114,6 +114,7 @@ TEST_F(HostSessionLoopback, ARemotePlayerJoinsAMultiplayerGameAndIsSentTheMissio
     net::TextTable table;
     bool connected = false;
     bool acked = false;
+    bool mods_seen = false;
     std::optional<session::LoadData> load_data;
     const auto deadline = std::chrono::steady_clock::now() + kSocketWait;
     while (!load_data && std::chrono::steady_clock::now() < deadline) {
@@ -143,6 +144,11 @@ TEST_F(HostSessionLoopback, ARemotePlayerJoinsAMultiplayerGameAndIsSentTheMissio
                               net::QueueResult::Queued);
                     acked = true;
                 }
+            } else if (std::holds_alternative<session::GameMods>(*decoded)) {
+                // The mods come first; the dev assets have none.
+                EXPECT_FALSE(load_data);
+                EXPECT_TRUE(std::get<session::GameMods>(*decoded).mods.empty());
+                mods_seen = true;
             } else if (const auto* data = std::get_if<session::LoadData>(&*decoded)) {
                 load_data = *data;
             }
@@ -158,6 +164,7 @@ TEST_F(HostSessionLoopback, ARemotePlayerJoinsAMultiplayerGameAndIsSentTheMissio
     EXPECT_TRUE(connected);
     EXPECT_TRUE(acked);
     ASSERT_TRUE(load_data);
+    EXPECT_TRUE(mods_seen);
     EXPECT_EQ(load_data->definition_count, gameplay::definition_fingerprint(host.defs).count);
     EXPECT_FALSE(load_data->used_files.empty());
 
