@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/mods.h"
 #include "engine/host.h"
+#include "engine/host_delivery.h"
 #include "engine/lending.h"
 #include "engine/session.h"
 #include "engine/session_message.h"
@@ -89,7 +91,7 @@ constexpr auto kSocketWait = std::chrono::seconds(10);
 
 using HostSessionLoopback = test::DevAssetHost;
 
-TEST_F(HostSessionLoopback, ARemotePlayerJoinsAMultiplayerGameAndIsSentTheMissionLoad) {
+TEST_F(HostSessionLoopback, ARemotePlayerJoinsAMultiplayerGameAndIsSentTheGameDataAndTheMission) {
     hooks.set_setting(gameplay::SettingKey::max_players, "8");
     lend_server_state_or_stop(host, hooks,
                               [](gameplay::ServerState& state, gameplay::HostHooks& h) {
@@ -108,16 +110,23 @@ TEST_F(HostSessionLoopback, ARemotePlayerJoinsAMultiplayerGameAndIsSentTheMissio
                              session_now(host.session))
                     .ok());
 
-    // The host ticks as the game does; the client answers phase 1 of the
-    // mission load as soon as the rules send it.
+    // The host ticks as the game does; the client answers each step of the
+    // mission load as soon as it comes.
     HostParts parts(hooks);
     net::TextTable table;
+    net::TextTable out;
+    const auto send = [&](const SessionMessage& m) {
+        ASSERT_EQ(client.connection()->queue_message(0, encode_session_message(m, out),
+                                                     session_now(host.session)),
+                  net::QueueResult::Queued);
+    };
+    std::optional<session::MissionInfo> mission_info;
     bool connected = false;
     bool acked = false;
     bool mods_seen = false;
     std::optional<session::LoadData> load_data;
     const auto deadline = std::chrono::steady_clock::now() + kSocketWait;
-    while (!load_data && std::chrono::steady_clock::now() < deadline) {
+    while (!mission_info && std::chrono::steady_clock::now() < deadline) {
         host_tick(host, hooks, parts);
         client.poll(session_now(host.session));
         for (auto& event : client.take_events()) {
@@ -136,13 +145,12 @@ TEST_F(HostSessionLoopback, ARemotePlayerJoinsAMultiplayerGameAndIsSentTheMissio
             if (const auto* game = std::get_if<session::Game>(&*decoded)) {
                 if (const auto* phase = std::get_if<gameplay::MissionStartPhase1>(&game->message)) {
                     EXPECT_EQ(phase->mission_name, "missions/kr1_5.ron");
-                    net::TextTable out;
-                    const auto ack = encode_session_message(
-                        session::Command{gameplay::MissionStartPhaseAck{1, phase->mission_counter}},
-                        out);
-                    ASSERT_EQ(client.connection()->queue_message(0, ack, session_now(host.session)),
-                              net::QueueResult::Queued);
+                    send(session::Command{
+                        gameplay::MissionStartPhaseAck{1, phase->mission_counter}});
                     acked = true;
+                } else if (const auto* two =
+                               std::get_if<gameplay::MissionStartPhase2>(&game->message)) {
+                    send(session::Command{gameplay::MissionStartPhaseAck{2, two->mission_counter}});
                 }
             } else if (std::holds_alternative<session::GameMods>(*decoded)) {
                 // The mods come first; the dev assets have none.
@@ -151,6 +159,9 @@ TEST_F(HostSessionLoopback, ARemotePlayerJoinsAMultiplayerGameAndIsSentTheMissio
                 mods_seen = true;
             } else if (const auto* data = std::get_if<session::LoadData>(&*decoded)) {
                 load_data = *data;
+                send(session::LoadDataAck{data->phase});
+            } else if (const auto* info = std::get_if<session::MissionInfo>(&*decoded)) {
+                mission_info = *info;
             }
         }
         if (auto* connection = client.connection()) {
@@ -167,6 +178,11 @@ TEST_F(HostSessionLoopback, ARemotePlayerJoinsAMultiplayerGameAndIsSentTheMissio
     EXPECT_TRUE(mods_seen);
     EXPECT_EQ(load_data->definition_count, gameplay::definition_fingerprint(host.defs).count);
     EXPECT_FALSE(load_data->used_files.empty());
+    // Phase 2: the mission with the fingerprint the client checks.
+    ASSERT_TRUE(mission_info);
+    EXPECT_EQ(mission_info->path, "missions/kr1_5.ron");
+    EXPECT_EQ(mission_info->fingerprint, mission_fingerprint(host, "missions/kr1_5.ron"));
+    EXPECT_NE(mission_info->fingerprint, assets::Fnv1a64{}.value);
 
     // The rules know the player under its remote connection and its address.
     ASSERT_EQ(host.session.clients.size(), 1u);
