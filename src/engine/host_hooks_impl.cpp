@@ -273,7 +273,9 @@ std::string HostRulesHooks::player_address(gameplay::PlayerId player) {
         found != host_.session.clients.end()) {
         return peer_address_text(found->second.address);
     }
-    return host_.link.local_sessions.contains(*connection) ? "local" : "";
+    // A bound connection without a network peer is the client in this
+    // process.
+    return "local";
 }
 
 void HostRulesHooks::send_load_phase1(gameplay::PlayerId player, std::string_view mission_counter) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,8 +16,10 @@
 #include "engine/lending.h"
 #include "engine/local_link.h"
 #include "gameplay/server_state.h"
+#include "shell/banlist.h"
 #include "support/dev_asset_host.h"
 #include "support/recording_audio.h"
+#include "support/temp_dir.h"
 
 namespace kr::engine {
 namespace {
@@ -112,6 +115,29 @@ TEST(HostRulesHooksSettings, SettingsTimersAndTheConsole) {
     hooks.set_player_text(3, "a");
     hooks.set_player_text(3, "b");
     EXPECT_EQ(host.player_texts.at(3), "b");
+}
+
+class HostRulesHooksFiles : public test::TempDirTest {};
+
+TEST_F(HostRulesHooksFiles, ABanHoldsForItsTimeAndIsSaved) {
+    HostContext host;
+    host.console.echo = false;
+    host.user_dir = dir_;
+    HostRulesHooks hooks(host);
+    const auto before = std::chrono::duration_cast<std::chrono::seconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    hooks.ban_player("Ace", "IP:10.0.0.7:28000", "60");
+    hooks.ban_player("Bob", "IP:10.0.0.8:28000", "  -5");
+    ASSERT_EQ(host.bans.bans.size(), 2u);
+    EXPECT_EQ(host.bans.bans[0].guid, "Ace");
+    EXPECT_GE(host.bans.bans[0].until, before + 60);
+    EXPECT_LE(host.bans.bans[0].until, before + 62);
+    EXPECT_GE(host.bans.bans[1].until, before);
+    EXPECT_LE(host.bans.bans[1].until, before + 2);
+    const auto saved = shell::read_banlist_file(read(dir_ / "banlist.ron"));
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_EQ(*saved, host.bans);
 }
 
 TEST_F(HostRulesHooksBuiltin, TheLocalPlayerJoinsABuiltInMissionAndPassesTheLoadPhases) {
