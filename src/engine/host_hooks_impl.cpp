@@ -17,9 +17,11 @@
 #include "engine/local_link.h"
 #include "engine/session.h"
 #include "engine/world_objects.h"
+#include "game/fields.h"
 #include "game/flags.h"
 #include "game/fmt.h"
 #include "game/map_objects.h"
+#include "game/params.h"
 #include "game/transform_text.h"
 #include "game/world.h"
 #include "gameplay/hud_state.h"
@@ -618,21 +620,44 @@ void HostRulesHooks::switch_object_def(gameplay::ObjectId object, std::uint16_t 
     }
 }
 
-void HostRulesHooks::set_object_def_a(gameplay::ObjectId object, std::uint16_t tank_def) {
-    const std::string name = entry_name(data_of(host_).tanks, tank_def, "tank definition");
-    if (PendingObject* p = pending(object)) {
-        p->definition = name;
+namespace {
+
+// A pending object takes the name as its definition. In the world only a
+// power-up spot can change its kind: the world has no way yet to give a
+// tank or another object a new definition, so those keep theirs.
+void set_object_def_for_rules(HostContext& host, PendingObject* pending, gameplay::ObjectId object,
+                              const std::string& name) {
+    if (pending != nullptr) {
+        pending->definition = name;
+        return;
     }
-    // A live object keeps its definition: changing the kind of an object in
-    // the world is not something the world offers yet.
+    if (!host.game) {
+        return;
+    }
+    gameplay::ObjectEntry* entry = gameplay::object_entry(host.game->registry, object);
+    if (entry == nullptr || entry->kind != gameplay::kMapObjectLink) {
+        return;
+    }
+    game::MapObject* spot = game::find_map_object(host.game->world, entry->handle);
+    const auto record = game::record_field_map(host.game->fields, name);
+    if (spot == nullptr || !record || !std::holds_alternative<game::PowerUp>(spot->kind)) {
+        return;
+    }
+    spot->kind =
+        game::PowerUp{std::make_shared<const game::PowerUpParams>(game::power_up_params(*record))};
+    entry->def_name = name;
+}
+
+}  // namespace
+
+void HostRulesHooks::set_object_def_a(gameplay::ObjectId object, std::uint16_t tank_def) {
+    set_object_def_for_rules(host_, pending(object), object,
+                             entry_name(data_of(host_).tanks, tank_def, "tank definition"));
 }
 
 void HostRulesHooks::set_object_def_b(gameplay::ObjectId object, std::uint16_t power_up) {
-    const std::string name = entry_name(data_of(host_).power_ups, power_up, "power-up");
-    if (PendingObject* p = pending(object)) {
-        p->definition = name;
-    }
-    // As above for a live object.
+    set_object_def_for_rules(host_, pending(object), object,
+                             entry_name(data_of(host_).power_ups, power_up, "power-up"));
 }
 
 namespace {

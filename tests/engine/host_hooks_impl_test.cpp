@@ -11,10 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "assets/asset_index.h"
+#include "assets/layout.h"
+#include "engine/game.h"
 #include "engine/host.h"
 #include "engine/host_session.h"
 #include "engine/lending.h"
 #include "engine/local_link.h"
+#include "game/fields.h"
 #include "gameplay/server_state.h"
 #include "shell/banlist.h"
 #include "support/dev_asset_host.h"
@@ -179,6 +182,56 @@ TEST_F(HostRulesHooksBuiltin, TheLocalPlayerJoinsABuiltInMissionAndPassesTheLoad
     EXPECT_TRUE(host.link.entered.contains(*host.link.server_end));
     ASSERT_EQ(sink.count(1), 1u);
     EXPECT_EQ(sink.events.back().kind(), 1u);
+}
+
+TEST_F(HostRulesHooksBuiltin, InTheWorldOfTheLoadedMissionTanksArePlacedAndPowerUpsChangeKind) {
+    host_start_server(host, hooks, "missions/kr1_5.ron");
+    ASSERT_TRUE(host.mission.loaded);
+    game::FieldsStore fields = game::new_fields_store();
+    game::rebuild_fields_store(fields, host.defs, std::nullopt);
+    const std::string root = assets::path_to_text(host.asset_dir);
+    Result<Game> built = load_mission_into_world(root, root + "/missions", *host.mission.loaded,
+                                                 std::move(fields), 1);
+    ASSERT_TRUE(built.ok()) << built.error();
+    host.game = std::move(built).value();
+    ASSERT_TRUE(world_is_current(host));
+
+    const gameplay::GameplayData& data = hooks.game_data();
+    const auto heavy = data.tanks.find("GoldHeavyTank");
+    ASSERT_TRUE(heavy);
+    const auto tank = hooks.spawn_tank(*heavy, gameplay::kOwnerPlayer, 7);
+    ASSERT_TRUE(tank);
+    EXPECT_TRUE(host.pending_objects.empty());
+    hooks.set_tank_name(*tank, "Ace");
+    hooks.set_tank_team(*tank, "Blue");
+    hooks.set_object_transform(*tank, "10 20 30");
+    EXPECT_EQ(hooks.object_def_index(*tank), heavy);
+    // The world stands the tank on the terrain at that point.
+    EXPECT_EQ(hooks.object_transform(*tank).rfind("10 20 ", 0), 0u)
+        << hooks.object_transform(*tank);
+    const gameplay::ObjectEntry* entry = gameplay::object_entry(host.game->registry, *tank);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->player, 7u);
+    EXPECT_EQ(entry->team, 2u);
+    EXPECT_FALSE(hooks.tank_is_destroyed(*tank));
+
+    // The mission's power-up spots, and a second kind for one of them.
+    std::optional<gameplay::ObjectId> spot;
+    for (const auto& [id, e] : host.game->registry.entries) {
+        if (e.kind == gameplay::kMapObjectLink && data.power_ups.find(e.def_name)) {
+            spot = id;
+            break;
+        }
+    }
+    ASSERT_TRUE(spot);
+    ASSERT_GE(data.power_ups.entries.size(), 2u);
+    const std::uint16_t before = *hooks.object_def_index_b(*spot);
+    const std::uint16_t other = before == 0 ? 1 : 0;
+    hooks.set_object_def_b(*spot, other);
+    EXPECT_EQ(hooks.object_def_index_b(*spot), other);
+
+    hooks.remove_object(*tank);
+    EXPECT_FALSE(hooks.object_exists(*tank));
 }
 
 }  // namespace
