@@ -153,6 +153,33 @@ TEST_F(HostDeliveryTest, SoundsPlayHereExceptForARemotePlayer) {
     EXPECT_EQ(host.console.lines.back().text, "sound 2 is not in the sound table");
 }
 
+TEST_F(HostDeliveryTest, AResetRemotePlayerStartsItsLoadAfreshOnTheSameConnection) {
+    SessionClient record;
+    record.connection = 5;
+    record.loaded = true;
+    record.missed_ticks = 3;
+    record.snapshot_count = 9;
+    host.session.clients[kRemote] = record;
+    host.link.mission_sent.insert(kRemote);
+    host.link.entered.insert(kRemote);
+
+    reset_connection_load(host, kRemote);
+    const SessionClient& fresh = host.session.clients.at(kRemote);
+    EXPECT_EQ(fresh.connection, 5u);
+    EXPECT_FALSE(fresh.loaded);
+    EXPECT_EQ(fresh.missed_ticks, 0u);
+    EXPECT_EQ(fresh.snapshot_count, 0u);
+    EXPECT_FALSE(host.link.mission_sent.contains(kRemote));
+    EXPECT_FALSE(host.link.entered.contains(kRemote));
+
+    // A remote player enters once sent the mission with a tank, and nothing
+    // is queued for the local link.
+    host.link.control_objects[kRemote] = 4;
+    send_load_phase2_to(host, kRemote, "missions/a.ron");
+    EXPECT_TRUE(host.link.entered.contains(kRemote));
+    EXPECT_TRUE(host.link.events.empty());
+}
+
 class MissionFingerprintTest : public test::TempDirTest {};
 
 TEST_F(MissionFingerprintTest, CoversTheMissionFileThenEachReferencedFileOnceInByteOrder) {
