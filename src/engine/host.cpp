@@ -5,6 +5,8 @@
 #include <string>
 #include <system_error>
 
+#include "assets/layout.h"
+#include "engine/asset_setup.h"
 #include "engine/host_user_files.h"
 #include "engine/lending.h"
 #include "engine/local_link.h"
@@ -79,6 +81,18 @@ Result<std::unique_ptr<HostContext>> host_create(const HostStartOptions& options
         console_log(host->console, 1, "user data: " + problem);
     }
 
+    // The asset store the rules' mission and data operations read through.
+    if (options.user_dir) {
+        AssetSetup setup = setup_mods(options.assets, *options.user_dir,
+                                      assets::mods_directories(*options.user_dir));
+        host->assets = std::move(setup.index);
+        for (const std::string& line : setup.mod_lines) {
+            console_log(host->console, 0, line);
+        }
+    } else {
+        host->assets = assets::build_asset_index(options.assets, {}, {});
+    }
+
     host->audio = std::move(audio);
     host->random_pick_state = random_pick_seed(unix_time_ns());
     host->server_state = gameplay::new_server_state();
@@ -122,19 +136,20 @@ net::NetTime host_session_time(const HostContext& host) {
 
 void stop_server(HostContext& host) {
     const net::NetTime now = host_session_time(host);
-    if (host.client) {
-        if (host.client->state() != net::ClientState::Idle) {
-            host.client->disconnect({net::DisconnectReason::Closed{"quit"}}, true, now);
+    if (host.session.client) {
+        if (host.session.client->state() != net::ClientState::Idle) {
+            host.session.client->disconnect({net::DisconnectReason::Closed{"quit"}}, true, now);
         }
-        host.client.reset();
+        host.session.client.reset();
     }
-    if (host.server) {
-        for (const std::uint32_t id : host.server->connection_ids()) {
-            host.server->disconnect(id, {net::DisconnectReason::Closed{"Server shut down"}}, now);
+    if (host.session.server) {
+        for (const std::uint32_t id : host.session.server->connection_ids()) {
+            host.session.server->disconnect(id, {net::DisconnectReason::Closed{"Server shut down"}},
+                                            now);
         }
         // An empty list sends every registered master its closing record.
-        host.server->set_master_servers({}, 0, now);
-        host.server.reset();
+        host.session.server->set_master_servers({}, 0, now);
+        host.session.server.reset();
     }
 }
 

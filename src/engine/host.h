@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -12,13 +13,16 @@
 #include <utility>
 #include <vector>
 
+#include "assets/asset_index.h"
 #include "assets/data/registry.h"
 #include "assets/mod_overlay.h"
 #include "audio/audio_backend.h"
 #include "engine/console_log.h"
 #include "engine/game.h"
+#include "engine/host_mission.h"
 #include "engine/host_timers.h"
 #include "engine/local_link.h"
+#include "engine/session.h"
 #include "gameplay/client_play.h"
 #include "gameplay/gameplay_data.h"
 #include "gameplay/host_hooks.h"
@@ -29,6 +33,7 @@
 #include "platform/result.h"
 #include "shell/banlist.h"
 #include "shell/hiscores.h"
+#include "shell/mission_catalog.h"
 #include "shell/progress.h"
 #include "shell/roster.h"
 #include "shell/solo_run.h"
@@ -86,6 +91,28 @@ inline constexpr std::uint8_t kNoScreen = 255;
 // The rules' generator starts here on every new host.
 inline constexpr std::uint32_t kRulesRandomStart = 0x5208dd0d;
 
+// A tank the rules made before the world of the loaded mission exists; the
+// host's mission step moves it into the world under its id.
+struct PendingObject {
+    std::string definition;
+    std::string position;
+    std::string rotation;
+    std::string ai_definition;
+    std::string team;
+    std::string name;
+    std::uint32_t owner_kind = 0;
+    std::uint32_t owner_id = 0;
+    gameplay::ObjectId id = 0;
+};
+
+// What the rules last handed over of the match: the players with a
+// connection, the bots and the team names.
+struct MatchLists {
+    std::vector<gameplay::PlayerId> clients;
+    std::vector<gameplay::PlayerId> bots;
+    std::vector<gameplay::TeamNamePair> teams;
+};
+
 struct HostContext {
     // Settings and players: filled by the boot script.
     shell::Vars vars;
@@ -94,10 +121,9 @@ struct HostContext {
     // The menus' random mission pick.
     std::uint32_t random_pick_state = 1;
 
-    // The session tables of the connection layer are held beside these
-    // endpoints by the session block once it joins the host.
-    std::unique_ptr<net::NetServer> server;
-    std::unique_ptr<net::NetClient> client;
+    // The session layer: the remote players of this server, the server's
+    // port and endpoint, and the player's own session on a remote server.
+    SessionBlock session;
 
     // Present except while lent to the rules.
     std::optional<gameplay::ServerState> server_state;
@@ -143,9 +169,24 @@ struct HostContext {
     // Client side: the HUD, the delayed actions and the message lines.
     gameplay::ClientPlay client_play;
 
+    // The asset store (the asset directory with the mods and the user's
+    // files laid over it) and the map list built from it.
+    assets::AssetIndex assets;
+    shell::MissionCatalog catalog;
+
     // Game side: the running world and the mission it was built from.
     std::optional<Game> game;
-    std::optional<LoadedMission> mission;
+    HostMission mission;
+    TankKinds tank_kinds;
+    // Tanks made before the world is current, in order, and the next id to
+    // reserve for one.
+    std::vector<PendingObject> pending_objects;
+    std::uint32_t pending_counter = 1;
+
+    // What the rules keep in the host between their calls.
+    std::vector<gameplay::ScaleRow> scale_table;
+    MatchLists match_lists;
+    std::map<gameplay::PlayerId, std::string> player_texts;
 
     // The legacy screen to show when the game is left.
     std::uint8_t return_screen = kNoScreen;

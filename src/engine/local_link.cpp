@@ -166,11 +166,11 @@ std::size_t count_loadable_objects(const HostContext& host) {
         "Terrain",       "Sky",        "Sun",      "MissionArea", "Prop",
         "MissionMarker", "SpawnPoint", "WayPoint", "PowerUp",     "Boost",
         "Volcano",       "Flag",       "Tank",     "Camera",      "Projectile"};
-    if (!host.mission) {
+    if (!host.mission.loaded) {
         return 0;
     }
     std::size_t count = 0;
-    for (const auto& [number, record] : host.mission->objects) {
+    for (const auto& [number, record] : host.mission.loaded->objects) {
         for (const std::string_view kind : kLoadable) {
             if (equals_ignore_ascii_case(record.class_name, kind)) {
                 ++count;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/asset_index.h"
 #include "engine/lending.h"
 #include "engine/local_link.h"
 #include "gameplay/client_play.h"
@@ -84,6 +85,18 @@ TEST_F(HostTest, AnAssetDirectoryWithoutAMissionsFolderIsRefusedWithTheDirectory
     EXPECT_FALSE(fs::exists(user() / "logs"));
 }
 
+TEST_F(HostTest, ANewHostReadsThroughTheAssetStoreWithTheUsersFilesOverIt) {
+    make_assets();
+    write(assets() / "missions" / "a.ron", "base");
+    fs::create_directories(user() / "missions");
+    write(user() / "missions" / "b.ron", "own");
+    const auto host = create();
+    ASSERT_TRUE(host);
+    EXPECT_EQ(assets::read_asset_file(host->assets, "missions/a.ron"), "base");
+    EXPECT_EQ(assets::read_asset_file(host->assets, "missions/b.ron"), "own");
+    EXPECT_FALSE(assets::asset_exists(host->assets, "missions/c.ron"));
+}
+
 TEST_F(HostTest, ANewHostHoldsTheStartValues) {
     const auto host = create({"-dedicated", "x"});
     ASSERT_TRUE(host);
@@ -100,8 +113,8 @@ TEST_F(HostTest, ANewHostHoldsTheStartValues) {
     EXPECT_EQ(host->game_args, (std::vector<std::string>{"-dedicated", "x"}));
     EXPECT_EQ(host->interpolation, 1.0f);
     EXPECT_FALSE(host->booted);
-    EXPECT_FALSE(host->server);
-    EXPECT_FALSE(host->client);
+    EXPECT_FALSE(host->session.server);
+    EXPECT_FALSE(host->session.client);
     EXPECT_EQ(host->platform_name, host_platform_name());
 #if defined(__linux__)
     EXPECT_EQ(host->platform_name, "linux");
@@ -257,7 +270,7 @@ TEST_F(HostTest, ShutDownTellsEveryRemoteClientServerShutDownAndDropsTheEndpoint
     const auto server_address = net::SocketAddress::v4(10, 0, 0, 1, 28000);
     net::NetServerConfig config;
     config.build = 77;
-    host->server = std::make_unique<net::NetServer>(
+    host->session.server = std::make_unique<net::NetServer>(
         std::make_unique<test::MemoryTransport>(network, server_address), config, 7);
 
     std::vector<std::unique_ptr<net::NetClient>> clients;
@@ -272,14 +285,14 @@ TEST_F(HostTest, ShutDownTellsEveryRemoteClientServerShutDownAndDropsTheEndpoint
         for (auto& client : clients) {
             client->poll(now);
         }
-        host->server->poll(now);
-        for (const net::ServerEvent& event : host->server->take_events()) {
+        host->session.server->poll(now);
+        for (const net::ServerEvent& event : host->session.server->take_events()) {
             if (const auto* r = std::get_if<net::ServerEvent::ConnectionRequest>(&event.detail)) {
-                (void)host->server->accept_pending(r->pending_id, now);
+                (void)host->session.server->accept_pending(r->pending_id, now);
             }
         }
     }
-    ASSERT_EQ(host->server->connection_count(), 3u);
+    ASSERT_EQ(host->session.server->connection_count(), 3u);
     for (auto& client : clients) {
         ASSERT_EQ(client->state(), net::ClientState::Connected);
         client->take_events();
@@ -291,8 +304,8 @@ TEST_F(HostTest, ShutDownTellsEveryRemoteClientServerShutDownAndDropsTheEndpoint
     shutdown_and_save(*host, hooks);
     EXPECT_TRUE(fs::exists(user() / "settings.ron"));
     EXPECT_TRUE(fs::exists(user() / "banlist.ron"));
-    EXPECT_FALSE(host->server);
-    EXPECT_FALSE(host->client);
+    EXPECT_FALSE(host->session.server);
+    EXPECT_FALSE(host->session.client);
     for (auto& client : clients) {
         client->poll(now);
         std::string reason;
@@ -309,7 +322,7 @@ TEST_F(HostTest, StopServerWithoutEndpointsDoesNothing) {
     auto host = create();
     ASSERT_TRUE(host);
     stop_server(*host);
-    EXPECT_FALSE(host->server);
+    EXPECT_FALSE(host->session.server);
 }
 
 // Records each step the tick hands out, in one log shared with the menus'

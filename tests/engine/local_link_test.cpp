@@ -214,7 +214,7 @@ TEST(LocalLinkCount, LoadableObjectsAreCountedByClassInAnyCase) {
         record.class_name = class_name;
         mission.objects.emplace_back(number++, std::move(record));
     }
-    host.mission = std::move(mission);
+    host.mission.loaded = std::move(mission);
     EXPECT_EQ(count_loadable_objects(host), 4u);
 }
 

@@ -1,0 +1,203 @@
+#include "engine/host_session.h"
+
+#include <utility>
+
+#include "engine/console_log.h"
+#include "engine/lending.h"
+#include "platform/file_read.h"
+#include "shell/banlist.h"
+#include "shell/vars.h"
+
+namespace kr::engine {
+
+ConnectionEvent to_connection_event(const ServerConnectionEvent& event) {
+    using Kind = ServerConnectionEvent::Kind;
+    switch (event.kind) {
+        case Kind::Connected:
+            return {ConnectionEvent::Connected{}};
+        case Kind::ServerTimedOut:
+            return {ConnectionEvent::ServerTimedOut{}};
+        case Kind::TimedOut:
+            return {ConnectionEvent::TimedOut{}};
+        case Kind::Dropped:
+            return {ConnectionEvent::Dropped{event.text}};
+        case Kind::Rejected:
+            return {ConnectionEvent::Rejected{event.text}};
+        case Kind::Failed:
+            return {ConnectionEvent::Failed{event.text}};
+    }
+    return {ConnectionEvent::Failed{event.text}};
+}
+
+std::string HostSession::setting(std::string_view key) {
+    return shell::get_setting_string(host_.vars, key);
+}
+
+void HostSession::log(std::uint8_t level, std::string_view text) {
+    console_log(host_.console, level, text);
+}
+
+void HostSession::load_ban_list() {
+    if (!host_.user_dir) {
+        return;
+    }
+    const auto text = platform::read_whole_file(*host_.user_dir / shell::kBanListFileName);
+    if (!text) {
+        // No file yet is the usual case of a first server.
+        return;
+    }
+    auto bans = shell::read_banlist_file(*text);
+    if (!bans) {
+        console_log(host_.console, 1, std::string(shell::kBanListFileName) + ": " + bans.error());
+        return;
+    }
+    host_.bans = std::move(*bans);
+}
+
+const shell::BanList& HostSession::ban_list() {
+    return host_.bans;
+}
+
+std::string HostSession::rules_connect_check(ClientId, std::string_view address_text) {
+    return engine::rules_connect_check(host_, hooks_, address_text);
+}
+
+void HostSession::rules_client_enters(ClientId id, const std::vector<std::string>& connect_texts) {
+    engine::rules_client_enters(host_, hooks_, id, connect_texts);
+}
+
+void HostSession::rules_drop_connection(ClientId id) {
+    engine::rules_drop_connection(host_, hooks_, id);
+}
+
+void HostSession::unbind_connection_player(ClientId id) {
+    engine::unbind_connection_player(host_, hooks_, id);
+}
+
+void HostSession::forget_connection(ClientId id) {
+    if (host_.link.client_end == id) {
+        host_.link.client_end.reset();
+    }
+    if (host_.link.server_end == id) {
+        host_.link.server_end.reset();
+    }
+    host_.link.control_objects.erase(id);
+    host_.link.mission_sent.erase(id);
+    host_.link.entered.erase(id);
+}
+
+void HostSession::queue_command(ClientId id, gameplay::ClientCommand command) {
+    queue_host_event(host_, HostEvent{HostEvent::Command{id, std::move(command)}, id});
+}
+
+void HostSession::queue_phase_one_ack(ClientId id, std::string phase) {
+    queue_host_event(host_, HostEvent{HostEvent::PhaseOneAck{id, std::move(phase)}, id});
+}
+
+void HostSession::queue_phase_three(ClientId id) {
+    queue_host_event(host_, HostEvent{HostEvent::PhaseThree{id}, id});
+}
+
+bool HostSession::read_client_input(std::span<const std::uint8_t>, ClientInput&) {
+    // The tank input coding belongs to the snapshot layer, which this build
+    // does not have yet: an input datagram cannot be read.
+    return false;
+}
+
+std::optional<std::uint32_t> HostSession::player_of(ClientId id) {
+    return player_connection(host_, id);
+}
+
+std::optional<ClientId> HostSession::local_server_end() {
+    return host_.link.server_end;
+}
+
+// The local score board is drawn by the client side, which reads the rules'
+// own records; the session layer's copies are not needed here.
+void HostSession::post_local_pings(const std::vector<session::PlayerPing>&) {}
+void HostSession::post_local_rows(const std::vector<std::array<std::uint32_t, 4>>&) {}
+
+bool HostSession::has_server_state() {
+    return host_.server_state.has_value();
+}
+
+// The rules keep no rows of their own yet, so there is never a change to
+// broadcast.
+bool HostSession::take_rows_changed() {
+    return false;
+}
+std::vector<std::array<std::uint32_t, 4>> HostSession::player_rows() {
+    return {};
+}
+
+void HostSession::queue_connection_event(ClientId own, const ServerConnectionEvent& event) {
+    queue_host_event(host_, HostEvent{HostEvent::Connection{to_connection_event(event)}, own});
+}
+
+void HostSession::queue_end_session(ClientId own) {
+    queue_host_event(host_, HostEvent{HostEvent::EndSession{own}, own});
+}
+
+void HostSession::queue_from_server(ClientId, SessionMessage) {
+    // The client's join checks and message receiver are not part of this
+    // build; what a remote server sends is dropped until they are.
+}
+
+// The client-side snapshot layer and prediction are not part of this build:
+// nothing is decoded and nothing predicted.
+void HostSession::receive_snapshot(std::span<const std::uint8_t>) {}
+void HostSession::match_predicted_shot(std::uint32_t, std::span<const std::uint8_t>) {}
+std::uint64_t HostSession::snapshots_decoded() {
+    return 0;
+}
+void HostSession::set_connection_lagging(ClientId, bool) {}
+PredictionCounters HostSession::prediction_counters() {
+    return {};
+}
+void HostSession::discard_client_session_state() {}
+
+namespace {
+
+// Until the snapshot layer exists no snapshot is built: the send pass only
+// carries the session messages queued on each connection.
+struct NoSnapshots final : SnapshotSource {
+    bool has_world() override { return false; }
+    std::uint32_t current_step() override { return 0; }
+    SnapshotOutput build_snapshot(ClientId, SessionClient&, std::uint16_t,
+                                  const std::vector<std::uint16_t>&) override {
+        return {};
+    }
+    void clear_pending_events() override {}
+    std::optional<std::vector<std::uint8_t>> client_input_datagram(std::uint16_t) override {
+        return std::nullopt;
+    }
+    void input_packets_acked(const std::vector<std::uint16_t>&) override {}
+};
+
+}  // namespace
+
+void HostParts::poll_connections(HostContext& host) {
+    HostSession session(host, hooks_);
+    session_poll(host.session, session);
+    session_poll_client(host.session, session, session_now(host.session));
+}
+
+bool HostParts::remote_session_live(const HostContext& host, ClientId id) {
+    return host.session.clients.contains(id);
+}
+
+// The scene's lighting and the solo campaign's ending are hosted by parts
+// this build does not have; their timers find nothing to finish.
+void HostParts::finish_loading_lighting(HostContext&) {}
+void HostParts::finish_solo_game(HostContext&) {}
+
+// The world step is run by the mission step of the host, which this build
+// does not have yet.
+void HostParts::game_step(HostContext&) {}
+
+void HostParts::send_network_output(HostContext& host) {
+    NoSnapshots source;
+    session_send(host.session, source);
+}
+
+}  // namespace kr::engine

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "assets/asset_index.h"
+#include "engine/host.h"
+#include "engine/host_hooks_impl.h"
+#include "engine/local_link.h"
+#include "gameplay/server_state.h"
+#include "net/transport.h"
+#include "shell/vars.h"
+#include "support/recording_audio.h"
+
+// A host over the development asset set with the real host interface of the
+// rules, and a stand-in for the local client's menus and message receiver.
+namespace kr::test {
+
+namespace fs = std::filesystem;
+
+// Stands in for the menus and the client's receiver: it answers each
+// phase of a mission load as the client does and asks for its tank once the
+// mission starts.
+struct MenuSink : engine::HostEventSink {
+    engine::HostContext* host = nullptr;
+    std::vector<engine::ConnectionEvent> events;
+    std::vector<gameplay::GameMessage> messages;
+    void connection_event(const engine::ConnectionEvent& event) override {
+        events.push_back(event);
+    }
+    void local_message(const gameplay::GameMessage& message) override {
+        messages.push_back(message);
+        if (const auto* m = std::get_if<gameplay::MissionStartPhase1>(&message)) {
+            engine::send_client_command(*host,
+                                        gameplay::MissionStartPhaseAck{1, m->mission_counter});
+        } else if (const auto* m2 = std::get_if<gameplay::MissionStartPhase2>(&message)) {
+            engine::send_client_command(*host,
+                                        gameplay::MissionStartPhaseAck{2, m2->mission_counter});
+        } else if (const auto* m3 = std::get_if<gameplay::MissionStartPhase3>(&message)) {
+            engine::send_client_command(*host,
+                                        gameplay::MissionStartPhaseAck{3, m3->mission_counter});
+        } else if (std::holds_alternative<gameplay::MissionStart>(message)) {
+            engine::send_client_command(*host, gameplay::SpawnPlayer{});
+        }
+    }
+    template <typename M>
+    std::size_t count_messages() const {
+        std::size_t n = 0;
+        for (const gameplay::GameMessage& m : messages) {
+            n += std::holds_alternative<M>(m) ? 1 : 0;
+        }
+        return n;
+    }
+    std::size_t count(std::uint32_t kind) const {
+        std::size_t n = 0;
+        for (const engine::ConnectionEvent& e : events) {
+            n += e.kind() == kind ? 1 : 0;
+        }
+        return n;
+    }
+};
+
+// The development asset set as tools/content/dev_asset_dir.sh lays it out:
+// the built-in files with the stand-ins over them.
+class DevAssetHost : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        root_ = new fs::path(fs::temp_directory_path() /
+                             ("kr_host_hooks_" + std::to_string(static_cast<long>(::getpid()))));
+        fs::remove_all(*root_);
+        fs::create_directories(*root_ / "user");
+        const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+        fs::copy(KR_BUILTIN_DIR, *root_ / "assets", options);
+        fs::copy(KR_DEV_ASSETS_DIR, *root_ / "assets", options);
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        fs::remove_all(*root_, ec);
+        delete root_;
+        root_ = nullptr;
+    }
+
+    DevAssetHost() {
+        host.console.echo = false;
+        auto audio = std::make_unique<test::RecordingAudio>();
+        host.audio = std::move(audio);
+        host.asset_dir = *root_ / "assets";
+        host.assets = assets::build_asset_index(host.asset_dir, *root_ / "user", {});
+        host.server_state = gameplay::new_server_state();
+        host.client_side = &sink;
+        sink.host = &host;
+        shell::set_setting_value(host.vars, "server.display_on_master", shell::TextForm{"never"});
+        // Only the loopback addresses: nothing off this machine can join.
+        host.session.fixed_port = 0;
+        host.session.transport_factory =
+            [](std::uint16_t port) -> Result<std::unique_ptr<net::Transport>> {
+            KR_TRY(pair, net::bind_udp_sockets(port, net::BindScope::Loopback));
+            return std::unique_ptr<net::Transport>(std::move(*pair));
+        };
+        // What the boot does: the game data, kept across missions.
+        hooks.reload_game_data();
+        for (assets::DefRegistryEntry& entry : host.defs.entries) {
+            entry.permanent = true;
+        }
+    }
+
+    static inline fs::path* root_ = nullptr;
+    engine::HostContext host;
+    engine::HostRulesHooks hooks{host};
+    MenuSink sink;
+};
+
+}  // namespace kr::test
