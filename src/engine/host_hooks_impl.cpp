@@ -13,6 +13,7 @@
 #include "engine/host_delivery.h"
 #include "engine/host_mission.h"
 #include "engine/host_session.h"
+#include "engine/host_user_files.h"
 #include "engine/lending.h"
 #include "engine/local_link.h"
 #include "engine/session.h"
@@ -130,39 +131,6 @@ std::uint16_t parse_port_request(std::string_view text) {
         return 0;
     }
     return static_cast<std::uint16_t>(std::min<std::uint32_t>(value, 65535));
-}
-
-shell::SettingValue parse_tank_setting(std::string_view text) {
-    std::string_view digits = text;
-    if (!digits.empty() && digits.front() == '+') {
-        digits.remove_prefix(1);
-    }
-    if (!digits.empty() &&
-        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        std::uint64_t value = 0;
-        const auto [end, error] =
-            std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        // The store's integers are signed 32-bit: a larger id is kept as a
-        // number all the same.
-        if (error == std::errc() && end == digits.data() + digits.size() &&
-            value <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-            return shell::IntForm{static_cast<std::int32_t>(value)};
-        }
-    }
-    std::size_t at = 0;
-    while (at < text.size() && is_blank(text[at])) {
-        ++at;
-    }
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-        ++at;
-    }
-    if (at < text.size() && text[at] == '.') {
-        ++at;
-    }
-    if (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-        return shell::FloatForm{static_cast<float>(game::parse_number_lenient(text))};
-    }
-    return shell::TextForm{std::string(text)};
 }
 
 bool world_is_current(const HostContext& host) {

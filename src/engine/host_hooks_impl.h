@@ -20,11 +20,6 @@ namespace kr::engine {
 // gives 0 and above 65535 gives 65535.
 std::uint16_t parse_port_request(std::string_view text);
 
-// The "player.tank" setting's value of a text: a plain unsigned decimal
-// (with an optional "+") that fits 32 bits as an integer, any other number
-// as a float, anything else as text.
-shell::SettingValue parse_tank_setting(std::string_view text);
-
 // Whether the world was built from the loaded mission.
 bool world_is_current(const HostContext& host);
 

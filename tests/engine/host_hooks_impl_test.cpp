@@ -15,6 +15,7 @@
 #include "engine/game.h"
 #include "engine/host.h"
 #include "engine/host_session.h"
+#include "engine/host_user_files.h"
 #include "engine/lending.h"
 #include "engine/local_link.h"
 #include "game/fields.h"
