@@ -9,13 +9,24 @@ kr_install_deps
 
 jobs=$(nproc)
 
+# CI starts from a fresh clone and reuses objects through the compiler cache
+# alone, so it removes each build tree once its tests have passed: the disk
+# then holds one tree at a time.
+done_with() {
+    if [ "${KR_CLEAN_AFTER:-0}" = 1 ]; then
+        rm -rf "$1"
+    fi
+}
+
 kr_build "$KR_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir "$KR_ROOT/build" -j "$jobs" --output-on-failure
+done_with "$KR_ROOT/build"
 
 if [ "${KR_SKIP_SANITIZE:-0}" != 1 ]; then
     kr_build "$KR_ROOT/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_SANITIZE=ON -DKR_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --test-dir "$KR_ROOT/build-asan" -j "$jobs" --output-on-failure
+    done_with "$KR_ROOT/build-asan"
 fi
 
 if [ "${KR_SKIP_FUZZ:-0}" != 1 ]; then
@@ -23,4 +34,5 @@ if [ "${KR_SKIP_FUZZ:-0}" != 1 ]; then
         -DCMAKE_CXX_COMPILER=clang++
     "$KR_ROOT/tools/fuzz_smoke.sh" "$KR_ROOT/build-fuzz/fuzz" "$KR_ROOT/fuzz/corpus" \
         "${KR_FUZZ_SECONDS:-10}"
+    done_with "$KR_ROOT/build-fuzz"
 fi
