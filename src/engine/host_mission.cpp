@@ -340,16 +340,21 @@ std::vector<gameplay::GroupMember> collect_group_placements(
     return out;
 }
 
+std::optional<std::vector<gameplay::GroupMember>> loaded_group_members(const LoadedMission& mission,
+                                                                       std::string_view name) {
+    const assets::FieldRecord* group = find_mission_object(mission.group, name);
+    if (group == nullptr || !is_group(*group)) {
+        return std::nullopt;
+    }
+    return collect_group_placements(group->children);
+}
+
 std::optional<std::vector<gameplay::GroupMember>> loaded_group_members(
     const std::optional<LoadedMission>& mission, std::string_view name) {
     if (!mission) {
         return std::nullopt;
     }
-    const assets::FieldRecord* group = find_mission_object(mission->group, name);
-    if (group == nullptr || !is_group(*group)) {
-        return std::nullopt;
-    }
-    return collect_group_placements(group->children);
+    return loaded_group_members(*mission, name);
 }
 
 std::optional<gameplay::ObjectId> add_tank_by_def(Game& game, TankKinds& kinds,

@@ -130,6 +130,8 @@ std::vector<gameplay::GroupMember> collect_group_placements(
 // The mission_group_members hook: the placements of the loaded mission's
 // group of that name; none without a loaded mission, or when the name finds
 // nothing or an object that is no group.
+std::optional<std::vector<gameplay::GroupMember>> loaded_group_members(const LoadedMission& mission,
+                                                                       std::string_view name);
 std::optional<std::vector<gameplay::GroupMember>> loaded_group_members(
     const std::optional<LoadedMission>& mission, std::string_view name);
 

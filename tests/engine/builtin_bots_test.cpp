@@ -25,6 +25,7 @@
 #include "platform/file_read.h"
 #include "support/bot_match.h"
 #include "support/builtin_registry.h"
+#include "support/dev_asset_dir.h"
 #include "support/loaded_mission.h"
 
 namespace kr::engine {
@@ -42,19 +43,9 @@ constexpr int kSettleSteps = 30;
 // out, made once for the whole suite.
 class BuiltinBots : public ::testing::TestWithParam<std::string> {
 protected:
-    static void SetUpTestSuite() {
-        // Named after the process, so that parallel runs never share it.
-        root_ = new fs::path(fs::temp_directory_path() /
-                             ("kr_builtin_bots_" + std::to_string(static_cast<long>(::getpid()))));
-        fs::remove_all(*root_);
-        fs::create_directories(*root_);
-        const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-        fs::copy(KR_BUILTIN_DIR, *root_, options);
-        fs::copy(KR_DEV_ASSETS_DIR, *root_, options);
-    }
+    static void SetUpTestSuite() { root_ = new fs::path(test::make_dev_asset_dir("builtin_bots")); }
     static void TearDownTestSuite() {
-        std::error_code ec;
-        fs::remove_all(*root_, ec);
+        test::remove_dev_asset_dir(*root_);
         delete root_;
         root_ = nullptr;
     }

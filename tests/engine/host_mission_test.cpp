@@ -27,6 +27,7 @@
 #include "gameplay/server_state.h"
 #include "platform/file_read.h"
 #include "platform/panic.h"
+#include "support/dev_asset_dir.h"
 #include "support/loaded_mission.h"
 #include "support/recording_audio.h"
 #include "support/temp_dir.h"
@@ -406,17 +407,11 @@ TEST(HostMissionLookups, GroupPlacementsListPointsAndSubgroupsInMemberOrder) {
 class HostMissionBuiltin : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        root_ = new fs::path(fs::temp_directory_path() /
-                             ("kr_host_mission_" + std::to_string(static_cast<long>(::getpid()))));
-        fs::remove_all(*root_);
+        root_ = new fs::path(test::make_dev_asset_dir("host_mission", "assets"));
         fs::create_directories(*root_ / "user");
-        const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-        fs::copy(KR_BUILTIN_DIR, *root_ / "assets", options);
-        fs::copy(KR_DEV_ASSETS_DIR, *root_ / "assets", options);
     }
     static void TearDownTestSuite() {
-        std::error_code ec;
-        fs::remove_all(*root_, ec);
+        test::remove_dev_asset_dir(*root_);
         delete root_;
         root_ = nullptr;
     }

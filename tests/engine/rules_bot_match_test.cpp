@@ -29,6 +29,7 @@
 #include "support/builtin_gameplay_data.h"
 #include "support/builtin_registry.h"
 #include "support/client_load.h"
+#include "support/dev_asset_dir.h"
 #include "support/loaded_mission.h"
 #include "support/world_host.h"
 
@@ -43,19 +44,8 @@ constexpr int kWarmUpSteps = 2813;  // 90 s, the longest first off time
 // The development asset directory is laid out once for every mission.
 class RulesBotMatch : public ::testing::TestWithParam<std::string> {
 protected:
-    static void SetUpTestSuite() {
-        root_ = fs::temp_directory_path() /
-                ("kr_rules_bot_match_" + std::to_string(static_cast<long>(::getpid())));
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-        const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-        fs::copy(KR_BUILTIN_DIR, root_, options);
-        fs::copy(KR_DEV_ASSETS_DIR, root_, options);
-    }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
+    static void SetUpTestSuite() { root_ = test::make_dev_asset_dir("rules_bot_match"); }
+    static void TearDownTestSuite() { test::remove_dev_asset_dir(root_); }
     static inline fs::path root_;
 };
 

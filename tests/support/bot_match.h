@@ -11,6 +11,7 @@
 
 #include "assets/data/registry.h"
 #include "engine/game.h"
+#include "engine/host_mission.h"
 #include "engine/world_objects.h"
 #include "game/bot.h"
 #include "game/fields.h"
@@ -42,56 +43,12 @@ inline constexpr std::string_view kBotTableTanks[] = {
     "BronzeMediumTank", "SilverHeavyTank",
 };
 
-namespace bot_match_detail {
-
-inline const assets::FieldRecord* find_mission_object(const assets::FieldRecord& record,
-                                                      std::string_view name) {
-    if (!record.name.empty() && equals_ignore_ascii_case(record.name, name)) {
-        return &record;
-    }
-    for (const assets::FieldRecord& child : record.children) {
-        if (const assets::FieldRecord* found = find_mission_object(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
-inline bool is_group(const assets::FieldRecord& record) {
-    return equals_ignore_ascii_case(record.class_name, "group");
-}
-
-// The transform text the host builds from a mission object's placement.
-inline std::string transform_of(const assets::FieldRecord& record) {
-    return game::join_transform_text(assets::find_field_value(record, "position").value_or(""),
-                                     assets::find_field_value(record, "rotation").value_or(""));
-}
-
-}  // namespace bot_match_detail
-
 // The members of the mission group of that name, in mission order, as the
 // host hands them to the rules; none when the mission has no group of that
 // name.
 inline std::optional<std::vector<gameplay::GroupMember>> spawn_group_members(
     const engine::LoadedMission& mission, std::string_view name) {
-    using namespace bot_match_detail;
-    const assets::FieldRecord* group = find_mission_object(mission.group, name);
-    if (group == nullptr || !is_group(*group)) {
-        return std::nullopt;
-    }
-    std::vector<gameplay::GroupMember> members;
-    for (const assets::FieldRecord& child : group->children) {
-        if (!is_group(child)) {
-            members.emplace_back(transform_of(child));
-            continue;
-        }
-        gameplay::NestedGroup nested{child.name, {}};
-        for (const assets::FieldRecord& point : child.children) {
-            nested.transforms.push_back(transform_of(point));
-        }
-        members.emplace_back(std::move(nested));
-    }
-    return members;
+    return engine::loaded_group_members(mission, name);
 }
 
 // A spawn point drawn as the rules draw it, from the mission itself; the

@@ -17,6 +17,7 @@
 #include "gameplay/server_state.h"
 #include "net/transport.h"
 #include "shell/vars.h"
+#include "support/dev_asset_dir.h"
 #include "support/recording_audio.h"
 
 // A host over the development asset set with the real host interface of the
@@ -72,17 +73,11 @@ struct MenuSink : engine::HostEventSink {
 class DevAssetHost : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        root_ = new fs::path(fs::temp_directory_path() /
-                             ("kr_host_hooks_" + std::to_string(static_cast<long>(::getpid()))));
-        fs::remove_all(*root_);
+        root_ = new fs::path(test::make_dev_asset_dir("host_hooks", "assets"));
         fs::create_directories(*root_ / "user");
-        const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-        fs::copy(KR_BUILTIN_DIR, *root_ / "assets", options);
-        fs::copy(KR_DEV_ASSETS_DIR, *root_ / "assets", options);
     }
     static void TearDownTestSuite() {
-        std::error_code ec;
-        fs::remove_all(*root_, ec);
+        test::remove_dev_asset_dir(*root_);
         delete root_;
         root_ = nullptr;
     }
