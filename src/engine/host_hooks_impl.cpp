@@ -29,6 +29,7 @@
 #include "platform/panic.h"
 #include "shell/banlist.h"
 #include "shell/mission_catalog.h"
+#include "shell/roster.h"
 #include "shell/vars.h"
 
 namespace kr::engine {
@@ -160,16 +161,19 @@ void HostRulesHooks::set_setting(gameplay::SettingKey key, std::string_view text
     shell::set_setting_value(host_.vars, gameplay::setting_key_text(key), std::move(value));
 }
 
-// The bot table of the settings, the player records and the solo campaign
-// are hosted by parts this build does not have: the rules see no bots, no
-// record, and no result is kept.
 std::vector<gameplay::BotSlot> HostRulesHooks::bot_slots() {
-    return {};
+    return read_bot_slots(host_.vars);
 }
+
+// The selected player's completed-missions count, 0 when it does not read.
 double HostRulesHooks::solo_player_record() {
-    return 0.0;
+    return game::parse_number_lenient(
+        player_stat_text(host_.roster, shell::last_selection(host_.roster), "cmissions"));
 }
-void HostRulesHooks::record_solo_result(double) {}
+
+void HostRulesHooks::record_solo_result(double points) {
+    host_record_solo_hiscore(host_, points);
+}
 
 std::string HostRulesHooks::platform_name() {
     return host_.platform_name;

@@ -21,6 +21,7 @@
 #include "game/fields.h"
 #include "gameplay/server_state.h"
 #include "shell/banlist.h"
+#include "shell/roster.h"
 #include "support/dev_asset_host.h"
 #include "support/recording_audio.h"
 #include "support/temp_dir.h"
@@ -122,6 +123,32 @@ TEST(HostRulesHooksSettings, SettingsTimersAndTheConsole) {
 }
 
 class HostRulesHooksFiles : public test::TempDirTest {};
+
+// The rules' bots come from the settings, the solo record is the selected
+// player's completed missions, and a solo result raises the best score and
+// writes players.ron.
+TEST_F(HostRulesHooksFiles, BotsAndTheSoloRecordComeFromTheSettingsAndThePlayers) {
+    HostContext host;
+    host.console.echo = false;
+    host.user_dir = dir_;
+    HostRulesHooks hooks(host);
+    shell::set_setting_string(host.vars, "server.max_bots", "2");
+    shell::set_setting_string(host.vars, "server.bot.1", "Tiger");
+    EXPECT_EQ(hooks.bot_slots(), read_bot_slots(host.vars));
+    EXPECT_EQ(hooks.bot_slots().size(), 2u);
+
+    ASSERT_TRUE(shell::create_player(host.roster, "Ace", host.vars).ok());
+    EXPECT_EQ(hooks.solo_player_record(), 0.0);
+    shell::record_game_stats(host.roster, 1, 0);
+    shell::record_game_stats(host.roster, 1, 0);
+    EXPECT_EQ(hooks.solo_player_record(), 2.0);
+
+    hooks.record_solo_result(1234.4);
+    EXPECT_EQ(shell::player_hiscore(host.roster, 0), 1234u);
+    const auto saved = shell::load_players_text(read(dir_ / "players.ron"));
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_EQ(shell::player_hiscore(*saved, 0), 1234u);
+}
 
 TEST_F(HostRulesHooksFiles, ABanHoldsForItsTimeAndIsSaved) {
     HostContext host;
