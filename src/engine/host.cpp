@@ -127,11 +127,7 @@ void log_user_file_notes(HostContext& host, std::span<const shell::UserFileImpor
 }
 
 net::NetTime host_session_time(const HostContext& host) {
-    if (host.fixed_clock_ms) {
-        return std::chrono::milliseconds(*host.fixed_clock_ms);
-    }
-    return std::chrono::duration_cast<net::NetTime>(std::chrono::steady_clock::now() -
-                                                    host.created_at);
+    return session_now(host.session);
 }
 
 void stop_server(HostContext& host) {

@@ -200,9 +200,6 @@ struct HostContext {
     std::optional<shell::SettingValue> time_scale;
     bool quit_requested = false;
 
-    std::chrono::steady_clock::time_point created_at = std::chrono::steady_clock::now();
-    // Used in place of the session clock when set.
-    std::optional<std::uint64_t> fixed_clock_ms;
     std::optional<std::uint64_t> frame_clock_ms;
 
     std::vector<std::string> game_args;
@@ -257,8 +254,8 @@ Result<std::unique_ptr<HostContext>> host_create(const HostStartOptions& options
 void log_user_file_notes(HostContext& host, std::span<const shell::UserFileImport> imports,
                          std::span<const std::string> warnings);
 
-// The session clock: the fixed test clock when set, else the time since the
-// host was created.
+// The session clock, which the session block keeps: one clock for the host
+// and its connections.
 net::NetTime host_session_time(const HostContext& host);
 
 // Closes both network endpoints: the client leaves with "quit", every remote

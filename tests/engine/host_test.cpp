@@ -262,7 +262,7 @@ TEST_F(HostTest, AFailedSaveIsAConsoleErrorAndShutDownGoesOn) {
 TEST_F(HostTest, ShutDownTellsEveryRemoteClientServerShutDownAndDropsTheEndpoints) {
     auto host = create();
     ASSERT_TRUE(host);
-    host->fixed_clock_ms = 100000;
+    host->session.fixed_clock_ms = 100000.0;
     const net::NetTime now = host_session_time(*host);
     EXPECT_EQ(now, 100s);
 
