@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string_view>
+
+#include "gameplay/key_binds.h"
+
+// The earlier game's key-bound console functions, and its preference
+// defaults written at boot.
+namespace kr::engine {
+
+struct HostContext;
+
+// Performs one action produced by the action maps with its value text.
+void legacy_console_command(HostContext& host, gameplay::BindAction action, std::string_view value);
+
+// Adds one to the name's count in the host's use-count table.
+void count_command_use(HostContext& host, std::string_view name);
+
+// Writes the boot preferences: the lowest layer of the settings, below the
+// server defaults and settings.ron.
+void apply_boot_prefs(HostContext& host);
+
+}  // namespace kr::engine

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "game/world.h"
+#include "net/bits.h"
+
+// The wire form of one tank control record: what a client sends its server
+// for each step, and what the server's simulation and the client's
+// prediction both use, so that both sides see exactly the same command.
+namespace kr::game {
+
+// Appends the record's wire form (7 to 39 bits). Never fails.
+void write_input_command(const TankInput& input, net::BitWriter& writer);
+
+// Reads one record written by write_input_command; the fields the wire does
+// not carry are zero.
+net::WireResult<TankInput> read_input_command(net::BitReader& reader);
+
+// The record the server will decode from this one.
+TankInput quantise_input_command(const TankInput& input);
+
+// The coding of tank input commands for the network library's move
+// sections.
+struct TankInputCodec {
+    using Command = TankInput;
+    static void write(const TankInput& input, net::BitWriter& writer) {
+        write_input_command(input, writer);
+    }
+    static net::WireResult<TankInput> read(net::BitReader& reader) {
+        return read_input_command(reader);
+    }
+    // Field by field with exact float equality; a NaN is unequal to
+    // everything.
+    static bool same(const TankInput& a, const TankInput& b);
+};
+
+}  // namespace kr::game
