@@ -9,9 +9,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +26,9 @@
 #include "assets/terrain.h"
 #include "datagram_script.h"
 #include "engine/session_message.h"
+#include "game/input_command.h"
 #include "gameplay/message_coding.h"
+#include "net/input_moves.h"
 #include "net_harness.h"
 #include "shell/banlist.h"
 #include "shell/hiscores.h"
@@ -470,6 +477,67 @@ void write_session_message_seeds(const fs::path& dir) {
     }
 }
 
+// The client input target: datagram bodies as a client writes them (the
+// first byte 0), and raw control records with awkward numbers (the first
+// byte 1).
+void write_client_input_seeds(const fs::path& dir) {
+    using kr::game::TankInput;
+    using Move = kr::net::InputMove<TankInput>;
+    const auto body = [](const std::vector<Move>& history, std::optional<std::uint32_t> acked,
+                         std::optional<std::uint32_t> clock) {
+        kr::net::BitWriter writer;
+        writer.write_bits(0, 8);
+        kr::net::write_input_moves<kr::game::TankInputCodec>(std::span<const Move>(history), acked,
+                                                             writer);
+        writer.write_bit(clock.has_value());
+        if (clock) {
+            writer.write_bits(*clock, 32);
+        }
+        return writer.finish_bits();
+    };
+    std::vector<Move> varied;
+    for (std::uint32_t sequence = 1; sequence <= 8; ++sequence) {
+        TankInput input;
+        input.turn = sequence % 2 == 0 ? 1.0f : -0.5f;
+        input.throttle = sequence > 4 ? 0.0f : 1.0f;
+        input.yaw_turn = -0.5f * static_cast<float>(sequence);
+        input.pitch_turn = sequence == 3 ? 0.0f : 0.1f;
+        input.buttons = sequence % 3 == 0 ? kr::game::kFireButton : 0;
+        varied.push_back({sequence, input});
+    }
+    write_file(dir / "eight_varied_with_clock", body(varied, std::nullopt, 24));
+    TankInput still;
+    still.throttle = 1.0f;
+    const std::vector<Move> repeated(8, Move{0, still});
+    std::vector<Move> numbered = repeated;
+    for (std::uint32_t i = 0; i < numbered.size(); ++i) {
+        numbered[i].sequence = 65533 + i;
+    }
+    write_file(dir / "eight_repeats_past_16_bits", body(numbered, 65539, std::nullopt));
+    write_file(dir / "four_of_five_unacked_one",
+               body(std::vector<Move>(varied.begin(), varied.begin() + 5), 4, 0xffffffffu));
+
+    const float numbers[] = {std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::infinity(),
+                             -1e30f,
+                             6.2831855f,
+                             -0.5f,
+                             3.5f,
+                             0.0625f,
+                             -0.0f};
+    Bytes records = {1};
+    for (std::size_t i = 0; i < std::size(numbers); ++i) {
+        std::uint8_t record[32] = {};
+        for (std::size_t field = 0; field < 6; ++field) {
+            const float value = numbers[(i + field) % std::size(numbers)];
+            std::memcpy(record + field * 4, &value, 4);
+        }
+        record[24] = static_cast<std::uint8_t>(i);
+        records.insert(records.end(), std::begin(record), std::end(record));
+    }
+    write_file(dir / "awkward_records", records);
+}
+
 // The user files as the game writes them: a roster with statistics and an
 // empty one, and the built-in high-score table.
 void write_user_file_seeds(const fs::path& out) {
@@ -507,6 +575,7 @@ int main(int argc, char** argv) {
         write_session_message_seeds(out / "session_message");
         write_progress_seeds(out / "progress_reader");
         write_banlist_seeds(out / "banlist_reader");
+        write_client_input_seeds(out / "client_input");
         write_file(out / "net_server" / "handshake_messages_close", server_session(false));
         write_file(out / "net_server" / "two_clients", server_session(true));
         write_file(out / "net_server" / "info_query_and_stranger", server_queries());

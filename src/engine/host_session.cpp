@@ -4,6 +4,8 @@
 
 #include "engine/console_log.h"
 #include "engine/lending.h"
+#include "game/input_command.h"
+#include "net/input_moves.h"
 #include "platform/file_read.h"
 #include "shell/banlist.h"
 #include "shell/vars.h"
@@ -98,10 +100,8 @@ void HostSession::queue_phase_three(ClientId id) {
     queue_host_event(host_, HostEvent{HostEvent::PhaseThree{id}, id});
 }
 
-bool HostSession::read_client_input(std::span<const std::uint8_t>, ClientInput&) {
-    // The tank input coding belongs to the snapshot layer, which this build
-    // does not have yet: an input datagram cannot be read.
-    return false;
+bool HostSession::read_client_input(std::span<const std::uint8_t> bytes, ClientInput& input) {
+    return net::read_client_input<game::TankInputCodec>(bytes, input).ok();
 }
 
 std::optional<std::uint32_t> HostSession::player_of(ClientId id) {

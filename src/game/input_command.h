@@ -28,8 +28,10 @@ struct TankInputCodec {
     static net::WireResult<TankInput> read(net::BitReader& reader) {
         return read_input_command(reader);
     }
-    // Field by field with exact float equality; a NaN is unequal to
-    // everything.
+    // Whether the next command of a move section may go as a repeat: the six
+    // numbers (the word as the number it holds) with exact float equality, a
+    // NaN unequal to everything, and the fire byte with the five flag bytes
+    // after it byte for byte.
     static bool same(const TankInput& a, const TankInput& b);
 };
 
