@@ -1,6 +1,7 @@
 #include "engine/game_step.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -32,6 +33,32 @@ namespace {
 
 constexpr std::string_view kHealthWarning = "You need a health power-up!";
 constexpr std::string_view kAmmoWarning = "You need ammo!";
+
+// The keys of a game's event counts, in the order of the world's events. Two
+// differ from the world's own names of its events: a count says "Killed" and
+// "TankRemoved" where the world says "KilledTank" and "Removed".
+constexpr std::array<const char*, std::variant_size_v<game::WorldEvent>> kEventCountNames = {
+    "Fired",
+    "DryFired",
+    "ProjectileBounced",
+    "ProjectileExploded",
+    "ProjectileRemoved",
+    "Damaged",
+    "Killed",
+    "TankRemoved",
+    "Collided",
+    "FlagDropped",
+    "PowerUpEntered",
+    "PowerUpLeft",
+    "PowerUpSwitched",
+    "PadUsed",
+    "PadStateChanged",
+    "VolcanoErupted",
+    "UserThreadPlayed",
+    "FlagPickedUp",
+    "FlagOutOfBounds",
+    "BrainEjected",
+};
 
 std::string_view field_or_empty(const assets::FieldRecord& record, std::string_view key) {
     return assets::find_field_value(record, key).value_or(std::string_view{});
@@ -119,15 +146,13 @@ void prune_tank_and_projectile_tables(HostContext& host, Game& game) {
               [&](game::EntityId id) { return tank_live(world, id); });
     keep_only(host.event_sounds.collision_sound_times,
               [&](const CollisionSoundKey& key) { return tank_live(world, key.first); });
-    keep_only(host.event_sounds.projectile_names, [&](game::EntityId id) {
-        return game::find_projectile(world, id) != nullptr;
-    });
+    keep_only(host.event_sounds.projectile_names,
+              [&](game::EntityId id) { return game::find_projectile(world, id) != nullptr; });
 }
 
 void prune_map_object_tables(HostContext& host, const Game& game) {
-    keep_only(host.event_sounds.animated_objects, [&](game::EntityId id) {
-        return game::find_map_object(game.world, id) != nullptr;
-    });
+    keep_only(host.event_sounds.animated_objects,
+              [&](game::EntityId id) { return game::find_map_object(game.world, id) != nullptr; });
 }
 
 void record_step_start(Game& game, std::set<game::EntityId>& dead) {
@@ -160,6 +185,10 @@ void lend_for_game(HostContext& host, gameplay::HostHooks& hooks, Call&& call) {
 }
 
 }  // namespace
+
+const char* event_count_name(const game::WorldEvent& event) {
+    return kEventCountNames[event.index()];
+}
 
 fs::path current_mission_dir(const HostContext& host) {
     std::string mission;
@@ -256,13 +285,13 @@ void instantiate_pending_objects(HostContext& host, Game& game) {
     std::vector<PendingObject> pending = std::move(host.pending_objects);
     host.pending_objects.clear();
     for (const PendingObject& object : pending) {
-        const std::string text = object.position + " " + game::parse_axis_angle_text(object.rotation);
+        const std::string text =
+            object.position + " " + game::parse_axis_angle_text(object.rotation);
         const game::TextPose pose = game::rotation_from_text(text);
         const game::RotationMatrix rotation =
             pose.has_rotation ? pose.rotation : game::kIdentityRotation;
-        const std::optional<gameplay::ObjectId> id =
-            add_tank_by_def(game, host.tank_kinds, object.definition, "", true, pose.position,
-                            rotation, object.id);
+        const std::optional<gameplay::ObjectId> id = add_tank_by_def(
+            game, host.tank_kinds, object.definition, "", true, pose.position, rotation, object.id);
         if (!id) {
             continue;
         }
@@ -421,7 +450,8 @@ std::vector<Warning> sample_local_warnings(Game& game, const game::Tank& tank, b
     WarningSample& sample = game.warning_sample;
     if (sample.valid && sample.tank == tank.id) {
         const float max_damage = tank.params ? tank.params->damage_amount : 0.0f;
-        const auto health_threshold = static_cast<float>(static_cast<std::int32_t>(max_damage * 0.65f));
+        const auto health_threshold =
+            static_cast<float>(static_cast<std::int32_t>(max_damage * 0.65f));
         if (sample.damage < health_threshold && health_threshold <= damage && !solo) {
             warnings.push_back({std::string(kHealthWarning), "2", "2"});
         }
@@ -462,7 +492,8 @@ void dispatch_rule_events(HostContext& host, gameplay::HostHooks& hooks,
             lend_for_game(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
                 gameplay::update_pickups(state, h, *kind, entered->object, entered->tank);
             });
-        } else if (const auto* lost = std::get_if<gameplay::object_event::FlagOutOfBounds>(&event)) {
+        } else if (const auto* lost =
+                       std::get_if<gameplay::object_event::FlagOutOfBounds>(&event)) {
             if (!known(lost->flag)) {
                 continue;
             }
@@ -565,7 +596,7 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
     const std::optional<game::EntityId> local_tank = local_tank_handle(host, game);
     const bool sounds = !dedicated && host.audio != nullptr;
     for (const game::WorldEvent& event : events) {
-        ++game.event_counts[game::world_event_name(event)];
+        ++game.event_counts[event_count_name(event)];
         if (sounds) {
             play_tank_event_sounds(host.event_sounds, game, *host.audio, event, local_tank,
                                    static_cast<std::int64_t>(host.timers.clock_ms));

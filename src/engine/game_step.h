@@ -106,6 +106,10 @@ std::vector<Warning> sample_local_warnings(Game& game, const game::Tank& tank, b
 void dispatch_rule_events(HostContext& host, gameplay::HostHooks& hooks,
                           std::span<const gameplay::ObjectEvent> events);
 
+// The key under which a game counts the event: "Fired", "Killed",
+// "TankRemoved", ...
+const char* event_count_name(const game::WorldEvent& event);
+
 // One game step of the host (see the file comment); nothing beyond the
 // mission step while no game runs.
 void game_tick(HostContext& host, gameplay::HostHooks& hooks);
