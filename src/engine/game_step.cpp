@@ -122,8 +122,10 @@ GameRole decide_role(const HostContext& host) {
     return GameRole::Hosted;
 }
 
+// The tank kinds were made from the game's own definitions and go with it.
 void drop_game(HostContext& host) {
     host.game.reset();
+    host.tank_kinds = TankKinds{};
     forget_game_sounds(host);
 }
 
@@ -244,6 +246,9 @@ void tick_mission_step(HostContext& host) {
     }
     Game game = std::move(built).value();
     game.generation = mission.generation;
+    // The new game's tanks are made from its own definitions, which the
+    // mission or the rules' scales may have changed.
+    host.tank_kinds = TankKinds{};
 
     for (const auto& [number, record] : mission.objects) {
         if (equals_ignore_ascii_case(record.class_name, "flag")) {

@@ -26,6 +26,7 @@
 #include "gameplay/server_start.h"
 #include "gameplay/server_state.h"
 #include "net/client.h"
+#include "platform/ascii.h"
 #include "support/dev_asset_host.h"
 #include "support/memory_network.h"
 
@@ -275,6 +276,31 @@ TEST_F(GameStep, UnloadingDropsTheGameAndNoIdIsGivenOutTwice) {
     }
 }
 
+TEST_F(GameStep, ANewGameMakesItsTanksFromTheDefinitionsItWasBuiltWith) {
+    host_start_server(host, hooks, kMission);
+    tick();
+    ASSERT_TRUE(host.game);
+    const auto speed_of = [&](gameplay::ObjectId id) {
+        const auto handle = gameplay::object_tank_handle(host.game->registry, id);
+        const game::Tank* tank = handle ? game::find_tank(host.game->world, *handle) : nullptr;
+        return tank != nullptr && tank->params ? tank->params->max_speed : -1.0f;
+    };
+    const float before = speed_of(spawn_heavy_tank(1));
+    ASSERT_GT(before, 0.0f);
+
+    assets::DefRegistryEntry* heavy = nullptr;
+    for (assets::DefRegistryEntry& entry : host.defs.entries) {
+        if (equals_ignore_ascii_case(entry.record.name, "GoldHeavyTank")) {
+            heavy = &entry;
+        }
+    }
+    ASSERT_NE(heavy, nullptr);
+    heavy->record.fields.push_back({"max_speed", std::to_string(before + 7.0f)});
+    hooks.set_mission(kMission);
+    tick();
+    EXPECT_EQ(speed_of(spawn_heavy_tank(1)), before + 7.0f);
+}
+
 TEST_F(GameStep, ATankRemovedInTheStepItDiedInIsScoredBeforeItsLinksGo) {
     host_start_server(host, hooks, kMission);
     tick(200);
@@ -492,6 +518,47 @@ TEST(GameStepCounts, KillsAndDeparturesAreCountedUnderTheirOwnNames) {
     for (const Case& c : cases) {
         EXPECT_STREQ(event_count_name(c.event), c.name);
     }
+}
+
+TEST_F(GameStep, AClientsCopyOfTheWorldCountsItsEventsButLeavesInputsAndRulesAlone) {
+    host_start_server(host, hooks, kMission);
+    tick(200);
+    ASSERT_TRUE(local_tank());
+    const auto player = player_connection(host, *host.link.server_end);
+    ASSERT_TRUE(player);
+    const std::uint32_t deaths = read_server_state(host).players.at(*player).deaths.value_or(0);
+
+    // This machine joins another server: its game is a client's copy.
+    auto network = std::make_shared<test::MemoryNetwork>();
+    host.session.client = std::make_unique<net::NetClient>(
+        std::make_unique<test::MemoryTransport>(network, net::SocketAddress::v4(10, 0, 0, 2, 5000)),
+        1, 0, 1);
+    host.link.client_end.reset();
+    hooks.set_mission(kMission);
+    tick_mission_step(host);
+    ASSERT_TRUE(host.game);
+    ASSERT_EQ(host.game->role, GameRole::Remote);
+
+    const gameplay::ObjectId tank = spawn_heavy_tank(*player);
+    change_server_state(host).object_owners[tank] = {gameplay::kOwnerPlayer, *player};
+    const auto handle = gameplay::object_tank_handle(host.game->registry, tank);
+    ASSERT_TRUE(handle);
+    SessionClient& client = host.session.clients[kRemoteClientBase + 1];
+    client.loaded = true;
+    game::TankInput move;
+    move.throttle = 1.0f;
+    client.input.input_queue.push_back({1, move});
+    host.link.control_objects[kRemoteClientBase + 1] = tank;
+    game::push_world_event(host.game->world, game::KilledTank{std::nullopt, *handle});
+
+    game_tick(host, hooks);
+    ASSERT_TRUE(host.game);
+    EXPECT_EQ(host.game->event_counts.at("Killed"), 1u);
+    EXPECT_EQ(client.input.input_queue.size(), 1u);
+    EXPECT_NE(game::find_tank(host.game->world, *handle)->input, move);
+    EXPECT_EQ(read_server_state(host).players.at(*player).deaths.value_or(0), deaths);
+    host.session.clients.clear();
+    host.session.client.reset();
 }
 
 // A tank with 100 points of damage and a default weapon of 10 rounds.
