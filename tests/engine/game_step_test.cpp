@@ -117,6 +117,18 @@ TEST_F(GameStep, AStartedServerBuildsItsGameAtTheNextTickAndStepsItFromThenOn) {
     EXPECT_TRUE(host.game->step_start_turrets.contains(*tank));
     // A game with a window runs the engine loops of its tanks.
     EXPECT_TRUE(host.event_sounds.engine_voices.contains(*tank));
+
+    // Hit hard, the local player is told to look for health, once.
+    game::Tank* own = game::find_tank(host.game->world, *tank);
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(host.game->warning_sample.valid);
+    own->damage = own->params->damage_amount * 0.65f + 1.0f;
+    tick();
+    EXPECT_EQ(host.client_play.bottom_print.text, "You need a health power-up!");
+    EXPECT_TRUE(host.client_play.bottom_print.visible);
+    host.client_play.bottom_print.text.clear();
+    tick();
+    EXPECT_EQ(host.client_play.bottom_print.text, "");
     for (const ConsoleLine& line : host.console.lines) {
         EXPECT_NE(line.level, 2) << line.text;
     }
