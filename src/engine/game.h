@@ -46,6 +46,31 @@ struct ChaseCameraState {
     bool valid = false;
 };
 
+// What this machine's copy of the world is: the server's own (a solo or
+// hosted game, or no client at all), a dedicated server's, which draws and
+// sounds nothing, or a client's replicated copy of another machine's.
+enum class GameRole : std::uint8_t { Hosted = 0, Dedicated = 1, Remote = 2 };
+
+// A tank's pose and turret at the start of the last step, for drawing
+// between steps and for the treads.
+struct TankPose {
+    game::Vec3 position;
+    game::RotationMatrix rotation = game::kIdentityRotation;
+};
+struct TurretPose {
+    float yaw = 0.0f;
+    float pitch = 0.0f;
+};
+
+// The local tank's damage and ammunition as the last step left them: each
+// warning fires once as its value crosses the threshold.
+struct WarningSample {
+    bool valid = false;
+    game::EntityId tank = 0;
+    float damage = 0.0f;
+    std::int32_t ammo = 0;
+};
+
 struct Game {
     game::World world;
     game::FieldsStore fields;
@@ -62,6 +87,18 @@ struct Game {
     std::unordered_map<std::string, game::SharedProjectileParams> projectile_params_cache;
     std::map<std::uint32_t, ObjectTexts> transform_texts;
     std::map<std::uint32_t, ChaseCameraState> chase_camera_states;
+
+    // Fixed for the life of the game.
+    GameRole role = GameRole::Hosted;
+    // Tank (or flag) world handle to its state at the start of the last step,
+    // each table replaced whole every step.
+    std::map<game::EntityId, TankPose> step_start_transforms;
+    std::map<game::EntityId, TurretPose> step_start_turrets;
+    std::map<game::EntityId, game::Vec3> step_start_flags;
+    // World event kind name ("Fired", "Killed", ...) to how many the game saw.
+    std::map<std::string, std::uint64_t> event_counts;
+    WarningSample warning_sample;
+    bool low_ammo = false;
 };
 
 // Builds the running game of a loaded mission: terrain, mission area, floor,

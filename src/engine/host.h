@@ -18,6 +18,7 @@
 #include "assets/mod_overlay.h"
 #include "audio/audio_backend.h"
 #include "engine/console_log.h"
+#include "engine/event_sounds.h"
 #include "engine/game.h"
 #include "engine/host_mission.h"
 #include "engine/host_timers.h"
@@ -176,6 +177,11 @@ struct HostContext {
 
     // Game side: the running world and the mission it was built from.
     std::optional<Game> game;
+    // The generation of a loaded mission whose world did not build: not
+    // tried again until another mission is loaded.
+    std::optional<std::uint32_t> failed_world_generation;
+    // What the game's events sound like, kept between steps.
+    EventSounds event_sounds;
     HostMission mission;
     TankKinds tank_kinds;
     // Tanks made before the world is current, in order, and the next id to

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/console_log.h"
+#include "engine/game_step.h"
 #include "engine/lending.h"
 #include "game/input_command.h"
 #include "net/input_moves.h"
@@ -191,9 +192,11 @@ bool HostParts::remote_session_live(const HostContext& host, ClientId id) {
 void HostParts::finish_loading_lighting(HostContext&) {}
 void HostParts::finish_solo_game(HostContext&) {}
 
-// The world step is run by the mission step of the host, which this build
-// does not have yet.
-void HostParts::game_step(HostContext&) {}
+// Snapshots from a remote server are applied here once the replication
+// layer exists; then the engine's game step.
+void HostParts::game_step(HostContext& host) {
+    game_tick(host, hooks_);
+}
 
 void HostParts::send_network_output(HostContext& host) {
     NoSnapshots source;
