@@ -6,6 +6,7 @@
 
 #include "engine/host_mods.h"
 #include "engine/host_user_files.h"
+#include "net/random.h"
 #include "shell/user_file_text.h"
 #include "shell/vars.h"
 
@@ -64,8 +65,10 @@ net::ServerInfo build_server_info(const HostContext& host) {
     info.mods = collect_gameplay_mods(host.assets.mods);
     info.version = std::string(kServerInfoVersion);
     const std::optional<net::SocketAddress> local = server_local_address(host.session);
-    // Without a socket the port part is 0, leaving the process's own value.
-    info.instance_id = net::instance_id(local ? local->port : 0);
+    // The same id the master servers are given; without a socket the port
+    // part is 0, leaving the session's own random value.
+    info.instance_id =
+        net::compute_instance_id(local ? local->port : 0, host.session.instance_random);
     info.build = protocol_identity(host.session);
     info.min_protocol = kInfoProtocolVersion;
     info.max_protocol = kInfoProtocolVersion;
@@ -81,6 +84,10 @@ net::ServerInfo build_server_info(const HostContext& host) {
 void refresh_server_info(HostContext& host) {
     if (!host.session.server) {
         return;
+    }
+    // Drawn once, here or by the master listing, whichever comes first.
+    if (host.session.instance_random == 0) {
+        host.session.instance_random = net::random_seed();
     }
     if (host.session.accepting) {
         host.session.server->set_info_record(net::write_lan_info(build_server_info(host)));

@@ -180,7 +180,10 @@ TEST(ServerInformation, ABrowserOnLoopbackGetsTheCurrentRecord) {
     const std::optional<net::ServerInfo> first = ask();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->name, "First");
-    EXPECT_EQ(first->instance_id, net::instance_id(server->port));
+    // The id the master servers get too.
+    ASSERT_NE(host.session.instance_random, 0u);
+    EXPECT_EQ(first->instance_id,
+              net::compute_instance_id(server->port, host.session.instance_random));
 
     shell::set_setting_string(host.vars, "server.name", "Second");
     const std::optional<net::ServerInfo> second = ask();
