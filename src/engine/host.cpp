@@ -150,13 +150,16 @@ void stop_server(HostContext& host) {
 }
 
 void write_user_file(HostContext& host, std::string_view name, std::string_view text) {
+    if (auto stored = store_user_file(host, name, text); !stored) {
+        console_log(host.console, 2, "saves: write " + std::string(name) + ": " + stored.error());
+    }
+}
+
+Status store_user_file(HostContext& host, std::string_view name, std::string_view text) {
     if (!host.user_dir) {
-        return;
+        return {};
     }
     const fs::path path = *host.user_dir / fs::path(name);
-    const auto failed = [&](const std::string& error) {
-        console_log(host.console, 2, "saves: write " + std::string(name) + ": " + error);
-    };
     // A file that did not read at boot may still hold what the user wants:
     // it goes aside before anything replaces it, and nothing is written when
     // that fails.
@@ -168,8 +171,7 @@ void write_user_file(HostContext& host, std::string_view name, std::string_view 
         std::error_code ec;
         if (fs::symlink_status(path, ec).type() != fs::file_type::not_found) {
             if (auto kept = platform::keep_file_aside(path, shell::kBadFileSuffix); !kept) {
-                failed(kept.error());
-                return;
+                return kr::err(kept.error());
             }
             console_log(host.console, 1,
                         "saves: the unreadable " + std::string(name) + " was kept as " +
@@ -178,10 +180,7 @@ void write_user_file(HostContext& host, std::string_view name, std::string_view 
         unreadable.erase(bad);
     }
     // Owner only: settings.ron carries the server password.
-    const auto written = platform::replace_file_atomically(path, text, {.owner_only = true});
-    if (!written) {
-        failed(written.error());
-    }
+    return platform::replace_file_atomically(path, text, {.owner_only = true});
 }
 
 namespace {
@@ -291,7 +290,7 @@ void shutdown_and_save(HostContext& host, gameplay::HostHooks& hooks) {
     if (host.booted) {
         console_log(host.console, 0, "Saving settings");
         save_settings(host);
-        save_ban_list(host, unix_time_seconds());
+        write_ban_list(host, shell::kBanListFileName, unix_time_seconds());
         if (host.audio) {
             host.audio->close_output();
         }

@@ -5,12 +5,14 @@
 #include <bit>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assets/asset_index.h"
 #include "assets/layout.h"
 #include "assets/mods.h"
 #include "engine/console_log.h"
+#include "engine/host_mods.h"
 #include "gameplay/fingerprint.h"
 #include "platform/ascii.h"
 #include "platform/file_read.h"
@@ -123,10 +125,8 @@ void send_load_phase1_to(HostContext& host, ClientId id, std::string_view missio
     if (is_remote_client(host, id)) {
         // The client checks its mods first, then the definitions by digest.
         session::GameMods mods;
-        for (const assets::ModRecord& mod : host.assets.mods) {
-            if (mod.affects_gameplay) {
-                mods.mods.push_back({mod.name, mod.version, mod.fingerprint});
-            }
+        for (net::ModEntry& mod : collect_gameplay_mods(host.assets.mods)) {
+            mods.mods.push_back({std::move(mod.name), std::move(mod.version), mod.fingerprint});
         }
         const gameplay::DefinitionFingerprint fingerprint =
             gameplay::definition_fingerprint(host.defs);

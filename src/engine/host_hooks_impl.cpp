@@ -29,6 +29,7 @@
 #include "platform/panic.h"
 #include "shell/banlist.h"
 #include "shell/mission_catalog.h"
+#include "shell/mission_lists.h"
 #include "shell/roster.h"
 #include "shell/vars.h"
 
@@ -297,45 +298,15 @@ void HostRulesHooks::drop_player(gameplay::PlayerId player, std::string_view rea
 
 void HostRulesHooks::ban_player(std::string_view ban_key, std::string_view address,
                                 std::string_view ban_time) {
-    // Parsed as a port without the upper clamp.
-    std::size_t at = 0;
-    while (at < ban_time.size() && is_blank(ban_time[at])) {
-        ++at;
-    }
-    bool negative = false;
-    if (at < ban_time.size() && (ban_time[at] == '+' || ban_time[at] == '-')) {
-        negative = ban_time[at] == '-';
-        ++at;
-    }
-    std::int64_t seconds = 0;
-    for (; at < ban_time.size() && ban_time[at] >= '0' && ban_time[at] <= '9'; ++at) {
-        seconds =
-            std::min<std::int64_t>(seconds * 10 + (ban_time[at] - '0'), std::int64_t{1} << 40);
-    }
-    if (negative) {
-        seconds = 0;
-    }
-    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-    const std::int64_t now = std::max<std::int64_t>(
-        std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count(), 0);
-    host_.bans.bans.push_back(
-        shell::Ban{std::string(ban_key), shell::normalize_ban_address(address), now + seconds});
-    if (const auto text = shell::render_banlist(host_.bans)) {
-        write_user_file(host_, shell::kBanListFileName, *text);
-    } else {
-        console_log(host_.console, 2,
-                    "saves: write " + std::string(shell::kBanListFileName) + ": " + text.error());
-    }
+    const std::int64_t seconds = std::max<std::int64_t>(leading_integer(ban_time), 0);
+    const std::int64_t now = unix_time_seconds();
+    add_ban(host_, ban_key, address, now + seconds);
+    save_ban_list(host_, now);
 }
 
 void HostRulesHooks::allow_connections(bool on) {
     if (on) {
-        for (const auto& [key, value] :
-             {std::pair{"server.kick_ban_time", "300"}, std::pair{"server.ban_time", "1800"}}) {
-            if (shell::get_setting_string(host_.vars, key).empty()) {
-                shell::set_setting_value(host_.vars, key, shell::TextForm{value});
-            }
-        }
+        ensure_ban_time_defaults(host_);
     }
     HostSession session(host_, *this);
     open_server_port(host_.session, session, on);
@@ -364,13 +335,7 @@ std::vector<std::string> HostRulesHooks::list_missions(std::optional<std::uint8_
     for (const auto& [level, text] : notices) {
         console_log(host_.console, level, text);
     }
-    std::vector<std::string> out;
-    for (const shell::MapListing& row : rows) {
-        if (world ? row.world == *world : row.world != 0) {
-            out.push_back(assets::mission_asset_path(row.id));
-        }
-    }
-    return out;
+    return shell::mission_paths_of_world(rows, world.has_value(), world.value_or(0));
 }
 
 std::string HostRulesHooks::load_mission(std::string_view path) {

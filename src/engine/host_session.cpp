@@ -4,7 +4,9 @@
 
 #include "engine/console_log.h"
 #include "engine/game_step.h"
+#include "engine/host_user_files.h"
 #include "engine/lending.h"
+#include "engine/server_information.h"
 #include "game/input_command.h"
 #include "net/input_moves.h"
 #include "platform/file_read.h"
@@ -41,20 +43,7 @@ void HostSession::log(std::uint8_t level, std::string_view text) {
 }
 
 void HostSession::load_ban_list() {
-    if (!host_.user_dir) {
-        return;
-    }
-    const auto text = platform::read_whole_file(*host_.user_dir / shell::kBanListFileName);
-    if (!text) {
-        // No file yet is the usual case of a first server.
-        return;
-    }
-    auto bans = shell::read_banlist_file(*text);
-    if (!bans) {
-        console_log(host_.console, 1, std::string(shell::kBanListFileName) + ": " + bans.error());
-        return;
-    }
-    host_.bans = std::move(*bans);
+    engine::load_ban_list(host_);
 }
 
 const shell::BanList& HostSession::ban_list() {
@@ -179,6 +168,7 @@ struct NoSnapshots final : SnapshotSource {
 
 void HostParts::poll_connections(HostContext& host) {
     HostSession session(host, hooks_);
+    refresh_server_info(host);
     session_poll(host.session, session);
     session_poll_client(host.session, session, session_now(host.session));
 }

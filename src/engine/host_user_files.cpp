@@ -107,7 +107,7 @@ void load_ban_list(HostContext& host) {
         return;
     }
     const auto unreadable = [&](const std::string& why) {
-        console_log(host.console, 1, "saves: " + name + ": " + why);
+        console_log(host.console, 1, "ban list " + name + ": " + why);
         shell::UserFileReport report;
         report.unreadable.push_back(name);
         note_unreadable(host, report);
@@ -122,20 +122,47 @@ void load_ban_list(HostContext& host) {
         unreadable(read.error());
         return;
     }
-    // Bans made before the file was read are the newer word on an address.
-    std::vector<shell::Ban> merged;
-    for (shell::Ban& ban : read->bans) {
-        const bool replaced =
-            std::any_of(host.bans.bans.begin(), host.bans.bans.end(),
-                        [&](const shell::Ban& b) { return b.guid == ban.guid && b.ip == ban.ip; });
-        if (!replaced) {
-            merged.push_back(std::move(ban));
+    // The file's bans come first, their addresses reduced to keys and
+    // repeats collapsed; a ban made before the file was read is the newer
+    // word on its guid and address and replaces the file's.
+    shell::BanList merged;
+    for (const shell::Ban& ban : read->bans) {
+        shell::add_ban(merged, ban.guid, ban.ip, ban.until);
+    }
+    for (const shell::Ban& ban : host.bans.bans) {
+        shell::add_ban(merged, ban.guid, ban.ip, ban.until);
+    }
+    host.bans = std::move(merged);
+}
+
+std::int64_t leading_integer(std::string_view text) {
+    constexpr std::int64_t kLimit = std::int64_t{1} << 40;
+    text = ron::trim_white_space(text);
+    std::size_t at = 0;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        negative = text[at] == '-';
+        ++at;
+    }
+    std::int64_t value = 0;
+    for (; at < text.size() && is_ascii_digit(text[at]); ++at) {
+        value = std::min<std::int64_t>(value * 10 + (text[at] - '0'), kLimit);
+    }
+    return negative ? -value : value;
+}
+
+void add_ban(HostContext& host, std::string_view guid, std::string_view address,
+             std::int64_t until) {
+    shell::add_ban(host.bans, guid, address, until);
+}
+
+void ensure_ban_time_defaults(HostContext& host) {
+    for (const auto& [key, value] :
+         {std::pair{"server.kick_ban_time", "300"}, std::pair{"server.ban_time", "1800"}}) {
+        if (ron::trim_white_space(shell::get_setting_string(host.vars, key)).empty()) {
+            shell::set_setting_value(host.vars, key, shell::TextForm{value});
         }
     }
-    for (shell::Ban& ban : host.bans.bans) {
-        merged.push_back(std::move(ban));
-    }
-    host.bans.bans = std::move(merged);
 }
 
 void save_settings(HostContext& host) {
@@ -144,15 +171,36 @@ void save_settings(HostContext& host) {
         shell::render_settings_file(shell::vars_to_settings(host.vars), shell::kSettingsHeader));
 }
 
-void save_ban_list(HostContext& host, std::int64_t now) {
+namespace {
+
+// banlist.ron's text, or the writer's error, stored under `name`.
+Status store_ban_list(HostContext& host, std::string_view name, std::int64_t now) {
     load_ban_list(host);
-    shell::BanList holding;
-    for (const shell::Ban& ban : host.bans.bans) {
-        if (ban.until > now) {
-            holding.bans.push_back(ban);
-        }
+    KR_TRY(text, shell::ban_list_text(host.bans, now));
+    return store_user_file(host, name, *text);
+}
+
+}  // namespace
+
+void save_ban_list(HostContext& host, std::int64_t now) {
+    const std::string name(shell::kBanListFileName);
+    if (auto stored = store_ban_list(host, name, now); !stored) {
+        console_log(host.console, 1, "ban list " + name + ": " + stored.error());
     }
-    write_rendered(host, shell::kBanListFileName, shell::render_banlist(holding));
+}
+
+void write_ban_list(HostContext& host, std::string_view name, std::int64_t now) {
+    // Only a plain file name: the list never goes outside the user data
+    // directory, whatever the name says.
+    const fs::path file{std::string(name)};
+    Status stored = kr::err(std::string("not a plain file name"));
+    if (!name.empty() && file == file.filename() && name != "." && name != "..") {
+        stored = store_ban_list(host, name, now);
+    }
+    if (!stored) {
+        console_log(host.console, 1,
+                    "BanList::export " + std::string(name) + ": " + stored.error());
+    }
 }
 
 void host_save_players(HostContext& host) {

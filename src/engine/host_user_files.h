@@ -33,19 +33,40 @@ void host_load_settings(HostContext& host);
 // progress and high-score table with what was loaded.
 void host_load_user_files(HostContext& host);
 
-// Reads banlist.ron the first time it is called; later calls do nothing. The
-// file's bans go in front of those already in memory, a ban of the same guid
-// and address in memory taking precedence. A file that does not read is
-// logged and kept as banlist.ron.bad at the next save.
+// Reads banlist.ron the first time it is called; later calls do nothing.
+// The file's bans go in front of those already in memory (addresses reduced
+// to keys, repeats collapsed), a ban of the same guid and address in memory
+// taking precedence. A file that does not read is logged as
+// "ban list banlist.ron: {}" at level 1 and kept as banlist.ron.bad at the
+// next save.
 void load_ban_list(HostContext& host);
+
+// A setting read as an integer: leading blanks, an optional sign, the digits
+// up to the first other byte; 0 without digits. The magnitude stops at 2^40,
+// so that a time or count made from it cannot overflow.
+std::int64_t leading_integer(std::string_view text);
+
+// Stores a ban in the host's list (shell::add_ban); nothing is written.
+void add_ban(HostContext& host, std::string_view guid, std::string_view address,
+             std::int64_t until);
+
+// "server.kick_ban_time" becomes "300" and "server.ban_time" "1800" where
+// they are empty or only white space; any other value stays.
+void ensure_ban_time_defaults(HostContext& host);
 
 // settings.ron from the settings store.
 void save_settings(HostContext& host);
 
 // banlist.ron (after loading the list, so that bans on disk are not lost),
 // leaving out every ban that no longer holds at `now` (Unix seconds): its
-// `until` is not above `now`. The list in memory is not changed.
+// `until` is not above `now`. The list in memory is not changed. A failure
+// is "ban list banlist.ron: {}" at level 1.
 void save_ban_list(HostContext& host, std::int64_t now);
+
+// save_ban_list under another plain file name of the user data directory; a
+// failure, or a name with a folder in it, is "BanList::export {name}: {}" at
+// level 1.
+void write_ban_list(HostContext& host, std::string_view name, std::int64_t now);
 
 // players.ron, hiscores.ron and progress.ron from the host's copies.
 void host_save_players(HostContext& host);

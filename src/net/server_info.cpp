@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <utility>
 
 #include "net/bytes.h"
 #include "net/packet.h"
 #include "net/random.h"
+#include "platform/os_info.h"
 
 namespace kr::net {
 
@@ -325,14 +325,8 @@ std::uint16_t parse_cpu_mhz(std::string_view cpuinfo) {
 
 std::uint16_t cpu_mhz() {
     static const std::uint16_t mhz = [] {
-        std::ifstream file("/proc/cpuinfo", std::ios::binary);
-        if (!file) {
-            return std::uint16_t{2000};
-        }
-        // /proc files report no size, so read until the end.
-        const std::string text{std::istreambuf_iterator<char>(file),
-                               std::istreambuf_iterator<char>()};
-        return parse_cpu_mhz(text);
+        const std::optional<std::string> text = platform::cpu_info_text();
+        return text ? parse_cpu_mhz(*text) : std::uint16_t{2000};
     }();
     return mhz;
 }

@@ -1,6 +1,9 @@
 #include "platform/os_info.h"
 
 #include <cctype>
+#include <utility>
+
+#include "platform/file_read.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -70,6 +73,14 @@ OsInfo os_info() {
     }
 #endif
     return info;
+}
+
+std::optional<std::string> cpu_info_text() {
+    auto text = read_whole_file("/proc/cpuinfo");
+    if (!text) {
+        return std::nullopt;
+    }
+    return std::move(*text);
 }
 
 }  // namespace kr::platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace kr::platform {
@@ -14,5 +15,9 @@ struct OsInfo {
 // Asks the running system (not what the program was built for), falling back
 // to the build's target when the system will not say.
 OsInfo os_info();
+
+// The processor description the system keeps (/proc/cpuinfo); none where
+// there is no such file or it does not read.
+std::optional<std::string> cpu_info_text();
 
 }  // namespace kr::platform

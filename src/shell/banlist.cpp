@@ -180,11 +180,36 @@ void import_legacy_banlist(BanList& list, std::string_view text) {
         if (!ban) {
             continue;
         }
-        std::erase_if(list.bans, [&](const Ban& held) {
-            return held.guid == ban->guid && held.ip == ban->ip;
-        });
+        remove_ban_entries(list, *ban);
         list.bans.push_back(*ban);
     }
+}
+
+void add_ban(BanList& list, std::string_view guid, std::string_view address, std::int64_t until) {
+    Ban ban{std::string(guid), normalize_ban_address(address), until};
+    remove_ban_entries(list, ban);
+    list.bans.push_back(std::move(ban));
+}
+
+void remove_ban_entries(BanList& list, const Ban& ban) {
+    const std::string key = normalize_ban_address(ban.ip);
+    std::erase_if(list.bans, [&](const Ban& held) {
+        return held.guid == ban.guid && normalize_ban_address(held.ip) == key;
+    });
+}
+
+std::vector<Ban> unexpired_bans(const BanList& list, std::int64_t now) {
+    std::vector<Ban> holding;
+    for (const Ban& ban : list.bans) {
+        if (ban.until > now) {
+            holding.push_back(ban);
+        }
+    }
+    return holding;
+}
+
+kr::Result<std::string> ban_list_text(const BanList& list, std::int64_t now) {
+    return render_banlist(BanList{unexpired_bans(list, now)});
 }
 
 std::string normalize_ban_address(std::string_view text) {

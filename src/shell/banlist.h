@@ -53,4 +53,20 @@ inline std::string normalise_ban_address(std::string_view text) {
     return normalize_ban_address(text);
 }
 
+// Stores a ban of `guid` from `address` (reduced to its key) until `until`:
+// an earlier entry of the same guid and key goes, the new one is appended.
+void add_ban(BanList& list, std::string_view guid, std::string_view address, std::int64_t until);
+
+// Removes every entry with the guid of `ban` and the key of its address; the
+// others keep their order.
+void remove_ban_entries(BanList& list, const Ban& ban);
+
+// Copies of the bans that still hold after `now` (Unix seconds): `until`
+// above it, in list order.
+std::vector<Ban> unexpired_bans(const BanList& list, std::int64_t now);
+
+// The banlist.ron text of the bans that still hold at `now`, or the writer's
+// error.
+kr::Result<std::string> ban_list_text(const BanList& list, std::int64_t now);
+
 }  // namespace kr::shell

@@ -166,9 +166,10 @@ TEST_F(HostRulesHooksFiles, ABanHoldsForItsTimeAndIsSaved) {
     EXPECT_LE(host.bans.bans[0].until, before + 62);
     EXPECT_GE(host.bans.bans[1].until, before);
     EXPECT_LE(host.bans.bans[1].until, before + 2);
+    // Bob's ban has already ended: it is not written.
     const auto saved = shell::read_banlist_file(read(dir_ / "banlist.ron"));
     ASSERT_TRUE(saved.ok()) << saved.error();
-    EXPECT_EQ(*saved, host.bans);
+    EXPECT_EQ(saved->bans, std::vector<shell::Ban>{host.bans.bans[0]});
 }
 
 TEST_F(HostRulesHooksBuiltin, TheLocalPlayerJoinsABuiltInMissionAndPassesTheLoadPhases) {

@@ -134,6 +134,8 @@ TEST_F(HostUserFilesTest, ADamagedFileIsKeptAsBadAtTheFirstSaveOverIt) {
         std::function<void(HostContext&)> save;
         // Whether the written text reads as the file's record.
         std::function<bool(const std::string&)> reads;
+        // What the line that reports the failed read begins with.
+        const char* read_failure = "saves: ";
     };
     const Case cases[] = {
         {"players.ron", host_load_user_files,
@@ -142,7 +144,7 @@ TEST_F(HostUserFilesTest, ADamagedFileIsKeptAsBadAtTheFirstSaveOverIt) {
         {"settings.ron", host_load_settings, save_settings,
          [](const std::string& t) { return shell::load_settings_file(t).ok(); }},
         {"banlist.ron", load_ban_list, [](HostContext& h) { save_ban_list(h, 0); },
-         [](const std::string& t) { return shell::read_banlist_file(t).ok(); }},
+         [](const std::string& t) { return shell::read_banlist_file(t).ok(); }, "ban list "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -154,7 +156,7 @@ TEST_F(HostUserFilesTest, ADamagedFileIsKeptAsBadAtTheFirstSaveOverIt) {
 
         c.load(*host);
         const std::string file = c.file;
-        EXPECT_EQ(lines_from(*host, "saves: " + file + ": ").size(), 1u);
+        EXPECT_EQ(lines_from(*host, c.read_failure + file + ": ").size(), 1u);
         ASSERT_EQ(host->unreadable_user_files, std::vector<std::string>{file});
         EXPECT_EQ(read(user() / c.file), damaged);
         EXPECT_FALSE(fs::exists(user() / (file + ".bad")));

@@ -223,5 +223,37 @@ TEST(LegacyBanList, ALaterLineForTheSameBanReplacesItAtTheEnd) {
     EXPECT_EQ(twice.bans.size(), 1u);
 }
 
+TEST(AddBan, OneEntryPerGuidAndAddressKeyTheNewestLast) {
+    BanList list;
+    add_ban(list, "g1", "192.0.2.7:28000", 100);
+    add_ban(list, "g1", "192.0.2.8", 100);
+    add_ban(list, "g2", "192.0.2.7", 100);
+    // The same guid from the same address, written another way: replaces the
+    // first entry and moves to the end.
+    add_ban(list, "g1", "IP:192.0.2.7:28001", 200);
+    EXPECT_EQ(list.bans, (std::vector<Ban>{
+                             Ban{"g1", "192.0.2.8", 100},
+                             Ban{"g2", "192.0.2.7", 100},
+                             Ban{"g1", "192.0.2.7", 200},
+                         }));
+
+    // An entry stored unreduced is still matched by its key.
+    BanList raw{{Ban{"g1", "\"192.0.2.9:5\"", 1}, Ban{"g2", "192.0.2.9", 1}}};
+    remove_ban_entries(raw, Ban{"g1", "192.0.2.9", 0});
+    EXPECT_EQ(raw.bans, (std::vector<Ban>{Ban{"g2", "192.0.2.9", 1}}));
+}
+
+TEST(BanListText, LeavesOutTheBansThatHaveEnded) {
+    const BanList list{{Ban{"past", "192.0.2.1", 99}, Ban{"now", "192.0.2.2", 100},
+                        Ban{"later", "192.0.2.3", 101}}};
+    EXPECT_EQ(unexpired_bans(list, 100), (std::vector<Ban>{Ban{"later", "192.0.2.3", 101}}));
+    const auto text = ban_list_text(list, 100);
+    ASSERT_TRUE(text.ok()) << text.error();
+    EXPECT_TRUE(text->starts_with(kHead)) << *text;
+    const auto back = read_banlist_file(*text);
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_EQ(back->bans, (std::vector<Ban>{Ban{"later", "192.0.2.3", 101}}));
+}
+
 }  // namespace
 }  // namespace kr::shell
