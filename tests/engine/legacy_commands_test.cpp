@@ -371,6 +371,28 @@ TEST_F(LegacyCommands, SpawnWithoutALocalTankDoesNothing) {
     EXPECT_TRUE(sent().empty());
 }
 
+TEST_F(LegacyCommands, DialogsArePushedAboveTheirLayerAndTheContentStaysAtTheBottom) {
+    using G = LegacyGui;
+    host.legacy_dialogs = {{G::PlayGui, 5}, {G::PlayerListGui, 0}, {G::EndGameGui, 2}};
+    push_dialog(host, G::MessageHud, 1);
+    EXPECT_EQ(host.legacy_dialogs,
+              (std::vector<LegacyDialog>{
+                  {G::PlayGui, 5}, {G::PlayerListGui, 0}, {G::MessageHud, 1}, {G::EndGameGui, 2}}));
+    // A dialog already up moves; a layer above all goes on top.
+    push_dialog(host, G::PlayerListGui, 3);
+    EXPECT_EQ(host.legacy_dialogs,
+              (std::vector<LegacyDialog>{
+                  {G::PlayGui, 5}, {G::MessageHud, 1}, {G::EndGameGui, 2}, {G::PlayerListGui, 3}}));
+    pop_dialog(host, G::EndGameGui);
+    pop_dialog(host, G::loadingGui);
+    EXPECT_EQ(
+        host.legacy_dialogs,
+        (std::vector<LegacyDialog>{{G::PlayGui, 5}, {G::MessageHud, 1}, {G::PlayerListGui, 3}}));
+    host.legacy_dialogs.clear();
+    push_dialog(host, G::MessageHud, 4);
+    EXPECT_EQ(host.legacy_dialogs, (std::vector<LegacyDialog>{{G::MessageHud, 4}}));
+}
+
 TEST(LegacyBootPrefs, WriteTheEarlierGamesDefaultsWithVerticalSyncOnAndTheLevelTwoPreset) {
     HostContext host;
     host.console.echo = false;
