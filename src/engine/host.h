@@ -22,6 +22,7 @@
 #include "engine/game.h"
 #include "engine/host_mission.h"
 #include "engine/host_timers.h"
+#include "engine/legacy_gui.h"
 #include "engine/local_link.h"
 #include "engine/session.h"
 #include "gameplay/client_play.h"
@@ -237,6 +238,27 @@ struct HostContext {
     bool video_settings_changed = false;
     std::optional<DisplayMode> requested_video_mode;
     bool requested_full_screen = false;
+    // --- Key-bound console functions and video ---
+    // The mode in `display` changed and waits for the window to apply it;
+    // `video_initialised` is set by the client's video set-up, before which
+    // the legacy dialogs are left alone.
+    bool video_mode_pending = false;
+    bool video_initialised = false;
+    // Bottom first: the content, then the dialogs over it.
+    std::vector<LegacyDialog> legacy_dialogs;
+    // Raised for the menus: the help screen, the pause screen, the vote menu.
+    bool help_requested = false;
+    bool pause_requested = false;
+    bool vote_menu_requested = false;
+    bool free_look = false;
+    // The camera's field of view in degrees, which also scales mouse steps.
+    std::optional<shell::SettingValue> camera_fov;
+    // Reset to 0 by the client start; the frame takes the pending path, saves
+    // the picture there and clears it.
+    float screenshot_counter = 0.0f;
+    std::optional<std::string> pending_screenshot;
+    // How often each console function without an effect here was asked for.
+    std::map<std::string, std::uint32_t> command_use_counts;
 };
 
 // The system name HostHooks::platform_name gives: "linux", "windows",

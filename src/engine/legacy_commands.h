@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "gameplay/key_binds.h"
@@ -12,6 +13,10 @@ struct HostContext;
 
 // Performs one action produced by the action maps with its value text.
 void legacy_console_command(HostContext& host, gameplay::BindAction action, std::string_view value);
+
+// Counts one more screenshot and gives the path its picture is saved to:
+// "screenshots/screenshot_00001.png" and so on, at least five digits.
+std::string next_screenshot_path(HostContext& host);
 
 // Adds one to the name's count in the host's use-count table.
 void count_command_use(HostContext& host, std::string_view name);

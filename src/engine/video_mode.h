@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
+#include "shell/setting_keys.h"
 #include "shell/vars.h"
 
 // The window's video mode as the settings hold it, and the earlier game's
@@ -10,6 +12,10 @@
 namespace kr::engine {
 
 struct HostContext;
+
+// The word the video profile records as its vendor and renderer: the GPU
+// layer the game draws with.
+inline constexpr std::string_view kRendererMarker = "wgpu";
 
 // The window title becomes `title`; the pending video mode is read from
 // video.resolution and video.full_screen; ends with check_video_profile.
@@ -20,14 +26,25 @@ void init_video_mode(HostContext& host, std::string_view title);
 void set_video_mode(HostContext& host, std::int32_t width, std::int32_t height,
                     std::int32_t bits_per_pixel, std::uint8_t full_screen);
 
+// Keeps a profile written by this renderer at the current version; otherwise
+// writes the profile's settings afresh with the level-2 detail preset.
 void check_video_profile(HostContext& host);
 
 // Writes the detail preset of video.detail_level (2, 1 or 0); any other
 // level writes nothing.
 void apply_detail_preset(HostContext& host);
 
+// The settings of one detail level, in the order they are written; empty for
+// a level other than 0, 1 and 2.
+std::vector<shell::SettingsBatchEntry> detail_preset_entries(int level);
+
 // 0 when the key is unset; a number as it is; a text read as a script
 // number.
 double get_setting_number(const shell::Vars& vars, std::string_view key);
+
+// Entries of a settings batch of each kind.
+shell::SettingsBatchEntry batch_int(std::string_view key, std::int32_t value);
+shell::SettingsBatchEntry batch_float(std::string_view key, float value);
+shell::SettingsBatchEntry batch_text(std::string_view key, std::string_view text);
 
 }  // namespace kr::engine

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// The earlier game's interface state that the host keeps for its key-bound
+// functions: the legacy dialog stack, the pause and quit requests and the
+// chat-log length.
+namespace kr::engine {
+
+struct HostContext;
+
+// The earlier game's dialog kinds, in its numbering.
+enum class LegacyGui : std::uint8_t {
+    PlayGui = 0,
+    EndGameGui = 1,
+    MessageHud = 2,
+    PlayerListGui = 3,
+    loadPlayerGui = 4,
+    tankSelectionGui = 5,
+    soloPlayGui = 6,
+    soloGameOverGui = 7,
+    loadingGui = 8,
+    connErrorGui = 9,
+    joinGameGui = 10,
+};
+
+// One entry of the legacy dialog stack; the stack is kept bottom first, with
+// at most one entry per kind.
+struct LegacyDialog {
+    LegacyGui kind = LegacyGui::PlayGui;
+    std::uint32_t layer = 0;
+    bool operator==(const LegacyDialog&) const = default;
+};
+
+// Puts the dialog on the stack above the entries of its layer or below; the
+// bottom entry always stays below it. A dialog already up moves to its new
+// place. Nothing before the video is initialised.
+void push_dialog(HostContext& host, LegacyGui kind, std::uint32_t layer);
+
+// Takes the dialog off the stack when it is up. Nothing before the video is
+// initialised.
+void pop_dialog(HostContext& host, LegacyGui kind);
+
+// Raises the pause request. With the legacy front end, a local match that is
+// a solo campaign or between rounds is also slowed to a standstill (time
+// scale "0.00001").
+void pause_play(HostContext& host);
+
+// The time scale goes back to 1 and the host's quit flag is raised.
+void request_quit(HostContext& host);
+
+// Cycles hud.chat_length through 1, 2, 3 and back to 1.
+void set_chat_log_length(HostContext& host);
+
+}  // namespace kr::engine
