@@ -1,0 +1,139 @@
+// One whole host tick of a busy network game: the real host over the
+// development asset set, a hosted game on a built-in battle map with 8 bots,
+// and 16 remote players on an in-memory network, each of which has passed
+// every load phase and sends one input datagram per step. The tick is the
+// one the dedicated server runs (connections, host events, timers, the game
+// step, the per-step send); the players' side is kept out of the measured
+// time. The whole step budget is 32 ms.
+//
+// Counters: the median and 99th-percentile tick in microseconds, and the
+// bytes the server sends each player per second of play.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assets/asset_index.h"
+#include "engine/host.h"
+#include "engine/host_hooks_impl.h"
+#include "engine/host_session.h"
+#include "engine/session.h"
+#include "shell/vars.h"
+#include "support/dev_asset_dir.h"
+#include "support/host_clients.h"
+#include "support/memory_network.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kr;
+
+constexpr std::size_t kPlayers = 16;
+constexpr std::size_t kBots = 8;
+constexpr double kStepSeconds = 0.032;
+
+struct Match {
+    fs::path root;
+    std::shared_ptr<test::MemoryNetwork> network = std::make_shared<test::MemoryNetwork>();
+    engine::HostContext host;
+    engine::HostRulesHooks hooks{host};
+    engine::HostParts parts{hooks};
+    std::unique_ptr<test::HostClients> clients;
+
+    ~Match() { test::remove_dev_asset_dir(root); }
+};
+
+// The host as the dedicated server has it after its boot, without a local
+// player, and every remote player in the game.
+std::unique_ptr<Match> game_with_players() {
+    auto g = std::make_unique<Match>();
+    g->root = test::make_dev_asset_dir("host_tick_bench", "assets");
+    fs::create_directories(g->root / "user");
+    engine::HostContext& host = g->host;
+    host.console.echo = false;
+    host.asset_dir = g->root / "assets";
+    host.assets = assets::build_asset_index(host.asset_dir, g->root / "user", {});
+    host.server_state = gameplay::new_server_state();
+    shell::set_setting_value(host.vars, "server.display_on_master", shell::TextForm{"never"});
+    g->hooks.reload_game_data();
+    for (assets::DefRegistryEntry& entry : host.defs.entries) {
+        entry.permanent = true;
+    }
+
+    test::use_memory_network(host, g->network);
+    test::host_network_game(host, g->hooks, "missions/kr1_5.ron", kBots, 32);
+    g->clients =
+        std::make_unique<test::HostClients>(g->network, test::memory_server_address(28000));
+    const std::vector<std::string> tanks = {"GoldHeavyTank", "SilverMediumTank", "BronzeLightTank"};
+    g->clients->join(kPlayers, tanks, engine::session_now(host.session));
+    test::run_until_all_started(
+        host, *g->clients, [&] { engine::host_tick(host, g->hooks, g->parts); }, 2000);
+    return g;
+}
+
+// A tick's time in microseconds at quantile q of the sorted times.
+double quantile_us(const std::vector<double>& sorted_seconds, double q) {
+    if (sorted_seconds.empty()) {
+        return 0.0;
+    }
+    const auto index = static_cast<std::size_t>(q * static_cast<double>(sorted_seconds.size() - 1));
+    return sorted_seconds[index] * 1e6;
+}
+
+void BM_HostTick16Players8Bots(benchmark::State& state) {
+    auto g = game_with_players();
+    engine::HostContext& host = g->host;
+    test::HostClients& clients = *g->clients;
+    if (clients.started() != kPlayers) {
+        state.SkipWithError("not every player reached the game");
+        return;
+    }
+    const auto& bots = host.server_state->bot_ids;
+    if (!bots || bots->size() != kBots) {
+        state.SkipWithError("the match does not have its bots");
+        return;
+    }
+
+    std::vector<double> times;
+    std::uint64_t bytes = 0;
+    for (auto _ : state) {
+        clients.queue_inputs(engine::session_now(host.session));
+        clients.step(engine::session_now(host.session));
+        const auto start = std::chrono::steady_clock::now();
+        engine::host_tick(host, g->hooks, g->parts);
+        const auto end = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>(end - start).count();
+        state.SetIterationTime(seconds);
+        test::advance_host_clock(host);
+        times.push_back(seconds);
+        bytes += clients.take_bytes_sent_to_clients();
+    }
+    if (clients.started() != kPlayers) {
+        state.SkipWithError("a player was dropped during the run");
+        return;
+    }
+
+    std::sort(times.begin(), times.end());
+    state.counters["p50_us"] = quantile_us(times, 0.50);
+    state.counters["p99_us"] = quantile_us(times, 0.99);
+    const double played_seconds = static_cast<double>(times.size()) * kStepSeconds;
+    state.counters["bytes_per_client_s"] =
+        static_cast<double>(bytes) / static_cast<double>(kPlayers) / played_seconds;
+    state.counters["tanks"] = host.game ? static_cast<double>(host.game->world.tanks.size()) : 0.0;
+}
+// A fixed 96 s of play: one setup, and enough ticks for a steady 99th
+// percentile that includes the 2 s ping and row broadcasts.
+BENCHMARK(BM_HostTick16Players8Bots)
+    ->UseManualTime()
+    ->Iterations(3000)
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
