@@ -22,7 +22,9 @@
 #include "engine/host_mission.h"
 #include "engine/host_timers.h"
 #include "engine/local_link.h"
+#include "engine/menu_block.h"
 #include "engine/session.h"
+#include "gameplay/action_maps.h"
 #include "gameplay/client_play.h"
 #include "gameplay/gameplay_data.h"
 #include "gameplay/host_hooks.h"
@@ -231,6 +233,20 @@ struct HostContext {
     bool video_settings_changed = false;
     std::optional<DisplayMode> requested_video_mode;
     bool requested_full_screen = false;
+
+    // --- Boot script ---
+    // The -mission and -connect arguments; empty when not given.
+    std::string requested_mission;
+    std::string connect_address;
+    float screenshot_counter = 0.0f;
+    // Set by the client's start: the dialog operations then release the
+    // mouse while a dialog with a cursor is shown and capture it otherwise.
+    bool dialogs_capture_mouse = false;
+    bool interface_sounds_registered = false;
+    bool music_list_registered = false;
+    gameplay::ActionMaps action_maps;
+    // Built once the boot script has succeeded.
+    std::optional<MenuBlock> menus;
 };
 
 // The system name HostHooks::platform_name gives: "linux", "windows",
