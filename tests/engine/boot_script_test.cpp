@@ -333,6 +333,21 @@ TEST_F(BootScript, ClientOpensOpenAlInAnyCaseAndLogsTheDriverAnswers) {
     }
 }
 
+TEST_F(BootScript, ClientOfALocalGameTakesAnyFreePort) {
+    struct Case {
+        std::optional<bool> solo_campaign;
+        std::optional<std::uint16_t> port;
+    };
+    const Case kCases[] = {{std::nullopt, std::nullopt}, {false, 0}, {true, std::nullopt}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::PrintToString(c.solo_campaign));
+        host.session.requested_port.reset();
+        host.server_state->solo_campaign = c.solo_campaign;
+        start_client(host);
+        EXPECT_EQ(host.session.requested_port, c.port);
+    }
+}
+
 TEST_F(BootScript, SoundListsRegisterUnderTheirClassNames) {
     register_boot_sounds(host, "interface");
     const Texts calls = audio_->calls_to("register_definitions");
