@@ -363,6 +363,11 @@ void write_text_seeds(const fs::path& out) {
     write_file(out / "banlist_reader" / "latin1_script",
                "BanList::addAbsolute(\"Jos\xe9\", \"IP:192.0.2.7:28000\", 1700000000);\r\n"sv);
     write_file(out / "catalog_reader" / "broken_utf8", "(missions: [(id: \"caf\xe9\")])"sv);
+    // A command line, its arguments cut at NUL bytes; the last option lacks
+    // its value.
+    write_file(out / "legacy_args" / "every_option",
+               "-dedicated\0-MISSION\0Kr1_5\0-game\0tb\0-prefs\0a.cs\0-windowed\0-OpenGL\0"
+               "-monitortwo\0-nosound\0--help\0-log\0 +2\0-connect"sv);
 }
 
 // banlist.ron as the writer makes it, with texts that need escapes.

@@ -24,7 +24,9 @@
 #include "engine/host_timers.h"
 #include "engine/legacy_gui.h"
 #include "engine/local_link.h"
+#include "engine/menu_block.h"
 #include "engine/session.h"
+#include "gameplay/action_maps.h"
 #include "gameplay/client_play.h"
 #include "gameplay/gameplay_data.h"
 #include "gameplay/host_hooks.h"
@@ -259,6 +261,19 @@ struct HostContext {
     std::optional<std::string> pending_screenshot;
     // How often each console function without an effect here was asked for.
     std::map<std::string, std::uint32_t> command_use_counts;
+
+    // --- Boot script ---
+    // The -mission and -connect arguments; empty when not given.
+    std::string requested_mission;
+    std::string connect_address;
+    // Set by the client's start: the dialog operations then release the
+    // mouse while a dialog with a cursor is shown and capture it otherwise.
+    bool dialogs_capture_mouse = false;
+    bool interface_sounds_registered = false;
+    bool music_list_registered = false;
+    gameplay::ActionMaps action_maps;
+    // Built once the boot script has succeeded.
+    std::optional<MenuBlock> menus;
 };
 
 // The system name HostHooks::platform_name gives: "linux", "windows",
