@@ -184,18 +184,19 @@ TEST_F(BootScript, ArgumentsReachTheHostAndTheServerState) {
     };
     const Case kCases[] = {
         // A mission set is kept as typed, without a look-up.
-        {{"-mission", "GREEN"}, "GREEN", "", 0, 0, ""},
-        {{"-mission", "moon"}, "moon", "", 0, 0, ""},
+        {{"-mission", "GREEN"}, "GREEN", "", 0, 0, "OpenGL"},
+        {{"-mission", "moon"}, "moon", "", 0, 0, "OpenGL"},
         // A mission name is resolved against the asset directory.
-        {{"-mission", "KR1_5"}, "missions/kr1_5.ron", "", 0, 0, ""},
+        {{"-mission", "KR1_5"}, "missions/kr1_5.ron", "", 0, 0, "OpenGL"},
         // A name that does not resolve stays as typed.
-        {{"-mission", "NoSuchMap"}, "NoSuchMap", "", 0, 0, ""},
-        {{"-game", "ts"}, "", "", 3, 0, ""},
-        {{"-game", "S"}, "", "", 2, 0, ""},
-        {{"-game", "Tb"}, "", "", 1, 0, ""},
-        {{"-connect", "192.0.2.7:28001"}, "", "192.0.2.7:28001", 0, 0, ""},
-        {{"-log", "1"}, "", "", 0, 5, ""},
-        {{"-OpenGL"}, "", "", 0, 0, "OpenGL"},
+        {{"-mission", "NoSuchMap"}, "NoSuchMap", "", 0, 0, "OpenGL"},
+        {{"-game", "ts"}, "", "", 3, 0, "OpenGL"},
+        {{"-game", "S"}, "", "", 2, 0, "OpenGL"},
+        {{"-game", "Tb"}, "", "", 1, 0, "OpenGL"},
+        {{"-connect", "192.0.2.7:28001"}, "", "192.0.2.7:28001", 0, 0, "OpenGL"},
+        {{"-log", "1"}, "", "", 0, 5, "OpenGL"},
+        // The boot preferences name OpenGL; a display argument beats them.
+        {{"-voodoo2"}, "", "", 0, 0, "Voodoo2"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
