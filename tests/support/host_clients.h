@@ -8,6 +8,7 @@
 // One virtual clock drives the host and every player.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -103,7 +104,16 @@ struct HostClient {
 class HostClients {
 public:
     HostClients(std::shared_ptr<MemoryNetwork> network, net::SocketAddress server)
-        : network_(std::move(network)), server_(server) {}
+        : network_(std::move(network)), server_(server) {
+        make_transport_ = [net = network_](const net::SocketAddress& address) {
+            return std::unique_ptr<net::Transport>(std::make_unique<MemoryTransport>(net, address));
+        };
+    }
+    // Players on real sockets: each gets the transport `make` opens for it.
+    using TransportMaker =
+        std::function<std::unique_ptr<net::Transport>(const net::SocketAddress& address)>;
+    HostClients(TransportMaker make, net::SocketAddress server)
+        : server_(server), make_transport_(std::move(make)) {}
 
     // Starts the join of n more players, each at an address of its own, with
     // a name and one of the given tank kinds in turn.
@@ -115,9 +125,9 @@ public:
             c.address = net::SocketAddress::v4(10, 2, static_cast<std::uint8_t>(i / 200),
                                                static_cast<std::uint8_t>(i % 200 + 1),
                                                static_cast<std::uint16_t>(5000 + i));
-            c.client = std::make_unique<net::NetClient>(
-                std::make_unique<MemoryTransport>(network_, c.address), engine::kProtocolIdentity,
-                engine::password_digest(""), 0x100 + i);
+            c.client = std::make_unique<net::NetClient>(make_transport_(c.address),
+                                                        engine::kProtocolIdentity,
+                                                        engine::password_digest(""), 0x100 + i);
             const std::string tank = tanks.empty() ? std::string() : tanks[i % tanks.size()];
             net::BitWriter payload;
             payload.write_varint(3);
@@ -179,6 +189,9 @@ public:
     // since the last call; forgets the network's log.
     std::uint64_t take_bytes_sent_to_clients() {
         std::uint64_t bytes = 0;
+        if (!network_) {
+            return bytes;
+        }
         for (const MemoryDatagram& d : network_->log) {
             if (d.from == server_ && is_client_address(d.to)) {
                 bytes += d.bytes.size();
@@ -259,6 +272,7 @@ private:
 
     std::shared_ptr<MemoryNetwork> network_;
     net::SocketAddress server_;
+    TransportMaker make_transport_;
     std::vector<HostClient> clients_;
     bool connect_ok_ = true;
 };
