@@ -9,6 +9,9 @@
 #include <variant>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "engine/console_input.h"
@@ -23,6 +26,7 @@
 #include "net/transport.h"
 #include "shell/vars.h"
 #include "support/dev_asset_host.h"
+#include "support/temp_dir.h"
 
 namespace kr::engine {
 namespace {
@@ -454,6 +458,48 @@ TEST_F(ConsoleCommands, SimLagAnswersWithTheTextsAsTyped) {
     EXPECT_EQ(logged(), (std::vector<std::string>{
                             "setSimulatedNetParams: not in this build (debug builds or --features "
                             "net-sim)"}));
+}
+
+using ConsoleOutputGone = test::TempDirTest;
+
+// A dedicated server whose standard output is a pipe that lost its reader:
+// the console thread is running, a line is logged, a command answers. The
+// process lives on, the echo stops and the log file keeps every line.
+TEST_F(ConsoleOutputGone, TheServerGoesOnAndTheLogFileKeepsEveryLine) {
+    const std::filesystem::path user = dir_;
+    int stdin_pipe[2];
+    ASSERT_EQ(::pipe(stdin_pipe), 0);
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(20);
+        int out[2];
+        if (::pipe(out) != 0) {
+            std::_Exit(2);
+        }
+        ::close(out[0]);
+        ::dup2(out[1], 1);
+        ::dup2(stdin_pipe[0], 0);
+        ConsoleInput console = spawn_console_thread();
+        (void)console;
+        HostContext host;
+        host.console = open_console_log(user, true);
+        console_log(host.console, 0, "first");
+        const bool echo_stopped = !host.console.echo;
+        auto [sender, input] = make_console_channel();
+        if (!sender.send("echo second") || !sender.send("quit")) {
+            std::_Exit(3);
+        }
+        const std::size_t ran = run_console_lines(input, host, stdout);
+        std::_Exit(echo_stopped && ran == 2 && host.quit_requested ? 0 : 4);
+    }
+    ::close(stdin_pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(stdin_pipe[1]);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read(user / "logs" / "console.log"), "first\nsecond\nConsole: quit\n");
 }
 
 }  // namespace
