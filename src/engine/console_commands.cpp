@@ -98,7 +98,7 @@ std::string current_mission(const HostContext& host) {
     return host.server_state ? host.server_state->mission_name : std::string();
 }
 
-std::vector<std::string> status_lines(const HostContext& host) {
+std::vector<std::string> status_lines(HostContext& host) {
     const std::optional<net::SocketAddress> local = server_local_address(host.session);
     const std::string address = local ? net::address_text(*local) : "not listening";
     const StatusInfo info = status_info(host);
@@ -122,10 +122,7 @@ std::vector<std::string> status_lines(const HostContext& host) {
                                       : "local";
         std::string ping = "-";
         std::string loss = "-";
-        // The statistics read the connection's clock, which needs the block
-        // itself; nothing in it changes.
-        if (const auto stats =
-                console_net_stats(const_cast<SessionBlock&>(host.session), connection)) {
+        if (const auto stats = console_net_stats(host.session, connection)) {
             ping = no_decimals(stats->first);
             loss = no_decimals(stats->second);
         }
