@@ -87,9 +87,8 @@ StatusInfo status_info(const HostContext& host) {
         info.mission_name = net::nth_tab_field(state.game_summary, 2);
         info.mission_type = state.game_type;
         const auto [humans, bots] = gameplay::player_counts(state);
-        info.players =
-            clamp_u8(static_cast<std::int64_t>(std::min<std::uint64_t>(humans + bots, 255)));
-        info.bots = clamp_u8(static_cast<std::int64_t>(std::min<std::uint64_t>(bots, 255)));
+        info.players = static_cast<std::uint32_t>(std::min<std::uint64_t>(humans + bots, 255));
+        info.bots = static_cast<std::uint32_t>(std::min<std::uint64_t>(bots, 255));
     }
     return info;
 }
