@@ -543,6 +543,30 @@ void write_client_input_seeds(const fs::path& dir) {
     write_file(dir / "awkward_records", records);
 }
 
+// Console lines of every command form, one per file.
+void write_console_command_seeds(const fs::path& dir) {
+    const std::vector<std::string> lines = {
+        "help",
+        "status",
+        "say hello \"all\"",
+        "kick +3",
+        "ban Ace",
+        "map missions/kr1_5.ron",
+        "rotation set kr1_5 kr2_5",
+        "rotation random ON",
+        "next",
+        "set server.name \"My \\\"Box\\\"\"",
+        "server.max_players = 12;",
+        "get server.*",
+        "simLag(5, 100);",
+        "echo a \"b c\" \"\" d\\e",
+        "quit",
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        write_file(dir / ("line_" + std::to_string(i)), lines[i]);
+    }
+}
+
 // The user files as the game writes them: a roster with statistics and an
 // empty one, and the built-in high-score table.
 void write_user_file_seeds(const fs::path& out) {
@@ -578,6 +602,7 @@ int main(int argc, char** argv) {
         write_user_file_seeds(out);
         write_game_message_seeds(out / "game_message");
         write_session_message_seeds(out / "session_message");
+        write_console_command_seeds(out / "console_command");
         write_progress_seeds(out / "progress_reader");
         write_banlist_seeds(out / "banlist_reader");
         write_client_input_seeds(out / "client_input");

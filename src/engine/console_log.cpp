@@ -11,20 +11,22 @@ namespace kr::engine {
 
 namespace {
 
-void echo_line(const std::string& line) {
+// False when standard output has gone.
+bool echo_line(const std::string& line) {
     errno = 0;
     bool written = std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
     written = std::fflush(stdout) == 0 && written;
     if (written) {
-        return;
+        return true;
     }
     const int error = errno;
     // Leave the stream usable for the next attempt, whoever makes it.
     std::clearerr(stdout);
     // A process started without standard output (a closed descriptor, a GUI
-    // process) just loses its echo.
-    if (error == EBADF) {
-        return;
+    // process) or whose output pipe lost its reader just loses its echo; a
+    // server goes on writing its log file.
+    if (error == EBADF || error == EPIPE) {
+        return false;
     }
     platform::panic(std::string("failed writing to standard output: ") +
                     (error != 0 ? std::strerror(error) : "unknown error"));
@@ -61,8 +63,8 @@ void console_log(ConsoleLog& log, std::uint8_t level, std::string_view text) {
     line.append(text);
     line.push_back('\n');
 
-    if (log.echo) {
-        echo_line(line);
+    if (log.echo && !echo_line(line)) {
+        log.echo = false;
     }
     if (log.file) {
         // One write for the whole line; a failure only costs this line.

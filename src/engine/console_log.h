@@ -48,7 +48,8 @@ ConsoleLog open_console_log(const std::optional<std::filesystem::path>& user_dir
 // Writes `text` and one line feed to standard output (when echo is on) and to
 // the file, then keeps the line while fewer than kConsoleLogMaxLines are kept.
 // A failed file write is ignored; a failed write to standard output panics,
-// unless the process has no standard output at all.
+// unless standard output has gone (a closed descriptor, a pipe without
+// reader), which turns the echo off for good.
 void console_log(ConsoleLog& log, std::uint8_t level, std::string_view text);
 
 }  // namespace kr::engine

@@ -1,5 +1,11 @@
 #include "gameplay/kick_ban.h"
 
+#include <string>
+
+#include "gameplay/broadcast.h"
+#include "gameplay/join_leave.h"
+#include "gameplay/messages.h"
+
 namespace kr::gameplay {
 
 void admin_kick_player(ServerState& state, HostHooks& host, PlayerId player) {
@@ -12,8 +18,24 @@ void admin_ban_player(ServerState& state, HostHooks& host, PlayerId player) {
                        "You have been banned from this server");
 }
 
-// The removal itself comes with the kick and ban work.
-void kick_or_ban_player(ServerState&, HostHooks&, PlayerId, std::string_view, SettingKey,
-                        std::string_view) {}
+void kick_or_ban_player(ServerState& state, HostHooks& host, PlayerId player,
+                        std::string_view notice, SettingKey ban_time, std::string_view reason) {
+    const auto found = state.players.find(player);
+    const MatchPlayer* record = found == state.players.end() ? nullptr : &found->second;
+    const MessageText name =
+        record != nullptr && record->name ? MessageText::tagged(*record->name) : MessageText{};
+    const std::string ban_key = record != nullptr ? record->ban_key : std::string();
+    const bool human = record != nullptr && (record->kind == ConnectionKind::local_client ||
+                                             record->kind == ConnectionKind::remote_client);
+    // The player, still connected, hears the notice too.
+    broadcast_message(state, host, MsgAdminForce{name}, MessageText::tagged(std::string(notice)));
+    const std::string address = host.player_address(player);
+    host.ban_player(ban_key, address, host.get_setting(ban_time));
+    if (human) {
+        drop_client(state, host, player);
+        host.drop_player(player, reason);
+    }
+    remove_player(state, host, player);
+}
 
 }  // namespace kr::gameplay

@@ -5,8 +5,8 @@
 #include "gameplay/host_hooks.h"
 #include "gameplay/server_state.h"
 
-// The operator's kick and ban. The rule comes with its own work; until then
-// the console's kick and ban leave the player where it is.
+// The operator's kick and ban: everybody is told, the player's address is
+// banned for the time in the setting, and a connected player is dropped.
 namespace kr::gameplay {
 
 // The console's kick: notice "The Admin has kicked %1.", ban for

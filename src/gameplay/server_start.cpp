@@ -16,6 +16,7 @@
 #include "gameplay/scale_table.h"
 #include "gameplay/timed_event.h"
 #include "platform/ascii.h"
+#include "shell/setting_text.h"
 
 namespace kr::gameplay {
 
@@ -307,6 +308,16 @@ std::string pick_next_mission(ServerState& state) {
     std::string next = next_rotation_mission(state);
     state.forced_next_mission.reset();
     return next;
+}
+
+void set_map_rotation(ServerState& state, HostHooks& host, std::span<const std::string> missions) {
+    host.set_setting(SettingKey::map_rotation, shell::join_tab_list(missions));
+    state.rotation.assign(missions.begin(), missions.end());
+}
+
+void set_rotation_random(ServerState& state, HostHooks& host, bool on) {
+    host.set_setting(SettingKey::map_rotation_random, on ? "1" : "0");
+    state.random_rotation = on;
 }
 
 }  // namespace kr::gameplay

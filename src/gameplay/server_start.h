@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,5 +59,12 @@ std::string next_rotation_mission(const ServerState& state);
 // The mission to load next; draws from the generator for a random rotation
 // and uses up the forced mission.
 std::string pick_next_mission(ServerState& state);
+
+// The operator's rotation: stores the missions TAB-joined as
+// server.map_rotation and makes them the rotation the next pick reads.
+void set_map_rotation(ServerState& state, HostHooks& host, std::span<const std::string> missions);
+// Stores server.map_rotation_random as "1" or "0" and switches the random
+// order to match.
+void set_rotation_random(ServerState& state, HostHooks& host, bool on);
 
 }  // namespace kr::gameplay
