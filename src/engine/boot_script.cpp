@@ -327,6 +327,9 @@ void start_client(HostContext& host) {
     for (const std::string& notice : binds.notices) {
         log(host, notice, 1);
     }
+    // Every load of the bindings puts the camera back to its field of view
+    // of 90 degrees, which also scales the mouse steps.
+    host.camera_fov = shell::SettingValue(shell::IntForm{90});
     host_load_user_files(host);
 
     // A local game that is not a campaign level takes any free port.

@@ -1,7 +1,6 @@
 #include "engine/console_commands.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <variant>
@@ -12,6 +11,7 @@
 #include "engine/console_log.h"
 #include "engine/host_hooks_impl.h"
 #include "engine/lending.h"
+#include "engine/server_information.h"
 #include "engine/session.h"
 #include "game/fmt.h"
 #include "gameplay/broadcast.h"
@@ -22,7 +22,6 @@
 #include "net/address.h"
 #include "net/server_info.h"
 #include "platform/ascii.h"
-#include "platform/panic.h"
 #include "platform/utf8.h"
 #include "shell/vars.h"
 
@@ -60,39 +59,6 @@ std::string no_decimals(double value) {
 }
 
 // What the status lines show of the server information.
-struct StatusInfo {
-    std::string name;
-    bool password = false;
-    std::string mission_id;
-    std::string mission_name;
-    std::string mission_type;
-    std::uint32_t players = 0;
-    std::uint32_t max_players = 0;
-    std::uint32_t bots = 0;
-};
-
-std::uint32_t clamp_u8(std::int64_t value) {
-    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(value, 0, 255));
-}
-
-StatusInfo status_info(const HostContext& host) {
-    StatusInfo info;
-    info.name = shell::get_setting_string(host.vars, "server.name");
-    info.password = !shell::get_setting_string(host.vars, "server.password").empty();
-    info.max_players = clamp_u8(
-        gameplay::parse_int_text(shell::get_setting_string(host.vars, "server.max_players")));
-    if (host.server_state) {
-        const gameplay::ServerState& state = *host.server_state;
-        info.mission_id = state.mission_name;
-        info.mission_name = net::nth_tab_field(state.game_summary, 2);
-        info.mission_type = state.game_type;
-        const auto [humans, bots] = gameplay::player_counts(state);
-        info.players = static_cast<std::uint32_t>(std::min<std::uint64_t>(humans + bots, 255));
-        info.bots = static_cast<std::uint32_t>(std::min<std::uint64_t>(bots, 255));
-    }
-    return info;
-}
-
 std::string current_mission(const HostContext& host) {
     return host.server_state ? host.server_state->mission_name : std::string();
 }
@@ -100,12 +66,13 @@ std::string current_mission(const HostContext& host) {
 std::vector<std::string> status_lines(HostContext& host) {
     const std::optional<net::SocketAddress> local = server_local_address(host.session);
     const std::string address = local ? net::address_text(*local) : "not listening";
-    const StatusInfo info = status_info(host);
+    // What a server browser would be told, made afresh.
+    const net::ServerInfo info = build_server_info(host);
     std::vector<std::string> lines;
     lines.push_back("server " + info.name + " on " + address +
                     (info.password ? " (password)" : ""));
-    lines.push_back("mission " + info.mission_id + " " + info.mission_name + ", " +
-                    info.mission_type + "; " + std::to_string(info.players) + "/" +
+    lines.push_back("mission " + info.mission_id + " " + net::nth_tab_field(info.mission_info, 2) +
+                    ", " + info.mission_type + "; " + std::to_string(info.players) + "/" +
                     std::to_string(info.max_players) + " players, " + std::to_string(info.bots) +
                     " bots");
     const auto players = listed_players(host);
@@ -188,7 +155,9 @@ std::string kick_or_ban(HostContext& host, std::string_view verb, const std::str
     }
     const std::string name = console_player_name(host, *target);
     HostRulesHooks hooks(host);
-    console_kick_or_ban(host, hooks, verb, *target);
+    if (!console_kick_or_ban(host, hooks, verb, *target)) {
+        return std::string(verb) + " failed: no match is running";
+    }
     return std::string(verb == "kick" ? "kicked " : "banned ") + name + " (" +
            std::to_string(*target) + ")";
 }
@@ -295,24 +264,6 @@ std::string set_value(HostContext& host, const console::Set& set) {
     return set.key + " = " + shown_value(set.key, shown);
 }
 
-// One line with its line feed; false when the output has gone.
-bool write_line(std::FILE* out, std::string_view text) {
-    errno = 0;
-    bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    written = std::fputc('\n', out) != EOF && written;
-    written = std::fflush(out) == 0 && written;
-    if (written) {
-        return true;
-    }
-    const int error = errno;
-    std::clearerr(out);
-    if (error == EBADF || error == EPIPE) {
-        return false;
-    }
-    platform::panic(std::string("failed writing to standard output: ") +
-                    (error != 0 ? std::strerror(error) : "unknown error"));
-}
-
 }  // namespace
 
 std::size_t run_console_lines(ConsoleInput& input, HostContext& host, std::FILE* out) {
@@ -323,11 +274,11 @@ std::size_t run_console_lines(ConsoleInput& input, HostContext& host, std::FILE*
         const std::vector<std::string> replies = run_console_command(host, *line);
         if (!host.console.echo) {
             for (std::size_t i = kept; output && i < host.console.lines.size(); ++i) {
-                output = write_line(out, host.console.lines[i].text);
+                output = write_output_line(out, host.console.lines[i].text);
             }
         }
         for (const std::string& reply : replies) {
-            output = output && write_line(out, reply);
+            output = output && write_output_line(out, reply);
         }
         ++count;
     }

@@ -9,30 +9,26 @@
 
 namespace kr::engine {
 
-namespace {
-
-// False when standard output has gone.
-bool echo_line(const std::string& line) {
+bool write_output_line(std::FILE* out, std::string_view text) {
     errno = 0;
-    bool written = std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
-    written = std::fflush(stdout) == 0 && written;
+    bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    written = std::fputc('\n', out) != EOF && written;
+    written = std::fflush(out) == 0 && written;
     if (written) {
         return true;
     }
     const int error = errno;
     // Leave the stream usable for the next attempt, whoever makes it.
-    std::clearerr(stdout);
+    std::clearerr(out);
     // A process started without standard output (a closed descriptor, a GUI
     // process) or whose output pipe lost its reader just loses its echo; a
-    // server goes on writing its log file.
+    // server goes on writing its log file. Any other failure is fatal.
     if (error == EBADF || error == EPIPE) {
         return false;
     }
     platform::panic(std::string("failed writing to standard output: ") +
                     (error != 0 ? std::strerror(error) : "unknown error"));
 }
-
-}  // namespace
 
 ConsoleLog open_console_log(const std::optional<std::filesystem::path>& user_dir, bool echo) {
     ConsoleLog log;
@@ -63,7 +59,7 @@ void console_log(ConsoleLog& log, std::uint8_t level, std::string_view text) {
     line.append(text);
     line.push_back('\n');
 
-    if (log.echo && !echo_line(line)) {
+    if (log.echo && !write_output_line(stdout, text)) {
         log.echo = false;
     }
     if (log.file) {

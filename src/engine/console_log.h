@@ -43,6 +43,11 @@ struct ConsoleLog {
 // Opens a new log. With a user data directory, creates its logs folder and
 // starts an empty logs/console.log in it; any failure only leaves the log
 // without a file, and nothing is reported.
+// Writes the text and a line feed and flushes: false when the output has
+// gone (a closed descriptor, a pipe without reader); any other failure stops
+// the engine thread with a fatal error naming standard output.
+bool write_output_line(std::FILE* out, std::string_view text);
+
 ConsoleLog open_console_log(const std::optional<std::filesystem::path>& user_dir, bool echo);
 
 // Writes `text` and one line feed to standard output (when echo is on) and to

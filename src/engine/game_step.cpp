@@ -19,6 +19,7 @@
 #include "game/transform_text.h"
 #include "game/world_step.h"
 #include "gameplay/pickups.h"
+#include "gameplay/prints.h"
 #include "gameplay/server_state.h"
 #include "gameplay/tank_destruction.h"
 #include "gameplay/target_practice.h"
@@ -536,7 +537,7 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
 
     if (!remote) {
         GameInputTargets targets(host.link.control_objects, game);
-        apply_client_inputs(host.session, targets);
+        apply_client_inputs(host.session, targets, game.world.clock_ms);
     }
 
     const std::set<game::EntityId> client_tanks =
@@ -622,8 +623,8 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
 
     host.game = std::move(game);
     for (const Warning& warning : warnings) {
-        gameplay::show_print(host.client_play, gameplay::PrintWhich::bottom, warning.text,
-                             warning.time, host.timers.clock_ms);
+        gameplay::show_bottom_print(host.client_play, warning.text, warning.time, warning.lines,
+                                    host.timers.clock_ms);
     }
 
     dispatch_rule_events(host, hooks, rule_events);

@@ -298,7 +298,7 @@ void HostRulesHooks::drop_player(gameplay::PlayerId player, std::string_view rea
 
 void HostRulesHooks::ban_player(std::string_view ban_key, std::string_view address,
                                 std::string_view ban_time) {
-    const std::int64_t seconds = std::max<std::int64_t>(leading_integer(ban_time), 0);
+    const std::int64_t seconds = ban_seconds_of(ban_time);
     const std::int64_t now = unix_time_seconds();
     add_ban(host_, ban_key, address, now + seconds);
     save_ban_list(host_, now);

@@ -8,6 +8,7 @@
 #include "engine/lending.h"
 #include "engine/server_information.h"
 #include "game/input_command.h"
+#include "gameplay/client_players.h"
 #include "net/input_moves.h"
 #include "platform/file_read.h"
 #include "shell/banlist.h"
@@ -102,9 +103,18 @@ std::optional<ClientId> HostSession::local_server_end() {
     return host_.link.server_end;
 }
 
-// The local score board is drawn by the client side, which reads the rules'
-// own records; the session layer's copies are not needed here.
-void HostSession::post_local_pings(const std::vector<session::PlayerPing>&) {}
+// The player at this machine sees the remote players' pings on its own
+// score board, as a remote client does from the broadcast.
+void HostSession::post_local_pings(const std::vector<session::PlayerPing>& pings) {
+    std::vector<gameplay::PlayerPing> list;
+    list.reserve(pings.size());
+    for (const session::PlayerPing& ping : pings) {
+        list.push_back({ping.player, ping.ms});
+    }
+    gameplay::update_player_list(host_.client_play.player_list, list);
+}
+// The rules keep no statistics rows yet (player_rows is empty), so there is
+// nothing to post.
 void HostSession::post_local_rows(const std::vector<std::array<std::uint32_t, 4>>&) {}
 
 bool HostSession::has_server_state() {
@@ -170,7 +180,6 @@ void HostParts::poll_connections(HostContext& host) {
     HostSession session(host, hooks_);
     refresh_server_info(host);
     session_poll(host.session, session);
-    session_poll_client(host.session, session, session_now(host.session));
 }
 
 bool HostParts::remote_session_live(const HostContext& host, ClientId id) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "assets/layout.h"
+#include "engine/video_mode.h"
 #include "game/fmt.h"
 #include "game/params.h"
 #include "platform/ascii.h"
@@ -26,12 +27,6 @@
 namespace kr::engine {
 
 namespace fs = std::filesystem;
-
-std::int64_t unix_time_seconds() {
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
-    return seconds < 0 ? 0 : static_cast<std::int64_t>(seconds);
-}
 
 namespace {
 
@@ -135,20 +130,10 @@ void load_ban_list(HostContext& host) {
     host.bans = std::move(merged);
 }
 
-std::int64_t leading_integer(std::string_view text) {
+std::int64_t ban_seconds_of(std::string_view text) {
+    // A longer time could not be added to the clock without overflowing.
     constexpr std::int64_t kLimit = std::int64_t{1} << 40;
-    text = ron::trim_white_space(text);
-    std::size_t at = 0;
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-        negative = text[at] == '-';
-        ++at;
-    }
-    std::int64_t value = 0;
-    for (; at < text.size() && is_ascii_digit(text[at]); ++at) {
-        value = std::min<std::int64_t>(value * 10 + (text[at] - '0'), kLimit);
-    }
-    return negative ? -value : value;
+    return std::max<std::int64_t>(leading_integer(text, kLimit).value_or(0), 0);
 }
 
 void add_ban(HostContext& host, std::string_view guid, std::string_view address,
@@ -347,55 +332,6 @@ std::string player_stat_text(const shell::Vars& roster, std::size_t slot,
 
 namespace {
 
-shell::SettingsBatchEntry preset_int(std::string_view key, std::int32_t value) {
-    shell::SettingsBatchEntry entry;
-    entry.kind = shell::kBatchKindInt;
-    entry.number.as_int = value;
-    entry.key = std::string(key);
-    return entry;
-}
-
-shell::SettingsBatchEntry preset_float(std::string_view key, float value) {
-    shell::SettingsBatchEntry entry;
-    entry.kind = shell::kBatchKindFloat;
-    entry.number.as_float = value;
-    entry.key = std::string(key);
-    return entry;
-}
-
-// The detail presets, one list per level, in the order they are stored.
-std::vector<shell::SettingsBatchEntry> detail_preset(int level) {
-    switch (level) {
-        case 0:
-            return {preset_int("terrain.screen_error", 10),
-                    preset_float("shapes.detail_adjust", 0.8f),
-                    preset_int("shapes.skip_render_dls", 1),
-                    preset_float("shapes.shadow_detail", 0.0f),
-                    preset_int("opengl.mip_reduction", 1),
-                    preset_int("opengl.sky_mip_reduction", 1),
-                    preset_float("particle.detail_adjust", 0.6f),
-                    preset_int("terrain.use_small", 1),
-                    preset_int("terrain.tex_detail", 1)};
-        case 1:
-            return {preset_int("terrain.screen_error", 4),
-                    preset_float("shapes.detail_adjust", 0.9f),
-                    preset_int("shapes.skip_render_dls", 0),
-                    preset_float("shapes.shadow_detail", 0.5f),
-                    preset_int("opengl.mip_reduction", 0),
-                    preset_int("opengl.sky_mip_reduction", 0),
-                    preset_float("particle.detail_adjust", 0.8f),
-                    preset_int("terrain.use_small", 1),
-                    preset_int("terrain.tex_detail", 0)};
-        default:
-            return {
-                preset_int("terrain.screen_error", 3),   preset_int("shapes.detail_adjust", 1),
-                preset_int("shapes.skip_render_dls", 0), preset_float("shapes.shadow_detail", 0.5f),
-                preset_int("opengl.mip_reduction", 0),   preset_int("opengl.sky_mip_reduction", 0),
-                preset_int("particle.detail_adjust", 1), preset_int("terrain.use_small", 0),
-                preset_int("terrain.tex_detail", 0)};
-    }
-}
-
 float lenient_f32(const shell::Vars& vars, std::string_view key) {
     return static_cast<float>(game::parse_number_lenient(shell::get_setting_string(vars, key)));
 }
@@ -407,7 +343,7 @@ void apply_audio_settings(HostContext& host) {
     const double level =
         game::parse_number_lenient(shell::get_setting_string(options, "video.detail_level"));
     if (level == 0.0 || level == 1.0 || level == 2.0) {
-        shell::set_settings_batch(host.vars, detail_preset(static_cast<int>(level)));
+        shell::set_settings_batch(host.vars, detail_preset_entries(static_cast<int>(level)));
     }
     if (host.audio) {
         host.audio->set_channel_volume(4, lenient_f32(options, "audio.music_volume"));

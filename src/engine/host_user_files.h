@@ -10,6 +10,7 @@
 #include "assets/asset_index.h"
 #include "engine/host.h"
 #include "gameplay/server_state.h"
+#include "platform/clock.h"
 #include "shell/vars.h"
 
 // The host's side of the settings store and the user files: loading them at
@@ -19,8 +20,7 @@
 // at boot is kept as NAME.bad before the first write over it.
 namespace kr::engine {
 
-// The current Unix time in seconds; 0 when the clock reads before 1970.
-std::int64_t unix_time_seconds();
+using platform::unix_time_seconds;
 
 // Boot: settings.ron (imported from the earlier game's preference scripts
 // when missing). Logs the loader's notes and merges the record's entries into
@@ -41,10 +41,9 @@ void host_load_user_files(HostContext& host);
 // next save.
 void load_ban_list(HostContext& host);
 
-// A setting read as an integer: leading blanks, an optional sign, the digits
-// up to the first other byte; 0 without digits. The magnitude stops at 2^40,
-// so that a time or count made from it cannot overflow.
-std::int64_t leading_integer(std::string_view text);
+// A ban time setting in seconds: its leading integer, 0 without digits or
+// below 0, at most 2^40 so that the end time cannot overflow.
+std::int64_t ban_seconds_of(std::string_view text);
 
 // Stores a ban in the host's list (shell::add_ban); nothing is written.
 void add_ban(HostContext& host, std::string_view guid, std::string_view address,

@@ -12,6 +12,7 @@
 #include "gameplay/server_start.h"
 #include "gameplay/target_practice.h"
 #include "gameplay/timed_event.h"
+#include "platform/ascii.h"
 #include "platform/panic.h"
 
 namespace kr::engine {
@@ -139,8 +140,9 @@ void dispatch_server_event(HostContext& host, gameplay::HostHooks& hooks,
 
 bool console_kick_or_ban(HostContext& host, gameplay::HostHooks& hooks, std::string_view word,
                          gameplay::PlayerId player) {
-    // Only the exact lower-case word kicks; the console's other spellings ban.
-    const bool kick = word == "kick";
+    // "KICK" kicks too: an operator's capitals must not turn a kick into a
+    // ban.
+    const bool kick = equals_ignore_ascii_case(word, "kick");
     return lend_server_state(host, hooks,
                              [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
                                  if (kick) {

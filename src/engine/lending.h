@@ -93,7 +93,8 @@ void dispatch_rules_timer(HostContext& host, gameplay::HostHooks& hooks, std::ui
 void dispatch_server_event(HostContext& host, gameplay::HostHooks& hooks,
                            std::span<const gameplay::HostEvent> events, std::uint64_t step);
 
-// The console's kick and ban: exactly "kick" kicks, any other word bans.
+// The console's kick and ban: "kick" in any letter case kicks, any other
+// word bans.
 // False when the state is lent.
 bool console_kick_or_ban(HostContext& host, gameplay::HostHooks& hooks, std::string_view word,
                          gameplay::PlayerId player);

@@ -7,6 +7,7 @@
 #include "engine/host_mods.h"
 #include "engine/host_user_files.h"
 #include "net/random.h"
+#include "platform/ascii.h"
 #include "shell/user_file_text.h"
 #include "shell/vars.h"
 
@@ -76,7 +77,7 @@ net::ServerInfo build_server_info(const HostContext& host) {
     info.password = !shell::get_setting_string(host.vars, "server.password").empty();
     info.modded = false;
     const std::int64_t max_players =
-        leading_integer(shell::get_setting_string(host.vars, "server.max_players"));
+        leading_integer(shell::get_setting_string(host.vars, "server.max_players")).value_or(0);
     info.max_players = static_cast<std::uint8_t>(std::clamp<std::int64_t>(max_players, 0, 255));
     return info;
 }

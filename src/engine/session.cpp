@@ -13,7 +13,9 @@
 #include "net/bits.h"
 #include "net/packet.h"
 #include "net/random.h"
+#include "net/server_info.h"
 #include "platform/ascii.h"
+#include "platform/clock.h"
 
 namespace kr::engine {
 
@@ -358,8 +360,7 @@ std::uint64_t instance_id(SessionBlock& block, std::uint16_t port) {
     if (block.instance_random == 0) {
         block.instance_random = net::random_seed();
     }
-    return ((static_cast<std::uint64_t>(port) * 0x9E3779B97F4A7C15ull) ^ block.instance_random) |
-           1u;
+    return net::compute_instance_id(port, block.instance_random);
 }
 
 void update_master_listing(SessionBlock& block, SessionHost& host, net::NetTime now) {
@@ -381,6 +382,9 @@ void update_master_listing(SessionBlock& block, SessionHost& host, net::NetTime 
         }
     }
     if (wanted != block.master_text) {
+        // A resolution still running is for the old text: its answer must
+        // not register the server with masters it no longer wants.
+        block.resolver.reset();
         block.resolved_masters.clear();
         block.master_text.clear();
         if (!wanted.empty()) {
@@ -418,30 +422,6 @@ void update_master_listing(SessionBlock& block, SessionHost& host, net::NetTime 
         }
     }
     block.master_status = std::move(status);
-}
-
-// Blanks, an optional sign and decimal digits; anything else ends the number.
-std::optional<long long> leading_integer(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    long long value = 0;
-    bool any = false;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        value = std::min<long long>(value * 10 + (text[i] - '0'), 1'000'000'000'000LL);
-        any = true;
-        ++i;
-    }
-    if (!any) {
-        return std::nullopt;
-    }
-    return negative ? -value : value;
 }
 
 void update_port_mapping(SessionBlock& block, SessionHost& host) {
@@ -559,9 +539,7 @@ void update_lagging(SessionBlock& block, SessionHost& host, net::NetTime now) {
 }  // namespace
 
 std::int64_t SessionHost::unix_time() {
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    const auto whole = std::chrono::duration_cast<std::chrono::seconds>(since).count();
-    return whole < 0 ? 0 : whole;
+    return platform::unix_time_seconds();
 }
 
 bool SessionHost::start_thread(std::function<void()> body) {
@@ -886,7 +864,9 @@ std::vector<ClientId> sorted_connection_ids(const SessionBlock& block) {
 }
 
 std::string peer_address_text(const net::SocketAddress& address) {
-    return "IP:" + net::ip_text(address) + ":" + std::to_string(address.port);
+    // An IPv6 address goes in brackets, so that its port can be told apart.
+    const std::string ip = net::ip_text(address);
+    return "IP:" + (address.is_v6() ? "[" + ip + "]" : ip) + ":" + std::to_string(address.port);
 }
 
 bool parse_lag_compensation(std::string_view text) {
@@ -997,29 +977,44 @@ std::optional<std::pair<double, double>> console_net_stats(SessionBlock& block, 
     return std::pair{ms_of(stats.rtt), static_cast<double>(stats.loss_ratio) * 100.0};
 }
 
-std::optional<game::TankInput> next_client_input(SessionClient& client) {
+std::optional<game::TankInput> next_client_input(SessionClient& client,
+                                                 std::int64_t world_clock_ms) {
     if (!client.loaded) {
         return std::nullopt;
     }
     auto& queue = client.input.input_queue;
     if (queue.empty()) {
         ++client.missed_ticks;
-        return client.last_command;
+    } else {
+        const auto move = queue.front();
+        queue.erase(queue.begin());
+        client.last_command = move.command;
+        client.last_taken = move.sequence;
+        client.missed_ticks = 0;
     }
-    auto move = queue.front();
-    queue.erase(queue.begin());
-    client.last_command = move.command;
-    client.last_taken = move.sequence;
-    client.missed_ticks = 0;
+    // How many ticks the player saw the world behind the server: the clock
+    // it displayed with a move, carried forward by the moves since.
+    const auto& sample = client.input.clock_sample;
+    if (sample && client.last_taken) {
+        const std::uint32_t ahead = *client.last_taken - sample->sequence;
+        if (ahead < 65) {
+            const double ticks = static_cast<double>(ahead) - sample->value +
+                                 static_cast<double>(world_clock_ms / 32) + 1.0;
+            const float delay = static_cast<float>(std::clamp(ticks, 0.0, 64.0));
+            client.input_delay =
+                client.input_delay_known ? 0.1f * delay + 0.9f * client.input_delay : delay;
+            client.input_delay_known = true;
+        }
+    }
     return client.last_command;
 }
 
-void apply_client_inputs(SessionBlock& block, InputTargets& targets) {
+void apply_client_inputs(SessionBlock& block, InputTargets& targets, std::int64_t world_clock_ms) {
     targets.clear_shooter_latency();
     const bool no_objects = targets.no_control_objects();
     for (auto& [id, client] : block.clients) {
         const auto tank = no_objects ? std::nullopt : targets.controlled_tank(id);
-        const auto input = next_client_input(client);
+        const auto input = next_client_input(client, world_clock_ms);
         if (!tank) {
             continue;
         }

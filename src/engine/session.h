@@ -340,9 +340,12 @@ public:
 
 // Takes one move per loaded player (or repeats its last one) and feeds its
 // tank; fills the shooter-latency table.
-void apply_client_inputs(SessionBlock& block, InputTargets& targets);
+// The world clock gives the players' input delays, the rewind of their shots.
+void apply_client_inputs(SessionBlock& block, InputTargets& targets, std::int64_t world_clock_ms);
 // One player's step: the command to use, or nothing while it is not loaded.
-std::optional<game::TankInput> next_client_input(SessionClient& client);
+// Updates the player's smoothed input delay from its newest clock sample.
+std::optional<game::TankInput> next_client_input(SessionClient& client,
+                                                 std::int64_t world_clock_ms);
 
 // One object event as the snapshot layer coded it.
 struct CodedObjectEvent {

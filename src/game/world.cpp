@@ -306,23 +306,9 @@ void apply_tank_damage_text(World& world, EntityId id, std::string_view text) {
     if (!tank) {
         return;
     }
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
     // Saturates rather than overflows: a text of many digits is a huge
     // amount, which the damage clamp then caps.
-    constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / 10 - 9;
-    std::int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value < kLimit ? value * 10 + (text[i] - '0') : value;
-    }
-    const float amount = static_cast<float>(negative ? -value : value);
+    const float amount = static_cast<float>(leading_integer(text).value_or(0));
     damage_tank(world, *tank, amount, tank->id);
 }
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -72,6 +73,33 @@ constexpr bool equals_ignore_ascii_case(std::string_view a, std::string_view b) 
 constexpr bool starts_with_ignore_ascii_case(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
            equals_ignore_ascii_case(text.substr(0, prefix.size()), prefix);
+}
+
+// The integer at the front of a text: C white space (blank, tab to carriage
+// return), an optional sign, then decimal digits up to the first other byte.
+// The magnitude stops at `limit` instead of overflowing. None when no digit
+// follows.
+constexpr std::optional<std::int64_t> leading_integer(std::string_view text,
+                                                      std::int64_t limit = std::int64_t{1} << 62) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    const std::size_t first_digit = i;
+    std::int64_t value = 0;
+    for (; i < text.size() && is_ascii_digit(text[i]); ++i) {
+        const int digit = text[i] - '0';
+        value = value > (limit - digit) / 10 ? limit : value * 10 + digit;
+    }
+    if (i == first_digit) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
 }
 
 }  // namespace kr

@@ -101,4 +101,10 @@ std::int64_t deadline_after(std::int64_t now_us, std::int64_t step_us) {
     return now_us + step_us;
 }
 
+std::int64_t unix_time_seconds() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
+    return seconds < 0 ? 0 : static_cast<std::int64_t>(seconds);
+}
+
 }  // namespace kr::platform

@@ -68,6 +68,10 @@ private:
     mutable std::vector<std::shared_ptr<WaitPoint>> sleepers_;
 };
 
+// Whole seconds since the Unix epoch by the wall clock; 0 when the clock
+// reads before 1970.
+std::int64_t unix_time_seconds();
+
 // now_us + step_us, held at the ends of the range instead of overflowing, so that a
 // huge timeout means "no deadline".
 std::int64_t deadline_after(std::int64_t now_us, std::int64_t step_us);

@@ -124,7 +124,7 @@ TEST_F(GameStep, AStartedServerBuildsItsGameAtTheNextTickAndStepsItFromThenOn) {
     ASSERT_TRUE(host.game->warning_sample.valid);
     own->damage = own->params->damage_amount * 0.65f + 1.0f;
     tick();
-    EXPECT_EQ(host.client_play.bottom_print.text, "You need a health power-up!");
+    EXPECT_EQ(host.client_play.bottom_print.text, "<just:center>You need a health power-up!");
     EXPECT_TRUE(host.client_play.bottom_print.visible);
     host.client_play.bottom_print.text.clear();
     tick();

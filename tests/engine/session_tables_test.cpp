@@ -385,7 +385,7 @@ TEST(SessionInputTest, AnEmptyQueueRepeatsTheLastCommandAndCountsMisses) {
     FakeTargets targets;
     targets.tanks[kRemoteClientBase] = 12;
     for (int i = 0; i < 4; ++i) {
-        apply_client_inputs(block, targets);
+        apply_client_inputs(block, targets, 0);
     }
     ASSERT_EQ(targets.applied.size(), 4u);
     for (const auto& [tank, input] : targets.applied) {
@@ -395,7 +395,7 @@ TEST(SessionInputTest, AnEmptyQueueRepeatsTheLastCommandAndCountsMisses) {
     EXPECT_EQ(client.missed_ticks, 3u);
     EXPECT_EQ(client.last_taken, 5u);
     client.input.input_queue.push_back({6, throttle(-1.0f)});
-    apply_client_inputs(block, targets);
+    apply_client_inputs(block, targets, 0);
     EXPECT_EQ(client.missed_ticks, 0u);
     EXPECT_EQ(targets.applied.back().second.throttle, -1.0f);
 }
@@ -409,7 +409,7 @@ TEST(SessionInputTest, QueuesAdvanceWithoutATankAndWaitUntilLoaded) {
     loading.input.input_queue = {{1, throttle(1.0f)}};
     FakeTargets targets;
     targets.tanks[kRemoteClientBase + 7] = 3;  // someone else's tank
-    apply_client_inputs(block, targets);
+    apply_client_inputs(block, targets, 0);
     EXPECT_EQ(spawned_later.input.input_queue.size(), 1u);
     EXPECT_EQ(loading.input.input_queue.size(), 1u);
     EXPECT_TRUE(targets.applied.empty());
@@ -432,12 +432,56 @@ TEST(SessionInputTest, TheRewindIsTheInputDelayCappedAndOnlyWithLagCompensation)
         client.input_delay_known = true;
         FakeTargets targets;
         targets.tanks[kRemoteClientBase] = 8;
-        apply_client_inputs(block, targets);
+        apply_client_inputs(block, targets, 0);
         if (c.rewind) {
             ASSERT_EQ(targets.latency.size(), 1u);
             EXPECT_EQ(targets.latency.at(8), *c.rewind);
         } else {
             EXPECT_TRUE(targets.latency.empty());
+        }
+    }
+}
+
+TEST(SessionInputTest, TheInputDelayComesFromTheClientsClockAndIsSmoothed) {
+    SessionBlock block;
+    block.lag_compensation = true;
+    auto& client = block.clients[kRemoteClientBase];
+    client.loaded = true;
+    // The player showed tick 90 with move 10; the server is at tick 100
+    // (3200 ms) and takes move 12: 2 moves later, 100 - 90 + 2 + 1 ticks.
+    client.input.clock_sample = net::ClockSample{10, 90.0};
+    client.input.input_queue = {{12, throttle(1.0f)}, {13, throttle(1.0f)}};
+    FakeTargets targets;
+    targets.tanks[kRemoteClientBase] = 4;
+    apply_client_inputs(block, targets, 3200);
+    ASSERT_TRUE(client.input_delay_known);
+    EXPECT_FLOAT_EQ(client.input_delay, 13.0f);
+    EXPECT_FLOAT_EQ(targets.latency.at(4), 13.0f);
+    // One step later the sample gives 15 ticks; the delay moves a tenth of
+    // the way there.
+    apply_client_inputs(block, targets, 3232);
+    EXPECT_FLOAT_EQ(client.input_delay, 0.1f * 15.0f + 0.9f * 13.0f);
+
+    // A sample 65 or more moves old, or one from a move not yet taken, is
+    // not used; a huge one is held at 64 ticks.
+    struct Case {
+        std::uint32_t sample_sequence;
+        double sample_ticks;
+        std::optional<float> delay;
+    };
+    for (const Case& c : {Case{200 - 65, 0.0, std::nullopt}, Case{201, 0.0, std::nullopt},
+                          Case{200 - 64, 0.0, 64.0f}, Case{200, 1e6, 0.0f}}) {
+        SCOPED_TRACE(c.sample_sequence);
+        SessionBlock b;
+        auto& player = b.clients[kRemoteClientBase];
+        player.loaded = true;
+        player.input.clock_sample = net::ClockSample{c.sample_sequence, c.sample_ticks};
+        player.input.input_queue = {{200, throttle(0.0f)}};
+        FakeTargets t;
+        apply_client_inputs(b, t, 3200);
+        EXPECT_EQ(player.input_delay_known, c.delay.has_value());
+        if (c.delay) {
+            EXPECT_FLOAT_EQ(player.input_delay, *c.delay);
         }
     }
 }

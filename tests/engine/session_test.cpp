@@ -19,6 +19,7 @@
 #include "engine/session.h"
 #include "net/client.h"
 #include "net/transport.h"
+#include "shell/banlist.h"
 #include "support/memory_network.h"
 #include "support/recording_session_host.h"
 
@@ -408,8 +409,15 @@ TEST(SessionSettingsTest, BackoffGrowsAndStaysWithinTheHandshakeWindow) {
     EXPECT_EQ(password_backoff_delay(40), 4000ms);
 }
 
-TEST(SessionAddressTest, TheAddressKeyCarriesIpAndPort) {
+TEST(SessionAddressTest, TheAddressKeyCarriesIpAndPortAndBansTheIpFromAnyPort) {
     EXPECT_EQ(peer_address_text(SocketAddress::v4(10, 0, 0, 5, 28000)), "IP:10.0.0.5:28000");
+    // An IPv6 address in brackets, so that the ban list can take the port
+    // off and a ban holds whatever port the player comes back from.
+    const SocketAddress v6 = SocketAddress::loopback_v6(28000);
+    EXPECT_EQ(peer_address_text(v6), "IP:[::1]:28000");
+    EXPECT_EQ(shell::normalize_ban_address(peer_address_text(v6)), "::1");
+    EXPECT_EQ(shell::normalize_ban_address(peer_address_text(SocketAddress::v4(10, 0, 0, 5, 9))),
+              "10.0.0.5");
 }
 
 }  // namespace
