@@ -18,6 +18,7 @@
 #include "game/fmt.h"
 #include "game/random.h"
 #include "gameplay/binds_load.h"
+#include "gameplay/mode_names.h"
 #include "gameplay/server_start.h"
 #include "platform/ascii.h"
 #include "shell/legacy_args.h"
@@ -25,12 +26,6 @@
 #include "shell/user_dir.h"
 #include "shell/user_file_text.h"
 #include "shell/vars.h"
-
-// From gameplay/mode_names.h, whose LevelType collides with the server
-// state's own; declared here so that both can be used.
-namespace kr::gameplay {
-std::uint8_t parse_legacy_game_mode(std::string_view text);
-}  // namespace kr::gameplay
 
 namespace kr::engine {
 

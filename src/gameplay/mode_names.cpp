@@ -8,13 +8,13 @@ namespace kr::gameplay {
 std::optional<LevelType> parse_level_type(std::string_view text) {
     const std::string_view word = ron::trim_white_space(text);
     if (equals_ignore_ascii_case(word, "battle")) {
-        return LevelType::battle;
+        return LevelType::Battle;
     }
     if (equals_ignore_ascii_case(word, "boss")) {
-        return LevelType::boss;
+        return LevelType::Boss;
     }
     if (equals_ignore_ascii_case(word, "brain")) {
-        return LevelType::brain;
+        return LevelType::Brain;
     }
     return std::nullopt;
 }

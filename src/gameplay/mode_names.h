@@ -8,7 +8,7 @@
 // "-game" start argument chose, turned into the numbers the rules use.
 namespace kr::gameplay {
 
-enum class LevelType : std::uint8_t { battle = 0, boss = 1, brain = 2 };
+enum class LevelType : std::uint8_t { Battle = 0, Boss = 1, Brain = 2 };
 
 // "battle", "boss" or "brain" once trimmed, in any ASCII case; none otherwise.
 std::optional<LevelType> parse_level_type(std::string_view text);

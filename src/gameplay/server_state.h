@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "gameplay/mode_names.h"
 #include "gameplay/object_registry.h"
 #include "gameplay/timed_event.h"
 
@@ -57,8 +58,6 @@ struct BotSlot {
 };
 
 BotSlot new_bot_slot(std::string_view tank, std::string_view name, std::string_view team);
-
-enum class LevelType : std::uint8_t { Battle = 0, Boss = 1, Brain = 2 };
 
 // The rules of one campaign level, as the host builds them from the level's
 // fields.

@@ -11,7 +11,7 @@ TEST(ModeNames, ReadsLevelTypesTrimmedInAnyCase) {
         std::optional<LevelType> type;
     };
     const Case kCases[] = {
-        {"battle", LevelType::battle}, {" BoSs ", LevelType::boss}, {"\tBrain\n", LevelType::brain},
+        {"battle", LevelType::Battle}, {" BoSs ", LevelType::Boss}, {"\tBrain\n", LevelType::Brain},
         {"bosses", std::nullopt},      {"", std::nullopt},          {"b oss", std::nullopt},
     };
     for (const Case& c : kCases) {
