@@ -12,6 +12,7 @@
 #include "engine/host_mission.h"
 #include "engine/lending.h"
 #include "engine/local_link.h"
+#include "engine/world_objects.h"
 #include "game/fields.h"
 #include "game/flags.h"
 #include "game/map_objects.h"
@@ -82,21 +83,11 @@ void forget_game_sounds(HostContext& host) {
 }
 
 // A mission's flag or ball: placed at the first three numbers of its
-// position, registered as a flag. An object whose definition is no flag
-// definition is left out.
+// position. An object whose definition is no flag definition is left out.
 void add_mission_flag(Game& game, const assets::FieldRecord& record) {
-    std::string def(field_or_empty(record, "def"));
-    if (const assets::FieldRecord* stored = game::find_field_record(game.fields, def)) {
-        def = stored->name;
-    }
-    std::optional<game::FlagParams> params = game::flag_params(game.fields, def);
-    if (!params) {
-        return;
-    }
     const game::TextPose pose = game::rotation_from_text(field_or_empty(record, "position"));
-    const game::EntityId handle = game::add_flag(
-        game.world, std::make_shared<const game::FlagParams>(std::move(*params)), pose.position);
-    (void)gameplay::register_object(game.registry, gameplay::kFlagLink, handle, record.name, def);
+    (void)add_world_object(game, field_or_empty(record, "def"), record.name, pose.position, false,
+                           0);
 }
 
 std::optional<std::vector<game::ScaleRecord>> scale_records(const HostContext& host) {

@@ -451,14 +451,8 @@ std::optional<gameplay::ObjectId> HostRulesHooks::spawn_mission_item(std::uint16
     if (!world_is_current(host_)) {
         return std::nullopt;
     }
-    assets::FieldRecord record;
-    record.class_name = "Flag";
-    record.fields.push_back({"def", name});
-    const gameplay::ObjectId id = gameplay::next_object_id(host_.game->registry);
-    if (!spawn_mission_object(*host_.game, record)) {
-        return std::nullopt;
-    }
-    return id;
+    // No name and no placement: the rules place the item themselves.
+    return add_world_object(*host_.game, name, "", game::Vec3{}, false, 0);
 }
 
 std::optional<gameplay::ObjectId> HostRulesHooks::spawn_powerup(std::string_view name,

@@ -6,8 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "assets/layout.h"
+#include "game/fields.h"
 #include "game/flags.h"
 #include "game/fmt.h"
+#include "game/shape_layout.h"
+#include "game/statics.h"
 #include "game/transform_text.h"
 #include "game/vec.h"
 #include "game/world.h"
@@ -98,6 +102,35 @@ game::SharedProjectileParams cached_projectile_params(Game& game, std::string_vi
     auto shared = std::make_shared<const game::ProjectileParams>(std::move(*params));
     game.projectile_params_cache.insert_or_assign(key, shared);
     return shared;
+}
+
+std::optional<gameplay::ObjectId> add_world_object(Game& game, std::string_view def_name,
+                                                   std::string_view object_name,
+                                                   const game::Vec3& position, bool use_id,
+                                                   gameplay::ObjectId id) {
+    std::optional<game::FlagParams> params = game::flag_params(game.fields, def_name);
+    if (!params) {
+        return std::nullopt;
+    }
+    // The registry keeps the definition's own spelling.
+    std::string canonical(def_name);
+    if (const assets::FieldRecord* record = game::find_field_record(game.fields, def_name)) {
+        canonical = record->name;
+    }
+    if (const auto shape = game::load_shape(assets::text_to_path(game.asset_root),
+                                            assets::text_to_path(game.mission_dir), params->shape);
+        shape && !game::box_is_empty(shape->bounds)) {
+        params->bounds = shape->bounds;
+    }
+    const game::EntityId handle = game::add_flag(
+        game.world, std::make_shared<const game::FlagParams>(std::move(*params)), position);
+    if (use_id) {
+        gameplay::insert_object(game.registry, id, gameplay::kFlagLink, handle, object_name,
+                                canonical);
+        return id;
+    }
+    return gameplay::register_object(game.registry, gameplay::kFlagLink, handle, object_name,
+                                     canonical);
 }
 
 void remove_world_object(Game& game, gameplay::ObjectId id) {

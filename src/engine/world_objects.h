@@ -19,6 +19,15 @@ namespace kr::engine {
 // not a ProjectileDef.
 game::SharedProjectileParams cached_projectile_params(Game& game, std::string_view name);
 
+// A flag (or ball) of the definition at the position, its size the box of
+// its shape when that loads with an ordered one, registered under `id` when
+// `use_id` is set (replacing whatever held it), else under the next id. None
+// for a name that is not a flag definition.
+std::optional<gameplay::ObjectId> add_world_object(Game& game, std::string_view def_name,
+                                                   std::string_view object_name,
+                                                   const game::Vec3& position, bool use_id,
+                                                   gameplay::ObjectId id);
+
 // Takes the object out of the registry and out of the world: a tank out of
 // play (with its world events), a flag or map object out of its list.
 void remove_world_object(Game& game, gameplay::ObjectId id);

@@ -36,10 +36,6 @@ Point3 position_of(const NodeTransform& t) {
     return {t[0][3], t[1][3], t[2][3]};
 }
 
-bool box_is_empty(const assets::Box3& b) {
-    return b.min.x > b.max.x || b.min.y > b.max.y || b.min.z > b.max.z;
-}
-
 Mat4 multiply(const Mat4& a, const Mat4& b) {
     Mat4 out{};
     for (std::size_t c = 0; c < 4; ++c) {
@@ -120,6 +116,10 @@ bool differs_in_xyz(const Mat4& a, const Mat4& b) {
 }
 
 }  // namespace
+
+bool box_is_empty(const assets::Box3& b) {
+    return b.min.x > b.max.x || b.min.y > b.max.y || b.min.z > b.max.z;
+}
 
 TankNodeLayout default_tank_node_layout() {
     TankNodeLayout layout;

@@ -82,6 +82,9 @@ struct MapObjectShapeInfo {
 
 // The layout of a tank whose shape is not (yet) loaded; its suspension
 // points and box also stand in for those a loaded shape lacks.
+// A box whose minimum lies above its maximum on some axis holds nothing.
+bool box_is_empty(const assets::Box3& box);
+
 TankNodeLayout default_tank_node_layout();
 
 TankNodeLayout build_tank_node_layout(const assets::Shape& shape);

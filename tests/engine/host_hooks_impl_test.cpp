@@ -261,6 +261,17 @@ TEST_F(HostRulesHooksBuiltin, InTheWorldOfTheLoadedMissionTanksArePlacedAndPower
 
     hooks.remove_object(*tank);
     EXPECT_FALSE(hooks.object_exists(*tank));
+
+    // A mission item of the rules (the scrum or practice ball) is a flag of
+    // the world, not a power-up.
+    ASSERT_FALSE(data.flags.entries.empty());
+    const std::size_t flags_before = host.game->world.flags.size();
+    const auto ball = hooks.spawn_mission_item(0);
+    ASSERT_TRUE(ball);
+    const gameplay::ObjectEntry* ball_entry = gameplay::object_entry(host.game->registry, *ball);
+    ASSERT_NE(ball_entry, nullptr);
+    EXPECT_EQ(ball_entry->kind, gameplay::kFlagLink);
+    EXPECT_EQ(host.game->world.flags.size(), flags_before + 1);
 }
 
 }  // namespace
