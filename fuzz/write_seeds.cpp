@@ -470,7 +470,7 @@ void write_session_message_seeds(const fs::path& dir) {
         s::MissionLoaded{},
         s::LoadReset{},
         s::Sound{"explosion", std::array<std::uint32_t, 3>{0x3f800000u, 0, 0x40000000u}},
-        s::ObjectEventMessage{900, {7, 1, 2, 3}},
+        s::ObjectEventMessage{900, kr::game::net_event::Fired{3, "#0000abcd"}},
         s::Pings{{{1, 20}, {2, 9999}}},
         s::PlayerRows{{{1, 5, 0, 2}}},
         s::GameMods{{{"tracks", "1.0", 77}}},

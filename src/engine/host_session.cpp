@@ -136,7 +136,7 @@ void HostSession::queue_from_server(ClientId, SessionMessage) {
 // The client-side snapshot layer and prediction are not part of this build:
 // nothing is decoded and nothing predicted.
 void HostSession::receive_snapshot(std::span<const std::uint8_t>) {}
-void HostSession::match_predicted_shot(std::uint32_t, std::span<const std::uint8_t>) {}
+void HostSession::match_predicted_shot(std::uint32_t, const game::NetObjectEvent&) {}
 std::uint64_t HostSession::snapshots_decoded() {
     return 0;
 }
