@@ -91,11 +91,14 @@ net::WireResult<std::string> read_name_hash_text(net::BitReader& r) {
     return name_hash_text(*hash);
 }
 
+// The field's lowest value (-2^(n-1)) is one the writer never makes; it reads
+// as the writer's limit, so that what a client decodes writes back the same.
 net::WireResult<Vec3> read_scaled_vec3(net::BitReader& r, std::uint32_t bits, float scale) {
+    const std::int64_t limit = (std::int64_t{1} << (bits - 1)) - 1;
     std::array<float, 3> c{};
     for (float& value : c) {
         KR_TRY(raw, r.read_signed_bits(bits));
-        value = static_cast<float>(*raw) / scale;
+        value = static_cast<float>(std::max(*raw, -limit)) / scale;
     }
     return Vec3{c[0], c[1], c[2]};
 }
@@ -305,7 +308,10 @@ net::WireResult<NetObjectEvent> decode_body(std::uint8_t kind, net::BitReader& r
             KR_TRY(tank, read_object_id(r));
             KR_TRY(target, read_hit_target(r));
             KR_TRY(speed, r.read_bits(10));
-            return NetObjectEvent{ev::Collided{*tank, *target, static_cast<float>(*speed) * 0.25f}};
+            // The writer stops at 255 m/s.
+            const auto quarters = std::min<std::uint64_t>(*speed, 1020);
+            return NetObjectEvent{
+                ev::Collided{*tank, *target, static_cast<float>(quarters) * 0.25f}};
         }
         case 13: {
             KR_TRY(object, read_object_id(r));
@@ -373,6 +379,22 @@ std::optional<std::uint32_t> hash_sign_value(std::string_view text) {
 }
 
 }  // namespace
+
+namespace net_event {
+
+bool MapObjectState::operator==(const MapObjectState& other) const {
+    return object == other.object && kind == other.kind && definition == other.definition &&
+           std::bit_cast<std::array<std::uint32_t, 12>>(transform) ==
+               std::bit_cast<std::array<std::uint32_t, 12>>(other.transform) &&
+           active == other.active && pad_state == other.pad_state;
+}
+
+bool UserThreadPlayed::operator==(const UserThreadPlayed& other) const {
+    return object == other.object && thread == other.thread &&
+           std::bit_cast<std::uint32_t>(value) == std::bit_cast<std::uint32_t>(other.value);
+}
+
+}  // namespace net_event
 
 std::uint8_t object_event_wire_kind(const NetObjectEvent& event) {
     if (const auto* fired = std::get_if<net_event::Fired>(&event)) {

@@ -49,7 +49,8 @@ struct FlagRemoved {
     bool operator==(const FlagRemoved&) const = default;
 };
 // The placement is the x, y and z axis columns (rotation times scale), then
-// the translation, each as x, y, z; it travels as raw float bits.
+// the translation, each as x, y, z; it travels as raw float bits, and two
+// states are equal when those bits are.
 struct MapObjectState {
     EntityId object = 0;
     std::string kind;  // "PowerUp", "Boost" or "Volcano"
@@ -57,7 +58,7 @@ struct MapObjectState {
     std::array<float, 12> transform{};
     bool active = false;
     std::uint8_t pad_state = 0;
-    bool operator==(const MapObjectState&) const = default;
+    bool operator==(const MapObjectState& other) const;
 };
 struct MapObjectRemoved {
     EntityId object = 0;
@@ -130,12 +131,12 @@ struct VolcanoErupted {
     std::uint32_t rocks = 0;
     bool operator==(const VolcanoErupted&) const = default;
 };
-// The parameter travels as its raw bits.
+// The parameter travels as its raw bits and is compared by them.
 struct UserThreadPlayed {
     EntityId object = 0;
     std::uint32_t thread = 0;
     float value = 0.0f;
-    bool operator==(const UserThreadPlayed&) const = default;
+    bool operator==(const UserThreadPlayed& other) const;
 };
 
 }  // namespace net_event

@@ -15,10 +15,14 @@
 #include <vector>
 
 #include "engine/game.h"
+#include "engine/game_step.h"
+#include "engine/host.h"
 #include "game/params.h"
 #include "game/world.h"
 #include "game/world_events.h"
 #include "game/world_step.h"
+#include "gameplay/object_registry.h"
+#include "support/dev_asset_host.h"
 #include "support/world_events.h"
 #include "support/world_fixtures.h"
 
@@ -297,6 +301,87 @@ TEST(ObjectEventTranslate, AnotherWorldStartsWithNothingAnnounced) {
             std::get<ev::ProjectileSpawned>(replication.pending_object_events[0].event).definition,
             "Rocket");
     }
+}
+
+// The host's game step on the shipped definitions: a heavy tank fires its
+// own weapon; the step is told as object events only while a network client
+// is connected.
+class ObjectEventGameStep : public test::DevAssetHost {};
+
+TEST_F(ObjectEventGameStep, TheStepIsToldOnlyWhileANetworkClientIsConnected) {
+    LoadedMission mission;
+    mission.generation = 5;
+    host.mission.loaded = mission;
+    tick_mission_step(host);
+    ASSERT_TRUE(host.game);
+    const auto heavy = hooks.game_data().tanks.find("GoldHeavyTank");
+    ASSERT_TRUE(heavy);
+    const auto object = hooks.spawn_tank(*heavy, gameplay::kOwnerPlayer, 1);
+    ASSERT_TRUE(object);
+    const auto tank = gameplay::object_tank_handle(host.game->registry, *object);
+    ASSERT_TRUE(tank);
+
+    // Armed with its definition's own weapon.
+    const game::Tank* armed = game::find_tank(host.game->world, *tank);
+    ASSERT_NE(armed, nullptr);
+    ASSERT_TRUE(armed->params->default_projectile);
+    ASSERT_TRUE(game::set_tank_weapon(host.game->world, *tank, armed->params->default_projectile));
+
+    auto fire_until_shot = [&] {
+        for (int step = 0; step < 100; ++step) {
+            game::set_tank_input(host.game->world, *tank,
+                                 game::TankInput{.buttons = game::kFireButton});
+            const auto before = host.game->event_counts["Fired"];
+            game_tick(host, hooks);
+            if (host.game->event_counts["Fired"] > before) {
+                return true;
+            }
+        }
+        return false;
+    };
+
+    // Only the local player: nothing is translated.
+    ASSERT_TRUE(fire_until_shot());
+    EXPECT_TRUE(host.server_replication.pending_object_events.empty());
+    EXPECT_TRUE(host.server_replication.announced_projectiles.empty());
+
+    // A network client in the session table: the shot is announced, then
+    // told, with the step it happened in.
+    host.session.clients[kRemoteClientBase + 1].connection = 1;
+    game::set_tank_input(host.game->world, *tank, game::TankInput{});
+    game_tick(host, hooks);  // the earlier shots' projectiles are announced here
+    host.server_replication.pending_object_events.clear();
+    ASSERT_TRUE(fire_until_shot());
+    const auto& pending = host.server_replication.pending_object_events;
+    const auto q = static_cast<std::uint32_t>(host.game->world.clock_ms / 32);
+    const game::Tank* shooter = game::find_tank(host.game->world, *tank);
+    ASSERT_NE(shooter, nullptr);
+    // This step's announcements come first, then its world events.
+    std::optional<std::size_t> first_spawned;
+    std::optional<std::size_t> fired_at;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        const auto* spawned = std::get_if<ev::ProjectileSpawned>(&pending[i].event);
+        if (spawned && pending[i].tick == q && spawned->shooter == *tank && !first_spawned) {
+            first_spawned = i;
+        }
+        if (std::holds_alternative<ev::Fired>(pending[i].event) && pending[i].tick == q - 1) {
+            EXPECT_FALSE(fired_at) << "one shot in the step";
+            fired_at = i;
+        }
+    }
+    ASSERT_TRUE(first_spawned);
+    ASSERT_TRUE(fired_at);
+    EXPECT_LT(*first_spawned, *fired_at);
+    const auto& spawned = std::get<ev::ProjectileSpawned>(pending[*first_spawned].event);
+    EXPECT_EQ(spawned.shot_number, static_cast<std::uint32_t>(shooter->shots_fired));
+    const game::Projectile* shell = game::find_projectile(host.game->world, spawned.projectile);
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(spawned.definition, shell->params->name);
+    EXPECT_EQ(spawned.position, shell->position);
+    EXPECT_EQ(spawned.velocity, shell->velocity);
+    EXPECT_EQ(std::get<ev::Fired>(pending[*fired_at].event),
+              (ev::Fired{*tank, shell->params->fire_sound.empty() ? "" : shell->params->name}));
+    EXPECT_TRUE(host.server_replication.announced_projectiles.contains(spawned.projectile));
 }
 
 }  // namespace

@@ -164,6 +164,46 @@ TEST(ObjectEvents, NumbersAreClampedAndNaNGoesAsZero) {
     }
 }
 
+TEST(ObjectEvents, FieldEndsTheWriterNeverMakesReadAsItsLimits) {
+    // A normal of -128 and a speed of 1,023 quarters: a decoded event writes
+    // back as it reads.
+    net::BitWriter exploded;
+    exploded.write_bits(9, 8);
+    exploded.write_varint(1);
+    exploded.write_bits(0, 32);
+    exploded.write_bits(0, 63);
+    for (int i = 0; i < 3; ++i) {
+        exploded.write_bits(0x80, 8);
+    }
+    exploded.write_bits(0, 2);
+    exploded.write_varint(0);
+    const auto normal = read(exploded.finish_bits());
+    ASSERT_TRUE(normal.ok());
+    EXPECT_EQ(std::get<ev::ProjectileExploded>(*normal).normal, (Vec3{-1, -1, -1}));
+
+    net::BitWriter collided;
+    collided.write_bits(12, 8);
+    collided.write_varint(1);
+    collided.write_bits(0, 2);
+    collided.write_bits(1023, 10);
+    const auto speed = read(collided.finish_bits());
+    ASSERT_TRUE(speed.ok());
+    EXPECT_EQ(std::get<ev::Collided>(*speed).speed, 255.0f);
+
+    net::BitWriter bounced;
+    bounced.write_bits(8, 8);
+    bounced.write_varint(1);
+    bounced.write_bits(std::uint64_t{1} << 20, 21);  // -2^20
+    bounced.write_bits(0, 42);
+    bounced.write_bits(std::uint64_t{1} << 13, 14);  // -2^13
+    bounced.write_bits(0, 28);
+    const auto far = read(bounced.finish_bits());
+    ASSERT_TRUE(far.ok());
+    const auto& b = std::get<ev::ProjectileBounced>(*far);
+    EXPECT_EQ(b.position.x, -16383.984375f);
+    EXPECT_EQ(b.velocity.x, -255.96875f);
+}
+
 TEST(ObjectEvents, RawBitFieldsTravelUnchanged) {
     // A NaN with a payload and a negative team are kept bit for bit.
     const float odd = std::bit_cast<float>(0x7FC0'1234u);
