@@ -6,22 +6,30 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/game.h"
 #include "engine/game_step.h"
 #include "engine/host.h"
+#include "engine/host_session.h"
+#include "engine/lending.h"
+#include "engine/session.h"
 #include "game/params.h"
 #include "game/world.h"
 #include "game/world_events.h"
 #include "game/world_step.h"
 #include "gameplay/object_registry.h"
+#include "gameplay/server_start.h"
+#include "net/client.h"
+#include "net/transport.h"
 #include "support/dev_asset_host.h"
 #include "support/world_events.h"
 #include "support/world_fixtures.h"
@@ -382,6 +390,61 @@ TEST_F(ObjectEventGameStep, TheStepIsToldOnlyWhileANetworkClientIsConnected) {
     EXPECT_EQ(std::get<ev::Fired>(pending[*fired_at].event),
               (ev::Fired{*tank, shell->params->fire_sound.empty() ? "" : shell->params->name}));
     EXPECT_TRUE(host.server_replication.announced_projectiles.contains(spawned.projectile));
+}
+
+std::vector<std::uint8_t> connect_payload(const std::string& name) {
+    net::BitWriter writer;
+    writer.write_varint(3);
+    for (const std::string& text : {name, std::string(""), std::string("")}) {
+        writer.write_length_prefixed_bytes(text);
+    }
+    return writer.finish_bits();
+}
+
+// A hosted game with a player joined over a loopback socket: every host tick
+// announces what is live and its send pass leaves nothing pending.
+TEST_F(ObjectEventGameStep, AJoinedPlayersHostAnnouncesEachStepAndSendsItOn) {
+    hooks.set_setting(gameplay::SettingKey::max_players, "8");
+    lend_server_state_or_stop(host, hooks,
+                              [](gameplay::ServerState& state, gameplay::HostHooks& h) {
+                                  gameplay::createServer(state, h, true, "missions/kr1_5.ron");
+                              });
+    ASSERT_TRUE(host.session.server);
+    const auto local = server_local_address(host.session);
+    ASSERT_TRUE(local);
+    auto bound = net::bind_udp_socket_at(net::SocketAddress::loopback_v4(0));
+    ASSERT_TRUE(bound.ok());
+    net::NetClient client(std::move(bound.value()), kProtocolIdentity, password_digest(""));
+    ASSERT_TRUE(client
+                    .connect(net::SocketAddress::loopback_v4(local->port), connect_payload("Remy"),
+                             session_now(host.session))
+                    .ok());
+
+    HostParts parts(hooks);
+    const auto joined = [&] {
+        return host.game && std::any_of(host.session.clients.begin(), host.session.clients.end(),
+                                        [](const auto& c) { return c.second.connection; });
+    };
+    // Only keeps a broken build from spinning forever.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!joined() && std::chrono::steady_clock::now() < deadline) {
+        host_tick(host, hooks, parts);
+        client.poll(session_now(host.session));
+        (void)client.take_events();
+        if (auto* connection = client.connection()) {
+            connection->send(session_now(host.session), client.transport());
+        }
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(joined());
+
+    const game::EntityId shell = game::spawn_projectile(host.game->world, weapon("Shell", ""),
+                                                        {0, 0, 500}, {0, 0, 1}, std::nullopt, 1.0f);
+    host_tick(host, hooks, parts);
+    ASSERT_NE(game::find_projectile(host.game->world, shell), nullptr);
+    EXPECT_TRUE(host.server_replication.announced_projectiles.contains(shell));
+    EXPECT_EQ(host.server_replication.world_generation, host.game->generation);
+    EXPECT_TRUE(host.server_replication.pending_object_events.empty());
 }
 
 }  // namespace
