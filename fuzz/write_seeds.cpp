@@ -27,6 +27,7 @@
 #include "datagram_script.h"
 #include "engine/session_message.h"
 #include "game/input_command.h"
+#include "game/object_events.h"
 #include "gameplay/message_coding.h"
 #include "net/input_moves.h"
 #include "net_harness.h"
@@ -470,7 +471,7 @@ void write_session_message_seeds(const fs::path& dir) {
         s::MissionLoaded{},
         s::LoadReset{},
         s::Sound{"explosion", std::array<std::uint32_t, 3>{0x3f800000u, 0, 0x40000000u}},
-        s::ObjectEventMessage{900, {7, 1, 2, 3}},
+        s::ObjectEventMessage{900, kr::game::net_event::Fired{3, "#0000abcd"}},
         s::Pings{{{1, 20}, {2, 9999}}},
         s::PlayerRows{{{1, 5, 0, 2}}},
         s::GameMods{{{"tracks", "1.0", 77}}},
@@ -479,6 +480,38 @@ void write_session_message_seeds(const fs::path& dir) {
         kr::net::TextTable table;
         write_file(dir / ("kind_" + std::to_string(i)),
                    kr::engine::encode_session_message(messages[i], table));
+    }
+}
+
+// One object event of each wire kind, as a server writes them.
+void write_object_event_seeds(const fs::path& dir) {
+    namespace e = kr::game::net_event;
+    using kr::game::HitKind;
+    const std::vector<kr::game::NetObjectEvent> events = {
+        e::TankInfo{7, "HeavyTank", "Player", 2},
+        e::TankRemoved{7},
+        e::FlagAdded{3, "BlueFlag"},
+        e::FlagRemoved{3},
+        e::MapObjectState{9, "Boost", "BoostPad", {1, 0, 0, 0, 1, 0, 0, 0, 1, 10, 20, 30}, true, 1},
+        e::MapObjectRemoved{9},
+        e::ControlInfo{7, "Rocket"},
+        e::ProjectileSpawned{40, "Rocket", {1, 2, 3}, {-4, 5, 6}, 7, 12, "brain.dts"},
+        e::ProjectileBounced{40, {1, 2, 3}, {4, 5, 6}},
+        e::ProjectileExploded{40, "Rocket", {1, 2, 3}, {0, 0, 1}, {HitKind::Static, 5}, 7},
+        e::Fired{7, ""},
+        e::DryFired{7},
+        e::Collided{7, {HitKind::Tank, 8}, 12.5f},
+        e::PowerUpSwitched{21, true},
+        e::PadUsed{22, 7},
+        e::VolcanoErupted{23, 4},
+        e::Fired{7, "Rocket"},
+        e::UserThreadPlayed{24, 2, 0.5f},
+    };
+    for (const auto& event : events) {
+        kr::net::BitWriter writer;
+        kr::game::encode_object_event(event, writer);
+        write_file(dir / ("kind_" + std::to_string(kr::game::object_event_wire_kind(event))),
+                   writer.finish_bits());
     }
 }
 
@@ -606,6 +639,7 @@ int main(int argc, char** argv) {
         write_progress_seeds(out / "progress_reader");
         write_banlist_seeds(out / "banlist_reader");
         write_client_input_seeds(out / "client_input");
+        write_object_event_seeds(out / "object_event_decode");
         write_file(out / "net_server" / "handshake_messages_close", server_session(false));
         write_file(out / "net_server" / "two_clients", server_session(true));
         write_file(out / "net_server" / "info_query_and_stranger", server_queries());

@@ -12,6 +12,7 @@
 #include "engine/host_mission.h"
 #include "engine/lending.h"
 #include "engine/local_link.h"
+#include "engine/object_event_translate.h"
 #include "engine/world_objects.h"
 #include "game/fields.h"
 #include "game/flags.h"
@@ -566,8 +567,14 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
         apply_health_floor(host, hooks, switched);
         game = std::move(*host.game);
         host.game.reset();
-        // The step's events reach remote clients with the replication layer,
-        // which comes later.
+        // The local player shares this world; only a network client needs
+        // the step told as object events.
+        const bool network_client =
+            std::any_of(host.session.clients.begin(), host.session.clients.end(),
+                        [](const auto& entry) { return entry.second.connection.has_value(); });
+        if (network_client) {
+            translate_game_events(host.server_replication, game, events);
+        }
     }
 
     prune_tank_and_projectile_tables(host, game);

@@ -25,6 +25,7 @@
 #include "engine/legacy_gui.h"
 #include "engine/local_link.h"
 #include "engine/menu_block.h"
+#include "engine/object_event_translate.h"
 #include "engine/session.h"
 #include "gameplay/action_maps.h"
 #include "gameplay/client_play.h"
@@ -274,6 +275,11 @@ struct HostContext {
     gameplay::ActionMaps action_maps;
     // Built once the boot script has succeeded.
     std::optional<MenuBlock> menus;
+
+    // --- Object events ---
+    // The step's object events for the remote clients and the projectiles
+    // they have been told of.
+    ServerReplication server_replication;
 };
 
 // The system name HostHooks::platform_name gives: "linux", "windows",

@@ -146,7 +146,7 @@ void HostSession::queue_from_server(ClientId, SessionMessage) {
 // The client-side snapshot layer and prediction are not part of this build:
 // nothing is decoded and nothing predicted.
 void HostSession::receive_snapshot(std::span<const std::uint8_t>) {}
-void HostSession::match_predicted_shot(std::uint32_t, std::span<const std::uint8_t>) {}
+void HostSession::match_predicted_shot(std::uint32_t, const game::NetObjectEvent&) {}
 std::uint64_t HostSession::snapshots_decoded() {
     return 0;
 }
@@ -159,15 +159,18 @@ void HostSession::discard_client_session_state() {}
 namespace {
 
 // Until the snapshot layer exists no snapshot is built: the send pass only
-// carries the session messages queued on each connection.
+// carries the session messages queued on each connection, and the step's
+// object events are dropped as they would be without a world.
 struct NoSnapshots final : SnapshotSource {
+    explicit NoSnapshots(ServerReplication& replication) : replication(replication) {}
+    ServerReplication& replication;
     bool has_world() override { return false; }
     std::uint32_t current_step() override { return 0; }
     SnapshotOutput build_snapshot(ClientId, SessionClient&, std::uint16_t,
                                   const std::vector<std::uint16_t>&) override {
         return {};
     }
-    void clear_pending_events() override {}
+    void clear_pending_events() override { replication.pending_object_events.clear(); }
     std::optional<std::vector<std::uint8_t>> client_input_datagram(std::uint16_t) override {
         return std::nullopt;
     }
@@ -198,7 +201,7 @@ void HostParts::game_step(HostContext& host) {
 }
 
 void HostParts::send_network_output(HostContext& host) {
-    NoSnapshots source;
+    NoSnapshots source(host.server_replication);
     session_send(host.session, source);
 }
 

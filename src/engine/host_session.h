@@ -56,7 +56,7 @@ public:
     void queue_end_session(ClientId own) override;
     void queue_from_server(ClientId own, SessionMessage message) override;
     void receive_snapshot(std::span<const std::uint8_t> datagram) override;
-    void match_predicted_shot(std::uint32_t step, std::span<const std::uint8_t> event) override;
+    void match_predicted_shot(std::uint32_t step, const game::NetObjectEvent& event) override;
     std::uint64_t snapshots_decoded() override;
     void set_connection_lagging(ClientId own, bool lagging) override;
     PredictionCounters prediction_counters() override;

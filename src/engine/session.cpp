@@ -1091,7 +1091,7 @@ void send_server_pass(SessionBlock& block, SnapshotSource& source, net::NetTime 
         client.snapshot_count += 1;
 
         bool closed = false;
-        auto queue_event = [&](std::uint32_t step, std::vector<std::uint8_t> event,
+        auto queue_event = [&](std::uint32_t step, game::NetObjectEvent event,
                                std::uint8_t channel) {
             if (closed) {
                 return;
@@ -1108,10 +1108,12 @@ void send_server_pass(SessionBlock& block, SnapshotSource& source, net::NetTime 
         };
         const std::uint32_t step = source.current_step();
         for (auto& event : output.events_now) {
-            queue_event(step, std::move(event.bytes), 0);
+            queue_event(step, std::move(event), 0);
         }
-        for (auto& event : output.events_stepped) {
-            queue_event(event.step, std::move(event.bytes), object_event_channel(event.kind));
+        for (auto& pending : output.events_stepped) {
+            const std::uint8_t channel =
+                object_event_channel(game::object_event_wire_kind(pending.event));
+            queue_event(pending.tick, std::move(pending.event), channel);
         }
         if (!closed) {
             (void)block.server->send_message(connection, 2, output.snapshot, now);

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/object_event_translate.h"
 #include "engine/session_message.h"
 #include "game/world.h"
 #include "gameplay/messages.h"
@@ -144,7 +145,7 @@ public:
     virtual void queue_from_server(ClientId own, SessionMessage message) = 0;
     // The snapshot layer of the client-side session.
     virtual void receive_snapshot(std::span<const std::uint8_t> datagram) = 0;
-    virtual void match_predicted_shot(std::uint32_t step, std::span<const std::uint8_t> event) = 0;
+    virtual void match_predicted_shot(std::uint32_t step, const game::NetObjectEvent& event) = 0;
     virtual std::uint64_t snapshots_decoded() = 0;
     virtual void set_connection_lagging(ClientId own, bool lagging) = 0;
     virtual PredictionCounters prediction_counters() = 0;
@@ -347,18 +348,11 @@ void apply_client_inputs(SessionBlock& block, InputTargets& targets, std::int64_
 std::optional<game::TankInput> next_client_input(SessionClient& client,
                                                  std::int64_t world_clock_ms);
 
-// One object event as the snapshot layer coded it.
-struct CodedObjectEvent {
-    std::uint8_t kind = 0;  // 0 to 17
-    std::uint32_t step = 0;
-    std::vector<std::uint8_t> bytes;
-};
-
 // What the snapshot layer builds for one ready player: the events stamped
 // with this step, the events that carry their own step, and the snapshot.
 struct SnapshotOutput {
-    std::vector<CodedObjectEvent> events_now;
-    std::vector<CodedObjectEvent> events_stepped;
+    std::vector<game::NetObjectEvent> events_now;
+    std::vector<PendingObjectEvent> events_stepped;
     std::vector<std::uint8_t> snapshot;
 };
 // Event kinds 7 and up travel on the small reliable channel 1, the others

@@ -55,7 +55,7 @@ void encode_body(net::BitWriter& w, net::TextTable& table, const SessionMessage&
                 }
             } else if constexpr (std::is_same_v<T, session::ObjectEventMessage>) {
                 write_u32(w, m.step);
-                w.write_bytes(std::span<const std::uint8_t>(m.event));
+                game::encode_object_event(m.event, w);
             } else if constexpr (std::is_same_v<T, session::Pings>) {
                 w.write_varint(m.pings.size());
                 for (const auto& ping : m.pings) {
@@ -137,14 +137,9 @@ net::WireResult<SessionMessage> decode_body(std::uint8_t kind, net::BitReader& r
             return SessionMessage{std::move(m)};
         }
         case 9: {
-            session::ObjectEventMessage m;
             KR_TRY(step, read_u32(r));
-            m.step = *step;
-            // The kind byte and the varint leave the reader on a byte boundary.
-            const std::uint64_t left = r.bits_available() / 8;
-            KR_TRY(event, r.read_bytes(left));
-            m.event = std::move(*event);
-            return SessionMessage{std::move(m)};
+            KR_TRY(event, game::decode_object_event(r));
+            return SessionMessage{session::ObjectEventMessage{*step, std::move(*event)}};
         }
         case 10: {
             session::Pings m;

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "game/object_events.h"
 #include "gameplay/messages.h"
 #include "net/bits.h"
 #include "net/tagged_text.h"
@@ -55,11 +56,10 @@ struct Sound {
     std::optional<std::array<std::uint32_t, 3>> position_bits;
     bool operator==(const Sound&) const = default;
 };
-// The event itself is coded by the snapshot layer; this layer carries its
-// bytes after the step number.
+// One object event with the step it belongs to.
 struct ObjectEventMessage {
     std::uint32_t step = 0;
-    std::vector<std::uint8_t> event;
+    game::NetObjectEvent event;
     bool operator==(const ObjectEventMessage&) const = default;
 };
 struct PlayerPing {

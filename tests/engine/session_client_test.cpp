@@ -89,7 +89,7 @@ TEST(SessionClientTest, AJoinIsAcceptedAndServerMessagesReachTheJoinChecks) {
 
     const std::vector<SessionMessage> messages = {
         session::LoadData{"1", {"a.ron"}, 5, 6},
-        session::ObjectEventMessage{40, {9}},
+        session::ObjectEventMessage{40, game::net_event::DryFired{9}},
     };
     host_send_session_message(hosts.server, hosts.remote_id(), messages);
     hosts.run(10);

@@ -53,7 +53,7 @@ TEST(SessionMessageTest, EveryKindReadsBackAsWritten) {
         session::MissionLoaded{},
         session::LoadReset{},
         session::Sound{"boom", std::array<std::uint32_t, 3>{0x3f800000u, 0xffffffffu, 0}},
-        session::ObjectEventMessage{123456, {7, 1, 2, 3}},
+        session::ObjectEventMessage{123456, game::net_event::Fired{12, "#0000abcd"}},
         session::Pings{{{1, 20}, {2, 9999}}},
         session::PlayerRows{{{1, 2, 3, 4}, {5, 6, 7, 0xffffffffu}}},
         session::GameMods{{{"tracks", "1.2", 99}, {"", "", 0}}},
@@ -80,6 +80,8 @@ TEST(SessionMessageTest, BrokenBodiesFailWhole) {
         {3, 5, 'a'},       // a text cut short
         {4, 0, 1, 2},      // a fingerprint cut short
         {10, 1, 0x80},     // a pair cut inside its first varint
+        {9, 5, 18},        // an object event of an unknown kind
+        {9, 5, 11},        // an object event cut before its tank
     };
     for (const auto& bytes : broken) {
         net::TextTable table;

@@ -496,9 +496,9 @@ struct FakeSource final : SnapshotSource {
                                   const std::vector<std::uint16_t>&) override {
         ++builds;
         SnapshotOutput out;
-        out.events_now.push_back({2, 0, {2, 0xAA}});
-        out.events_stepped.push_back({4, 70, {4, 0xBB}});
-        out.events_stepped.push_back({7, 71, {7, 0xCC}});
+        out.events_now.push_back(game::net_event::FlagAdded{5, "BlueFlag"});
+        out.events_stepped.push_back({70, game::net_event::MapObjectRemoved{4}});
+        out.events_stepped.push_back({71, game::net_event::ProjectileBounced{7, {}, {}}});
         out.snapshot = {1, 2, 3};
         return out;
     }
@@ -540,7 +540,9 @@ TEST(SessionSendTest, ReadyPlayersGetEventsOnTheirChannelsAndASnapshot) {
     ASSERT_EQ(events.size(), 3u);
     // Channel 0 keeps its order; channel 1 may come at any point.
     std::vector<std::pair<std::uint8_t, session::ObjectEventMessage>> expected = {
-        {0, {77, {2, 0xAA}}}, {0, {70, {4, 0xBB}}}, {1, {71, {7, 0xCC}}}};
+        {0, {77, game::net_event::FlagAdded{5, "BlueFlag"}}},
+        {0, {70, game::net_event::MapObjectRemoved{4}}},
+        {1, {71, game::net_event::ProjectileBounced{7, {}, {}}}}};
     std::sort(events.begin(), events.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     EXPECT_EQ(events, expected);

@@ -122,7 +122,7 @@ struct FakeHost final : engine::SessionHost {
     void receive_snapshot(std::span<const std::uint8_t> datagram) override {
         snapshots.emplace_back(datagram.begin(), datagram.end());
     }
-    void match_predicted_shot(std::uint32_t step, std::span<const std::uint8_t>) override {
+    void match_predicted_shot(std::uint32_t step, const game::NetObjectEvent&) override {
         shots.push_back(step);
     }
     std::uint64_t snapshots_decoded() override { return decoded; }
