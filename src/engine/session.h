@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/session_message.h"
+#include "engine/snapshot_build.h"
 #include "game/world.h"
 #include "gameplay/messages.h"
 #include "net/address.h"
@@ -56,6 +57,7 @@ struct SessionClient {
     net::TextTable text_table;
     // The rules must be told of the drop when the session ends.
     bool drop_pending = false;
+    PeerSnapshotState snapshots;
 };
 
 // What the menus and the join checks hear of the connection to a server.
