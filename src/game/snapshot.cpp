@@ -47,7 +47,7 @@ std::uint32_t float_word(float value) {
 }
 
 std::uint32_t weapon_hash(const SharedProjectileParams& weapon) {
-    return weapon ? name_hash(weapon->name) : 0;
+    return weapon ? fnv1a_lower(weapon->name) : 0;
 }
 
 std::uint32_t id_word(const std::optional<EntityId>& id) {
@@ -207,7 +207,7 @@ std::uint64_t whole_bytes(std::uint64_t bits) {
 
 }  // namespace
 
-std::uint32_t name_hash(std::string_view name) {
+std::uint32_t fnv1a_lower(std::string_view name) {
     std::uint32_t hash = 0x811c9dc5u;
     for (const char c : name) {
         auto byte = static_cast<std::uint8_t>(c);
@@ -364,7 +364,9 @@ EncodedSnapshot encode_snapshot(const SnapshotHeader& header, const Snapshot& cu
     // Three bytes are kept for the entry count.
     const std::uint64_t fixed = whole_bytes(writer.bit_count()) + 3;
     EncodedSnapshot out;
-    net::BitWriter entries(budget);
+    // Room for a budget's worth of entries, not for whatever budget a caller
+    // names.
+    net::BitWriter entries(std::min<std::size_t>(budget, kTankSectionBudget));
     std::uint64_t count = 0;
     for (const std::uint32_t id : candidates) {
         const auto now = current.tanks.find(id);

@@ -95,8 +95,9 @@ inline constexpr std::size_t kTankSectionBudget = 760;
 // The most state words a value block may carry.
 inline constexpr std::uint64_t kMaxStateWords = 256;
 
-// 32-bit FNV-1a of the name with ASCII A-Z lower-cased first.
-std::uint32_t name_hash(std::string_view name);
+// 32-bit FNV-1a of the name with ASCII A-Z lower-cased first: how a
+// weapon travels in the tank state words.
+std::uint32_t fnv1a_lower(std::string_view name);
 
 // Codes the current snapshot against the baseline, writing changed tank
 // entries in the candidates' order while they fit in the budget. Never fails.

@@ -14,16 +14,25 @@
 
 #include "assets/layout.h"
 #include "engine/game.h"
+#include "engine/host.h"
+#include "engine/host_session.h"
+#include "engine/lending.h"
+#include "engine/session.h"
 #include "game/fields.h"
 #include "game/params.h"
 #include "game/snapshot.h"
 #include "game/world.h"
 #include "game/world_step.h"
+#include "gameplay/object_registry.h"
+#include "net/transport.h"
 #include "platform/file_read.h"
+#include "shell/vars.h"
 #include "support/bot_match.h"
 #include "support/bot_world.h"
 #include "support/builtin_registry.h"
 #include "support/dev_asset_dir.h"
+#include "support/dev_asset_host.h"
+#include "support/host_clients.h"
 #include "support/loaded_mission.h"
 #include "support/world_fixtures.h"
 
@@ -388,6 +397,131 @@ TEST(SnapshotBuild, ASixteenTankMatchStaysWithinTheBudgetAndTheClientKeepsUp) {
     EXPECT_GT(decoded_count, 600);
     EXPECT_GT(largest, 200u);
     test::remove_dev_asset_dir(root);
+}
+
+// A hosted game of the development asset set: a remote player joins over a
+// loopback UDP socket, drives, and reads the snapshots the host sends it.
+// Each decodes over the baseline it names, the newest one holds every tank
+// of the server's world as the server packs it and the remote player's own
+// tank's state words, and the baselines advance as the player's connection
+// acknowledges the datagrams.
+using SnapshotHostLoopback = test::DevAssetHost;
+
+TEST_F(SnapshotHostLoopback, ARemotePlayerIsSentSnapshotsOfTheServersWorld) {
+    shell::set_setting_value(host.vars, "server.max_players", shell::TextForm{"8"});
+    shell::set_setting_value(host.vars, "player.name", shell::TextForm{"Ace"});
+    host.session.fixed_clock_ms = 0.0;
+    start_hosted_game(host, hooks, "missions/kr1_5.ron", false, false);
+    ASSERT_TRUE(host.session.server);
+    const auto local = server_local_address(host.session);
+    ASSERT_TRUE(local);
+    test::HostClients remote(
+        [](const net::SocketAddress&) -> std::unique_ptr<net::Transport> {
+            auto bound = net::bind_udp_socket_at(net::SocketAddress::loopback_v4(0));
+            EXPECT_TRUE(bound.ok());
+            return std::move(bound.value());
+        },
+        net::SocketAddress::loopback_v4(local->port));
+    remote.join(1, {}, session_now(host.session));
+    // Every snapshot from the first, so that each baseline is held.
+    test::HostClient& player = remote.clients().front();
+    player.keep_snapshots = true;
+    std::map<std::uint32_t, game::Snapshot> held;
+    int decoded = 0;
+    int over_a_baseline = 0;
+    const auto read_snapshots = [&]() -> std::optional<game::DecodedSnapshot> {
+        std::optional<game::DecodedSnapshot> newest;
+        const auto arrived = std::move(player.snapshots);
+        player.snapshots.clear();
+        for (const auto& bytes : arrived) {
+            auto header = game::decode_snapshot_header(bytes);
+            EXPECT_TRUE(header.ok());
+            if (!header.ok()) {
+                continue;
+            }
+            const game::Snapshot empty;
+            const game::Snapshot* base = &empty;
+            if (header->baseline != 0) {
+                EXPECT_TRUE(held.contains(header->baseline)) << header->baseline;
+                if (!held.contains(header->baseline)) {
+                    continue;
+                }
+                base = &held.at(header->baseline);
+                ++over_a_baseline;
+            }
+            auto snapshot = game::decode_snapshot(bytes, *base);
+            EXPECT_TRUE(snapshot.ok()) << net::describe(snapshot.error());
+            if (!snapshot.ok()) {
+                continue;
+            }
+            held[header->sequence] = snapshot->snapshot;
+            ++decoded;
+            if (!newest || newest->header.sequence < header->sequence) {
+                newest = *snapshot;
+            }
+        }
+        return newest;
+    };
+    HostParts parts(hooks);
+    const auto tick = [&] {
+        host_tick(host, hooks, parts);
+        test::advance_host_clock(host);
+    };
+    test::run_until_all_started(host, remote, tick, 1000);
+    ASSERT_EQ(remote.started(), 1u);
+    for (int i = 0; i < 40; ++i) {
+        tick();
+        remote.step(session_now(host.session));
+        read_snapshots();
+    }
+    ASSERT_EQ(host.session.clients.size(), 1u);
+    const ClientId remote_id = host.session.clients.begin()->first;
+    const auto object = host.link.control_objects.find(remote_id);
+    ASSERT_NE(object, host.link.control_objects.end());
+    ASSERT_TRUE(host.game);
+    const auto tank_id = gameplay::object_tank_handle(host.game->registry, object->second);
+    ASSERT_TRUE(tank_id);
+
+    decoded = 0;
+    over_a_baseline = 0;
+    int current = 0;
+    std::uint32_t last_input_ack = 0;
+    for (int i = 0; i < 100; ++i) {
+        remote.queue_inputs(session_now(host.session));
+        remote.step(session_now(host.session));
+        read_snapshots();
+        tick();
+        remote.step(session_now(host.session));
+        ASSERT_FALSE(player.dropped) << *player.dropped;
+        const auto newest = read_snapshots();
+        // Compared with the world as it was when the snapshot went out: one
+        // sent after this step and read before the next.
+        const game::World& world = host.game->world;
+        if (!newest || newest->header.tick != static_cast<std::uint32_t>(world.clock_ms / 32)) {
+            continue;
+        }
+        ++current;
+        EXPECT_EQ(newest->header.controlled_id, *tank_id);
+        EXPECT_GE(newest->header.input_ack, last_input_ack);
+        last_input_ack = newest->header.input_ack;
+        std::map<std::uint32_t, game::TankEntry> expected;
+        for (const auto& tank : world.tanks) {
+            if (!tank.removed) {
+                expected.emplace(tank.id, game::pack_tank_entry(tank));
+            }
+        }
+        EXPECT_EQ(newest->snapshot.tanks, expected);
+        const game::TankState words = game::collect_tank_state(*game::find_tank(world, *tank_id));
+        EXPECT_EQ(newest->snapshot.value_key, *tank_id);
+        EXPECT_EQ(newest->snapshot.values, std::vector<std::uint32_t>(words.begin(), words.end()));
+    }
+    EXPECT_GT(decoded, 90);
+    EXPECT_GT(current, 80);
+    EXPECT_GT(over_a_baseline, 80);
+    // The player's commands are acknowledged as the server applies them.
+    EXPECT_GT(last_input_ack, 80u);
+    // The local player and the remote one: two tanks.
+    EXPECT_EQ(held.rbegin()->second.tanks.size(), 2u);
 }
 
 }  // namespace

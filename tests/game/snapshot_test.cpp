@@ -657,10 +657,10 @@ TEST(SnapshotTankPacking, StateWordsInTheirOrder) {
     tank.weapon = test::projectile_named("Shell");
     tank.kept_weapon = test::projectile_named("");
     w = collect_tank_state(tank);
-    EXPECT_EQ(w[45], name_hash("sHELL"));
+    EXPECT_EQ(w[45], fnv1a_lower("sHELL"));
     EXPECT_EQ(w[46], 0x811c9dc5u);
-    EXPECT_EQ(name_hash("a"), 0xe40c292cu);
-    EXPECT_EQ(name_hash("A"), 0xe40c292cu);
+    EXPECT_EQ(fnv1a_lower("a"), 0xe40c292cu);
+    EXPECT_EQ(fnv1a_lower("A"), 0xe40c292cu);
 }
 
 }  // namespace
