@@ -39,10 +39,14 @@ Snapshot as_received(Snapshot s) {
 }
 
 // A datagram that names one tank twice builds the second entry on the
-// first, so a position can drift past what an absolute value can carry; such
-// a snapshot has no single coding over the baseline.
-bool in_wire_range(const Snapshot& s) {
+// first, so a position can drift past what an absolute value can carry; and
+// one id for a tank and a flag, which a world never gives, makes a removal of
+// the one remove the other. Neither has a single coding over the baseline.
+bool codable(const Snapshot& s) {
     for (const auto& [id, entry] : s.tanks) {
+        if (s.flags.contains(id)) {
+            return false;
+        }
         for (const std::int32_t p : entry.position) {
             if (p < -262143 || p > 262143) {
                 return false;
@@ -85,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // over the same baseline, with room for every tank, gives it back. Values
     // out of the wire's ranges are left out.
     const Snapshot& got = decoded->snapshot;
-    if (!in_wire_range(got)) {
+    if (!codable(got) || !codable(baseline)) {
         return 0;
     }
     const auto ids = tank_ids(got);
