@@ -28,6 +28,7 @@
 #include "engine/session_message.h"
 #include "game/input_command.h"
 #include "game/object_events.h"
+#include "game/snapshot.h"
 #include "gameplay/message_coding.h"
 #include "net/input_moves.h"
 #include "net_harness.h"
@@ -620,6 +621,45 @@ void write_user_file_seeds(const fs::path& out) {
                sh::save_hiscores(sh::default_hiscore_table()));
 }
 
+// The snapshot target: the first byte is the length of a baseline datagram
+// (decoded over nothing) that the datagram after it is coded against.
+void write_snapshot_seeds(const fs::path& dir) {
+    using kr::game::FlagEntry;
+    using kr::game::Snapshot;
+    using kr::game::TankEntry;
+    Snapshot first;
+    first.value_key = 3;
+    first.values.emplace(kr::game::kTankStateWords, 0u);
+    (*first.values)[0] = 0x3f800000u;
+    (*first.values)[38] = 12;
+    first.tanks[3] = TankEntry{{640, -64, 9}, 0xE0080200u, {32, 0, 0}, 1024, 1024, 0, 128, 2, 0};
+    first.tanks[8] =
+        TankEntry{{-262143, 262143, 0}, 0x20080200u, {-4095, 4095, 0}, 0, 2047, 700, 255, 31, 9};
+    first.flags[5] = FlagEntry{0, {64, 128, -64}, {1, -1, 0}};
+    first.flags[6] = FlagEntry{8, {}, {}};
+    const std::uint32_t ids[] = {3, 8};
+    const auto base = kr::game::encode_snapshot({1, 0, 100, 7, -2, 3, 12}, first, {}, ids, 760);
+
+    Snapshot next = first;
+    (*next.values)[0] ^= 0x80000000u;
+    next.tanks[3].position[0] += 511;
+    next.tanks[3].velocity[1] += 64;
+    next.tanks.erase(8);
+    next.flags.erase(6);
+    next.flags[5].carrier = 3;
+    const auto delta = kr::game::encode_snapshot({2, 1, 101, 8, 3, 3, 11}, next, first, ids, 760);
+
+    const auto framed = [](const std::vector<std::uint8_t>& baseline,
+                           const std::vector<std::uint8_t>& datagram) {
+        Bytes out = {static_cast<std::uint8_t>(baseline.size())};
+        out.insert(out.end(), baseline.begin(), baseline.end());
+        out.insert(out.end(), datagram.begin(), datagram.end());
+        return out;
+    };
+    write_file(dir / "full_over_nothing", framed({}, base.bytes));
+    write_file(dir / "delta_over_baseline", framed(base.bytes, delta.bytes));
+    write_file(dir / "not_a_snapshot", framed({}, {2, 1, 0}));
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -640,6 +680,7 @@ int main(int argc, char** argv) {
         write_banlist_seeds(out / "banlist_reader");
         write_client_input_seeds(out / "client_input");
         write_object_event_seeds(out / "object_event_decode");
+        write_snapshot_seeds(out / "snapshot_decode");
         write_file(out / "net_server" / "handshake_messages_close", server_session(false));
         write_file(out / "net_server" / "two_clients", server_session(true));
         write_file(out / "net_server" / "info_query_and_stranger", server_queries());

@@ -7,6 +7,7 @@
 #include "engine/host_user_files.h"
 #include "engine/lending.h"
 #include "engine/server_information.h"
+#include "engine/snapshot_build.h"
 #include "game/input_command.h"
 #include "gameplay/client_players.h"
 #include "net/input_moves.h"
@@ -156,29 +157,6 @@ PredictionCounters HostSession::prediction_counters() {
 }
 void HostSession::discard_client_session_state() {}
 
-namespace {
-
-// Until the snapshot layer exists no snapshot is built: the send pass only
-// carries the session messages queued on each connection, and the step's
-// object events are dropped as they would be without a world.
-struct NoSnapshots final : SnapshotSource {
-    explicit NoSnapshots(ServerReplication& replication) : replication(replication) {}
-    ServerReplication& replication;
-    bool has_world() override { return false; }
-    std::uint32_t current_step() override { return 0; }
-    SnapshotOutput build_snapshot(ClientId, SessionClient&, std::uint16_t,
-                                  const std::vector<std::uint16_t>&) override {
-        return {};
-    }
-    void clear_pending_events() override { replication.pending_object_events.clear(); }
-    std::optional<std::vector<std::uint8_t>> client_input_datagram(std::uint16_t) override {
-        return std::nullopt;
-    }
-    void input_packets_acked(const std::vector<std::uint16_t>&) override {}
-};
-
-}  // namespace
-
 void HostParts::poll_connections(HostContext& host) {
     HostSession session(host, hooks_);
     refresh_server_info(host);
@@ -201,8 +179,7 @@ void HostParts::game_step(HostContext& host) {
 }
 
 void HostParts::send_network_output(HostContext& host) {
-    NoSnapshots source(host.server_replication);
-    session_send(host.session, source);
+    send_host_snapshots(host);
 }
 
 }  // namespace kr::engine

@@ -15,6 +15,7 @@
 
 #include "engine/object_event_translate.h"
 #include "engine/session_message.h"
+#include "engine/snapshot_build.h"
 #include "game/world.h"
 #include "gameplay/messages.h"
 #include "net/address.h"
@@ -57,6 +58,7 @@ struct SessionClient {
     net::TextTable text_table;
     // The rules must be told of the drop when the session ends.
     bool drop_pending = false;
+    PeerSnapshotState snapshots;
 };
 
 // What the menus and the join checks hear of the connection to a server.

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "game/snapshot.h"
 #include "platform/ascii.h"
 
 namespace kr::game {
@@ -410,12 +411,7 @@ std::uint32_t name_hash(std::string_view name) {
     if (const auto value = hash_sign_value(name)) {
         return *value;
     }
-    std::uint32_t hash = 0x811c9dc5u;
-    for (char c : name) {
-        hash ^= static_cast<std::uint8_t>(to_ascii_lower(c));
-        hash *= 16777619u;
-    }
-    return hash;
+    return fnv1a_lower(name);
 }
 
 std::string name_hash_text(std::uint32_t hash) {

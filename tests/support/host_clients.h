@@ -99,6 +99,10 @@ struct HostClient {
     // The newest commands, oldest first, numbered from 0.
     std::vector<net::InputMove<game::TankInput>> moves;
     std::uint32_t next_move = 0;
+    // Snapshot payloads as they came, kept only when asked for; the test
+    // that reads them empties the list.
+    bool keep_snapshots = false;
+    std::vector<std::vector<std::uint8_t>> snapshots;
 };
 
 class HostClients {
@@ -212,6 +216,7 @@ public:
     // False when a connect attempt could not even start.
     bool connects_started() const { return connect_ok_; }
     const std::vector<HostClient>& clients() const { return clients_; }
+    std::vector<HostClient>& clients() { return clients_; }
 
 private:
     bool is_client_address(const net::SocketAddress& address) const {
@@ -241,7 +246,10 @@ private:
         }
         const auto& message = std::get<net::ClientEvent::Message>(event.detail);
         if (message.channel == 2) {
-            // A snapshot: drained, not read.
+            // A snapshot: drained, not read here.
+            if (c.keep_snapshots) {
+                c.snapshots.push_back(message.bytes);
+            }
             return;
         }
         auto decoded = engine::decode_session_message(message.bytes, c.from_server);

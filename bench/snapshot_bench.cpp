@@ -1,0 +1,94 @@
+// The server's snapshot work in a 16-tank match: sixteen bots of the
+// built-in table play a built-in map of the development asset set, and each
+// of sixteen clients controls one of them and is sent one snapshot a step.
+// Every tenth snapshot of a client is lost; the others are acknowledged with
+// the next step, as over a good connection. Only the building is timed; the
+// world step runs outside the measured time.
+//
+// Counters: the mean snapshot bytes per client per second of play, and the
+// build time of one client's snapshot in microseconds.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assets/layout.h"
+#include "engine/game.h"
+#include "engine/snapshot_build.h"
+#include "game/fields.h"
+#include "game/world_step.h"
+#include "platform/file_read.h"
+#include "support/bot_match.h"
+#include "support/builtin_registry.h"
+#include "support/dev_asset_dir.h"
+#include "support/loaded_mission.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kr;
+
+constexpr std::size_t kTanks = 16;
+constexpr double kStepSeconds = 0.032;
+
+struct Client {
+    engine::PeerSnapshotState peer;
+    std::vector<std::uint16_t> acked;
+};
+
+void BM_SnapshotsOfSixteenTanks(benchmark::State& state) {
+    const fs::path root = test::make_dev_asset_dir("snapshot_bench");
+    const fs::path missions = root / "missions";
+    const auto text = platform::read_whole_file(missions / "kr1_5.ron");
+    const auto mission = test::loaded_mission_from_text(*text);
+    game::FieldsStore fields = game::new_fields_store();
+    game::rebuild_fields_store(fields, test::builtin_registry(), std::nullopt);
+    engine::Game game = *engine::load_mission_into_world(
+        assets::path_to_text(root), assets::path_to_text(missions), *mission, std::move(fields), 1);
+    test::BotMatch match(game, *mission, 3);
+    for (std::size_t b = 0; b < kTanks; ++b) {
+        match.add_bot(test::kBotTableTanks[b % std::size(test::kBotTableTanks)]);
+    }
+
+    std::vector<Client> clients(kTanks);
+    std::uint64_t bytes = 0;
+    std::uint64_t steps = 0;
+    double build_seconds = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        match.handle(game::step_world(game.world));
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        const auto datagram = static_cast<std::uint16_t>(steps);
+        for (std::size_t c = 0; c < kTanks; ++c) {
+            Client& client = clients[c];
+            const engine::BuiltSnapshot built = engine::build_snapshot(
+                client.peer, game.world, match.tank_of(c), {}, datagram, client.acked);
+            client.acked.clear();
+            if ((steps + c) % 10 != 0) {
+                client.acked.push_back(datagram);
+            }
+            bytes += built.bytes.size();
+            benchmark::DoNotOptimize(built.bytes.data());
+        }
+        build_seconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++steps;
+    }
+    const double clients_steps = static_cast<double>(steps) * kTanks;
+    state.counters["bytes_per_client_s"] =
+        static_cast<double>(bytes) / clients_steps / kStepSeconds;
+    state.counters["build_us_per_client"] = build_seconds / clients_steps * 1e6;
+    test::remove_dev_asset_dir(root);
+}
+
+BENCHMARK(BM_SnapshotsOfSixteenTanks)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,315 @@
+#include "engine/snapshot_build.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "engine/host.h"
+#include "engine/session.h"
+#include "gameplay/object_registry.h"
+
+namespace kr::engine {
+
+game::net_event::MapObjectState map_object_event(std::uint32_t id,
+                                                 const MapObjectAnnouncement& state) {
+    return {id, state.kind, state.definition, state.transform, state.active, state.pad_state};
+}
+
+namespace {
+
+// Tanks further than this from the client's own gain priority at a quarter
+// of the rate of the near ones.
+constexpr double kNearDistance = 150.0;
+constexpr float kFarWeight = 0.25f;
+
+std::int32_t quantise(float value, double scale, std::int32_t limit) {
+    const double scaled = std::round(static_cast<double>(value) * scale);
+    if (std::isnan(scaled)) {
+        return 0;
+    }
+    return static_cast<std::int32_t>(
+        std::clamp(scaled, -static_cast<double>(limit), static_cast<double>(limit)));
+}
+
+MapObjectAnnouncement announcement_of(const game::MapObject& object) {
+    MapObjectAnnouncement a;
+    if (const auto* power_up = std::get_if<game::PowerUp>(&object.kind)) {
+        a.kind = "PowerUp";
+        a.definition = power_up->params ? power_up->params->name : std::string();
+    } else if (const auto* boost = std::get_if<game::Boost>(&object.kind)) {
+        a.kind = "Boost";
+        a.definition = boost->params ? boost->params->power_up.name : std::string();
+        a.pad_state = static_cast<std::uint8_t>(std::min<std::uint64_t>(boost->state, 255));
+    } else if (const auto* volcano = std::get_if<game::Volcano>(&object.kind)) {
+        a.kind = "Volcano";
+        a.definition = volcano->params ? volcano->params->power_up.name : std::string();
+    }
+    std::size_t at = 0;
+    for (const auto& column : object.transform) {
+        a.transform[at++] = column.x;
+        a.transform[at++] = column.y;
+        a.transform[at++] = column.z;
+    }
+    a.active = object.on;
+    return a;
+}
+
+void announce_tanks(PeerSnapshotState& peer, const game::World& world,
+                    std::vector<game::NetObjectEvent>& events) {
+    std::set<std::uint32_t> live;
+    for (const auto& tank : world.tanks) {
+        if (tank.removed) {
+            continue;
+        }
+        live.insert(tank.id);
+        KnownTank now{tank.params ? tank.params->name : std::string(), tank.name, tank.team};
+        const auto known = peer.known_tanks.find(tank.id);
+        if (known != peer.known_tanks.end() && known->second == now) {
+            continue;
+        }
+        events.push_back(game::net_event::TankInfo{tank.id, now.definition, now.name, now.team});
+        peer.known_tanks[tank.id] = std::move(now);
+    }
+    for (auto it = peer.known_tanks.begin(); it != peer.known_tanks.end();) {
+        if (live.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        peer.send_priority.erase(it->first);
+        events.push_back(game::net_event::TankRemoved{it->first});
+        it = peer.known_tanks.erase(it);
+    }
+}
+
+void announce_flags(PeerSnapshotState& peer, const game::World& world,
+                    std::vector<game::NetObjectEvent>& events) {
+    std::set<std::uint32_t> present;
+    for (const auto& flag : world.flags) {
+        present.insert(flag.id);
+        if (peer.known_flags.insert(flag.id).second) {
+            events.push_back(game::net_event::FlagAdded{
+                flag.id, flag.params ? flag.params->name : std::string()});
+        }
+    }
+    for (auto it = peer.known_flags.begin(); it != peer.known_flags.end();) {
+        if (present.contains(*it)) {
+            ++it;
+            continue;
+        }
+        events.push_back(game::net_event::FlagRemoved{*it});
+        it = peer.known_flags.erase(it);
+    }
+}
+
+void announce_map_objects(PeerSnapshotState& peer, const game::World& world,
+                          std::vector<game::NetObjectEvent>& events) {
+    std::set<std::uint32_t> present;
+    for (const auto& object : world.map_objects) {
+        present.insert(object.id);
+        MapObjectAnnouncement now = announcement_of(object);
+        const auto known = peer.known_map_objects.find(object.id);
+        if (known != peer.known_map_objects.end() && known->second == now) {
+            continue;
+        }
+        events.push_back(map_object_event(object.id, now));
+        peer.known_map_objects[object.id] = std::move(now);
+    }
+    for (auto it = peer.known_map_objects.begin(); it != peer.known_map_objects.end();) {
+        if (present.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        events.push_back(game::net_event::MapObjectRemoved{it->first});
+        it = peer.known_map_objects.erase(it);
+    }
+}
+
+double distance(const game::Vec3& a, const game::Vec3& b) {
+    const double dx = static_cast<double>(a.x) - b.x;
+    const double dy = static_cast<double>(a.y) - b.y;
+    const double dz = static_cast<double>(a.z) - b.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+}  // namespace
+
+game::FlagEntry pack_flag_entry(const game::FlagState& flag) {
+    game::FlagEntry entry;
+    entry.carrier = flag.carried ? flag.carrier : 0;
+    entry.position = {quantise(flag.position.x, 64.0, 262143),
+                      quantise(flag.position.y, 64.0, 262143),
+                      quantise(flag.position.z, 64.0, 262143)};
+    entry.velocity = {quantise(flag.velocity.x, 32.0, 4095), quantise(flag.velocity.y, 32.0, 4095),
+                      quantise(flag.velocity.z, 32.0, 4095)};
+    return entry;
+}
+
+BuiltSnapshot build_snapshot(PeerSnapshotState& peer, const game::World& world,
+                             std::optional<std::uint32_t> controlled, const PeerInputCounts& inputs,
+                             std::uint16_t datagram, std::span<const std::uint16_t> acked) {
+    BuiltSnapshot out;
+    const auto tick = static_cast<std::uint32_t>(world.clock_ms / game::kStepMs);
+
+    announce_tanks(peer, world, out.events);
+    announce_flags(peer, world, out.events);
+    announce_map_objects(peer, world, out.events);
+    const game::Tank* own = controlled ? game::find_tank(world, *controlled) : nullptr;
+    if (own != nullptr) {
+        std::pair<std::uint32_t, std::string> control{own->id,
+                                                      own->weapon ? own->weapon->name : ""};
+        if (peer.sent_control != control) {
+            out.events.push_back(game::net_event::ControlInfo{control.first, control.second});
+            peer.sent_control = std::move(control);
+        }
+    }
+
+    for (const std::uint16_t sequence : acked) {
+        for (const auto& entry : peer.history) {
+            if (entry.datagram == sequence) {
+                peer.acked_sequence = std::max(peer.acked_sequence, entry.sequence);
+            }
+        }
+    }
+    static const game::Snapshot kEmpty;
+    const game::Snapshot* baseline = &kEmpty;
+    std::uint32_t baseline_sequence = 0;
+    for (const auto& entry : peer.history) {
+        if (peer.acked_sequence != 0 && entry.sequence == peer.acked_sequence) {
+            baseline = &entry.snapshot;
+            baseline_sequence = entry.sequence;
+        }
+    }
+
+    game::Snapshot current;
+    if (own != nullptr) {
+        const game::TankState words = game::collect_tank_state(*own);
+        current.value_key = own->id;
+        current.values.emplace(words.begin(), words.end());
+    }
+    for (const auto& tank : world.tanks) {
+        if (!tank.removed) {
+            current.tanks.emplace(tank.id, game::pack_tank_entry(tank));
+        }
+    }
+    for (const auto& flag : world.flags) {
+        current.flags.emplace(flag.id, pack_flag_entry(flag));
+    }
+
+    // A removed tank has left the priorities with its announcement.
+    for (const auto& tank : world.tanks) {
+        if (tank.removed) {
+            continue;
+        }
+        const bool far = own != nullptr && distance(tank.position, own->position) > kNearDistance;
+        peer.send_priority[tank.id] += far ? kFarWeight : 1.0f;
+    }
+
+    std::vector<std::uint32_t> order;
+    order.reserve(current.tanks.size());
+    for (const auto& [id, entry] : current.tanks) {
+        order.push_back(id);
+    }
+    const auto key = [&](std::uint32_t id) {
+        if (controlled && id == *controlled) {
+            return std::numeric_limits<float>::max();
+        }
+        const auto found = peer.send_priority.find(id);
+        return found != peer.send_priority.end() ? found->second : 0.0f;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const float ka = key(a);
+        const float kb = key(b);
+        return ka != kb ? ka > kb : a < b;
+    });
+
+    peer.sequence += 1;
+    game::SnapshotHeader header;
+    header.sequence = peer.sequence;
+    header.baseline = baseline_sequence;
+    header.tick = tick;
+    header.input_ack = inputs.last_applied;
+    header.input_queue =
+        inputs.missed_ticks > 0
+            ? -static_cast<std::int32_t>(std::min<std::uint32_t>(inputs.missed_ticks, 128))
+            : static_cast<std::int32_t>(std::min<std::uint32_t>(inputs.queued, 127));
+    header.controlled_id = controlled.value_or(0);
+    header.controlled_rounds = own != nullptr ? static_cast<std::uint32_t>(own->rounds) : 0;
+
+    game::EncodedSnapshot encoded =
+        game::encode_snapshot(header, current, *baseline, order, game::kTankSectionBudget);
+    for (const std::uint32_t id : encoded.written) {
+        peer.send_priority[id] = 0.0f;
+    }
+    peer.history.push_back({std::move(encoded.sent), peer.sequence, datagram});
+    while (peer.history.size() > kSnapshotHistory) {
+        peer.history.pop_front();
+    }
+    out.bytes = std::move(encoded.bytes);
+    out.written = std::move(encoded.written);
+    return out;
+}
+
+namespace {
+
+// The host's world as the session's send pass sees it.
+class HostSnapshots final : public SnapshotSource {
+public:
+    explicit HostSnapshots(HostContext& host) : host_(host) {}
+
+    bool has_world() override { return host_.game.has_value(); }
+
+    std::uint32_t current_step() override {
+        return host_.game ? static_cast<std::uint32_t>(host_.game->world.clock_ms / game::kStepMs)
+                          : 0;
+    }
+
+    SnapshotOutput build_snapshot(ClientId id, SessionClient& client, std::uint16_t next_sequence,
+                                  const std::vector<std::uint16_t>& acked) override {
+        SnapshotOutput output;
+        if (!host_.game) {
+            return output;
+        }
+        const Game& game = *host_.game;
+        PeerSnapshotState& peer = client.snapshots;
+        // Ids start again in a new world: nothing told of the old one holds.
+        if (peer.world != game.generation) {
+            peer = PeerSnapshotState{};
+            peer.world = game.generation;
+        }
+        std::optional<std::uint32_t> controlled;
+        const auto object = host_.link.control_objects.find(id);
+        if (object != host_.link.control_objects.end()) {
+            controlled = gameplay::object_tank_handle(game.registry, object->second);
+        }
+        const PeerInputCounts inputs{client.last_taken.value_or(0), client.missed_ticks,
+                                     static_cast<std::uint32_t>(client.input.input_queue.size())};
+        BuiltSnapshot built =
+            engine::build_snapshot(peer, game.world, controlled, inputs, next_sequence, acked);
+        output.events_now = std::move(built.events);
+        output.events_stepped = host_.server_replication.pending_object_events;
+        output.snapshot = std::move(built.bytes);
+        return output;
+    }
+
+    // Every client has had the step's events once the pass is over.
+    void clear_pending_events() override { host_.server_replication.pending_object_events.clear(); }
+
+    // The client's half (its input datagrams) is not part of this build.
+    std::optional<std::vector<std::uint8_t>> client_input_datagram(std::uint16_t) override {
+        return std::nullopt;
+    }
+    void input_packets_acked(const std::vector<std::uint16_t>&) override {}
+
+private:
+    HostContext& host_;
+};
+
+}  // namespace
+
+void send_host_snapshots(HostContext& host) {
+    HostSnapshots source(host);
+    session_send(host.session, source);
+}
+
+}  // namespace kr::engine

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "game/object_events.h"
+#include "game/snapshot.h"
+#include "game/world.h"
+
+// The server's side of snapshot replication for one client: what the client
+// has been told of the world's tanks, flags and map objects, which snapshot
+// went out in which datagram, the newest one the client is known to hold,
+// and the priority each tank has built up for the tank section's budget.
+namespace kr::engine {
+
+struct HostContext;
+
+// What the client was last told of one map object.
+struct MapObjectAnnouncement {
+    std::string kind;  // "PowerUp", "Boost" or "Volcano"
+    std::string definition;
+    // The three axis columns, then the translation.
+    std::array<float, 12> transform{};
+    bool active = false;
+    std::uint8_t pad_state = 0;
+    // Floats compare as floats: a NaN component always counts as a change.
+    bool operator==(const MapObjectAnnouncement&) const = default;
+};
+
+// The object event that tells a client of a map object's state.
+game::net_event::MapObjectState map_object_event(std::uint32_t id,
+                                                 const MapObjectAnnouncement& state);
+
+struct KnownTank {
+    std::string definition;
+    std::string name;
+    std::int32_t team = 0;
+    bool operator==(const KnownTank&) const = default;
+};
+
+struct SnapshotHistoryEntry {
+    // What the client holds once it has decoded this snapshot.
+    game::Snapshot snapshot;
+    std::uint32_t sequence = 0;
+    // The datagram that carried it.
+    std::uint16_t datagram = 0;
+};
+
+inline constexpr std::size_t kSnapshotHistory = 32;
+
+struct PeerSnapshotState {
+    std::map<std::uint32_t, KnownTank> known_tanks;
+    std::set<std::uint32_t> known_flags;
+    std::map<std::uint32_t, MapObjectAnnouncement> known_map_objects;
+    std::optional<std::pair<std::uint32_t, std::string>> sent_control;
+    std::map<std::uint32_t, float> send_priority;
+    // Oldest first, at most kSnapshotHistory.
+    std::deque<SnapshotHistoryEntry> history;
+    // Snapshots built so far; the first carries sequence 1.
+    std::uint32_t sequence = 0;
+    // The newest snapshot the client is known to hold; 0 for none.
+    std::uint32_t acked_sequence = 0;
+    // The world this state describes; another world starts it afresh.
+    std::optional<std::uint32_t> world;
+};
+
+// What the server's input handling knows of the client's commands.
+struct PeerInputCounts {
+    // The sequence of the last command applied for the client; 0 for none.
+    std::uint32_t last_applied = 0;
+    // Consecutive ticks without a command.
+    std::uint32_t missed_ticks = 0;
+    // Commands still waiting.
+    std::uint32_t queued = 0;
+};
+
+struct BuiltSnapshot {
+    // The client's announcements, in the order the builder makes them.
+    std::vector<game::NetObjectEvent> events;
+    std::vector<std::uint8_t> bytes;
+    // The tanks whose entries went out, in the order written.
+    std::vector<std::uint32_t> written;
+};
+
+// One step's announcements and snapshot for one client. `controlled` is the
+// tank the client controls, when it controls one; `datagram` the sequence of
+// the datagram that will carry the snapshot; `acked` the client's datagrams
+// acknowledged since the last call. Never fails.
+BuiltSnapshot build_snapshot(PeerSnapshotState& peer, const game::World& world,
+                             std::optional<std::uint32_t> controlled, const PeerInputCounts& inputs,
+                             std::uint16_t datagram, std::span<const std::uint16_t> acked);
+
+// The flag as the snapshot carries it.
+game::FlagEntry pack_flag_entry(const game::FlagState& flag);
+
+// One step's send over the host's session: each ready client's snapshot of
+// the host's world, then the send pass of every connection.
+void send_host_snapshots(HostContext& host);
+
+}  // namespace kr::engine

@@ -1,0 +1,600 @@
+#include "game/snapshot.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace kr::game {
+
+namespace {
+
+constexpr std::uint64_t kSnapshotTag = 1;
+constexpr std::int32_t kPositionLimit = 262143;
+constexpr std::int32_t kVelocityLimit = 4095;
+constexpr std::uint32_t kRoundsLimit = 0x7fffffff;
+
+// Change-mask bits of a tank entry.
+constexpr std::uint64_t kMaskPosition = 1;
+constexpr std::uint64_t kMaskOrientation = 2;
+constexpr std::uint64_t kMaskVelocity = 4;
+constexpr std::uint64_t kMaskAim = 8;
+constexpr std::uint64_t kMaskDamage = 16;
+constexpr std::uint64_t kMaskState = 32;
+
+// value × scale rounded half away from zero and clamped; a value that is not
+// a number is 0.
+std::int32_t quantise(float value, double scale, std::int32_t limit) {
+    const double scaled = std::round(static_cast<double>(value) * scale);
+    if (std::isnan(scaled)) {
+        return 0;
+    }
+    return static_cast<std::int32_t>(
+        std::clamp(scaled, -static_cast<double>(limit), static_cast<double>(limit)));
+}
+
+// A fraction −1..1 over 0..steps; a fraction that is not a number is the
+// middle.
+std::uint32_t unit_range(float fraction, float steps) {
+    const float f = std::isnan(fraction) ? 0.0f : std::clamp(fraction, -1.0f, 1.0f);
+    return static_cast<std::uint32_t>(std::round((f + 1.0f) * 0.5f * steps));
+}
+
+std::uint32_t float_word(float value) {
+    return std::bit_cast<std::uint32_t>(value);
+}
+
+std::uint32_t weapon_hash(const SharedProjectileParams& weapon) {
+    return weapon ? fnv1a_lower(weapon->name) : 0;
+}
+
+std::uint32_t id_word(const std::optional<EntityId>& id) {
+    return id ? static_cast<std::uint32_t>(*id) + 1 : 0;
+}
+
+// One position or velocity component: a small step from the base as a
+// short delta, anything else as the value.
+void write_component(net::BitWriter& writer, std::int32_t value, std::int32_t base,
+                     std::int64_t near, std::uint32_t delta_bits, std::uint32_t value_bits) {
+    const std::int64_t d = static_cast<std::int64_t>(value) - static_cast<std::int64_t>(base);
+    if (d >= -near && d <= near) {
+        writer.write_bit(true);
+        writer.write_bits(static_cast<std::uint64_t>(d), delta_bits);
+    } else {
+        writer.write_bit(false);
+        writer.write_bits(static_cast<std::uint64_t>(static_cast<std::int64_t>(value)), value_bits);
+    }
+}
+
+net::WireResult<std::int32_t> read_component(net::BitReader& reader, std::int32_t base,
+                                             std::uint32_t delta_bits, std::uint32_t value_bits) {
+    KR_TRY(is_delta, reader.read_bit());
+    if (*is_delta) {
+        KR_TRY(d, reader.read_signed_bits(delta_bits));
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(base) +
+                                         static_cast<std::uint32_t>(*d));
+    }
+    KR_TRY(value, reader.read_signed_bits(value_bits));
+    return static_cast<std::int32_t>(*value);
+}
+
+std::uint32_t low32(std::uint64_t value) {
+    return static_cast<std::uint32_t>(value);
+}
+
+void write_header(net::BitWriter& writer, const SnapshotHeader& header) {
+    writer.write_bits(kSnapshotTag, 8);
+    writer.write_varint(header.sequence);
+    writer.write_varint(header.baseline);
+    writer.write_varint(header.tick);
+    writer.write_varint(header.input_ack);
+    writer.write_bits(static_cast<std::uint64_t>(std::clamp(header.input_queue, -128, 127)), 8);
+    writer.write_varint(header.controlled_id);
+    writer.write_varint(static_cast<std::uint64_t>(
+        std::max(0, static_cast<std::int32_t>(header.controlled_rounds))));
+}
+
+net::WireResult<SnapshotHeader> read_header(net::BitReader& reader) {
+    KR_TRY(tag, reader.read_bits(8));
+    if (*tag != kSnapshotTag) {
+        return net::wire_invalid("not a snapshot");
+    }
+    SnapshotHeader header;
+    KR_TRY(sequence, reader.read_varint());
+    KR_TRY(baseline, reader.read_varint());
+    KR_TRY(tick, reader.read_varint());
+    KR_TRY(input_ack, reader.read_varint());
+    KR_TRY(input_queue, reader.read_signed_bits(8));
+    KR_TRY(controlled_id, reader.read_varint());
+    KR_TRY(controlled_rounds, reader.read_varint());
+    header.sequence = low32(*sequence);
+    header.baseline = low32(*baseline);
+    header.tick = low32(*tick);
+    header.input_ack = low32(*input_ack);
+    header.input_queue = static_cast<std::int32_t>(*input_queue);
+    header.controlled_id = low32(*controlled_id);
+    header.controlled_rounds =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(*controlled_rounds, kRoundsLimit));
+    return header;
+}
+
+// Each word against its base: one bit when equal, else the XOR's top bit
+// index and the XOR itself.
+void write_values(net::BitWriter& writer, const Snapshot& current, const Snapshot& baseline) {
+    const auto& values = *current.values;
+    const std::size_t count = std::min<std::size_t>(values.size(), kMaxStateWords);
+    writer.write_varint(current.value_key);
+    writer.write_varint(count);
+    const bool same_base = baseline.values && baseline.value_key == current.value_key &&
+                           baseline.values->size() == count;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t base = same_base ? (*baseline.values)[i] : 0;
+        const std::uint32_t x = values[i] ^ base;
+        if (x == 0) {
+            writer.write_bit(false);
+            continue;
+        }
+        const auto k = static_cast<std::uint32_t>(31 - std::countl_zero(x));
+        writer.write_bit(true);
+        writer.write_bits(k, 5);
+        writer.write_bits(x, k + 1);
+    }
+}
+
+net::WireStatus read_values(net::BitReader& reader, const Snapshot& baseline, Snapshot& out) {
+    KR_TRY(key, reader.read_varint());
+    KR_TRY(count, read_count(reader));
+    if (*count > kMaxStateWords) {
+        return net::wire_invalid("count");
+    }
+    const std::uint32_t value_key = low32(*key);
+    const bool same_base =
+        baseline.values && baseline.value_key == value_key && baseline.values->size() == *count;
+    std::vector<std::uint32_t> values(*count, 0);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::uint32_t base = same_base ? (*baseline.values)[i] : 0;
+        KR_TRY(changed, reader.read_bit());
+        if (!*changed) {
+            values[i] = base;
+            continue;
+        }
+        KR_TRY(k, reader.read_bits(5));
+        KR_TRY(x, reader.read_bits(static_cast<std::uint32_t>(*k) + 1));
+        values[i] = low32(*x) ^ base;
+    }
+    out.value_key = value_key;
+    out.values = std::move(values);
+    return {};
+}
+
+void write_flag(net::BitWriter& writer, std::uint32_t id, const FlagEntry& flag) {
+    writer.write_varint(id);
+    writer.write_varint(flag.carrier);
+    if (flag.carrier != 0) {
+        return;
+    }
+    for (const std::int32_t p : flag.position) {
+        writer.write_bits(static_cast<std::uint64_t>(static_cast<std::int64_t>(p)), 19);
+    }
+    for (const std::int32_t v : flag.velocity) {
+        writer.write_bits(static_cast<std::uint64_t>(static_cast<std::int64_t>(v)), 13);
+    }
+}
+
+net::WireResult<FlagEntry> read_flag(net::BitReader& reader) {
+    FlagEntry flag;
+    KR_TRY(carrier, reader.read_varint());
+    flag.carrier = low32(*carrier);
+    if (flag.carrier != 0) {
+        return flag;
+    }
+    for (std::int32_t& p : flag.position) {
+        KR_TRY(value, reader.read_signed_bits(19));
+        p = static_cast<std::int32_t>(*value);
+    }
+    for (std::int32_t& v : flag.velocity) {
+        KR_TRY(value, reader.read_signed_bits(13));
+        v = static_cast<std::int32_t>(*value);
+    }
+    return flag;
+}
+
+std::uint64_t whole_bytes(std::uint64_t bits) {
+    return (bits + 7) / 8;
+}
+
+}  // namespace
+
+std::uint32_t fnv1a_lower(std::string_view name) {
+    std::uint32_t hash = 0x811c9dc5u;
+    for (const char c : name) {
+        auto byte = static_cast<std::uint8_t>(c);
+        if (byte >= 'A' && byte <= 'Z') {
+            byte = static_cast<std::uint8_t>(byte - 'A' + 'a');
+        }
+        hash ^= byte;
+        hash *= 0x01000193u;
+    }
+    return hash;
+}
+
+net::WireResult<std::uint64_t> read_count(net::BitReader& reader) {
+    KR_TRY(count, reader.read_varint());
+    if (*count > reader.bits_available()) {
+        return net::wire_invalid("count");
+    }
+    return *count;
+}
+
+void write_tank_entry(net::BitWriter& writer, std::uint32_t id, const TankEntry& entry,
+                      const TankEntry& base) {
+    std::uint64_t mask = 0;
+    if (entry.position != base.position) {
+        mask |= kMaskPosition;
+    }
+    if (entry.orientation != base.orientation) {
+        mask |= kMaskOrientation;
+    }
+    if (entry.velocity != base.velocity) {
+        mask |= kMaskVelocity;
+    }
+    if (entry.aim_yaw != base.aim_yaw || entry.aim_pitch != base.aim_pitch) {
+        mask |= kMaskAim;
+    }
+    if (entry.damage != base.damage) {
+        mask |= kMaskDamage;
+    }
+    if (entry.flags != base.flags || entry.time_destroyed != base.time_destroyed ||
+        entry.death_sequence != base.death_sequence) {
+        mask |= kMaskState;
+    }
+    writer.write_varint(id);
+    writer.write_bits(mask, 6);
+    if ((mask & kMaskPosition) != 0) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            write_component(writer, entry.position[i], base.position[i], 511, 10, 19);
+        }
+    }
+    if ((mask & kMaskOrientation) != 0) {
+        writer.write_bits(entry.orientation, 32);
+    }
+    if ((mask & kMaskVelocity) != 0) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            write_component(writer, entry.velocity[i], base.velocity[i], 63, 7, 13);
+        }
+    }
+    if ((mask & kMaskAim) != 0) {
+        writer.write_bits(entry.aim_yaw, 11);
+        writer.write_bits(entry.aim_pitch, 11);
+    }
+    if ((mask & kMaskDamage) != 0) {
+        writer.write_bits(entry.damage, 8);
+    }
+    if ((mask & kMaskState) != 0) {
+        writer.write_bits(entry.flags, 5);
+        if ((entry.flags & kTankDestroyed) != 0) {
+            writer.write_bits(entry.time_destroyed, 10);
+        }
+        if ((entry.flags & kTankDeathChosen) != 0) {
+            writer.write_bits(entry.death_sequence, 4);
+        }
+    }
+}
+
+net::WireResult<TankEntry> read_tank_entry(net::BitReader& reader, const TankEntry& base) {
+    TankEntry entry = base;
+    KR_TRY(mask, reader.read_bits(6));
+    if ((*mask & kMaskPosition) != 0) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            KR_TRY(p, read_component(reader, base.position[i], 10, 19));
+            entry.position[i] = *p;
+        }
+    }
+    if ((*mask & kMaskOrientation) != 0) {
+        KR_TRY(orientation, reader.read_bits(32));
+        entry.orientation = low32(*orientation);
+    }
+    if ((*mask & kMaskVelocity) != 0) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            KR_TRY(v, read_component(reader, base.velocity[i], 7, 13));
+            entry.velocity[i] = *v;
+        }
+    }
+    if ((*mask & kMaskAim) != 0) {
+        KR_TRY(yaw, reader.read_bits(11));
+        KR_TRY(pitch, reader.read_bits(11));
+        entry.aim_yaw = static_cast<std::uint16_t>(*yaw);
+        entry.aim_pitch = static_cast<std::uint16_t>(*pitch);
+    }
+    if ((*mask & kMaskDamage) != 0) {
+        KR_TRY(damage, reader.read_bits(8));
+        entry.damage = static_cast<std::uint8_t>(*damage);
+    }
+    if ((*mask & kMaskState) != 0) {
+        KR_TRY(flags, reader.read_bits(5));
+        entry.flags = static_cast<std::uint8_t>(*flags);
+        entry.time_destroyed = 0;
+        entry.death_sequence = 0;
+        if ((entry.flags & kTankDestroyed) != 0) {
+            KR_TRY(time, reader.read_bits(10));
+            entry.time_destroyed = static_cast<std::uint16_t>(*time);
+        }
+        if ((entry.flags & kTankDeathChosen) != 0) {
+            KR_TRY(sequence, reader.read_bits(4));
+            entry.death_sequence = static_cast<std::uint8_t>(*sequence);
+        }
+    }
+    return entry;
+}
+
+EncodedSnapshot encode_snapshot(const SnapshotHeader& header, const Snapshot& current,
+                                const Snapshot& baseline, std::span<const std::uint32_t> candidates,
+                                std::size_t budget) {
+    net::BitWriter writer(256);
+    write_header(writer, header);
+    writer.write_bit(current.values.has_value());
+    if (current.values) {
+        write_values(writer, current, baseline);
+    }
+
+    writer.write_varint(current.flags.size());
+    for (const auto& [id, flag] : current.flags) {
+        write_flag(writer, id, flag);
+    }
+
+    std::vector<std::uint32_t> removed;
+    for (const auto& [id, entry] : baseline.tanks) {
+        if (!current.tanks.contains(id)) {
+            removed.push_back(id);
+        }
+    }
+    for (const auto& [id, flag] : baseline.flags) {
+        if (!current.flags.contains(id)) {
+            removed.push_back(id);
+        }
+    }
+    std::sort(removed.begin(), removed.end());
+    writer.write_varint(removed.size());
+    for (const std::uint32_t id : removed) {
+        writer.write_varint(id);
+    }
+
+    // Three bytes are kept for the entry count.
+    const std::uint64_t fixed = whole_bytes(writer.bit_count()) + 3;
+    EncodedSnapshot out;
+    // Room for a budget's worth of entries, not for whatever budget a caller
+    // names.
+    net::BitWriter entries(std::min<std::size_t>(budget, kTankSectionBudget));
+    std::uint64_t count = 0;
+    for (const std::uint32_t id : candidates) {
+        const auto now = current.tanks.find(id);
+        // A candidate named twice is settled the first time.
+        if (now == current.tanks.end() || out.sent.tanks.contains(id)) {
+            continue;
+        }
+        const auto before = baseline.tanks.find(id);
+        const bool known = before != baseline.tanks.end();
+        if (known && before->second == now->second) {
+            out.sent.tanks.emplace(id, now->second);
+            continue;
+        }
+        const TankEntry base = known ? before->second : TankEntry{};
+        net::BitWriter scratch;
+        write_tank_entry(scratch, id, now->second, base);
+        if (whole_bytes(entries.bit_count() + scratch.bit_count()) + fixed <= budget) {
+            write_tank_entry(entries, id, now->second, base);
+            out.sent.tanks.emplace(id, now->second);
+            out.written.push_back(id);
+            ++count;
+        } else if (known) {
+            // The client keeps showing what it has.
+            out.sent.tanks.emplace(id, before->second);
+        }
+    }
+    for (const auto& [id, entry] : baseline.tanks) {
+        if (current.tanks.contains(id) && !out.sent.tanks.contains(id)) {
+            out.sent.tanks.emplace(id, entry);
+        }
+    }
+
+    writer.write_varint(count);
+    writer.write_bytes(entries.finish_bits());
+    out.bytes = writer.finish_bits();
+
+    out.sent.value_key = current.value_key;
+    if (current.values) {
+        const std::size_t kept = std::min<std::size_t>(current.values->size(), kMaxStateWords);
+        out.sent.values.emplace(current.values->begin(),
+                                current.values->begin() + static_cast<std::ptrdiff_t>(kept));
+    }
+    out.sent.flags = current.flags;
+    return out;
+}
+
+net::WireResult<SnapshotHeader> decode_snapshot_header(std::span<const std::uint8_t> bytes) {
+    net::BitReader reader(bytes);
+    return read_header(reader);
+}
+
+net::WireResult<DecodedSnapshot> decode_snapshot(std::span<const std::uint8_t> bytes,
+                                                 const Snapshot& baseline) {
+    net::BitReader reader(bytes);
+    KR_TRY(header, read_header(reader));
+    DecodedSnapshot out;
+    out.header = *header;
+    Snapshot& snapshot = out.snapshot;
+    snapshot.tanks = baseline.tanks;
+    snapshot.flags = baseline.flags;
+
+    KR_TRY(has_values, reader.read_bit());
+    if (*has_values) {
+        KR_CHECK(read_values(reader, baseline, snapshot));
+    }
+
+    KR_TRY(flag_count, read_count(reader));
+    for (std::uint64_t i = 0; i < *flag_count; ++i) {
+        KR_TRY(id, reader.read_varint());
+        KR_TRY(flag, read_flag(reader));
+        snapshot.flags.insert_or_assign(low32(*id), *flag);
+    }
+
+    KR_TRY(removal_count, read_count(reader));
+    for (std::uint64_t i = 0; i < *removal_count; ++i) {
+        KR_TRY(id, reader.read_varint());
+        snapshot.tanks.erase(low32(*id));
+        snapshot.flags.erase(low32(*id));
+    }
+
+    KR_TRY(tank_count, read_count(reader));
+    for (std::uint64_t i = 0; i < *tank_count; ++i) {
+        KR_TRY(raw_id, reader.read_varint());
+        const std::uint32_t id = low32(*raw_id);
+        const auto so_far = snapshot.tanks.find(id);
+        const TankEntry base = so_far != snapshot.tanks.end() ? so_far->second : TankEntry{};
+        KR_TRY(entry, read_tank_entry(reader, base));
+        snapshot.tanks.insert_or_assign(id, *entry);
+    }
+    return out;
+}
+
+std::uint32_t pack_orientation(const RotationMatrix& r) {
+    // m[i][j]: component j of the local axis i.
+    const float m00 = r[0].x, m01 = r[0].y, m02 = r[0].z;
+    const float m10 = r[1].x, m11 = r[1].y, m12 = r[1].z;
+    const float m20 = r[2].x, m21 = r[2].y, m22 = r[2].z;
+    std::array<float, 4> q{};
+    float t = 0.0f;
+    if (m22 <= 0.0f) {
+        if (m11 - m00 <= 0.0f) {
+            t = 1.0f - m22 - (m11 - m00);
+            const float k = 0.5f / std::sqrt(t);
+            q = {t * k, (m01 + m10) * k, (m02 + m20) * k, (m12 - m21) * k};
+        } else {
+            t = 1.0f - m22 + (m11 - m00);
+            const float k = 0.5f / std::sqrt(t);
+            q = {(m01 + m10) * k, t * k, (m12 + m21) * k, (m20 - m02) * k};
+        }
+    } else if (m00 + m11 <= 0.0f) {
+        t = 1.0f + m22 - (m00 + m11);
+        const float k = 0.5f / std::sqrt(t);
+        q = {(m02 + m20) * k, (m12 + m21) * k, t * k, (m01 - m10) * k};
+    } else {
+        t = 1.0f + m22 + (m00 + m11);
+        const float k = 0.5f / std::sqrt(t);
+        q = {(m12 - m21) * k, (m20 - m02) * k, (m01 - m10) * k, t * k};
+    }
+    const float length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    if (!(length > 0.0f) || !std::isfinite(length)) {
+        // A matrix that is no rotation (all zero, not a number) would give no
+        // quaternion at all; it travels as the identity.
+        q = {0.0f, 0.0f, 0.0f, 1.0f};
+    } else {
+        for (float& c : q) {
+            c /= length;
+        }
+    }
+    std::uint32_t idx = 0;
+    for (std::uint32_t i = 1; i < 4; ++i) {
+        if (std::fabs(q[i]) > std::fabs(q[idx])) {
+            idx = i;
+        }
+    }
+    const float s = q[idx] < 0.0f ? -1.0f : 1.0f;
+    std::uint32_t word = idx << 30;
+    std::uint32_t shift = 20;
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        if (i == idx) {
+            continue;
+        }
+        const float c = std::clamp(s * q[i] * 1.4142135f, -1.0f, 1.0f);
+        word |= static_cast<std::uint32_t>(std::round((c + 1.0f) * 0.5f * 1023.0f)) << shift;
+        shift -= 10;
+    }
+    return word;
+}
+
+TankEntry pack_tank_entry(const Tank& tank) {
+    TankEntry e;
+    e.position = {quantise(tank.position.x, 64.0, kPositionLimit),
+                  quantise(tank.position.y, 64.0, kPositionLimit),
+                  quantise(tank.position.z, 64.0, kPositionLimit)};
+    e.orientation = pack_orientation(tank.rotation);
+    e.velocity = {quantise(tank.velocity.x, 32.0, kVelocityLimit),
+                  quantise(tank.velocity.y, 32.0, kVelocityLimit),
+                  quantise(tank.velocity.z, 32.0, kVelocityLimit)};
+    e.aim_yaw = static_cast<std::uint16_t>(unit_range(tank.turret_yaw, 2047.0f));
+    e.aim_pitch = static_cast<std::uint16_t>(unit_range(tank.gun_pitch, 2047.0f));
+    if (tank.destroyed) {
+        const float ticks = tank.time_dead * 32.0f;
+        e.time_destroyed =
+            std::isnan(ticks) ? 0 : static_cast<std::uint16_t>(std::clamp(ticks, 0.0f, 1023.0f));
+    }
+    const float most = tank.params ? tank.params->damage_amount : 0.0f;
+    if (most > 0.0f) {
+        const float share = tank.damage / most;
+        if (!std::isnan(share)) {
+            e.damage =
+                static_cast<std::uint8_t>(std::round(std::clamp(share, 0.0f, 1.0f) * 255.0f));
+        }
+    }
+    e.flags = static_cast<std::uint8_t>(
+        (tank.destroyed ? kTankDestroyed : 0) | (tank.wheels_down ? kTankTouching : 0) |
+        (tank.all_wheels_down ? kTankResting : 0) | (tank.brain_ejected ? kTankBrainEjected : 0) |
+        (tank.death ? kTankDeathChosen : 0));
+    if (tank.death) {
+        e.death_sequence =
+            static_cast<std::uint8_t>(std::min<std::uint64_t>(tank.death->index, 15));
+    }
+    return e;
+}
+
+TankState collect_tank_state(const Tank& tank) {
+    TankState w{};
+    std::size_t at = 0;
+    const auto put = [&](std::uint32_t word) { w[at++] = word; };
+    const auto put_vec = [&](const Vec3& v) {
+        put(float_word(v.x));
+        put(float_word(v.y));
+        put(float_word(v.z));
+    };
+    put_vec(tank.position);
+    put_vec(tank.velocity);
+    put_vec(tank.previous_velocity);
+    put_vec(tank.boost_velocity);
+    for (const Vec3& axis : tank.rotation) {
+        put_vec(axis);
+    }
+    for (const float v : tank.suspension_speed) {
+        put(float_word(v));
+    }
+    for (const float v : tank.suspension_offset) {
+        put(float_word(v));
+    }
+    put(float_word(tank.drive_axes[0]));
+    put(float_word(tank.drive_axes[1]));
+    put(float_word(tank.turret_yaw));
+    put(float_word(tank.gun_pitch));
+    put(float_word(tank.damage));
+    put(float_word(tank.time_dead));
+    put(static_cast<std::uint32_t>(tank.boost_ticks));
+    put(static_cast<std::uint32_t>(tank.stuck_ticks));
+    put((tank.wheels_down ? 1u : 0u) | (tank.all_wheels_down ? 2u : 0u) |
+        (tank.destroyed ? 4u : 0u) | (tank.trigger_armed ? 8u : 0u));
+    put(static_cast<std::uint32_t>(tank.rounds));
+    put(static_cast<std::uint32_t>(tank.volley_left));
+    put(static_cast<std::uint32_t>(tank.shots_fired));
+    put(id_word(tank.zone));
+    put(id_word(tank.carried_flag));
+    const auto last_shot = static_cast<std::uint64_t>(tank.last_shot_ms);
+    put(static_cast<std::uint32_t>(last_shot));
+    put(static_cast<std::uint32_t>(last_shot >> 32));
+    put(weapon_hash(tank.weapon));
+    put(weapon_hash(tank.kept_weapon));
+    put(static_cast<std::uint32_t>(tank.kept_rounds));
+    put(static_cast<std::uint32_t>(tank.dry_fires));
+    return w;
+}
+
+}  // namespace kr::game

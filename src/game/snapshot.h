@@ -1,0 +1,130 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "game/world.h"
+#include "net/bits.h"
+
+// The snapshot datagram: what the server tells one client of the world each
+// step, coded against a snapshot the client already holds so that unchanged
+// state costs little or nothing. The server encodes and the client decodes
+// with the same functions, and the server keeps what the client will hold as
+// the next baseline, so both sides must agree exactly.
+namespace kr::game {
+
+struct SnapshotHeader {
+    std::uint32_t sequence = 0;
+    // The sequence this body is coded against; 0 codes against an empty one.
+    std::uint32_t baseline = 0;
+    std::uint32_t tick = 0;
+    std::uint32_t input_ack = 0;
+    // Minus the ticks the server went without a command from the client, or
+    // the commands still queued for it; sent in 8 bits.
+    std::int32_t input_queue = 0;
+    std::uint32_t controlled_id = 0;
+    std::uint32_t controlled_rounds = 0;
+    bool operator==(const SnapshotHeader&) const = default;
+};
+
+// Bits of TankEntry::flags.
+inline constexpr std::uint8_t kTankDestroyed = 1;
+inline constexpr std::uint8_t kTankTouching = 2;
+inline constexpr std::uint8_t kTankResting = 4;
+inline constexpr std::uint8_t kTankBrainEjected = 8;
+inline constexpr std::uint8_t kTankDeathChosen = 16;
+
+// One tank as the wire carries it.
+struct TankEntry {
+    std::array<std::int32_t, 3> position{};  // 1/64 m, -262143..262143
+    std::uint32_t orientation = 0;           // smallest three of a unit quaternion
+    std::array<std::int32_t, 3> velocity{};  // 1/32 m/s, -4095..4095
+    std::uint16_t aim_yaw = 0;               // 0..2047 over the fraction -1..1
+    std::uint16_t aim_pitch = 0;
+    std::uint16_t time_destroyed = 0;  // 1/32 s, 0..1023
+    std::uint8_t damage = 0;           // fraction of the maximum, 0..255
+    std::uint8_t flags = 0;
+    std::uint8_t death_sequence = 0;  // 0..15
+    bool operator==(const TankEntry&) const = default;
+};
+
+// One flag (ball). Position and velocity are not sent while it is carried.
+struct FlagEntry {
+    std::uint32_t carrier = 0;  // 0 when free
+    std::array<std::int32_t, 3> position{};
+    std::array<std::int32_t, 3> velocity{};
+    bool operator==(const FlagEntry&) const = default;
+};
+
+// A snapshot body as both sides hold it.
+struct Snapshot {
+    // The tank the state words describe.
+    std::uint32_t value_key = 0;
+    // The controlled tank's state words; absent when the client controls none.
+    std::optional<std::vector<std::uint32_t>> values;
+    std::map<std::uint32_t, TankEntry> tanks;
+    std::map<std::uint32_t, FlagEntry> flags;
+    bool operator==(const Snapshot&) const = default;
+};
+
+struct EncodedSnapshot {
+    std::vector<std::uint8_t> bytes;
+    // What the client holds once it has decoded the bytes.
+    Snapshot sent;
+    // The tanks whose entries the bytes carry, in the order written.
+    std::vector<std::uint32_t> written;
+};
+
+struct DecodedSnapshot {
+    SnapshotHeader header;
+    Snapshot snapshot;
+};
+
+// The raw state of a tank that prediction compares and restores.
+inline constexpr std::size_t kTankStateWords = 49;
+using TankState = std::array<std::uint32_t, kTankStateWords>;
+
+// The budget the server gives the tank section of one snapshot.
+inline constexpr std::size_t kTankSectionBudget = 760;
+// The most state words a value block may carry.
+inline constexpr std::uint64_t kMaxStateWords = 256;
+
+// 32-bit FNV-1a of the name with ASCII A-Z lower-cased first: how a
+// weapon travels in the tank state words, and a definition name in the
+// object events.
+std::uint32_t fnv1a_lower(std::string_view name);
+
+// Codes the current snapshot against the baseline, writing changed tank
+// entries in the candidates' order while they fit in the budget. Never fails.
+EncodedSnapshot encode_snapshot(const SnapshotHeader& header, const Snapshot& current,
+                                const Snapshot& baseline, std::span<const std::uint32_t> candidates,
+                                std::size_t budget);
+
+net::WireResult<SnapshotHeader> decode_snapshot_header(std::span<const std::uint8_t> bytes);
+
+// The header and the snapshot the bytes make of the baseline (an empty one
+// when the header names none). Any error abandons the whole datagram.
+net::WireResult<DecodedSnapshot> decode_snapshot(std::span<const std::uint8_t> bytes,
+                                                 const Snapshot& baseline);
+
+// A world tank quantised for the wire.
+TankEntry pack_tank_entry(const Tank& tank);
+// The smallest-three orientation word of a rotation matrix.
+std::uint32_t pack_orientation(const RotationMatrix& rotation);
+TankState collect_tank_state(const Tank& tank);
+
+// The id, then the entry against the base (all zero when there is none).
+void write_tank_entry(net::BitWriter& writer, std::uint32_t id, const TankEntry& entry,
+                      const TankEntry& base);
+// The change mask and the fields after an id the caller has read.
+net::WireResult<TankEntry> read_tank_entry(net::BitReader& reader, const TankEntry& base);
+// A varint count, refused with "count" when it exceeds the bits left.
+net::WireResult<std::uint64_t> read_count(net::BitReader& reader);
+
+}  // namespace kr::game
