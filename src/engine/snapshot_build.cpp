@@ -23,15 +23,6 @@ namespace {
 constexpr double kNearDistance = 150.0;
 constexpr float kFarWeight = 0.25f;
 
-std::int32_t quantise(float value, double scale, std::int32_t limit) {
-    const double scaled = std::round(static_cast<double>(value) * scale);
-    if (std::isnan(scaled)) {
-        return 0;
-    }
-    return static_cast<std::int32_t>(
-        std::clamp(scaled, -static_cast<double>(limit), static_cast<double>(limit)));
-}
-
 MapObjectAnnouncement announcement_of(const game::MapObject& object) {
     MapObjectAnnouncement a;
     if (const auto* power_up = std::get_if<game::PowerUp>(&object.kind)) {
@@ -137,11 +128,8 @@ double distance(const game::Vec3& a, const game::Vec3& b) {
 game::FlagEntry pack_flag_entry(const game::FlagState& flag) {
     game::FlagEntry entry;
     entry.carrier = flag.carried ? flag.carrier : 0;
-    entry.position = {quantise(flag.position.x, 64.0, 262143),
-                      quantise(flag.position.y, 64.0, 262143),
-                      quantise(flag.position.z, 64.0, 262143)};
-    entry.velocity = {quantise(flag.velocity.x, 32.0, 4095), quantise(flag.velocity.y, 32.0, 4095),
-                      quantise(flag.velocity.z, 32.0, 4095)};
+    entry.position = game::quantise_position(flag.position);
+    entry.velocity = game::quantise_velocity(flag.velocity);
     return entry;
 }
 

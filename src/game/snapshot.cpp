@@ -515,15 +515,21 @@ std::uint32_t pack_orientation(const RotationMatrix& r) {
     return word;
 }
 
+std::array<std::int32_t, 3> quantise_position(const Vec3& p) {
+    return {quantise(p.x, 64.0, kPositionLimit), quantise(p.y, 64.0, kPositionLimit),
+            quantise(p.z, 64.0, kPositionLimit)};
+}
+
+std::array<std::int32_t, 3> quantise_velocity(const Vec3& v) {
+    return {quantise(v.x, 32.0, kVelocityLimit), quantise(v.y, 32.0, kVelocityLimit),
+            quantise(v.z, 32.0, kVelocityLimit)};
+}
+
 TankEntry pack_tank_entry(const Tank& tank) {
     TankEntry e;
-    e.position = {quantise(tank.position.x, 64.0, kPositionLimit),
-                  quantise(tank.position.y, 64.0, kPositionLimit),
-                  quantise(tank.position.z, 64.0, kPositionLimit)};
+    e.position = quantise_position(tank.position);
     e.orientation = pack_orientation(tank.rotation);
-    e.velocity = {quantise(tank.velocity.x, 32.0, kVelocityLimit),
-                  quantise(tank.velocity.y, 32.0, kVelocityLimit),
-                  quantise(tank.velocity.z, 32.0, kVelocityLimit)};
+    e.velocity = quantise_velocity(tank.velocity);
     e.aim_yaw = static_cast<std::uint16_t>(unit_range(tank.turret_yaw, 2047.0f));
     e.aim_pitch = static_cast<std::uint16_t>(unit_range(tank.gun_pitch, 2047.0f));
     if (tank.destroyed) {

@@ -115,6 +115,11 @@ net::WireResult<DecodedSnapshot> decode_snapshot(std::span<const std::uint8_t> b
 
 // A world tank quantised for the wire.
 TankEntry pack_tank_entry(const Tank& tank);
+// A position in 1/64 m and a velocity in 1/32 m/s, rounded half away from
+// zero and held within the wire's range; a component that is not a number
+// is 0. Tank and flag entries share them.
+std::array<std::int32_t, 3> quantise_position(const Vec3& position);
+std::array<std::int32_t, 3> quantise_velocity(const Vec3& velocity);
 // The smallest-three orientation word of a rotation matrix.
 std::uint32_t pack_orientation(const RotationMatrix& rotation);
 TankState collect_tank_state(const Tank& tank);
