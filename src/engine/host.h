@@ -117,6 +117,9 @@ struct MatchLists {
     std::vector<gameplay::TeamNamePair> teams;
 };
 
+// A join waiting for its server's address (client_connect.h).
+struct PendingJoin;
+
 struct HostContext {
     // Settings and players: filled by the boot script.
     shell::Vars vars;
@@ -274,6 +277,12 @@ struct HostContext {
     gameplay::ActionMaps action_maps;
     // Built once the boot script has succeeded.
     std::optional<MenuBlock> menus;
+    // --- Client join ---
+    // The join whose server address is being looked up off the engine thread.
+    std::shared_ptr<PendingJoin> pending_join;
+    // Replaces the system's host-name lookup when set (tests).
+    std::function<std::vector<net::SocketAddress>(const std::string& name, std::uint16_t port)>
+        name_lookup;
 };
 
 // The system name HostHooks::platform_name gives: "linux", "windows",
