@@ -10,6 +10,7 @@
 
 #include "assets/asset_index.h"
 #include "assets/layout.h"
+#include "engine/client_receive.h"
 #include "engine/gamedata.h"
 #include "engine/host.h"
 #include "engine/host_delivery.h"
@@ -183,11 +184,7 @@ void check_join_mission(HostContext& host, gameplay::HostHooks& hooks, ClientId 
         [&](const auto& m) {
             using M = std::decay_t<decltype(m)>;
             if constexpr (std::is_same_v<M, session::Game>) {
-                // The server's game messages reach the same receiver as a
-                // local game's.
-                if (host.client_side) {
-                    host.client_side->local_message(m.message);
-                }
+                client_receive_message(host, m.message);
             } else if constexpr (std::is_same_v<M, session::LoadData>) {
                 check_load_data(host, hooks, session_id, m);
             } else if constexpr (std::is_same_v<M, session::MissionInfo>) {
