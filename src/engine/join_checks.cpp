@@ -71,6 +71,10 @@ bool is_data_category(std::string_view name) {
         [&](const auto& category) { return equals_ignore_ascii_case(category, name); });
 }
 
+bool is_ron_file(std::string_view path) {
+    return path.size() >= 4 && equals_ignore_ascii_case(path.substr(path.size() - 4), ".ron");
+}
+
 void check_load_data(HostContext& host, gameplay::HostHooks& hooks, ClientId id,
                      const session::LoadData& data) {
     for (const std::string& path : data.used_files) {
@@ -87,7 +91,8 @@ void check_load_data(HostContext& host, gameplay::HostHooks& hooks, ClientId id,
         // Besides the categories the list names the server's mission files,
         // whose definitions count in the digest: a mission the player does
         // not have is told as such, not as different game data.
-        if (!is_data_category(path) && !assets::asset_exists(host.assets, path)) {
+        if (!is_data_category(path) && is_ron_file(path) &&
+            !assets::asset_exists(host.assets, path)) {
             leave(host, hooks, id, missing_map_text(path));
             return;
         }

@@ -4,6 +4,8 @@
 
 #include "engine/join_checks.h"
 
+#include <array>
+#include <bit>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -293,6 +295,68 @@ TEST_F(JoinChecks, TheMissionTheServerNamesMustBeAnAssetHere) {
         ASSERT_EQ(sink.events.size(), 1u);
         EXPECT_EQ(sink.events[0], (ConnectionEvent{ConnectionEvent::Dropped{c.reason}}));
     }
+}
+
+TEST_F(JoinChecks, KnownDataIsNotLoadedAgainAndEveryDefinitionIsCounted) {
+    host.link.local_sessions.insert(50);
+    host.session.own_id = 50;
+    const std::vector<std::string> used = host.used_data_names;
+    const std::size_t entries = host.defs.entries.size();
+    const gameplay::DefinitionFingerprint here = gameplay::definition_fingerprint(host.defs);
+    ASSERT_GT(here.count, 0u);
+    // Known in another letter case: nothing is read twice.
+    check_join_mission(host, hooks, 50,
+                       session::LoadData{"7", {"TANKS", "./Sounds"}, here.digest, 3});
+    process_host_events(host, hooks);
+    EXPECT_EQ(host.used_data_names, used);
+    EXPECT_EQ(host.defs.entries.size(), entries);
+    ASSERT_EQ(sink.events.size(), here.count);
+    EXPECT_EQ(sink.events.back(),
+              (ConnectionEvent{ConnectionEvent::DefinitionProgress{here.count, here.count}}));
+    EXPECT_EQ(host.session.own_id, 50u);
+
+    // No definitions at all still shows one step.
+    HostContext empty;
+    empty.console.echo = false;
+    HostRulesHooks empty_hooks(empty);
+    test::MenuSink empty_sink;
+    empty.client_side = &empty_sink;
+    empty.server_state = gameplay::new_server_state();
+    empty.link.local_sessions.insert(2);
+    empty.session.own_id = 2;
+    check_join_mission(
+        empty, empty_hooks, 2,
+        session::LoadData{"1", {}, gameplay::definition_fingerprint(empty.defs).digest, 0});
+    process_host_events(empty, empty_hooks);
+    const std::vector<ConnectionEvent> one_step = {{ConnectionEvent::DefinitionProgress{1, 1}}};
+    EXPECT_EQ(empty_sink.events, one_step);
+}
+
+TEST_F(JoinChecks, TheServersSoundsScoresAndResetReachTheClient) {
+    host.link.local_sessions.insert(60);
+    host.session.own_id = 60;
+    auto& audio = static_cast<test::RecordingAudio&>(*host.audio);
+    audio.profiles = {"Horn"};
+    audio.calls.clear();
+    const std::array<std::uint32_t, 3> bits = {std::bit_cast<std::uint32_t>(1.0f),
+                                               std::bit_cast<std::uint32_t>(2.0f),
+                                               std::bit_cast<std::uint32_t>(-3.0f)};
+    check_join_mission(host, hooks, 60, session::Sound{"Horn", bits});
+    check_join_mission(host, hooks, 60, session::Sound{"Unknown", std::nullopt});
+    test::RecordingAudio expected;
+    (void)expected.play_profile("Horn", audio::Vec3{1.0f, 2.0f, -3.0f});
+    EXPECT_EQ(audio.calls_to("play_profile"), expected.calls);
+
+    check_join_mission(host, hooks, 60, session::PlayerRows{{{{5, 1, 2, 3}}}});
+    check_join_mission(host, hooks, 60, session::Pings{{{5, 80}}});
+    EXPECT_EQ(host.client_play.player_list.stats.at(5), (std::array<std::uint32_t, 3>{1, 2, 3}));
+    EXPECT_TRUE(host.client_play.player_list.has_ping_column);
+
+    hooks.set_mission("missions/kr1_5.ron");
+    host.mission.changed = false;
+    check_join_mission(host, hooks, 60, session::LoadReset{});
+    EXPECT_FALSE(host.mission.loaded);
+    EXPECT_TRUE(host.mission.changed);
 }
 
 }  // namespace
