@@ -243,6 +243,13 @@ std::vector<net::SocketAddress> parse_master_list(std::string_view text, const N
     return list;
 }
 
+void resolve_master_list(const std::string& text, const std::shared_ptr<ResolverChannel>& channel,
+                         const NameLookup& lookup) {
+    std::vector<net::SocketAddress> list = parse_master_list(text, lookup);
+    const std::lock_guard lock(channel->mutex);
+    channel->result = std::move(list);
+}
+
 bool is_public_address(const net::SocketAddress& a) {
     if (a.is_v4()) {
         const std::uint32_t all = (std::uint32_t{a.ip[0]} << 24) | (std::uint32_t{a.ip[1]} << 16) |

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/local_link.h"
+#include "engine/session.h"
 #include "net/address.h"
 
 // The player's way onto a remote server: reading the address a user typed,
@@ -47,6 +48,11 @@ std::optional<net::SocketAddress> resolve_host_port(std::string_view text,
 // 28100), once, in the order written.
 std::vector<net::SocketAddress> parse_master_list(std::string_view text,
                                                   const NameLookup& lookup = {});
+
+// The body of the master-list resolver thread: parse_master_list of the
+// text, sent once on the channel.
+void resolve_master_list(const std::string& text, const std::shared_ptr<ResolverChannel>& channel,
+                         const NameLookup& lookup = {});
 
 // Private, loopback, link-local and shared-address ranges are not public.
 bool is_public_address(const net::SocketAddress& address);

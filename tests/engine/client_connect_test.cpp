@@ -101,6 +101,12 @@ TEST(ClientConnectAddress, TheMasterListKeepsItsOrderOnceEach) {
     EXPECT_EQ(parse_master_list("alpha, ,both,alpha,nowhere,,alpha:28100", names.lookup()),
               (std::vector<SocketAddress>{with_port(kA, 28100), with_port(kB4, 28100)}));
     EXPECT_TRUE(parse_master_list("", names.lookup()).empty());
+
+    // The resolver thread's body answers once on the channel.
+    auto channel = std::make_shared<ResolverChannel>();
+    resolve_master_list("both,alpha", channel, names.lookup());
+    EXPECT_EQ(channel->result,
+              (std::vector<SocketAddress>{with_port(kB4, 28100), with_port(kA, 28100)}));
 }
 
 TEST(ClientConnectAddress, OnlyAddressesOutsideThePrivateRangesArePublic) {
