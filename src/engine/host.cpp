@@ -266,6 +266,10 @@ void host_start_server(HostContext& host, gameplay::HostHooks& hooks, std::strin
 }
 
 void leave_game(HostContext& host, gameplay::HostHooks& hooks) {
+    // A join still looking up its server is abandoned with the game, and
+    // the map list asked for in it is no longer awaited.
+    host.pending_join.reset();
+    host.map_list_requested = false;
     if (host.link.player_session) {
         end_client_session(host, hooks, *host.link.player_session);
     }

@@ -202,6 +202,17 @@ TEST(ClientConnect, ANameThatDoesNotResolveIsSaidSoAndKeepsThePreviousSession) {
     EXPECT_FALSE(joining.host.session.client);
 }
 
+TEST(ClientConnect, LeavingTheGameAbandonsAJoinStillLookingUpItsServer) {
+    JoiningHost joining;
+    join_remote_server(joining.host, "127.0.0.1:9", "");
+    leave_game(joining.host, joining.hooks);
+    EXPECT_FALSE(joining.host.pending_join);
+    // Whatever the lookup answers later reaches nothing.
+    poll_pending_join(joining.host);
+    EXPECT_FALSE(joining.host.session.client);
+    EXPECT_FALSE(joining.host.session.own_id);
+}
+
 TEST(ClientConnect, AnOverlongConnectPayloadIsRejectedAsABadPacket) {
     JoiningHost joining;
     join_remote_server(joining.host, "127.0.0.1:9", "", std::string(1000, 'n'));
