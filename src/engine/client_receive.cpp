@@ -283,10 +283,6 @@ void client_receive_message(HostContext& host, const gameplay::GameMessage& mess
             } else if constexpr (std::is_same_v<M, gameplay::MissionEnd>) {
                 audio_of(host).stop_all();
                 host.lighting_in_progress = false;
-            } else if constexpr (std::is_same_v<M, gameplay::MissionStartPhase1> ||
-                                 std::is_same_v<M, gameplay::MissionStartPhase2> ||
-                                 std::is_same_v<M, gameplay::MissionStartPhase3>) {
-                hand_to_loading_screens(host, message);
             } else if constexpr (std::is_same_v<M, gameplay::GameStart>) {
                 // Seam: the score board's sort, in a network game only.
             } else if constexpr (std::is_same_v<M, gameplay::GameEnd>) {
@@ -301,6 +297,9 @@ void client_receive_message(HostContext& host, const gameplay::GameMessage& mess
             }
         },
         message);
+    // The mission-load phases are answered by the loading screens, which are
+    // the menus' part: they see every message.
+    hand_to_loading_screens(host, message);
 }
 
 }  // namespace kr::engine

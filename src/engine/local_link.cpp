@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/client_receive.h"
 #include "engine/host.h"
 #include "engine/join_checks.h"
 #include "engine/lending.h"
@@ -45,9 +46,7 @@ void run_host_event(HostContext& host, gameplay::HostHooks& hooks, const HostEve
             } else if constexpr (std::is_same_v<E, HostEvent::EndSession>) {
                 end_client_session(host, hooks, e.id);
             } else if constexpr (std::is_same_v<E, HostEvent::LocalMessage>) {
-                if (host.client_side) {
-                    host.client_side->local_message(e.message);
-                }
+                client_receive_message(host, e.message);
             } else if constexpr (std::is_same_v<E, HostEvent::Command>) {
                 connection_client_command(host, hooks, e.id, e.command);
             } else if constexpr (std::is_same_v<E, HostEvent::PhaseOneAck>) {

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/host.h"
+#include "engine/host_hooks_impl.h"
+#include "engine/local_link.h"
 #include "gameplay/action_maps.h"
 #include "gameplay/client_play.h"
 #include "gameplay/server_state.h"
@@ -225,6 +227,27 @@ TEST_F(ClientReceive, HudCommandsReachTheHudTheAudioAndTheTimeScale) {
     EXPECT_EQ(host.time_scale, std::optional<shell::SettingValue>(shell::FloatForm{0.00001f}));
     // No user interface: no dialog.
     EXPECT_TRUE(host.dialog_text.empty());
+}
+
+// Stands in for the menus and loading screens, which see every message.
+struct SeenMessages : HostEventSink {
+    std::vector<gameplay::GameMessage> messages;
+    void connection_event(const ConnectionEvent&) override {}
+    void local_message(const gameplay::GameMessage& message) override {
+        messages.push_back(message);
+    }
+};
+
+TEST_F(ClientReceive, ALocalGamesMessagesTakeTheSameReceiver) {
+    SeenMessages menus;
+    host.client_side = &menus;
+    host.link.local_sessions.insert(1);
+    const gameplay::GameMessage message = gameplay::KRClient{{gameplay::HudKind::brainsMax, "30"}};
+    queue_host_event(host, HostEvent{HostEvent::LocalMessage{message}, 1});
+    HostRulesHooks hooks(host);
+    process_host_events(host, hooks);
+    EXPECT_EQ(host.client_play.hud.brains_max, "30");
+    EXPECT_EQ(menus.messages, std::vector<gameplay::GameMessage>{message});
 }
 
 TEST(ClientReceiveLists, StringsInRangeFillsWithEmptyTexts) {
