@@ -11,15 +11,18 @@
 #include "engine/host.h"
 #include "engine/host_hooks_impl.h"
 #include "engine/host_timers.h"
+#include "engine/host_user_files.h"
 #include "engine/legacy_gui.h"
 #include "engine/lending.h"
 #include "game/fmt.h"
+#include "game/scrambler.h"
 #include "gameplay/action_maps.h"
 #include "gameplay/chat_wrap.h"
 #include "gameplay/client_text.h"
 #include "gameplay/hud_state.h"
 #include "gameplay/prints.h"
 #include "gameplay/script_forms.h"
+#include "shell/vars.h"
 
 namespace kr::engine {
 
@@ -239,8 +242,19 @@ void apply_sync_clock(HostContext& host, std::string_view time, std::string_view
 }
 
 void apply_game_end(HostContext& host, std::string_view statistics) {
-    (void)statistics;  // Seam: the statistics codec decodes it for record_game_stats.
     const bool solo = solo_game(host);
+    if (!solo) {
+        // Keyed by the clock text of the last SyncClock: a text that does not
+        // decode under that key counts no game.
+        const auto* key = std::get_if<shell::TextForm>(&host.statistics_key.v);
+        const game::Scrambler codec = game::make_scrambler(key ? key->value : "");
+        const std::string words =
+            game::unscramble_stored_value(codec, statistics).value_or(std::string());
+        if (game::parse_number_lenient(shell::nth_word(words, 0)) != 0.0) {
+            host_record_game_stats(host, game::parse_number_lenient(shell::nth_word(words, 1)),
+                                   game::parse_number_lenient(shell::nth_word(words, 2)));
+        }
+    }
     audio_of(host).stop_all();
     if (solo) {
         // Seam: the menus show screen 6, the solo results.
@@ -248,7 +262,15 @@ void apply_game_end(HostContext& host, std::string_view statistics) {
     }
     host.statistics_key = shell::IntForm{0};
     gameplay::refresh_player_list(host.client_play);
-    push_dialog(host, LegacyGui::EndGameGui, 0);
+    // The end-of-game screen becomes the content under the dialogs (the
+    // cursor follows with the dialog layer's next update).
+    if (host.video_initialised) {
+        if (host.legacy_dialogs.empty()) {
+            host.legacy_dialogs.push_back({LegacyGui::EndGameGui, 0});
+        } else {
+            host.legacy_dialogs.front() = {LegacyGui::EndGameGui, 0};
+        }
+    }
 }
 
 void client_receive_message(HostContext& host, const gameplay::GameMessage& message) {

@@ -13,9 +13,11 @@
 #include "engine/host.h"
 #include "engine/host_hooks_impl.h"
 #include "engine/local_link.h"
+#include "game/scrambler.h"
 #include "gameplay/action_maps.h"
 #include "gameplay/client_play.h"
 #include "gameplay/server_state.h"
+#include "shell/roster.h"
 #include "support/recording_audio.h"
 
 namespace kr::engine {
@@ -248,6 +250,49 @@ TEST_F(ClientReceive, ALocalGamesMessagesTakeTheSameReceiver) {
     process_host_events(host, hooks);
     EXPECT_EQ(host.client_play.hud.brains_max, "30");
     EXPECT_EQ(menus.messages, std::vector<gameplay::GameMessage>{message});
+}
+
+TEST_F(ClientReceive, AGameEndCountsTheGameOnlyWhenItDecodesUnderTheClockKey) {
+    ASSERT_TRUE(shell::create_player(host.roster, "Remy", host.vars).ok());
+    host.video_initialised = true;
+    const game::Scrambler codec = game::make_scrambler("120");
+    struct Case {
+        const char* what;
+        const char* key;
+        std::string statistics;
+        bool counted;
+    };
+    const Case cases[] = {
+        {"decodes, a played game", "120", game::scramble_value(codec, "1 4 2"), true},
+        {"decodes, no game", "120", game::scramble_value(codec, "0 4 2"), false},
+        {"another key", "121", game::scramble_value(codec, "1 4 2"), false},
+        {"not coded at all", "120", "1 4 2", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const shell::Vars before = host.roster;
+        shell::Vars expected = host.roster;
+        if (c.counted) {
+            shell::record_game_stats(expected, 4, 2);
+        }
+        host.legacy_dialogs = {{LegacyGui::PlayGui, 0}};
+        audio->calls.clear();
+        client_receive_message(host, gameplay::SyncClock{c.key, "0", false});
+        client_receive_message(host, gameplay::GameEnd{c.statistics});
+        EXPECT_EQ(host.roster, expected);
+        EXPECT_EQ(host.roster != before, c.counted);
+        EXPECT_EQ(audio->calls_to("stop_all").size(), 1u);
+        EXPECT_EQ(host.statistics_key, shell::SettingValue(shell::IntForm{0}));
+        ASSERT_FALSE(host.legacy_dialogs.empty());
+        EXPECT_EQ(host.legacy_dialogs.front().kind, LegacyGui::EndGameGui);
+    }
+
+    // A solo game counts nothing here.
+    host.server_state->solo_campaign = true;
+    const shell::Vars before = host.roster;
+    client_receive_message(host, gameplay::SyncClock{"120", "0", false});
+    client_receive_message(host, gameplay::GameEnd{game::scramble_value(codec, "1 4 2")});
+    EXPECT_EQ(host.roster, before);
 }
 
 TEST(ClientReceiveLists, StringsInRangeFillsWithEmptyTexts) {
