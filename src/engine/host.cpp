@@ -7,6 +7,7 @@
 
 #include "assets/layout.h"
 #include "engine/asset_setup.h"
+#include "engine/client_connect.h"
 #include "engine/host_user_files.h"
 #include "engine/lending.h"
 #include "engine/local_link.h"
@@ -74,6 +75,11 @@ Result<std::unique_ptr<HostContext>> host_create(const HostStartOptions& options
 
     auto host = std::make_unique<HostContext>();
     host->console = open_console_log(options.user_dir, options.console_echo);
+    // The server's master listing looks its masters up through the system's
+    // resolver, on the listing's own thread.
+    host->session.resolve_master_list = [](const std::string& text) {
+        return parse_master_list(text);
+    };
     for (const std::string& note : imported.notes) {
         console_log(host->console, 0, "user data: " + note);
     }
@@ -260,6 +266,10 @@ void host_start_server(HostContext& host, gameplay::HostHooks& hooks, std::strin
 }
 
 void leave_game(HostContext& host, gameplay::HostHooks& hooks) {
+    // A join still looking up its server is abandoned with the game, and
+    // the map list asked for in it is no longer awaited.
+    host.pending_join.reset();
+    host.map_list_requested = false;
     if (host.link.player_session) {
         end_client_session(host, hooks, *host.link.player_session);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -117,6 +118,9 @@ struct MatchLists {
     std::vector<gameplay::PlayerId> bots;
     std::vector<gameplay::TeamNamePair> teams;
 };
+
+// A join waiting for its server's address (client_connect.h).
+struct PendingJoin;
 
 struct HostContext {
     // Settings and players: filled by the boot script.
@@ -280,6 +284,26 @@ struct HostContext {
     // The step's object events for the remote clients and the projectiles
     // they have been told of.
     ServerReplication server_replication;
+
+    // --- Client join ---
+    // The join whose server address is being looked up off the engine thread.
+    std::shared_ptr<PendingJoin> pending_join;
+    // Replaces the system's host-name lookup when set (tests).
+    std::function<std::vector<net::SocketAddress>(const std::string& name, std::uint16_t port)>
+        name_lookup;
+    // What the client's message receiver keeps of the server's messages
+    // (client_receive.h): the statistics key, the load-info and
+    // connection-error texts, the lighting step, the dialog text with its two
+    // display flags, the voice of the last message sound and whether the
+    // player asked the server for its map list.
+    shell::SettingValue statistics_key = shell::IntForm{0};
+    std::string load_info_text;
+    std::string connection_error_text;
+    bool lighting_in_progress = false;
+    std::string dialog_text;
+    std::array<bool, 2> dialog_flags{};
+    std::optional<audio::VoiceHandle> message_sound;
+    bool map_list_requested = false;
 };
 
 // The system name HostHooks::platform_name gives: "linux", "windows",

@@ -73,6 +73,8 @@ struct SilentAudio final : audio::AudioBackend {
     std::optional<std::string> find_music_track(std::string_view) override { return std::nullopt; }
 };
 
+}  // namespace
+
 audio::AudioBackend& audio_of(HostContext& host) {
     static SilentAudio silent;
     return host.audio ? *host.audio : silent;
@@ -87,6 +89,8 @@ GameDataHost data_host(HostContext& host, const std::filesystem::path& root) {
                         host.console,
                         audio_of(host)};
 }
+
+namespace {
 
 // A table entry's name; an index outside the table is the rules' fault.
 template <typename Table>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +23,11 @@ std::uint16_t parse_port_request(std::string_view text);
 
 // Whether the world was built from the loaded mission.
 bool world_is_current(const HostContext& host);
+
+// The host's audio output, or one that plays nothing when it has none.
+audio::AudioBackend& audio_of(HostContext& host);
+// The host's game data as the loaders borrow it, files read below `root`.
+GameDataHost data_host(HostContext& host, const std::filesystem::path& root);
 
 class HostRulesHooks final : public gameplay::HostHooks {
 public:

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/client_connect.h"
 #include "engine/console_log.h"
 #include "engine/game_step.h"
 #include "engine/host_user_files.h"
@@ -139,9 +140,8 @@ void HostSession::queue_end_session(ClientId own) {
     queue_host_event(host_, HostEvent{HostEvent::EndSession{own}, own});
 }
 
-void HostSession::queue_from_server(ClientId, SessionMessage) {
-    // The client's join checks and message receiver are not part of this
-    // build; what a remote server sends is dropped until they are.
+void HostSession::queue_from_server(ClientId own, SessionMessage message) {
+    queue_host_event(host_, HostEvent{HostEvent::FromServer{own, std::move(message)}, own});
 }
 
 // The client-side snapshot layer and prediction are not part of this build:
@@ -159,6 +159,7 @@ void HostSession::discard_client_session_state() {}
 
 void HostParts::poll_connections(HostContext& host) {
     HostSession session(host, hooks_);
+    poll_pending_join(host);
     refresh_server_info(host);
     session_poll(host.session, session);
 }

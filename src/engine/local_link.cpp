@@ -5,7 +5,9 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/client_receive.h"
 #include "engine/host.h"
+#include "engine/join_checks.h"
 #include "engine/lending.h"
 #include "platform/ascii.h"
 
@@ -44,15 +46,15 @@ void run_host_event(HostContext& host, gameplay::HostHooks& hooks, const HostEve
             } else if constexpr (std::is_same_v<E, HostEvent::EndSession>) {
                 end_client_session(host, hooks, e.id);
             } else if constexpr (std::is_same_v<E, HostEvent::LocalMessage>) {
-                if (host.client_side) {
-                    host.client_side->local_message(e.message);
-                }
+                client_receive_message(host, e.message);
             } else if constexpr (std::is_same_v<E, HostEvent::Command>) {
                 connection_client_command(host, hooks, e.id, e.command);
             } else if constexpr (std::is_same_v<E, HostEvent::PhaseOneAck>) {
                 connection_phase1_ack(host, hooks, e.id, e.mission_counter);
             } else if constexpr (std::is_same_v<E, HostEvent::PhaseThree>) {
                 send_phase3_to_connection(host, hooks, e.id);
+            } else if constexpr (std::is_same_v<E, HostEvent::FromServer>) {
+                check_join_mission(host, hooks, e.id, e.message);
             }
         },
         event.detail);
@@ -145,6 +147,8 @@ void send_client_command(HostContext& host, const gameplay::ClientCommand& comma
     if (host.link.client_end && host.link.server_end) {
         const ClientId server = *host.link.server_end;
         queue_host_event(host, {HostEvent::Command{server, command}, server});
+    } else if (host.session.client && host.session.own_id) {
+        client_send_message(host.session, session::Command{command});
     }
 }
 

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/session_message.h"
 #include "gameplay/host_hooks.h"
 #include "gameplay/messages.h"
 
@@ -101,8 +102,14 @@ struct HostEvent {
     struct PhaseThree {
         ClientId id = 0;
     };
+    // A message of the remote server for this machine's client session.
+    struct FromServer {
+        ClientId id = 0;
+        SessionMessage message;
+    };
 
-    std::variant<Connection, EndSession, LocalMessage, Command, PhaseOneAck, PhaseThree> detail;
+    std::variant<Connection, EndSession, LocalMessage, Command, PhaseOneAck, PhaseThree, FromServer>
+        detail;
     // The session the event hangs on: when it has gone by the time the event's
     // turn comes, the event is released unrun.
     std::optional<ClientId> depends_on;
@@ -130,7 +137,8 @@ struct LocalLink {
 };
 
 // Where the host hands what its queue carries on to parts that live outside
-// it: the menus' connection handler and the client's message receiver.
+// it: the menus' connection handler, and the menus and loading screens, which
+// see every game message after the client's receiver (client_receive.h).
 struct HostEventSink {
     virtual ~HostEventSink() = default;
     virtual void connection_event(const ConnectionEvent& event) = 0;
@@ -166,8 +174,8 @@ void connect_local_client(HostContext& host, gameplay::HostHooks& hooks,
 void end_client_session(HostContext& host, gameplay::HostHooks& hooks, ClientId id);
 
 // Sends a command of the player at this machine to the local server through
-// the queue. Without a local link the command is dropped: the remote road
-// comes with the client side of the session layer.
+// the queue, or over the connection when the player is on a remote server;
+// with neither the command is dropped.
 void send_client_command(HostContext& host, const gameplay::ClientCommand& command);
 
 // The object the local player controls: whether the world's registry knows

@@ -46,7 +46,13 @@ DefinitionFingerprint definition_fingerprint(const assets::DefRegistry& registry
         }
         texts.push_back(record_text(entry.record));
     }
+    // A record loaded twice (the game data files are read again when a
+    // server starts its mission, and records that are no datablocks are
+    // stored anew each time) is still one definition: the digest describes
+    // what is defined, not how often it was read, or no client that read the
+    // files once could ever match the server.
     std::sort(texts.begin(), texts.end());
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
     std::uint64_t h = kFnvOffset;
     for (const std::string& text : texts) {
         for (char c : text) {

@@ -74,6 +74,14 @@ public:
     // The masters asked to introduce us; also lengthens the connection
     // time-out, since a server behind a router may take longer to answer.
     void set_master_servers(std::vector<SocketAddress> masters);
+    // The silence after which the connection ends, for this and later
+    // connections of the endpoint.
+    void set_connection_timeout(NetDuration timeout) {
+        config_.connection.timeout = timeout;
+        if (connection_) {
+            connection_->set_timeout(timeout);
+        }
+    }
 
     // The events queued since the last call.
     std::vector<ClientEvent> take_events();

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gameplay/messages.h"
+
+// The client's receiver of the server's game messages, in the earlier game's
+// client script conventions: each message becomes its argument texts and
+// goes to the HUD, the score board, the message area, the audio or the
+// loading screens. Engine thread only, inside the host tick.
+namespace kr::engine {
+
+struct HostContext;
+
+// The description message sounds play with, and their longest length.
+inline constexpr std::string_view kMessageSoundDescription = "AudioMessage";
+inline constexpr float kLongestMessageSoundMs = 5000.0f;
+
+// One game message of the server for the player at this machine.
+void client_receive_message(HostContext& host, const gameplay::GameMessage& message);
+
+// The score-board messages of a scripted message (arguments in script form,
+// index 0 the tag); the type is compared exactly, any other is ignored.
+void handle_scoreboard_message(HostContext& host, std::string_view type,
+                               std::span<const std::string> args);
+
+// One HUD command of the server.
+void handle_local_server_message(HostContext& host, const gameplay::HudCommand& command);
+
+// A SyncClock: a non-zero mode sets the clock (shown from 30 s); otherwise
+// the time text is kept as the statistics key and the clock is hidden.
+void apply_sync_clock(HostContext& host, std::string_view time, std::string_view mode);
+
+// A GameEnd: the sounds stop; a network game resets the statistics key,
+// rebuilds the score board and shows the end-of-game screen.
+void apply_game_end(HostContext& host, std::string_view statistics);
+
+// Shows a chat or server text in the message area (only while the play
+// screen is the first legacy screen) and plays the sound its "~w" marker
+// names: one message sound at a time, at most 5000 ms after the pitch.
+void play_sound_message(HostContext& host, std::string_view text, std::string_view voice,
+                        std::string_view pitch, bool is_chat);
+
+// Keeps the server's map list; opens the vote screen when the player asked
+// for the list while playing.
+void receive_map_list(HostContext& host, std::span<const gameplay::MapListEntry> entries);
+
+// Copies of texts[first] to texts[end - 1], empty past the end of the list;
+// none when end is below first.
+std::vector<std::string> strings_in_range(std::span<const std::string> texts, std::size_t first,
+                                          std::size_t end);
+
+}  // namespace kr::engine
