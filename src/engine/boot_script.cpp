@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assets/data/def_convert.h"
+#include "engine/client_connect.h"
 #include "engine/gamedata.h"
 #include "engine/host.h"
 #include "engine/host_hooks_impl.h"
@@ -332,8 +333,12 @@ void start_client(HostContext& host) {
         host.session.requested_port = 0;
     }
     bump_play_count(host);
-    // The session layer's client side does not reach remote servers yet; the
-    // -connect address waits in connect_address until it does.
+    if (!host.connect_address.empty()) {
+        // An empty team: the server gives the player its default team.
+        (void)join_remote_server(host, host.connect_address, "",
+                                 shell::get_setting_string(host.vars, "player.name"),
+                                 std::string());
+    }
 }
 
 void register_boot_sounds(HostContext& host, std::string_view list) {

@@ -203,11 +203,14 @@ TEST_F(BootScript, ArgumentsReachTheHostAndTheServerState) {
         host.vars = {};
         host.requested_mission.clear();
         host.connect_address.clear();
+        host.pending_join.reset();
         host.server_state->legacy_game_mode = 0;
         host.console.lines.clear();
         EXPECT_TRUE(boot(c.args));
         EXPECT_EQ(host.requested_mission, c.mission);
         EXPECT_EQ(host.connect_address, c.connect);
+        // The client joins the -connect server as the local player.
+        EXPECT_EQ(host.pending_join != nullptr, !c.connect.empty());
         EXPECT_EQ(host.server_state->legacy_game_mode, c.game_mode);
         EXPECT_EQ(host.console.log_mode, c.log_mode);
         EXPECT_EQ(setting("video.display_device"), c.display_device);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/client_connect.h"
 #include "engine/console_input.h"
 #include "engine/host.h"
 #include "engine/host_session.h"
@@ -292,12 +293,8 @@ TEST_F(ConsoleKickTargets, StatusListsThePlayersByConnectionWithoutStatistics) {
 }
 
 std::vector<std::uint8_t> connect_payload(const std::string& name) {
-    net::BitWriter writer;
-    writer.write_varint(3);
-    for (const std::string& text : {name, std::string(""), std::string("")}) {
-        writer.write_length_prefixed_bytes(text);
-    }
-    return writer.finish_bits();
+    const std::string texts[] = {name, "", ""};
+    return engine::connect_payload(texts);
 }
 
 TEST_F(ConsoleCommands, KickEndsARemotePlayersConnectionWithTheReasonAndBansItsAddress) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/mods.h"
+#include "engine/client_connect.h"
 #include "engine/host.h"
 #include "engine/host_delivery.h"
 #include "engine/lending.h"
@@ -78,12 +79,8 @@ TEST(HostSessionEvents, TheSessionLayerQueuesOnTheHostAndForgetsConnections) {
 }
 
 std::vector<std::uint8_t> connect_payload(const std::string& name) {
-    net::BitWriter writer;
-    writer.write_varint(3);
-    for (const std::string& text : {name, std::string(""), std::string("")}) {
-        writer.write_length_prefixed_bytes(text);
-    }
-    return writer.finish_bits();
+    const std::string texts[] = {name, "", ""};
+    return engine::connect_payload(texts);
 }
 
 // Only keeps a broken build from spinning forever.

@@ -3,6 +3,7 @@
 // stamped with the step they happened in.
 
 #include "engine/object_event_translate.h"
+#include "engine/client_connect.h"
 
 #include <gtest/gtest.h>
 
@@ -393,12 +394,8 @@ TEST_F(ObjectEventGameStep, TheStepIsToldOnlyWhileANetworkClientIsConnected) {
 }
 
 std::vector<std::uint8_t> connect_payload(const std::string& name) {
-    net::BitWriter writer;
-    writer.write_varint(3);
-    for (const std::string& text : {name, std::string(""), std::string("")}) {
-        writer.write_length_prefixed_bytes(text);
-    }
-    return writer.finish_bits();
+    const std::string texts[] = {name, "", ""};
+    return engine::connect_payload(texts);
 }
 
 // A hosted game with a player joined over a loopback socket: every host tick

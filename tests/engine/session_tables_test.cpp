@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/client_connect.h"
 #include "engine/session.h"
 #include "net/client.h"
 #include "support/memory_network.h"
@@ -29,12 +30,8 @@ using Bytes = std::vector<std::uint8_t>;
 const SocketAddress kServerAddress = SocketAddress::v4(10, 0, 0, 1, 28000);
 
 Bytes connect_payload() {
-    net::BitWriter writer;
-    writer.write_varint(3);
-    for (const char* text : {"ann", "1", "tank"}) {
-        writer.write_length_prefixed_bytes(std::string_view(text));
-    }
-    return writer.finish_bits();
+    const std::string texts[] = {"ann", "1", "tank"};
+    return engine::connect_payload(texts);
 }
 
 struct Player {

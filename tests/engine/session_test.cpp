@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/client_connect.h"
 #include "engine/session.h"
 #include "net/client.h"
 #include "net/transport.h"
@@ -32,12 +33,8 @@ using namespace std::chrono_literals;
 using net::SocketAddress;
 
 std::vector<std::uint8_t> connect_payload(const std::string& name) {
-    net::BitWriter writer;
-    writer.write_varint(3);
-    for (const std::string& text : {name, std::string("1"), std::string("tank")}) {
-        writer.write_length_prefixed_bytes(text);
-    }
-    return writer.finish_bits();
+    const std::string texts[] = {name, "1", "tank"};
+    return engine::connect_payload(texts);
 }
 
 // Only keeps a broken build from spinning forever.

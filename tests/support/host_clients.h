@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/client_connect.h"
 #include "engine/host.h"
 #include "engine/lending.h"
 #include "engine/session.h"
@@ -133,13 +134,9 @@ public:
                                                         engine::kProtocolIdentity,
                                                         engine::password_digest(""), 0x100 + i);
             const std::string tank = tanks.empty() ? std::string() : tanks[i % tanks.size()];
-            net::BitWriter payload;
-            payload.write_varint(3);
-            for (const std::string& text : {c.name, std::string(), tank}) {
-                payload.write_length_prefixed_bytes(text);
-            }
+            const std::string texts[] = {c.name, std::string(), tank};
             connect_ok_ =
-                c.client->connect(server_, payload.finish_bits(), now).ok() && connect_ok_;
+                c.client->connect(server_, engine::connect_payload(texts), now).ok() && connect_ok_;
             clients_.push_back(std::move(c));
         }
     }
