@@ -1,11 +1,25 @@
 #include "engine/client_snapshots.h"
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/client_connect.h"
+#include "engine/client_inputs.h"
+#include "engine/host.h"
+#include "engine/host_hooks_impl.h"
+#include "engine/host_session.h"
+#include "engine/lending.h"
+#include "engine/session.h"
 #include "game/snapshot.h"
+#include "gameplay/server_start.h"
+#include "gameplay/server_state.h"
+#include "support/dev_asset_host.h"
 
 namespace kr::engine {
 namespace {
@@ -217,6 +231,86 @@ TEST(ClientSnapshotReception, StateWordsBecomeTheAcknowledgedTankState) {
     client_receive_snapshot(state, datagram(header, snapshot, snapshot));
     EXPECT_EQ(state.prediction.statistics.queue_history.size(), 50'001u);
     EXPECT_EQ(state.prediction.statistics.queue_history.back(), -2);
+}
+
+// A second machine over the same asset set, joining the first over a
+// loopback socket.
+class ClientSnapshotLoopback : public test::DevAssetHost {
+protected:
+    struct Machine {
+        HostContext host;
+        HostRulesHooks hooks{host};
+        HostParts parts{hooks};
+        test::MenuSink sink;
+    };
+
+    void prepare(Machine& machine) {
+        HostContext& client = machine.host;
+        client.console.echo = false;
+        client.audio = std::make_unique<test::RecordingAudio>();
+        client.asset_dir = host.asset_dir;
+        client.assets = host.assets;
+        client.server_state = gameplay::new_server_state();
+        client.client_side = &machine.sink;
+        machine.sink.host = &client;
+        client.session.transport_factory =
+            [](std::uint16_t port) -> Result<std::unique_ptr<net::Transport>> {
+            KR_TRY(pair, net::bind_udp_sockets(port, net::BindScope::Loopback));
+            return std::unique_ptr<net::Transport>(std::move(*pair));
+        };
+        machine.hooks.reload_game_data();
+        for (assets::DefRegistryEntry& entry : client.defs.entries) {
+            entry.permanent = true;
+        }
+    }
+};
+
+TEST_F(ClientSnapshotLoopback, AJoinedClientStoresTheServersSnapshotsAndSendsItsCommands) {
+    hooks.set_setting(gameplay::SettingKey::max_players, "8");
+    lend_server_state_or_stop(host, hooks,
+                              [](gameplay::ServerState& state, gameplay::HostHooks& h) {
+                                  gameplay::createServer(state, h, true, "missions/kr1_5.ron");
+                              });
+    ASSERT_TRUE(server_local_address(host.session));
+    const std::string address =
+        "127.0.0.1:" + std::to_string(server_local_address(host.session)->port);
+    HostParts server_parts(hooks);
+    Machine machine;
+    prepare(machine);
+    HostContext& client = machine.host;
+    (void)join_remote_server(client, address, "");
+
+    game::TankInput forward;
+    forward.throttle = 1.0f;
+    const auto run_until = [&](const auto& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            host_tick(host, hooks, server_parts);
+            pace_client_input(client, forward);
+            host_tick(client, machine.hooks, machine.parts);
+            std::this_thread::yield();
+        }
+        return done();
+    };
+    ASSERT_TRUE(run_until([&] {
+        return client.client_replication && client.client_replication->snapshots_received >= 20;
+    })) << (client.client_replication ? client.client_replication->snapshots_received : 0);
+
+    const ClientReplication& state = *client.client_replication;
+    EXPECT_EQ(state.snapshots_rejected, 0u);
+    EXPECT_LE(state.snapshots.size(), kStoredSnapshots);
+    EXPECT_EQ(state.snapshots.size(), state.snapshot_order.size());
+    EXPECT_TRUE(state.snapshots.contains(state.newest_sequence));
+    EXPECT_GT(state.newest_tick, 0u);
+    // The client's own tank is named in the header and its track follows it.
+    EXPECT_NE(state.controlled_id, 0u);
+    EXPECT_TRUE(state.tank_tracks.contains(state.controlled_id));
+    // The server confirms the commands the client sent.
+    EXPECT_GT(state.inputs.acknowledged, 0u);
+    EXPECT_LT(state.inputs.acknowledged, state.inputs.next_sequence);
+    ASSERT_EQ(host.session.clients.size(), 1u);
+    EXPECT_TRUE(host.session.clients.begin()->second.input.last_applied);
+    EXPECT_EQ(host.session.clients.begin()->second.last_command.throttle, 1.0f);
 }
 
 }  // namespace
