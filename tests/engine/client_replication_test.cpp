@@ -6,6 +6,9 @@
 
 #include "engine/client_inputs.h"
 #include "engine/host.h"
+#include "engine/host_hooks_impl.h"
+#include "engine/join_checks.h"
+#include "engine/session_message.h"
 #include "game/flags.h"
 #include "game/map_objects.h"
 #include "gameplay/object_registry.h"
@@ -74,6 +77,20 @@ TEST(ClientReplicationReset, KeepsInputsAndStatisticsAndClearsTheRest) {
     EXPECT_FALSE(state.control_announced);
     EXPECT_EQ(state.newest_tick, 0u);
     EXPECT_EQ(state.interp_delay, 2.0);
+}
+
+TEST(ClientReplicationReset, TheServersRestartOfReplicationResetsTheCurrentSessionOnly) {
+    HostContext host;
+    host.console.echo = false;
+    HostRulesHooks hooks{host};
+    host.session.own_id = 60;
+    host.client_replication = busy_state();
+    // A message for a session that has ended changes nothing.
+    check_join_mission(host, hooks, 59, session::LoadReset{});
+    EXPECT_EQ(host.client_replication->snapshots.size(), 1u);
+    check_join_mission(host, hooks, 60, session::LoadReset{});
+    EXPECT_TRUE(host.client_replication->snapshots.empty());
+    EXPECT_EQ(host.client_replication->inputs.next_sequence, 6u);
 }
 
 TEST(ClientReplicationReset, RightAfterConnectEqualsANewState) {
