@@ -159,8 +159,7 @@ void finish_join(HostContext& host, PendingJoin& join, const PendingJoin::Lookup
     }
     console_log(host.console, 0, "Connecting to " + net::address_text(*found.server));
     block.client = std::move(client);
-    // Seam: the client replication state of the new session starts here
-    // (new_client_replication), with an empty pending list.
+    host.client_replication = new_client_replication();
     block.own_id = id;
 }
 

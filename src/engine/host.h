@@ -18,6 +18,7 @@
 #include "assets/data/registry.h"
 #include "assets/mod_overlay.h"
 #include "audio/audio_backend.h"
+#include "engine/client_replication.h"
 #include "engine/console_log.h"
 #include "engine/event_sounds.h"
 #include "engine/game.h"
@@ -304,6 +305,11 @@ struct HostContext {
     std::array<bool, 2> dialog_flags{};
     std::optional<audio::VoiceHandle> message_sound;
     bool map_list_requested = false;
+
+    // --- Client replication ---
+    // The client session's copy of the server's game; present while the
+    // host plays on a remote server.
+    std::optional<ClientReplication> client_replication;
 };
 
 // The system name HostHooks::platform_name gives: "linux", "windows",

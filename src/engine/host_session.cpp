@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/client_connect.h"
+#include "engine/client_snapshots.h"
 #include "engine/console_log.h"
 #include "engine/game_step.h"
 #include "engine/host_user_files.h"
@@ -144,18 +145,23 @@ void HostSession::queue_from_server(ClientId own, SessionMessage message) {
     queue_host_event(host_, HostEvent{HostEvent::FromServer{own, std::move(message)}, own});
 }
 
-// The client-side snapshot layer and prediction are not part of this build:
-// nothing is decoded and nothing predicted.
-void HostSession::receive_snapshot(std::span<const std::uint8_t>) {}
+// The client's prediction is not part of this build: nothing is predicted.
+void HostSession::receive_snapshot(std::span<const std::uint8_t> datagram) {
+    if (host_.client_replication) {
+        client_receive_snapshot(*host_.client_replication, datagram);
+    }
+}
 void HostSession::match_predicted_shot(std::uint32_t, const game::NetObjectEvent&) {}
 std::uint64_t HostSession::snapshots_decoded() {
-    return 0;
+    return host_.client_replication ? host_.client_replication->snapshots_received : 0;
 }
 void HostSession::set_connection_lagging(ClientId, bool) {}
 PredictionCounters HostSession::prediction_counters() {
     return {};
 }
-void HostSession::discard_client_session_state() {}
+void HostSession::discard_client_session_state() {
+    host_.client_replication.reset();
+}
 
 void HostParts::poll_connections(HostContext& host) {
     HostSession session(host, hooks_);

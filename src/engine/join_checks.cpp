@@ -195,8 +195,7 @@ void check_join_mission(HostContext& host, gameplay::HostHooks& hooks, ClientId 
             } else if constexpr (std::is_same_v<M, session::MissionInfo>) {
                 check_mission_info(host, hooks, session_id, m);
             } else if constexpr (std::is_same_v<M, session::LoadReset>) {
-                // Seam: reset_client_replication of the session's replication
-                // state comes first here.
+                reset_client_replication(host);
                 unload_host_mission(host.mission);
             } else if constexpr (std::is_same_v<M, session::Sound>) {
                 audio::AudioBackend& audio = audio_of(host);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "engine/client_inputs.h"
 #include "engine/host.h"
 #include "engine/session.h"
 #include "gameplay/object_registry.h"
@@ -283,11 +284,20 @@ public:
     // Every client has had the step's events once the pass is over.
     void clear_pending_events() override { host_.server_replication.pending_object_events.clear(); }
 
-    // The client's half (its input datagrams) is not part of this build.
-    std::optional<std::vector<std::uint8_t>> client_input_datagram(std::uint16_t) override {
-        return std::nullopt;
+    // The client pass talks to a remote server: every datagram's packet is
+    // remembered for its acknowledgement.
+    std::optional<std::vector<std::uint8_t>> client_input_datagram(
+        std::uint16_t next_sequence) override {
+        if (!host_.client_replication) {
+            return std::nullopt;
+        }
+        return encode_client_input(*host_.client_replication, true, next_sequence);
     }
-    void input_packets_acked(const std::vector<std::uint16_t>&) override {}
+    void input_packets_acked(const std::vector<std::uint16_t>& sequences) override {
+        if (host_.client_replication) {
+            acknowledge_input_packets(host_.client_replication->inputs, sequences);
+        }
+    }
 
 private:
     HostContext& host_;
