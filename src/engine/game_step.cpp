@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "assets/layout.h"
+#include "engine/client_inputs.h"
 #include "engine/console_log.h"
 #include "engine/host_mission.h"
 #include "engine/lending.h"
@@ -524,8 +525,11 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
     const bool remote = game.role == GameRole::Remote;
     const bool dedicated = game.role == GameRole::Dedicated;
 
-    // The local player's own controls reach the tank with the window's input,
-    // which this build does not have.
+    // The local player's own controls come with the window's input, which
+    // this build does not have: until then a client of another machine's
+    // server sends a command that touches nothing, so that its server still
+    // gets one per step and acknowledges them.
+    pace_client_input(host, game::TankInput{});
 
     if (!remote) {
         GameInputTargets targets(host.link.control_objects, game);
