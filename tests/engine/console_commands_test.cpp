@@ -292,24 +292,15 @@ TEST_F(ConsoleKickTargets, StatusListsThePlayersByConnectionWithoutStatistics) {
         << text;
 }
 
-std::vector<std::uint8_t> connect_payload(const std::string& name) {
-    const std::string texts[] = {name, "", ""};
-    return engine::connect_payload(texts);
-}
-
 TEST_F(ConsoleCommands, KickEndsARemotePlayersConnectionWithTheReasonAndBansItsAddress) {
     hooks.set_setting(gameplay::SettingKey::max_players, "8");
     set("server.kick_ban_time", "300");
     start_network_server();
     const auto local = server_local_address(host.session);
     ASSERT_TRUE(local);
-    auto bound = net::bind_udp_socket_at(net::SocketAddress::loopback_v4(0));
-    ASSERT_TRUE(bound.ok());
-    net::NetClient client(std::move(bound.value()), kProtocolIdentity, password_digest(""));
-    ASSERT_TRUE(client
-                    .connect(net::SocketAddress::loopback_v4(local->port), connect_payload("Remy"),
-                             session_now(host.session))
-                    .ok());
+    const auto joining = connect_loopback_client("Remy");
+    ASSERT_TRUE(joining);
+    net::NetClient& client = *joining;
 
     HostParts parts(hooks);
     std::optional<std::string> dropped;

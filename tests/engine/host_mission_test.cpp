@@ -416,11 +416,9 @@ protected:
         root_ = nullptr;
     }
     static fs::path* root_;
-};
 
-fs::path* HostMissionBuiltin::root_ = nullptr;
-
-TEST_F(HostMissionBuiltin, AServerStartsOnABuiltInMissionAndItsTanksTakeTheirBrains) {
+    // What a mission load borrows of the host, over the development assets.
+    HostMissionBuiltin() { console.echo = false; }
     const fs::path assets_dir = *root_ / "assets";
     const assets::AssetIndex index = assets::build_asset_index(assets_dir, *root_ / "user", {});
     assets::DefRegistry registry;
@@ -428,11 +426,15 @@ TEST_F(HostMissionBuiltin, AServerStartsOnABuiltInMissionAndItsTanksTakeTheirBra
     std::shared_ptr<const gameplay::GameplayData> data;
     std::vector<std::string> used;
     ConsoleLog console;
-    console.echo = false;
     test::RecordingAudio audio;
     GameDataHost data_host{assets_dir, registry, weapons, data, used, console, audio};
     HostMission mission;
     MissionLoadHost host{index, data_host, mission};
+};
+
+fs::path* HostMissionBuiltin::root_ = nullptr;
+
+TEST_F(HostMissionBuiltin, AServerStartsOnABuiltInMissionAndItsTanksTakeTheirBrains) {
     gameplay::ServerState state = gameplay::new_server_state();
 
     const Result<std::string> name =
@@ -522,19 +524,6 @@ TEST_F(HostMissionBuiltin, AServerStartsOnABuiltInMissionAndItsTanksTakeTheirBra
 // Every mission the program ships loads through the host, offers the spawn
 // groups the rules draw from and builds its world.
 TEST_F(HostMissionBuiltin, EveryShippedMissionLoadsWithItsSpawnGroups) {
-    const fs::path assets_dir = *root_ / "assets";
-    const assets::AssetIndex index = assets::build_asset_index(assets_dir, *root_ / "user", {});
-    assets::DefRegistry registry;
-    std::vector<gameplay::PowerUpWeaponEntry> weapons;
-    std::shared_ptr<const gameplay::GameplayData> data;
-    std::vector<std::string> used;
-    ConsoleLog console;
-    console.echo = false;
-    test::RecordingAudio audio;
-    GameDataHost data_host{assets_dir, registry, weapons, data, used, console, audio};
-    HostMission mission;
-    MissionLoadHost host{index, data_host, mission};
-
     int missions = 0;
     for (const auto& entry : fs::directory_iterator(assets_dir / "missions")) {
         const std::string file = entry.path().filename().string();

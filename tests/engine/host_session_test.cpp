@@ -78,34 +78,21 @@ TEST(HostSessionEvents, TheSessionLayerQueuesOnTheHostAndForgetsConnections) {
     EXPECT_EQ(session.setting("server.none"), "");
 }
 
-std::vector<std::uint8_t> connect_payload(const std::string& name) {
-    const std::string texts[] = {name, "", ""};
-    return engine::connect_payload(texts);
-}
-
 // Only keeps a broken build from spinning forever.
 constexpr auto kSocketWait = std::chrono::seconds(10);
 
 using HostSessionLoopback = test::DevAssetHost;
 
 TEST_F(HostSessionLoopback, ARemotePlayerJoinsAMultiplayerGameAndIsSentTheGameDataAndTheMission) {
-    hooks.set_setting(gameplay::SettingKey::max_players, "8");
-    lend_server_state_or_stop(host, hooks,
-                              [](gameplay::ServerState& state, gameplay::HostHooks& h) {
-                                  gameplay::createServer(state, h, true, "missions/kr1_5.ron");
-                              });
+    start_network_game();
     ASSERT_TRUE(host.session.server);
     ASSERT_TRUE(host.session.accepting);
     const auto local = server_local_address(host.session);
     ASSERT_TRUE(local);
 
-    auto bound = net::bind_udp_socket_at(net::SocketAddress::loopback_v4(0));
-    ASSERT_TRUE(bound.ok());
-    net::NetClient client(std::move(bound.value()), kProtocolIdentity, password_digest(""));
-    ASSERT_TRUE(client
-                    .connect(net::SocketAddress::loopback_v4(local->port), connect_payload("Remy"),
-                             session_now(host.session))
-                    .ok());
+    const auto joining = connect_loopback_client("Remy");
+    ASSERT_TRUE(joining);
+    net::NetClient& client = *joining;
 
     // The host ticks as the game does; the client answers each step of the
     // mission load as soon as it comes.

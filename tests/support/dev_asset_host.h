@@ -5,16 +5,22 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "assets/asset_index.h"
+#include "engine/client_connect.h"
 #include "engine/host.h"
 #include "engine/host_hooks_impl.h"
+#include "engine/lending.h"
 #include "engine/local_link.h"
+#include "engine/session.h"
+#include "gameplay/server_start.h"
 #include "gameplay/server_state.h"
+#include "net/client.h"
 #include "net/transport.h"
 #include "shell/vars.h"
 #include "support/dev_asset_dir.h"
@@ -104,6 +110,37 @@ protected:
         for (assets::DefRegistryEntry& entry : host.defs.entries) {
             entry.permanent = true;
         }
+    }
+
+    // The multiplayer game on the mission with room for eight players,
+    // listening on a loopback port.
+    void start_network_game(std::string_view mission = "missions/kr1_5.ron") {
+        hooks.set_setting(gameplay::SettingKey::max_players, "8");
+        engine::lend_server_state_or_stop(
+            host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
+                gameplay::createServer(state, h, true, mission);
+            });
+    }
+
+    // A client on a loopback port of its own that has asked the host's game
+    // to let it in as `name`; null when the host is not listening or the
+    // client's socket or request failed.
+    std::unique_ptr<net::NetClient> connect_loopback_client(const std::string& name) {
+        const auto local = engine::server_local_address(host.session);
+        auto bound = net::bind_udp_socket_at(net::SocketAddress::loopback_v4(0));
+        if (!local || !bound.ok()) {
+            return nullptr;
+        }
+        auto client = std::make_unique<net::NetClient>(
+            std::move(bound.value()), engine::kProtocolIdentity, engine::password_digest(""));
+        const std::string texts[] = {name, "", ""};
+        if (!client
+                 ->connect(net::SocketAddress::loopback_v4(local->port),
+                           engine::connect_payload(texts), engine::session_now(host.session))
+                 .ok()) {
+            return nullptr;
+        }
+        return client;
     }
 
     static inline fs::path* root_ = nullptr;
