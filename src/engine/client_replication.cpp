@@ -36,4 +36,12 @@ void reset_client_replication(HostContext& host) {
     }
 }
 
+void reset_client_entity_tables(ClientReplication& replication) {
+    replication.tanks.clear();
+    replication.flags.clear();
+    replication.map_objects.clear();
+    replication.projectiles.clear();
+    replication.control_object.reset();
+}
+
 }  // namespace kr::engine

@@ -189,4 +189,9 @@ ClientReplication new_client_replication();
 // without a client session.
 void reset_client_replication(HostContext& host);
 
+// A new world of the client's own: the maps from the server's tanks, flags,
+// map objects and projectiles to local objects are emptied (their storage
+// kept) and the player controls nothing until the server says so.
+void reset_client_entity_tables(ClientReplication& replication);
+
 }  // namespace kr::engine

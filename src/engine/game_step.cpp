@@ -9,6 +9,7 @@
 
 #include "assets/layout.h"
 #include "engine/client_inputs.h"
+#include "engine/client_replication.h"
 #include "engine/console_log.h"
 #include "engine/host_mission.h"
 #include "engine/lending.h"
@@ -259,8 +260,10 @@ void tick_mission_step(HostContext& host) {
         game.world.authority = false;
         game.world.client_pads = true;
         game.world.client_fire = true;
-        // The client's replicated entity tables are emptied here once the
-        // replication layer exists; this build keeps none.
+        // The local objects the old world stood for are gone with it.
+        if (host.client_replication) {
+            reset_client_entity_tables(*host.client_replication);
+        }
     } else if (game.role == GameRole::Dedicated) {
         game.world.authority = true;
         game.world.client_pads = false;

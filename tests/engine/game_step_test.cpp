@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/client_replication.h"
 #include "engine/console_log.h"
 #include "engine/host.h"
 #include "engine/host_session.h"
@@ -449,6 +450,34 @@ TEST_F(GameStep, TheRoleFollowsTheServerStateAndTheClientSession) {
     }
     host.session.client.reset();
     host.link.client_end.reset();
+}
+
+TEST_F(GameStep, AClientsNewWorldForgetsTheLocalObjectsOfTheOldOne) {
+    auto network = std::make_shared<test::MemoryNetwork>();
+    host.session.client = std::make_unique<net::NetClient>(
+        std::make_unique<test::MemoryTransport>(network, net::SocketAddress::v4(10, 0, 0, 2, 5000)),
+        1, 0, 1);
+    host.client_replication = new_client_replication();
+    ClientReplication& state = *host.client_replication;
+    state.tanks[7] = {70, 1};
+    state.flags[8] = {80, 2};
+    state.map_objects[9] = 3;
+    state.projectiles[10] = 4;
+    state.control_object = 70;
+    state.announced_tanks[7] = {"Heavy", "Bob", 1};
+    host.mission.loaded = bare_mission(77);
+    tick_mission_step(host);
+    ASSERT_TRUE(host.game);
+    ASSERT_EQ(host.game->role, GameRole::Remote);
+    EXPECT_TRUE(state.tanks.empty());
+    EXPECT_TRUE(state.flags.empty());
+    EXPECT_TRUE(state.map_objects.empty());
+    EXPECT_TRUE(state.projectiles.empty());
+    EXPECT_FALSE(state.control_object);
+    // What the server announced still holds in the new world.
+    EXPECT_EQ(state.announced_tanks.size(), 1u);
+    host.client_replication.reset();
+    host.session.client.reset();
 }
 
 TEST_F(GameStep, TheMissionFolderIsTheFolderOfTheServersMissionElseMissions) {
