@@ -15,6 +15,7 @@
 #include "engine/session.h"
 #include "game/fmt.h"
 #include "gameplay/broadcast.h"
+#include "gameplay/chat.h"
 #include "gameplay/match_flow.h"
 #include "gameplay/messages.h"
 #include "gameplay/script_text.h"
@@ -305,12 +306,12 @@ std::vector<std::string> run_console_command(HostContext& host, std::string_view
                 return {"shutting down"};
             } else if constexpr (std::is_same_v<C, Say>) {
                 HostRulesHooks hooks(host);
-                lend_server_state(host, hooks,
-                                  [&](gameplay::ServerState& s, gameplay::HostHooks& h) {
-                                      gameplay::broadcast_message(
-                                          s, h, gameplay::MsgAdminForce{gameplay::MessageText{}},
-                                          gameplay::MessageText::tagged("\x03Server: " + c.text));
-                                  });
+                lend_server_state(
+                    host, hooks, [&](gameplay::ServerState& s, gameplay::HostHooks& h) {
+                        const gameplay::ServerMessage say =
+                            gameplay::console_say("MsgAdminForce", "\x03Server: " + c.text, {});
+                        gameplay::broadcast_message(s, h, say.kind, say.message);
+                    });
                 console_log(host.console, 0, "Server: " + c.text);
                 return {};
             } else if constexpr (std::is_same_v<C, Kick>) {

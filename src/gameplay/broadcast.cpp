@@ -39,13 +39,14 @@ void center_print_to_player(HostHooks& host, std::optional<PlayerId> target,
         return;
     }
     host.send_to_player(kTargetPlayer, *target,
-                        CenterPrint{text, std::string(time), std::string(lines), false});
+                        CenterPrint{text, std::string(time), clamp_print_lines(lines), false});
 }
 
 void send_goal_message(ServerState& state, HostHooks& host, const MessageText& text,
                        std::string_view time, std::string_view lines) {
+    // The goal notice goes in the print's alternate wire form.
     send_to_clients(state, host, std::nullopt,
-                    BottomPrint{text, std::string(time), std::string(lines), false});
+                    BottomPrint{text, std::string(time), clamp_print_lines(lines), true});
 }
 
 void play_pickup_sound(ServerState& state, HostHooks& host, std::uint16_t sound,

@@ -11,16 +11,13 @@ namespace kr::gameplay {
 
 namespace {
 
-// The earlier game's colour and format codes.
-constexpr std::string_view kColourChars("\x02\x03\x04\x05\x06\x07\x0b\x0c\x0e\x10\x11", 11);
-
 constexpr std::size_t kSoundNameChars = 1000;
 
 }  // namespace
 
 std::vector<std::string> wrap_chat_text(std::string_view text) {
     std::vector<std::string> lines;
-    std::string s = remove_chars(text, kColourChars);
+    std::string s = remove_chars(text, kMessageColourChars);
     std::size_t r = count_chars(s);
     while (r > 0) {
         std::string line = take_chars(s, kChatLineWidth);

@@ -10,6 +10,11 @@
 // trailing sound marker turned into a sound to play.
 namespace kr::gameplay {
 
+// The earlier game's colour and format codes, which the message area draws
+// as colours and never shows as characters.
+inline constexpr std::string_view kMessageColourChars(
+    "\x02\x03\x04\x05\x06\x07\x0b\x0c\x0e\x10\x11", 11);
+
 // Characters a message line holds at most.
 inline constexpr std::size_t kChatLineWidth = 50;
 

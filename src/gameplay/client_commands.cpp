@@ -5,6 +5,7 @@
 
 #include "game/fmt.h"
 #include "gameplay/chat.h"
+#include "gameplay/chat_wrap.h"
 #include "gameplay/host_hooks.h"
 #include "gameplay/mission_phases.h"
 #include "gameplay/script_text.h"
@@ -53,7 +54,12 @@ std::string chat_line_within_limit(HostHooks& host, std::string_view text) {
 
 void handle_chat_command(ServerState& state, HostHooks& host, PlayerId player,
                          std::string_view text, bool team) {
-    std::string line = chat_line_within_limit(host, text);
+    // Only the colour codes the message area draws survive; any other control
+    // character of a player's line (a tag marker, a line break) would reach
+    // the other players' screens raw. Dropped before the cut, so the limit
+    // counts what is shown.
+    std::string line =
+        chat_line_within_limit(host, strip_control_chars_except(text, kMessageColourChars));
     MessageText sender;
     const auto found = state.players.find(player);
     if (found != state.players.end() && found->second.name) {

@@ -100,12 +100,24 @@ std::vector<std::string> other_rotation_missions(std::span<const std::string> ro
     return out;
 }
 
-std::vector<RotationSearchEntry> rotation_search_entries(HostHooks& host,
-                                                         std::span<const std::string> rotation) {
+const std::vector<std::string>& rotation_titles(ServerState& state, HostHooks& host) {
+    if (state.titled_rotation != state.rotation) {
+        state.rotation_titles.clear();
+        for (const std::string& entry : state.rotation) {
+            state.rotation_titles.push_back(host.load_mission(entry));
+        }
+        state.titled_rotation = state.rotation;
+    }
+    return state.rotation_titles;
+}
+
+std::vector<RotationSearchEntry> rotation_search_entries(ServerState& state, HostHooks& host) {
+    const std::vector<std::string>& titles = rotation_titles(state, host);
     std::vector<RotationSearchEntry> out;
-    for (const std::string& entry : rotation) {
+    for (std::size_t i = 0; i < state.rotation.size(); ++i) {
+        const std::string& entry = state.rotation[i];
         out.push_back(
-            {entry, assets::file_stem_of(entry), to_valid_utf8(host.load_mission(entry))});
+            {entry, assets::file_stem_of(entry), to_ascii_lower(to_valid_utf8(titles[i]))});
     }
     return out;
 }
@@ -121,10 +133,11 @@ std::vector<RotationSearchEntry> rotation_matches(std::span<const RotationSearch
     return out;
 }
 
-std::vector<MapListEntry> map_list_entries(HostHooks& host, std::span<const std::string> rotation) {
+std::vector<MapListEntry> map_list_entries(ServerState& state, HostHooks& host) {
+    const std::vector<std::string>& titles = rotation_titles(state, host);
     std::vector<MapListEntry> out;
-    for (const std::string& entry : rotation) {
-        out.push_back({assets::file_stem_of(entry), host.load_mission(entry)});
+    for (std::size_t i = 0; i < state.rotation.size(); ++i) {
+        out.push_back({assets::file_stem_of(state.rotation[i]), titles[i]});
     }
     return out;
 }

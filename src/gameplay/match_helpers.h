@@ -52,19 +52,24 @@ std::vector<std::pair<std::uint32_t, std::string>> team_name_pairs(const ServerS
 std::vector<std::string> other_rotation_missions(std::span<const std::string> rotation,
                                                  std::string_view current);
 
+// The title of each mission of the rotation, in rotation order. The host is
+// asked once per rotation: the answers are kept in the state until the
+// rotation changes.
+const std::vector<std::string>& rotation_titles(ServerState& state, HostHooks& host);
+
 struct RotationSearchEntry {
     std::string entry;
     std::string stem;
+    // Made valid UTF-8, ASCII letters lowered.
     std::string title;
     bool operator==(const RotationSearchEntry&) const = default;
 };
-std::vector<RotationSearchEntry> rotation_search_entries(HostHooks& host,
-                                                         std::span<const std::string> rotation);
+std::vector<RotationSearchEntry> rotation_search_entries(ServerState& state, HostHooks& host);
 // The entries whose stem or title holds the text as a run of bytes.
 std::vector<RotationSearchEntry> rotation_matches(std::span<const RotationSearchEntry> entries,
                                                   std::string_view text);
 // (file stem, title) per rotation entry: the map list's entries.
-std::vector<MapListEntry> map_list_entries(HostHooks& host, std::span<const std::string> rotation);
+std::vector<MapListEntry> map_list_entries(ServerState& state, HostHooks& host);
 
 // The object ids of the entries; markers are skipped.
 std::vector<ObjectId> mission_object_ids(

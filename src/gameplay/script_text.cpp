@@ -82,9 +82,14 @@ std::int32_t parse_int_text(std::string_view text) {
 }
 
 std::string strip_control_chars(std::string_view text) {
+    return strip_control_chars_except(text, {});
+}
+
+std::string strip_control_chars_except(std::string_view text, std::string_view keep) {
     std::string out;
     for_each_char(text, [&](char32_t cp, std::string_view bytes) {
-        if (cp >= 32 && !(cp >= 127 && cp <= 159)) {
+        const bool control = cp < 32 || (cp >= 127 && cp <= 159);
+        if (!control || keep.find(bytes) != std::string_view::npos) {
             out.append(bytes);
         }
         return true;

@@ -33,6 +33,8 @@ std::int32_t parse_int_text(std::string_view text);
 
 // Without the characters below 32 and those from 127 to 159.
 std::string strip_control_chars(std::string_view text);
+// The same, keeping the control characters that occur in `keep`.
+std::string strip_control_chars_except(std::string_view text, std::string_view keep);
 // Without every character that occurs in `set`.
 std::string remove_chars(std::string_view text, std::string_view set);
 // How many characters the text holds.

@@ -16,6 +16,7 @@
 #include "gameplay/scale_table.h"
 #include "gameplay/timed_event.h"
 #include "platform/ascii.h"
+#include "shell/mission_lists.h"
 #include "shell/setting_text.h"
 
 namespace kr::gameplay {
@@ -311,7 +312,10 @@ std::string pick_next_mission(ServerState& state) {
 }
 
 void set_map_rotation(ServerState& state, HostHooks& host, std::span<const std::string> missions) {
-    host.set_setting(SettingKey::map_rotation, shell::join_tab_list(missions));
+    // The setting holds mission ids: a start reads each word back as
+    // "missions/<id>.ron".
+    host.set_setting(SettingKey::map_rotation,
+                     shell::join_tab_list(shell::mission_ids_of_paths(missions)));
     state.rotation.assign(missions.begin(), missions.end());
 }
 

@@ -60,8 +60,9 @@ std::string next_rotation_mission(const ServerState& state);
 // and uses up the forced mission.
 std::string pick_next_mission(ServerState& state);
 
-// The operator's rotation: stores the missions TAB-joined as
-// server.map_rotation and makes them the rotation the next pick reads.
+// The operator's rotation: stores the missions' ids TAB-joined as
+// server.map_rotation and makes the missions the rotation the next pick
+// reads.
 void set_map_rotation(ServerState& state, HostHooks& host, std::span<const std::string> missions);
 // Stores server.map_rotation_random as "1" or "0" and switches the random
 // order to match.

@@ -220,6 +220,10 @@ struct ServerState {
 
     // Mission and rotation.
     std::vector<std::string> rotation;
+    // The titles of the missions of `titled_rotation`, one for one, as the
+    // host read them: read again only once `rotation` differs from it.
+    std::vector<std::string> titled_rotation;
+    std::vector<std::string> rotation_titles;
     std::string mission_name;
     std::string mission_title;
     std::optional<std::string> forced_next_mission;

@@ -409,7 +409,8 @@ TEST_F(ConsoleCommands, TheRotationChangesOnlyToAListOfKnownMissions) {
             EXPECT_EQ(text, std::string(c.first_line) + "\n");
         }
     }
-    EXPECT_EQ(shell::get_setting_string(host.vars, "server.map_rotation"), "missions/kr1_5.ron");
+    // The setting keeps the ids a start reads back.
+    EXPECT_EQ(shell::get_setting_string(host.vars, "server.map_rotation"), "kr1_5");
     EXPECT_EQ(shell::get_setting_string(host.vars, "server.map_rotation_random"), "1");
     EXPECT_TRUE(state().random_rotation);
     const std::string listing = type({"rotation"});

@@ -88,34 +88,5 @@ TEST(ClientCommands, AiToggleIsForDeveloperBuildsAndGivesTheTankItsAi) {
     EXPECT_TRUE(m.player().ai_driving);
 }
 
-TEST(ClientCommands, ChatLinesAreCutByCharactersToTheLimit) {
-    // The chat relay itself is not here yet; the cut is what the relay gets,
-    // so it is checked through the same helpers the handler uses.
-    struct Case {
-        const char* limit;
-        std::string line;
-        std::string relayed;
-    };
-    std::string e20;
-    for (int i = 0; i < 20; ++i) {
-        e20 += "\xc3\xa9";
-    }
-    const Case kCases[] = {
-        {"20", std::string(20, 'a'), std::string(20, 'a')},
-        {"20", std::string(25, 'a'), std::string(20, 'a')},
-        {"20", e20, e20},
-        {"", "hello", ""},
-        {"abc", "hello", ""},
-        {"-5", "hello", ""},
-        {"20", "short", "short"},
-    };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(std::string(c.limit) + " " + c.line);
-        Match m;
-        m.host.set(SettingKey::max_chat_len, c.limit);
-        EXPECT_EQ(chat_line_within_limit(m.host, c.line), c.relayed);
-    }
-}
-
 }  // namespace
 }  // namespace kr::gameplay

@@ -38,15 +38,24 @@ TEST(MatchHelpers, RotationSelections) {
 
     RecordingHost host;
     host.missions = {{"missions/arena.ron", "Arena of Doom"}, {"Lake", "Still \xff Water"}};
-    const auto entries = rotation_search_entries(host, rotation);
+    ServerState state = new_server_state();
+    state.rotation = rotation;
+    const auto entries = rotation_search_entries(state, host);
     ASSERT_EQ(entries.size(), 4u);
-    EXPECT_EQ(entries[0], (RotationSearchEntry{"missions/arena.ron", "arena", "Arena of Doom"}));
-    EXPECT_EQ(entries[3].title, "Still \xef\xbf\xbd Water");
+    EXPECT_EQ(entries[0], (RotationSearchEntry{"missions/arena.ron", "arena", "arena of doom"}));
+    EXPECT_EQ(entries[3].title, "still \xef\xbf\xbd water");
     EXPECT_EQ(rotation_matches(entries, "").size(), 4u);
-    EXPECT_EQ(rotation_matches(entries, "Doom"), std::vector<RotationSearchEntry>{entries[0]});
+    EXPECT_EQ(rotation_matches(entries, "doom"), std::vector<RotationSearchEntry>{entries[0]});
     EXPECT_EQ(rotation_matches(entries, "arena2"), std::vector<RotationSearchEntry>{entries[2]});
-    EXPECT_EQ(map_list_entries(host, std::vector<std::string>{"missions/arena.ron"}),
+
+    // The map list keeps the titles as read; the host was asked once per
+    // rotation entry, and is asked again only for a new rotation.
+    EXPECT_EQ(map_list_entries(state, host)[0], (MapListEntry{"arena", "Arena of Doom"}));
+    EXPECT_EQ(host.calls_to("load_mission").size(), 4u);
+    state.rotation = {"missions/arena.ron"};
+    EXPECT_EQ(map_list_entries(state, host),
               (std::vector<MapListEntry>{{"arena", "Arena of Doom"}}));
+    EXPECT_EQ(host.calls_to("load_mission").size(), 5u);
 }
 
 TEST(MatchHelpers, TeamsObjectsAndPrintLines) {

@@ -150,7 +150,7 @@ TEST(Broadcast, SendsOneBuiltMessageToEachClientInListOrder) {
     broadcast_message(state, host, MsgLoadInfoDone{}, T("done"));
     send_goal_message(state, host, T("Goal!"), "4", "2");
     center_print_to_player(host, std::nullopt, T("x"), "3", "1");
-    center_print_to_player(host, 2003, T("x"), "3", "1");
+    center_print_to_player(host, 2003, T("x"), "3", "5");
 
     const auto sent = host.calls_to("send_to_player");
     ASSERT_EQ(sent.size(), 11u);
@@ -160,7 +160,8 @@ TEST(Broadcast, SendsOneBuiltMessageToEachClientInListOrder) {
     EXPECT_EQ(sent[2], "send_to_player 1 2001 " + done);
     EXPECT_EQ(sent[4], "send_to_player 1 2001 " + done);
     EXPECT_EQ(sent[6], "send_to_player 1 2001 " +
-                           RecordingHost::describe(BottomPrint{T("Goal!"), "4", "2", false}));
+                           RecordingHost::describe(BottomPrint{T("Goal!"), "4", "2", true}));
+    // A line count beyond 3 goes as 1.
     EXPECT_EQ(sent[10], "send_to_player 1 2003 " +
                             RecordingHost::describe(CenterPrint{T("x"), "3", "1", false}));
 }
