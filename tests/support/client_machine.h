@@ -1,0 +1,54 @@
+#pragma once
+
+// A second machine in the test process: a client host over the same asset
+// set as the server fixture, with its own rules hooks, host parts and menu
+// stand-in, that joins the server over loopback UDP as the game's client
+// does.
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+#include "assets/data/registry.h"
+#include "engine/host.h"
+#include "engine/host_hooks_impl.h"
+#include "engine/host_session.h"
+#include "gameplay/server_state.h"
+#include "net/transport.h"
+#include "support/dev_asset_host.h"
+#include "support/recording_audio.h"
+
+namespace kr::test {
+
+struct ClientMachine {
+    engine::HostContext host;
+    engine::HostRulesHooks hooks{host};
+    engine::HostParts parts{hooks};
+    MenuSink sink;
+
+    // Shares the server's assets; `wrap` may put the client's socket behind a
+    // faulty link.
+    explicit ClientMachine(
+        const engine::HostContext& server,
+        std::function<std::unique_ptr<net::Transport>(std::unique_ptr<net::Transport>)> wrap = {}) {
+        host.console.echo = false;
+        host.audio = std::make_unique<RecordingAudio>();
+        host.asset_dir = server.asset_dir;
+        host.assets = server.assets;
+        host.server_state = gameplay::new_server_state();
+        host.client_side = &sink;
+        sink.host = &host;
+        host.session.transport_factory =
+            [wrap](std::uint16_t port) -> Result<std::unique_ptr<net::Transport>> {
+            KR_TRY(pair, net::bind_udp_sockets(port, net::BindScope::Loopback));
+            std::unique_ptr<net::Transport> socket = std::move(*pair);
+            return wrap ? wrap(std::move(socket)) : std::move(socket);
+        };
+        hooks.reload_game_data();
+        for (assets::DefRegistryEntry& entry : host.defs.entries) {
+            entry.permanent = true;
+        }
+    }
+};
+
+}  // namespace kr::test
