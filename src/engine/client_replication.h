@@ -178,6 +178,8 @@ struct ClientReplication {
     std::uint32_t controlled_rounds = 0;
     bool clock_started = false;
     bool control_announced = false;
+    // A server has been refused an object beyond the client's limit.
+    bool object_limit_reported = false;
 };
 
 // A state with nothing received and no command made.

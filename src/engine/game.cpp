@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <utility>
+#include <variant>
 
 #include "assets/layout.h"
 #include "assets/terrain.h"
@@ -190,14 +191,15 @@ std::optional<float> dts_projectile_half_size(const Game& game,
     return (shape->bounds.max.z - shape->bounds.min.z) * 0.5f;
 }
 
-bool spawn_mission_object(Game& game, const assets::FieldRecord& record) {
+std::optional<gameplay::ObjectId> spawn_mission_object(Game& game,
+                                                       const assets::FieldRecord& record) {
     std::string def(field_or_empty(record, "def"));
     if (const assets::FieldRecord* stored = game::find_field_record(game.fields, def)) {
         def = stored->name;
     }
     const std::optional<game::RecordView> definition = game::record_field_map(game.fields, def);
     if (!definition) {
-        return false;
+        return std::nullopt;
     }
     game::MapObjectShapeInfo shape =
         map_object_shape(game, game::field_map_get_or(*definition, "shape", ""));
@@ -208,7 +210,7 @@ bool spawn_mission_object(Game& game, const assets::FieldRecord& record) {
     if (class_name == "volcano") {
         std::optional<game::VolcanoParams> params = game::volcano_params(game.fields, def);
         if (!params) {
-            return false;
+            return std::nullopt;
         }
         size_volcano_rock(game, *params);
         world_id =
@@ -218,7 +220,7 @@ bool spawn_mission_object(Game& game, const assets::FieldRecord& record) {
     } else if (class_name == "boost") {
         std::optional<game::BoostParams> params = game::boost_params(game.fields, def);
         if (!params) {
-            return false;
+            return std::nullopt;
         }
         world_id = game::add_boost_pad(
             game.world, record.name, std::make_shared<const game::BoostParams>(std::move(*params)),
@@ -235,7 +237,45 @@ bool spawn_mission_object(Game& game, const assets::FieldRecord& record) {
     game.object_texts.insert_or_assign(
         id, ObjectTexts{std::string(field_or_empty(record, "position")),
                         std::string(field_or_empty(record, "rotation"))});
-    return true;
+    return id;
+}
+
+void set_object_def(Game& game, gameplay::ObjectId id, std::string_view def_name) {
+    gameplay::ObjectEntry* entry = gameplay::object_entry(game.registry, id);
+    if (entry == nullptr || entry->kind != gameplay::kMapObjectLink) {
+        return;
+    }
+    game::MapObject* object = game::find_map_object(game.world, entry->handle);
+    const assets::FieldRecord* stored = game::find_field_record(game.fields, def_name);
+    if (object == nullptr || stored == nullptr) {
+        return;
+    }
+    if (std::holds_alternative<game::PowerUp>(object->kind)) {
+        const std::optional<game::RecordView> definition =
+            game::record_field_map(game.fields, stored->name);
+        if (!definition) {
+            return;
+        }
+        object->kind = game::PowerUp{
+            std::make_shared<const game::PowerUpParams>(game::power_up_params(*definition))};
+    } else if (std::holds_alternative<game::Boost>(object->kind)) {
+        std::optional<game::BoostParams> params = game::boost_params(game.fields, stored->name);
+        if (!params) {
+            return;
+        }
+        // The pad keeps where it is in its cycle.
+        auto& pad = std::get<game::Boost>(object->kind);
+        pad.params = std::make_shared<const game::BoostParams>(std::move(*params));
+    } else {
+        std::optional<game::VolcanoParams> params = game::volcano_params(game.fields, stored->name);
+        if (!params) {
+            return;
+        }
+        size_volcano_rock(game, *params);
+        auto& volcano = std::get<game::Volcano>(object->kind);
+        volcano.params = std::make_shared<const game::VolcanoParams>(std::move(*params));
+    }
+    entry->def_name = stored->name;
 }
 
 Result<Game> load_mission_into_world(std::string_view asset_root, std::string_view mission_dir,

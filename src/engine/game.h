@@ -120,8 +120,16 @@ std::optional<float> dts_projectile_half_size(const Game& game,
 
 // Creates the power-up, boost pad or volcano of one mission object from the
 // definition its "def" names, registers it as a map object and records its
-// position and rotation texts. False, with nothing created, when the
-// definition is missing or is not of the kind the class needs.
-bool spawn_mission_object(Game& game, const assets::FieldRecord& record);
+// position and rotation texts; gives its object id. None, with nothing
+// created, when the definition is missing or is not of the kind the class
+// needs.
+std::optional<gameplay::ObjectId> spawn_mission_object(Game& game,
+                                                       const assets::FieldRecord& record);
+
+// Gives a map object the definition of that name: the parameters of its kind
+// built afresh from the record and the registry's definition name. Its shape
+// and placement stay. Nothing for an id that is no map object, or a name
+// without a record of the object's kind; a tank or flag keeps its own.
+void set_object_def(Game& game, gameplay::ObjectId id, std::string_view def_name);
 
 }  // namespace kr::engine

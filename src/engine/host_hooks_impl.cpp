@@ -469,11 +469,7 @@ std::optional<gameplay::ObjectId> HostRulesHooks::spawn_powerup(std::string_view
     record.class_name = "PowerUp";
     record.name = std::string(name);
     record.fields.push_back({"def", def});
-    const gameplay::ObjectId id = gameplay::next_object_id(host_.game->registry);
-    if (!spawn_mission_object(*host_.game, record)) {
-        return std::nullopt;
-    }
-    return id;
+    return spawn_mission_object(*host_.game, record);
 }
 
 void HostRulesHooks::remove_object(gameplay::ObjectId object) {
@@ -573,14 +569,11 @@ void set_object_def_for_rules(HostContext& host, PendingObject* pending, gamepla
     if (entry == nullptr || entry->kind != gameplay::kMapObjectLink) {
         return;
     }
-    game::MapObject* spot = game::find_map_object(host.game->world, entry->handle);
-    const auto record = game::record_field_map(host.game->fields, name);
-    if (spot == nullptr || !record || !std::holds_alternative<game::PowerUp>(spot->kind)) {
+    const game::MapObject* spot = game::find_map_object(host.game->world, entry->handle);
+    if (spot == nullptr || !std::holds_alternative<game::PowerUp>(spot->kind)) {
         return;
     }
-    spot->kind =
-        game::PowerUp{std::make_shared<const game::PowerUpParams>(game::power_up_params(*record))};
-    entry->def_name = name;
+    set_object_def(*host.game, object, name);
 }
 
 }  // namespace

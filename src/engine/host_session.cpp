@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/client_apply.h"
 #include "engine/client_connect.h"
 #include "engine/client_snapshots.h"
 #include "engine/console_log.h"
@@ -151,7 +152,11 @@ void HostSession::receive_snapshot(std::span<const std::uint8_t> datagram) {
         client_receive_snapshot(*host_.client_replication, datagram);
     }
 }
-void HostSession::match_predicted_shot(std::uint32_t, const game::NetObjectEvent&) {}
+void HostSession::match_predicted_shot(std::uint32_t step, const game::NetObjectEvent& event) {
+    if (host_.client_replication) {
+        engine::match_predicted_shot(*host_.client_replication, step, event);
+    }
+}
 std::uint64_t HostSession::snapshots_decoded() {
     return host_.client_replication ? host_.client_replication->snapshots_received : 0;
 }
@@ -179,9 +184,10 @@ bool HostParts::remote_session_live(const HostContext& host, ClientId id) {
 void HostParts::finish_loading_lighting(HostContext&) {}
 void HostParts::finish_solo_game(HostContext&) {}
 
-// Snapshots from a remote server are applied here once the replication
-// layer exists; then the engine's game step.
+// Snapshots from a remote server are applied before the engine's game step,
+// which poses the replicated objects at the clock set here.
 void HostParts::game_step(HostContext& host) {
+    apply_snapshots(host);
     game_tick(host, hooks_);
 }
 

@@ -346,8 +346,8 @@ net::WireResult<NetObjectEvent> decode_body(std::uint8_t kind, net::BitReader& r
     }
 }
 
-// The value of "#", an optional "+" and hexadecimal digits that fit in 32
-// bits; nothing for any other text.
+}  // namespace
+
 std::optional<std::uint32_t> hash_sign_value(std::string_view text) {
     if (text.empty() || text.front() != '#') {
         return std::nullopt;
@@ -378,8 +378,6 @@ std::optional<std::uint32_t> hash_sign_value(std::string_view text) {
     }
     return static_cast<std::uint32_t>(value);
 }
-
-}  // namespace
 
 namespace net_event {
 

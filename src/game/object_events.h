@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -153,6 +154,10 @@ using NetObjectEvent =
 
 // The wire kind the event is written with, 0 to 17.
 std::uint8_t object_event_wire_kind(const NetObjectEvent& event);
+
+// The value of a "#" text: an optional plus, then hexadecimal digits (either
+// case) that fit in 32 bits; none for any other text ("#", "#-2a", "#xyz").
+std::optional<std::uint32_t> hash_sign_value(std::string_view text);
 
 // The 32 bits that stand for a definition name on the wire: the value of a
 // "#" text ("#1a2b", "#+ff": an optional plus, then hexadecimal digits that

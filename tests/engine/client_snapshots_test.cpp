@@ -282,10 +282,16 @@ TEST_F(ClientSnapshotLoopback, AJoinedClientStoresTheServersSnapshotsAndSendsIts
 
     game::TankInput forward;
     forward.throttle = 1.0f;
+    // The game step paces a still command of its own each tick, so the
+    // server takes the test's and those in turn.
+    bool forward_applied = false;
     const auto run_until = [&](const auto& done) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!done() && std::chrono::steady_clock::now() < deadline) {
             host_tick(host, hooks, server_parts);
+            for (const auto& [id, remote] : host.session.clients) {
+                forward_applied = forward_applied || remote.last_command.throttle == 1.0f;
+            }
             pace_client_input(client, forward);
             host_tick(client, machine.hooks, machine.parts);
             std::this_thread::yield();
@@ -310,7 +316,7 @@ TEST_F(ClientSnapshotLoopback, AJoinedClientStoresTheServersSnapshotsAndSendsIts
     EXPECT_LT(state.inputs.acknowledged, state.inputs.next_sequence);
     ASSERT_EQ(host.session.clients.size(), 1u);
     EXPECT_TRUE(host.session.clients.begin()->second.input.last_applied);
-    EXPECT_EQ(host.session.clients.begin()->second.last_command.throttle, 1.0f);
+    EXPECT_TRUE(forward_applied);
 }
 
 }  // namespace
