@@ -1,7 +1,6 @@
 #include "engine/console_input.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <limits>
 
@@ -15,6 +14,7 @@
 #include "engine/host.h"
 #include "game/fmt.h"
 #include "platform/ascii.h"
+#include "platform/console.h"
 #include "platform/panic.h"
 #include "platform/quit.h"
 #include "platform/thread.h"
@@ -244,11 +244,9 @@ void read_console_lines(int fd, platform::Sender<std::string> sender) {
 }
 
 ConsoleInput spawn_console_thread() {
-#ifndef _WIN32
     // The answers go to a standard output that may be a pipe whose reader
     // has gone; the server carries on without them instead of being killed.
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
+    platform::ignore_broken_pipe_signal();
     auto [sender, input] = make_console_channel();
     Result<platform::Thread> thread =
         platform::Thread::start("console", 0, [sender = std::move(sender)]() mutable -> kr::Status {

@@ -1,8 +1,15 @@
-#include <cstdio>
+#include <string>
+#include <vector>
 
-// The roles (windowed game, dedicated server, master server, import) are not
-// built yet; until they are, the program only says what it is.
-int main() {
-    std::printf("korvel %s\n", KR_VERSION);
-    return 0;
+#include "engine/engine_thread.h"
+#include "engine/process_entry.h"
+#include "engine/server_information.h"
+
+// The version the build gives the program is the one the servers report and
+// the crash reports name.
+static_assert(std::string_view(KR_VERSION) == kr::engine::kServerInfoVersion);
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv, argv + argc);
+    return kr::engine::run_process(args, kr::engine::run_engine_thread);
 }

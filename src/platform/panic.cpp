@@ -1,7 +1,39 @@
 #include "platform/panic.h"
 
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "platform/panic_hook.h"
+
 namespace kr::platform {
 
-void panic(const std::string& message) { throw Panic(message); }
+namespace {
+
+std::mutex g_hook_mutex;
+// Shared, so that a hook replaced while another thread runs it stays alive
+// until that call returns.
+std::shared_ptr<const PanicHook> g_hook;
+
+}  // namespace
+
+PanicHook set_panic_hook(PanicHook hook) {
+    auto next = hook ? std::make_shared<const PanicHook>(std::move(hook)) : nullptr;
+    std::lock_guard<std::mutex> guard(g_hook_mutex);
+    std::shared_ptr<const PanicHook> previous = std::exchange(g_hook, std::move(next));
+    return previous ? *previous : PanicHook{};
+}
+
+void panic(const std::string& message) {
+    std::shared_ptr<const PanicHook> hook;
+    {
+        std::lock_guard<std::mutex> guard(g_hook_mutex);
+        hook = g_hook;
+    }
+    if (hook) {
+        (*hook)(PanicInfo{message, {}, 0});
+    }
+    throw Panic(message);
+}
 
 }  // namespace kr::platform

@@ -1,0 +1,169 @@
+#include "engine/crash_report.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "assets/layout.h"
+#include "engine/server_information.h"
+#include "gameplay/gameplay_data.h"
+#include "platform/backtrace.h"
+#include "platform/clock.h"
+#include "platform/os_info.h"
+#include "platform/thread.h"
+#include "shell/user_file_text.h"
+
+namespace kr::engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CrashState {
+    std::mutex dir_mutex;
+    std::optional<fs::path> dir;
+    std::vector<std::string> command_line;
+
+    std::mutex panic_mutex;
+    std::optional<std::string> first_panic;
+
+    // Held for the whole of one report, so that the report that truncates
+    // the file is whole before any other is appended.
+    std::mutex write_mutex;
+    bool report_written = false;
+};
+
+// Never destroyed: a thread may still panic while the process exits.
+CrashState& state() {
+    static CrashState* s = new CrashState;
+    return *s;
+}
+
+std::string system_error_text(const fs::path& path, int code) {
+    return assets::path_to_text(path) + ": " + std::strerror(code);
+}
+
+}  // namespace
+
+void install_crash_handler(const fs::path& dir) {
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> guard(state().dir_mutex);
+        first = !state().dir.has_value();
+        state().dir = dir;
+    }
+    if (first) {
+        platform::PanicHook previous = platform::set_panic_hook(nullptr);
+        platform::set_panic_hook([previous = std::move(previous)](const platform::PanicInfo& info) {
+            crash_panic_hook(info);
+            if (previous) {
+                previous(info);
+            }
+        });
+    }
+}
+
+void set_crash_command_line(std::span<const std::string> args) {
+    std::lock_guard<std::mutex> guard(state().dir_mutex);
+    state().command_line.assign(args.begin(), args.end());
+}
+
+std::optional<fs::path> crash_report_dir() {
+    std::lock_guard<std::mutex> guard(state().dir_mutex);
+    return state().dir;
+}
+
+fs::path crash_log_path() {
+    const std::optional<fs::path> dir = crash_report_dir();
+    return (dir ? *dir : assets::user_data_directory()) / "logs" / "crash.log";
+}
+
+std::string crash_header_line(std::int64_t unix_seconds) {
+    const platform::OsInfo system = platform::os_info();
+    return std::string(shell::kProductName) + " " + std::string(kServerInfoVersion) + " (" +
+           system.os + " " + system.arch + "), unix time " + std::to_string(unix_seconds);
+}
+
+std::string command_line_list(std::span<const std::string> args) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (i > 0) {
+            out += ", ";
+        }
+        out += gameplay::debug_quoted(args[i]);
+    }
+    return out + "]";
+}
+
+Result<fs::path> write_crash_report(std::string_view text) {
+    const fs::path path = crash_log_path();
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    if (ec) {
+        return err(assets::path_to_text(path.parent_path()) + ": " + ec.message());
+    }
+    CrashState& s = state();
+    std::lock_guard<std::mutex> guard(s.write_mutex);
+    const bool earlier = s.report_written;
+    s.report_written = true;
+    std::FILE* file = std::fopen(path.c_str(), earlier ? "ab" : "wb");
+    if (file == nullptr) {
+        return err(system_error_text(path, errno));
+    }
+    std::string out;
+    if (!earlier) {
+        std::vector<std::string> args;
+        {
+            std::lock_guard<std::mutex> dir_guard(s.dir_mutex);
+            args = s.command_line;
+        }
+        out += crash_header_line(platform::unix_time_seconds()) + "\n";
+        out += "command line: " + command_line_list(args) + "\n\n";
+    }
+    out += text;
+    out += '\n';
+    const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
+    const int write_errno = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        return err(system_error_text(path, written ? errno : write_errno));
+    }
+    return path;
+}
+
+void report_fatal_error(std::string_view text, bool show_dialog) {
+    const std::string line = "error: " + std::string(text);
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+    (void)write_crash_report(line);
+    // The message box belongs to the windowed game, which is not built yet.
+    (void)show_dialog;
+}
+
+std::optional<std::string> first_panic_message() {
+    std::lock_guard<std::mutex> guard(state().panic_mutex);
+    return state().first_panic;
+}
+
+void crash_panic_hook(const platform::PanicInfo& info) {
+    const std::string message = info.message.empty() ? "(no message)" : info.message;
+    const std::string location =
+        info.file.empty() ? std::string() : " at " + info.file + ":" + std::to_string(info.line);
+    const std::string thread = platform::current_thread_name().value_or("unnamed");
+    {
+        std::lock_guard<std::mutex> guard(state().panic_mutex);
+        if (!state().first_panic) {
+            state().first_panic = message + location;
+        }
+    }
+    const std::string report = "thread '" + thread + "' panicked" + location + ":\n" + message +
+                               "\n" + "\nbacktrace:\n" + platform::capture_backtrace() + "\n";
+    (void)write_crash_report(report);
+}
+
+}  // namespace kr::engine

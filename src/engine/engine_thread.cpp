@@ -1,0 +1,176 @@
+#include "engine/engine_thread.h"
+
+#include <cstdio>
+#include <iostream>
+#include <utility>
+
+#include "assets/layout.h"
+#include "engine/boot_script.h"
+#include "engine/console_commands.h"
+#include "engine/crash_report.h"
+#include "engine/host_hooks_impl.h"
+#include "engine/host_session.h"
+#include "import/builtin_files.h"
+#include "import/game_data.h"
+#include "master/master_server.h"
+#include "net/address.h"
+#include "platform/quit.h"
+#include "platform/thread.h"
+#include "platform/user_dir.h"
+#include "shell/vars.h"
+
+namespace kr::engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void write_line(std::FILE* stream, const std::string& text) {
+    std::fputs(text.c_str(), stream);
+    std::fflush(stream);
+}
+
+Status run_master(const LaunchOptions& options) {
+    // The quit signal is the master server's only way to stop.
+    KR_CHECK(platform::install_quit_handlers());
+    master::MasterConfig config;
+    config.udp_port = options.port.value_or(28100);
+    const platform::SteadyClock clock{};
+    if (Status run = master::master_server_run(config, clock); !run) {
+        return err("master server: " + run.error());
+    }
+    return {};
+}
+
+Status run_import(const LaunchOptions& options, const fs::path& game_data_dir) {
+    const std::string folder = assets::path_to_text(*options.import_dir);
+    write_line(stderr,
+               "importing " + folder + " into " + assets::path_to_text(game_data_dir) + "\n");
+    import::ImportJob job =
+        import::new_import_job(0, game_data_dir, options.import_dir, crash_report_dir());
+    job.log_dir = options.data_dir / "logs";
+    KR_TRY(report, import::run_cli_import(job, folder));
+    write_line(stdout, std::to_string(report->files_written) + " files written to " +
+                           assets::path_to_text(game_data_dir) + "\n");
+    return {};
+}
+
+Status run_dedicated(const LaunchOptions& options) {
+    KR_CHECK(platform::install_quit_handlers());
+    const bool has_data = import::has_game_data(options.assets);
+    if (!has_data) {
+        write_line(stderr, "warning: " + no_game_data_text(options.assets) + "\n");
+    } else if (import::check_game_data(options.assets)) {
+        import::refresh_builtin_files_logged(options.assets);
+        write_line(stderr, "note: " + assets::path_to_text(options.assets) +
+                               " was imported by another version; run `korvel --import DIR` to "
+                               "refresh it\n");
+    }
+    Result<std::unique_ptr<HostContext>> booted = boot(options, options.assets);
+    if (!booted) {
+        return err(has_data ? std::move(booted).error() : no_game_data_text(options.assets));
+    }
+    std::unique_ptr<HostContext> host = std::move(booted).value();
+    const std::optional<net::SocketAddress> address = server_local_address(host->session);
+    if (!address) {
+        return err(std::string(kNoNetworkServer));
+    }
+    write_line(stdout, "dedicated server listening on " + net::address_text(*address) +
+                           "\nconsole: type `help` for commands\n");
+    ConsoleInput console = spawn_console_thread();
+    HostRulesHooks hooks(*host);
+    HostParts parts(hooks);
+    const platform::SteadyClock clock{};
+    HostServerSteps steps(*host, hooks, parts, console, clock);
+    dedicated_loop(steps, clock, stderr);
+    shutdown_and_save(*host, hooks);
+    return {};
+}
+
+}  // namespace
+
+std::string no_game_data_text(const fs::path& assets) {
+    return assets::path_to_text(assets) +
+           ": no game data. Start the game normally to import it from your Varnath "
+           "installation, or run `korvel --import DIR` (docs/import.md)";
+}
+
+bool host_boot(HostContext& host) {
+    console_log(host.console, 0,
+                "Data directory: " +
+                    (host.user_dir ? assets::path_to_text(*host.user_dir) : std::string()));
+    host.booted = legacy_boot_script(host);
+    // The game-data reset keeps exactly these.
+    for (assets::DefRegistryEntry& entry : host.defs.entries) {
+        entry.permanent = true;
+    }
+    if (host.booted) {
+        create_menu_states(host);
+    }
+    return host.booted;
+}
+
+Result<std::unique_ptr<HostContext>> boot(const LaunchOptions& options, const fs::path& assets) {
+    HostStartOptions start;
+    start.assets = assets;
+    start.user_dir = options.data_dir;
+    start.game_args = options.game_args;
+    start.sound = options.sound;
+    start.console_echo = options.console_echo;
+    start.windowed = options.windowed;
+    // The sound output comes with the windowed game; the roles built so far
+    // run without it.
+    KR_TRY(created, host_create(start, nullptr));
+    std::unique_ptr<HostContext> host = std::move(created).value();
+    host->session.fixed_port = options.port;
+    if (options.net_stats) {
+        host->session.stats_interval = std::chrono::seconds(5);
+    }
+    if (!host_boot(*host)) {
+        return err(std::string(kBootFailed));
+    }
+    if (options.master_servers) {
+        shell::set_setting_value(host->vars, "net.master_server",
+                                 shell::TextForm{*options.master_servers});
+    }
+    if (options.port_mapping) {
+        shell::set_setting_value(host->vars, "net.port_mapping", shell::TextForm{"1"});
+    }
+    return std::move(host);
+}
+
+Status run_engine_thread(LaunchOptions options) {
+    if (platform::process_env("KR_PRINT_ENGINE_THREAD")) {
+        write_line(stderr,
+                   "engine thread: " + platform::current_thread_name().value_or("?") + "\n");
+    }
+    if (options.master) {
+        return run_master(options);
+    }
+    // Only the import writes game data so far: the directory is chosen (and
+    // made) for it alone.
+    if (options.import_dir) {
+        return run_import(options,
+                          import::choose_game_data_dir(options.assets, options.assets_given));
+    }
+    if (options.dedicated) {
+        return run_dedicated(options);
+    }
+    return err(std::string(kWindowNotBuilt));
+}
+
+bool HostServerSteps::stop_requested() {
+    (void)run_console_lines(console_, host_);
+    poll_quit_signal(host_);
+    return host_.quit_requested;
+}
+
+void HostServerSteps::tick() {
+    host_tick(host_, hooks_, parts_);
+}
+
+void HostServerSteps::sleep_until(std::int64_t deadline_us) {
+    clock_.sleep_until(deadline_us);
+}
+
+}  // namespace kr::engine

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/console_input.h"
+#include "engine/dedicated_loop.h"
+#include "engine/host.h"
+#include "engine/launch_options.h"
+#include "gameplay/host_hooks.h"
+#include "platform/clock.h"
+#include "platform/result.h"
+
+// The body of the thread "engine": it chooses the role the command line
+// asks for and runs it. The master server runs until the quit signal; the
+// import reports that it is not part of this build; the dedicated server
+// boots the host and runs the fixed-step loop until it is told to quit,
+// then saves; the windowed game is not built yet.
+namespace kr::engine {
+
+// The stack the engine thread is started with: 32 MiB.
+inline constexpr std::size_t kEngineThreadStack = 32u * 1024u * 1024u;
+
+inline constexpr std::string_view kBootFailed = "the boot sequence failed (see the console log)";
+inline constexpr std::string_view kNoNetworkServer =
+    "dedicated server: no network server (missing or bad -mission?)";
+inline constexpr std::string_view kWindowNotBuilt =
+    "the windowed game is not built yet; start a dedicated server with --dedicated";
+
+// "{assets}: no game data. Start the game normally to import it from your
+// Varnath installation, or run `korvel --import DIR` (docs/import.md)".
+std::string no_game_data_text(const std::filesystem::path& assets);
+
+// The role's run; an error text is the fatal-error report's.
+Status run_engine_thread(LaunchOptions options);
+
+// Prepares a created host: writes "Data directory: {}" with the user data
+// directory, runs the boot script with the host's game arguments, keeps the
+// definitions loaded so far as base records and, when the script succeeded,
+// builds the menu states. The result is the booted flag; false when the
+// script failed (the details are in the console log).
+bool host_boot(HostContext& host);
+
+// Creates the host over `assets` with the command line's settings and runs
+// its boot: the game server's port (--port), the statistics period
+// (--net-stats), then after the boot script the masters and the port
+// mapping, so that the command line wins over settings.ron.
+Result<std::unique_ptr<HostContext>> boot(const LaunchOptions& options,
+                                          const std::filesystem::path& assets);
+
+// The dedicated loop's steps over a booted host and the console's channel.
+class HostServerSteps final : public ServerSteps {
+public:
+    HostServerSteps(HostContext& host, gameplay::HostHooks& hooks, HostStepParts& parts,
+                    ConsoleInput& console, const platform::Clock& clock)
+        : host_(host), hooks_(hooks), parts_(parts), console_(console), clock_(clock) {}
+
+    bool stop_requested() override;
+    void tick() override;
+    void sleep_until(std::int64_t deadline_us) override;
+
+private:
+    HostContext& host_;
+    gameplay::HostHooks& hooks_;
+    HostStepParts& parts_;
+    ConsoleInput& console_;
+    const platform::Clock& clock_;
+};
+
+}  // namespace kr::engine

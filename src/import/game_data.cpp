@@ -1,0 +1,47 @@
+#include "import/game_data.h"
+
+#include <system_error>
+#include <utility>
+
+#include "assets/layout.h"
+
+namespace kr::import {
+
+namespace fs = std::filesystem;
+
+fs::path choose_game_data_dir(const fs::path& assets, bool assets_given) {
+    // "dir/" ends in an empty component: the name that counts is the one
+    // before it.
+    const fs::path last =
+        assets.has_filename() ? assets.filename() : assets.parent_path().filename();
+    if (assets_given || last == "gamedata") {
+        return assets;
+    }
+    const fs::path dir = assets::gamedata_directory();
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    return dir;
+}
+
+bool has_game_data(const fs::path& assets) {
+    return assets::is_asset_root(assets);
+}
+
+ImportJob new_import_job(std::uint8_t mode, const fs::path& game_data_dir,
+                         std::optional<fs::path> install_folder,
+                         const std::optional<fs::path>& crash_dir) {
+    ImportJob job;
+    job.mode = mode;
+    job.game_data_dir = game_data_dir;
+    job.install_folder = std::move(install_folder);
+    job.log_dir = (crash_dir ? *crash_dir : assets::user_data_directory()) / "logs";
+    return job;
+}
+
+Result<ImportReport> run_cli_import(ImportJob& job, const std::string& folder) {
+    (void)job;
+    (void)folder;
+    return err(std::string(kImportNotBuilt));
+}
+
+}  // namespace kr::import

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace kr::platform {
+
+// Makes sure the process can write to a console where one is needed; true
+// when standard output and error reach one. On Linux and macOS a process
+// always has its standard streams (a terminal, a pipe or a file), so this is
+// true there whatever `server_mode` asks. (Windows' attaching to the parent's
+// console or opening one is not part of this build.)
+bool attach_console(bool server_mode);
+
+// A write to a pipe whose reader has gone then fails with an error the
+// writer handles, instead of the signal ending the process.
+void ignore_broken_pipe_signal();
+
+}  // namespace kr::platform

@@ -1,0 +1,228 @@
+// The built `korvel` as a user starts it: the command line's answers, and a
+// dedicated server over the development asset set that a client of our own
+// joins over loopback, whose bots fight for a minute, and which saves its
+// files and exits 0 when told to stop by SIGTERM or by `quit` on its
+// console.
+
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/client_connect.h"
+#include "engine/client_inputs.h"
+#include "engine/host.h"
+#include "engine/host_session.h"
+#include "engine/session.h"
+#include "gameplay/messages.h"
+#include "net/transport.h"
+#include "platform/file_read.h"
+#include "shell/banlist.h"
+#include "shell/settings_record.h"
+#include "support/dev_asset_host.h"
+#include "support/korvel_process.h"
+
+namespace kr::engine {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::string read_text(const fs::path& path) {
+    auto text = platform::read_whole_file(path);
+    return text.ok() ? std::move(text).value() : std::string();
+}
+
+// A loopback port nothing is bound to right now.
+std::uint16_t free_udp_port() {
+    auto socket = net::bind_udp_socket_at(net::SocketAddress::loopback_v4(0));
+    return socket.ok() ? (*socket)->local_address().port : 0;
+}
+
+// The client is the fixture's host: a second machine over the same asset
+// set as the server process.
+class KorvelProcess : public test::DevAssetHost {
+protected:
+    KorvelProcess() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        run_ = *root_ / info->name();
+        fs::remove_all(run_);
+        fs::create_directories(run_ / "user");
+    }
+    ~KorvelProcess() override {
+        std::error_code ec;
+        fs::remove_all(run_, ec);
+    }
+
+    test::KorvelProcess::Start start(std::vector<std::string> args) const {
+        test::KorvelProcess::Start s;
+        s.args = std::move(args);
+        s.env = {"XDG_DATA_HOME=" + (run_ / "xdg").string()};
+        s.out = run_ / "out.txt";
+        s.err = run_ / "err.txt";
+        return s;
+    }
+
+    // A dedicated server on kr1_5 at a free port, with the user folder of
+    // the run; the empty master list keeps it off the real masters.
+    test::KorvelProcess::Start server(std::uint16_t port) const {
+        return start({"--dedicated", "--mission", "kr1_5", "--port", std::to_string(port), "--data",
+                      (run_ / "user").string(), "--assets", host.asset_dir.string(),
+                      "--master-server", ""});
+    }
+
+    // Waits, at most `limit`, for the text on the process's standard output.
+    bool wait_for_output(test::KorvelProcess& process, const std::string& text,
+                         std::chrono::milliseconds limit) {
+        const auto until = Clock::now() + limit;
+        while (Clock::now() < until) {
+            if (read_text(run_ / "out.txt").find(text) != std::string::npos) {
+                return true;
+            }
+            if (process.wait_exit(0ms)) {
+                return false;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+    // settings.ron and banlist.ron of the user folder read back as records.
+    void expect_saved_files() {
+        const std::string settings = read_text(run_ / "user" / "settings.ron");
+        ASSERT_FALSE(settings.empty());
+        auto record = shell::load_settings_file(settings);
+        EXPECT_TRUE(record.ok()) << record.error();
+        const std::string bans = read_text(run_ / "user" / "banlist.ron");
+        ASSERT_FALSE(bans.empty());
+        auto list = shell::read_banlist_file(bans);
+        EXPECT_TRUE(list.ok()) << list.error();
+    }
+
+    std::size_t kill_messages() const {
+        std::size_t n = 0;
+        for (const gameplay::GameMessage& m : sink.messages) {
+            if (const auto* s = std::get_if<gameplay::ServerMessage>(&m)) {
+                n += std::holds_alternative<gameplay::MsgClientKilled>(s->kind) ? 1 : 0;
+            }
+        }
+        return n;
+    }
+
+    fs::path run_;
+};
+
+TEST_F(KorvelProcess, HelpPrintsTheUsageAndUnknownOptionsFail) {
+    {
+        test::KorvelProcess help(start({"--help"}));
+        ASSERT_TRUE(help.started());
+        EXPECT_EQ(help.wait_exit(20s), std::optional<int>(0));
+        EXPECT_EQ(read_text(run_ / "err.txt"),
+                  "usage: korvel [--assets DIR] [--import VARNATH_DIR] [--data DIR] [--windowed] "
+                  "[--no-sound] [--quiet] [--mission MISSION] [--debug] [--dedicated [--port N]] "
+                  "[--connect HOST[:PORT]] [--net-stats] [--master-server HOST[:PORT][,...]] "
+                  "[--port-mapping] [--master [--port N]] [game args] [-- game args]\n"
+                  "(developer options need the `dev` feature)\n");
+    }
+    {
+        test::KorvelProcess unknown(start({"--fullscreen"}));
+        EXPECT_EQ(unknown.wait_exit(20s), std::optional<int>(2));
+        EXPECT_TRUE(
+            read_text(run_ / "err.txt").starts_with("unknown option --fullscreen\nusage: "));
+    }
+    {
+        // The engine thread names itself when asked to, even by an empty value.
+        test::KorvelProcess::Start s =
+            start({"--data", (run_ / "user").string(), "--assets", host.asset_dir.string()});
+        s.env.push_back("KR_PRINT_ENGINE_THREAD=");
+        test::KorvelProcess windowed(s);
+        EXPECT_EQ(windowed.wait_exit(20s), std::optional<int>(1));
+        EXPECT_EQ(read_text(run_ / "err.txt"),
+                  "engine thread: engine\n"
+                  "error: the windowed game is not built yet; start a dedicated server with "
+                  "--dedicated\n");
+    }
+}
+
+TEST_F(KorvelProcess, ADedicatedServerWithoutAMissionHasNoNetworkServer) {
+    test::KorvelProcess process(start(
+        {"--dedicated", "--data", (run_ / "user").string(), "--assets", host.asset_dir.string()}));
+    EXPECT_EQ(process.wait_exit(30s), std::optional<int>(1));
+    EXPECT_NE(read_text(run_ / "err.txt")
+                  .find("error: dedicated server: no network server (missing or bad -mission?)\n"),
+              std::string::npos)
+        << read_text(run_ / "err.txt");
+    // Nothing is saved by a server that never ran.
+    EXPECT_FALSE(fs::exists(run_ / "user" / "settings.ron"));
+}
+
+TEST_F(KorvelProcess, BotsFightForAMinuteWithAJoinedClientThenSigtermSavesAndExits) {
+    const std::uint16_t port = free_udp_port();
+    ASSERT_NE(port, 0);
+    test::KorvelProcess process(server(port));
+    ASSERT_TRUE(process.started());
+    ASSERT_TRUE(wait_for_output(process, "dedicated server listening on ", 30s))
+        << read_text(run_ / "err.txt");
+    EXPECT_NE(read_text(run_ / "out.txt").find("console: type `help` for commands\n"),
+              std::string::npos);
+
+    HostParts parts(hooks);
+    (void)join_remote_server(host, "127.0.0.1:" + std::to_string(port), "");
+    game::TankInput forward;
+    forward.throttle = 1.0f;
+    const auto received = [&] {
+        return host.client_replication ? host.client_replication->snapshots_received : 0;
+    };
+    // The client's own 32 ms steps, by the real clock, for a minute.
+    const auto started = Clock::now();
+    auto next = started;
+    std::optional<std::pair<Clock::time_point, std::uint64_t>> first;
+    std::pair<Clock::time_point, std::uint64_t> last;
+    while (Clock::now() - started < 60s) {
+        pace_client_input(host, forward);
+        host_tick(host, hooks, parts);
+        const std::uint64_t count = received();
+        if (count > 0 && !first) {
+            first = {Clock::now(), count};
+        }
+        last = {Clock::now(), count};
+        next += 32ms;
+        std::this_thread::sleep_until(next);
+    }
+    ASSERT_TRUE(first.has_value()) << "no snapshot arrived";
+    const double seconds = std::chrono::duration<double>(last.first - first->first).count();
+    const double rate = static_cast<double>(last.second - first->second) / seconds;
+    EXPECT_NEAR(rate, 31.0, 1.0) << "over " << seconds << " s";
+    EXPECT_GT(kill_messages(), 0u);
+
+    process.signal(SIGTERM);
+    EXPECT_EQ(process.wait_exit(30s), std::optional<int>(0)) << read_text(run_ / "err.txt");
+    expect_saved_files();
+    const std::string out = read_text(run_ / "out.txt");
+    EXPECT_NE(out.find("Signal: quit"), std::string::npos);
+    EXPECT_NE(out.find("Saving settings"), std::string::npos);
+}
+
+TEST_F(KorvelProcess, QuitOnTheConsoleSavesAndExits) {
+    const std::uint16_t port = free_udp_port();
+    ASSERT_NE(port, 0);
+    test::KorvelProcess::Start s = server(port);
+    s.stdin_pipe = true;
+    test::KorvelProcess process(s);
+    ASSERT_TRUE(wait_for_output(process, "dedicated server listening on ", 30s))
+        << read_text(run_ / "err.txt");
+    ASSERT_TRUE(process.write_stdin("quit\n"));
+    EXPECT_EQ(process.wait_exit(30s), std::optional<int>(0)) << read_text(run_ / "err.txt");
+    expect_saved_files();
+    EXPECT_NE(read_text(run_ / "out.txt").find("shutting down"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kr::engine

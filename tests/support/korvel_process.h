@@ -1,0 +1,114 @@
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+// The built `korvel` started as a user starts it: its arguments, its own
+// environment variables, standard output and error into files, and
+// standard input from /dev/null or a pipe the test writes to. Needs
+// KR_KORVEL_EXE from the test program's build.
+namespace kr::test {
+
+class KorvelProcess {
+public:
+    struct Start {
+        std::vector<std::string> args;
+        // NAME=VALUE entries added to the test's own environment.
+        std::vector<std::string> env;
+        std::filesystem::path out;
+        std::filesystem::path err;
+        bool stdin_pipe = false;
+    };
+
+    explicit KorvelProcess(const Start& start) {
+        int pipe_fds[2] = {-1, -1};
+        if (start.stdin_pipe && ::pipe(pipe_fds) != 0) {
+            return;
+        }
+        std::fflush(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int in = start.stdin_pipe ? pipe_fds[0] : ::open("/dev/null", O_RDONLY);
+            const int out = ::open(start.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int err = ::open(start.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(in, 0);
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            if (start.stdin_pipe) {
+                ::close(pipe_fds[1]);
+            }
+            for (const std::string& entry : start.env) {
+                ::putenv(const_cast<char*>(entry.c_str()));
+            }
+            std::vector<std::string> args = start.args;
+            args.insert(args.begin(), KR_KORVEL_EXE);
+            std::vector<char*> argv;
+            for (std::string& a : args) {
+                argv.push_back(a.data());
+            }
+            argv.push_back(nullptr);
+            ::execv(KR_KORVEL_EXE, argv.data());
+            ::_exit(127);
+        }
+        if (start.stdin_pipe) {
+            ::close(pipe_fds[0]);
+            stdin_ = pipe_fds[1];
+        }
+    }
+    ~KorvelProcess() {
+        if (stdin_ >= 0) {
+            ::close(stdin_);
+        }
+        if (pid_ > 0 && !exit_code_) {
+            ::kill(pid_, SIGKILL);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+    KorvelProcess(const KorvelProcess&) = delete;
+    KorvelProcess& operator=(const KorvelProcess&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    void signal(int number) const { ::kill(pid_, number); }
+    bool write_stdin(const std::string& text) const {
+        return stdin_ >= 0 &&
+               ::write(stdin_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
+
+    // The exit code once the process has ended within `limit` (-1 for an end
+    // by a signal); none while it still runs.
+    std::optional<int> wait_exit(std::chrono::milliseconds limit) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (!exit_code_) {
+            int status = 0;
+            const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+            if (done == pid_) {
+                exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            } else if (std::chrono::steady_clock::now() >= until) {
+                break;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        return exit_code_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int stdin_ = -1;
+    std::optional<int> exit_code_;
+};
+
+}  // namespace kr::test
