@@ -95,6 +95,8 @@ struct AudioBackend {
     // description, of that name in any ASCII case.
     virtual std::optional<std::string> find_profile(std::string_view sound) = 0;
     virtual std::optional<std::string> find_music_track(std::string_view track) = 0;
+    // The text of the sound description of that name (ASCII case ignored).
+    virtual std::optional<std::string> find_description(std::string_view name) = 0;
 };
 
 }  // namespace kr::audio

@@ -449,7 +449,7 @@ void create_announced_tanks(HostContext& host, ClientReplication& r, Game& game)
     for (const std::uint32_t id : due) {
         const TankAnnouncement announced = r.announced_tanks.at(id);
         const std::optional<gameplay::ObjectId> object =
-            add_tank_by_def(game, host.tank_kinds, announced.def_name, "", false, kTankStart,
+            add_tank_by_def(game, announced.def_name, "", false, kTankStart,
                             game::kIdentityRotation, 0);
         if (!object) {
             console_log(host.console, 1, "net: no tank def " + announced.def_name);

@@ -288,6 +288,7 @@ bool connect_to_server(HostContext& host, ClientId session_id, std::string_view 
     join->session_id = session_id;
     join->address_text = std::string(address_text);
     join->password = std::string(password);
+    host.password_sent = !password.empty();
     join->connect_texts = std::move(connect_texts);
     host.pending_join = join;
 

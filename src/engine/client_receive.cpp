@@ -14,6 +14,7 @@
 #include "engine/host_user_files.h"
 #include "engine/legacy_gui.h"
 #include "engine/lending.h"
+#include "engine/loading_phases.h"
 #include "game/fmt.h"
 #include "game/scrambler.h"
 #include "gameplay/action_maps.h"
@@ -84,9 +85,8 @@ bool first_argument_tagged(const gameplay::ServerMessage& message) {
     return true;
 }
 
-// The loading screens answer the mission-load phases; they are the menus'
-// part and get the message as a local game's receiver does.
-void hand_to_loading_screens(HostContext& host, const gameplay::GameMessage& message) {
+// The menus see every message as a local game's receiver does.
+void hand_to_menus(HostContext& host, const gameplay::GameMessage& message) {
     if (host.client_side) {
         host.client_side->local_message(message);
     }
@@ -264,13 +264,7 @@ void apply_game_end(HostContext& host, std::string_view statistics) {
     gameplay::refresh_player_list(host.client_play);
     // The end-of-game screen becomes the content under the dialogs (the
     // cursor follows with the dialog layer's next update).
-    if (host.video_initialised) {
-        if (host.legacy_dialogs.empty()) {
-            host.legacy_dialogs.push_back({LegacyGui::EndGameGui, 0});
-        } else {
-            host.legacy_dialogs.front() = {LegacyGui::EndGameGui, 0};
-        }
-    }
+    set_dialog_content(host, LegacyGui::EndGameGui);
 }
 
 void client_receive_message(HostContext& host, const gameplay::GameMessage& message) {
@@ -304,7 +298,13 @@ void client_receive_message(HostContext& host, const gameplay::GameMessage& mess
                 apply_sync_clock(host, arg(args, 0), arg(args, 1));
             } else if constexpr (std::is_same_v<M, gameplay::MissionEnd>) {
                 audio_of(host).stop_all();
-                host.lighting_in_progress = false;
+                host.lighting_pending = false;
+            } else if constexpr (std::is_same_v<M, gameplay::MissionStartPhase1>) {
+                loading_phase_1(host, m.mission_counter, m.mission_name, m.music);
+            } else if constexpr (std::is_same_v<M, gameplay::MissionStartPhase2>) {
+                loading_phase_2(host, m.mission_counter);
+            } else if constexpr (std::is_same_v<M, gameplay::MissionStartPhase3>) {
+                loading_phase_3(host, m.mission_counter, m.mission_name);
             } else if constexpr (std::is_same_v<M, gameplay::GameStart>) {
                 // Seam: the score board's sort, in a network game only.
             } else if constexpr (std::is_same_v<M, gameplay::GameEnd>) {
@@ -319,9 +319,7 @@ void client_receive_message(HostContext& host, const gameplay::GameMessage& mess
             }
         },
         message);
-    // The mission-load phases are answered by the loading screens, which are
-    // the menus' part: they see every message.
-    hand_to_loading_screens(host, message);
+    hand_to_menus(host, message);
 }
 
 }  // namespace kr::engine

@@ -240,44 +240,6 @@ std::optional<gameplay::ObjectId> spawn_mission_object(Game& game,
     return id;
 }
 
-void set_object_def(Game& game, gameplay::ObjectId id, std::string_view def_name) {
-    gameplay::ObjectEntry* entry = gameplay::object_entry(game.registry, id);
-    if (entry == nullptr || entry->kind != gameplay::kMapObjectLink) {
-        return;
-    }
-    game::MapObject* object = game::find_map_object(game.world, entry->handle);
-    const assets::FieldRecord* stored = game::find_field_record(game.fields, def_name);
-    if (object == nullptr || stored == nullptr) {
-        return;
-    }
-    if (std::holds_alternative<game::PowerUp>(object->kind)) {
-        const std::optional<game::RecordView> definition =
-            game::record_field_map(game.fields, stored->name);
-        if (!definition) {
-            return;
-        }
-        object->kind = game::PowerUp{
-            std::make_shared<const game::PowerUpParams>(game::power_up_params(*definition))};
-    } else if (std::holds_alternative<game::Boost>(object->kind)) {
-        std::optional<game::BoostParams> params = game::boost_params(game.fields, stored->name);
-        if (!params) {
-            return;
-        }
-        // The pad keeps where it is in its cycle.
-        auto& pad = std::get<game::Boost>(object->kind);
-        pad.params = std::make_shared<const game::BoostParams>(std::move(*params));
-    } else {
-        std::optional<game::VolcanoParams> params = game::volcano_params(game.fields, stored->name);
-        if (!params) {
-            return;
-        }
-        size_volcano_rock(game, *params);
-        auto& volcano = std::get<game::Volcano>(object->kind);
-        volcano.params = std::make_shared<const game::VolcanoParams>(std::move(*params));
-    }
-    entry->def_name = stored->name;
-}
-
 Result<Game> load_mission_into_world(std::string_view asset_root, std::string_view mission_dir,
                                      const LoadedMission& mission, game::FieldsStore fields,
                                      std::uint32_t first_object_id) {

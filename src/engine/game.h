@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -62,6 +63,43 @@ struct TurretPose {
     float pitch = 0.0f;
 };
 
+// What a tank's shape tells of its treads: the length of one wrap of the
+// tread texture and how far each tread sits to the side of the tank's
+// centre.
+struct TreadGeometry {
+    float wrap_length = 0.0f;
+    float left_offset = 0.0f;
+    float right_offset = 0.0f;
+};
+
+// One tank's tread animation: the texture scroll of each tread, kept within
+// about 0..wrap_length, and how far each tread moved forward in the last
+// step (0 while the tank is dead).
+struct TreadState {
+    TreadGeometry geometry;
+    float offset_left = 0.0f;
+    float offset_right = 0.0f;
+    float speed_left = 0.0f;
+    float speed_right = 0.0f;
+};
+
+// The local player's turret look: `look` is applied by the step, in units of
+// pi per step, `look_input` is this frame's movement that no step has applied
+// yet, in units of pi.
+struct LocalView {
+    bool active = false;
+    game::EntityId tank = 0;
+    std::array<float, 2> look{};
+    std::array<float, 2> look_input{};
+};
+
+// The shared parameters of one tank definition and whether its shape
+// loaded: a tank is only made of a definition whose shape is there.
+struct CachedTankParams {
+    game::SharedTankParams params;
+    bool has_shape = false;
+};
+
 // The local tank's damage and ammunition as the last step left them: each
 // warning fires once as its value crosses the threshold.
 struct WarningSample {
@@ -85,6 +123,9 @@ struct Game {
     // Lower-cased name (ASCII A-Z only) to the shared parameters, or none
     // for a name that is not a projectile definition.
     std::unordered_map<std::string, game::SharedProjectileParams> projectile_params_cache;
+    // Lower-cased (ASCII A-Z only) tank definition name to its parameters,
+    // which every tank of that definition shares.
+    std::map<std::string, CachedTankParams> tank_params_cache;
     std::map<std::uint32_t, ObjectTexts> transform_texts;
     std::map<std::uint32_t, ChaseCameraState> chase_camera_states;
 
@@ -95,6 +136,10 @@ struct Game {
     std::map<game::EntityId, TankPose> step_start_transforms;
     std::map<game::EntityId, TurretPose> step_start_turrets;
     std::map<game::EntityId, game::Vec3> step_start_flags;
+    // Tank world handle to its tread animation, made on the first step the
+    // tank has a pose at the step's start.
+    std::map<game::EntityId, TreadState> tread_states;
+    LocalView local_view;
     // World event kind name ("Fired", "Killed", ...) to how many the game saw.
     std::map<std::string, std::uint64_t> event_counts;
     WarningSample warning_sample;
@@ -125,11 +170,5 @@ std::optional<float> dts_projectile_half_size(const Game& game,
 // needs.
 std::optional<gameplay::ObjectId> spawn_mission_object(Game& game,
                                                        const assets::FieldRecord& record);
-
-// Gives a map object the definition of that name: the parameters of its kind
-// built afresh from the record and the registry's definition name. Its shape
-// and placement stay. Nothing for an id that is no map object, or a name
-// without a record of the object's kind; a tank or flag keeps its own.
-void set_object_def(Game& game, gameplay::ObjectId id, std::string_view def_name);
 
 }  // namespace kr::engine

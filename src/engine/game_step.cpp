@@ -36,6 +36,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using game::operator+;
+using game::operator-;
+using game::operator*;
+
 constexpr std::string_view kHealthWarning = "You need a health power-up!";
 constexpr std::string_view kAmmoWarning = "You need ammo!";
 
@@ -117,10 +121,8 @@ GameRole decide_role(const HostContext& host) {
     return GameRole::Hosted;
 }
 
-// The tank kinds were made from the game's own definitions and go with it.
 void drop_game(HostContext& host) {
     host.game.reset();
-    host.tank_kinds = TankKinds{};
     forget_game_sounds(host);
 }
 
@@ -139,6 +141,7 @@ bool tank_live(const game::World& world, game::EntityId id) {
 void prune_tank_and_projectile_tables(HostContext& host, Game& game) {
     const game::World& world = game.world;
     keep_only(game.chase_camera_states, [&](game::EntityId id) { return tank_live(world, id); });
+    keep_only(game.tread_states, [&](game::EntityId id) { return tank_live(world, id); });
     keep_only(host.event_sounds.last_shot_times,
               [&](game::EntityId id) { return tank_live(world, id); });
     keep_only(host.event_sounds.collision_sound_times,
@@ -171,6 +174,25 @@ void record_step_start(Game& game, std::set<game::EntityId>& dead) {
     }
 }
 
+void animate_treads(Game& game, const std::set<game::EntityId>& dead_at_start) {
+    for (const game::Tank& tank : game.world.tanks) {
+        const auto start = game.step_start_transforms.find(tank.id);
+        if (start == game.step_start_transforms.end()) {
+            continue;
+        }
+        auto tread = game.tread_states.find(tank.id);
+        if (tread == game.tread_states.end()) {
+            const std::optional<TreadGeometry> geometry = tank_tread_geometry(game, tank);
+            if (!geometry) {
+                continue;
+            }
+            tread = game.tread_states.emplace(tank.id, TreadState{*geometry}).first;
+        }
+        advance_treads(tread->second, dead_at_start.contains(tank.id), start->second,
+                       TankPose{tank.position, tank.rotation});
+    }
+}
+
 // Runs a rules entry on loan; skipped while no game is in the host, since
 // every rule call acts on the game through the host.
 template <typename Call>
@@ -188,8 +210,8 @@ const char* event_count_name(const game::WorldEvent& event) {
 }
 
 fs::path current_mission_dir(const HostContext& host) {
-    std::string mission;
-    if (host.server_state) {
+    std::string mission = host.mission_path;
+    if (host.server_state && !host.server_state->mission_name.empty()) {
         mission = host.server_state->mission_name;
     }
     std::string dir = assets::path_to_text(assets::text_to_path(mission).parent_path());
@@ -241,9 +263,6 @@ void tick_mission_step(HostContext& host) {
     }
     Game game = std::move(built).value();
     game.generation = mission.generation;
-    // The new game's tanks are made from its own definitions, which the
-    // mission or the rules' scales may have changed.
-    host.tank_kinds = TankKinds{};
 
     for (const auto& [number, record] : mission.objects) {
         if (equals_ignore_ascii_case(record.class_name, "flag")) {
@@ -292,8 +311,8 @@ void instantiate_pending_objects(HostContext& host, Game& game) {
         const game::TextPose pose = game::rotation_from_text(text);
         const game::RotationMatrix rotation =
             pose.has_rotation ? pose.rotation : game::kIdentityRotation;
-        const std::optional<gameplay::ObjectId> id = add_tank_by_def(
-            game, host.tank_kinds, object.definition, "", true, pose.position, rotation, object.id);
+        const std::optional<gameplay::ObjectId> id =
+            add_tank_by_def(game, object.definition, "", true, pose.position, rotation, object.id);
         if (!id) {
             continue;
         }
@@ -302,11 +321,7 @@ void instantiate_pending_objects(HostContext& host, Game& game) {
             entry->player = object.owner_id;
         }
         if (!object.ai_definition.empty()) {
-            std::string ai = object.ai_definition;
-            if (const assets::FieldRecord* record = game::find_field_record(game.fields, ai)) {
-                ai = record->name;
-            }
-            set_tank_ai(game, *id, ai);
+            set_tank_ai(game, *id, canonical_def_name(game.fields, object.ai_definition));
         }
         const std::optional<std::uint32_t> handle =
             gameplay::object_tank_handle(game.registry, *id);
@@ -389,23 +404,66 @@ std::vector<gameplay::HealthSpot> collect_powerup_spots(const Game& game,
     return spots;
 }
 
-void apply_health_floor(HostContext& host, gameplay::HostHooks& hooks,
+void apply_health_floor(const shell::Vars& settings, bool solo, Game& game,
                         std::span<const game::EntityId> switched) {
-    if (!host.game || host.game->role == GameRole::Remote || solo_level(host)) {
+    if (solo || game.role == GameRole::Remote) {
         return;
     }
     const std::uint32_t minimum = gameplay::parse_min_health_packs(
-        shell::get_setting_string(host.vars, "server.min_health_packs"));
+        shell::get_setting_string(settings, "server.min_health_packs"));
     if (minimum == 0) {
         return;
     }
     const std::vector<gameplay::HealthSpotChange> changes =
-        gameplay::enforce_health_floor(minimum, collect_powerup_spots(*host.game, switched));
+        gameplay::enforce_health_floor(minimum, collect_powerup_spots(game, switched));
     for (const gameplay::HealthSpotChange& change : changes) {
-        if (const gameplay::DefIndex index = hooks.game_data().power_ups.find(change.definition)) {
-            hooks.set_object_def_b(change.object, *index);
-        }
+        set_object_def(game, change.object, change.definition);
     }
+}
+
+std::pair<float, float> tread_travel(const TreadState& tread, const TankPose& start,
+                                     const TankPose& now) {
+    const game::Vec3& forward = now.rotation[1];
+    const auto along = [&](float side) {
+        const game::Vec3 before = start.position + start.rotation[0] * side;
+        const game::Vec3 after = now.position + now.rotation[0] * side;
+        return game::dot(before - after, forward);
+    };
+    return {along(tread.geometry.left_offset), along(tread.geometry.right_offset)};
+}
+
+TreadScroll scroll_tread(float offset, float travel, float wrap_length) {
+    float next = offset + travel;
+    const float speed = offset - next;
+    if (next < 0.0f && offset < 0.0f) {
+        next += wrap_length;
+    } else if (next > wrap_length && offset > wrap_length) {
+        next -= wrap_length;
+    }
+    return {next, speed};
+}
+
+void advance_treads(TreadState& tread, bool dead_at_start, const TankPose& start,
+                    const TankPose& now) {
+    if (dead_at_start) {
+        tread.speed_left = 0.0f;
+        tread.speed_right = 0.0f;
+        return;
+    }
+    const auto [left, right] = tread_travel(tread, start, now);
+    const TreadScroll l = scroll_tread(tread.offset_left, left, tread.geometry.wrap_length);
+    const TreadScroll r = scroll_tread(tread.offset_right, right, tread.geometry.wrap_length);
+    tread.offset_left = l.offset;
+    tread.speed_left = l.speed;
+    tread.offset_right = r.offset;
+    tread.speed_right = r.speed;
+}
+
+// The treads are measured on the shape the renderer shares for the tank's
+// shape path (below the game's asset and mission folders); this build has no
+// renderer, so no tank has tread geometry yet.
+std::optional<TreadGeometry> tank_tread_geometry(const Game&, const game::Tank&) {
+    return std::nullopt;
 }
 
 std::vector<gameplay::HostEvent> collect_damage_records(std::span<const game::WorldEvent> events,
@@ -568,12 +626,7 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
 
     if (!remote) {
         const std::vector<game::EntityId> switched = collect_switched_powerups(events);
-        // The spots change kind through the rules' own operation, which acts
-        // on the game in the host.
-        host.game = std::move(game);
-        apply_health_floor(host, hooks, switched);
-        game = std::move(*host.game);
-        host.game.reset();
+        apply_health_floor(host.vars, solo_level(host), game, switched);
         // The local player shares this world; only a network client needs
         // the step told as object events.
         const bool network_client =
@@ -586,9 +639,9 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
 
     prune_tank_and_projectile_tables(host, game);
 
-    // Treads are animated from the renderer's tread geometry, which this
-    // build does not have.
-    (void)dead_at_start;
+    if (!dedicated) {
+        animate_treads(game, dead_at_start);
+    }
 
     std::vector<gameplay::ObjectEvent> rule_events;
     if (!remote) {

@@ -7,6 +7,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/game.h"
@@ -19,6 +20,7 @@
 #include "gameplay/kill_stats.h"
 #include "gameplay/object_events.h"
 #include "gameplay/object_registry.h"
+#include "shell/vars.h"
 
 // The engine's half of a host tick: keeping the running game in step with the
 // host's loaded mission, feeding the players' inputs to their tanks, stepping
@@ -27,7 +29,8 @@
 namespace kr::engine {
 
 // The folder of the mission being played, below the asset directory: the
-// folder of the server's mission path, else "missions".
+// folder of the hosted server's mission path, else of the mission a joined
+// server named, else "missions".
 std::filesystem::path current_mission_dir(const HostContext& host);
 
 // Builds a new game when the loaded mission is newer than the running one (or
@@ -70,9 +73,9 @@ std::vector<gameplay::HealthSpot> collect_powerup_spots(const Game& game,
                                                         std::span<const game::EntityId> switched);
 
 // Keeps the setting server.min_health_packs of health packs among those
-// spots of the host's game, changing spots through the rules' hooks; nothing
-// in a solo level or on a client's copy of the world.
-void apply_health_floor(HostContext& host, gameplay::HostHooks& hooks,
+// spots of the game, giving spots their new definitions; nothing in a solo
+// level or on a client's copy of the world.
+void apply_health_floor(const shell::Vars& settings, bool solo_level, Game& game,
                         std::span<const game::EntityId> switched);
 
 // The step's kills and tank-on-tank damage as the rules' statistics take
@@ -99,6 +102,32 @@ struct Warning {
     bool operator==(const Warning&) const = default;
 };
 std::vector<Warning> sample_local_warnings(Game& game, const game::Tank& tank, bool solo_level);
+
+// How far each tread moved between the step-start pose and the pose now,
+// (left, right): the point of each tread (the tank's position moved sideways
+// by the tread's offset along its right axis) under both poses, the start
+// less the now, along the tank's forward axis now. Driving forward gives a
+// negative travel.
+std::pair<float, float> tread_travel(const TreadState& tread, const TankPose& start,
+                                     const TankPose& now);
+
+// One tread's texture scroll after it travelled: the offset plus the travel,
+// brought back by one wrap length only once both the old and the new offset
+// lie beyond the same end of 0..wrap_length, and the forward distance moved.
+struct TreadScroll {
+    float offset = 0.0f;
+    float speed = 0.0f;
+};
+TreadScroll scroll_tread(float offset, float travel, float wrap_length);
+
+// A tank's treads after one step: still, with their offsets kept, when the
+// tank was dead at the step's start; else scrolled by their travel.
+void advance_treads(TreadState& tread, bool dead_at_start, const TankPose& start,
+                    const TankPose& now);
+
+// The tread geometry of the tank's shape as the scene draws it; none while
+// the tank has no shape to draw, and the tank gets no tread state then.
+std::optional<TreadGeometry> tank_tread_geometry(const Game& game, const game::Tank& tank);
 
 // The rules' part of the step's events, each call with the server state on
 // loan: destroyed tanks, entered power-ups and lost balls in event order,

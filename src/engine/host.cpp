@@ -250,8 +250,8 @@ void host_start_server(HostContext& host, gameplay::HostHooks& hooks, std::strin
     state.rotation.clear();
     host.return_screen = 5;
     if (host.legacy_front_end) {
-        host.loading_text_a.clear();
-        host.loading_text_b.clear();
+        host.loading_title_text.clear();
+        host.loading_status_text.clear();
         host.loading_progress = 0.0f;
     }
     lend_server_state_or_stop(host, hooks,

@@ -192,7 +192,6 @@ struct HostContext {
     // What the game's events sound like, kept between steps.
     EventSounds event_sounds;
     HostMission mission;
-    TankKinds tank_kinds;
     // Tanks made before the world is current, in order, and the next id to
     // reserve for one.
     std::vector<PendingObject> pending_objects;
@@ -208,9 +207,25 @@ struct HostContext {
 
     // Legacy front end.
     bool legacy_front_end = false;
-    std::string loading_text_a;
-    std::string loading_text_b;
+    // The loading screen (loading_phases.h): its title and status lines, its
+    // bar with the bar's text, the sequence of the last phase 3, which its
+    // acknowledgement echoes once the lighting is done, the count of the
+    // mission's objects loaded and whether a password went with the last
+    // join.
+    std::string loading_title_text;
+    std::string loading_status_text;
     float loading_progress = 0.0f;
+    std::string loading_progress_text = "0";
+    bool lighting_pending = false;
+    std::string phase3_sequence;
+    std::uint32_t loading_object_total = 0;
+    float loading_object_count = 0.0f;
+    bool password_sent = false;
+    // The mission the server of a joined game plays, as its phase 3 named it
+    // (an asset path, or empty).
+    std::string mission_path;
+    // Shown over the game until the player answers it.
+    std::optional<PendingDialog> pending_dialog;
 
     std::optional<shell::SettingValue> time_scale;
     bool quit_requested = false;
@@ -294,13 +309,12 @@ struct HostContext {
         name_lookup;
     // What the client's message receiver keeps of the server's messages
     // (client_receive.h): the statistics key, the load-info and
-    // connection-error texts, the lighting step, the dialog text with its two
+    // connection-error texts, the dialog text with its two
     // display flags, the voice of the last message sound and whether the
     // player asked the server for its map list.
     shell::SettingValue statistics_key = shell::IntForm{0};
     std::string load_info_text;
     std::string connection_error_text;
-    bool lighting_in_progress = false;
     std::string dialog_text;
     std::array<bool, 2> dialog_flags{};
     std::optional<audio::VoiceHandle> message_sound;

@@ -71,6 +71,7 @@ struct SilentAudio final : audio::AudioBackend {
                               const audio::DefinitionFields&) override {}
     std::optional<std::string> find_profile(std::string_view) override { return std::nullopt; }
     std::optional<std::string> find_music_track(std::string_view) override { return std::nullopt; }
+    std::optional<std::string> find_description(std::string_view) override { return std::nullopt; }
 };
 
 }  // namespace
@@ -422,8 +423,8 @@ std::optional<gameplay::ObjectId> HostRulesHooks::spawn_tank(std::uint16_t tank_
                                                              std::uint32_t owner_id) {
     const std::string name = entry_name(data_of(host_).tanks, tank_def, "tank definition");
     if (world_is_current(host_)) {
-        const auto id = add_tank_by_def(*host_.game, host_.tank_kinds, name, "", false,
-                                        game::Vec3{0.0f, 0.0f, 0.0f}, game::kIdentityRotation, 0);
+        const auto id = add_tank_by_def(*host_.game, name, "", false, game::Vec3{0.0f, 0.0f, 0.0f},
+                                        game::kIdentityRotation, 0);
         if (!id) {
             return std::nullopt;
         }
@@ -553,27 +554,17 @@ void HostRulesHooks::switch_object_def(gameplay::ObjectId object, std::uint16_t 
 
 namespace {
 
-// A pending object takes the name as its definition. In the world only a
-// power-up spot can change its kind: the world has no way yet to give a
-// tank or another object a new definition, so those keep theirs.
+// A pending object takes the name as its definition; an object of the world
+// switches to it.
 void set_object_def_for_rules(HostContext& host, PendingObject* pending, gameplay::ObjectId object,
                               const std::string& name) {
     if (pending != nullptr) {
         pending->definition = name;
         return;
     }
-    if (!host.game) {
-        return;
+    if (host.game) {
+        set_object_def(*host.game, object, name);
     }
-    gameplay::ObjectEntry* entry = gameplay::object_entry(host.game->registry, object);
-    if (entry == nullptr || entry->kind != gameplay::kMapObjectLink) {
-        return;
-    }
-    const game::MapObject* spot = game::find_map_object(host.game->world, entry->handle);
-    if (spot == nullptr || !std::holds_alternative<game::PowerUp>(spot->kind)) {
-        return;
-    }
-    set_object_def(*host.game, object, name);
 }
 
 }  // namespace

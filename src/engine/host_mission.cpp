@@ -89,24 +89,6 @@ std::optional<fs::path> canonical_or_none(const fs::path& path) {
     return out;
 }
 
-game::SharedTankParams tank_kind(Game& game, TankKinds& kinds, std::string_view def_name) {
-    const std::string key = to_ascii_lower(def_name);
-    if (const auto found = kinds.by_name.find(key); found != kinds.by_name.end()) {
-        return found->second;
-    }
-    game::SharedTankParams made;
-    if (std::optional<game::TankParams> params = game::tank_params(game.fields, def_name)) {
-        if (const std::optional<assets::Shape> shape =
-                game::load_shape(assets::text_to_path(game.asset_root),
-                                 assets::text_to_path(game.mission_dir), params->shape)) {
-            game::find_death_sequences(*params, *shape);
-            made = std::make_shared<const game::TankParams>(std::move(*params));
-        }
-    }
-    kinds.by_name.emplace(key, made);
-    return made;
-}
-
 }  // namespace
 
 std::optional<assets::Mission> read_mission_file(const assets::AssetIndex& assets,
@@ -357,14 +339,13 @@ std::optional<std::vector<gameplay::GroupMember>> loaded_group_members(
     return loaded_group_members(*mission, name);
 }
 
-std::optional<gameplay::ObjectId> add_tank_by_def(Game& game, TankKinds& kinds,
-                                                  std::string_view def_name,
+std::optional<gameplay::ObjectId> add_tank_by_def(Game& game, std::string_view def_name,
                                                   std::string_view object_name, bool keep_id,
                                                   const game::Vec3& position,
                                                   const game::RotationMatrix& rotation,
                                                   gameplay::ObjectId requested_id) {
-    game::SharedTankParams params = tank_kind(game, kinds, def_name);
-    if (!params) {
+    game::SharedTankParams params = cached_tank_params(game, def_name);
+    if (!params || !tank_shape_loaded(game, def_name)) {
         return std::nullopt;
     }
     // The id now names the new tank: an object that held it would stay in
@@ -374,10 +355,7 @@ std::optional<gameplay::ObjectId> add_tank_by_def(Game& game, TankKinds& kinds,
         remove_world_object(game, requested_id);
     }
     const game::EntityId handle = game::add_tank(game.world, std::move(params), position, rotation);
-    std::string registered(def_name);
-    if (const assets::FieldRecord* record = game::find_field_record(game.fields, def_name)) {
-        registered = record->name;
-    }
+    const std::string registered = canonical_def_name(game.fields, def_name);
     if (keep) {
         gameplay::insert_object(game.registry, requested_id, gameplay::kTankLink, handle,
                                 object_name, registered);

@@ -135,21 +135,13 @@ std::optional<std::vector<gameplay::GroupMember>> loaded_group_members(const Loa
 std::optional<std::vector<gameplay::GroupMember>> loaded_group_members(
     const std::optional<LoadedMission>& mission, std::string_view name);
 
-// Tank kinds made for one running game: the parameters of each tank
-// definition with the sequences of its shape, made once per name (ASCII
-// case ignored); none for a name that made no tank. The host keeps it
-// beside the game and drops it with the game.
-struct TankKinds {
-    std::map<std::string, game::SharedTankParams> by_name;
-};
-
-// Makes a tank of the definition at the pose and registers it: under
+// Makes a tank of the definition at the pose and registers it, its
+// parameters the game's shared ones of the definition: under
 // `requested_id` with `keep_id` (an object that held that id leaves the
 // world first), else, or for id 0, under the registry's next id; the
 // definition name as its record spells it. None, with nothing made, when
 // the definition or its shape does not load.
-std::optional<gameplay::ObjectId> add_tank_by_def(Game& game, TankKinds& kinds,
-                                                  std::string_view def_name,
+std::optional<gameplay::ObjectId> add_tank_by_def(Game& game, std::string_view def_name,
                                                   std::string_view object_name, bool keep_id,
                                                   const game::Vec3& position,
                                                   const game::RotationMatrix& rotation,

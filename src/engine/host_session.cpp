@@ -6,6 +6,7 @@
 #include "engine/client_connect.h"
 #include "engine/client_snapshots.h"
 #include "engine/console_log.h"
+#include "engine/loading_phases.h"
 #include "engine/game_step.h"
 #include "engine/host_user_files.h"
 #include "engine/lending.h"
@@ -179,9 +180,11 @@ bool HostParts::remote_session_live(const HostContext& host, ClientId id) {
     return host.session.clients.contains(id);
 }
 
-// The scene's lighting and the solo campaign's ending are hosted by parts
-// this build does not have; their timers find nothing to finish.
-void HostParts::finish_loading_lighting(HostContext&) {}
+void HostParts::finish_loading_lighting(HostContext& host) {
+    engine::finish_loading_lighting(host);
+}
+// The solo campaign's ending is hosted by a part this build does not have;
+// its timer finds nothing to finish.
 void HostParts::finish_solo_game(HostContext&) {}
 
 // Snapshots from a remote server are applied before the engine's game step,

@@ -10,6 +10,8 @@ namespace {
 
 using DialogStack = std::vector<LegacyDialog>;
 
+constexpr std::uint8_t kConnectionErrorMode = 4;
+
 DialogStack::iterator find_dialog(DialogStack& stack, LegacyGui kind) {
     return std::find_if(stack.begin(), stack.end(),
                         [kind](const LegacyDialog& d) { return d.kind == kind; });
@@ -35,6 +37,31 @@ void push_dialog(HostContext& host, LegacyGui kind, std::uint32_t layer) {
         }
     }
     stack.insert(stack.begin() + static_cast<std::ptrdiff_t>(position), LegacyDialog{kind, layer});
+}
+
+void set_dialog_content(HostContext& host, LegacyGui kind) {
+    if (!host.video_initialised) {
+        return;
+    }
+    if (host.legacy_dialogs.empty()) {
+        host.legacy_dialogs.push_back({kind, 0});
+    } else {
+        host.legacy_dialogs.front() = {kind, 0};
+    }
+}
+
+void set_menu_screen(HostContext& host, LegacyGui screen, std::string_view text) {
+    if (!host.legacy_front_end) {
+        return;
+    }
+    if (screen == LegacyGui::loadingGui) {
+        host.loading_title_text.clear();
+        host.loading_status_text.clear();
+        host.loading_progress = 0.0f;
+    } else if (screen == LegacyGui::connErrorGui) {
+        host.pending_dialog = PendingDialog{std::string(text), kConnectionErrorMode};
+    }
+    set_dialog_content(host, screen);
 }
 
 void pop_dialog(HostContext& host, LegacyGui kind) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // The earlier game's interface state that the host keeps for its key-bound
@@ -32,6 +33,25 @@ struct LegacyDialog {
     std::uint32_t layer = 0;
     bool operator==(const LegacyDialog&) const = default;
 };
+
+// A dialog the menu shows over the game until the player answers it: its
+// text, its mode (2 the target practice welcome, 4 a connection error) and
+// the answer taken by default.
+struct PendingDialog {
+    std::string text;
+    std::uint8_t mode = 0;
+    std::uint8_t default_answer = 0;
+    bool operator==(const PendingDialog&) const = default;
+};
+
+// The dialog becomes the content: the bottom entry of the stack, under the
+// dialogs shown over it. Nothing before the video is initialised.
+void set_dialog_content(HostContext& host, LegacyGui kind);
+
+// Shows a legacy screen, with the legacy front end only: the loading screen
+// starts with empty loading texts and bar, the connection-error screen makes
+// the text its pending dialog (mode 4); the screen becomes the content.
+void set_menu_screen(HostContext& host, LegacyGui screen, std::string_view text);
 
 // Puts the dialog on the stack above the entries of its layer or below; the
 // bottom entry always stays below it. A dialog already up moves to its new

@@ -9,6 +9,7 @@
 #include "engine/host.h"
 #include "engine/join_checks.h"
 #include "engine/lending.h"
+#include "engine/loading_phases.h"
 #include "platform/ascii.h"
 
 namespace kr::engine {
@@ -31,7 +32,10 @@ void forget_connection_tables(HostContext& host, ClientId id) {
     host.link.entered.erase(id);
 }
 
+// The engine's own part first (loading screen, lighting, error screens),
+// then the menus.
 void tell_client_side(HostContext& host, ConnectionEvent event) {
+    handle_connection_event(host, event);
     if (host.client_side) {
         host.client_side->connection_event(event);
     }

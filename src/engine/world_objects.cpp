@@ -1,5 +1,7 @@
 #include "engine/world_objects.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -10,8 +12,10 @@
 #include "game/fields.h"
 #include "game/flags.h"
 #include "game/fmt.h"
+#include "game/map_objects.h"
 #include "game/shape_layout.h"
 #include "game/statics.h"
+#include "game/tank_params.h"
 #include "game/transform_text.h"
 #include "game/vec.h"
 #include "game/world.h"
@@ -23,6 +27,8 @@ namespace {
 
 using game::Vec3;
 using game::operator*;
+using game::operator+;
+using game::operator-;
 
 // The rotation of a 3 × 3 matrix, mij being component j of column i, as a
 // quaternion (x, y, z, w), the largest of the four computed directly.
@@ -68,6 +74,16 @@ game::RotationMatrix unscaled_axes(const game::Transform& transform, const Vec3&
     return axes;
 }
 
+// The rotation of a unit quaternion (x, y, z, w), its columns the axes.
+game::RotationMatrix quaternion_matrix(const std::array<float, 4>& q) {
+    const auto [x, y, z, w] = q;
+    return {{
+        {1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y + w * z), 2.0f * (x * z - w * y)},
+        {2.0f * (x * y - w * z), 1.0f - 2.0f * (x * x + z * z), 2.0f * (y * z + w * x)},
+        {2.0f * (x * z + w * y), 2.0f * (y * z - w * x), 1.0f - 2.0f * (x * x + y * y)},
+    }};
+}
+
 void place_map_object(game::MapObject& object, const game::TextPose& pose) {
     const Vec3 scale{game::length(object.transform[0]), game::length(object.transform[1]),
                      game::length(object.transform[2])};
@@ -76,11 +92,44 @@ void place_map_object(game::MapObject& object, const game::TextPose& pose) {
     // would give a skewed quaternion.
     const game::RotationMatrix m =
         pose.has_rotation ? pose.rotation : unscaled_axes(object.transform, scale);
-    const auto [x, y, z, w] = matrix_quaternion(m);
-    const Vec3 ax{1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y + w * z), 2.0f * (x * z - w * y)};
-    const Vec3 ay{2.0f * (x * y - w * z), 1.0f - 2.0f * (x * x + z * z), 2.0f * (y * z + w * x)};
-    const Vec3 az{2.0f * (x * z + w * y), 2.0f * (y * z - w * x), 1.0f - 2.0f * (x * x + y * y)};
-    object.transform = {ax * scale.x, ay * scale.y, az * scale.z, pose.position};
+    const game::RotationMatrix r = quaternion_matrix(matrix_quaternion(m));
+    object.transform = {r[0] * scale.x, r[1] * scale.y, r[2] * scale.z, pose.position};
+}
+
+// Between two rotations by the factor: their quaternions blended along the
+// shorter way and normalised again. The two poses of a step are close, so
+// this stays near the true arc.
+game::RotationMatrix blend_rotation(const game::RotationMatrix& from,
+                                    const game::RotationMatrix& to, float factor) {
+    const std::array<float, 4> a = matrix_quaternion(from);
+    std::array<float, 4> b = matrix_quaternion(to);
+    float dot = 0.0f;
+    for (std::size_t i = 0; i < 4; ++i) {
+        dot += a[i] * b[i];
+    }
+    if (dot < 0.0f) {
+        for (float& c : b) {
+            c = -c;
+        }
+    }
+    std::array<float, 4> q{};
+    float norm = 0.0f;
+    for (std::size_t i = 0; i < 4; ++i) {
+        q[i] = a[i] + factor * (b[i] - a[i]);
+        norm += q[i] * q[i];
+    }
+    norm = std::sqrt(norm);
+    if (!(norm > 0.0f)) {
+        return to;
+    }
+    for (float& c : q) {
+        c /= norm;
+    }
+    return quaternion_matrix(q);
+}
+
+std::string tank_cache_key(std::string_view def_name) {
+    return to_ascii_lower(def_name);
 }
 
 }  // namespace
@@ -104,6 +153,98 @@ game::SharedProjectileParams cached_projectile_params(Game& game, std::string_vi
     return shared;
 }
 
+std::string canonical_def_name(const game::FieldsStore& fields, std::string_view name) {
+    if (const assets::FieldRecord* record = game::find_field_record(fields, name)) {
+        return record->name;
+    }
+    return std::string(name);
+}
+
+game::SharedTankParams cached_tank_params(Game& game, std::string_view def_name) {
+    const std::string key = tank_cache_key(def_name);
+    if (const auto cached = game.tank_params_cache.find(key);
+        cached != game.tank_params_cache.end()) {
+        return cached->second.params;
+    }
+    std::optional<game::TankParams> params = game::tank_params(game.fields, def_name);
+    if (!params) {
+        return nullptr;
+    }
+    const std::optional<assets::Shape> shape =
+        game::load_shape(assets::text_to_path(game.asset_root),
+                         assets::text_to_path(game.mission_dir), params->shape);
+    if (shape) {
+        game::find_death_sequences(*params, *shape);
+    }
+    auto shared = std::make_shared<const game::TankParams>(std::move(*params));
+    game.tank_params_cache.insert_or_assign(key, CachedTankParams{shared, shape.has_value()});
+    return shared;
+}
+
+bool tank_shape_loaded(Game& game, std::string_view def_name) {
+    if (!cached_tank_params(game, def_name)) {
+        return false;
+    }
+    return game.tank_params_cache.at(tank_cache_key(def_name)).has_shape;
+}
+
+void set_object_def(Game& game, gameplay::ObjectId id, std::string_view def_name) {
+    gameplay::ObjectEntry* entry = gameplay::object_entry(game.registry, id);
+    if (entry == nullptr) {
+        return;
+    }
+    entry->def_name = canonical_def_name(game.fields, def_name);
+    const std::string canonical = entry->def_name;
+    const std::uint32_t handle = entry->handle;
+    if (entry->kind == gameplay::kTankLink) {
+        game::SharedTankParams params = cached_tank_params(game, canonical);
+        game::Tank* tank = game::find_tank(game.world, handle);
+        if (params && tank != nullptr) {
+            tank->params = std::move(params);
+        }
+    } else if (entry->kind == gameplay::kMapObjectLink) {
+        const std::optional<game::RecordView> record =
+            game::record_field_map(game.fields, canonical);
+        game::MapObject* object = game::find_map_object(game.world, handle);
+        if (record && object != nullptr && std::holds_alternative<game::PowerUp>(object->kind)) {
+            object->kind = game::PowerUp{
+                std::make_shared<const game::PowerUpParams>(game::power_up_params(*record))};
+        }
+    }
+}
+
+TurretPose interpolated_turret_aim(const Game& game, const game::Tank& tank, float factor) {
+    TurretPose aim{tank.turret_yaw, tank.gun_pitch};
+    const auto start = game.step_start_turrets.find(tank.id);
+    const bool has_start = start != game.step_start_turrets.end();
+    if (has_start) {
+        aim.yaw = start->second.yaw + factor * (tank.turret_yaw - start->second.yaw);
+        aim.pitch = start->second.pitch + factor * (tank.gun_pitch - start->second.pitch);
+    }
+    const LocalView& view = game.local_view;
+    if (view.active && view.tank == tank.id && !tank.destroyed) {
+        const float covered = has_start ? factor : 1.0f;
+        const float ahead = 1.0f - std::min(1.0f, std::max(0.0f, covered));
+        aim.yaw = std::clamp(aim.yaw + ahead * view.look[0] + view.look_input[0], -1.0f, 1.0f);
+        aim.pitch = std::clamp(aim.pitch + ahead * view.look[1] + view.look_input[1], -1.0f, 1.0f);
+    }
+    return aim;
+}
+
+game::Tank object_render_transform(const Game& game, const game::Tank& tank, float factor) {
+    game::Tank posed = game::clone_tank(tank);
+    if (const auto start = game.step_start_transforms.find(tank.id);
+        start != game.step_start_transforms.end()) {
+        const TankPose& from = start->second;
+        posed.position = from.position + (tank.position - from.position) * factor;
+        posed.rotation = blend_rotation(from.rotation, tank.rotation, factor);
+    }
+    const TurretPose aim = interpolated_turret_aim(game, tank, factor);
+    posed.turret_yaw = aim.yaw;
+    posed.gun_pitch = aim.pitch;
+    return posed;
+}
+
 std::optional<gameplay::ObjectId> add_world_object(Game& game, std::string_view def_name,
                                                    std::string_view object_name,
                                                    const game::Vec3& position, bool use_id,
@@ -113,9 +254,9 @@ std::optional<gameplay::ObjectId> add_world_object(Game& game, std::string_view 
         return std::nullopt;
     }
     // The registry keeps the definition's own spelling.
-    std::string canonical(def_name);
-    if (const assets::FieldRecord* record = game::find_field_record(game.fields, def_name)) {
-        canonical = record->name;
+    const std::string canonical = canonical_def_name(game.fields, def_name);
+    if (use_id && gameplay::object_entry(game.registry, id) != nullptr) {
+        remove_world_object(game, id);
     }
     if (const auto shape = game::load_shape(assets::text_to_path(game.asset_root),
                                             assets::text_to_path(game.mission_dir), params->shape);

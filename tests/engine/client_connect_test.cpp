@@ -263,8 +263,11 @@ TEST_F(ClientConnectLoopback, ASecondJoinClosesTheFirstWithReconnect) {
         "127.0.0.1:" + std::to_string(server_local_address(host.session)->port);
     HostParts server_parts(hooks);
     JoiningHost joining;
-    // Nobody answers the mission load: the player stays connected.
-    joining.host.client_side = nullptr;
+    // The player has the server's game: it passes the mission load and stays
+    // connected.
+    joining.host.asset_dir = host.asset_dir;
+    joining.host.assets = host.assets;
+    joining.hooks.reload_game_data();
     const auto run_until = [&](const auto& done) {
         const auto deadline = std::chrono::steady_clock::now() + kSocketWait;
         while (!done() && std::chrono::steady_clock::now() < deadline) {

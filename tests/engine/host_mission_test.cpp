@@ -469,20 +469,19 @@ TEST_F(HostMissionBuiltin, AServerStartsOnABuiltInMissionAndItsTanksTakeTheirBra
     Game game = std::move(built).value();
     EXPECT_FALSE(game.world.spawn_points.empty());
 
-    TankKinds kinds;
     const game::Vec3 at = game.world.spawn_points.front();
-    const auto tank = add_tank_by_def(game, kinds, "goldheavytank", "Bot1", true, at,
-                                      game::kIdentityRotation, 4000);
+    const auto tank =
+        add_tank_by_def(game, "goldheavytank", "Bot1", true, at, game::kIdentityRotation, 4000);
     ASSERT_EQ(tank, std::optional<gameplay::ObjectId>(4000));
     const gameplay::ObjectEntry* entry = gameplay::object_entry(game.registry, 4000);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->def_name, "GoldHeavyTank");  // as the definition spells it
     EXPECT_EQ(entry->name, "Bot1");
     const auto second =
-        add_tank_by_def(game, kinds, "GoldHeavyTank", "", false, at, game::kIdentityRotation, 0);
+        add_tank_by_def(game, "GoldHeavyTank", "", false, at, game::kIdentityRotation, 0);
     ASSERT_TRUE(second.has_value());
     EXPECT_NE(*second, 4000u);
-    EXPECT_EQ(kinds.by_name.size(), 1u);  // one kind, made once
+    EXPECT_EQ(game.tank_params_cache.size(), 1u);  // one kind, made once
     const game::Tank* made = game::find_tank(game.world, entry->handle);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->params,
@@ -490,23 +489,22 @@ TEST_F(HostMissionBuiltin, AServerStartsOnABuiltInMissionAndItsTanksTakeTheirBra
                   ->params);
 
     EXPECT_FALSE(
-        add_tank_by_def(game, kinds, "NoSuchTank", "", false, at, game::kIdentityRotation, 0)
-            .has_value());
+        add_tank_by_def(game, "NoSuchTank", "", false, at, game::kIdentityRotation, 0).has_value());
     EXPECT_EQ(game.world.tanks.size(), 2u);
     std::size_t tank_entries = 0;
     for (const auto& [id, registered] : game.registry.entries) {
         tank_entries += registered.kind == gameplay::kTankLink;
     }
     EXPECT_EQ(tank_entries, 2u);
-    EXPECT_EQ(kinds.by_name.size(), 2u);  // an unknown kind is remembered as none
+    EXPECT_EQ(game.tank_params_cache.size(), 1u);  // an unknown kind is not kept
 
     // A kept id that another tank holds moves to the new tank; the old one
     // leaves the world. Id 0 is never given.
-    const auto third = add_tank_by_def(game, kinds, "GoldHeavyTank", "", true, at,
-                                       game::kIdentityRotation, *second);
+    const auto third =
+        add_tank_by_def(game, "GoldHeavyTank", "", true, at, game::kIdentityRotation, *second);
     ASSERT_EQ(third, second);
     const auto fourth =
-        add_tank_by_def(game, kinds, "GoldHeavyTank", "", true, at, game::kIdentityRotation, 0);
+        add_tank_by_def(game, "GoldHeavyTank", "", true, at, game::kIdentityRotation, 0);
     ASSERT_TRUE(fourth.has_value());
     EXPECT_NE(*fourth, 0u);
     game::step_world(game.world);  // drops the removed tank from its list

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "assets/layout.h"
+#include "engine/host_mission.h"
 #include "game/flags.h"
 #include "game/map_objects.h"
+#include "game/params.h"
 #include "game/transform_text.h"
 #include "game/vec.h"
 #include "game/world.h"
@@ -38,6 +40,9 @@ protected:
                          {{"sprite_scale", "1"}, {"resource", "MODELS/FIXTURE/ROCK.DTS"}}));
         records.push_back(test::record("ProjectileDef", "LostRock",
                                        {{"sprite_scale", "3"}, {"resource", "models/lost.dts"}}));
+        // A tank whose shape is not in the asset set.
+        records.push_back(test::record("TankDef", "ShapelessTank",
+                                       {{"shape", "models/missing.dts"}, {"max_speed", "9"}}));
         game.fields = test::store_of(records);
         game.asset_root = assets::path_to_text(dir_);
         game.mission_dir = assets::path_to_text(assets.mission_dir);
@@ -303,6 +308,201 @@ TEST_F(WorldObjects, UnknownIdChangesNothingAndReadsEmpty) {
     EXPECT_TRUE(game.transform_texts.empty());
     EXPECT_EQ(map_object(id).transform[3], (Point3{0, 0, 0}));
     EXPECT_EQ(object_transform(game, id + 1), "");
+}
+
+// ---- Tank parameters by name
+
+TEST_F(WorldObjects, TankDefinitionsDifferingInCaseShareOneCachedRecord) {
+    const game::SharedTankParams first = cached_tank_params(game, "FixtureTank");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(cached_tank_params(game, "fixturetank"), first);
+    EXPECT_EQ(game.tank_params_cache.size(), 1u);
+    // The shape's two death sequences.
+    EXPECT_EQ(first->death_times, (std::vector<float>{2.0f, 1.25f}));
+    EXPECT_TRUE(tank_shape_loaded(game, "FIXTURETANK"));
+
+    // A definition without its shape still has parameters, without deaths,
+    // but makes no tank.
+    const game::SharedTankParams shapeless = cached_tank_params(game, "ShapelessTank");
+    ASSERT_TRUE(shapeless);
+    EXPECT_TRUE(shapeless->death_times.empty());
+    EXPECT_FALSE(tank_shape_loaded(game, "ShapelessTank"));
+
+    // An unknown name is not kept.
+    EXPECT_FALSE(cached_tank_params(game, "NoSuchTank"));
+    EXPECT_FALSE(tank_shape_loaded(game, "NoSuchTank"));
+    EXPECT_EQ(game.tank_params_cache.size(), 2u);
+}
+
+// ---- Switching definitions
+
+TEST_F(WorldObjects, ATankTakesTheNewDefinitionsSharedParameters) {
+    const auto id =
+        add_tank_by_def(game, "fixturetank", "T", false, {0, 0, 0}, game::kIdentityRotation, 0);
+    ASSERT_TRUE(id);
+    const game::EntityId handle = gameplay::object_entry(game.registry, *id)->handle;
+
+    set_object_def(game, *id, "shapelesstank");
+    EXPECT_EQ(gameplay::object_entry(game.registry, *id)->def_name, "ShapelessTank");
+    EXPECT_EQ(game::find_tank(game.world, handle)->params,
+              cached_tank_params(game, "ShapelessTank"));
+    EXPECT_EQ(game::find_tank(game.world, handle)->params->max_speed, 9.0f);
+
+    // An unknown definition renames the entry but leaves the tank as it was.
+    set_object_def(game, *id, "NoSuchTank");
+    EXPECT_EQ(gameplay::object_entry(game.registry, *id)->def_name, "NoSuchTank");
+    EXPECT_EQ(game::find_tank(game.world, handle)->params,
+              cached_tank_params(game, "ShapelessTank"));
+
+    // An unknown id changes nothing.
+    set_object_def(game, 999, "FixtureTank");
+    EXPECT_EQ(gameplay::object_entry(game.registry, 999), nullptr);
+}
+
+TEST_F(WorldObjects, OnlyAPowerUpChangesWithItsDefinitionTheOthersOnlyRename) {
+    const auto flag = add_world_object(game, "FixtureBall", "Ball", {1, 2, 3}, false, 0);
+    ASSERT_TRUE(flag);
+    const game::EntityId flag_handle = gameplay::object_entry(game.registry, *flag)->handle;
+    const game::SharedFlagParams flag_params = game::find_flag(game.world, flag_handle)->params;
+    set_object_def(game, *flag, "fixturehealth");
+    EXPECT_EQ(gameplay::object_entry(game.registry, *flag)->def_name, "FixtureHealth");
+    EXPECT_EQ(game::find_flag(game.world, flag_handle)->params, flag_params);
+
+    auto boost = game::boost_params(game.fields, "FixtureBoost");
+    ASSERT_TRUE(boost);
+    const game::EntityId pad = game::add_boost_pad(
+        game.world, "Pad", std::make_shared<const game::BoostParams>(std::move(*boost)),
+        test::translation({0, 0, 0}), game::default_map_object_shape());
+    const ObjectId pad_id = gameplay::register_object(game.registry, gameplay::kMapObjectLink, pad,
+                                                      "Pad", "FixtureBoost");
+    const game::SharedBoostParams pad_params =
+        std::get<game::Boost>(game::find_map_object(game.world, pad)->kind).params;
+    set_object_def(game, pad_id, "FixtureHealth");
+    EXPECT_EQ(gameplay::object_entry(game.registry, pad_id)->def_name, "FixtureHealth");
+    ASSERT_TRUE(std::holds_alternative<game::Boost>(game::find_map_object(game.world, pad)->kind));
+    EXPECT_EQ(std::get<game::Boost>(game::find_map_object(game.world, pad)->kind).params,
+              pad_params);
+
+    auto spot_params = std::make_shared<game::PowerUpParams>();
+    spot_params->kind = "weapon";
+    const game::EntityId spot =
+        game::add_power_up(game.world, "Spot", std::move(spot_params), test::translation({5, 0, 0}),
+                           game::default_map_object_shape());
+    const ObjectId spot_id = gameplay::register_object(game.registry, gameplay::kMapObjectLink,
+                                                       spot, "Spot", "FixtureWeaponPickup");
+    set_object_def(game, spot_id, "FIXTUREHEALTH");
+    EXPECT_EQ(gameplay::object_entry(game.registry, spot_id)->def_name, "FixtureHealth");
+    EXPECT_EQ(game::map_object_power_up(*game::find_map_object(game.world, spot)).kind, "health");
+}
+
+TEST_F(WorldObjects, AGivenIdTakesItsRegistrationAndItsObjectLeavesTheWorld) {
+    const auto first = add_world_object(game, "FixtureBall", "Old", {0, 0, 0}, false, 0);
+    ASSERT_TRUE(first);
+    const auto second = add_world_object(game, "fixtureball", "New", {4, 5, 6}, true, *first);
+    EXPECT_EQ(second, first);
+    ASSERT_EQ(game.world.flags.size(), 1u);
+    const gameplay::ObjectEntry* entry = gameplay::object_entry(game.registry, *first);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->name, "New");
+    EXPECT_EQ(entry->def_name, "FixtureBall");
+    EXPECT_EQ(entry->handle, game.world.flags.front().id);
+    expect_near(game.world.flags.front().position, Point3{4, 5, 6});
+    // The ball's box is its shape's.
+    EXPECT_EQ(game.world.flags.front().params->bounds.min.x, -0.5f);
+
+    EXPECT_FALSE(add_world_object(game, "FixtureTank", "NoFlag", {0, 0, 0}, false, 0));
+    EXPECT_EQ(game.world.flags.size(), 1u);
+}
+
+// ---- Drawing between steps
+
+TEST(WorldObjectAim, TheOwnTurretIsDrawnAheadByTheLookNotYetApplied) {
+    Game game;
+    game::Tank tank;
+    tank.id = 7;
+    tank.turret_yaw = 0.5f;
+    tank.gun_pitch = -0.2f;
+    game.step_start_turrets[7] = TurretPose{0.3f, -0.4f};
+    game.local_view = LocalView{true, 7, {0.1f, 0.05f}, {0.02f, -0.01f}};
+
+    struct Case {
+        const char* what;
+        float factor;
+        bool dead;
+        game::EntityId view_tank;
+        bool start_entry;
+        TurretPose aim;
+    };
+    const Case kCases[] = {
+        // start + look + look_input
+        {"factor 0", 0.0f, false, 7, true, {0.3f + 0.1f + 0.02f, -0.4f + 0.05f - 0.01f}},
+        // current + look_input
+        {"factor 1", 1.0f, false, 7, true, {0.5f + 0.02f, -0.2f - 0.01f}},
+        {"halfway", 0.5f, false, 7, true, {0.4f + 0.05f + 0.02f, -0.3f + 0.025f - 0.01f}},
+        {"dead: the plain blend", 0.0f, true, 7, true, {0.3f, -0.4f}},
+        {"another tank: the plain blend", 0.5f, false, 8, true, {0.4f, -0.3f}},
+        // No step-start entry: the current aim, and none of the step's look.
+        {"no step start", 0.0f, false, 7, false, {0.5f + 0.02f, -0.2f - 0.01f}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Game g = game;
+        game::Tank t = tank;
+        t.destroyed = c.dead;
+        g.local_view.tank = c.view_tank;
+        if (!c.start_entry) {
+            g.step_start_turrets.clear();
+        }
+        const TurretPose aim = interpolated_turret_aim(g, t, c.factor);
+        EXPECT_NEAR(aim.yaw, c.aim.yaw, 1e-6f);
+        EXPECT_NEAR(aim.pitch, c.aim.pitch, 1e-6f);
+    }
+
+    // Each fraction stays within -1..1.
+    tank.turret_yaw = 0.98f;
+    tank.gun_pitch = -0.99f;
+    game.step_start_turrets.clear();
+    game.local_view.look_input = {0.1f, -0.1f};
+    const TurretPose clamped = interpolated_turret_aim(game, tank, 0.0f);
+    EXPECT_EQ(clamped.yaw, 1.0f);
+    EXPECT_EQ(clamped.pitch, -1.0f);
+}
+
+TEST(WorldObjectAim, ARenderedTankBlendsFromItsStepStartPose) {
+    Game game;
+    game::Tank tank;
+    tank.id = 3;
+    tank.position = {10.0f, 0.0f, 2.0f};
+    tank.rotation = test::yaw_rotation(90.0f);
+    tank.turret_yaw = 0.4f;
+    game.step_start_transforms[3] = TankPose{{0.0f, 0.0f, 0.0f}, game::kIdentityRotation};
+    game.step_start_turrets[3] = TurretPose{0.0f, 0.0f};
+
+    const game::Tank at_start = object_render_transform(game, tank, 0.0f);
+    expect_near(at_start.position, Point3{0, 0, 0});
+    for (std::size_t i = 0; i < 3; ++i) {
+        expect_near(at_start.rotation[i], game::kIdentityRotation[i]);
+    }
+    EXPECT_EQ(at_start.turret_yaw, 0.0f);
+
+    const game::Tank halfway = object_render_transform(game, tank, 0.5f);
+    expect_near(halfway.position, Point3{5, 0, 1});
+    // Half the quarter turn.
+    const game::RotationMatrix eighth = test::yaw_rotation(45.0f);
+    for (std::size_t i = 0; i < 3; ++i) {
+        expect_near(halfway.rotation[i], eighth[i], 1e-5f);
+    }
+    EXPECT_NEAR(halfway.turret_yaw, 0.2f, 1e-6f);
+
+    const game::Tank now = object_render_transform(game, tank, 1.0f);
+    expect_near(now.position, tank.position);
+    for (std::size_t i = 0; i < 3; ++i) {
+        expect_near(now.rotation[i], tank.rotation[i], 1e-5f);
+    }
+
+    // Without a step-start pose the tank is drawn where it is.
+    game.step_start_transforms.clear();
+    expect_near(object_render_transform(game, tank, 0.0f).position, tank.position);
 }
 
 }  // namespace

@@ -32,9 +32,9 @@ namespace kr::test {
 
 namespace fs = std::filesystem;
 
-// Stands in for the menus and the client's receiver: it answers each
-// phase of a mission load as the client does and asks for its tank once the
-// mission starts.
+// Stands in for the menus: it records what they are told and asks for the
+// player's tank once the mission starts (the engine answers the load phases
+// itself).
 struct MenuSink : engine::HostEventSink {
     engine::HostContext* host = nullptr;
     std::vector<engine::ConnectionEvent> events;
@@ -44,16 +44,7 @@ struct MenuSink : engine::HostEventSink {
     }
     void local_message(const gameplay::GameMessage& message) override {
         messages.push_back(message);
-        if (const auto* m = std::get_if<gameplay::MissionStartPhase1>(&message)) {
-            engine::send_client_command(*host,
-                                        gameplay::MissionStartPhaseAck{1, m->mission_counter});
-        } else if (const auto* m2 = std::get_if<gameplay::MissionStartPhase2>(&message)) {
-            engine::send_client_command(*host,
-                                        gameplay::MissionStartPhaseAck{2, m2->mission_counter});
-        } else if (const auto* m3 = std::get_if<gameplay::MissionStartPhase3>(&message)) {
-            engine::send_client_command(*host,
-                                        gameplay::MissionStartPhaseAck{3, m3->mission_counter});
-        } else if (std::holds_alternative<gameplay::MissionStart>(message)) {
+        if (std::holds_alternative<gameplay::MissionStart>(message)) {
             engine::send_client_command(*host, gameplay::SpawnPlayer{});
         }
     }

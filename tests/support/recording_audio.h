@@ -44,6 +44,9 @@ public:
     // they answer the stored spelling.
     std::vector<std::string> profiles;
     std::vector<std::string> music_tracks;
+    // What find_description answers: description name (ASCII case ignored)
+    // to its text.
+    std::vector<std::pair<std::string, std::string>> descriptions;
 
     // The recorded lines that begin with `operation(`, in order.
     std::vector<std::string> calls_to(std::string_view operation) const {
@@ -143,6 +146,15 @@ public:
     std::optional<std::string> find_music_track(std::string_view track) override {
         record("find_music_track", text(track));
         return find_in(music_tracks, track);
+    }
+    std::optional<std::string> find_description(std::string_view name) override {
+        record("find_description", text(name));
+        for (const auto& [stored, value] : descriptions) {
+            if (equals_ignore_ascii_case(stored, name)) {
+                return value;
+            }
+        }
+        return std::nullopt;
     }
 
 private:
