@@ -2,10 +2,10 @@
 
 #include <charconv>
 #include <limits>
+#include <system_error>
 #include <vector>
 
 #include "audio/mixer.h"
-#include "platform/ascii.h"
 
 namespace kr::audio {
 
@@ -20,30 +20,18 @@ std::size_t row_of(std::int32_t mood) {
 
 // A signed 32-bit decimal number: an optional sign, then digits only.
 std::optional<std::int32_t> sequence_number(std::string_view word) {
-    std::string_view digits = word;
-    bool negative = false;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-        negative = digits.front() == '-';
-        digits.remove_prefix(1);
-    }
-    if (digits.empty()) {
-        return std::nullopt;
-    }
-    std::int64_t value = 0;
-    for (const char c : digits) {
-        if (!is_ascii_digit(c)) {
-            return std::nullopt;
-        }
-        value = value * 10 + (c - '0');
-        if (value > std::int64_t{1} << 31) {
+    if (word.starts_with('+')) {
+        word.remove_prefix(1);
+        if (word.starts_with('-')) {
             return std::nullopt;
         }
     }
-    value = negative ? -value : value;
-    if (value > std::numeric_limits<std::int32_t>::max()) {
+    std::int32_t value = 0;
+    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (ec != std::errc() || end != word.data() + word.size()) {
         return std::nullopt;
     }
-    return static_cast<std::int32_t>(value);
+    return value;
 }
 
 std::uint32_t draw(std::uint64_t& state) {

@@ -81,18 +81,25 @@ struct WavSink {
     static sf_count_t tell(void* self) { return static_cast<WavSink*>(self)->offset; }
 };
 
+// A WAV file being written into `sink`; null when libsndfile refuses the
+// format.
+inline SNDFILE* open_wav_sink(WavSink& sink, int channels, int rate, int subtype) {
+    static SF_VIRTUAL_IO io{WavSink::length, WavSink::seek, WavSink::read, WavSink::write,
+                            WavSink::tell};
+    SF_INFO info{};
+    info.channels = channels;
+    info.samplerate = rate;
+    info.format = SF_FORMAT_WAV | subtype;
+    return sf_open_virtual(&io, SFM_WRITE, &info, &sink);
+}
+
 // A WAV file of integer samples written as given (16-bit: the sample itself;
 // 24-bit: the sample; 8-bit: -128..127), in `subtype` (SF_FORMAT_PCM_16 and
 // the like).
 inline std::string wav_int_bytes(const std::vector<int>& samples, int channels, int rate,
                                  int subtype) {
     WavSink sink;
-    SF_VIRTUAL_IO io{WavSink::length, WavSink::seek, WavSink::read, WavSink::write, WavSink::tell};
-    SF_INFO info{};
-    info.channels = channels;
-    info.samplerate = rate;
-    info.format = SF_FORMAT_WAV | subtype;
-    SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &sink);
+    SNDFILE* file = open_wav_sink(sink, channels, rate, subtype);
     if (file == nullptr) {
         return {};
     }
@@ -117,12 +124,7 @@ inline std::string wav_int_bytes(const std::vector<int>& samples, int channels, 
 // A WAV file of 32-bit float samples, kept as given.
 inline std::string wav_float_bytes(const std::vector<float>& samples, int channels, int rate) {
     WavSink sink;
-    SF_VIRTUAL_IO io{WavSink::length, WavSink::seek, WavSink::read, WavSink::write, WavSink::tell};
-    SF_INFO info{};
-    info.channels = channels;
-    info.samplerate = rate;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &sink);
+    SNDFILE* file = open_wav_sink(sink, channels, rate, SF_FORMAT_FLOAT);
     if (file == nullptr) {
         return {};
     }
