@@ -48,11 +48,13 @@ void MixerBackend::report_preload_failure(std::string_view name, const std::stri
 }
 
 bool MixerBackend::open_output() {
+    bool opened_or_not_asked = true;
     if (sound_enabled_ && !output_ && device_) {
         // Not under the lock: the open sets the Mixer's rate itself.
         Result<OutputStream> opened = open_output_stream(*device_, mixer_);
         if (!opened.ok()) {
             messages_.push_back("audio output unavailable, running silent: " + opened.error());
+            opened_or_not_asked = false;
         } else {
             output_name_ = opened->device_name + " (" + std::to_string(opened->sample_rate) +
                            " Hz, " + std::to_string(opened->channel_count) + " ch)";
@@ -67,7 +69,7 @@ bool MixerBackend::open_output() {
         }
     }
     preload_on_register_ = true;
-    return true;
+    return opened_or_not_asked;
 }
 
 void MixerBackend::close_output() {

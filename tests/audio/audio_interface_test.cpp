@@ -46,7 +46,7 @@ TEST_F(AudioInterface, OpeningNamesTheDeviceOrRunsSilent) {
     device->has_output = false;
     device->host = "Wasapi";
     auto none = backend();
-    EXPECT_TRUE(none->open_output());
+    EXPECT_FALSE(none->open_output());
     EXPECT_EQ(none->update(),
               (std::vector<std::string>{"audio output unavailable, running silent: no audio output "
                                         "device (host Wasapi)"}));
