@@ -10,6 +10,7 @@ KR_PACKAGES=(
     libicu-dev
     nlohmann-json3-dev
     libstb-dev libvorbis-dev
+    libsdl2-dev libsndfile1-dev sox
 )
 
 kr_missing_packages() {

@@ -49,7 +49,8 @@ struct AudioBackend {
     virtual ~AudioBackend();
 
     // Opens the output device when sound is enabled and none is open, then
-    // preloads every preload-flagged sound. True even when no device opened.
+    // preloads every preload-flagged sound. False when the device would not
+    // open: the game goes on silent, and `update` hands over the reason.
     virtual bool open_output() = 0;
     // Releases every voice and drops the device stream.
     virtual void close_output() = 0;
