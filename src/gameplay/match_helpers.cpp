@@ -129,6 +129,15 @@ std::vector<MapListEntry> map_list_entries(HostHooks& host, std::span<const std:
     return out;
 }
 
+MatchPlayer* local_player(ServerState& state) {
+    for (auto& [id, player] : state.players) {
+        if (player.kind == ConnectionKind::local_client) {
+            return &player;
+        }
+    }
+    return nullptr;
+}
+
 std::vector<ObjectId> mission_object_ids(
     const std::optional<std::vector<MissionObjectEntry>>& entries) {
     std::vector<ObjectId> out;
