@@ -243,17 +243,21 @@ void host_tick(HostContext& host, gameplay::HostHooks& hooks, HostStepParts& par
     host.tick_stats.total_sim_ms += sim_ms;
 }
 
+void prepare_to_load(HostContext& host) {
+    if (host.legacy_front_end) {
+        host.loading_title_text.clear();
+        host.loading_status_text.clear();
+        host.loading_progress = 0.0f;
+    }
+}
+
 void host_start_server(HostContext& host, gameplay::HostHooks& hooks, std::string_view mission) {
     gameplay::ServerState& state = change_server_state(host);
     state.solo_campaign = false;
     state.target_practice = false;
     state.rotation.clear();
     host.return_screen = 5;
-    if (host.legacy_front_end) {
-        host.loading_title_text.clear();
-        host.loading_status_text.clear();
-        host.loading_progress = 0.0f;
-    }
+    prepare_to_load(host);
     lend_server_state_or_stop(host, hooks,
                               [&](gameplay::ServerState& lent, gameplay::HostHooks& h) {
                                   gameplay::createServer(lent, h, false, mission);

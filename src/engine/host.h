@@ -245,8 +245,10 @@ struct HostContext {
     shell::Progress progress;
     // As loaded: exactly ten entries or none.
     std::vector<shell::HiScore> hiscores;
-    // The solo game being played, if any.
+    // The solo game being played, if any: the campaign cursor.
     std::optional<shell::SoloRun> solo_run;
+    // The campaign's levels, read once (host_solo.h).
+    std::optional<std::vector<shell::CampaignLevel>> solo_levels;
     // The user files present at boot that did not read ("players.ron", ...):
     // each is kept as NAME.bad before the first write over it.
     std::vector<std::string> unreadable_user_files;
@@ -392,6 +394,10 @@ void host_tick(HostContext& host, gameplay::HostHooks& hooks, HostStepParts& par
 // player.team and player.tank. Stops the engine thread when the state is
 // lent.
 void host_start_server(HostContext& host, gameplay::HostHooks& hooks, std::string_view mission);
+
+// What the legacy front end does before a game loads: the two loading texts
+// empty, the loading counter at 0. Nothing without the legacy front end.
+void prepare_to_load(HostContext& host);
 
 // Ends the game the player at this machine is in: its session, the sounds,
 // the match (the rules' reset); the round-end timer the reset leaves is

@@ -13,6 +13,7 @@
 #include "engine/host_delivery.h"
 #include "engine/host_mission.h"
 #include "engine/host_session.h"
+#include "engine/host_solo.h"
 #include "engine/host_user_files.h"
 #include "engine/lending.h"
 #include "engine/local_link.h"
@@ -255,7 +256,7 @@ std::string HostRulesHooks::player_address(gameplay::PlayerId player) {
     }
     // A bound connection without a network peer is the client in this
     // process.
-    return "local";
+    return std::string(gameplay::kLocalAddress);
 }
 
 void HostRulesHooks::send_load_phase1(gameplay::PlayerId player, std::string_view mission_counter) {
@@ -671,13 +672,18 @@ void HostRulesHooks::drop_carried_flag(gameplay::ObjectId flag) {
     }
 }
 
-// Solo campaign and the rest. The campaign is hosted by a part this build
-// does not have: no level is there to start.
-std::optional<gameplay::SoloStart> HostRulesHooks::start_solo_level(bool) {
-    return std::nullopt;
+// Solo campaign and the rest.
+
+std::optional<gameplay::SoloStart> HostRulesHooks::start_solo_level(bool fresh_start) {
+    return begin_solo_level(host_, fresh_start);
 }
-std::optional<gameplay::SoloLevelRules> HostRulesHooks::solo_level_rules(std::uint32_t) {
-    return std::nullopt;
+
+// From the cached list only: a level is asked for while one is played.
+std::optional<gameplay::SoloLevelRules> HostRulesHooks::solo_level_rules(std::uint32_t level) {
+    if (!host_.solo_levels || level == 0 || level > host_.solo_levels->size()) {
+        return std::nullopt;
+    }
+    return read_solo_level_rules((*host_.solo_levels)[level - 1]);
 }
 
 bool HostRulesHooks::is_release_build() {

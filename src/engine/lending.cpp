@@ -181,6 +181,16 @@ void start_hosted_game(HostContext& host, gameplay::HostHooks& hooks, std::strin
     }
 }
 
+std::optional<std::vector<std::string>> rules_start_solo_level(HostContext& host,
+                                                               gameplay::HostHooks& hooks) {
+    std::optional<std::vector<std::string>> args;
+    lend_server_state(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
+        const auto given = gameplay::host_solo_level(state, h);
+        args = std::vector<std::string>{given[0], "", given[1]};
+    });
+    return args;
+}
+
 std::optional<std::vector<std::string>> rules_start_target_practice(HostContext& host,
                                                                     gameplay::HostHooks& hooks) {
     std::optional<std::vector<std::string>> args;

@@ -111,6 +111,11 @@ void connect_with_args(HostContext& host, gameplay::HostHooks& hooks,
 void start_hosted_game(HostContext& host, gameplay::HostHooks& hooks, std::string_view mission,
                        bool scrum, bool teams);
 
+// The solo campaign's next level: the local player's connect arguments
+// (name, no team, tank), none while the state is lent.
+std::optional<std::vector<std::string>> rules_start_solo_level(HostContext& host,
+                                                               gameplay::HostHooks& hooks);
+
 // Target practice: the local player's connect arguments (name, team, tank),
 // none while the state is lent.
 std::optional<std::vector<std::string>> rules_start_target_practice(HostContext& host,

@@ -49,6 +49,9 @@ const char* setting_key_text(SettingKey key);
 // addressed.
 inline constexpr std::uint32_t kTargetPlayer = 1;
 
+// What player_address gives for the client in the host's own process.
+inline constexpr std::string_view kLocalAddress = "local";
+
 // A member of a mission group: a nested group gives its name and the
 // transform texts of its own children; any other child its transform text
 // (position x y z, rotation axis x y z, angle in radians).
@@ -106,7 +109,8 @@ struct HostHooks {
                                  const HudCommand& command) = 0;
     virtual void play_sound_2d(PlayerId player, std::uint16_t sound) = 0;
     virtual void play_sound_at(PlayerId player, std::uint16_t sound, std::string_view position) = 0;
-    // "local" for the client in the host's process, "" without a connection.
+    // kLocalAddress for the client in the host's process, "" without a
+    // connection.
     virtual std::string player_address(PlayerId player) = 0;
     virtual void send_load_phase1(PlayerId player, std::string_view mission_counter) = 0;
     virtual Status send_load_phase2(PlayerId player, std::string_view mission_name,

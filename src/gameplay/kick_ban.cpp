@@ -30,10 +30,17 @@ void kick_or_ban_player(ServerState& state, HostHooks& host, PlayerId player,
     // The player, still connected, hears the notice too.
     broadcast_message(state, host, MsgAdminForce{name}, MessageText::tagged(std::string(notice)));
     const std::string address = host.player_address(player);
-    host.ban_player(ban_key, address, host.get_setting(ban_time));
+    // A bot has no address and the player at this machine only "local": an
+    // entry for either would match nobody, or every later local join.
+    if (!address.empty() && address != kLocalAddress) {
+        host.ban_player(ban_key, address, host.get_setting(ban_time));
+    }
     if (human) {
         drop_client(state, host, player);
         host.drop_player(player, reason);
+    } else {
+        // A bot leaves no tank behind to fight on without it.
+        clear_player_tank(state, host, player);
     }
     remove_player(state, host, player);
 }

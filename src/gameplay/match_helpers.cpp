@@ -142,6 +142,15 @@ std::vector<MapListEntry> map_list_entries(ServerState& state, HostHooks& host) 
     return out;
 }
 
+MatchPlayer* local_player(ServerState& state) {
+    for (auto& [id, player] : state.players) {
+        if (player.kind == ConnectionKind::local_client) {
+            return &player;
+        }
+    }
+    return nullptr;
+}
+
 std::vector<ObjectId> mission_object_ids(
     const std::optional<std::vector<MissionObjectEntry>>& entries) {
     std::vector<ObjectId> out;

@@ -71,6 +71,10 @@ std::vector<RotationSearchEntry> rotation_matches(std::span<const RotationSearch
 // (file stem, title) per rotation entry: the map list's entries.
 std::vector<MapListEntry> map_list_entries(ServerState& state, HostHooks& host);
 
+// The local player: the first player in ascending id order that is the
+// client in the host's own process; null without one.
+MatchPlayer* local_player(ServerState& state);
+
 // The object ids of the entries; markers are skipped.
 std::vector<ObjectId> mission_object_ids(
     const std::optional<std::vector<MissionObjectEntry>>& entries);

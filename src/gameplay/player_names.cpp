@@ -21,7 +21,7 @@ std::string check_connect_request(ServerState& state, HostHooks& host, std::stri
             replaceable += player.kind == ConnectionKind::bot ? 1 : 0;
         }
     }
-    if (address == "local") {
+    if (address == kLocalAddress) {
         return "";
     }
     const auto max_players =

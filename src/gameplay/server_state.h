@@ -272,6 +272,9 @@ struct ServerState {
     float spawn_countdown = 0.0f;
     std::array<TankScales, 9> tank_scales{};
     std::optional<std::uint32_t> campaign_timer;
+    // Set once the player's last life is lost: the level's ticks stop and
+    // the result is not recorded again.
+    bool campaign_over = false;
     // Set while the host's scale table holds a campaign level's scales, so the
     // roster reset knows to give back the default one.
     bool campaign_scales = false;

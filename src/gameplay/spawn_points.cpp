@@ -151,6 +151,20 @@ std::optional<ObjectId> ensure_goal(ServerState& state, HostHooks& host) {
     return goal;
 }
 
+std::optional<ObjectId> spawn_unowned_tank(ServerState& state, HostHooks& host,
+                                           std::uint16_t tank_class, std::string_view team) {
+    const std::optional<ObjectId> tank = host.spawn_tank(tank_class, kOwnerNone, 0);
+    if (!tank) {
+        return std::nullopt;
+    }
+    state.object_owners[*tank].kind = kOwnerNone;
+    add_mission_object(state, *tank);
+    host.set_object_transform(*tank, pick_spawn_point(state, host, "Green"));
+    host.set_object_secondary_def(*tank, host.game_data().tanks.at(tank_class).ai);
+    host.set_tank_team(*tank, team);
+    return tank;
+}
+
 void award_extra_lives(ServerState& state, HostHooks& host, std::uint32_t target_kind,
                        PlayerId target, double old_score, double new_score) {
     const double extra = std::floor(new_score / 10000.0) - std::floor(old_score / 10000.0);

@@ -52,6 +52,13 @@ void respawn_player(ServerState& state, HostHooks& host, PlayerId player);
 std::optional<ObjectId> create_player_tank(ServerState& state, HostHooks& host, PlayerId player,
                                            std::string_view transform);
 
+// A tank of no player (a target, a campaign enemy) of the tank class: entered
+// as the rules' own (owner kind 0) and as a mission object, placed at a spawn
+// point of the green group, given its class's AI and put in `team`. None
+// when the host made no tank.
+std::optional<ObjectId> spawn_unowned_tank(ServerState& state, HostHooks& host,
+                                           std::uint16_t tank_class, std::string_view team);
+
 // Makes the mission's "Goal" from "DefaultGoal" when it has none and moves
 // it to a drawn spawn point; the goal's object id, none without one.
 std::optional<ObjectId> ensure_goal(ServerState& state, HostHooks& host);

@@ -54,24 +54,72 @@ TEST(KickBan, AKickTellsEverybodyBansTheAddressThenDropsThePlayer) {
     EXPECT_TRUE(m.state.players.contains(ann));
 }
 
-TEST(KickBan, ABanUsesTheBanTimeAndABotIsRemovedWithoutADrop) {
+TEST(KickBan, ABanUsesTheBanTimeSetting) {
+    Match m;
+    const PlayerId bob = m.add_player("Bob");
+    m.state.players.at(bob).ban_key = "0";
+    m.host.addresses[bob] = "IP:10.0.0.2:28001";
+    m.host.set(SettingKey::kick_ban_time, "300");
+    m.host.set(SettingKey::ban_time, "1800");
+    m.host.calls.clear();
+
+    admin_ban_player(m.state, m.host, bob);
+
+    EXPECT_EQ(m.host.calls_to("ban_player"),
+              (std::vector<std::string>{"ban_player \"0\" \"IP:10.0.0.2:28001\" \"1800\""}));
+    EXPECT_EQ(m.host.calls_to("drop_player"),
+              (std::vector<std::string>{"drop_player " + std::to_string(bob) +
+                                        " \"You have been banned from this server\""}));
+    EXPECT_LT(index_of(m.host.calls, "send_to_player"), index_of(m.host.calls, "drop_player"));
+}
+
+TEST(KickBan, TheLocalPlayerIsDroppedWithoutABanEntry) {
+    Match m;
+    const PlayerId me = m.add_player("Me", kNoTeam, ConnectionKind::local_client);
+    m.state.players.at(me).ban_key = "0";
+    m.host.addresses[me] = "local";
+    m.host.set(SettingKey::kick_ban_time, "300");
+    m.host.calls.clear();
+
+    admin_kick_player(m.state, m.host, me);
+
+    // An entry for "local" would turn away every later game of this machine.
+    EXPECT_TRUE(m.host.calls_to("ban_player").empty());
+    EXPECT_EQ(m.host.calls_to("drop_player"),
+              (std::vector<std::string>{"drop_player " + std::to_string(me) +
+                                        " \"You have been kicked from this server\""}));
+    EXPECT_LT(index_of(m.host.calls, "send_to_player"), index_of(m.host.calls, "drop_player"));
+    EXPECT_FALSE(m.state.players.contains(me));
+}
+
+TEST(KickBan, AKickedBotLeavesWithItsTankAndNoBanOrDrop) {
     Match m;
     m.add_player("Ann");
     const PlayerId bot = m.add_player("Botty", kNoTeam, ConnectionKind::bot);
+    m.give_tank(bot, 77);
+    m.state.bot_ids = std::vector<PlayerId>{bot};
     m.host.set(SettingKey::ban_time, "86400");
     m.host.calls.clear();
 
     admin_ban_player(m.state, m.host, bot);
 
-    EXPECT_EQ(m.host.calls_to("ban_player"),
-              (std::vector<std::string>{"ban_player \"\" \"\" \"86400\""}));
+    EXPECT_TRUE(m.host.calls_to("ban_player").empty());
     EXPECT_TRUE(m.host.calls_to("drop_player").empty());
+    EXPECT_EQ(m.host.calls_to("remove_object"), (std::vector<std::string>{"remove_object 77"}));
+    EXPECT_FALSE(m.host.objects.contains(77));
+    EXPECT_FALSE(m.state.object_owners.contains(77));
     EXPECT_FALSE(m.state.players.contains(bot));
-    // A player that is not there still gets the notice and the ban entry.
+    EXPECT_TRUE(m.state.bot_ids->empty());
+}
+
+TEST(KickBan, APlayerThatIsNotThereStillGetsTheNotice) {
+    Match m;
+    m.add_player("Ann");
     m.host.calls.clear();
     admin_ban_player(m.state, m.host, 9999);
     EXPECT_EQ(m.host.calls_to("send_to_player").size(), 1u);
-    EXPECT_EQ(m.host.calls_to("ban_player").size(), 1u);
+    // Nobody has that id, so the host has no address to ban.
+    EXPECT_TRUE(m.host.calls_to("ban_player").empty());
     EXPECT_TRUE(m.host.calls_to("drop_player").empty());
 }
 
