@@ -13,6 +13,7 @@
 #include "assets/data/registry.h"
 #include "game/fields.h"
 #include "game/params.h"
+#include "game/quaternion.h"
 #include "game/world.h"
 #include "gameplay/object_registry.h"
 #include "platform/result.h"
@@ -62,6 +63,14 @@ struct TurretPose {
     float pitch = 0.0f;
 };
 
+// How far the predicted tank is drawn from where the world has it, so that
+// a correction does not show as a jump: the renderer draws the tank at
+// (rotation ⊗ its rotation, its position + position).
+struct DisplayOffset {
+    game::Vec3 position;
+    game::Quaternion rotation;
+};
+
 // The local tank's damage and ammunition as the last step left them: each
 // warning fires once as its value crosses the threshold.
 struct WarningSample {
@@ -95,6 +104,9 @@ struct Game {
     std::map<game::EntityId, TankPose> step_start_transforms;
     std::map<game::EntityId, TurretPose> step_start_turrets;
     std::map<game::EntityId, game::Vec3> step_start_flags;
+    // Tank world handle to its display offset; only the predicted tank has
+    // one, and only while it differs from none.
+    std::map<game::EntityId, DisplayOffset> display_offsets;
     // World event kind name ("Fired", "Killed", ...) to how many the game saw.
     std::map<std::string, std::uint64_t> event_counts;
     WarningSample warning_sample;
