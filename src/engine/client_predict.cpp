@@ -352,6 +352,10 @@ void predict_step(PredictionState& prediction, Game& game,
     const std::vector<InputCommand> fresh = std::exchange(prediction.new_inputs, {});
     age_pending_shots(prediction, game.world);
     if (!local) {
+        // A tank no longer predicted is drawn where the world has it.
+        if (prediction.predicted_tank) {
+            game.display_offsets.erase(prediction.predicted_tank->world_tank);
+        }
         prediction.predicted_tank.reset();
         return;
     }

@@ -374,10 +374,12 @@ TEST_F(PredictFixture, ADifferentTankStartsAfresh) {
     EXPECT_EQ(game::find_tank(game.world, other)->position.x, -10.0f);
     EXPECT_EQ(prediction.unacked_inputs.size(), 1u);
 
-    // Without a local tank prediction stops.
+    // Without a local tank prediction stops, and so does the display offset.
     activate();
+    game.display_offsets[tank_id] = DisplayOffset{Vec3{1.0f, 0.0f, 0.0f}, {}};
     step(std::nullopt);
     EXPECT_FALSE(prediction.predicted_tank);
+    EXPECT_TRUE(game.display_offsets.empty());
 }
 
 TEST_F(PredictFixture, NetDebugLinePrintsEvenWhenSetEmpty) {
