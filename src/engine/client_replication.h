@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/object_events.h"
+#include "game/quaternion.h"
 #include "game/snapshot.h"
 #include "game/world.h"
 #include "net/input_moves.h"
@@ -126,8 +127,9 @@ struct PredictionState {
     std::optional<AckedTankState> acked_state;
     std::optional<PredictedTank> predicted_tank;
     std::uint64_t prediction_clock = 0;
-    std::array<float, 3> position_offset{};
-    std::array<float, 4> rotation_offset{0.0f, 0.0f, 0.0f, 1.0f};
+    // The display offset of the predicted tank; zero and identity at rest.
+    game::Vec3 position_offset;
+    game::Quaternion rotation_offset;
     std::map<std::uint32_t, std::vector<ShotRecord>> pending_shots;
     // The fraction of a command the input pacing carries to the next step.
     double pace_carry = 0.0;

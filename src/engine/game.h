@@ -14,6 +14,7 @@
 #include "assets/data/registry.h"
 #include "game/fields.h"
 #include "game/params.h"
+#include "game/quaternion.h"
 #include "game/world.h"
 #include "gameplay/object_registry.h"
 #include "platform/result.h"
@@ -100,6 +101,14 @@ struct CachedTankParams {
     bool has_shape = false;
 };
 
+// How far the predicted tank is drawn from where the world has it, so that
+// a correction does not show as a jump: the renderer draws the tank at
+// (rotation ⊗ its rotation, its position + position).
+struct DisplayOffset {
+    game::Vec3 position;
+    game::Quaternion rotation;
+};
+
 // The local tank's damage and ammunition as the last step left them: each
 // warning fires once as its value crosses the threshold.
 struct WarningSample {
@@ -140,6 +149,9 @@ struct Game {
     // tank has a pose at the step's start.
     std::map<game::EntityId, TreadState> tread_states;
     LocalView local_view;
+    // Tank world handle to its display offset; only the predicted tank has
+    // one, and only while it differs from none.
+    std::map<game::EntityId, DisplayOffset> display_offsets;
     // World event kind name ("Fired", "Killed", ...) to how many the game saw.
     std::map<std::string, std::uint64_t> event_counts;
     WarningSample warning_sample;

@@ -9,6 +9,8 @@
 
 #include "assets/layout.h"
 #include "engine/client_inputs.h"
+#include "engine/client_interp.h"
+#include "engine/client_predict.h"
 #include "engine/client_replication.h"
 #include "engine/console_log.h"
 #include "engine/host_mission.h"
@@ -613,8 +615,12 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
     std::set<game::EntityId> dead_at_start;
     record_step_start(game, dead_at_start);
 
-    // A client's copy is posed and predicted by the replication layer, which
-    // comes later.
+    // A client's copy shows the server's tanks and flags at the display
+    // clock and its own tank ahead of them.
+    if (remote && host.client_replication) {
+        interpolate_entities(*host.client_replication, game.world);
+        run_local_prediction(*host.client_replication, game);
+    }
 
     std::vector<game::WorldEvent> events = std::move(game.world.events);
     game.world.events.clear();

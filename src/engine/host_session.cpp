@@ -163,7 +163,22 @@ std::uint64_t HostSession::snapshots_decoded() {
 }
 void HostSession::set_connection_lagging(ClientId, bool) {}
 PredictionCounters HostSession::prediction_counters() {
-    return {};
+    if (!host_.client_replication) {
+        return {};
+    }
+    const ClientReplication& replication = *host_.client_replication;
+    const PredictionStatistics& s = replication.prediction.statistics;
+    PredictionCounters counters;
+    counters.reconciles = s.reconciles_checked;
+    counters.mispredicted = s.mispredicted;
+    counters.corrections = s.correction_distances;
+    counters.snapped = s.snaps;
+    counters.shots_predicted = s.shots_predicted;
+    counters.shots_confirmed = s.shots_confirmed;
+    counters.shots_faded = s.shots_faded;
+    counters.server_queue.assign(s.queue_history.begin(), s.queue_history.end());
+    counters.delay_ticks = static_cast<float>(replication.interp_delay);
+    return counters;
 }
 void HostSession::discard_client_session_state() {
     host_.client_replication.reset();

@@ -515,6 +515,24 @@ std::uint32_t pack_orientation(const RotationMatrix& r) {
     return word;
 }
 
+Quaternion unpack_orientation(std::uint32_t word) {
+    const std::uint32_t idx = word >> 30;
+    std::array<float, 4> q{};
+    float squares = 0.0f;
+    std::uint32_t shift = 20;
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        if (i == idx) {
+            continue;
+        }
+        const auto v = static_cast<float>((word >> shift) & 1023u);
+        q[i] = (v / 1023.0f * 2.0f - 1.0f) / 1.4142135f;
+        squares += q[i] * q[i];
+        shift -= 10;
+    }
+    q[idx] = std::sqrt(std::max(0.0f, 1.0f - squares));
+    return quaternion_normalise({q[0], q[1], q[2], q[3]});
+}
+
 std::array<std::int32_t, 3> quantise_position(const Vec3& p) {
     return {quantise(p.x, 64.0, kPositionLimit), quantise(p.y, 64.0, kPositionLimit),
             quantise(p.z, 64.0, kPositionLimit)};
@@ -601,6 +619,54 @@ TankState collect_tank_state(const Tank& tank) {
     put(static_cast<std::uint32_t>(tank.kept_rounds));
     put(static_cast<std::uint32_t>(tank.dry_fires));
     return w;
+}
+
+void restore_tank_state(Tank& tank, const TankState& w) {
+    std::size_t at = 0;
+    const auto take = [&] { return w[at++]; };
+    const auto take_float = [&] { return std::bit_cast<float>(take()); };
+    const auto take_int = [&] { return static_cast<std::int32_t>(take()); };
+    const auto take_vec = [&](Vec3& v) {
+        v.x = take_float();
+        v.y = take_float();
+        v.z = take_float();
+    };
+    take_vec(tank.position);
+    take_vec(tank.velocity);
+    take_vec(tank.previous_velocity);
+    take_vec(tank.boost_velocity);
+    for (Vec3& axis : tank.rotation) {
+        take_vec(axis);
+    }
+    for (float& v : tank.suspension_speed) {
+        v = take_float();
+    }
+    for (float& v : tank.suspension_offset) {
+        v = take_float();
+    }
+    tank.drive_axes[0] = take_float();
+    tank.drive_axes[1] = take_float();
+    tank.turret_yaw = take_float();
+    tank.gun_pitch = take_float();
+    tank.damage = take_float();
+    tank.time_dead = take_float();
+    tank.boost_ticks = take_int();
+    tank.stuck_ticks = take_int();
+    const std::uint32_t status = take();
+    tank.wheels_down = (status & 1u) != 0;
+    tank.all_wheels_down = (status & 2u) != 0;
+    tank.destroyed = (status & kStateDestroyedBit) != 0;
+    tank.trigger_armed = (status & 8u) != 0;
+    tank.rounds = take_int();
+    tank.volley_left = take_int();
+    tank.shots_fired = take_int();
+    at = kStateCarriedFlag + 1;
+    const std::uint64_t low = take();
+    const std::uint64_t high = take();
+    tank.last_shot_ms = static_cast<std::int64_t>(low | (high << 32));
+    at = kStateKeptWeapon + 1;
+    tank.kept_rounds = take_int();
+    tank.dry_fires = take_int();
 }
 
 }  // namespace kr::game

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/quaternion.h"
 #include "game/world.h"
 #include "net/bits.h"
 
@@ -90,6 +91,20 @@ struct DecodedSnapshot {
 inline constexpr std::size_t kTankStateWords = 49;
 using TankState = std::array<std::uint32_t, kTankStateWords>;
 
+// Words of the tank state that prediction treats apart from the rest.
+inline constexpr std::size_t kStateDamage = 33;
+inline constexpr std::size_t kStateTimeDead = 34;
+// Bit 0 touching, bit 1 resting, bit 2 destroyed, bit 3 fresh weapon.
+inline constexpr std::size_t kStateStatus = 37;
+inline constexpr std::uint32_t kStateDestroyedBit = 4;
+inline constexpr std::size_t kStateShotsFired = 40;
+// Ids travel as id + 1, 0 for none.
+inline constexpr std::size_t kStateZone = 41;
+inline constexpr std::size_t kStateCarriedFlag = 42;
+// Weapon name hashes, 0 for none.
+inline constexpr std::size_t kStateWeapon = 45;
+inline constexpr std::size_t kStateKeptWeapon = 46;
+
 // The budget the server gives the tank section of one snapshot.
 inline constexpr std::size_t kTankSectionBudget = 760;
 // The most state words a value block may carry.
@@ -122,7 +137,13 @@ std::array<std::int32_t, 3> quantise_position(const Vec3& position);
 std::array<std::int32_t, 3> quantise_velocity(const Vec3& velocity);
 // The smallest-three orientation word of a rotation matrix.
 std::uint32_t pack_orientation(const RotationMatrix& rotation);
+// The unit quaternion of a smallest-three orientation word.
+Quaternion unpack_orientation(std::uint32_t word);
 TankState collect_tank_state(const Tank& tank);
+// Puts the words back into the fields they were collected from, all but the
+// zone, the carried flag and the two weapons: those name the server's
+// objects and definitions, which only the caller can translate.
+void restore_tank_state(Tank& tank, const TankState& words);
 
 // The id, then the entry against the base (all zero when there is none).
 void write_tank_entry(net::BitWriter& writer, std::uint32_t id, const TankEntry& entry,

@@ -8,78 +8,11 @@
 
 #include "game/flags.h"
 #include "game/params.h"
+#include "game/quaternion.h"
 
 namespace kr::game {
 
 namespace {
-
-struct Quaternion {
-    float x = 0.0f;
-    float y = 0.0f;
-    float z = 0.0f;
-    float w = 1.0f;
-};
-
-Quaternion normalised(const Quaternion& q) {
-    const float inverse = 1.0f / std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-    if (!(std::isfinite(inverse) && inverse > 0.0f)) {
-        return {};
-    }
-    return {q.x * inverse, q.y * inverse, q.z * inverse, q.w * inverse};
-}
-
-// Shepperd's method: the branch on the largest diagonal term keeps the
-// square root away from zero.
-Quaternion quaternion_from(const RotationMatrix& r) {
-    // m_rc: row r of column c.
-    const float m00 = r[0].x, m10 = r[0].y, m20 = r[0].z;
-    const float m01 = r[1].x, m11 = r[1].y, m21 = r[1].z;
-    const float m02 = r[2].x, m12 = r[2].y, m22 = r[2].z;
-    const float trace = m00 + m11 + m22;
-    Quaternion q;
-    if (trace > 0.0f) {
-        const float s = std::sqrt(trace + 1.0f) * 2.0f;
-        q = {(m21 - m12) / s, (m02 - m20) / s, (m10 - m01) / s, 0.25f * s};
-    } else if (m00 > m11 && m00 > m22) {
-        const float s = std::sqrt(1.0f + m00 - m11 - m22) * 2.0f;
-        q = {0.25f * s, (m01 + m10) / s, (m02 + m20) / s, (m21 - m12) / s};
-    } else if (m11 > m22) {
-        const float s = std::sqrt(1.0f + m11 - m00 - m22) * 2.0f;
-        q = {(m01 + m10) / s, 0.25f * s, (m12 + m21) / s, (m02 - m20) / s};
-    } else {
-        const float s = std::sqrt(1.0f + m22 - m00 - m11) * 2.0f;
-        q = {(m02 + m20) / s, (m12 + m21) / s, 0.25f * s, (m10 - m01) / s};
-    }
-    return normalised(q);
-}
-
-RotationMatrix matrix_from(const Quaternion& q) {
-    const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
-    const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
-    const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
-    return {Vec3{1.0f - 2.0f * (yy + zz), 2.0f * (xy + wz), 2.0f * (xz - wy)},
-            Vec3{2.0f * (xy - wz), 1.0f - 2.0f * (xx + zz), 2.0f * (yz + wx)},
-            Vec3{2.0f * (xz + wy), 2.0f * (yz - wx), 1.0f - 2.0f * (xx + yy)}};
-}
-
-Quaternion slerp(const Quaternion& a, Quaternion b, float t) {
-    float cosine = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
-    if (cosine < 0.0f) {
-        b = {-b.x, -b.y, -b.z, -b.w};
-        cosine = -cosine;
-    }
-    float wa = 1.0f - t;
-    float wb = t;
-    // Nearly equal rotations: the sine below would divide by almost zero.
-    if (!(cosine > 0.9999999f)) {
-        const float angle = std::acos(cosine);
-        const float sine = std::sin(angle);
-        wa = std::sin(wa * angle) / sine;
-        wb = std::sin(wb * angle) / sine;
-    }
-    return normalised(
-        {a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb});
-}
 
 // Half the box's horizontal diagonal: tanks meet as upright cylinders.
 float contact_radius(const Bounds& box) {
@@ -165,8 +98,8 @@ TankPose interpolate_pose(const TankPose& from, const TankPose& to, int k) {
     const float t = static_cast<float>(k) * 0.125f;
     TankPose pose;
     pose.position = from.position + (to.position - from.position) * t;
-    pose.rotation =
-        matrix_from(slerp(quaternion_from(from.rotation), quaternion_from(to.rotation), t));
+    pose.rotation = quaternion_to_matrix(quaternion_slerp(quaternion_from_matrix(from.rotation),
+                                                          quaternion_from_matrix(to.rotation), t));
     return pose;
 }
 

@@ -101,7 +101,7 @@ TEST(ClientReplicationReset, RightAfterConnectEqualsANewState) {
     EXPECT_EQ(host.client_replication->inputs.next_sequence, 1u);
     EXPECT_EQ(host.client_replication->interp_delay, 2.0);
     EXPECT_EQ(host.client_replication->prediction.rotation_offset,
-              (std::array<float, 4>{0.0f, 0.0f, 0.0f, 1.0f}));
+              (game::Quaternion{0.0f, 0.0f, 0.0f, 1.0f}));
 
     // Without a client session there is nothing to reset.
     HostContext offline;

@@ -81,6 +81,36 @@ TEST(HostSessionEvents, TheSessionLayerQueuesOnTheHostAndForgetsConnections) {
 // Only keeps a broken build from spinning forever.
 constexpr auto kSocketWait = std::chrono::seconds(10);
 
+TEST(HostSessionEvents, PredictionCountersAreTheClientReplications) {
+    HostContext host;
+    host.console.echo = false;
+    HostRulesHooks hooks(host);
+    HostSession session(host, hooks);
+    EXPECT_EQ(session.prediction_counters().reconciles, 0u);
+
+    host.client_replication = new_client_replication();
+    host.client_replication->interp_delay = 3.5;
+    PredictionStatistics& s = host.client_replication->prediction.statistics;
+    s.reconciles_checked = 40;
+    s.mispredicted = 3;
+    s.correction_distances = {0.5f, 2.5f};
+    s.snaps = 1;
+    s.shots_predicted = 7;
+    s.shots_confirmed = 5;
+    s.shots_faded = 2;
+    s.queue_history = {1, -2, 3};
+    const PredictionCounters p = session.prediction_counters();
+    EXPECT_EQ(p.reconciles, 40u);
+    EXPECT_EQ(p.mispredicted, 3u);
+    EXPECT_EQ(p.corrections, (std::vector<float>{0.5f, 2.5f}));
+    EXPECT_EQ(p.snapped, 1u);
+    EXPECT_EQ(p.shots_predicted, 7u);
+    EXPECT_EQ(p.shots_confirmed, 5u);
+    EXPECT_EQ(p.shots_faded, 2u);
+    EXPECT_EQ(p.server_queue, (std::vector<float>{1.0f, -2.0f, 3.0f}));
+    EXPECT_EQ(p.delay_ticks, 3.5f);
+}
+
 using HostSessionLoopback = test::DevAssetHost;
 
 TEST_F(HostSessionLoopback, ARemotePlayerJoinsAMultiplayerGameAndIsSentTheGameDataAndTheMission) {

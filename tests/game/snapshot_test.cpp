@@ -663,5 +663,82 @@ TEST(SnapshotTankPacking, StateWordsInTheirOrder) {
     EXPECT_EQ(fnv1a_lower("A"), 0xe40c292cu);
 }
 
+TEST(SnapshotTankPacking, OrientationWordsUnpackToUnitQuaternions) {
+    // The identity word: idx 3 and three fields of 512, each
+    // (512 / 1023 × 2 − 1) / √2 ≈ 0.00069, w the rest; normalised.
+    const Quaternion identity = unpack_orientation(0xE0080200u);
+    const float small = (512.0f / 1023.0f * 2.0f - 1.0f) / 1.4142135f;
+    EXPECT_NEAR(identity.x, small, 1e-7f);
+    EXPECT_FLOAT_EQ(identity.x, identity.y);
+    EXPECT_FLOAT_EQ(identity.x, identity.z);
+    EXPECT_NEAR(identity.w, 1.0f, 1e-6f);
+    EXPECT_GT(identity.w, 0.0f);
+
+    // Any rotation survives the trip within the word's resolution, up to the
+    // sign of the whole quaternion.
+    for (const float yaw : {0.0f, 30.0f, 90.0f, 179.0f, -120.0f}) {
+        SCOPED_TRACE(yaw);
+        const RotationMatrix rotation = test::yaw_rotation(yaw);
+        const Quaternion q = unpack_orientation(pack_orientation(rotation));
+        EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-6f);
+        const RotationMatrix back = quaternion_to_matrix(q);
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            EXPECT_NEAR(back[axis].x, rotation[axis].x, 3e-3f);
+            EXPECT_NEAR(back[axis].y, rotation[axis].y, 3e-3f);
+            EXPECT_NEAR(back[axis].z, rotation[axis].z, 3e-3f);
+        }
+    }
+    // Three fields whose squares pass 1 leave no room for the largest: it
+    // is 0, never the root of a negative number.
+    const Quaternion full = unpack_orientation((3u << 30) | (1023u << 20) | (1023u << 10) | 1023u);
+    EXPECT_EQ(full.w, 0.0f);
+    EXPECT_NEAR(full.x, 1.0f / std::sqrt(3.0f), 1e-6f);
+}
+
+TEST(SnapshotTankPacking, RestoredStateCollectsTheSameWords) {
+    Tank tank = test_tank();
+    tank.position = {1.0f, -2.5f, 3.25f};
+    tank.velocity = {0.1f, 0.2f, -0.3f};
+    tank.previous_velocity = {4.0f, 5.0f, 6.0f};
+    tank.boost_velocity = {0.0f, 0.5f, 0.0f};
+    tank.rotation = test::yaw_rotation(37.0f);
+    tank.suspension_speed = {0.5f, -0.25f, 0.125f, 1.0f};
+    tank.suspension_offset = {0.1f, 0.2f, 0.3f, 0.4f};
+    tank.drive_axes = {-1.0f, 1.0f};
+    tank.turret_yaw = -0.5f;
+    tank.gun_pitch = 0.75f;
+    tank.damage = 3.5f;
+    tank.time_dead = 2.0f;
+    tank.boost_ticks = 7;
+    tank.stuck_ticks = -3;
+    tank.wheels_down = true;
+    tank.destroyed = true;
+    tank.trigger_armed = true;
+    tank.rounds = 12;
+    tank.volley_left = 2;
+    tank.shots_fired = 40;
+    tank.last_shot_ms = 0x123456789LL;
+    tank.kept_rounds = 4;
+    tank.dry_fires = 9;
+    const TankState words = collect_tank_state(tank);
+
+    // The ids and weapons are the caller's: they stay as the tank has them.
+    Tank other = test_tank();
+    other.zone = 5;
+    other.carried_flag = 6;
+    other.weapon = test::projectile_named("Kept");
+    restore_tank_state(other, words);
+    EXPECT_EQ(other.zone, std::optional<EntityId>(5));
+    EXPECT_EQ(other.carried_flag, std::optional<EntityId>(6));
+    ASSERT_TRUE(other.weapon);
+    EXPECT_EQ(other.weapon->name, "Kept");
+    other.zone.reset();
+    other.carried_flag.reset();
+    other.weapon.reset();
+    EXPECT_EQ(collect_tank_state(other), words);
+    EXPECT_FALSE(other.all_wheels_down);
+    EXPECT_TRUE(other.destroyed);
+}
+
 }  // namespace
 }  // namespace kr::game
