@@ -588,11 +588,10 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
     const bool remote = game.role == GameRole::Remote;
     const bool dedicated = game.role == GameRole::Dedicated;
 
-    // The local player's own controls come with the window's input, which
-    // this build does not have: until then a client of another machine's
-    // server sends a command that touches nothing, so that its server still
-    // gets one per step and acknowledges them.
-    pace_client_input(host, game::TankInput{});
+    // A client of another machine's server sends its controls every step,
+    // still ones too, so that its server gets a command per step and
+    // acknowledges them.
+    pace_client_input(host, host.local_controls);
 
     if (!remote) {
         GameInputTargets targets(host.link.control_objects, game);

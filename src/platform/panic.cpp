@@ -24,14 +24,14 @@ PanicHook set_panic_hook(PanicHook hook) {
     return previous ? *previous : PanicHook{};
 }
 
-void panic(const std::string& message) {
+void panic(const std::string& message, std::source_location where) {
     std::shared_ptr<const PanicHook> hook;
     {
         std::lock_guard<std::mutex> guard(g_hook_mutex);
         hook = g_hook;
     }
     if (hook) {
-        (*hook)(PanicInfo{message, {}, 0});
+        (*hook)(PanicInfo{message, where.file_name(), where.line()});
     }
     throw Panic(message);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <source_location>
 #include <stdexcept>
 #include <string>
 
@@ -11,7 +12,9 @@ struct Panic : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Ends the current thread because an invariant broke.
-[[noreturn]] void panic(const std::string& message);
+// Ends the current thread because an invariant broke; the crash report names
+// the place of the call.
+[[noreturn]] void panic(const std::string& message,
+                        std::source_location where = std::source_location::current());
 
 }  // namespace kr::platform

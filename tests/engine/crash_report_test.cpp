@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <source_location>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,8 +26,11 @@ namespace {
 namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;
 
+// Where the test's panic is raised, as the report must name it.
+const std::source_location kBreakPlace = std::source_location::current();
+
 [[noreturn]] void break_the_world() {
-    platform::panic("the world broke");
+    platform::panic("the world broke", kBreakPlace);
 }
 
 class CrashReport : public test::TempDirTest {
@@ -82,8 +86,8 @@ TEST_F(CrashReport, APanicOfTheEngineThreadIsReportedAndEndsWithExitCode1) {
         return run_process(args, [](LaunchOptions) -> Status { break_the_world(); });
     });
     EXPECT_EQ(code, 1);
-    // panic() is not told its place: the report has none.
-    const std::string where;
+    const std::string where =
+        " at " + std::string(kBreakPlace.file_name()) + ":" + std::to_string(kBreakPlace.line());
     EXPECT_EQ(read(dir_ / "err.txt"), "error: the game crashed: the world broke" + where + "\n");
 
     const Texts got = lines(crash_log());
@@ -144,12 +148,13 @@ TEST_F(CrashReport, PanicsWithoutAMessageOrAThreadNameAreNamedSo) {
         });
         unnamed.join();
         const std::optional<std::string> first = first_panic_message();
-        return first == std::optional<std::string>("(no message)") ? 0 : 3;
+        return first && first->starts_with("(no message) at ") ? 0 : 3;
     });
     EXPECT_EQ(code, 0);
     const Texts got = lines(crash_log());
     ASSERT_GE(got.size(), 5u) << crash_log();
-    EXPECT_EQ(got[3], "thread 'unnamed' panicked:");
+    EXPECT_TRUE(got[3].starts_with("thread 'unnamed' panicked at ")) << got[3];
+    EXPECT_TRUE(got[3].ends_with(":")) << got[3];
     EXPECT_EQ(got[4], "(no message)");
 }
 
