@@ -229,6 +229,19 @@ std::optional<std::string> MixerBackend::find_music_track(std::string_view track
         .value_or(std::nullopt);
 }
 
+// A description keeps no text beyond its name: the name as registered.
+std::optional<std::string> MixerBackend::find_description(std::string_view name) {
+    return with_mixer(
+               *mixer_,
+               [&](Mixer& m) -> std::optional<std::string> {
+                   if (const SoundDescription* d = find_sound_description(m.database, name)) {
+                       return d->name;
+                   }
+                   return std::nullopt;
+               })
+        .value_or(std::nullopt);
+}
+
 std::unique_ptr<AudioBackend> create_audio_backend(const assets::AssetIndex& files,
                                                    bool sound_enabled) {
     return std::make_unique<MixerBackend>(files, sound_enabled,

@@ -50,6 +50,7 @@ public:
                               const DefinitionFields& fields) override;
     std::optional<std::string> find_profile(std::string_view sound) override;
     std::optional<std::string> find_music_track(std::string_view track) override;
+    std::optional<std::string> find_description(std::string_view name) override;
 
     // The Mixer this backend and its output stream share.
     const std::shared_ptr<SharedMixer>& shared_mixer() const { return mixer_; }
