@@ -40,6 +40,7 @@
 #include "platform/result.h"
 #include "shell/banlist.h"
 #include "shell/hiscores.h"
+#include "shell/level_tally.h"
 #include "shell/mission_catalog.h"
 #include "shell/progress.h"
 #include "shell/roster.h"
@@ -249,6 +250,16 @@ struct HostContext {
     std::optional<shell::SoloRun> solo_run;
     // The campaign's levels, read once (host_solo.h).
     std::optional<std::vector<shell::CampaignLevel>> solo_levels;
+    // The tally of the level just won, for the solo screen; dropped when the
+    // cursor is replaced or the level is left.
+    std::optional<shell::LevelTally> solo_level_summary;
+    // For the game-over screen of the last solo game: whether its score
+    // entered the high-score table and at which rank (10 when it did not),
+    // and whether its end has been recorded and shown, which a new campaign
+    // start clears.
+    bool solo_hiscore_found = false;
+    unsigned solo_hiscore_rank = static_cast<unsigned>(shell::kHiScoreTableSize);
+    bool solo_game_over_shown = false;
     // The user files present at boot that did not read ("players.ron", ...):
     // each is kept as NAME.bad before the first write over it.
     std::vector<std::string> unreadable_user_files;

@@ -6,10 +6,11 @@
 #include "engine/client_connect.h"
 #include "engine/client_snapshots.h"
 #include "engine/console_log.h"
-#include "engine/loading_phases.h"
 #include "engine/game_step.h"
+#include "engine/host_solo.h"
 #include "engine/host_user_files.h"
 #include "engine/lending.h"
+#include "engine/loading_phases.h"
 #include "engine/server_information.h"
 #include "engine/snapshot_build.h"
 #include "game/input_command.h"
@@ -198,9 +199,9 @@ bool HostParts::remote_session_live(const HostContext& host, ClientId id) {
 void HostParts::finish_loading_lighting(HostContext& host) {
     engine::finish_loading_lighting(host);
 }
-// The solo campaign's ending is hosted by a part this build does not have;
-// its timer finds nothing to finish.
-void HostParts::finish_solo_game(HostContext&) {}
+void HostParts::finish_solo_game(HostContext& host) {
+    engine::finish_solo_game(host);
+}
 
 // Snapshots from a remote server are applied before the engine's game step,
 // which poses the replicated objects at the clock set here.

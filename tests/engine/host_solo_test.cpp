@@ -21,7 +21,10 @@
 #include "engine/local_link.h"
 #include "game/transform_text.h"
 #include "game/world.h"
+#include "gameplay/hud_state.h"
 #include "gameplay/messages.h"
+#include "platform/file_read.h"
+#include "shell/hiscores.h"
 #include "shell/progress.h"
 #include "shell/vars.h"
 #include "support/dev_asset_host.h"
@@ -61,6 +64,28 @@ protected:
             n += line.text.find(text) != std::string::npos ? 1 : 0;
         }
         return n;
+    }
+
+    // A solo level of the menu's start with the local player in it, on the
+    // legacy front end that shows the solo screens.
+    void start_level(std::uint32_t n) {
+        host.legacy_front_end = true;
+        host.video_initialised = true;
+        ASSERT_TRUE(select_solo_level(host, n));
+        start_solo(host, hooks);
+        for (int i = 0; i < 200 && !local_match_player(host); ++i) {
+            host_tick(host, hooks, parts);
+        }
+        ASSERT_TRUE(local_match_player(host));
+    }
+
+    gameplay::MatchPlayer& my_record() {
+        return change_server_state(host).players.at(
+            *player_connection(host, *host.link.server_end));
+    }
+
+    LegacyGui content() const {
+        return host.legacy_dialogs.empty() ? LegacyGui::PlayGui : host.legacy_dialogs.front().kind;
     }
 
     HostParts parts{hooks};
@@ -191,10 +216,154 @@ TEST_F(HostSolo, LevelOneIsPlayedByItsBotsForAMinute) {
         EXPECT_TRUE(state.campaign_timer && state.timers.contains(*state.campaign_timer));
     }
     EXPECT_EQ(shell::level_value_by_name(host.progress, "Pilot"), 1u);
+    // The loading's lighting line is the only one of level 2.
     for (const ConsoleLine& line : host.console.lines) {
-        EXPECT_NE(line.level, 2) << line.text;
+        if (line.text != "Lighting mission....") {
+            EXPECT_NE(line.level, 2) << line.text;
+        }
     }
     remove_missions({"kr1_1"});
+}
+
+TEST_F(HostSolo, ALevelWonWithLivesLeftIsTalliedAndTheNextLevelGoesOnFromIt) {
+    provide_missions({"kr1_1", "kr1_2"});
+    start_level(1);
+    {
+        gameplay::MatchPlayer& me = my_record();
+        me.lives = 2;
+        me.campaign_score = 1000.0;
+        me.class_kills[0] = 2;
+        me.deaths = 0;
+    }
+    prepare_next_solo_level(host, hooks);
+    ASSERT_TRUE(host.solo_level_summary);
+    const shell::LevelTally& summary = *host.solo_level_summary;
+    EXPECT_EQ(summary.start_score, 1000.0);
+    EXPECT_EQ(summary.start_lives, 2);
+    // Two bronze kills of kr1_1, then the battle's survival bonus (the
+    // player did not die): the kills' points once more.
+    ASSERT_EQ(summary.rows.size(), 2u);
+    EXPECT_EQ(summary.rows[0].count, 2);
+    EXPECT_EQ(summary.rows[1].kind, shell::TallyRowKind::SurvivalBonus);
+    EXPECT_EQ(summary.final_score, 1000.0 + 2.0 * summary.rows[0].total);
+    {
+        // The record goes on from the tally, its kills counted off.
+        const gameplay::MatchPlayer& me = my_record();
+        EXPECT_EQ(me.campaign_score, summary.final_score);
+        EXPECT_EQ(me.lives, summary.final_lives);
+        EXPECT_EQ(me.class_kills[0], 0u);
+        EXPECT_EQ(me.deaths, 1u);
+    }
+    EXPECT_EQ(host.client_play.hud.lives_text, " X " + std::to_string(summary.final_lives));
+    EXPECT_EQ(content(), LegacyGui::soloPlayGui);
+    ASSERT_TRUE(host.solo_run);
+
+    load_next_mission_now(host, hooks);
+    EXPECT_FALSE(host.solo_level_summary);
+    EXPECT_EQ(host.return_screen, 5);
+    const gameplay::ServerState& state = read_server_state(host);
+    EXPECT_EQ(state.mission_name, "missions/kr1_2.ron");
+    EXPECT_EQ(state.campaign_level, 2u);
+    EXPECT_EQ(my_record().campaign_score, summary.final_score);
+    EXPECT_EQ(my_record().deaths, 0u);
+    EXPECT_EQ(shell::level_value_by_name(host.progress, "Pilot"), 2u);
+    remove_missions({"kr1_1", "kr1_2"});
+}
+
+TEST_F(HostSolo, ALevelEndWithoutLivesLeavesTheGameToTheSoloScreen) {
+    provide_missions({"kr1_1"});
+    start_level(1);
+    my_record().lives = 0;
+    prepare_next_solo_level(host, hooks);
+    EXPECT_FALSE(host.solo_run);
+    EXPECT_FALSE(host.solo_level_summary);
+    EXPECT_FALSE(host.link.player_session);
+    EXPECT_FALSE(local_match_player(host));
+    EXPECT_EQ(content(), LegacyGui::soloPlayGui);
+    remove_missions({"kr1_1"});
+}
+
+TEST_F(HostSolo, AGameOverIsRecordedOnceInTheUserFiles) {
+    provide_missions({"kr1_1"});
+    host.user_dir = *root_ / "user";
+    host.hiscores = shell::default_hiscore_table();
+    start_level(1);
+    my_record().campaign_score = 987654.0;
+    my_record().lives = 0;
+    // The rules announce the end with each spawn request of the player out
+    // of lives; the host's timer runs the records.
+    for (int i = 0; i < 2; ++i) {
+        (void)file_host_timer(host.timers, 0, HostTimerKind::solo_game_end);
+        host_tick(host, hooks, parts);
+    }
+    EXPECT_TRUE(host.solo_hiscore_found);
+    EXPECT_EQ(host.solo_hiscore_rank, 0u);
+    EXPECT_TRUE(host.solo_game_over_shown);
+    EXPECT_EQ(content(), LegacyGui::soloGameOverGui);
+    const auto text = platform::read_whole_file(*host.user_dir / "hiscores.ron");
+    ASSERT_TRUE(text);
+    const auto table = shell::load_hiscores_text(*text);
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->size(), 10u);
+    EXPECT_EQ((*table)[0].name, "Pilot");
+    EXPECT_EQ((*table)[0].score, 987654u);
+    EXPECT_NE((*table)[1].score, 987654u);
+    EXPECT_TRUE(fs::exists(*host.user_dir / "players.ron"));
+    EXPECT_TRUE(fs::exists(*host.user_dir / "progress.ron"));
+
+    leave_to_screen(host, hooks);
+    EXPECT_FALSE(host.solo_run);
+    EXPECT_FALSE(host.link.player_session);
+    EXPECT_EQ(host.time_scale, shell::SettingValue(shell::IntForm{1}));
+    // A new campaign may end again.
+    ASSERT_TRUE(select_solo_level(host, 1));
+    EXPECT_FALSE(host.solo_game_over_shown);
+    remove_missions({"kr1_1"});
+}
+
+TEST_F(HostSolo, TheCurrentLevelsScalesArePushedAgain) {
+    provide_missions({"kr1_1"});
+    start_level(1);
+    host.scale_table.clear();
+    apply_solo_level_scales(host, hooks);
+    ASSERT_EQ(host.scale_table.size(), 9u);
+    EXPECT_EQ(host.scale_table[0].damage, "0.4");
+    EXPECT_EQ(host.scale_table[0].armour, "5");
+    // Without a cursor nothing is pushed.
+    host.solo_run.reset();
+    host.scale_table.clear();
+    apply_solo_level_scales(host, hooks);
+    EXPECT_TRUE(host.scale_table.empty());
+    remove_missions({"kr1_1"});
+}
+
+TEST_F(HostSolo, TheLivesShownAreTheLocalPlayers) {
+    show_local_lives(host);
+    EXPECT_EQ(host.client_play.hud.lives_text, " X 3");
+    provide_missions({"kr1_1"});
+    start_level(1);
+    my_record().lives = -2;
+    show_local_lives(host);
+    EXPECT_EQ(host.client_play.hud.lives_text, " X -2");
+    my_record().lives.reset();
+    show_local_lives(host);
+    EXPECT_EQ(host.client_play.hud.lives_text, " X ");
+    remove_missions({"kr1_1"});
+}
+
+TEST_F(HostSolo, TheLastLevelOfTheCampaignEndsIt) {
+    // The shipped campaign goes round for ever; its first two levels alone
+    // make one that ends.
+    const auto* shipped = solo_levels(host);
+    ASSERT_NE(shipped, nullptr);
+    host.solo_levels = std::vector<shell::CampaignLevel>(shipped->begin(), shipped->begin() + 2);
+    provide_missions({"kr1_1", "kr1_2"});
+    start_level(2);
+    EXPECT_EQ(read_server_state(host).mission_name, "missions/kr1_2.ron");
+    EXPECT_FALSE(begin_solo_level(host, false));
+    EXPECT_FALSE(begin_solo_level(host, false));
+    EXPECT_EQ(lines_with("skipped"), 0u);
+    remove_missions({"kr1_1", "kr1_2"});
 }
 
 }  // namespace
