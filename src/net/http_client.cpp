@@ -1,0 +1,448 @@
+#include "net/http_client.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <fcntl.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/ascii.h"
+#include "platform/ip_text.h"
+#include "platform/utf8.h"
+#include "ron/reader.h"
+
+namespace kr::net {
+namespace {
+
+constexpr std::size_t kReadChunk = 4096;
+
+PortMapError upnp_message(std::string_view what) {
+    return PortMapError::message("UPnP: " + std::string(what));
+}
+
+std::optional<std::uint64_t> read_decimal(std::string_view text, std::uint64_t max) {
+    return platform::parse_unsigned_decimal(text, max);
+}
+
+// Hexadecimal digits with one optional "+", at most 64 bits.
+std::optional<std::uint64_t> read_hex(std::string_view text) {
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        const int digit = ascii_hex_value(c);
+        if (digit < 0 || value > (UINT64_MAX >> 4)) {
+            return std::nullopt;
+        }
+        value = (value << 4) | static_cast<std::uint64_t>(digit);
+    }
+    return value;
+}
+
+std::string_view as_text(std::span<const std::uint8_t> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+    std::size_t at = 0;
+    while ((at = text.find(from, at)) != std::string::npos) {
+        text.replace(at, from.size(), to);
+        at += to.size();
+    }
+}
+
+// The local name of a tag name: what follows its last ":".
+std::string_view local_name(std::string_view name) {
+    const auto colon = name.rfind(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+bool is_xml_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+HttpParse chunked_body(std::string_view rest, bool ended) {
+    std::string body;
+    std::size_t at = 0;
+    for (;;) {
+        const auto line_end = rest.find("\r\n", at);
+        if (line_end == std::string_view::npos) {
+            break;
+        }
+        std::string_view size_line = rest.substr(at, line_end - at);
+        size_line = size_line.substr(0, size_line.find(';'));
+        const std::string_view size_text = ron::trim_white_space(size_line);
+        const auto size = read_hex(size_text);
+        if (!size) {
+            return PortMapError::message("UPnP: bad chunk size " + std::string(size_text));
+        }
+        if (*size == 0) {
+            return HttpResponse{0, to_valid_utf8(body)};
+        }
+        const std::size_t data = line_end + 2;
+        if (rest.size() - data < 2 || *size > rest.size() - data - 2) {
+            break;
+        }
+        body.append(rest.substr(data, static_cast<std::size_t>(*size)));
+        at = data + static_cast<std::size_t>(*size) + 2;  // the two bytes after the data, unread
+    }
+    if (ended) {
+        return upnp_message("truncated chunked body");
+    }
+    return HttpIncomplete{};
+}
+
+}  // namespace
+
+std::optional<std::string_view> strip_http_scheme(std::string_view text) {
+    constexpr std::string_view kScheme = "http://";
+    if (!starts_with_ignore_ascii_case(text, kScheme)) {
+        return std::nullopt;
+    }
+    return text.substr(kScheme.size());
+}
+
+Result<HttpUrl, PortMapError> parse_http_url(std::string_view text) {
+    const std::string_view trimmed = ron::trim_white_space(text);
+    const auto unsupported = [&] {
+        return err(PortMapError::message("UPnP: unsupported URL " + std::string(trimmed)));
+    };
+    const auto rest = strip_http_scheme(trimmed);
+    if (!rest) {
+        return unsupported();
+    }
+    const auto slash = rest->find('/');
+    std::string_view authority = rest->substr(0, slash);
+    HttpUrl url;
+    url.path = slash == std::string_view::npos ? "/" : std::string(rest->substr(slash));
+    if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
+        authority.remove_prefix(at + 1);
+    }
+    if (const auto colon = authority.rfind(':'); colon != std::string_view::npos) {
+        const auto port = read_decimal(authority.substr(colon + 1), 65535);
+        if (!port) {
+            return unsupported();
+        }
+        url.port = static_cast<std::uint16_t>(*port);
+        authority = authority.substr(0, colon);
+    }
+    if (authority.empty()) {
+        return unsupported();
+    }
+    url.host = std::string(authority);
+    return url;
+}
+
+std::optional<std::string> find_header(std::string_view message, std::string_view name) {
+    std::size_t at = message.find('\n');
+    while (at != std::string_view::npos && at < message.size()) {
+        const std::size_t start = at + 1;
+        const std::size_t end = message.find('\n', start);
+        std::string_view line = message.substr(
+            start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+            if (equals_ignore_ascii_case(ron::trim_white_space(line.substr(0, colon)), name)) {
+                return std::string(ron::trim_white_space(line.substr(colon + 1)));
+            }
+        }
+        at = end;
+    }
+    return std::nullopt;
+}
+
+std::optional<ElementSpan> find_element(std::string_view text, std::string_view name,
+                                        std::size_t from) {
+    std::size_t at = from;
+    while (at < text.size()) {
+        const auto open = text.find('<', at);
+        if (open == std::string_view::npos) {
+            return std::nullopt;
+        }
+        const auto close = text.find('>', open);
+        if (close == std::string_view::npos) {
+            return std::nullopt;
+        }
+        const std::string_view tag = text.substr(open + 1, close - open - 1);
+        at = close + 1;
+        if (!tag.empty() && (tag[0] == '!' || tag[0] == '/' || tag[0] == '?')) {
+            continue;
+        }
+        std::size_t name_end = 0;
+        while (name_end < tag.size() && !is_xml_blank(tag[name_end]) && tag[name_end] != '/') {
+            ++name_end;
+        }
+        if (!equals_ignore_ascii_case(local_name(tag.substr(0, name_end)), name)) {
+            continue;
+        }
+        const std::size_t content_start = close + 1;
+        if (!tag.empty() && tag.back() == '/') {
+            return ElementSpan{content_start, content_start, content_start};
+        }
+        std::size_t search = content_start;
+        for (;;) {
+            const auto closing = text.find("</", search);
+            if (closing == std::string_view::npos) {
+                return std::nullopt;
+            }
+            const auto closing_end = text.find('>', closing);
+            if (closing_end == std::string_view::npos) {
+                return std::nullopt;
+            }
+            const std::string_view closing_name =
+                ron::trim_white_space(text.substr(closing + 2, closing_end - closing - 2));
+            if (equals_ignore_ascii_case(local_name(closing_name), name)) {
+                return ElementSpan{content_start, closing, closing_end + 1};
+            }
+            search = closing_end + 1;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> element_text(std::string_view text, std::string_view name) {
+    const auto element = find_element(text, name);
+    if (!element) {
+        return std::nullopt;
+    }
+    return xml_unescape(ron::trim_white_space(
+        text.substr(element->content_start, element->content_end - element->content_start)));
+}
+
+std::string xml_unescape(std::string_view text) {
+    std::string out(text);
+    replace_all(out, "&lt;", "<");
+    replace_all(out, "&gt;", ">");
+    replace_all(out, "&quot;", "\"");
+    replace_all(out, "&apos;", "'");
+    // Last, so that "&amp;lt;" reads as "&lt;" and not as "<".
+    replace_all(out, "&amp;", "&");
+    return out;
+}
+
+std::string xml_escape(std::string_view text) {
+    std::string out(text);
+    replace_all(out, "&", "&amp;");
+    replace_all(out, "<", "&lt;");
+    replace_all(out, ">", "&gt;");
+    return out;
+}
+
+Result<Ipv4, PortMapError> resolve_ipv4(const std::string& host, std::uint16_t port) {
+    if (const auto ip = read_ipv4(host)) {
+        return *ip;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port);
+    const int code = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+    if (code == EAI_SYSTEM) {
+        return err(from_io_error(errno));
+    }
+    std::optional<Ipv4> ip;
+    for (const addrinfo* a = code == 0 ? found : nullptr; a && !ip; a = a->ai_next) {
+        if (a->ai_family == AF_INET) {
+            Ipv4 bytes{};
+            std::memcpy(bytes.data(), &reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr,
+                        4);
+            ip = bytes;
+        }
+    }
+    if (found) {
+        ::freeaddrinfo(found);
+    }
+    if (!ip) {
+        return err(PortMapError::message("UPnP: cannot resolve " + host));
+    }
+    return *ip;
+}
+
+HttpParse parse_http_response(std::span<const std::uint8_t> bytes, bool ended) {
+    const std::string_view raw = as_text(bytes);
+    const auto head_end = raw.find("\r\n\r\n");
+    if (head_end == std::string_view::npos) {
+        if (ended) {
+            return upnp_message("HTTP response without headers");
+        }
+        return HttpIncomplete{};
+    }
+    const std::string head = to_valid_utf8(raw.substr(0, head_end));
+    const std::string_view status_line = std::string_view(head).substr(0, head.find("\r\n"));
+    std::optional<std::uint64_t> status;
+    if (status_line.size() >= 5 && status_line.substr(0, 5) == "HTTP/") {
+        const auto first_space = status_line.find(' ');
+        if (first_space != std::string_view::npos) {
+            const std::string_view after = status_line.substr(first_space + 1);
+            status = read_decimal(after.substr(0, after.find(' ')), 65535);
+        }
+    }
+    if (!status) {
+        return upnp_message("bad HTTP status line");
+    }
+    const std::string_view rest = raw.substr(head_end + 4);
+    HttpParse body_result = HttpIncomplete{};
+    const auto encoding = find_header(head, "transfer-encoding");
+    if (encoding && to_ascii_lower(*encoding).find("chunked") != std::string::npos) {
+        body_result = chunked_body(rest, ended);
+    } else if (const auto length_text = find_header(head, "content-length");
+               length_text && read_decimal(*length_text, UINT64_MAX)) {
+        const std::uint64_t length = *read_decimal(*length_text, UINT64_MAX);
+        if (rest.size() < length) {
+            if (ended) {
+                return upnp_message("truncated HTTP body");
+            }
+            return HttpIncomplete{};
+        }
+        body_result = HttpResponse{0, to_valid_utf8(rest.substr(0, length))};
+    } else if (ended) {
+        body_result = HttpResponse{0, to_valid_utf8(rest)};
+    }
+    if (auto* response = std::get_if<HttpResponse>(&body_result)) {
+        response->status = static_cast<std::uint16_t>(*status);
+    }
+    return body_result;
+}
+
+namespace {
+
+// A TCP connection to the address within `limit`: a non-blocking connect
+// awaited with poll, then the socket made blocking again for the exchange.
+Result<MapSocket, PortMapError> connect_tcp(const Ipv4& ip, std::uint16_t port,
+                                            std::chrono::nanoseconds limit) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        return err(from_io_error(errno));
+    }
+    MapSocket socket(fd);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    std::memcpy(&to.sin_addr, ip.data(), 4);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+        if (errno != EINPROGRESS) {
+            return err(from_io_error(errno));
+        }
+        pollfd waiting{fd, POLLOUT, 0};
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(limit).count();
+        const int ready =
+            ::poll(&waiting, 1, static_cast<int>(std::clamp<std::int64_t>(ms, 1, 1 << 30)));
+        if (ready < 0) {
+            return err(from_io_error(errno));
+        }
+        if (ready == 0) {
+            return err(PortMapError::timed_out());
+        }
+        int failure = 0;
+        socklen_t length = sizeof failure;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &failure, &length) != 0) {
+            return err(from_io_error(errno));
+        }
+        if (failure != 0) {
+            return err(from_io_error(failure));
+        }
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return err(from_io_error(errno));
+    }
+    return socket;
+}
+
+Result<void, PortMapError> write_all(const MapSocket& socket, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t sent = ::send(socket.fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return err(from_io_error(errno));
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<HttpResponse, PortMapError> http_request(const HttpUrl& url, std::string_view method,
+                                                const HeaderList& headers,
+                                                std::span<const std::uint8_t> body,
+                                                std::chrono::nanoseconds timeout) {
+    const auto deadline = PortMapClock::now() + timeout;
+    const auto ip = resolve_ipv4(url.host, url.port);
+    if (!ip) {
+        return err(ip.error());
+    }
+    auto socket = connect_tcp(*ip, url.port, timeout);
+    if (!socket) {
+        return err(std::move(socket).error());
+    }
+    if (auto set = set_write_timeout(*socket, timeout); !set) {
+        return err(std::move(set).error());
+    }
+    std::string request = std::string(method) + " " + url.path + " HTTP/1.1\r\n";
+    request += "Host: " + url.host + ":" + std::to_string(url.port) + "\r\n";
+    request += "Connection: close\r\n";
+    request += "User-Agent: Korvel/1.0 UPnP/1.1\r\n";
+    for (const auto& [name, value] : headers) {
+        request += name + ": " + value + "\r\n";
+    }
+    if (method != "GET") {
+        request += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    }
+    request += "\r\n";
+    request.append(as_text(body));
+    if (auto written = write_all(*socket, request); !written) {
+        return err(std::move(written).error());
+    }
+    std::vector<std::uint8_t> buffer;
+    for (;;) {
+        HttpParse parsed = parse_http_response(buffer, false);
+        if (auto* response = std::get_if<HttpResponse>(&parsed)) {
+            return std::move(*response);
+        }
+        if (auto* error = std::get_if<PortMapError>(&parsed)) {
+            return err(std::move(*error));
+        }
+        if (buffer.size() > kMaxHttpResponse) {
+            return err(PortMapError::message("UPnP: HTTP response too large"));
+        }
+        const auto left = deadline - PortMapClock::now();
+        if (left <= std::chrono::nanoseconds::zero()) {
+            return err(PortMapError::timed_out());
+        }
+        if (auto set = set_read_timeout(*socket, left); !set) {
+            return err(std::move(set).error());
+        }
+        std::uint8_t chunk[kReadChunk];
+        const ssize_t got = ::recv(socket->fd(), chunk, sizeof chunk, 0);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return err(from_io_error(errno));
+        }
+        if (got == 0) {
+            HttpParse last = parse_http_response(buffer, true);
+            if (auto* response = std::get_if<HttpResponse>(&last)) {
+                return std::move(*response);
+            }
+            return err(std::get<PortMapError>(std::move(last)));
+        }
+        buffer.insert(buffer.end(), chunk, chunk + got);
+    }
+}
+
+}  // namespace kr::net

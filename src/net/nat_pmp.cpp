@@ -1,0 +1,205 @@
+#include "net/nat_pmp.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace kr::net {
+namespace {
+
+constexpr const char* kPortClosed = "NAT-PMP port closed on the router";
+constexpr std::size_t kAnswerBuffer = 64;
+
+sockaddr_in to_sockaddr_in(const Ipv4& ip, std::uint16_t port) {
+    sockaddr_in out{};
+    out.sin_family = AF_INET;
+    out.sin_port = htons(port);
+    std::memcpy(&out.sin_addr, ip.data(), 4);
+    return out;
+}
+
+Result<MapSocket, PortMapError> connected_udp(const Ipv4& ip, std::uint16_t port) {
+    auto socket = open_udp4();
+    if (!socket) {
+        return err(std::move(socket).error());
+    }
+    const sockaddr_in to = to_sockaddr_in(ip, port);
+    if (::connect(socket->fd(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+        return err(from_io_error(errno));
+    }
+    return std::move(socket).value();
+}
+
+std::uint16_t be16(std::span<const std::uint8_t> b, std::size_t at) {
+    return static_cast<std::uint16_t>((b[at] << 8) | b[at + 1]);
+}
+std::uint32_t be32(std::span<const std::uint8_t> b, std::size_t at) {
+    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
+           (std::uint32_t{b[at + 2]} << 8) | b[at + 3];
+}
+void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+    out.push_back(static_cast<std::uint8_t>(v));
+}
+
+const char* result_text(std::uint16_t code) {
+    switch (code) {
+        case 1:
+            return "unsupported version";
+        case 2:
+            return "not authorized / refused, NAT-PMP may be disabled on the router";
+        case 3:
+            return "network failure, the router has no public address yet";
+        case 4:
+            return "out of resources";
+        case 5:
+            return "unsupported opcode";
+        default:
+            return "unknown error";
+    }
+}
+
+}  // namespace
+
+Result<Ipv4, PortMapError> local_ipv4_toward(const Ipv4& ip) {
+    auto socket = connected_udp(ip, 9);
+    if (!socket) {
+        return err(std::move(socket).error());
+    }
+    sockaddr_storage local{};
+    socklen_t length = sizeof local;
+    if (::getsockname(socket->fd(), reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+        return err(from_io_error(errno));
+    }
+    if (local.ss_family != AF_INET) {
+        return err(PortMapError{
+            PortMapError::Network{std::make_error_code(std::errc::address_family_not_supported)}});
+    }
+    Ipv4 out{};
+    std::memcpy(out.data(), &reinterpret_cast<const sockaddr_in&>(local).sin_addr, 4);
+    return out;
+}
+
+Result<Ipv4, PortMapError> guess_gateway() {
+    auto local = local_ipv4_toward(Ipv4{192, 0, 2, 1});
+    if (!local) {
+        return local;
+    }
+    Ipv4 ip = *local;
+    if (ip == Ipv4{0, 0, 0, 0} || ip[0] == 127) {
+        return err(PortMapError::no_gateway());
+    }
+    ip[3] = 1;
+    return ip;
+}
+
+Result<std::vector<std::uint8_t>, PortMapError> natpmp_request(
+    const NatPmpRouter& router, std::span<const std::uint8_t> request,
+    std::chrono::nanoseconds timeout) {
+    auto socket = connected_udp(router.ip, router.port);
+    if (!socket) {
+        return err(std::move(socket).error());
+    }
+    const std::uint8_t opcode = request.size() > 1 ? request[1] : 0;
+    const auto deadline = PortMapClock::now() + timeout;
+    std::chrono::nanoseconds delay = std::chrono::milliseconds(250);
+    for (;;) {
+        const auto now = PortMapClock::now();
+        if (now >= deadline) {
+            return err(PortMapError::timed_out());
+        }
+        if (::send(socket->fd(), request.data(), request.size(), MSG_NOSIGNAL) < 0) {
+            if (errno == ECONNREFUSED) {
+                return err(PortMapError::refused(kPortClosed));
+            }
+            return err(from_io_error(errno));
+        }
+        const auto resend = std::min(now + delay, deadline);
+        delay *= 2;
+        for (;;) {
+            const auto left = resend - PortMapClock::now();
+            if (left <= std::chrono::nanoseconds::zero()) {
+                break;
+            }
+            if (auto set = set_read_timeout(*socket, left); !set) {
+                return err(std::move(set).error());
+            }
+            std::uint8_t buffer[kAnswerBuffer];
+            const ssize_t got = ::recv(socket->fd(), buffer, sizeof buffer, 0);
+            if (got < 0) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ETIMEDOUT) {
+                    break;
+                }
+                if (errno == ECONNREFUSED) {
+                    return err(PortMapError::refused(kPortClosed));
+                }
+                if (errno == EINTR) {
+                    continue;
+                }
+                return err(from_io_error(errno));
+            }
+            if (got < 4 || buffer[0] != 0 || buffer[1] != static_cast<std::uint8_t>(opcode + 128)) {
+                continue;  // a stray datagram: keep listening for the answer
+            }
+            return std::vector<std::uint8_t>(buffer, buffer + got);
+        }
+    }
+}
+
+Result<void, PortMapError> natpmp_check_response(std::span<const std::uint8_t> answer,
+                                                 std::size_t min_length) {
+    const std::uint16_t code = answer.size() >= 4 ? be16(answer, 2) : 0;
+    if (code != 0) {
+        return err(PortMapError::refused("NAT-PMP result " + std::to_string(code) + " (" +
+                                         result_text(code) + ")"));
+    }
+    if (answer.size() < min_length) {
+        return err(PortMapError::message("NAT-PMP: short response (" +
+                                         std::to_string(answer.size()) + " bytes)"));
+    }
+    return {};
+}
+
+Result<Ipv4, PortMapError> natpmp_external_address(const NatPmpRouter& router,
+                                                   std::chrono::nanoseconds timeout) {
+    const std::uint8_t request[2] = {0, 0};
+    auto answer = natpmp_request(router, request, timeout);
+    if (!answer) {
+        return err(std::move(answer).error());
+    }
+    if (auto checked = natpmp_check_response(*answer, 12); !checked) {
+        return err(std::move(checked).error());
+    }
+    return Ipv4{(*answer)[8], (*answer)[9], (*answer)[10], (*answer)[11]};
+}
+
+Result<NatPmpMapping, PortMapError> natpmp_map(const NatPmpRouter& router,
+                                               std::uint16_t internal_port,
+                                               std::uint16_t suggested_external_port,
+                                               std::uint32_t lifetime_seconds,
+                                               std::chrono::nanoseconds timeout) {
+    std::vector<std::uint8_t> request = {0, 1, 0, 0};
+    put16(request, internal_port);
+    put16(request, suggested_external_port);
+    put16(request, static_cast<std::uint16_t>(lifetime_seconds >> 16));
+    put16(request, static_cast<std::uint16_t>(lifetime_seconds));
+    auto answer = natpmp_request(router, request, timeout);
+    if (!answer) {
+        return err(std::move(answer).error());
+    }
+    if (auto checked = natpmp_check_response(*answer, 16); !checked) {
+        return err(std::move(checked).error());
+    }
+    const std::uint16_t answered_port = be16(*answer, 8);
+    if (answered_port != internal_port) {
+        return err(PortMapError::message("NAT-PMP: answer for port " +
+                                         std::to_string(answered_port) + ", asked for " +
+                                         std::to_string(internal_port)));
+    }
+    return NatPmpMapping{be16(*answer, 10), be32(*answer, 12)};
+}
+
+}  // namespace kr::net

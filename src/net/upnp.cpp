@@ -1,0 +1,391 @@
+#include "net/upnp.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "net/address_scope.h"
+#include "net/nat_pmp.h"
+#include "net/transport.h"
+#include "platform/ascii.h"
+#include "platform/ip_text.h"
+#include "platform/overload.h"
+#include "platform/utf8.h"
+#include "ron/reader.h"
+
+namespace kr::net {
+namespace {
+
+constexpr std::array<const char*, 3> kWantedServices = {
+    "urn:schemas-upnp-org:service:WANIPConnection:1",
+    "urn:schemas-upnp-org:service:WANIPConnection:2",
+    "urn:schemas-upnp-org:service:WANPPPConnection:1",
+};
+constexpr std::size_t kSsdpBuffer = 2048;
+
+std::span<const std::uint8_t> as_bytes(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::string slice(std::string_view text, const ElementSpan& span) {
+    return std::string(text.substr(span.content_start, span.content_end - span.content_start));
+}
+
+// The URL's host must be the gateway itself, whatever name it goes by.
+Result<void, PortMapError> require_gateway(const std::string& host, std::uint16_t port,
+                                           const Ipv4& gateway) {
+    const auto ip = resolve_ipv4(host, port);
+    if (!ip) {
+        return err(ip.error());
+    }
+    if (*ip != gateway) {
+        return err(PortMapError::message("UPnP: " + host + " is not the gateway " +
+                                         ipv4_dotted(gateway) + " that answered"));
+    }
+    return {};
+}
+
+}  // namespace
+
+SoapOutcome soap_outcome(std::string_view action, const HttpResponse& response) {
+    if (response.status == 200) {
+        return SoapOk{response.body};
+    }
+    if (const auto code_text = element_text(response.body, "errorCode")) {
+        if (const auto code = platform::parse_unsigned_decimal(*code_text, 65535)) {
+            return SoapFault{static_cast<std::uint16_t>(*code),
+                             element_text(response.body, "errorDescription")};
+        }
+    }
+    return SoapFailed{PortMapError::message("UPnP: " + std::string(action) + " failed with HTTP " +
+                                            std::to_string(response.status))};
+}
+
+SoapOutcome soap_request(const UpnpControl& control, std::string_view action,
+                         const SoapArguments& arguments, std::chrono::nanoseconds timeout) {
+    std::string args;
+    for (const auto& [name, value] : arguments) {
+        args += "<" + name + ">" + xml_escape(value) + "</" + name + ">";
+    }
+    const std::string name(action);
+    std::string body = "<?xml version=\"1.0\"?>\r\n";
+    body +=
+        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+        "s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><s:Body>";
+    body +=
+        "<u:" + name + " xmlns:u=\"" + control.service_type + "\">" + args + "</u:" + name + ">";
+    body += "</s:Body></s:Envelope>\r\n";
+    const HeaderList headers = {
+        {"Content-Type", "text/xml; charset=\"utf-8\""},
+        {"SOAPAction", "\"" + control.service_type + "#" + name + "\""},
+    };
+    const HttpUrl url{control.host, control.port, control.path};
+    auto response = http_request(url, "POST", headers, as_bytes(body), timeout);
+    if (!response) {
+        return SoapFailed{std::move(response).error()};
+    }
+    return soap_outcome(action, *response);
+}
+
+PortMapError soap_fault_error(SoapOutcome outcome) {
+    if (auto* failed = std::get_if<SoapFailed>(&outcome)) {
+        return std::move(failed->error);
+    }
+    if (auto* fault = std::get_if<SoapFault>(&outcome)) {
+        std::string text = "UPnP error " + std::to_string(fault->code);
+        if (fault->description) {
+            text += " " + *fault->description;
+        }
+        return PortMapError::refused(std::move(text));
+    }
+    // Success is no error; a caller asking is a broken invariant.
+    return PortMapError::message("UPnP: no fault");
+}
+
+SoapOutcome soap_add_port_mapping(const UpnpControl& control, std::uint16_t external_port,
+                                  std::uint16_t internal_port, const Ipv4& internal_client,
+                                  std::uint32_t lease_seconds, std::chrono::nanoseconds timeout) {
+    return soap_request(control, "AddPortMapping",
+                        {
+                            {"NewRemoteHost", ""},
+                            {"NewExternalPort", std::to_string(external_port)},
+                            {"NewProtocol", "UDP"},
+                            {"NewInternalPort", std::to_string(internal_port)},
+                            {"NewInternalClient", ipv4_dotted(internal_client)},
+                            {"NewEnabled", "1"},
+                            {"NewPortMappingDescription", "Korvel"},
+                            {"NewLeaseDuration", std::to_string(lease_seconds)},
+                        },
+                        timeout);
+}
+
+Result<std::chrono::seconds, PortMapError> upnp_add_mapping(
+    const UpnpControl& control, std::uint16_t external_port, std::uint16_t internal_port,
+    const Ipv4& internal_client, std::chrono::seconds lease, std::chrono::nanoseconds timeout) {
+    const auto seconds = static_cast<std::uint32_t>(
+        std::clamp<std::int64_t>(lease.count(), 0, std::numeric_limits<std::uint32_t>::max()));
+    SoapOutcome first = soap_add_port_mapping(control, external_port, internal_port,
+                                              internal_client, seconds, timeout);
+    if (std::holds_alternative<SoapOk>(first)) {
+        return std::chrono::seconds(seconds);
+    }
+    const auto* fault = std::get_if<SoapFault>(&first);
+    if (fault && fault->code == 725 && seconds != 0) {
+        // The router takes only permanent mappings.
+        SoapOutcome second = soap_add_port_mapping(control, external_port, internal_port,
+                                                   internal_client, 0, timeout);
+        if (std::holds_alternative<SoapOk>(second)) {
+            return std::chrono::seconds(0);
+        }
+        return err(soap_fault_error(std::move(second)));
+    }
+    return err(soap_fault_error(std::move(first)));
+}
+
+Result<std::optional<Ipv4>, PortMapError> upnp_external_address(const UpnpControl& control,
+                                                                std::chrono::nanoseconds timeout) {
+    SoapOutcome outcome = soap_request(control, "GetExternalIPAddress", {}, timeout);
+    const auto* ok = std::get_if<SoapOk>(&outcome);
+    if (!ok) {
+        return err(soap_fault_error(std::move(outcome)));
+    }
+    const auto text = element_text(ok->body, "NewExternalIPAddress");
+    std::optional<Ipv4> ip = text ? read_ipv4(*text) : std::nullopt;
+    if (ip == Ipv4{0, 0, 0, 0}) {
+        ip.reset();
+    }
+    return ip;
+}
+
+Result<void, PortMapError> upnp_delete_mapping(const UpnpControl& control,
+                                               std::uint16_t external_port,
+                                               std::chrono::nanoseconds timeout) {
+    SoapOutcome outcome = soap_request(control, "DeletePortMapping",
+                                       {
+                                           {"NewRemoteHost", ""},
+                                           {"NewExternalPort", std::to_string(external_port)},
+                                           {"NewProtocol", "UDP"},
+                                       },
+                                       timeout);
+    const auto* fault = std::get_if<SoapFault>(&outcome);
+    if (std::holds_alternative<SoapOk>(outcome) || (fault && fault->code == 714)) {
+        return {};
+    }
+    return err(soap_fault_error(std::move(outcome)));
+}
+
+std::vector<std::string> ssdp_search_texts() {
+    std::vector<std::string> texts;
+    std::vector<std::string> targets = {"urn:schemas-upnp-org:device:InternetGatewayDevice:1"};
+    targets.insert(targets.end(), kWantedServices.begin(), kWantedServices.end());
+    for (const auto& target : targets) {
+        texts.push_back(
+            "M-SEARCH * HTTP/1.1\r\n"
+            "HOST: 239.255.255.250:1900\r\n"
+            "MAN: \"ssdp:discover\"\r\n"
+            "MX: 2\r\n"
+            "ST: " +
+            target + "\r\n\r\n");
+    }
+    return texts;
+}
+
+void ssdp_search(const MapSocket& socket, const SocketAddress& ssdp_addr) {
+    sockaddr_storage to{};
+    const auto length = to_sockaddr(ssdp_addr, to);
+    for (const auto& text : ssdp_search_texts()) {
+        (void)::sendto(socket.fd(), text.data(), text.size(), MSG_NOSIGNAL,
+                       reinterpret_cast<const sockaddr*>(&to), length);
+    }
+}
+
+Result<UpnpControl, PortMapError> control_from_description(std::string_view location,
+                                                           std::string_view description) {
+    const auto location_url = parse_http_url(location);
+    if (!location_url) {
+        return err(location_url.error());
+    }
+    std::vector<std::pair<std::string, std::string>> services;
+    for (auto service = find_element(description, "service"); service;
+         service = find_element(description, "service", service->end)) {
+        const std::string content = slice(description, *service);
+        const auto type = find_element(content, "serviceType");
+        const auto control = find_element(content, "controlURL");
+        if (type && control) {
+            services.emplace_back(xml_unescape(ron::trim_white_space(slice(content, *type))),
+                                  xml_unescape(ron::trim_white_space(slice(content, *control))));
+        }
+    }
+    const std::pair<std::string, std::string>* chosen = nullptr;
+    for (const char* wanted : kWantedServices) {
+        for (const auto& service : services) {
+            if (equals_ignore_ascii_case(service.first, wanted) && !service.second.empty()) {
+                chosen = &service;
+                break;
+            }
+        }
+        if (chosen) {
+            break;
+        }
+    }
+    if (!chosen) {
+        return err(
+            PortMapError::message("UPnP: no WAN connection service in " + std::string(location)));
+    }
+    HttpUrl base = *location_url;
+    if (const auto url_base = find_element(description, "URLBase")) {
+        const std::string text = std::string(ron::trim_white_space(slice(description, *url_base)));
+        if (!text.empty()) {
+            auto parsed = parse_http_url(xml_unescape(text));
+            if (!parsed) {
+                return err(parsed.error());
+            }
+            base = *parsed;
+        }
+    }
+    const std::string control_url(ron::trim_white_space(chosen->second));
+    UpnpControl result;
+    if (strip_http_scheme(control_url)) {
+        auto parsed = parse_http_url(control_url);
+        if (!parsed) {
+            return err(parsed.error());
+        }
+        result.host = parsed->host;
+        result.port = parsed->port;
+        result.path = parsed->path;
+    } else if (control_url.starts_with('/')) {
+        result.host = base.host;
+        result.port = base.port;
+        result.path = control_url;
+    } else {
+        std::string dir = base.path.substr(0, base.path.find('?'));
+        const auto last_slash = dir.rfind('/');
+        dir = last_slash == std::string::npos ? "/" : dir.substr(0, last_slash + 1);
+        result.host = base.host;
+        result.port = base.port;
+        result.path = dir + control_url;
+    }
+    result.service_type = chosen->first;
+    return result;
+}
+
+Result<UpnpControl, PortMapError> read_device_description(std::string_view location,
+                                                          const Ipv4& gateway,
+                                                          std::chrono::nanoseconds timeout) {
+    const auto url = parse_http_url(location);
+    if (!url) {
+        return err(url.error());
+    }
+    if (auto same = require_gateway(url->host, url->port, gateway); !same) {
+        return err(std::move(same).error());
+    }
+    const auto response = http_request(*url, "GET", {}, {}, timeout);
+    if (!response) {
+        return err(response.error());
+    }
+    if (response->status != 200) {
+        return err(PortMapError::message("UPnP: device description " + std::string(location) +
+                                         " returned HTTP " + std::to_string(response->status)));
+    }
+    auto control = control_from_description(location, response->body);
+    if (!control) {
+        return control;
+    }
+    if (auto same = require_gateway(control->host, control->port, gateway); !same) {
+        return err(std::move(same).error());
+    }
+    return control;
+}
+
+Result<UpnpControl, PortMapError> discover_upnp_gateway(const SocketAddress& ssdp_addr,
+                                                        std::chrono::nanoseconds timeout) {
+    std::optional<UpnpControl> found;
+    {
+        auto socket = open_udp4();
+        if (!socket) {
+            return err(std::move(socket).error());
+        }
+        if (ssdp_addr.is_v4() && ssdp_addr.ip[0] >= 224 && ssdp_addr.ip[0] <= 239) {
+            const unsigned char ttl = 2;
+            (void)::setsockopt(socket->fd(), IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
+        }
+        const auto start = PortMapClock::now();
+        const auto deadline = start + timeout;
+        const auto second_due = start + timeout / 2;
+        bool searched_again = false;
+        std::vector<std::string> seen;
+        std::optional<PortMapError> last_error;
+        ssdp_search(*socket, ssdp_addr);
+        while (!found) {
+            const auto now = PortMapClock::now();
+            if (now >= deadline) {
+                return err(last_error ? std::move(*last_error) : PortMapError::timed_out());
+            }
+            if (!searched_again && now >= second_due) {
+                ssdp_search(*socket, ssdp_addr);
+                searched_again = true;
+            }
+            const auto limit = searched_again ? deadline : second_due;
+            if (auto set = set_read_timeout(
+                    *socket,
+                    std::max<std::chrono::nanoseconds>(limit - now, std::chrono::milliseconds(1)));
+                !set) {
+                return err(std::move(set).error());
+            }
+            std::uint8_t buffer[kSsdpBuffer];
+            sockaddr_storage from{};
+            socklen_t from_length = sizeof from;
+            const ssize_t got = ::recvfrom(socket->fd(), buffer, sizeof buffer, 0,
+                                           reinterpret_cast<sockaddr*>(&from), &from_length);
+            if (got < 0) {
+                const int e = errno;
+                if (e == ECONNREFUSED || e == ECONNRESET || e == EAGAIN || e == EWOULDBLOCK ||
+                    e == ETIMEDOUT || e == EINTR) {
+                    continue;
+                }
+                return err(from_io_error(e));
+            }
+            const std::string text = to_valid_utf8(std::span<const std::uint8_t>(buffer, got));
+            const auto location = find_header(text, "location");
+            if (!location) {
+                continue;
+            }
+            if (std::find(seen.begin(), seen.end(), *location) != seen.end()) {
+                continue;
+            }
+            seen.push_back(*location);
+            const auto source = from_sockaddr(from);
+            if (!source || !source->is_v4()) {
+                continue;
+            }
+            const Ipv4 gateway{source->ip[0], source->ip[1], source->ip[2], source->ip[3]};
+            if (!is_private_address(*source)) {
+                last_error = PortMapError::message("UPnP: answer from " + ipv4_dotted(gateway) +
+                                                   ", which is no private address");
+                continue;
+            }
+            auto control = read_device_description(*location, gateway, timeout);
+            if (control) {
+                found = std::move(control).value();
+            } else {
+                last_error = std::move(control).error();
+            }
+        }
+    }
+    const auto router = resolve_ipv4(found->host, found->port);
+    if (!router) {
+        return err(router.error());
+    }
+    const auto local = local_ipv4_toward(*router);
+    if (!local) {
+        return err(local.error());
+    }
+    found->local_addr = *local;
+    return std::move(*found);
+}
+
+}  // namespace kr::net
