@@ -24,14 +24,14 @@ PanicHook set_panic_hook(PanicHook hook) {
     return previous ? *previous : PanicHook{};
 }
 
-void panic(const std::string& message, std::source_location where) {
+void panic(const std::string& message, const char* file, std::uint32_t line) {
     std::shared_ptr<const PanicHook> hook;
     {
         std::lock_guard<std::mutex> guard(g_hook_mutex);
         hook = g_hook;
     }
     if (hook) {
-        (*hook)(PanicInfo{message, where.file_name(), where.line()});
+        (*hook)(PanicInfo{message, file != nullptr ? file : "", line});
     }
     throw Panic(message);
 }

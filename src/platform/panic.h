@@ -1,6 +1,6 @@
 #pragma once
 
-#include <source_location>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -14,7 +14,9 @@ struct Panic : std::runtime_error {
 
 // Ends the current thread because an invariant broke; the crash report names
 // the place of the call.
-[[noreturn]] void panic(const std::string& message,
-                        std::source_location where = std::source_location::current());
+// (The builtins rather than std::source_location, which clang's fuzz build
+// does not have with this standard library.)
+[[noreturn]] void panic(const std::string& message, const char* file = __builtin_FILE(),
+                        std::uint32_t line = __builtin_LINE());
 
 }  // namespace kr::platform

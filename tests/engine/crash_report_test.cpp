@@ -4,8 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <functional>
-#include <source_location>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,10 +27,11 @@ namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;
 
 // Where the test's panic is raised, as the report must name it.
-const std::source_location kBreakPlace = std::source_location::current();
+constexpr const char* kBreakFile = __FILE__;
+constexpr std::uint32_t kBreakLine = __LINE__;
 
 [[noreturn]] void break_the_world() {
-    platform::panic("the world broke", kBreakPlace);
+    platform::panic("the world broke", kBreakFile, kBreakLine);
 }
 
 class CrashReport : public test::TempDirTest {
@@ -86,8 +87,7 @@ TEST_F(CrashReport, APanicOfTheEngineThreadIsReportedAndEndsWithExitCode1) {
         return run_process(args, [](LaunchOptions) -> Status { break_the_world(); });
     });
     EXPECT_EQ(code, 1);
-    const std::string where =
-        " at " + std::string(kBreakPlace.file_name()) + ":" + std::to_string(kBreakPlace.line());
+    const std::string where = " at " + std::string(kBreakFile) + ":" + std::to_string(kBreakLine);
     EXPECT_EQ(read(dir_ / "err.txt"), "error: the game crashed: the world broke" + where + "\n");
 
     const Texts got = lines(crash_log());
