@@ -164,11 +164,23 @@ TEST_F(UserFileCrash, EveryUserFileReadsWholeAfterAKillAtAnyMoment) {
     for (std::uint32_t run = 0; run < 200; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         const fs::path made = dir_ / "made" / std::to_string(run);
+        // The delay counts from the moment the writer runs, not from the fork,
+        // which a loaded machine (or a sanitizer's large process) makes slow.
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ::close(ready[0]);
+            const char go = 1;
+            (void)!::write(ready[1], &go, 1);
+            ::close(ready[1]);
             write_until_killed(user_, made, run * 100000);
         }
+        ::close(ready[1]);
+        char go = 0;
+        (void)!::read(ready[0], &go, 1);
+        ::close(ready[0]);
         std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
         ASSERT_EQ(::kill(child, SIGKILL), 0);
         int status = 0;
