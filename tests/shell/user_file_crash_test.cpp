@@ -89,10 +89,11 @@ void write_round(SettingsFile& settings, UserFile& players, UserDir& made, std::
     (void)made.create_file("r" + std::to_string(round) + ".ron", round_text("made", round));
 }
 
-// The child: writes round after round until it is killed. Rounds count on
-// from `first`, so each run's contents differ from every earlier run's.
+// The child: writes round after round until it is killed, telling `progress`
+// of each round it ends. Rounds count on from `first`, so each run's contents
+// differ from every earlier run's.
 [[noreturn]] void write_until_killed(const fs::path& user, const fs::path& made,
-                                     std::uint32_t first) {
+                                     std::uint32_t first, int progress) {
 #ifdef __linux__
     // Should the test die, so does its writer.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -102,6 +103,8 @@ void write_round(SettingsFile& settings, UserFile& players, UserDir& made, std::
     UserDir new_files(made);
     for (std::uint32_t round = first; round < first + 100000; ++round) {
         write_round(settings, players, new_files, round);
+        const char done = 1;
+        (void)!::write(progress, &done, 1);
     }
     ::_exit(0);
 }
@@ -152,10 +155,13 @@ protected:
 };
 
 TEST_F(UserFileCrash, EveryUserFileReadsWholeAfterAKillAtAnyMoment) {
-    // Kills from the first instant to about six rounds in.
-    const auto longest = std::clamp(6 * round_time(), std::chrono::microseconds(300),
-                                    std::chrono::microseconds(40000));
+    // Each kill waits for none, one or two of the writer's rounds to end and
+    // then for up to about two rounds more: the kills fall anywhere in the
+    // first rounds, and on a loaded machine they still come after writes.
+    const auto longest = std::clamp(2 * round_time(), std::chrono::microseconds(100),
+                                    std::chrono::microseconds(20000));
     std::mt19937 random(20261217);
+    std::uniform_int_distribution<int> rounds_first(0, 2);
     std::uniform_int_distribution<long> delay_us(0, longest.count());
     std::size_t settings_seen = 0;
     std::size_t players_seen = 0;
@@ -164,27 +170,30 @@ TEST_F(UserFileCrash, EveryUserFileReadsWholeAfterAKillAtAnyMoment) {
     for (std::uint32_t run = 0; run < 200; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         const fs::path made = dir_ / "made" / std::to_string(run);
-        // The delay counts from the moment the writer runs, not from the fork,
-        // which a loaded machine (or a sanitizer's large process) makes slow.
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
+        // The writer says when it runs and when each round ends, so the waits
+        // count from its own progress, not from the fork, which a loaded
+        // machine (or a sanitizer's large process) makes slow.
+        int progress[2];
+        ASSERT_EQ(::pipe(progress), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            ::close(ready[0]);
+            ::close(progress[0]);
             const char go = 1;
-            (void)!::write(ready[1], &go, 1);
-            ::close(ready[1]);
-            write_until_killed(user_, made, run * 100000);
+            (void)!::write(progress[1], &go, 1);
+            write_until_killed(user_, made, run * 100000, progress[1]);
         }
-        ::close(ready[1]);
-        char go = 0;
-        (void)!::read(ready[0], &go, 1);
-        ::close(ready[0]);
+        ::close(progress[1]);
+        const int rounds = rounds_first(random);
+        for (int i = 0; i <= rounds; ++i) {
+            char byte = 0;
+            ASSERT_EQ(::read(progress[0], &byte, 1), 1) << "the writer ended early";
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
         ASSERT_EQ(::kill(child, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ::close(progress[0]);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself";
 
         // The user folder: the two user files and leftovers of their writes.
@@ -237,7 +246,7 @@ TEST_F(UserFileCrash, EveryUserFileReadsWholeAfterAKillAtAnyMoment) {
     EXPECT_GT(players_seen, 0u);
     EXPECT_GT(made_seen, 0u);
     std::printf(
-        "[ stats    ] %zu new files read, %zu temporary leftovers met, kills up to %ld us\n",
+        "[ stats    ] %zu new files read, %zu temporary leftovers met, kills up to %ld us after a round\n",
         made_seen, temporaries_seen, static_cast<long>(longest.count()));
 }
 
