@@ -23,6 +23,7 @@
 #include "gameplay/hud_state.h"
 #include "gameplay/prints.h"
 #include "gameplay/script_forms.h"
+#include "platform/ascii.h"
 #include "shell/vars.h"
 
 namespace kr::engine {
@@ -52,28 +53,6 @@ std::uint64_t host_ms(const HostContext& host) {
 
 bool play_screen_first(const HostContext& host) {
     return !host.legacy_dialogs.empty() && host.legacy_dialogs.front().kind == LegacyGui::PlayGui;
-}
-
-// A script-style integer: leading blanks, an optional sign, the digits up
-// to the first other byte; 0 without digits.
-std::int64_t script_integer(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' ||
-                               text[i] == '\r' || text[i] == '\v' || text[i] == '\f')) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    std::int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        if (value < (std::int64_t{1} << 40)) {
-            value = value * 10 + (text[i] - '0');
-        }
-    }
-    return negative ? -value : value;
 }
 
 // Whether argument 0 of a scripted message is a tag, the form in which the
@@ -211,7 +190,8 @@ void handle_local_server_message(HostContext& host, const gameplay::HudCommand& 
                 (void)audio.play_profile(text, std::nullopt);
             } else {
                 // A number names a voice to end; anything else reads as 0.
-                audio.stop_voice(static_cast<audio::VoiceHandle>(script_integer(text)));
+                audio.stop_voice(
+                    static_cast<audio::VoiceHandle>(leading_integer(text).value_or(0)));
             }
             break;
         }
@@ -231,7 +211,7 @@ void handle_local_server_message(HostContext& host, const gameplay::HudCommand& 
 }
 
 void apply_sync_clock(HostContext& host, std::string_view time, std::string_view mode) {
-    if (script_integer(mode) != 0) {
+    if (leading_integer(mode).value_or(0) != 0) {
         gameplay::set_clock_time(host.client_play.clock, time, host_ms(host));
         host.client_play.clock.show_text = "30";
         return;
