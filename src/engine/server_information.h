@@ -8,13 +8,14 @@
 
 #include "engine/host.h"
 #include "net/server_info.h"
+#include "platform/version.h"
 
 // The record a hosted game answers information queries with (the LAN
 // browser and the master server), filled from the settings and the match.
 namespace kr::engine {
 
 // The version a server reports in its information.
-inline constexpr std::string_view kServerInfoVersion = "0.4.3";
+inline constexpr std::string_view kServerInfoVersion = platform::kVersion;
 
 // The record from the host's settings, match and active mods. Without a
 // match the game type, mission texts and player texts are empty, the counts

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/user_dir.h"
+#include "platform/version.h"
 
 // The windowed game's one look at the project's release feed: a detached
 // thread asks the feed, through the curl tool, for the newest release, and
@@ -17,7 +18,7 @@
 namespace kr::engine {
 
 // This program's own version, as compared with the releases.
-inline constexpr std::string_view kOwnVersion = "0.4.3";
+inline constexpr std::string_view kOwnVersion = platform::kVersion;
 
 // The latest-release record of the project's release feed. The project has
 // no public feed yet: the name is of a reserved domain that never resolves,

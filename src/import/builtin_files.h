@@ -7,6 +7,7 @@
 
 #include "assets/layout.h"
 #include "platform/result.h"
+#include "platform/version.h"
 
 // The project's own content files, carried inside the program, and the
 // start-up refresh that puts them into an asset directory made by an older
@@ -27,7 +28,7 @@ extern const std::span<const BuiltinFile> BUILTIN_FILES;
 
 // The version that writes the asset directory's marker, and the marker's
 // name at the top of the asset directory.
-inline constexpr std::string_view kOursVersion = "0.4.3";
+inline constexpr std::string_view kOursVersion = platform::kVersion;
 inline constexpr std::string_view kOursVersionFile = ".ours-version";
 
 // The row of that exact name, or none.
