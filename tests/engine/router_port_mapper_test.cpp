@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/host.h"
 #include "engine/session.h"
 #include "support/fake_router.h"
 #include "support/recording_session_host.h"
@@ -91,6 +92,31 @@ TEST(RouterPortMapper, TheSessionMapsItsPortThroughTheRouterAndDeletesItWhenSwit
     EXPECT_EQ(read16(deletion, 4), port);
     EXPECT_EQ(deletion.substr(8, 4), std::string(4, '\0'));
     EXPECT_EQ(host.count_prefix("Router port mapping"), 1);
+}
+
+struct CountingMapper final : PortMapper {
+    int* stops;
+    explicit CountingMapper(int* s) : stops(s) {}
+    void start(std::uint16_t) override {}
+    void stop() override { ++*stops; }
+    PortMappingReport status() override { return {}; }
+};
+
+// The shut-down's stop of the server ends a running mapping at once: no
+// session poll follows it to notice the server is gone.
+TEST(RouterPortMapper, StoppingTheServerEndsTheMapping) {
+    HostContext host;
+    host.console.echo = false;
+    int stops = 0;
+    host.session.port_mapper = std::make_unique<CountingMapper>(&stops);
+    host.session.port_mapping_started = true;
+    host.session.port_mapping_logged = PortMappingReport{};
+    stop_server(host);
+    EXPECT_EQ(stops, 1);
+    EXPECT_FALSE(host.session.port_mapping_started);
+    EXPECT_FALSE(host.session.port_mapping_logged);
+    stop_server(host);
+    EXPECT_EQ(stops, 1);  // nothing left to stop
 }
 
 }  // namespace
