@@ -153,6 +153,13 @@ void stop_server(HostContext& host) {
         host.session.server->set_master_servers({}, 0, now);
         host.session.server.reset();
     }
+    // Dropping the mapping ends the router thread, which deletes the mapping
+    // on its own.
+    if (host.session.port_mapping_started && host.session.port_mapper) {
+        host.session.port_mapper->stop();
+    }
+    host.session.port_mapping_started = false;
+    host.session.port_mapping_logged.reset();
 }
 
 void write_user_file(HostContext& host, std::string_view name, std::string_view text) {

@@ -18,6 +18,7 @@
 #include "assets/data/registry.h"
 #include "assets/mod_overlay.h"
 #include "audio/audio_backend.h"
+#include "engine/browser.h"
 #include "engine/client_replication.h"
 #include "engine/console_log.h"
 #include "engine/event_sounds.h"
@@ -135,6 +136,8 @@ struct HostContext {
     // The session layer: the remote players of this server, the server's
     // port and endpoint, and the player's own session on a remote server.
     SessionBlock session;
+    // The menus' server browser: its status text, socket and running query.
+    BrowserState browser;
 
     // Present except while lent to the rules.
     std::optional<gameplay::ServerState> server_state;
@@ -370,7 +373,7 @@ net::NetTime host_session_time(const HostContext& host);
 
 // Closes both network endpoints: the client leaves with "quit", every remote
 // client is told "Server shut down", each master gets its closing
-// registration, and the endpoints are dropped.
+// registration, the endpoints are dropped and the router port mapping ends.
 void stop_server(HostContext& host);
 
 // Writes a user file of the user data directory through an atomic replace,

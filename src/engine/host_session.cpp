@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/browser.h"
 #include "engine/client_apply.h"
 #include "engine/client_connect.h"
 #include "engine/client_snapshots.h"
@@ -189,6 +190,7 @@ void HostParts::poll_connections(HostContext& host) {
     HostSession session(host, hooks_);
     poll_pending_join(host);
     refresh_server_info(host);
+    poll_server_browser(host);
     session_poll(host.session, session);
 }
 

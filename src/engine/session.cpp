@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/router_port_mapper.h"
 #include "game/fmt.h"
 #include "gameplay/script_forms.h"
 #include "net/bits.h"
@@ -438,7 +439,7 @@ void update_port_mapping(SessionBlock& block, SessionHost& host) {
     const std::uint16_t port = block.server->transport().local_address().port;
     if (!block.port_mapping_started) {
         if (!block.port_mapper) {
-            block.port_mapper = std::make_unique<PortMapper>();
+            block.port_mapper = std::make_unique<RouterPortMapper>();
         }
         block.port_mapper->start(port);
         block.port_mapping_started = true;

@@ -166,14 +166,16 @@ struct PortMappingReport {
     bool operator==(const PortMappingReport&) const = default;
 };
 
-// The router port mapping of the server's port. The mapping thread is not
-// part of this build: the default seam maps nothing and stays pending.
+// The router port mapping of the server's port. A server that wants a
+// mapping and has no mapper of its own gets the router mapping thread
+// (router_port_mapper.h); tests hand in a fake.
 class PortMapper {
 public:
     virtual ~PortMapper() = default;
-    virtual void start(std::uint16_t local_port) { (void)local_port; }
-    virtual void stop() {}
-    virtual PortMappingReport status() { return {}; }
+    virtual void start(std::uint16_t local_port) = 0;
+    // Ends the mapping without waiting for the router.
+    virtual void stop() = 0;
+    virtual PortMappingReport status() = 0;
 };
 
 // The answer of a master-list resolution, handed from the resolver thread

@@ -5,9 +5,12 @@
 // console.
 
 #include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <variant>
@@ -15,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/browser.h"
 #include "engine/client_connect.h"
 #include "engine/client_inputs.h"
 #include "engine/host.h"
@@ -25,6 +29,7 @@
 #include "platform/file_read.h"
 #include "shell/banlist.h"
 #include "shell/settings_record.h"
+#include "shell/vars.h"
 #include "support/dev_asset_host.h"
 #include "support/korvel_process.h"
 
@@ -71,8 +76,16 @@ protected:
     }
 
     // A dedicated server on kr1_5 at a free port, with the user folder of
-    // the run; the empty master list keeps it off the real masters.
-    test::KorvelProcess::Start server(std::uint16_t port) const {
+    // the run; the empty master list keeps it off the real masters, and its
+    // settings keep it from asking this machine's router for a port mapping.
+    test::KorvelProcess::Start server(std::uint16_t port,
+                                      const std::string& name = "Korvel Server") const {
+        shell::Settings settings;
+        settings.net.port_mapping = false;
+        settings.server.name = name;
+        fs::create_directories(run_ / "user");
+        std::ofstream(run_ / "user" / "settings.ron", std::ios::binary)
+            << shell::save_settings_file(settings, shell::kSettingsHeader);
         return start({"--dedicated", "--mission", "kr1_5", "--port", std::to_string(port), "--data",
                       (run_ / "user").string(), "--assets", host.asset_dir.string(),
                       "--master-server", ""});
@@ -222,6 +235,52 @@ TEST_F(KorvelProcess, QuitOnTheConsoleSavesAndExits) {
     EXPECT_EQ(process.wait_exit(30s), std::optional<int>(0)) << read_text(run_ / "err.txt");
     expect_saved_files();
     EXPECT_NE(read_text(run_ / "out.txt").find("shutting down"), std::string::npos);
+}
+
+// The menus' LAN search, as the player's host ticks it, finds a dedicated
+// server on this machine before the search ends. The search scans the ten
+// ports from server.port, which the test sets to the server's own free port:
+// no fixed port is shared with tests running beside it. Other servers in
+// that range may answer too, so the test looks for its own by name and port.
+TEST_F(KorvelProcess, LanSearchFindsADedicatedServerBeforeItEnds) {
+    const std::uint16_t port = free_udp_port();
+    ASSERT_NE(port, 0);
+    const std::string name = "LAN search " + std::to_string(::getpid());
+    test::KorvelProcess process(server(port, name));
+    ASSERT_TRUE(wait_for_output(process, "dedicated server listening on ", 30s))
+        << read_text(run_ / "err.txt");
+
+    HostParts parts(hooks);
+    shell::set_setting_string(host.vars, "server.port", std::to_string(port));
+    set_browser_source(host, BrowserSource::Lan);
+    refresh_servers(host);
+    ASSERT_TRUE(browser_searching(host));
+    const net::NetTime began = session_now(host.session);
+    // The host's own 32 ms steps; the search ends by the session clock.
+    const auto guard = Clock::now() + 30s;
+    while (browser_searching(host) && Clock::now() < guard) {
+        host_tick(host, hooks, parts);
+        std::this_thread::sleep_for(32ms);
+    }
+    ASSERT_FALSE(browser_searching(host));
+    EXPECT_LT(session_now(host.session) - began, 3s);
+    const auto rows = server_rows(host);
+    const auto ours = std::find_if(rows.begin(), rows.end(), [&](const net::ServerRow& row) {
+        return row.name == name && row.address_text.ends_with(":" + std::to_string(port));
+    });
+    ASSERT_NE(ours, rows.end()) << host.browser.status;
+    EXPECT_TRUE(ours->dedicated);
+    EXPECT_TRUE(ours->compatible);
+    EXPECT_EQ(ours->mission_id, "missions/kr1_5.ron");
+    EXPECT_EQ(host.browser.status,
+              "Found " + std::to_string(rows.size()) + " server" + (rows.size() == 1 ? "" : "s"));
+
+    process.signal(SIGTERM);
+    EXPECT_EQ(process.wait_exit(30s), std::optional<int>(0)) << read_text(run_ / "err.txt");
+    // The server ran with the user's settings: no router was asked.
+    const auto saved = shell::load_settings_file(read_text(run_ / "user" / "settings.ron"));
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_EQ(saved->net.port_mapping, std::optional<bool>(false));
 }
 
 }  // namespace
