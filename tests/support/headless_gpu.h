@@ -52,6 +52,30 @@ inline Result<HeadlessGpu> make_headless_gpu() {
     return gpu;
 }
 
+// A colour attachment cleared to `colour` and stored.
+inline render::gpu::RenderPassColorAttachment cleared(const render::gpu::TextureView& view,
+                                                      render::gpu::Color colour = {}) {
+    render::gpu::RenderPassColorAttachment attachment;
+    attachment.view = view;
+    attachment.load = render::gpu::LoadOp::clear;
+    attachment.clear_value = colour;
+    return attachment;
+}
+
+// A colour target of the format with no blending, writing every channel.
+inline render::gpu::ColorTargetState opaque_target(render::gpu::TextureFormat format) {
+    render::gpu::ColorTargetState target;
+    target.format = format;
+    return target;
+}
+
+// The whole of a buffer, for a bind group entry.
+inline render::gpu::BufferBinding whole(const render::gpu::Buffer& buffer) {
+    render::gpu::BufferBinding binding;
+    binding.buffer = buffer;
+    return binding;
+}
+
 }  // namespace kr::test
 
 // Declares `gpu`, a HeadlessGpu, or fails the test with the reason.

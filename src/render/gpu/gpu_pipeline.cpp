@@ -325,9 +325,9 @@ void apply_pipeline_state(const RenderPipelineImpl& p) {
         glEnable(GL_CULL_FACE);
         glCullFace(p.primitive.cull_mode == CullMode::front ? GL_FRONT : GL_BACK);
     }
-    // With the upper-left origin GL sees every triangle mirrored in y, so
-    // its winding is the opposite of the one written in clip space.
-    glFrontFace(p.primitive.front_face == FrontFace::ccw ? GL_CW : GL_CCW);
+    // Clip control's upper-left origin keeps facing as seen in clip space
+    // (y up), which is WebGPU's rule too.
+    glFrontFace(p.primitive.front_face == FrontFace::ccw ? GL_CCW : GL_CW);
     if (p.depth_stencil.has_value()) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(gl_compare_function(p.depth_stencil->depth_compare));
