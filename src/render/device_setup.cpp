@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/panic.h"
+#include "render/gpu_timing.h"
 
 namespace kr::render {
 
@@ -17,6 +18,12 @@ gpu::Limits choose_device_limits(const gpu::Limits& adapter) {
         return defaults;
     }
     return adapter;
+}
+
+gpu::Features choose_device_features(const gpu::Features& adapter, const platform::EnvLookup& env) {
+    gpu::Features wanted = gpu_timing_enabled(env);
+    wanted.rg11b10ufloat_renderable = true;
+    return adapter.intersect(wanted);
 }
 
 gpu::Texture create_capture_texture(const gpu::Device& device, const std::string& label,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "assets/dts.h"
+#include "platform/user_dir.h"
 #include "render/gpu/gpu.h"
 
 namespace kr::render {
@@ -22,6 +23,12 @@ gpu::Instance create_gpu_instance();
 // The game's default limits when the adapter meets every one of them,
 // otherwise the adapter's own record whole: limits are never mixed.
 gpu::Limits choose_device_limits(const gpu::Limits& adapter);
+
+// The features to ask the device for: rg11b10ufloat rendering always, and
+// both timestamp features when GPU timing is on; a wanted feature the
+// adapter lacks is silently left out.
+gpu::Features choose_device_features(const gpu::Features& adapter,
+                                     const platform::EnvLookup& env = platform::process_env);
 
 // A 2D texture to draw a frame into and copy from: one mip level, one
 // sample, COPY_SRC | RENDER_ATTACHMENT.

@@ -45,6 +45,22 @@ TEST(ChooseDeviceLimits, OneShortfallSelectsTheAdaptersWholeRecord) {
     }
 }
 
+TEST(ChooseDeviceFeatures, AsksForTimestampsOnlyWhenTimingIsOnAndOnlyWhatTheAdapterHas) {
+    auto env = [](const char* value) {
+        return [value](const std::string&) -> std::optional<std::string> {
+            return value == nullptr ? std::nullopt : std::optional<std::string>(value);
+        };
+    };
+    const gpu::Features everything{true, true, true};
+    EXPECT_EQ(choose_device_features(everything, env(nullptr)),
+              (gpu::Features{false, false, true}));
+    EXPECT_EQ(choose_device_features(everything, env("0")), (gpu::Features{false, false, true}));
+    EXPECT_EQ(choose_device_features(everything, env("1")), everything);
+    const gpu::Features no_timestamps{false, false, true};
+    EXPECT_EQ(choose_device_features(no_timestamps, env("1")), no_timestamps);
+    EXPECT_EQ(choose_device_features(gpu::Features{}, env("1")), gpu::Features{});
+}
+
 TEST(ShellCameraPose, FacesTheOriginFromTheSpawnPointOrTheDefaultPlace) {
     CameraPose none = shell_camera_pose(std::nullopt);
     EXPECT_FLOAT_EQ(none.x, 0.0f);
