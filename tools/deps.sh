@@ -11,6 +11,7 @@ KR_PACKAGES=(
     nlohmann-json3-dev
     libstb-dev libvorbis-dev
     libsdl2-dev libsndfile1-dev sox
+    libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
 )
 
 kr_missing_packages() {

@@ -1,0 +1,85 @@
+#pragma once
+
+// A device on a headless GL context for tests that draw. Making one fails
+// the test, with the reason, when the machine has no OpenGL 4.5 context to
+// offer: these tests are meant to run, never to be skipped.
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/result.h"
+#include "render/device_setup.h"
+#include "render/gpu/gl_context.h"
+#include "render/gpu/gpu.h"
+
+namespace kr::test {
+
+struct HeadlessGpu {
+    render::gpu::Adapter adapter;
+    render::gpu::Device device;
+    render::gpu::Queue queue;
+};
+
+inline Result<HeadlessGpu> make_headless_gpu() {
+    // Many test processes draw at once: keep llvmpipe's rasteriser threads
+    // few (unless the caller chose a number).
+    setenv("LP_NUM_THREADS", "2", 0);
+    auto context = render::gpu::create_headless_context();
+    if (!context.ok()) {
+        return err(
+            "no headless OpenGL 4.5 context (are libegl-mesa0 and libgl1-mesa-dri "
+            "installed?): " +
+            context.error());
+    }
+    auto adapter = render::create_gpu_instance().request_adapter(std::move(*context));
+    if (!adapter.ok()) {
+        return err(adapter.error());
+    }
+    render::gpu::Features wanted;
+    wanted.timestamp_query = true;
+    wanted.timestamp_query_inside_encoders = true;
+    wanted.rg11b10ufloat_renderable = true;
+    render::gpu::DeviceDescriptor descriptor;
+    descriptor.label = "test device";
+    descriptor.required_features = adapter->features().intersect(wanted);
+    descriptor.required_limits = render::choose_device_limits(adapter->limits());
+    auto device = adapter->request_device(descriptor);
+    if (!device.ok()) {
+        return err(device.error());
+    }
+    HeadlessGpu gpu{*adapter, *device, device->queue()};
+    return gpu;
+}
+
+// A colour attachment cleared to `colour` and stored.
+inline render::gpu::RenderPassColorAttachment cleared(const render::gpu::TextureView& view,
+                                                      render::gpu::Color colour = {}) {
+    render::gpu::RenderPassColorAttachment attachment;
+    attachment.view = view;
+    attachment.load = render::gpu::LoadOp::clear;
+    attachment.clear_value = colour;
+    return attachment;
+}
+
+// A colour target of the format with no blending, writing every channel.
+inline render::gpu::ColorTargetState opaque_target(render::gpu::TextureFormat format) {
+    render::gpu::ColorTargetState target;
+    target.format = format;
+    return target;
+}
+
+// The whole of a buffer, for a bind group entry.
+inline render::gpu::BufferBinding whole(const render::gpu::Buffer& buffer) {
+    render::gpu::BufferBinding binding;
+    binding.buffer = buffer;
+    return binding;
+}
+
+}  // namespace kr::test
+
+// Declares `gpu`, a HeadlessGpu, or fails the test with the reason.
+#define KR_HEADLESS_GPU(gpu)                            \
+    auto gpu##_made = ::kr::test::make_headless_gpu();  \
+    ASSERT_TRUE(gpu##_made.ok()) << gpu##_made.error(); \
+    ::kr::test::HeadlessGpu& gpu = *gpu##_made
