@@ -20,12 +20,21 @@ constexpr int kFiles = 32;
 
 // 32 different 256 × 256 pictures with some structure, so the PNG coder has
 // real work to undo.
+// The folder goes with the process.
+struct Batch {
+    fs::path dir;
+    std::vector<fs::path> files;
+    ~Batch() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
 const std::vector<fs::path>& batch() {
-    static const std::vector<fs::path> files = [] {
-        const fs::path dir =
-            fs::temp_directory_path() / ("kr_texture_bench_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        std::vector<fs::path> out;
+    static Batch out;
+    static const bool made = [] {
+        out.dir = fs::temp_directory_path() / ("kr_texture_bench_" + std::to_string(::getpid()));
+        fs::create_directories(out.dir);
         for (int f = 0; f < kFiles; ++f) {
             kr::test::RgbaPicture p{256, 256, {}};
             std::uint32_t seed = 0x9E3779B9u * static_cast<std::uint32_t>(f + 1);
@@ -38,12 +47,13 @@ const std::vector<fs::path>& batch() {
                                                  static_cast<std::uint8_t>((x ^ y) + noise), 255});
                 }
             }
-            out.push_back(dir / ("t" + std::to_string(f) + ".png"));
-            kr::test::write_png(out.back(), p);
+            out.files.push_back(out.dir / ("t" + std::to_string(f) + ".png"));
+            kr::test::write_png(out.files.back(), p);
         }
-        return out;
+        return true;
     }();
-    return files;
+    (void)made;
+    return out.files;
 }
 
 void BM_DecodeTextures(benchmark::State& state) {
