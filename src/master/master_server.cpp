@@ -82,7 +82,8 @@ Status master_server_run(const MasterOptions& options, const platform::Clock& cl
     const net::SocketAddress local = (*bound)->local_address();
     MasterState state =
         make_master_state(std::move(bound).value(), net::random_seed(), options.public_address);
-    print(out, std::string(kProductName) + " master server on UDP " + net::address_text(local));
+    print(out, std::string(platform::kProductName) + " master server on UDP " +
+                   net::address_text(local));
 
     const std::int64_t start_us = clock.now_us();
     auto since_start = [&] {

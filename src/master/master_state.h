@@ -11,13 +11,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "master/product.h"
 #include "net/address.h"
 #include "net/net_time.h"
 #include "net/random.h"
 #include "net/server_info.h"
 #include "net/transport.h"
 #include "platform/ip_text.h"
+#include "platform/version.h"
 
 // The master server's registry of public game servers and the one pass of
 // its datagram loop. Everything here runs on the master's own thread and

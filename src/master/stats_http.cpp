@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "master/product.h"
 #include "platform/ascii.h"
 #include "platform/utf8.h"
+#include "platform/version.h"
 #include "ron/reader.h"
 
 namespace kr::master {
@@ -122,10 +122,10 @@ std::string stats_response(const StatsRequest& request,
                         "{\"error\":\"method not allowed\"}");
     }
     if (expected_credentials && !request_authorised(request, *expected_credentials)) {
-        return response(
-            "401 Unauthorized",
-            "WWW-Authenticate: Basic realm=\"" + std::string(kProductName) + " master\"\r\n",
-            "{\"error\":\"unauthorized\"}");
+        return response("401 Unauthorized",
+                        "WWW-Authenticate: Basic realm=\"" + std::string(platform::kProductName) +
+                            " master\"\r\n",
+                        "{\"error\":\"unauthorized\"}");
     }
     const std::string_view path = std::string_view(request.path).substr(0, request.path.find('?'));
     if (path != "/stats") {

@@ -92,9 +92,9 @@ std::string stats_json(const MasterState& state, std::uint64_t uptime_seconds, N
     std::string out;
     out.reserve(256 + state.sorted.size() * 96);
     out += "{\"master\":{";
-    append_text_field(out, "product", kProductName);
+    append_text_field(out, "product", platform::kProductName);
     out += ',';
-    append_text_field(out, "version", kProgramVersion);
+    append_text_field(out, "version", platform::kVersion);
     out += ',';
     append_field(out, "uptime", uptime_seconds);
     out += "},\"stats\":{";
