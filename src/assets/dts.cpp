@@ -32,6 +32,8 @@ struct ShapeCounts {
     std::uint32_t details = 0;
     std::uint32_t meshes = 0;
     std::uint32_t names = 0;
+    float smallest_visible_size = 0.0f;
+    std::int32_t smallest_visible_detail = 0;
 };
 
 // Record fields as the file holds them, before the names are resolved.
@@ -93,7 +95,10 @@ Result<ShapeCounts> read_counts(ShapeStreams& s, std::uint16_t version) {
         KR_TRY(n, s.read_count(e.kind));
         c.*e.field = *n;
     }
-    KR_CHECK(s.skip_32(2));
+    KR_TRY(smallest_size, s.read_f32_32());
+    KR_TRY(smallest_detail, s.read_i32_32());
+    c.smallest_visible_size = *smallest_size;
+    c.smallest_visible_detail = *smallest_detail;
     KR_CHECK(s.check_dts_checkpoint("counts"));
     return c;
 }
@@ -140,6 +145,8 @@ Result<Shape> read_dts_shape(ShapeStreams& s, std::uint16_t version) {
     shape.second_radius = *second_radius;
     shape.center = *center;
     shape.bounds = *bounds;
+    shape.smallest_visible_size = c.smallest_visible_size;
+    shape.smallest_visible_detail = c.smallest_visible_detail;
     KR_CHECK(s.check_dts_checkpoint("bounds"));
 
     KR_TRY(node_words, s.read_u32_array_32(std::uint64_t{5} * c.nodes));

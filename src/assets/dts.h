@@ -225,6 +225,11 @@ struct Shape {
     float radius = 0.0f;
     float second_radius = 0.0f;
     Point3 center;
+    // Below this projected size the renderer keeps the shape at its lowest
+    // visible detail level instead of letting it vanish, and never draws a
+    // level past that one.
+    float smallest_visible_size = 0.0f;
+    std::int32_t smallest_visible_detail = 0;
     bool operator==(const Shape&) const = default;
 };
 

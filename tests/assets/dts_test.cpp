@@ -73,6 +73,19 @@ TEST(DtsFile, ShapesOfEveryVersionParseIntoTheShapeWritten) {
     }
 }
 
+TEST(DtsFile, KeepsTheSmallestVisibleSizeAndDetailAfterTheCounts) {
+    test::DtsWriteOptions o;
+    o.smallest_visible = std::pair{12.5f, -3};
+    auto got = read_dts(test::write_dts(test::sample_shape(), o).bytes);
+    ASSERT_TRUE(got.ok()) << got.error();
+    EXPECT_EQ(got->smallest_visible_size, 12.5f);
+    EXPECT_EQ(got->smallest_visible_detail, -3);
+    // The words sit just before the counts' checkpoint word.
+    const auto file = test::write_dts(test::sample_shape(), o);
+    const std::size_t at = file.at("checkpoint counts") - 8;
+    EXPECT_EQ(file.bytes.substr(at, 8), std::string("\0\0\x48\x41\xfd\xff\xff\xff", 8));
+}
+
 TEST(DtsFile, SkipsWhatItDoesNotKeep) {
     test::DtsWriteOptions o;
     o.decals = 2;
@@ -124,6 +137,8 @@ TEST(DtsFile, ReadsAHandAssembledEmptyShape) {
     want.second_radius = 3.0f;
     want.center = {1, 2, 3};
     want.bounds = {{-1, -2, -3}, {4, 5, 6}};
+    want.smallest_visible_size = std::bit_cast<float>(0xaaaau);
+    want.smallest_visible_detail = 0xbbbb;
     EXPECT_TRUE(*got == want);
 }
 
@@ -271,7 +286,11 @@ TEST(DtsFile, EachDamageYieldsItsErrorText) {
 }
 
 TEST(DtsFile, TheVersionDecidesTheLayout) {
-    const Shape shape = test::sample_shape();
+    // The two words after the counts land where the other version expects a
+    // checkpoint or the name count: values that can be neither.
+    Shape shape = test::sample_shape();
+    shape.smallest_visible_size = -8.0f;
+    shape.smallest_visible_detail = 7;
     const struct {
         std::uint16_t written;
         std::uint16_t claimed;

@@ -42,8 +42,8 @@ struct DtsWriteOptions {
     // Bytes each stream leaves unread at its end, at least; the 16-bit and
     // 8-bit streams grow further to whole words. DtsFile::slack tells.
     std::array<std::uint32_t, 3> min_slack{};
-    // The two words after the counts, which the reader skips and the renderer
-    // takes as the smallest visible size and detail level; filler when unset.
+    // The two words after the counts, the smallest visible size and detail
+    // level; the shape's own values when unset.
     std::optional<std::pair<float, std::int32_t>> smallest_visible;
 };
 
@@ -426,12 +426,10 @@ inline DtsFile write_dts(const assets::Shape& shape, const DtsWriteOptions& o = 
         }
         s.count(std::string("count ") + kind, n);
     }
-    if (o.smallest_visible) {
-        s.s32.f32(o.smallest_visible->first);
-        s.s32.i32(o.smallest_visible->second);
-    } else {
-        s.filler32(2);
-    }
+    const auto smallest = o.smallest_visible.value_or(
+        std::pair{shape.smallest_visible_size, shape.smallest_visible_detail});
+    s.s32.f32(smallest.first);
+    s.s32.i32(smallest.second);
     s.check("checkpoint counts");
 
     s.s32.f32(shape.radius);
