@@ -29,6 +29,20 @@ double lanczos3(double x) {
     return kLobes * std::sin(px) * std::sin(px / kLobes) / (px * px);
 }
 
+double triangle(double x) {
+    const double ax = std::fabs(x);
+    return ax < 1.0 ? 1.0 - ax : 0.0;
+}
+
+double kernel(ResampleFilter filter, double x) {
+    return filter == ResampleFilter::triangle ? triangle(x) : lanczos3(x);
+}
+
+// How far from its centre, in unstretched pixels, a kernel weighs anything.
+double kernel_radius(ResampleFilter filter) {
+    return filter == ResampleFilter::triangle ? 1.0 : kLobes;
+}
+
 // The weights of one direction: output pixel i reads `count[i]` source
 // pixels from `first[i]` on, with the weights from `offset[i]` on.
 struct Taps {
@@ -44,14 +58,14 @@ struct Taps {
 // pictures stay flat to the bit instead of wavering at half steps.
 constexpr double kWeightUnit = 16777216.0;
 
-Taps make_taps(std::uint32_t source, std::uint32_t target) {
+Taps make_taps(std::uint32_t source, std::uint32_t target, ResampleFilter filter) {
     Taps taps;
     taps.first.reserve(target);
     taps.count.reserve(target);
     taps.offset.reserve(target);
     const double scale = static_cast<double>(source) / static_cast<double>(target);
     const double stretch = std::max(scale, 1.0);
-    const double support = kLobes * stretch;
+    const double support = kernel_radius(filter) * stretch;
     std::vector<double> row;
     for (std::uint32_t i = 0; i < target; ++i) {
         const double centre = (static_cast<double>(i) + 0.5) * scale;
@@ -63,7 +77,7 @@ Taps make_taps(std::uint32_t source, std::uint32_t target) {
         row.clear();
         double sum = 0.0;
         for (std::size_t j = lo; j <= hi; ++j) {
-            const double w = lanczos3((static_cast<double>(j) + 0.5 - centre) / stretch);
+            const double w = kernel(filter, (static_cast<double>(j) + 0.5 - centre) / stretch);
             row.push_back(w);
             sum += w;
         }
@@ -109,10 +123,13 @@ float clamp_unit(float v) {
     return v > 1.0f ? 1.0f : v;
 }
 
-// One row of the picture as RGB floats on the 0..255 scale.
+// One row of the picture as floats on the 0..255 scale, `Out` channels a
+// pixel: RGB, or RGBA with 255 for a layout without alpha.
+template <std::size_t Out>
 void convert_row(const Picture& picture, std::uint32_t y, std::vector<float>& out) {
     const int channels = channel_count(picture.layout);
     const bool grey = channels < 3;
+    const bool has_alpha = channels == 2 || channels == 4;
     const std::size_t width = picture.width;
     const std::size_t start =
         static_cast<std::size_t>(y) * width * static_cast<std::size_t>(channels);
@@ -130,15 +147,19 @@ void convert_row(const Picture& picture, std::uint32_t y, std::vector<float>& ou
             };
             for (std::size_t x = 0; x < width; ++x) {
                 const Sample* p = samples.data() + start + x * static_cast<std::size_t>(channels);
+                float* o = out.data() + x * Out;
                 if (grey) {
                     const float v = scaled(p[0]);
-                    out[x * 3] = v;
-                    out[x * 3 + 1] = v;
-                    out[x * 3 + 2] = v;
+                    o[0] = v;
+                    o[1] = v;
+                    o[2] = v;
                 } else {
-                    out[x * 3] = scaled(p[0]);
-                    out[x * 3 + 1] = scaled(p[1]);
-                    out[x * 3 + 2] = scaled(p[2]);
+                    o[0] = scaled(p[0]);
+                    o[1] = scaled(p[1]);
+                    o[2] = scaled(p[2]);
+                }
+                if constexpr (Out == 4) {
+                    o[3] = has_alpha ? scaled(p[channels - 1]) : 255.0f;
                 }
             }
         },
@@ -155,6 +176,67 @@ std::uint8_t to_byte(double v) {
 
 std::size_t sample_count(const Picture& picture) {
     return std::visit([](const auto& samples) { return samples.size(); }, picture.samples);
+}
+
+// The separable resample of both public forms, `Out` channels a pixel.
+template <std::size_t Out>
+std::vector<std::uint8_t> resample_pixels(const Picture& picture, std::uint32_t width,
+                                          std::uint32_t height, ResampleFilter filter) {
+    const std::uint64_t expected = static_cast<std::uint64_t>(picture.width) * picture.height *
+                                   static_cast<std::uint64_t>(channel_count(picture.layout));
+    if (picture.width == 0 || picture.height == 0 || sample_count(picture) != expected) {
+        platform::panic("picture of " + std::to_string(picture.width) + " x " +
+                        std::to_string(picture.height) + " holds " +
+                        std::to_string(sample_count(picture)) + " samples");
+    }
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * Out);
+    if (width == 0 || height == 0) {
+        return pixels;
+    }
+
+    // Rows first: every source row filtered to the new width.
+    const Taps across = make_taps(picture.width, width, filter);
+    const std::size_t row_floats = static_cast<std::size_t>(width) * Out;
+    std::vector<float> narrowed(row_floats * picture.height);
+    std::vector<float> source_row(static_cast<std::size_t>(picture.width) * Out);
+    for (std::uint32_t y = 0; y < picture.height; ++y) {
+        convert_row<Out>(picture, y, source_row);
+        float* dst = narrowed.data() + row_floats * y;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const double* w = across.weights.data() + across.offset[x];
+            const float* src = source_row.data() + across.first[x] * Out;
+            double acc[Out] = {};
+            for (std::size_t k = 0; k < across.count[x]; ++k) {
+                for (std::size_t c = 0; c < Out; ++c) {
+                    acc[c] += w[k] * src[k * Out + c];
+                }
+            }
+            for (std::size_t c = 0; c < Out; ++c) {
+                dst[x * Out + c] = static_cast<float>(acc[c] / kWeightUnit);
+            }
+        }
+    }
+
+    // Then columns, a whole output row at a time so that the inner loop runs
+    // along memory.
+    const Taps down = make_taps(picture.height, height, filter);
+    std::vector<double> sum(row_floats);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        std::fill(sum.begin(), sum.end(), 0.0);
+        const double* w = down.weights.data() + down.offset[y];
+        for (std::size_t k = 0; k < down.count[y]; ++k) {
+            const float* src = narrowed.data() + row_floats * (down.first[y] + k);
+            const double wk = w[k];
+            for (std::size_t i = 0; i < row_floats; ++i) {
+                sum[i] += wk * src[i];
+            }
+        }
+        std::uint8_t* dst = pixels.data() + row_floats * y;
+        for (std::size_t i = 0; i < row_floats; ++i) {
+            dst[i] = to_byte(sum[i] / kWeightUnit);
+        }
+    }
+    return pixels;
 }
 
 }  // namespace
@@ -174,66 +256,13 @@ int channel_count(PixelLayout layout) {
 }
 
 RgbImage resample_to_rgb8(const Picture& picture, std::uint32_t width, std::uint32_t height) {
-    const std::uint64_t expected = static_cast<std::uint64_t>(picture.width) * picture.height *
-                                   static_cast<std::uint64_t>(channel_count(picture.layout));
-    if (picture.width == 0 || picture.height == 0 || sample_count(picture) != expected) {
-        platform::panic("picture of " + std::to_string(picture.width) + " x " +
-                        std::to_string(picture.height) + " holds " +
-                        std::to_string(sample_count(picture)) + " samples");
-    }
-    RgbImage out;
-    out.width = width;
-    out.height = height;
-    out.pixels.resize(static_cast<std::size_t>(width) * height * 3);
-    if (width == 0 || height == 0) {
-        return out;
-    }
+    return RgbImage{width, height,
+                    resample_pixels<3>(picture, width, height, ResampleFilter::lanczos3)};
+}
 
-    // Rows first: every source row filtered to the new width.
-    const Taps across = make_taps(picture.width, width);
-    const std::size_t row_floats = static_cast<std::size_t>(width) * 3;
-    std::vector<float> narrowed(row_floats * picture.height);
-    std::vector<float> source_row(static_cast<std::size_t>(picture.width) * 3);
-    for (std::uint32_t y = 0; y < picture.height; ++y) {
-        convert_row(picture, y, source_row);
-        float* dst = narrowed.data() + row_floats * y;
-        for (std::uint32_t x = 0; x < width; ++x) {
-            const double* w = across.weights.data() + across.offset[x];
-            const float* src = source_row.data() + across.first[x] * 3;
-            double r = 0.0;
-            double g = 0.0;
-            double b = 0.0;
-            for (std::size_t k = 0; k < across.count[x]; ++k) {
-                r += w[k] * src[k * 3];
-                g += w[k] * src[k * 3 + 1];
-                b += w[k] * src[k * 3 + 2];
-            }
-            dst[x * 3] = static_cast<float>(r / kWeightUnit);
-            dst[x * 3 + 1] = static_cast<float>(g / kWeightUnit);
-            dst[x * 3 + 2] = static_cast<float>(b / kWeightUnit);
-        }
-    }
-
-    // Then columns, a whole output row at a time so that the inner loop runs
-    // along memory.
-    const Taps down = make_taps(picture.height, height);
-    std::vector<double> sum(row_floats);
-    for (std::uint32_t y = 0; y < height; ++y) {
-        std::fill(sum.begin(), sum.end(), 0.0);
-        const double* w = down.weights.data() + down.offset[y];
-        for (std::size_t k = 0; k < down.count[y]; ++k) {
-            const float* src = narrowed.data() + row_floats * (down.first[y] + k);
-            const double wk = w[k];
-            for (std::size_t i = 0; i < row_floats; ++i) {
-                sum[i] += wk * src[i];
-            }
-        }
-        std::uint8_t* dst = out.pixels.data() + row_floats * y;
-        for (std::size_t i = 0; i < row_floats; ++i) {
-            dst[i] = to_byte(sum[i] / kWeightUnit);
-        }
-    }
-    return out;
+RgbaImage resample_to_rgba8(const Picture& picture, std::uint32_t width, std::uint32_t height,
+                            ResampleFilter filter) {
+    return RgbaImage{width, height, resample_pixels<4>(picture, width, height, filter)};
 }
 
 }  // namespace kr::assets

@@ -36,6 +36,23 @@ struct RgbImage {
     std::vector<std::uint8_t> pixels;
 };
 
+// An 8-bit RGBA picture: width × height × 4 bytes, rows top to bottom, R, G,
+// B, A.
+struct RgbaImage {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+// The kernel a resample weighs its source pixels with.
+enum class ResampleFilter : std::uint8_t {
+    // sinc(x) × sinc(x / 3) for |x| < 3: sharp, for colour pictures.
+    lanczos3,
+    // 1 − |x| for |x| < 1: linear, without ringing, for pictures of
+    // directions such as normal maps.
+    triangle,
+};
+
 // Resamples the picture to exactly width × height pixels (the aspect ratio is
 // not kept) and converts it to 8-bit RGB.
 //
@@ -68,5 +85,12 @@ struct RgbImage {
 // The picture must be at least 1 × 1 and hold as many samples as it claims;
 // anything else is a broken invariant and panics.
 RgbImage resample_to_rgb8(const Picture& picture, std::uint32_t width, std::uint32_t height);
+
+// The same resample into 8-bit RGBA, with the filter chosen. Alpha is
+// filtered like any other channel (straight, not premultiplied); a layout
+// without alpha gets 255. With the Lanczos filter the colour channels are
+// exactly those of `resample_to_rgb8`.
+RgbaImage resample_to_rgba8(const Picture& picture, std::uint32_t width, std::uint32_t height,
+                            ResampleFilter filter = ResampleFilter::lanczos3);
 
 }  // namespace kr::assets

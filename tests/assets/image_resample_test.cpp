@@ -162,6 +162,56 @@ TEST(ImageResample, EnlargingFollowsARampAndClampsRingingAtASharpEdge) {
     EXPECT_EQ(red_at(sharp, 35, 0), 255);
 }
 
+TEST(ImageResample, RgbaKeepsTheColourOfRgbAndFiltersAlphaAlike) {
+    test::SplitMix64 rng(11);
+    std::vector<std::uint8_t> rgba(37 * 23 * 4);
+    for (auto& s : rgba) {
+        s = rng.byte();
+    }
+    std::vector<std::uint8_t> rgb;
+    std::vector<std::uint8_t> alpha_as_grey;
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        rgb.insert(rgb.end(), {rgba[i], rgba[i + 1], rgba[i + 2]});
+        alpha_as_grey.push_back(rgba[i + 3]);
+    }
+    const RgbaImage out = resample_to_rgba8(Picture{37, 23, PixelLayout::rgba, rgba}, 50, 11);
+    const RgbImage colour = resample_to_rgb8(rgb8(37, 23, rgb), 50, 11);
+    const RgbImage alpha =
+        resample_to_rgb8(Picture{37, 23, PixelLayout::grey, alpha_as_grey}, 50, 11);
+    ASSERT_EQ(out.pixels.size(), 50u * 11 * 4);
+    for (std::size_t p = 0; p < 50 * 11; ++p) {
+        ASSERT_EQ(out.pixels[p * 4], colour.pixels[p * 3]) << p;
+        ASSERT_EQ(out.pixels[p * 4 + 1], colour.pixels[p * 3 + 1]) << p;
+        ASSERT_EQ(out.pixels[p * 4 + 2], colour.pixels[p * 3 + 2]) << p;
+        ASSERT_EQ(out.pixels[p * 4 + 3], alpha.pixels[p * 3]) << p;
+    }
+
+    // Layouts without alpha are opaque; grey with alpha keeps its alpha.
+    const RgbaImage opaque =
+        resample_to_rgba8(uniform<std::uint8_t>(3, 3, PixelLayout::rgb, {1, 2, 3}), 5, 5);
+    EXPECT_EQ(std::vector<std::uint8_t>(opaque.pixels.begin(), opaque.pixels.begin() + 4),
+              (std::vector<std::uint8_t>{1, 2, 3, 255}));
+    const RgbaImage grey =
+        resample_to_rgba8(uniform<std::uint8_t>(3, 3, PixelLayout::grey_alpha, {9, 70}), 2, 2);
+    EXPECT_EQ(std::vector<std::uint8_t>(grey.pixels.begin(), grey.pixels.begin() + 4),
+              (std::vector<std::uint8_t>{9, 9, 9, 70}));
+}
+
+TEST(ImageResample, TriangleInterpolatesLinearlyWithoutOvershoot) {
+    // Source centres at 0.5 and 1.5; output centres at 0.25, 0.75, 1.25 and
+    // 1.75: weights (1, 0), (0.75, 0.25), (0.25, 0.75), (0, 1).
+    const RgbaImage up = resample_to_rgba8(rows_of({0, 255}, 1), 4, 1, ResampleFilter::triangle);
+    const std::uint8_t expected[] = {0, 64, 191, 255};
+    for (int x = 0; x < 4; ++x) {
+        EXPECT_EQ(up.pixels[x * 4], expected[x]) << x;
+    }
+    // The same size is the identity with this kernel too.
+    const Picture picture = rgb8(3, 1, {10, 20, 30, 40, 50, 60, 70, 80, 90});
+    const RgbaImage same = resample_to_rgba8(picture, 3, 1, ResampleFilter::triangle);
+    EXPECT_EQ(same.pixels,
+              (std::vector<std::uint8_t>{10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255}));
+}
+
 TEST(ImageResample, PictureNotHoldingItsSamplesPanics) {
     EXPECT_THROW((void)resample_to_rgb8(rgb8(2, 2, std::vector<std::uint8_t>(11)), 4, 4),
                  platform::Panic);

@@ -1,0 +1,83 @@
+#include "render/textures/parallel_map.h"
+
+#include <barrier>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace kr::render {
+namespace {
+
+TEST(ParallelMap, WorkerCountIsTheSmallerOfItemsAndParallelism) {
+    struct Case {
+        std::size_t items, parallelism, workers;
+    };
+    const Case kCases[] = {{10, 16, 10}, {100, 8, 8}, {1, 16, 1}, {0, 16, 0}, {10, 1, 1}};
+    for (const Case& c : kCases) {
+        EXPECT_EQ(parallel_worker_count(c.items, c.parallelism), c.workers)
+            << c.items << " items on " << c.parallelism;
+    }
+    EXPECT_GE(available_parallelism(), 1u);
+}
+
+TEST(ParallelMap, FewWorkersRunOnTheCallingThread) {
+    const std::thread::id caller = std::this_thread::get_id();
+    const std::vector<int> many = {1, 2, 3, 4};
+    const std::vector<int> one = {7};
+    for (const auto& [items, parallelism] :
+         {std::pair{&many, std::size_t{1}}, std::pair{&one, std::size_t{16}}}) {
+        const std::vector<bool> on_caller = parallel_map(
+            *items, [&](const int&) { return std::this_thread::get_id() == caller; }, parallelism);
+        EXPECT_EQ(on_caller, std::vector<bool>(items->size(), true));
+    }
+    EXPECT_TRUE(parallel_map(
+                    std::vector<int>{}, [](const int& v) { return v; }, 8)
+                    .empty());
+}
+
+TEST(ParallelMap, StartsOneThreadPerWorkerAndKeepsItemOrder) {
+    // Eight items on eight workers: each job waits until all eight are
+    // running at once, which only eight threads can do.
+    std::vector<std::string> items;
+    for (int i = 0; i < 8; ++i) {
+        items.push_back("item " + std::to_string(i));
+    }
+    std::barrier all_running(8);
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    const std::vector<std::string> out = parallel_map(
+        items,
+        [&](const std::string& item) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                threads.insert(std::this_thread::get_id());
+            }
+            all_running.arrive_and_wait();
+            return item + " done";
+        },
+        8);
+    ASSERT_EQ(out.size(), 8u);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(out[i], "item " + std::to_string(i) + " done");
+    }
+    EXPECT_EQ(threads.size(), 8u);
+    EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+}
+
+TEST(ParallelMap, ManyItemsOnFewWorkersComeBackInOrder) {
+    std::vector<int> items(1000);
+    for (int i = 0; i < 1000; ++i) {
+        items[i] = i;
+    }
+    const std::vector<long> squares = parallel_map(
+        items, [](const int& v) { return static_cast<long>(v) * v; }, 3);
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_EQ(squares[i], static_cast<long>(i) * i);
+    }
+}
+
+}  // namespace
+}  // namespace kr::render
