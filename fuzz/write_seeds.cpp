@@ -31,6 +31,8 @@
 #include "game/snapshot.h"
 #include "gameplay/message_coding.h"
 #include "net/input_moves.h"
+#include "net/master_message.h"
+#include "net/server_info.h"
 #include "net_harness.h"
 #include "shell/banlist.h"
 #include "shell/hiscores.h"
@@ -662,6 +664,36 @@ void write_snapshot_seeds(const fs::path& dir) {
 }
 }  // namespace
 
+// The master loop's scripts: a heartbeat challenged and then sent with its
+// cookie (the harness's own heartbeat first), a restart, a list request,
+// an introduction, an info reply after the polling pass, and a closing.
+void write_master_loop_seeds(const fs::path& dir) {
+    using kr::net::encode_net_message;
+    constexpr std::uint8_t kHeartbeatFirst = 1;
+    constexpr std::uint8_t kClosingFirst = 2;
+    constexpr std::uint8_t kRunPass = 3;
+    const auto server = kr::net::SocketAddress::v4(203, 0, 113, 5, 28000);
+    Bytes script;
+    kr::fuzz::append_step(script, script_control(0, 0, 0),
+                          encode_net_message(kr::net::Heartbeat{1, 9, 0, 0x51, false}));
+    kr::fuzz::append_step(script, script_control(1, kAt1ms, kHeartbeatFirst),
+                          encode_net_message(kr::net::ListRequest{1, 3, 0}));
+    kr::fuzz::append_step(script, script_control(0, kAt10ms, kHeartbeatFirst),
+                          encode_net_message(kr::net::IntroRequest{1, 4, server}));
+    kr::fuzz::append_step(script, script_control(2, kAt50ms, kRunPass),
+                          encode_net_message(kr::net::ListRequest{1, 5, 200}));
+    kr::net::ServerInfo info;
+    info.name = "Seed";
+    info.mission_info = "a\tb\tHill";
+    kr::fuzz::append_step(
+        script, script_control(0, kAt1ms, 0),
+        kr::net::encode_game_packet(kr::net::InfoReply{11, 0x1234, kr::net::write_lan_info(info)}));
+    kr::fuzz::append_step(script, script_control(3, kAt1ms, kHeartbeatFirst),
+                          encode_net_message(kr::net::Punch{1}));
+    kr::fuzz::append_step(script, script_control(1, 0, kClosingFirst), Bytes{16, 'K', 'R'});
+    write_file(dir / "register_list_intro_close", script);
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: write_fuzz_seeds OUT_DIR\n");
@@ -681,6 +713,7 @@ int main(int argc, char** argv) {
         write_client_input_seeds(out / "client_input");
         write_object_event_seeds(out / "object_event_decode");
         write_snapshot_seeds(out / "snapshot_decode");
+        write_master_loop_seeds(out / "master_loop");
         write_file(out / "net_server" / "handshake_messages_close", server_session(false));
         write_file(out / "net_server" / "two_clients", server_session(true));
         write_file(out / "net_server" / "info_query_and_stranger", server_queries());

@@ -1,5 +1,6 @@
 #include "engine/engine_thread.h"
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <utility>
@@ -33,10 +34,13 @@ void write_line(std::FILE* stream, const std::string& text) {
 Status run_master(const LaunchOptions& options) {
     // The quit signal is the master server's only way to stop.
     KR_CHECK(platform::install_quit_handlers());
-    master::MasterConfig config;
-    config.udp_port = options.port.value_or(28100);
+    // The role leaves the statistics endpoint, the polling of servers for
+    // their records and the public address off.
+    master::MasterOptions config;
+    config.port = options.port.value_or(28100);
+    config.summary_interval = std::chrono::seconds(60);
     const platform::SteadyClock clock{};
-    if (Status run = master::master_server_run(config, clock); !run) {
+    if (Status run = master::master_server_run(config, clock, stdout); !run) {
         return err("master server: " + run.error());
     }
     return {};

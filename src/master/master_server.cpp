@@ -2,32 +2,125 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 
+#include "master/stats_endpoint.h"
+#include "master/stats_json.h"
 #include "net/transport.h"
 #include "platform/quit.h"
+#include "platform/user_dir.h"
 
 namespace kr::master {
 
 namespace {
 
-constexpr std::int64_t kQuitLookUs = 50'000;
+constexpr std::int64_t kPassUs = 5'000;
+
+void print(std::FILE* out, const std::string& line) {
+    std::fputs(line.c_str(), out);
+    std::fputc('\n', out);
+    std::fflush(out);
+}
+
+void print_stamped(std::FILE* out, const std::string& line) {
+    print(out, utc_timestamp(platform::unix_time_seconds()) + " [master] " + line);
+}
+
+void publish(StatsDocument& document, std::string text) {
+    const std::lock_guard lock(document.mutex);
+    document.text = std::move(text);
+}
 
 }  // namespace
 
-Status master_server_run(const MasterConfig& config, const platform::Clock& clock) {
-    auto bound = net::bind_udp_sockets(config.udp_port);
-    if (!bound.ok()) {
-        return err("cannot bind UDP port " + std::to_string(config.udp_port) + ": " +
-                   bound.error());
-    }
-    std::unique_ptr<net::UdpSocketPair> socket = std::move(bound).value();
-    std::array<std::uint8_t, 1500> buffer{};
-    while (!platform::quit_flag()) {
-        // Nothing answers yet: what arrives is taken so that the socket's
-        // queue never fills.
-        while (socket->recv_from(buffer)) {
+std::string utc_timestamp(std::int64_t unix_seconds) {
+    const std::int64_t t = unix_seconds < 0 ? 0 : unix_seconds;
+    const std::int64_t days = t / 86400;
+    const std::int64_t second_of_day = t % 86400;
+    // Days to a proleptic Gregorian date, counted in 400-year eras from
+    // 0000-03-01 so that the leap day ends each year.
+    const std::int64_t z = days + 719468;
+    const std::int64_t era = z / 146097;
+    const std::int64_t day_of_era = z - era * 146097;
+    const std::int64_t year_of_era =
+        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const std::int64_t day_of_year =
+        day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const std::int64_t mp = (5 * day_of_year + 2) / 153;
+    const std::int64_t day = day_of_year - (153 * mp + 2) / 5 + 1;
+    const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    const std::int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+    std::array<char, 48> text{};
+    std::snprintf(text.data(), text.size(), "%04lld-%02lld-%02lld %02lld:%02lld:%02lld UTC",
+                  static_cast<long long>(year), static_cast<long long>(month),
+                  static_cast<long long>(day), static_cast<long long>(second_of_day / 3600),
+                  static_cast<long long>(second_of_day / 60 % 60),
+                  static_cast<long long>(second_of_day % 60));
+    return text.data();
+}
+
+std::string summary_line(const MasterState& state) {
+    const MasterCounters& c = state.counters;
+    return std::to_string(state.servers.size()) + " servers; " + std::to_string(c.heartbeats) +
+           " heartbeats, " + std::to_string(c.registrations) + " registrations, " +
+           std::to_string(c.list_requests) + " lists, " + std::to_string(c.introductions) +
+           " introductions, " + std::to_string(c.dropped) + " dropped, " +
+           std::to_string(c.malformed) + " malformed";
+}
+
+Status master_server_run(const MasterOptions& options, const platform::Clock& clock,
+                         std::FILE* out) {
+    std::optional<std::string> credentials;
+    if (options.stats_user) {
+        const std::optional<std::string> password = platform::process_env(kStatsPasswordVariable);
+        if (!password || password->empty()) {
+            return err(std::string("--stats-user needs the password in ") + kStatsPasswordVariable);
         }
-        clock.sleep_until(platform::deadline_after(clock.now_us(), kQuitLookUs));
+        credentials = base64_encode(*options.stats_user + ":" + *password);
+    }
+    KR_TRY(bound, net::bind_udp_sockets(options.port));
+    const net::SocketAddress local = (*bound)->local_address();
+    MasterState state =
+        make_master_state(std::move(bound).value(), net::random_seed(), options.public_address);
+    print(out, std::string(platform::kProductName) + " master server on UDP " +
+                   net::address_text(local));
+
+    const std::int64_t start_us = clock.now_us();
+    auto since_start = [&] {
+        return NetTime(std::chrono::microseconds(clock.now_us() - start_us));
+    };
+    auto document = std::make_shared<StatsDocument>();
+    publish(*document, stats_json(state, 0, NetTime{}));
+    std::unique_ptr<StatsEndpoint> endpoint;
+    if (options.stats_port) {
+        KR_TRY(started, StatsEndpoint::start(*options.stats_port, options.stats_scope, credentials,
+                                             document));
+        endpoint = std::move(started).value();
+        print(out, "stats on " + endpoint->url_text() + " (" +
+                       (options.stats_user ? "Basic auth" : "open") + ")");
+        state.stats_enabled = true;
+    }
+
+    std::optional<NetTime> last_document;
+    NetTime last_summary{};
+    while (!platform::quit_flag()) {
+        const NetTime now = since_start();
+        master_main_loop(state, now);
+        if (state.stats_enabled &&
+            (!last_document || net::whole_seconds(now - *last_document) >= 1)) {
+            publish(*document, stats_json(state, net::whole_seconds(now), now));
+            last_document = now;
+        }
+        for (const std::string& line : state.pending_log) {
+            print_stamped(out, line);
+        }
+        state.pending_log.clear();
+        if (options.summary_interval > NetDuration::zero() &&
+            now - last_summary >= options.summary_interval) {
+            print_stamped(out, summary_line(state));
+            last_summary = now;
+        }
+        clock.sleep_until(platform::deadline_after(clock.now_us(), kPassUs));
     }
     return {};
 }

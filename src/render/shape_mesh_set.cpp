@@ -11,6 +11,7 @@
 #include "platform/ascii.h"
 #include "platform/file_read.h"
 #include "platform/panic.h"
+#include "render/draw_lists.h"
 #include "render/float_order.h"
 
 namespace kr::render {
@@ -126,7 +127,7 @@ public:
         for (const auto& d : shape_.details) {
             sizes.push_back(d.size);
         }
-        const std::uint32_t levels = built_level_count(sizes, shape_.smallest_visible_detail);
+        const std::uint32_t levels = shape_level_count(sizes, shape_.smallest_visible_detail);
         std::vector<std::vector<KindRange>> ranges(levels);
         for (std::uint32_t level = 0; level < levels; ++level) {
             if (level > 0 && level < shape_.details.size() && shape_.details[level].sub_shape < 0) {

@@ -14,6 +14,7 @@
 
 #include "assets/dts.h"
 #include "render/mat4.h"
+#include "render/textures/shared_pixels.h"
 
 // Parsed shapes turned into what the GPU draws: one vertex and one index
 // list for every shape of a request, the texture layers and their animation
@@ -22,10 +23,6 @@
 // are laid out byte for byte as the vertex and instance buffers hold them,
 // so the upload step copies the lists as they are.
 namespace kr::render {
-
-// The registry's decoded colour layer (512 x 512 RGBA8), shared with the
-// registry and every set that uses it.
-using TextureHandle = std::shared_ptr<const std::vector<std::uint8_t>>;
 
 // How a surface is blended, from its material's flags.
 enum class SurfaceKind : std::uint8_t {
@@ -155,8 +152,8 @@ struct PlacementRef {
 
 struct ShapeMeshSet {
     std::vector<ShapeVertex> vertices;
-    std::vector<std::uint32_t> indices;   // already offset: draws use base vertex 0
-    std::vector<TextureHandle> textures;  // index = texture layer; 0 is the default texture
+    std::vector<std::uint32_t> indices;  // already offset: draws use base vertex 0
+    std::vector<SharedPixels> textures;  // index = texture layer; 0 is the default texture
     std::vector<std::optional<std::filesystem::path>> texture_paths;  // none for layer 0
     std::vector<std::uint32_t> timeline;  // texture layers; entry 0 is layer 0
     std::vector<ShapeInstance> instances;
@@ -182,8 +179,8 @@ struct ShapeLoadHost {
     virtual void preload_textures(const std::vector<std::filesystem::path>& files) = 0;
     // The registry's decoded layer of an image file, or none when it cannot
     // be decoded.
-    virtual std::optional<TextureHandle> decoded_texture(const std::filesystem::path& file) = 0;
-    virtual TextureHandle default_texture() = 0;
+    virtual std::optional<SharedPixels> decoded_texture(const std::filesystem::path& file) = 0;
+    virtual SharedPixels default_texture() = 0;
     // One line for standard error, newline included.
     virtual void warn(std::string_view line) = 0;
 };
@@ -218,9 +215,9 @@ std::optional<std::vector<IflFrame>> read_ifl_frames(const std::filesystem::path
                                                      std::string_view file_name);
 
 // The registry's layer for a texture name in a directory, or none.
-std::optional<TextureHandle> find_registered_texture(ShapeLoadHost& host,
-                                                     const std::filesystem::path& dir,
-                                                     std::string_view name);
+std::optional<SharedPixels> find_registered_texture(ShapeLoadHost& host,
+                                                    const std::filesystem::path& dir,
+                                                    std::string_view name);
 
 // The set's layer of a texture, added on first use; none when the texture
 // cannot be found or decoded.
@@ -238,11 +235,6 @@ ShapeMaterialSlot resolve_shape_texture(ShapeSetBuild& build, ShapeLoadHost& hos
 // The image files the shape's materials need, in material order.
 std::vector<std::filesystem::path> collect_shape_texture_paths(
     ShapeLoadHost& host, const std::filesystem::path& shape_path, const assets::Shape& shape);
-
-// How many detail levels are built (and drawn) of a shape: up to the first
-// negative size and no further than the smallest visible level; at least one.
-std::uint32_t built_level_count(std::span<const float> detail_sizes,
-                                std::int32_t smallest_visible_level);
 
 // The set of the placements. Posed: every object (hidden ones too),
 // billboards relative to their node, skin weights, the shadow-draw range and

@@ -119,9 +119,9 @@ std::optional<std::vector<IflFrame>> read_ifl_frames(const std::filesystem::path
     return parse_ifl_frames(*bytes);
 }
 
-std::optional<TextureHandle> find_registered_texture(ShapeLoadHost& host,
-                                                     const std::filesystem::path& dir,
-                                                     std::string_view name) {
+std::optional<SharedPixels> find_registered_texture(ShapeLoadHost& host,
+                                                    const std::filesystem::path& dir,
+                                                    std::string_view name) {
     const auto file = host.texture_file(dir, name);
     if (!file) {
         return std::nullopt;
@@ -219,20 +219,6 @@ std::vector<std::filesystem::path> collect_shape_texture_paths(
         }
     }
     return out;
-}
-
-std::uint32_t built_level_count(std::span<const float> detail_sizes,
-                                std::int32_t smallest_visible_level) {
-    std::size_t v = detail_sizes.size();
-    for (std::size_t i = 0; i < detail_sizes.size(); ++i) {
-        if (detail_sizes[i] < 0.0f) {
-            v = i;
-            break;
-        }
-    }
-    v = std::max<std::size_t>(v, 1);
-    const std::size_t d = static_cast<std::size_t>(std::max(smallest_visible_level, 0)) + 1;
-    return static_cast<std::uint32_t>(std::min(v, d));
 }
 
 }  // namespace kr::render

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/result.h"
+#include "platform/version.h"
 #include "ron/writer.h"
 
 // The shape every user data file shares: the writer's "#![enable(implicit_some)]"
@@ -13,7 +14,7 @@
 namespace kr::shell {
 
 // The product name that every user file's header begins with.
-inline constexpr std::string_view kProductName = "Korvel";
+inline constexpr std::string_view kProductName = platform::kProductName;
 
 // The framing around a writer's output: when the output's first line is an
 // attribute line ("#![...") the header comment goes after it, else before

@@ -20,29 +20,7 @@
 namespace kr::engine {
 namespace {
 
-std::string be16(std::uint16_t v) {
-    return {static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)};
-}
-std::string be32(std::uint32_t v) {
-    return be16(static_cast<std::uint16_t>(v >> 16)) + be16(static_cast<std::uint16_t>(v));
-}
-std::uint16_t read16(const std::string& s, std::size_t at) {
-    return static_cast<std::uint16_t>((static_cast<std::uint8_t>(s[at]) << 8) |
-                                      static_cast<std::uint8_t>(s[at + 1]));
-}
-
-// A NAT-PMP router with public address 203.0.113.7 that maps each port to
-// itself plus 1000 for the lifetime asked.
-std::vector<std::string> natpmp_answer(const std::string& request) {
-    if (request.size() == 2) {
-        return {std::string("\0\x80\0\0", 4) + be32(1) + std::string("\xCB\x00\x71\x07", 4)};
-    }
-    const std::uint16_t internal = read16(request, 4);
-    const std::string lifetime = request.substr(8, 4);
-    const bool deletion = lifetime == std::string(4, '\0');
-    const auto external = static_cast<std::uint16_t>(deletion ? 0 : internal + 1000);
-    return {std::string("\0\x81\0\0", 4) + be32(1) + be16(internal) + be16(external) + lifetime};
-}
+using test::read16;
 
 TEST(RouterPortMapper, ReportsEachStatusOfTheThread) {
     EXPECT_EQ(port_mapping_report(net::PortMappingPending{}), PortMappingReport{});
@@ -57,7 +35,8 @@ TEST(RouterPortMapper, ReportsEachStatusOfTheThread) {
 }
 
 TEST(RouterPortMapper, TheSessionMapsItsPortThroughTheRouterAndDeletesItWhenSwitchedOff) {
-    test::FakeUdpService router(natpmp_answer);
+    test::NatPmpRouterFake fake;
+    test::FakeUdpService& router = fake.service;
     net::PortMappingConfig config;
     config.gateway = net::Ipv4{127, 0, 0, 1};
     config.natpmp_port = router.port();

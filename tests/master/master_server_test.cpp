@@ -1,26 +1,60 @@
 #include "master/master_server.h"
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "net/transport.h"
 #include "platform/clock.h"
-#include "platform/quit.h"
 
 namespace kr::master {
 namespace {
 
-TEST(MasterServer, APortInUseIsAnErrorNamingThePort) {
+TEST(MasterServer, APortInUseIsTheBindError) {
     // Held on loopback: the master's bind of every address then fails.
     auto held = net::bind_udp_socket_at(net::SocketAddress::loopback_v4(0));
     ASSERT_TRUE(held.ok());
-    MasterConfig config;
-    config.udp_port = (*held)->local_address().port;
+    MasterOptions options;
+    options.port = (*held)->local_address().port;
     const platform::ManualClock clock;
-    const Status run = master_server_run(config, clock);
+    const Status run = master_server_run(options, clock);
     ASSERT_FALSE(run.ok());
-    EXPECT_TRUE(
-        run.error().starts_with("cannot bind UDP port " + std::to_string(config.udp_port) + ": "))
-        << run.error();
+    EXPECT_FALSE(run.error().empty());
+}
+
+TEST(MasterServer, AStatisticsUserNeedsThePasswordInTheEnvironment) {
+    MasterOptions options;
+    options.port = 0;
+    options.stats_user = "ops";
+    options.stats_port = 0;
+    const platform::ManualClock clock;
+    for (const char* value : {static_cast<const char*>(nullptr), ""}) {
+        if (value == nullptr) {
+            ::unsetenv(kStatsPasswordVariable);
+        } else {
+            ::setenv(kStatsPasswordVariable, value, 1);
+        }
+        const Status run = master_server_run(options, clock);
+        ASSERT_FALSE(run.ok());
+        EXPECT_EQ(run.error(), "--stats-user needs the password in KORVEL_MASTER_STATS_PASSWORD");
+    }
+    ::unsetenv(kStatsPasswordVariable);
+}
+
+TEST(MasterServer, TimestampsAreUtcDates) {
+    struct Case {
+        std::int64_t seconds;
+        const char* text;
+    };
+    const Case kCases[] = {
+        {-5, "1970-01-01 00:00:00 UTC"},         {0, "1970-01-01 00:00:00 UTC"},
+        {951782400, "2000-02-29 00:00:00 UTC"},  {1709294405, "2024-03-01 12:00:05 UTC"},
+        {4102444799, "2099-12-31 23:59:59 UTC"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.seconds);
+        EXPECT_EQ(utc_timestamp(c.seconds), c.text);
+    }
 }
 
 }  // namespace

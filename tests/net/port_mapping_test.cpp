@@ -16,43 +16,13 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 const Ipv4 kLoopback{127, 0, 0, 1};
-
-std::string be16(std::uint16_t v) {
-    return {static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)};
-}
-std::string be32(std::uint32_t v) {
-    return be16(static_cast<std::uint16_t>(v >> 16)) + be16(static_cast<std::uint16_t>(v));
-}
-std::uint16_t read16(const std::string& s, std::size_t at) {
-    return static_cast<std::uint16_t>((static_cast<std::uint8_t>(s[at]) << 8) |
-                                      static_cast<std::uint8_t>(s[at + 1]));
-}
-std::uint32_t read32(const std::string& s, std::size_t at) {
-    return (std::uint32_t{read16(s, at)} << 16) | read16(s, at + 2);
-}
-
-// A NAT-PMP router with public address 203.0.113.7 that maps every internal
-// port to itself plus 1000 for the lifetime asked, or for `granted` when set.
-struct NatPmpRouterFake {
-    std::optional<std::uint32_t> granted;
-    std::uint16_t result_code = 0;
-    test::FakeUdpService service{[this](const std::string& request) {
-        if (request.size() == 2 && request[1] == 0) {
-            return std::vector<std::string>{std::string("\0\x80", 2) + be16(result_code) + be32(1) +
-                                            std::string("\xCB\x00\x71\x07", 4)};
-        }
-        const std::uint16_t internal = read16(request, 4);
-        const std::uint32_t lifetime = granted.value_or(read32(request, 8));
-        const std::uint16_t external =
-            lifetime == 0 ? 0 : static_cast<std::uint16_t>(internal + 1000);
-        return std::vector<std::string>{std::string("\0\x81", 2) + be16(result_code) + be32(1) +
-                                        be16(internal) + be16(external) + be32(lifetime)};
-    }};
-    NatPmpRouter router() { return {kLoopback, service.port()}; }
-};
+using test::be16;
+using test::be32;
+using test::read16;
+using test::read32;
 
 TEST(NatPmp, MapsAndReadsTheRouterAddress) {
-    NatPmpRouterFake fake;
+    test::NatPmpRouterFake fake;
     const auto address = natpmp_external_address(fake.router(), seconds(2));
     ASSERT_TRUE(address.ok()) << address.error().text();
     EXPECT_EQ(*address, (Ipv4{203, 0, 113, 7}));
@@ -325,7 +295,7 @@ void wait_until_sleeping(const platform::ManualClock& clock) {
 }
 
 TEST(PortMappingThread, MapsByNatPmpRenewsAtHalfTheLeaseAndDeletesAtStop) {
-    NatPmpRouterFake fake;
+    test::NatPmpRouterFake fake;
     fake.granted = 1;
     auto clock = std::make_shared<platform::ManualClock>();
     PortMappingConfig config;

@@ -1,4 +1,5 @@
 #include "render/shape_mesh_set.h"
+#include "render/draw_lists.h"
 
 #include <gtest/gtest.h>
 
@@ -131,7 +132,7 @@ TEST(BuiltLevelCount, StopsAtTheFirstNegativeSizeAndTheSmallestVisibleLevel) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.sizes.size() << " sizes, smallest " << c.smallest);
-        EXPECT_EQ(built_level_count(c.sizes, c.smallest), c.levels);
+        EXPECT_EQ(shape_level_count(c.sizes, c.smallest), c.levels);
     }
 }
 

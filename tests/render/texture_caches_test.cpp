@@ -74,6 +74,22 @@ TEST_F(TextureCachesTest, EveryFormatDecodesToA512Layer) {
     EXPECT_NEAR(pixel(*jpg, 200, 200)[0], 0, 4);
 }
 
+TEST_F(TextureCachesTest, AJpegWithAnOversizedHuffmanTableIsRefused) {
+    // More than 256 codes in one table would overrun the decoder's tables.
+    ASSERT_TRUE(test::write_jpg(dir_ / "t.jpg", test::filled_picture(8, 8, 10, 200, 30)));
+    std::string bytes = read(dir_ / "t.jpg");
+    const std::size_t dht = bytes.find("\xFF\xC4");
+    ASSERT_NE(dht, std::string::npos);
+    for (std::size_t k = 0; k < 16; ++k) {
+        bytes[dht + 5 + k] = 0x20;  // 16 × 32 = 512 codes
+    }
+    write(dir_ / "bad.jpg", bytes);
+    const Result<SharedPixels> layer = texture_registry_get(dir_ / "bad.jpg", caches_);
+    ASSERT_FALSE(layer.ok());
+    EXPECT_EQ(layer.error(), "bad DHT header");
+    EXPECT_TRUE(texture_registry_get(dir_ / "t.jpg", caches_).ok());
+}
+
 TEST_F(TextureCachesTest, AWideSourceIsStretchedNotLetterBoxed) {
     // 64 × 32: left half blue, right half half-transparent yellow.
     test::RgbaPicture p{64, 32, {}};

@@ -18,9 +18,12 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "net/nat_pmp.h"
 
 namespace kr::test {
 
@@ -194,5 +197,40 @@ private:
 inline std::string http_ok(const std::string& body) {
     return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
+
+// Big-endian fields of the routers' datagrams, written and read.
+inline std::string be16(std::uint16_t v) {
+    return {static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)};
+}
+inline std::string be32(std::uint32_t v) {
+    return be16(static_cast<std::uint16_t>(v >> 16)) + be16(static_cast<std::uint16_t>(v));
+}
+inline std::uint16_t read16(const std::string& s, std::size_t at) {
+    return static_cast<std::uint16_t>((static_cast<std::uint8_t>(s[at]) << 8) |
+                                      static_cast<std::uint8_t>(s[at + 1]));
+}
+inline std::uint32_t read32(const std::string& s, std::size_t at) {
+    return (std::uint32_t{read16(s, at)} << 16) | read16(s, at + 2);
+}
+
+// A NAT-PMP router with public address 203.0.113.7 that maps every internal
+// port to itself plus 1000 for the lifetime asked, or for `granted` when set.
+struct NatPmpRouterFake {
+    std::optional<std::uint32_t> granted;
+    std::uint16_t result_code = 0;
+    FakeUdpService service{[this](const std::string& request) {
+        if (request.size() == 2 && request[1] == 0) {
+            return std::vector<std::string>{std::string("\0\x80", 2) + be16(result_code) + be32(1) +
+                                            std::string("\xCB\x00\x71\x07", 4)};
+        }
+        const std::uint16_t internal = read16(request, 4);
+        const std::uint32_t lifetime = granted.value_or(read32(request, 8));
+        const std::uint16_t external =
+            lifetime == 0 ? 0 : static_cast<std::uint16_t>(internal + 1000);
+        return std::vector<std::string>{std::string("\0\x81", 2) + be16(result_code) + be32(1) +
+                                        be16(internal) + be16(external) + be32(lifetime)};
+    }};
+    net::NatPmpRouter router() { return {net::Ipv4{127, 0, 0, 1}, service.port()}; }
+};
 
 }  // namespace kr::test

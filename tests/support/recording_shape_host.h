@@ -31,7 +31,7 @@ public:
     std::vector<std::filesystem::path> preloaded;
     std::vector<std::filesystem::path> decoded;  // every decoded_texture call
 
-    render::TextureHandle default_handle =
+    render::SharedPixels default_handle =
         std::make_shared<const std::vector<std::uint8_t>>(4, std::uint8_t{255});
 
     std::optional<std::filesystem::path> texture_file(const std::filesystem::path& dir,
@@ -53,7 +53,7 @@ public:
         preloaded.insert(preloaded.end(), files.begin(), files.end());
     }
 
-    std::optional<render::TextureHandle> decoded_texture(
+    std::optional<render::SharedPixels> decoded_texture(
         const std::filesystem::path& file) override {
         decoded.push_back(file);
         const std::string stem = file.stem().string();
@@ -67,12 +67,12 @@ public:
         return h;
     }
 
-    render::TextureHandle default_texture() override { return default_handle; }
+    render::SharedPixels default_texture() override { return default_handle; }
 
     void warn(std::string_view line) override { warnings.emplace_back(line); }
 
 private:
-    std::map<std::string, render::TextureHandle> handles_;
+    std::map<std::string, render::SharedPixels> handles_;
 };
 
 }  // namespace kr::test

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
+#include <utility>
 
 #include "assets/image_resample.h"
 #include "platform/result.h"
@@ -28,5 +30,10 @@ public:
 // The picture in a file's bytes, whatever its format among the four, as
 // 8-bit RGBA; the decoder's reason when it is none of them or is broken.
 Result<assets::Picture> decode_picture(std::span<const std::uint8_t> bytes);
+
+// The width and height a picture file's header claims, read without decoding
+// the pixels; none when the header is not one of the four formats.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> claimed_picture_size(
+    std::span<const std::uint8_t> bytes);
 
 }  // namespace kr::render

@@ -1,0 +1,118 @@
+#include "master/stats_endpoint.h"
+
+#include <utility>
+
+namespace kr::master {
+
+namespace {
+
+net::SocketAddress listen_address(bool v6, net::BindScope scope, std::uint16_t port) {
+    if (scope == net::BindScope::Loopback) {
+        return v6 ? net::SocketAddress::loopback_v6(port) : net::SocketAddress::loopback_v4(port);
+    }
+    return v6 ? net::SocketAddress::v6({}, port) : net::SocketAddress::v4(0, 0, 0, 0, port);
+}
+
+}  // namespace
+
+Result<std::unique_ptr<StatsEndpoint>> StatsEndpoint::start(
+    std::uint16_t port, net::BindScope scope, std::optional<std::string> expected_credentials,
+    std::shared_ptr<StatsDocument> document) {
+    std::unique_ptr<StatsEndpoint> endpoint(new StatsEndpoint());
+    endpoint->credentials_ = std::move(expected_credentials);
+    endpoint->document_ = std::move(document);
+
+    auto v6 = TcpListener::listen_at(listen_address(true, scope, port));
+    const std::uint16_t shared_port = v6 ? (*v6)->local_address().port : port;
+    auto v4 = TcpListener::listen_at(listen_address(false, scope, shared_port));
+    if (!v6 && !v4) {
+        return err(std::move(v6).error());
+    }
+    for (auto* bound : {&v6, &v4}) {
+        if (bound->ok()) {
+            auto listener = std::make_unique<Listener>();
+            listener->socket = std::move(*bound).value();
+            endpoint->listeners_.push_back(std::move(listener));
+        }
+    }
+    for (auto& listener : endpoint->listeners_) {
+        Listener* held = listener.get();
+        auto thread = platform::Thread::start(
+            "", 0,
+            [held, credentials = endpoint->credentials_, document = endpoint->document_,
+             stopping = endpoint->stopping_]() -> Status {
+                serve(*held, credentials, document, stopping);
+                return {};
+            });
+        if (!thread) {
+            // The destructor stops the listeners already serving.
+            return err("cannot start the statistics listener: " + thread.error());
+        }
+        listener->thread = std::move(thread).value();
+    }
+    return endpoint;
+}
+
+StatsEndpoint::~StatsEndpoint() {
+    stopping_->store(true);
+    for (auto& listener : listeners_) {
+        listener->socket->shut_down();
+    }
+    for (auto& listener : listeners_) {
+        if (listener->thread.joinable()) {
+            (void)listener->thread.join();
+        }
+    }
+}
+
+std::vector<net::SocketAddress> StatsEndpoint::addresses() const {
+    std::vector<net::SocketAddress> out;
+    for (const auto& listener : listeners_) {
+        out.push_back(listener->socket->local_address());
+    }
+    return out;
+}
+
+std::string StatsEndpoint::url_text() const {
+    std::string out;
+    for (const auto& listener : listeners_) {
+        if (!out.empty()) {
+            out += ", ";
+        }
+        out += "http://" + net::address_text(listener->socket->local_address()) + "/stats";
+    }
+    return out;
+}
+
+void StatsEndpoint::serve(Listener& listener, const std::optional<std::string>& credentials,
+                          const std::shared_ptr<StatsDocument>& document,
+                          const std::shared_ptr<std::atomic<bool>>& stopping) {
+    static const platform::SteadyClock clock;
+    while (!stopping->load()) {
+        auto accepted = listener.socket->accept();
+        if (!accepted) {
+            continue;
+        }
+        if (listener.in_service->fetch_add(1) >= kMaxStatsConnections) {
+            listener.in_service->fetch_sub(1);
+            continue;  // the connection closes as it goes out of scope
+        }
+        std::shared_ptr<TcpStream> stream = std::move(accepted).value();
+        auto in_service = listener.in_service;
+        auto worker = platform::Thread::start(
+            "", 0, [stream, credentials, document, in_service]() mutable -> Status {
+                // An I/O error ends this request only.
+                (void)stats_http_respond(*stream, credentials, *document, clock);
+                // Closed here, before the slot is given back.
+                stream.reset();
+                in_service->fetch_sub(1);
+                return {};
+            });
+        if (!worker) {
+            in_service->fetch_sub(1);
+        }
+        // Dropping the handle detaches the thread.
+    }
+}
+
+}  // namespace kr::master

@@ -1,0 +1,171 @@
+// `korvel --master --port P` as a user starts it, with two game servers and
+// a client of our own that speak the master's datagrams over loopback.
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "net/master_message.h"
+#include "net/packet.h"
+#include "net/transport.h"
+#include "support/korvel_process.h"
+#include "support/temp_dir.h"
+
+namespace kr::master {
+namespace {
+
+using namespace std::chrono_literals;
+using net::SocketAddress;
+using SteadyClock = std::chrono::steady_clock;
+
+// A loopback port nothing is bound to right now.
+std::uint16_t free_udp_port() {
+    auto socket = net::bind_udp_socket_at(SocketAddress::loopback_v4(0));
+    return socket.ok() ? (*socket)->local_address().port : 0;
+}
+
+std::unique_ptr<net::UdpSocketPair> loopback_socket() {
+    auto socket = net::bind_udp_socket_at(SocketAddress::loopback_v4(0));
+    return socket.ok() ? std::move(socket).value() : nullptr;
+}
+
+class MasterProcess : public test::TempDirTest {
+protected:
+    test::KorvelProcess::Start start(std::uint16_t port) const {
+        test::KorvelProcess::Start s;
+        s.args = {"--master", "--port", std::to_string(port)};
+        s.env = {"XDG_DATA_HOME=" + (dir_ / "xdg").string(), "KR_NO_ERROR_DIALOG=1"};
+        s.out = dir_ / "out.txt";
+        s.err = dir_ / "err.txt";
+        return s;
+    }
+
+    // Polls the process's standard output until it holds `text`, it ends,
+    // or a generous deadline passes.
+    bool wait_for_output(test::KorvelProcess& process, const std::string& text) const {
+        const auto until = SteadyClock::now() + 60s;
+        while (SteadyClock::now() < until) {
+            if (read(dir_ / "out.txt").find(text) != std::string::npos) {
+                return true;
+            }
+            if (process.wait_exit(0ms)) {
+                return false;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+    // Sends `message` to the master, again every second, until a reply that
+    // `wanted` accepts arrives; none when the deadline passes first.
+    static std::optional<net::MasterMessage> ask(
+        net::UdpSocketPair& socket, const SocketAddress& master, const net::MasterMessage& message,
+        const std::function<bool(const net::MasterMessage&)>& wanted) {
+        const auto until = SteadyClock::now() + 60s;
+        auto next_send = SteadyClock::now();
+        std::vector<std::uint8_t> buffer(net::kMaxDatagram + 1);
+        while (SteadyClock::now() < until) {
+            if (SteadyClock::now() >= next_send) {
+                (void)socket.send_to(net::encode_net_message(message), master);
+                next_send = SteadyClock::now() + 1s;
+            }
+            while (auto got = socket.recv_from(buffer)) {
+                auto decoded = net::decode_master_message(
+                    std::span<const std::uint8_t>(buffer.data(), got->size));
+                if (got->source == master && decoded && wanted(*decoded)) {
+                    return *decoded;
+                }
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return std::nullopt;
+    }
+
+    // Challenge, then registration with the cookie; the address the master
+    // registered.
+    static std::optional<SocketAddress> register_server(net::UdpSocketPair& server,
+                                                        const SocketAddress& master,
+                                                        std::uint64_t id) {
+        const auto challenge = ask(server, master, net::Heartbeat{1, 11, 0, id, false},
+                                   [](const net::MasterMessage& m) {
+                                       return std::holds_alternative<net::MasterChallenge>(m);
+                                   });
+        if (!challenge) {
+            return std::nullopt;
+        }
+        const auto& c = std::get<net::MasterChallenge>(*challenge);
+        EXPECT_EQ(c.echo, 11u);
+        const auto registered = ask(server, master, net::Heartbeat{1, 12, c.cookie, id, false},
+                                    [](const net::MasterMessage& m) {
+                                        return std::holds_alternative<net::Registered>(m) &&
+                                               std::get<net::Registered>(m).echo == 12;
+                                    });
+        if (!registered) {
+            return std::nullopt;
+        }
+        return std::get<net::Registered>(*registered).address;
+    }
+};
+
+TEST_F(MasterProcess, RegistersTwoServersAndListsThemInOrder) {
+    const std::uint16_t port = free_udp_port();
+    ASSERT_NE(port, 0);
+    test::KorvelProcess process(start(port));
+    ASSERT_TRUE(process.started());
+    ASSERT_TRUE(wait_for_output(process, "Korvel master server on UDP "))
+        << read(dir_ / "out.txt") << read(dir_ / "err.txt");
+    const SocketAddress master = SocketAddress::loopback_v4(port);
+
+    auto first = loopback_socket();
+    auto second = loopback_socket();
+    auto client = loopback_socket();
+    ASSERT_TRUE(first && second && client);
+    const auto first_address = register_server(*first, master, 0x1111);
+    const auto second_address = register_server(*second, master, 0x2222);
+    ASSERT_TRUE(first_address && second_address);
+    EXPECT_EQ(*first_address, first->local_address());
+    EXPECT_EQ(*second_address, second->local_address());
+
+    const auto listed =
+        ask(*client, master, net::ListRequest{1, 77, 0},
+            [](const net::MasterMessage& m) { return std::holds_alternative<net::ListReply>(m); });
+    ASSERT_TRUE(listed);
+    std::vector<SocketAddress> expected = {*first_address, *second_address};
+    std::sort(expected.begin(), expected.end(),
+              [](const SocketAddress& a, const SocketAddress& b) { return a.port < b.port; });
+    EXPECT_EQ(*listed, net::MasterMessage(net::ListReply{77, 0, 1, expected}));
+
+    // The master says what it did, with a time stamp, on standard output.
+    for (const auto& [address, id] : {std::pair{*first_address, "0000000000001111"},
+                                      std::pair{*second_address, "0000000000002222"}}) {
+        const std::string line =
+            " UTC [master] added " + net::address_text(address) + " (id " + id + ")\n";
+        EXPECT_TRUE(wait_for_output(process, line)) << read(dir_ / "out.txt");
+    }
+
+    process.signal(SIGTERM);
+    EXPECT_EQ(process.wait_exit(60s), std::optional<int>(0)) << read(dir_ / "err.txt");
+}
+
+TEST_F(MasterProcess, APortInUseEndsTheRoleWithTheMasterError) {
+    // Held on every address, so that the master's bind of either family fails.
+    auto held = net::bind_udp_sockets(0);
+    ASSERT_TRUE(held.ok());
+    test::KorvelProcess process(start((*held)->local_address().port));
+    ASSERT_TRUE(process.started());
+    EXPECT_EQ(process.wait_exit(60s), std::optional<int>(1));
+    EXPECT_NE(read(dir_ / "err.txt").find("error: master server: "), std::string::npos)
+        << read(dir_ / "err.txt");
+}
+
+}  // namespace
+}  // namespace kr::master
