@@ -14,7 +14,7 @@ void RegistryShapeHost::preload_textures(const std::vector<std::filesystem::path
     load_textures_parallel(files, caches_);
 }
 
-std::optional<TextureHandle> RegistryShapeHost::decoded_texture(const std::filesystem::path& file) {
+std::optional<SharedPixels> RegistryShapeHost::decoded_texture(const std::filesystem::path& file) {
     auto layer = texture_registry_get(file, caches_);
     if (!layer.ok()) {
         return std::nullopt;
@@ -22,7 +22,7 @@ std::optional<TextureHandle> RegistryShapeHost::decoded_texture(const std::files
     return *layer;
 }
 
-TextureHandle RegistryShapeHost::default_texture() {
+SharedPixels RegistryShapeHost::default_texture() {
     return render::default_texture();
 }
 

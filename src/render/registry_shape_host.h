@@ -17,8 +17,8 @@ public:
     std::optional<std::filesystem::path> texture_file(const std::filesystem::path& dir,
                                                       std::string_view name) override;
     void preload_textures(const std::vector<std::filesystem::path>& files) override;
-    std::optional<TextureHandle> decoded_texture(const std::filesystem::path& file) override;
-    TextureHandle default_texture() override;
+    std::optional<SharedPixels> decoded_texture(const std::filesystem::path& file) override;
+    SharedPixels default_texture() override;
     void warn(std::string_view line) override;
 
 private:
