@@ -1,7 +1,9 @@
 #include "render/shape_gpu_meshes.h"
 
+#include <string>
 #include <utility>
 
+#include "platform/panic.h"
 #include "render/draw_lists.h"
 
 namespace kr::render {
@@ -43,7 +45,9 @@ gpu::TextureView create_layered_texture(const gpu::Device& device, const gpu::Qu
         for (std::uint32_t level = 0; level < layers.mip_levels; ++level) {
             const std::size_t bytes = std::size_t{size} * size * 4;
             if (offset + bytes > layers.data.size()) {
-                break;
+                // The layer builders make exactly this many bytes.
+                platform::panic("layered texture data ends before layer " + std::to_string(layer) +
+                                " level " + std::to_string(level));
             }
             queue.write_texture({texture, level, {0, 0, layer}},
                                 std::span<const std::uint8_t>(layers.data).subspan(offset, bytes),
