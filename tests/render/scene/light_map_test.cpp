@@ -75,6 +75,17 @@ TEST(LightBake, TerrainShadowGetsExactlyTheAmbientAndLitGroundTheSun) {
     EXPECT_FLOAT_EQ(texel_at(bake.final_map, 5.0f, 16.0f), quantised(0.25f + 0.70710677f));
 }
 
+TEST(LightBake, ASunStraightOverheadCastsNoTerrainShadows) {
+    const WallCase wall(10);
+    const SunLight sun = make_sun_light({0, 0, -1}, {1, 1, 1}, {0.25f, 0.25f, 0.25f});
+    const LightBake bake = bake_light_map({wall.terrain, 8.0f, -128.0f, true}, sun, {});
+    // Right beside the wall, on either side, the flat ground is fully lit.
+    for (const float gx : {8.5f, 12.5f, 14.0f, 20.0f}) {
+        SCOPED_TRACE(gx);
+        EXPECT_FLOAT_EQ(texel_at(bake.final_map, gx, 16.0f), 31.0f / 32.0f);
+    }
+}
+
 TEST(LightBake, ShadowsCrossTheBlockEdgeOnlyOnATiledTerrain) {
     const WallCase wall(29);
     const SunLight& sun = wall.sun;
