@@ -1,9 +1,11 @@
+#include "render/scene/render_scene.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "assets/layout.h"
 #include "platform/file_read.h"
-#include "render/scene/render_scene.h"
 #include "render/scene/scene_fields.h"
 #include "render/scene/scene_placements.h"
 #include "render/scene/scene_sky.h"
