@@ -56,6 +56,22 @@ TEST(SkySeams, AWhiteAndABlackWallMeetAtOneValueAndTheChangeFadesWithin32Texels)
     }
 }
 
+TEST(SkySeams, SmallFacesBlendOnlyTheTwoTexelsNextToTheEdge) {
+    // n = 40: a band of 2 texels, an exact band of 2, a window of 3.
+    const std::size_t n = 40;
+    Faces faces = flat_faces(n, 128);
+    std::fill(faces[0].begin(), faces[0].end(), 255);
+    std::fill(faces[1].begin(), faces[1].end(), 0);
+    smooth_sky_seams(faces, 5, n);
+    for (const std::size_t y : {10u, 20u, 30u}) {
+        SCOPED_TRACE(y);
+        EXPECT_NEAR(red(faces, 0, n, n - 1, y), red(faces, 1, n, 0, y), 1);
+        EXPECT_LT(red(faces, 0, n, n - 2, y), 255);
+        EXPECT_EQ(red(faces, 0, n, n - 3, y), 255);
+        EXPECT_EQ(red(faces, 1, n, 2, y), 0);
+    }
+}
+
 TEST(SkySeams, TheTopMeetsEachWallAlongTheRightEdge) {
     const std::size_t n = 64;
     Faces faces = flat_faces(n, 100);
