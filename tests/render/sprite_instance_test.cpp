@@ -1,0 +1,2 @@
+#include "render/sprite_instance.h"
+#include <gtest/gtest.h>
