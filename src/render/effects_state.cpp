@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "assets/field_list.h"
+#include "game/saturating.h"
 #include "render/effect_shape_cache.h"
 
 namespace kr::render {
@@ -40,7 +41,7 @@ std::int64_t integer_variance(EffectsState& state, std::int32_t v) {
     const float r = draw_random(state);
     const std::int64_t span = 2 * static_cast<std::int64_t>(v);
     const float scaled = static_cast<float>(span + 1) * r;
-    const std::int64_t n = saturating_i32(scaled);
+    const std::int64_t n = game::saturating_trunc(scaled);
     return std::min(span, n) - v;
 }
 
@@ -337,7 +338,7 @@ std::vector<SpriteInstance> build_effect_sprites(const EffectsState& state) {
             }
         }
         SpriteInstance sprite;
-        sprite.texture_path = params.texture;
+        sprite.texture_path = params.texture.string();
         sprite.colour = {colour.r, colour.g, colour.b, colour.a};
         sprite.orientation = static_cast<std::uint32_t>(SpriteOrientation::CameraFacing);
         sprite.position = p.position;
@@ -355,7 +356,7 @@ std::vector<SpriteInstance> build_effect_sprites(const EffectsState& state) {
         const double span = std::max(static_cast<double>(params.duration_ms), 1.0);
         const float g = static_cast<float>(std::clamp((state.now - x.start) / span, 0.0, 1.0));
         SpriteInstance sprite;
-        sprite.texture_path = params.resource_path.value_or(std::filesystem::path{});
+        sprite.texture_path = params.resource_path ? params.resource_path->string() : std::string();
         sprite.colour = {1.0f, 1.0f, 1.0f, 1.0f};
         sprite.orientation = static_cast<std::uint32_t>(SpriteOrientation::CameraFacing);
         sprite.position = x.position;

@@ -96,9 +96,9 @@ std::array<SpriteVertex, 6> sprite_vertices(const SpriteInstance& sprite, const 
             vertex(p00, 0, 0), vertex(p11, 1, 1), vertex(p10, 1, 0)};
 }
 
-SpriteFrame build_sprite_frame(std::span<const std::vector<SpriteInstance>> lists,
-                               const Vec3& camera, const Vec3& forward,
-                               const SpriteTextureLookup& texture_of) {
+void build_sprite_frame(SpriteFrame& frame, std::span<const std::vector<SpriteInstance>> lists,
+                        const Vec3& camera, const Vec3& forward,
+                        const SpriteTextureLookup& texture_of) {
     struct Gathered {
         const SpriteInstance* sprite;
         std::size_t texture;
@@ -123,7 +123,8 @@ SpriteFrame build_sprite_frame(std::span<const std::vector<SpriteInstance>> list
     });
 
     const auto [right, up] = sprite_camera_axes(forward);
-    SpriteFrame frame;
+    frame.vertices.clear();
+    frame.batches.clear();
     frame.vertices.reserve(gathered.size() * 6);
     frame.batches.reserve(gathered.size());
     for (const Gathered& g : gathered) {
@@ -131,7 +132,6 @@ SpriteFrame build_sprite_frame(std::span<const std::vector<SpriteInstance>> list
         frame.vertices.insert(frame.vertices.end(), six.begin(), six.end());
         frame.batches.push_back({g.texture, std::sqrt(g.distance_squared), g.sprite->additive});
     }
-    return frame;
 }
 
 std::size_t sprite_buffer_capacity(std::size_t vertex_count) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "game/vec.h"
@@ -28,7 +29,8 @@ enum class SpriteOrientation : std::uint32_t {
 };
 
 struct SpriteInstance {
-    std::filesystem::path texture_path;
+    // The path text the texture cache is keyed by.
+    std::string texture_path;
     // r, g, b sRGB-encoded, and alpha.
     std::array<float, 4> colour{1.0f, 1.0f, 1.0f, 1.0f};
     std::uint32_t orientation = 0;
@@ -74,15 +76,16 @@ struct SpriteFrame {
 
 // The texture of a sprite's path: a handle, or none for a path whose image
 // is missing (such sprites are left out).
-using SpriteTextureLookup = std::function<std::optional<std::size_t>(const std::filesystem::path&)>;
+using SpriteTextureLookup = std::function<std::optional<std::size_t>(const std::string&)>;
 
 // The frame's vertices and batches from the sprite lists, read in order:
 // sprites of size or alpha not above 0 are left out before any texture
 // lookup, then those whose texture is missing; the rest are sorted stably by
-// squared distance to the camera, farthest first.
-SpriteFrame build_sprite_frame(std::span<const std::vector<SpriteInstance>> lists,
-                               const Vec3& camera, const Vec3& forward,
-                               const SpriteTextureLookup& texture_of);
+// squared distance to the camera, farthest first. The frame is refilled in
+// place, so its lists keep their capacity from one frame to the next.
+void build_sprite_frame(SpriteFrame& frame, std::span<const std::vector<SpriteInstance>> lists,
+                        const Vec3& camera, const Vec3& forward,
+                        const SpriteTextureLookup& texture_of);
 
 // The six vertices of one sprite given the camera axes of the frame.
 std::array<SpriteVertex, 6> sprite_vertices(const SpriteInstance& sprite, const Vec3& camera,

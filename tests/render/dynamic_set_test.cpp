@@ -286,7 +286,7 @@ TEST(DynamicFrame, EffectsGiveTheirSpritesAndShapeExplosionsWithoutShadows) {
     const std::vector<SpriteInstance> sprites =
         prepare_dynamic_frame(set, effects, poser, map, shapes, FlatGround().inputs);
     ASSERT_EQ(sprites.size(), 1u);
-    EXPECT_EQ(sprites[0].texture_path, std::filesystem::path("/fx/flash.png"));
+    EXPECT_EQ(sprites[0].texture_path, "/fx/flash.png");
     EXPECT_EQ(set.batches, (std::vector<DynamicBatch>{{"/no/such/blast.dts", 0, 1}}));
     EXPECT_EQ(set.positions, (std::vector<Vec3>{{4, 5, 6}}));
     EXPECT_TRUE(set.casters.empty());

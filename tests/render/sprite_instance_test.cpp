@@ -18,11 +18,11 @@ SpriteInstance sprite_at(const Vec3& position, const char* texture = "/fx/a.png"
 
 // Every path has a texture, numbered in the order first asked for.
 struct TextureTable {
-    std::vector<std::filesystem::path> paths;
-    std::vector<std::filesystem::path> asked;
-    std::optional<std::size_t> operator()(const std::filesystem::path& path) {
+    std::vector<std::string> paths;
+    std::vector<std::string> asked;
+    std::optional<std::size_t> operator()(const std::string& path) {
         asked.push_back(path);
-        if (path.filename() == "missing.png") {
+        if (path.ends_with("/missing.png")) {
             return std::nullopt;
         }
         for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -37,8 +37,10 @@ struct TextureTable {
 
 SpriteFrame frame_of(std::vector<std::vector<SpriteInstance>> lists, TextureTable& textures,
                      const Vec3& camera = {}) {
-    return build_sprite_frame(lists, camera, {0.0f, 1.0f, 0.0f},
-                              [&](const std::filesystem::path& p) { return textures(p); });
+    SpriteFrame frame;
+    build_sprite_frame(frame, lists, camera, {0.0f, 1.0f, 0.0f},
+                       [&](const std::string& p) { return textures(p); });
+    return frame;
 }
 
 TEST(SpriteFrame, SortsFarthestFirstAndKeepsTiesInListOrder) {
@@ -86,8 +88,7 @@ TEST(SpriteFrame, LeavesOutEmptyAndTransparentSpritesBeforeTheTextureAndMissingT
     const SpriteInstance kept = sprite_at({}, "/fx/kept.png");
     TextureTable textures;
     const SpriteFrame frame = frame_of({{no_size, no_alpha}, {missing, kept}}, textures);
-    EXPECT_EQ(textures.asked,
-              (std::vector<std::filesystem::path>{"/fx/missing.png", "/fx/kept.png"}));
+    EXPECT_EQ(textures.asked, (std::vector<std::string>{"/fx/missing.png", "/fx/kept.png"}));
     ASSERT_EQ(frame.batches.size(), 1u);
     EXPECT_EQ(frame.batches[0].texture, 0u);
 }
