@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/mod_overlay.h"
 #include "render/effect_shape_cache.h"
 #include "support/dts_writer.h"
 #include "support/temp_dir.h"
@@ -150,6 +151,41 @@ TEST(EffectsScene, OneExplosionEmitsMovesAndExpiresItsParticles) {
     advance_particles(state, 50);
     EXPECT_TRUE(state.particles.empty());
     EXPECT_TRUE(build_effect_sprites(state).empty());
+}
+
+// The first particle takes the generator's draws in the order written:
+// particle pick, theta, phi, speed, lifetime variance, spin.
+TEST(EffectsEmitter, TheFirstSpawnTakesTheDrawsInOrder) {
+    EffectDefs defs = straight_emitter_defs(10);
+    ParticleParams& p = defs.particle_params[0];
+    p.lifetime_variance_ms = 100;
+    p.spin_random_min = -10.0f;
+    p.spin_random_max = 10.0f;
+    EmitterParams& e = defs.emitter_params[0];
+    e.theta_max = 90.0f;
+    e.phi_variance = 360.0f;
+    e.ejection_velocity = 2.0f;
+    e.velocity_variance = 1.0f;
+    EffectsState state = create_effects_state(defs);
+    EffectsState draws = state;
+    std::array<float, 6> r{};
+    for (float& value : r) {
+        value = draw_random(draws);
+    }
+    start_emitter(state, "Sparks", placement_at({0, 0, 0}, {0, 0, 1}));
+    advance_particles(state, 10);
+    ASSERT_EQ(state.particles.size(), 1u);
+    const Particle& born = state.particles[0];
+
+    const float theta = 0.0f + r[1] * (90.0f - 0.0f);
+    const float speed = 2.0f + r[3] * 2.0f * 1.0f - 1.0f;
+    // (2 * 100 + 1) * 0.992 = 199.4 -> 199; min(200, 199) - 100 = 99.
+    EXPECT_EQ(born.lifetime, 1099.0f);
+    EXPECT_EQ(born.spin, r[5] * (10.0f - -10.0f) + 0.0f + -10.0f);
+    EXPECT_NEAR(game::length(born.velocity), speed, 1e-5f);
+    // Tilted theta degrees away from the emission direction (+z).
+    EXPECT_NEAR(std::acos(born.velocity.z / speed) / 0.017453292f, theta, 1e-3f);
+    EXPECT_EQ(state.random_state, draws.random_state);
 }
 
 TEST(EffectsEmitter, ZeroElapsedChangesNothingButMarksTheSlotRunning) {
@@ -359,6 +395,23 @@ TEST(EffectsExplosions, UnknownNamesAndKindNoneAndOneMillisecondExplosions) {
 
 class EffectsShapeExplosion : public test::TempDirTest {};
 
+TEST_F(EffectsShapeExplosion, AMissIsRememberedUntilTheModsChange) {
+    const std::filesystem::path shape_path = dir_ / "late.dts";
+    EXPECT_EQ(effect_shape(shape_path), nullptr);
+    write(shape_path, test::write_dts(test::sample_shape()).bytes);
+    EXPECT_EQ(effect_shape(shape_path), nullptr);
+    write(dir_ / "bad.dts", "not a shape");
+    EXPECT_EQ(effect_shape(dir_ / "bad.dts"), nullptr);
+
+    // Installing a set of mods (any) empties the cache, so the file that
+    // has appeared since is read now.
+    assets::activate_mods(assets::ModIndex{dir_ / "root", {dir_ / "mod"}, {}});
+    const std::shared_ptr<const assets::Shape> shape = effect_shape(shape_path);
+    assets::activate_mods(assets::ModIndex{dir_ / "root", {}, {}});
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->sequences.front().name, "fire");
+}
+
 TEST_F(EffectsShapeExplosion, PlaysTheFirstSequenceOverItsScaledDuration) {
     const std::filesystem::path shape_path = dir_ / "boom.dts";
     write(shape_path, test::write_dts(test::sample_shape()).bytes);
@@ -379,7 +432,9 @@ TEST_F(EffectsShapeExplosion, PlaysTheFirstSequenceOverItsScaledDuration) {
     ASSERT_TRUE(spawn_explosion(state, "Missing", {4, 5, 6}));
     EXPECT_EQ(state.explosions[0].sequence_name, "fire");
     EXPECT_FALSE(state.explosions[1].sequence_name);
-    EXPECT_EQ(effect_shape(shape_path)->center, test::sample_shape().center);
+    EXPECT_EQ(shape_centre_by_path(shape_path), test::sample_shape().center);
+    EXPECT_EQ(effect_shape(shape_path), effect_shape(shape_path));  // shared, parsed once
+    EXPECT_FALSE(shape_centre_by_path(dir_ / "missing.dts"));
 
     advance_particles(state, 50);
     RecordingPoser poser;
