@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "assets/dts_sequence.h"
 #include "assets/layout.h"
 #include "assets/mod_overlay.h"
 #include "platform/file_read.h"
@@ -38,6 +39,22 @@ std::shared_ptr<const assets::Shape> load_shape(const std::filesystem::path& pat
     return std::make_shared<const assets::Shape>(std::move(shape).value());
 }
 
+std::string material_key(std::string_view name) {
+    std::string key(name);
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    if (key.size() >= 4 && key.ends_with(".ifl")) {
+        key.resize(key.size() - 4);
+    }
+    return key;
+}
+
+// Flag bit 27 marks a material animated by a frame list whatever its name.
+constexpr std::uint32_t kAnimatedMaterialFlag = 1u << 27;
+
 }  // namespace
 
 std::shared_ptr<const assets::Shape> effect_shape(const std::filesystem::path& path) {
@@ -62,6 +79,34 @@ std::optional<assets::Point3> shape_centre_by_path(const std::filesystem::path& 
         return std::nullopt;
     }
     return shape->center;
+}
+
+std::optional<std::vector<IflFrameTexture>> ifl_frame_textures(
+    const std::filesystem::path& shape_path, std::string_view material_name, IflFrameFiles& files) {
+    const std::shared_ptr<const assets::Shape> shape = effect_shape(shape_path);
+    if (!shape) {
+        return std::nullopt;
+    }
+    const std::string wanted = material_key(material_name);
+    for (const assets::ShapeMaterial& material : shape->materials) {
+        const bool animated =
+            assets::is_ifl_material(material.name) || (material.flags & kAnimatedMaterialFlag) != 0;
+        if (!animated || material_key(material.name) != wanted) {
+            continue;
+        }
+        const std::filesystem::path dir = shape_path.parent_path();
+        const auto frames = files.read_ifl_frames(dir, assets::material_file_name(material.name));
+        if (!frames) {
+            return std::nullopt;
+        }
+        std::vector<IflFrameTexture> textures;
+        textures.reserve(frames->size());
+        for (const auto& [name, ticks] : *frames) {
+            textures.push_back({files.split_texture_name(dir, name), ticks});
+        }
+        return textures;
+    }
+    return std::nullopt;
 }
 
 }  // namespace kr::render
