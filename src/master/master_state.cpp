@@ -222,21 +222,6 @@ void handle_master_message(MasterState& state, const net::MasterMessage& message
 
 }  // namespace
 
-void TokenBucket::top_up(double rate, double capacity, NetTime now) {
-    const double elapsed = now > refill ? net::to_seconds(now - refill) : 0.0;
-    tokens = std::min(capacity, tokens + elapsed * rate);
-    refill = now;
-}
-
-bool TokenBucket::take(double rate, NetTime now) {
-    top_up(rate, rate, now);
-    if (tokens < 1.0) {
-        return false;
-    }
-    tokens -= 1.0;
-    return true;
-}
-
 std::size_t KeyedAddressHash::operator()(const net::SocketAddress& address) const {
     // On the stack: a lookup runs for every datagram.
     std::array<std::uint8_t, 27> block{};

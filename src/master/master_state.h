@@ -15,6 +15,7 @@
 #include "net/net_time.h"
 #include "net/random.h"
 #include "net/server_info.h"
+#include "net/token_bucket.h"
 #include "net/transport.h"
 #include "platform/ip_text.h"
 #include "platform/version.h"
@@ -47,17 +48,7 @@ struct MasterOptions {
     std::optional<platform::IpAddress> public_address;
 };
 
-// A token bucket whose rate is also its capacity, unless a capacity is given.
-struct TokenBucket {
-    double tokens = 0.0;
-    NetTime refill{};
-
-    // Adds the tokens of the time since the last refill (none when time ran
-    // backwards), capped at `capacity`.
-    void top_up(double rate, double capacity, NetTime now);
-    // top_up at `rate` with capacity `rate`, then takes one token if there is one.
-    bool take(double rate, NetTime now);
-};
+using net::TokenBucket;
 
 struct ReceivedInfo {
     net::ServerInfo info;

@@ -21,19 +21,6 @@ constexpr double kIntroductionRate = 20.0;
 constexpr int kPunchCopies = 3;
 constexpr const char* kTooManyMalformed = "too many malformed packets";
 
-// A token bucket whose rate is also its capacity. Time that runs backwards
-// adds nothing.
-bool take_token(double& tokens, NetTime& last_refill, double rate, NetTime now) {
-    const double elapsed = now > last_refill ? to_seconds(now - last_refill) : 0.0;
-    tokens = std::min(rate, tokens + rate * elapsed);
-    last_refill = now;
-    if (tokens < 1.0) {
-        return false;
-    }
-    tokens -= 1.0;
-    return true;
-}
-
 }  // namespace
 
 NetServer::NetServer(std::unique_ptr<Transport> transport, NetServerConfig config,
@@ -75,8 +62,8 @@ std::vector<ServerEvent> NetServer::take_events() {
 void NetServer::handle_datagram(std::span<const std::uint8_t> bytes, const SocketAddress& source,
                                 NetTime now) {
     const double rate = static_cast<double>(config_.datagram_rate);
-    auto [bucket, created] = buckets_.try_emplace(source, Bucket{rate, now});
-    if (!take_token(bucket->second.tokens, bucket->second.last_refill, rate, now)) {
+    auto [bucket, created] = buckets_.try_emplace(source, TokenBucket{rate, now});
+    if (!bucket->second.take(rate, now)) {
         return;
     }
 
@@ -131,8 +118,7 @@ void NetServer::handle_datagram(std::span<const std::uint8_t> bytes, const Socke
 
 void NetServer::handle_connect_request(const ConnectRequest& request, const SocketAddress& source,
                                        NetTime now) {
-    if (!take_token(connect_bucket_.tokens, connect_bucket_.last_refill,
-                    static_cast<double>(config_.connect_rate), now)) {
+    if (!connect_bucket_.take(static_cast<double>(config_.connect_rate), now)) {
         return;
     }
     if (request.protocol_version != config_.protocol_version || request.build != config_.build) {
@@ -222,8 +208,7 @@ void NetServer::handle_master(std::span<const std::uint8_t> bytes, const SocketA
             registration->last_ack = now;
         }
     } else if (const auto* introduce = std::get_if<Introduce>(&message)) {
-        if (!take_token(registration->intro_tokens, registration->intro_refill, kIntroductionRate,
-                        now)) {
+        if (!registration->introductions.take(kIntroductionRate, now)) {
             return;
         }
         registration->introductions_handled += 1;
@@ -310,7 +295,7 @@ void NetServer::record_outcome(std::uint64_t cookie, Outcome::State state, NetTi
 
 void NetServer::run_timers(NetTime now) {
     std::erase_if(buckets_, [&](const auto& entry) {
-        return whole_seconds(now - entry.second.last_refill) >= kBucketIdleSeconds;
+        return whole_seconds(now - entry.second.refill) >= kBucketIdleSeconds;
     });
     std::erase_if(malformed_, [&](const auto& entry) { return !clients_.contains(entry.first); });
 
@@ -454,8 +439,7 @@ void NetServer::set_master_servers(const std::vector<SocketAddress>& addresses,
         registration.master = address;
         registration.instance_id = instance_id;
         registration.nonce = generator_.next();
-        registration.intro_tokens = kIntroductionRate;
-        registration.intro_refill = now;
+        registration.introductions = TokenBucket{kIntroductionRate, now};
         masters_.push_back(registration);
     }
 }

@@ -17,6 +17,7 @@
 #include "net/net_time.h"
 #include "net/packet.h"
 #include "net/random.h"
+#include "net/token_bucket.h"
 #include "net/transport.h"
 #include "platform/result.h"
 
@@ -84,8 +85,7 @@ struct MasterRegistration {
     std::uint64_t instance_id = 0;
     std::uint64_t nonce = 0;
     std::uint64_t master_cookie = 0;
-    double intro_tokens = 20.0;
-    NetTime intro_refill{};
+    TokenBucket introductions{20.0, NetTime{}};
 };
 
 // The connection token one generator output gives, or 0 when the output's
@@ -137,10 +137,6 @@ public:
                                  std::uint64_t window) const;
 
 private:
-    struct Bucket {
-        double tokens = 0.0;
-        NetTime last_refill{};
-    };
     struct MalformedWindow {
         NetTime start{};
         std::uint32_t count = 0;
@@ -178,8 +174,8 @@ private:
     std::unordered_map<SocketAddress, std::uint32_t, SocketAddressHash> address_map_;
     std::map<std::uint64_t, PendingHandshake> pending_;
     std::unordered_map<std::uint64_t, Outcome> outcomes_;
-    std::unordered_map<SocketAddress, Bucket, SocketAddressHash> buckets_;
-    Bucket connect_bucket_;
+    std::unordered_map<SocketAddress, TokenBucket, SocketAddressHash> buckets_;
+    TokenBucket connect_bucket_;
     std::unordered_map<std::uint32_t, MalformedWindow> malformed_;
     std::vector<MasterRegistration> masters_;
     SplitMix64 generator_;

@@ -1,0 +1,188 @@
+#include "render/scene/scene_sky.h"
+
+#include <cmath>
+#include <string>
+
+#include "assets/field_list.h"
+#include "assets/layout.h"
+#include "platform/file_read.h"
+#include "render/scene/scene_fields.h"
+#include "ron/reader.h"
+
+namespace kr::render::scene {
+
+namespace {
+
+constexpr float kDegreesToRadians = 0.017453292f;
+
+Vec3f first_three(const std::vector<float>& v) {
+    return {v[0], v[1], v[2]};
+}
+
+}  // namespace
+
+SunLight read_scene_sun(const assets::FieldRecord* sun_object) {
+    Vec3f direction{0.0f, 0.70710677f, -0.70710677f};
+    Vec3f color{0.7f, 0.7f, 0.7f};
+    Vec3f ambient{0.3f, 0.3f, 0.3f};
+    if (sun_object) {
+        if (const auto v = vector_field(*sun_object, "direction"); v.size() == 3) {
+            direction = first_three(v);
+        }
+        if (const auto v = vector_field(*sun_object, "color"); v.size() >= 3) {
+            color = first_three(v);
+        }
+        if (const auto v = vector_field(*sun_object, "ambient"); v.size() >= 3) {
+            ambient = first_three(v);
+        }
+    }
+    return make_sun_light(direction, color, ambient);
+}
+
+std::vector<std::filesystem::path> read_sky_face_list(const std::filesystem::path& list_path,
+                                                      std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= text.size() && lines.size() < 5) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        line = ron::trim_white_space(line);
+        if (!line.empty()) {
+            lines.emplace_back(line);
+        }
+        start = end + 1;
+    }
+    const std::filesystem::path folder = list_path.parent_path();
+    if (lines.size() < 5 || folder.empty()) {
+        return {};
+    }
+    std::vector<std::filesystem::path> faces;
+    for (const std::string& line : lines) {
+        // A refused name still takes its place, as a missing file would.
+        faces.push_back(join_below(folder, line).value_or(folder / "?"));
+    }
+    return faces;
+}
+
+std::vector<std::filesystem::path> sky_face_paths(const assets::FieldRecord* sky_object,
+                                                  const std::filesystem::path& root,
+                                                  const std::filesystem::path& base,
+                                                  SceneLog* log) {
+    if (!sky_object) {
+        return {};
+    }
+    const auto name = assets::find_field_value(*sky_object, "material_list");
+    if (!name) {
+        return {};
+    }
+    const auto joined = join_scene_path(root, base, *name);
+    Result<std::string> bytes =
+        joined ? platform::read_whole_file(*joined) : Result<std::string>(err("refused path"));
+    if (!bytes.ok()) {
+        if (log) {
+            log->line("warning: sky list not found: " +
+                      (joined ? assets::path_to_text(*joined) : std::string(*name)) + "\n");
+        }
+        return {};
+    }
+    return read_sky_face_list(*joined, assets::latin1_to_string(*bytes));
+}
+
+std::vector<SkySpriteEntry> parse_sky_sprites(std::string_view text) {
+    std::vector<SkySpriteEntry> sprites;
+    std::size_t start = 0;
+    while (start <= text.size() && sprites.size() < 2) {
+        std::size_t end = text.find(';', start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        std::vector<std::string_view> words;
+        assets::for_each_white_space_word(text.substr(start, end - start),
+                                          [&](std::string_view w) { words.push_back(w); });
+        start = end + 1;
+        if (words.size() != 4) {
+            continue;
+        }
+        const auto az = assets::parse_float_word(words[1]);
+        const auto el = assets::parse_float_word(words[2]);
+        const auto size = assets::parse_float_word(words[3]);
+        if (!az || !el || !size) {
+            continue;
+        }
+        const float a = *az * kDegreesToRadians;
+        const float e = *el * kDegreesToRadians;
+        SkySpriteEntry sprite;
+        sprite.image = std::string(words[0]);
+        sprite.direction = {std::sin(a) * std::cos(e), std::cos(a) * std::cos(e), std::sin(e)};
+        sprite.angular_size = *size * kDegreesToRadians;
+        sprites.push_back(std::move(sprite));
+    }
+    return sprites;
+}
+
+std::vector<SkyVertex> build_sky_box() {
+    std::vector<SkyVertex> out;
+    out.reserve(30);
+    const auto quad = [&](const SkyVertex(&c)[4]) {
+        for (const int i : {0, 1, 2, 0, 2, 3}) {
+            out.push_back(c[i]);
+        }
+    };
+    static constexpr Vec3f kRing[4][2] = {
+        {{-1, 1, 0}, {1, 1, 0}},
+        {{1, 1, 0}, {1, -1, 0}},
+        {{1, -1, 0}, {-1, -1, 0}},
+        {{-1, -1, 0}, {-1, 1, 0}},
+    };
+    for (std::uint32_t k = 0; k < 4; ++k) {
+        const Vec3f& a = kRing[k][0];
+        const Vec3f& b = kRing[k][1];
+        const SkyVertex c[4] = {
+            {{a[0], a[1], 1.0f}, {0.0f, 0.0f}, k},
+            {{b[0], b[1], 1.0f}, {1.0f, 0.0f}, k},
+            {{b[0], b[1], -1.0f}, {1.0f, 1.0f}, k},
+            {{a[0], a[1], -1.0f}, {0.0f, 1.0f}, k},
+        };
+        quad(c);
+    }
+    const SkyVertex top[4] = {
+        {{-1, -1, 1}, {0, 1}, 4},
+        {{1, -1, 1}, {1, 1}, 4},
+        {{1, 1, 1}, {1, 0}, 4},
+        {{-1, 1, 1}, {0, 0}, 4},
+    };
+    quad(top);
+    return out;
+}
+
+void read_scene_fog(const assets::FieldRecord* sky_object, RenderScene& scene) {
+    scene.fog_color = {0.7f, 0.7f, 0.7f, 0.7f};
+    scene.visible_distance = 500.0f;
+    scene.fog_distance = 100.0f;
+    scene.fog_volumes.clear();
+    if (!sky_object) {
+        return;
+    }
+    const auto color = vector_field(*sky_object, "fog_color");
+    if (color.size() >= 4) {
+        scene.fog_color = {color[0], color[1], color[2], color[3]};
+    } else if (color.size() == 3) {
+        scene.fog_color = {color[0], color[1], color[2], 1.0f};
+    }
+    scene.visible_distance = number_field(*sky_object, "visible_distance", 500.0f);
+    scene.fog_distance = number_field(*sky_object, "fog_distance", 100.0f);
+    for (const char* key : {"fog_volume1", "fog_volume2", "fog_volume3"}) {
+        const auto v = vector_field(*sky_object, key);
+        if (v.size() == 3 && v[0] > 1.0f && v[2] > v[1]) {
+            scene.fog_volumes.push_back({v[0], v[1], v[2]});
+        }
+    }
+}
+
+}  // namespace kr::render::scene
