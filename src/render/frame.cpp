@@ -6,6 +6,7 @@
 #include <string>
 
 #include "render/instance_draw.h"
+#include "render/world_passes.h"
 
 namespace kr::render {
 namespace {
@@ -147,7 +148,7 @@ bool render_frame(Renderer& r, const FrameOutput& output, const RenderView& view
     const float aspect = static_cast<float>(vp.width) / static_cast<float>(vp.height);
     g.view_proj = view_projection(camera, aspect, r.near, r.far, view.fov);
     g.camera = {view.position[0], view.position[1], view.position[2], 1.0f};
-    g.time = {seconds, 30.0f, 0.0f, std::max(r.near, 0.001f)};
+    g.time = {seconds, 30.0f, frame_caster_count(r), std::max(r.near, 0.001f)};
     const CameraBasis basis = camera_basis(camera);
     g.cam_right = basis.right;
     g.cam_up = basis.up;
@@ -177,7 +178,7 @@ bool render_frame(Renderer& r, const FrameOutput& output, const RenderView& view
     if (r.timer) {
         gpu_timing_report(*r.timer, output.device, encoder);
     }
-    // The shadow atlas has casters only once moving shapes are drawn.
+    record_world_shadows(r, encoder);
     mark(r, encoder, "shadows");
 
     {
@@ -199,8 +200,10 @@ bool render_frame(Renderer& r, const FrameOutput& output, const RenderView& view
         const StaticDrawContext statics{r.poses.default_group,
                                         r.static_set ? &*r.static_set : nullptr, r.static_draws,
                                         r.draw_world};
+        draw_world_depth(r, pass);
         pass.set_pipeline(r.shapes.pipelines[0]);
         draw_static_kind(statics, pass, SurfaceKind::Opaque);
+        draw_world_colour(r, pass);
         // No sprites and no glass copy: the blended surfaces go in this pass.
         draw_blended(r.shapes, statics, pass);
     }

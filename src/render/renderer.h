@@ -18,9 +18,12 @@
 #include "render/gpu/gpu.h"
 #include "render/gpu_timing.h"
 #include "render/render_settings.h"
+#include "render/shadow_draw.h"
 #include "render/shape_gpu_meshes.h"
 #include "render/shape_mesh_set.h"
 #include "render/shape_pipelines.h"
+#include "render/sky_draw.h"
+#include "render/terrain_draw.h"
 
 namespace kr::render {
 
@@ -37,6 +40,8 @@ struct RendererScene {
     // At most three are used: (visible distance, minimum height, maximum height, 0).
     std::vector<Vec4> fog_volumes;
     ShapeMeshSet static_shapes;
+    // The terrain and sky to upload; read only while the renderer is made.
+    const scene::RenderScene* world = nullptr;
 };
 
 // The static shapes on the GPU, with the records the detail-level pass
@@ -96,6 +101,14 @@ struct Renderer {
     // Scene content.
     std::optional<StaticSet> static_set;
     std::vector<StaticDraw> static_draws;
+    // Terrain, sky and dynamic shadows. The casters' atlas draws and their
+    // terrain spans are refilled each frame with the casters themselves.
+    TerrainGpu terrain;
+    std::optional<SkyRenderer> sky;
+    ShadowResources shadow;
+    ShadowAtlasPipeline shadow_atlas_pass;
+    std::vector<AtlasCasterDraw> shadow_draws;
+    std::vector<TerrainShadowSpan> shadow_spans;
 
     std::optional<GpuTimer> timer;
     std::optional<ScaledView> scaled_view;

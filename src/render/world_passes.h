@@ -1,0 +1,34 @@
+#pragma once
+
+// The frame's steps for the world around the shapes: the terrain (depth
+// pre-pass, colour pass, shadow spans), the sky, and the shadow atlas of
+// the frame's casters. The renderer makes them once; the frame calls them
+// where its passes leave room.
+
+#include "platform/result.h"
+#include "render/gpu/gpu.h"
+#include "render/renderer.h"
+#include "render/scene/render_scene.h"
+
+namespace kr::render {
+
+// The terrain, sky and shadow atlas pipelines, and the scene's terrain mesh
+// and sky (none without a scene).
+Result<bool> create_world_passes(Renderer& renderer, const gpu::Queue& queue,
+                                 const scene::RenderScene* world);
+
+// Number of casters the frame draws (the uniform's time.z).
+float frame_caster_count(const Renderer& renderer);
+
+// Before the scene pass: the shadow atlas, when the world is drawn and the
+// frame has casters.
+void record_world_shadows(const Renderer& renderer, gpu::CommandEncoder& encoder);
+
+// In the scene pass, before the opaque shapes: the terrain's depth.
+void draw_world_depth(const Renderer& renderer, gpu::RenderPass& pass);
+
+// In the scene pass, after the opaque shapes: the sky, the terrain colour,
+// then the terrain shadow spans. Leaves bind group 1 changed.
+void draw_world_colour(const Renderer& renderer, gpu::RenderPass& pass);
+
+}  // namespace kr::render
