@@ -284,7 +284,7 @@ TEST(DynamicFrame, EffectsGiveTheirSpritesAndShapeExplosionsWithoutShadows) {
     DynamicSet set;
     NoPoser poser;
     const std::vector<SpriteInstance> sprites =
-        prepare_dynamic_frame(set, effects, poser, map, shapes, FlatGround().inputs);
+        prepare_dynamic_frame(set, effects, map, shapes, FlatGround().inputs, poser);
     ASSERT_EQ(sprites.size(), 1u);
     EXPECT_EQ(sprites[0].texture_path, "/fx/flash.png");
     EXPECT_EQ(set.batches, (std::vector<DynamicBatch>{{"/no/such/blast.dts", 0, 1}}));

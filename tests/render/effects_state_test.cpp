@@ -412,40 +412,20 @@ TEST_F(EffectsShapeExplosion, AMissIsRememberedUntilTheModsChange) {
     EXPECT_EQ(shape->sequences.front().name, "fire");
 }
 
-// Frame lists named in a table; a frame "missing" resolves to no image.
-struct TableFrameFiles : IflFrameFiles {
-    std::vector<std::pair<std::filesystem::path, std::string>> reads;
-    std::optional<std::vector<std::pair<std::string, std::uint32_t>>> frames;
-    std::optional<std::vector<std::pair<std::string, std::uint32_t>>> read_ifl_frames(
-        const std::filesystem::path& dir, std::string_view file_name) override {
-        reads.emplace_back(dir, std::string(file_name));
-        return frames;
-    }
-    std::optional<std::filesystem::path> split_texture_name(const std::filesystem::path& dir,
-                                                            std::string_view name) override {
-        if (name == "missing") {
-            return std::nullopt;
-        }
-        return dir / (std::string(name) + ".png");
-    }
-};
-
 TEST_F(EffectsShapeExplosion, AnimatedMaterialFramesResolveInTheShapesFolder) {
     const std::filesystem::path shape_path = dir_ / "flagpole.dts";
     write(shape_path, test::write_dts(test::sample_shape()).bytes);
-    TableFrameFiles files;
-    files.frames = {{{"wave0", 2}, {"missing", 1}}};
-    // The sample's "flag.ifl", asked for in another case and without ".ifl".
-    EXPECT_EQ(ifl_frame_textures(shape_path, "FLAG", files),
+    // No frame list beside the shape yet.
+    EXPECT_FALSE(ifl_frame_textures(shape_path, "flag.IFL"));
+    write(dir_ / "flag.ifl", "wave0 2\nmissing\n");
+    write(dir_ / "wave0.png", "png");
+    // The sample's "flag.ifl", asked for in another case and without ".ifl";
+    // a frame whose image is not there resolves to none.
+    EXPECT_EQ(ifl_frame_textures(shape_path, "FLAG"),
               (std::vector<IflFrameTexture>{{dir_ / "wave0.png", 2}, {std::nullopt, 1}}));
-    ASSERT_EQ(files.reads.size(), 1u);
-    EXPECT_EQ(files.reads[0].first, dir_);
-    EXPECT_EQ(files.reads[0].second, "flag.ifl");
     // A plain image material is not animated.
-    EXPECT_FALSE(ifl_frame_textures(shape_path, "textures\\tank\\hull.png", files));
-    EXPECT_FALSE(ifl_frame_textures(dir_ / "none.dts", "flag", files));
-    files.frames.reset();
-    EXPECT_FALSE(ifl_frame_textures(shape_path, "flag.IFL", files));
+    EXPECT_FALSE(ifl_frame_textures(shape_path, "textures\\tank\\hull.png"));
+    EXPECT_FALSE(ifl_frame_textures(dir_ / "none.dts", "flag"));
 }
 
 TEST_F(EffectsShapeExplosion, PlaysTheFirstSequenceOverItsScaledDuration) {

@@ -92,7 +92,7 @@ TEST_F(SceneBuild, AMissionWithOnlyATerrainTakesTheDefaults) {
     EXPECT_EQ(scene->light_map_rgba[0], static_cast<std::uint8_t>(std::round(lit * 255.0f)));
     EXPECT_EQ(scene->light_map_rgba[3], 255);
     EXPECT_NEAR(terrain_light_level_at(*scene, 3.0f, -7.0f), lit - 0.3f, 1e-6f);
-    EXPECT_TRUE(rig_.log.lines.empty());
+    EXPECT_TRUE(rig_.lines.lines().empty());
 }
 
 TEST_F(SceneBuild, SkyFacesSpritesAndTheDisplayNameComeFromTheirObjects) {
@@ -114,9 +114,9 @@ TEST_F(SceneBuild, SkyFacesSpritesAndTheDisplayNameComeFromTheirObjects) {
     EXPECT_EQ(scene->display_name, "Night Falls");
     // The faces were decoded ahead, before any single load.
     EXPECT_EQ(rig_.images.ahead.size(), 5u);
-    ASSERT_EQ(rig_.log.lines.size(), 1u);
-    EXPECT_EQ(rig_.log.lines[0],
-              "warning: texture not found: " + assets::path_to_text(dir_ / "sky/gone") + "\n");
+    ASSERT_EQ(rig_.lines.lines().size(), 1u);
+    EXPECT_EQ(rig_.lines.lines()[0],
+              "warning: texture not found: " + assets::path_to_text(dir_ / "sky/gone"));
 }
 
 TEST_F(SceneBuild, AMissingSkyListIsReportedAndGivesNoSky) {
@@ -124,9 +124,9 @@ TEST_F(SceneBuild, AMissingSkyListIsReportedAndGivesNoSky) {
     ASSERT_TRUE(scene.ok());
     EXPECT_TRUE(scene->sky_faces.empty());
     EXPECT_TRUE(scene->sky_vertices.empty());
-    EXPECT_EQ(rig_.log.lines,
+    EXPECT_EQ(rig_.lines.lines(),
               (std::vector<std::string>{"warning: sky list not found: " +
-                                        assets::path_to_text(dir_ / "sky/none.dml") + "\n"}));
+                                        assets::path_to_text(dir_ / "sky/none.dml")}));
 }
 
 TEST_F(SceneBuild, AHiddenCasterIsNotDrawnButStillShadesTheGround) {
@@ -146,7 +146,7 @@ TEST_F(SceneBuild, AHiddenCasterIsNotDrawnButStillShadesTheGround) {
     };
     const auto scene = build(objects, defs, keep);
     ASSERT_TRUE(scene.ok()) << scene.error();
-    const StaticShapeSet& set = scene->shape_meshes;
+    const ShapeMeshSet& set = scene->shape_meshes;
     ASSERT_EQ(set.instances.size(), 2u);
     EXPECT_EQ(set.instances[1].model, Mat4f{});
     EXPECT_NE(set.instances[0].model, Mat4f{});
@@ -174,9 +174,9 @@ TEST_F(SceneBuild, TheLightingLogSaysWhatWasBaked) {
         {terrain(), record("Prop", {{"position", "0 0 10"}, {"shape", "models/props/rock.dts"}}),
          record("Prop", {{"position", "0 0 10"}, {"shape", "models/props/none.dts"}})});
     ASSERT_TRUE(scene.ok());
-    ASSERT_EQ(rig_.log.lines.size(), 2u);
-    EXPECT_EQ(rig_.log.lines[0], "lighting: 512\xc2\xb2 lightmap, 1 casters, 1 shapes\n");
-    EXPECT_EQ(rig_.log.lines[1], "lighting: baked in 0.0 ms\n");
+    ASSERT_EQ(rig_.lines.lines().size(), 2u);
+    EXPECT_EQ(rig_.lines.lines()[0], "lighting: 512\xc2\xb2 lightmap, 1 casters, 1 shapes");
+    EXPECT_EQ(rig_.lines.lines()[1], "lighting: baked in 0.0 ms");
 }
 
 TEST(SceneImageLoad, GreyForNoPathOrAMissingOrBrokenFileWithWarningsForTheLastTwo) {
@@ -185,17 +185,17 @@ TEST(SceneImageLoad, GreyForNoPathOrAMissingOrBrokenFileWithWarningsForTheLastTw
     test::write_file(dir / "a.png", "png");
     test::write_file(dir / "bad.png", "bad");
     test::FlatImages images(33);
-    test::RecordingSceneLog log;
+    test::RecordingLines log;
     const SceneImage grey(kSceneImageBytes, 128);
     EXPECT_EQ(load_scene_image({}, images, log), grey);
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.lines().empty());
     EXPECT_EQ(load_scene_image(dir / "a", images, log), SceneImage(kSceneImageBytes, 33));
     EXPECT_EQ(load_scene_image(dir / "none", images, log), grey);
     EXPECT_EQ(load_scene_image(dir / "bad.png", images, log), grey);
-    EXPECT_EQ(log.lines,
+    EXPECT_EQ(log.lines(),
               (std::vector<std::string>{
-                  "warning: texture not found: " + assets::path_to_text(dir / "none") + "\n",
-                  "warning: " + assets::path_to_text(dir / "bad.png") + ": not an image\n"}));
+                  "warning: texture not found: " + assets::path_to_text(dir / "none"),
+                  "warning: " + assets::path_to_text(dir / "bad.png") + ": not an image"}));
     std::filesystem::remove_all(dir);
 }
 
@@ -289,8 +289,8 @@ TEST_F(BuiltinSceneBuild, EveryBuiltInMissionBuildsWithItsSkyFogSpawnAndLitProps
         const float ambient =
             *std::min_element(scene->sun.ambient.begin(), scene->sun.ambient.end());
         EXPECT_GE(*lo, (ambient * 31.0f - 0.5f) / 32.0f - 1e-6f);
-        ASSERT_EQ(rig.log.lines.size(), 2u);
-        EXPECT_EQ(rig.log.lines[0].rfind("lighting: 512\xc2\xb2 lightmap, ", 0), 0u);
+        ASSERT_EQ(rig.lines.lines().size(), 2u);
+        EXPECT_EQ(rig.lines.lines()[0].rfind("lighting: 512\xc2\xb2 lightmap, ", 0), 0u);
     }
 }
 
