@@ -8,7 +8,9 @@
 
 #include "assets/mod_overlay.h"
 #include "render/effect_shape_cache.h"
+#include "render/pose.h"
 #include "support/dts_writer.h"
+#include "support/render_shapes.h"
 #include "support/temp_dir.h"
 
 namespace kr::render {
@@ -482,6 +484,30 @@ TEST_F(EffectsShapeExplosion, PlaysTheFirstSequenceOverItsScaledDuration) {
     advance_particles(state, 1);
     ASSERT_EQ(state.explosions.size(), 1u);
     EXPECT_EQ(state.explosions[0].params_index, 1u);
+}
+
+TEST_F(EffectsShapeExplosion, TheDefaultPoserIsTheShapesOwnSequencePose) {
+    const assets::Shape shape = test::sequence_shape();
+    const std::filesystem::path shape_path = dir_ / "swing.dts";
+    write(shape_path, test::write_dts(shape).bytes);
+    ExplosionParams swing;
+    swing.name = "Swing";
+    swing.kind = ExplosionKind::Shape;
+    swing.resource_path = shape_path;
+    swing.duration_ms = 1000.0f;
+    EffectsState state = create_effects_state(EffectDefs{{}, {}, {swing}});
+    ASSERT_TRUE(spawn_explosion(state, "swing", {}));
+    advance_particles(state, 500);
+
+    // Half way through the one-second "swing".
+    const auto pairs = build_explosion_shapes(state);
+    ASSERT_EQ(pairs.size(), 1u);
+    const std::shared_ptr<const assets::Shape> parsed = effect_shape(shape_path);
+    ASSERT_NE(parsed, nullptr);
+    EXPECT_EQ(pairs[0].first.overrides, pose_shape_sequence(*parsed, "swing", 0.5f));
+    EXPECT_FALSE(pairs[0].first.overrides.empty());
+    EXPECT_EQ(pairs[0].second.ifl_states, sequence_state_by_name(*parsed, "swing", 0.5f));
+    EXPECT_EQ(pairs[0].first.shown, (std::vector<std::string>{"flap"}));
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 #include "render/scene/scene_fixtures.h"
 #include "support/builtin_registry.h"
 #include "support/dev_asset_dir.h"
+#include "support/dts_writer.h"
+#include "support/recording_shape_host.h"
+#include "support/render_shapes.h"
 #include "support/temp_dir.h"
 
 namespace kr::render::scene {
@@ -30,9 +33,15 @@ protected:
     Result<RenderScene> build(const std::vector<assets::FieldRecord>& objects,
                               const std::vector<assets::FieldRecord>& defs = {},
                               const KeepStatic& keep = {}) {
+        return build_with(rig_.services, objects, defs, keep);
+    }
+    Result<RenderScene> build_with(SceneServices& services,
+                                   const std::vector<assets::FieldRecord>& objects,
+                                   const std::vector<assets::FieldRecord>& defs = {},
+                                   const KeepStatic& keep = {}) {
         const auto o = pointers(objects);
         const auto d = pointers(defs);
-        return build_scene(dir_, dir_ / "missions", o, d, keep, rig_.services);
+        return build_scene(dir_, dir_ / "missions", o, d, keep, services);
     }
     static assets::FieldRecord terrain(std::string file = "missions/t.ter") {
         return record("Terrain", {{"terrain_file", file}});
@@ -160,6 +169,65 @@ TEST_F(SceneBuild, AHiddenCasterIsNotDrawnButStillShadesTheGround) {
     // Unshaded flat ground under an open sky: both boxes get the same level.
     EXPECT_GT(set.instances[0].light[0], 0.6f);
     EXPECT_FLOAT_EQ(set.instances[0].light[0], set.instances[1].light[0]);
+}
+
+TEST_F(SceneBuild, LoadStatisticsTimeEachStepAndTheFailurePathsToo) {
+    test::RecordingLines load_lines;
+    LoadStats stats(true, rig_.clock, load_lines);
+    SceneServices services{rig_.images, rig_.shapes, rig_.lines, rig_.clock, false, stats};
+    const std::vector<assets::FieldRecord> objects = {
+        terrain(), record("Prop", {{"position", "0 0 10"}, {"shape", "models/props/rock.dts"}})};
+    ASSERT_TRUE(build_with(services, objects).ok());
+    EXPECT_EQ(load_lines.lines(),
+              (std::vector<std::string>{
+                  "[load] scene: terrain parse: 0.0 ms",
+                  "[load] scene: detail + materials + sky decode: 0.0 ms",
+                  "[load] scene: sky: 0.0 ms", "[load] scene: static shapes (1): 0.0 ms",
+                  "[load] scene: lighting bake: 0.0 ms", "[load] scene: total: 0.0 ms"}));
+
+    test::RecordingLines failed_lines;
+    LoadStats failed_stats(true, rig_.clock, failed_lines);
+    SceneServices failing{rig_.images, rig_.shapes, rig_.lines, rig_.clock, false, failed_stats};
+    ASSERT_FALSE(build_with(failing, {terrain("missions/none.ter")}).ok());
+    EXPECT_EQ(failed_lines.lines(), (std::vector<std::string>{"[load] scene: terrain parse: 0.0 ms",
+                                                              "[load] scene: total: 0.0 ms"}));
+}
+
+TEST_F(SceneBuild, TheEffectDefinitionsComeFromTheDefinitionRecords) {
+    const auto scene =
+        build({terrain()}, {record("ParticleDef", {{"texture", "fx/spark.png"}}, "Spark"),
+                            record("EmitterDef", {{"particles", "spark"}}, "Sparks"),
+                            record("TankDef", {}, "Light")});
+    ASSERT_TRUE(scene.ok()) << scene.error();
+    ASSERT_EQ(scene->effect_defs.particle_params.size(), 1u);
+    EXPECT_EQ(scene->effect_defs.particle_params[0].name, "Spark");
+    EXPECT_EQ(scene->effect_defs.particle_params[0].texture, dir_ / "fx/spark.png");
+    ASSERT_EQ(scene->effect_defs.emitter_params.size(), 1u);
+    EXPECT_TRUE(scene->effect_defs.explosion_params.empty());
+    EXPECT_TRUE(empty_scene().effect_defs.particle_params.empty());
+}
+
+// The real shape build behind the scene: the placements' files through the
+// shape meshes.
+TEST_F(SceneBuild, TheMeshSetBuilderBuildsThePlacementsShapeFiles) {
+    test::write_file(dir_ / "models/props/cube.dts", test::write_dts(test::red_cube_shape()).bytes);
+    test::RecordingShapeHost host;
+    host.known = {"red"};
+    MeshSetSceneShapes shapes(host);
+    SceneServices services{rig_.images, shapes, rig_.lines, rig_.clock, false};
+    const std::vector<assets::FieldRecord> objects = {
+        terrain(), record("Prop", {{"position", "5 0 10"}, {"shape", "models/props/cube.dts"}})};
+    const auto scene = build_with(services, objects);
+    ASSERT_TRUE(scene.ok()) << scene.error();
+    const ShapeMeshSet& set = scene->shape_meshes;
+    ASSERT_EQ(set.placements.size(), 1u);
+    ASSERT_TRUE(set.placements[0]);
+    ASSERT_EQ(set.instances.size(), 1u);
+    EXPECT_EQ(set.instances[0].model[12], 5.0f);
+    EXPECT_FALSE(set.vertices.empty());
+    // Lit by the bake like any other placement.
+    EXPECT_GT(set.instances[0].light[0], 0.0f);
+    EXPECT_TRUE(host.warnings.empty());
 }
 
 TEST_F(SceneBuild, TheLightingLogSaysWhatWasBaked) {
