@@ -6,6 +6,7 @@
 #include "assets/dts_sequence.h"
 #include "assets/layout.h"
 #include "assets/mod_overlay.h"
+#include "platform/ascii.h"
 #include "platform/file_read.h"
 #include "render/shape_mesh_set.h"
 #include "render/textures/texture_caches.h"
@@ -42,20 +43,12 @@ std::shared_ptr<const assets::Shape> load_shape(const std::filesystem::path& pat
 }
 
 std::string material_key(std::string_view name) {
-    std::string key(name);
-    for (char& c : key) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
+    std::string key = to_ascii_lower(name);
     if (key.size() >= 4 && key.ends_with(".ifl")) {
         key.resize(key.size() - 4);
     }
     return key;
 }
-
-// Flag bit 27 marks a material animated by a frame list whatever its name.
-constexpr std::uint32_t kAnimatedMaterialFlag = 1u << 27;
 
 }  // namespace
 
@@ -92,7 +85,7 @@ std::optional<std::vector<IflFrameTexture>> ifl_frame_textures(
     const std::string wanted = material_key(material_name);
     for (const assets::ShapeMaterial& material : shape->materials) {
         const bool animated =
-            assets::is_ifl_material(material.name) || (material.flags & kAnimatedMaterialFlag) != 0;
+            assets::is_ifl_material(material.name) || (material.flags & kMaterialAnimated) != 0;
         if (!animated || material_key(material.name) != wanted) {
             continue;
         }
