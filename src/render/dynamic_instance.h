@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "render/pose_records.h"
+#include "render/pose.h"
 
 // What the engine hands the renderer once per frame for everything that
 // moves or animates: one record per drawn shape, and an optional parallel

@@ -8,15 +8,19 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "platform/result.h"
 #include "render/detail_level.h"
+#include "render/dynamic_set.h"
 #include "render/globals.h"
 #include "render/gpu/gpu.h"
 #include "render/gpu_timing.h"
+#include "render/pose.h"
 #include "render/render_settings.h"
 #include "render/shape_gpu_meshes.h"
 #include "render/shape_mesh_set.h"
@@ -63,6 +67,21 @@ struct ScaledView {
 
 inline constexpr std::size_t kDepthCacheSize = 3;
 
+// A moving shape's meshes on the GPU and the rig that poses it.
+struct DynamicMesh {
+    ShapeGpuMeshes meshes;
+    PoseRig rig;
+};
+
+// The buffers of one dynamic set; they only grow.
+struct DynamicGpuSet {
+    gpu::Buffer instances;  // "dynamic instances"
+    std::size_t instance_capacity = 0;
+    gpu::Buffer poses;  // "dynamic poses"
+    std::size_t pose_capacity = 0;
+    gpu::BindGroup pose_group;
+};
+
 struct Renderer {
     gpu::Device device;
     gpu::TextureFormat output_format = gpu::TextureFormat::rgba8unorm;
@@ -96,6 +115,11 @@ struct Renderer {
     // Scene content.
     std::optional<StaticSet> static_set;
     std::vector<StaticDraw> static_draws;
+    // Set 0 the world's shapes, set 1 the effects'; refilled each frame.
+    std::array<DynamicSet, 2> dynamic_sets;
+    std::array<DynamicGpuSet, 2> dynamic_gpu;
+    DynamicShapeMap shape_map;
+    std::map<std::filesystem::path, DynamicMesh> dynamic_meshes;
 
     std::optional<GpuTimer> timer;
     std::optional<ScaledView> scaled_view;
