@@ -1,0 +1,53 @@
+#pragma once
+
+// The graphics settings a renderer is built with, and the point lights the
+// engine hands it each frame.
+
+#include <array>
+#include <cstdint>
+
+namespace kr::render {
+
+// The optional extras of the graphics settings, clamped when the settings
+// are read.
+struct GraphicsExtras {
+    float bloom = 0.0f;            // 0..1
+    float normal_strength = 0.4f;  // 0..2
+    float ao_strength = 1.0f;      // 0..2
+    std::uint8_t ssao = 0;         // 0 off, 1 normal, 2 high
+    std::uint8_t shadows = 0;      // 0..2
+    bool glass_jar = false;
+    bool hdr = false;
+    bool normal_maps = false;
+    bool operator==(const GraphicsExtras&) const = default;
+};
+
+// Copied into the renderer when it is made; the engine applies the ranges.
+struct RenderSettings {
+    float detail_adjust = 1.0f;           // 0.01..10
+    std::uint32_t skip_render_dls = 0;    // 0..8
+    float shadow_detail = 1.0f;           // not clamped
+    std::uint32_t mip_reduction = 0;      // 0..8
+    std::uint32_t sky_mip_reduction = 0;  // 0..8
+    std::uint32_t tex_detail = 0;         // 0..8
+    float render_scale = 1.0f;            // 0.25..1
+    GraphicsExtras graphics;
+    std::uint16_t anisotropy = 16;  // 1..16; 0 counts as 1
+    bool operator==(const RenderSettings&) const = default;
+};
+
+// The post-processing stage exists exactly when one of these extras is on.
+inline bool wants_post_stage(const GraphicsExtras& extras) {
+    return extras.ssao != 0 || extras.glass_jar || extras.hdr;
+}
+
+struct PointLight {
+    std::array<float, 3> position{};
+    float radius = 0.0f;
+    std::array<float, 3> colour{};  // linear RGB
+    bool operator==(const PointLight&) const = default;
+};
+
+inline constexpr std::size_t kMaxPointLights = 16;
+
+}  // namespace kr::render

@@ -1,0 +1,349 @@
+// The renderer's shader module: every scene entry point in one source. The
+// GPU layer compiles it once per stage and entry point, with KR_VERTEX or
+// KR_FRAGMENT and KR_ENTRY_<name> defined, so each entry's stage inputs and
+// outputs are declared under its own guard below.
+
+// ---- Group 0: the shared inputs of every scene pipeline ----
+
+layout(std140) uniform Globals {
+    mat4 view_proj;
+    vec4 camera;
+    vec4 sun_dir;
+    vec4 sun_color;
+    vec4 ambient;
+    vec4 fog_color;
+    vec4 params;       // x fog start, y visible distance, z squares per side, w tile metres
+    vec4 time;         // x seconds, y IFL ticks per second, z casters, w near
+    vec4 terrain;
+    vec4 fog_volumes[3];
+    vec4 cam_right;
+    vec4 cam_up;
+    vec4 cam_forward;
+    vec4 extras;       // x normal strength, y glass, z emissive boost, w sun glow
+    vec4 light_info;   // x point lights, y atlas tile, z shadow quality, w far
+    vec4 lights[32];
+} g;
+
+const float NORMAL_NEAR = 45.0;
+const float NORMAL_FAR = 90.0;
+const float RELIEF_GAIN = 3.0;
+const uint NOT_POSED = 0xFFFFFFFFu;
+
+// The sRGB decode curve, matching the sRGB texture formats.
+vec3 to_linear(vec3 c) {
+    vec3 low = c / 12.92;
+    vec3 high = pow((c + 0.055) / 1.055, vec3(2.4));
+    return mix(high, low, vec3(lessThanEqual(c, vec3(0.04045))));
+}
+
+float haze(float t) {
+    float c = clamp(t, 0.0, 1.0);
+    return 1.0 - (c - 1.0) * (c - 1.0);
+}
+
+// Distance fog plus the height bands the view ray crosses. The band loop has
+// no early return and no continue: a form with them drew no fog at all on
+// Mesa's Intel driver.
+float fog_factor(vec3 world) {
+    float d = distance(world, g.camera.xyz);
+    float h = d >= g.params.y
+                  ? 1.0
+                  : haze((d - g.params.x) / max(g.params.y - g.params.x, 1.0));
+    float sum = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        vec4 band = g.fog_volumes[k];
+        if (band.x > 0.0) {
+            float z0 = min(g.camera.z, world.z);
+            float z1 = max(g.camera.z, world.z);
+            float inside;
+            if (z1 - z0 < 0.01) {
+                inside = (z0 >= band.y && z0 <= band.z) ? d : 0.0;
+            } else {
+                inside = d * max(min(z1, band.z) - max(z0, band.y), 0.0) / (z1 - z0);
+            }
+            sum += inside / band.x;
+        }
+    }
+    return clamp(h + sum, 0.0, 1.0);
+}
+
+// Overlapping lights are summed and clamped, so they never wash a surface out.
+vec3 point_lights(vec3 world, vec3 n) {
+    vec3 sum = vec3(0.0);
+    int count = int(g.light_info.x);
+    for (int k = 0; k < 16; ++k) {
+        if (k < count) {
+            vec4 pr = g.lights[2 * k];
+            vec3 d = pr.xyz - world;
+            float q = dot(d, d) / (pr.w * pr.w);
+            if (q < 1.0) {
+                float facing = max(dot(n, d * inversesqrt(max(dot(d, d), 0.0001))), 0.0);
+                sum += g.lights[2 * k + 1].rgb * (1.0 - q) * (1.0 - q) * facing;
+            }
+        }
+    }
+    return min(sum, vec3(1.0));
+}
+
+// How a normal-mapped texel is lit against its flat surface: the sun's
+// azimuth at a fixed moderate elevation, so relief reads under a high sun.
+float relief(vec3 np, vec3 ng) {
+    vec3 l = g.sun_dir.xyz;
+    vec3 lh = l - ng * dot(l, ng);
+    if (dot(lh, lh) < 0.0001) {
+        vec3 a = vec3(0.57, 0.57, 0.0);
+        lh = a - ng * dot(a, ng);
+    }
+    vec3 lr = normalize(normalize(lh) + 0.9 * ng);
+    float k = 1.0 + (dot(np, lr) - dot(ng, lr)) * RELIEF_GAIN;
+    float cavity = mix(1.0, clamp(dot(np, ng), 0.0, 1.0), 0.7);
+    return clamp(k * cavity, 0.3, 1.8);
+}
+
+// ---- Viewport clear: the fog colour over the scissored rectangle ----
+
+#ifdef KR_ENTRY_vs_clear
+void vs_clear() {
+    int i = gl_VertexID;
+    vec2 uv = vec2(float((i << 1) & 2), float(i & 2));
+    gl_Position = vec4(uv * 2.0 - 1.0, 1.0, 1.0);
+}
+#endif
+#ifdef KR_ENTRY_fs_clear
+layout(location = 0) out vec4 out_color;
+void fs_clear() { out_color = g.fog_color; }
+#endif
+
+// ---- Blit: the scaled scene over the output ----
+
+#if defined(KR_ENTRY_vs_blit) || defined(KR_ENTRY_fs_blit)
+uniform sampler2D blit_tex;
+#endif
+#ifdef KR_ENTRY_vs_blit
+out vec2 v_blit_uv;
+void vs_blit() {
+    int i = gl_VertexID;
+    vec2 p = vec2(float((i << 1) & 2), float(i & 2)) * 2.0 - 1.0;
+    gl_Position = vec4(p, 0.0, 1.0);
+    v_blit_uv = vec2(p.x * 0.5 + 0.5, 0.5 - p.y * 0.5);
+}
+#endif
+#ifdef KR_ENTRY_fs_blit
+in vec2 v_blit_uv;
+layout(location = 0) out vec4 out_color;
+void fs_blit() { out_color = textureLod(blit_tex, v_blit_uv, 0.0); }
+#endif
+
+// ---- Shapes ----
+
+#if defined(KR_ENTRY_vs_shape) || defined(KR_ENTRY_fs_shape) || \
+    defined(KR_ENTRY_fs_shape_blend) || defined(KR_ENTRY_fs_shape_add)
+#define KR_SHAPE 1
+#endif
+
+#ifdef KR_SHAPE
+// Group 1: the shape set's textures and animation timeline.
+uniform sampler2DArray shape_tex;
+uniform sampler2DArray shape_normals;
+layout(std430) readonly buffer Timeline { uint timeline[]; };
+// Group 2: object, bone and IFL-time matrices of posed instances.
+layout(std430) readonly buffer Poses { mat4 poses[]; };
+// Group 3: the scene behind the glass.
+uniform sampler2D scene_behind;
+#endif
+
+#ifdef KR_ENTRY_vs_shape
+layout(location = 0) in vec3 pos;
+layout(location = 1) in vec3 normal;
+layout(location = 2) in vec2 uv;
+layout(location = 3) in uint tl_start;
+layout(location = 4) in uint tl_len;
+layout(location = 5) in uint flags;
+layout(location = 11) in uint object;
+layout(location = 14) in uvec4 bones;
+layout(location = 15) in vec4 weights;
+layout(location = 6) in vec4 m0;
+layout(location = 7) in vec4 m1;
+layout(location = 8) in vec4 m2;
+layout(location = 9) in vec4 m3;
+layout(location = 10) in vec4 light;
+layout(location = 12) in uvec4 pose;
+layout(location = 13) in vec4 shadow;
+
+layout(location = 0) out vec3 v_world;
+layout(location = 1) out vec3 v_normal;
+layout(location = 2) out vec2 v_uv;
+layout(location = 3) flat out uint v_layer;
+layout(location = 4) flat out uint v_flags;
+layout(location = 5) flat out float v_light;
+
+void pose_vertex(out vec3 world, out vec3 n) {
+    mat4 model = mat4(m0, m1, m2, m3);
+    if (pose.x != NOT_POSED) {
+        mat4 obj = poses[pose.x + object];
+        if ((flags & 8u) != 0u) {
+            mat4 skin = mat4(0.0);
+            for (int j = 0; j < 4; ++j) {
+                skin += poses[pose.z + bones[j]] * weights[j];
+            }
+            if (obj[3][3] == 0.0) {
+                skin = mat4(0.0);
+            }
+            model = model * skin;
+        } else {
+            model = model * obj;
+        }
+    }
+    if ((flags & 2u) != 0u) {
+        vec3 fwd = g.cam_forward.xyz;
+        vec3 up = g.cam_up.xyz;
+        vec3 right = g.cam_right.xyz;
+        if ((flags & 4u) != 0u) {
+            up = vec3(0.0, 0.0, 1.0);
+            fwd = normalize(vec3(fwd.xy, 0.0) + vec3(0.0, 0.00001, 0.0));
+            right = normalize(cross(fwd, up));
+        }
+        vec3 sc = vec3(length(model[0].xyz), length(model[1].xyz), length(model[2].xyz));
+        vec3 p = pos * sc;
+        world = model[3].xyz + right * p.x + fwd * p.y + up * p.z;
+        n = -fwd;
+    } else {
+        world = (model * vec4(pos, 1.0)).xyz;
+        n = (model * vec4(normal, 0.0)).xyz;
+    }
+}
+
+void vs_shape() {
+    vec3 world;
+    vec3 n;
+    pose_vertex(world, n);
+    gl_Position = g.view_proj * vec4(world, 1.0);
+    v_world = world;
+    v_normal = n;
+    v_uv = uv;
+    v_flags = flags;
+    v_light = light.x;
+    uint tick = uint(g.time.x * g.time.y);
+    uint slot = (flags >> 8) & 0xFFu;
+    if (pose.x != NOT_POSED && slot < 16u) {
+        float t = poses[pose.w + slot / 16u][(slot / 4u) % 4u][slot % 4u];
+        if (t >= 0.0) {
+            tick = uint(t);
+        }
+    }
+    v_layer = timeline[tl_start + tick % max(tl_len, 1u)];
+}
+#endif
+
+#if defined(KR_FRAGMENT) && defined(KR_SHAPE)
+layout(location = 0) in vec3 v_world;
+layout(location = 1) in vec3 v_normal;
+layout(location = 2) in vec2 v_uv;
+layout(location = 3) flat in uint v_layer;
+layout(location = 4) flat in uint v_flags;
+layout(location = 5) flat in float v_light;
+layout(location = 0) out vec4 out_color;
+
+// The normal with the layer's normal map applied, from screen-space
+// derivatives (shapes carry no tangents).
+vec3 mapped_normal() {
+    vec3 n = normalize(v_normal);
+    vec3 dp1 = dFdx(v_world);
+    vec3 dp2 = dFdy(v_world);
+    vec2 duv1 = dFdx(v_uv);
+    vec2 duv2 = dFdy(v_uv);
+    if (g.extras.x <= 0.0) {
+        return n;
+    }
+    float s = g.extras.x *
+              (1.0 - smoothstep(NORMAL_NEAR, NORMAL_FAR, distance(v_world, g.camera.xyz)));
+    if (s <= 0.0) {
+        return n;
+    }
+    vec3 tn = textureGrad(shape_normals, vec3(v_uv, float(v_layer)), duv1, duv2).rgb * 2.0 - 1.0;
+    vec3 dp2perp = cross(dp2, n);
+    vec3 dp1perp = cross(n, dp1);
+    vec3 t = dp2perp * duv1.x + dp1perp * duv2.x;
+    vec3 b = dp2perp * duv1.y + dp1perp * duv2.y;
+    float invmax = inversesqrt(max(max(dot(t, t), dot(b, b)), 1e-12));
+    // The image's +Y is up while v grows downwards, hence the minus sign.
+    return normalize(t * invmax * tn.x * s - b * invmax * tn.y * s + n * max(tn.z, 0.05));
+}
+
+vec3 shade_n(vec4 t, vec3 n) {
+    vec3 l = vec3(g.extras.z);
+    if ((v_flags & 1u) == 0u) {
+        vec3 ng = normalize(v_normal);
+        float k = v_light;
+        vec3 d = g.ambient.rgb + g.sun_color.rgb * k * max(dot(ng, g.sun_dir.xyz), 0.0);
+        l = to_linear(clamp(d, 0.0, 1.0));
+        if (g.extras.x > 0.0) {
+            l *= mix(1.0, relief(n, ng), 0.75 + 0.25 * clamp(k, 0.0, 1.0));
+        }
+        if (g.light_info.x > 0.0) {
+            l += point_lights(v_world, n);
+        }
+    }
+    return mix(t.rgb * l, g.fog_color.rgb, fog_factor(v_world));
+}
+
+vec3 shade(vec4 t) { return shade_n(t, normalize(v_normal)); }
+
+vec4 shape_texel() { return texture(shape_tex, vec3(v_uv, float(v_layer))); }
+#endif
+
+#ifdef KR_ENTRY_fs_shape
+void fs_shape() {
+    vec3 n = mapped_normal();
+    vec4 t = shape_texel();
+    if (t.a < 0.5) {
+        discard;
+    }
+    out_color = vec4(shade_n(t, n), 1.0);
+}
+#endif
+
+#ifdef KR_ENTRY_fs_shape_blend
+void fs_shape_blend() {
+    vec3 n = mapped_normal();
+    vec4 t = shape_texel();
+    float fog = fog_factor(v_world);
+    vec3 facet = cross(dFdx(v_world), dFdy(v_world));
+    vec4 result = vec4(shade_n(t, n), t.a * (1.0 - fog));
+    if (g.extras.y > 0.0 && (v_flags & 16u) != 0u) {
+        vec3 v = normalize(g.camera.xyz - v_world);
+        vec3 nn = normalize(facet + vec3(0.0, 0.0, 1e-9));
+        if (dot(nn, v) < 0.0) {
+            nn = -nn;
+        }
+        // Only the front of a glass surface writes: each glass pixel
+        // replaces the scene behind it.
+        if (!gl_FrontFacing) {
+            out_color = vec4(0.0);
+            return;
+        }
+        vec4 ndc = g.view_proj * vec4(v_world - (nn - v * dot(nn, v)) * 0.03, 1.0);
+        vec2 behind_uv = clamp(vec2(ndc.x / ndc.w * 0.5 + 0.5, 0.5 - ndc.y / ndc.w * 0.5),
+                               0.0, 1.0);
+        vec3 behind = textureLod(scene_behind, behind_uv, 0.0).rgb;
+        vec3 base = shade_n(t, nn);
+        float fres = 0.04 + 0.96 * pow(1.0 - clamp(dot(nn, v), 0.0, 1.0), 5.0);
+        vec3 r = reflect(-v, nn);
+        vec3 env = mix(g.fog_color.rgb, vec3(0.9, 0.95, 1.0), clamp(r.z * 0.5 + 0.5, 0.0, 1.0));
+        vec3 spec = pow(max(dot(r, g.sun_dir.xyz), 0.0), 60.0) * g.sun_color.rgb * 0.8;
+        vec3 tinted = mix(behind, base, t.a);
+        result = vec4(mix(tinted, env, fres * 0.35) + spec, 1.0 - fog);
+    }
+    out_color = result;
+}
+#endif
+
+#ifdef KR_ENTRY_fs_shape_add
+// Additive surfaces are light sources; self-illuminated ones already carry
+// the boost in shade() and are not boosted twice.
+void fs_shape_add() {
+    vec4 t = shape_texel();
+    float boost = (v_flags & 1u) != 0u ? 1.0 : g.extras.z;
+    out_color = vec4(shade(t) * boost, t.a * (1.0 - fog_factor(v_world)));
+}
+#endif

@@ -1,0 +1,68 @@
+#pragma once
+
+// The GPU side of drawing shapes: one render pipeline per surface kind, the
+// group-1 layout "shapes" with its two samplers, and the group-2 layout
+// "poses" with the default bind group unposed draws use.
+
+#include <array>
+#include <cstdint>
+
+#include "platform/result.h"
+#include "render/gpu/gpu.h"
+#include "render/render_settings.h"
+
+namespace kr::render {
+
+// The scene depth format of every scene pipeline and depth target.
+inline constexpr gpu::TextureFormat kSceneDepthFormat = gpu::TextureFormat::depth24plus_stencil8;
+
+// Strides of the shapes' vertex and instance records.
+inline constexpr std::uint64_t kShapeVertexStride = 56;
+inline constexpr std::uint64_t kShapeInstanceStride = 112;
+
+// What pipeline builders take from the renderer being made.
+struct PipelineContext {
+    gpu::Device device;
+    gpu::ShaderModule module;
+    gpu::BindGroupLayout globals_layout;
+    RenderSettings settings;
+    gpu::TextureFormat scene_format = gpu::TextureFormat::rgba8unorm;
+};
+
+struct ShapePipelines {
+    // By surface kind: opaque, blended, blended with back faces culled,
+    // additive.
+    std::array<gpu::RenderPipeline, 4> pipelines;
+    gpu::BindGroupLayout layout;  // "shapes", group 1
+    gpu::Sampler texture_sampler;
+    gpu::Sampler normal_sampler;
+    bool normal_maps = false;
+};
+
+struct PoseLayout {
+    gpu::BindGroupLayout layout;   // "poses", group 2
+    gpu::BindGroup default_group;  // binds "no poses": one identity matrix
+    gpu::Buffer no_poses;
+};
+
+PoseLayout create_pose_layout(const gpu::Device& device);
+
+// The shape samplers' filtering limits: the mip reduction at most 8, the
+// anisotropy 1..16 (0 counts as 1).
+float shape_lod_min_clamp(const RenderSettings& settings);
+std::uint16_t shape_anisotropy(const RenderSettings& settings);
+
+Result<ShapePipelines> create_shape_pipelines(const PipelineContext& context,
+                                              const gpu::BindGroupLayout& pose_layout,
+                                              const gpu::BindGroupLayout& behind_layout);
+
+// Group 3 of the shape pipelines: the scene behind glass surfaces.
+struct GlassBehind {
+    gpu::BindGroupLayout layout;  // "glass behind"
+    gpu::Sampler sampler;
+    gpu::BindGroup none;  // "glass behind (none)": opaque black
+};
+
+GlassBehind create_glass_behind_texture(const gpu::Device& device, const gpu::Queue& queue);
+
+}  // namespace kr::render
