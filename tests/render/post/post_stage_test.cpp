@@ -118,6 +118,7 @@ struct PostRig {
     GlassBehind glass;
     gpu::BindGroupLayout fill_layout;
     gpu::RenderPipeline fill;
+    PostView view = test_view();
 
     explicit PostRig(test::HeadlessGpu& gpu) : g(gpu) {
         glass = create_glass_behind_texture(g.device, g.queue);
@@ -199,7 +200,7 @@ struct PostRig {
                 marks->push_back(label);
             };
         }
-        run_post(stage, g.queue, encoder, out, test_view(), mark);
+        run_post(stage, g.queue, encoder, out, view, mark);
         g.queue.submit(encoder.finish());
         return read_texture_pixels(g.device, g.queue, output, width, height,
                                    TextureFormat::rgba8unorm);
@@ -373,6 +374,14 @@ TEST(PostStage, SsaoDarkensACreaseAndLeavesFlatSurfacesAlone) {
         // The walls are darker near the floor of the crease than at the
         // screen's edge.
         EXPECT_LT(pixel_at(pixels, 32, 16, y).r, pixel_at(pixels, 32, 1, y).r);
+    }
+
+    // Inside a dense height-fog band around the camera every pixel is fully
+    // fogged, and fog is never occluded.
+    rig.view.fog_volumes[0] = {0.1f, 0.0f, 20.0f, 0.0f};
+    pixels = rig.run(stage, fill, 32, 32);
+    for (std::uint32_t i = 0; i < 32 * 32; ++i) {
+        ASSERT_EQ(pixels[i * 4], lit) << "pixel " << i;
     }
 }
 
