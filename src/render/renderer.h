@@ -21,6 +21,7 @@
 #include "render/gpu/gpu.h"
 #include "render/gpu_timing.h"
 #include "render/pose.h"
+#include "render/post/glass_behind.h"
 #include "render/render_settings.h"
 #include "render/shape_gpu_meshes.h"
 #include "render/shape_mesh_set.h"
@@ -105,7 +106,7 @@ struct Renderer {
 
     // Pipelines and their resources.
     PoseLayout poses;
-    GlassBehind glass;
+    post::GlassBehind glass;
     ShapePipelines shapes;
     gpu::RenderPipeline viewport_clear;
     gpu::BindGroupLayout blit_layout;
