@@ -2,16 +2,28 @@
 # Runs every fuzz target briefly on a scratch copy of its seed corpus, so that
 # the targets keep building and the seeds keep passing. The committed text
 # seeds are joined by the binary ones the fuzz build's seed writer makes from
-# the project's own writers and endpoints.
+# the project's own writers and endpoints. Targets run side by side, one a
+# core (KR_FUZZ_JOBS to change it), since each is one process on one core.
 # usage: fuzz_smoke.sh BUILD_FUZZ_DIR CORPUS_DIR SECONDS
 set -euo pipefail
 bin_dir=$1 corpus_root=$2 seconds=$3
+jobs=${KR_FUZZ_JOBS:-$(nproc)}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$bin_dir/write_fuzz_seeds" "$work/seeds"
 # Undefined behaviour fails the run (the build stops on it too), with its stack.
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-count=0
+
+run_target() {
+    local target=$1 name
+    name=$(basename "$target")
+    if "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=0 "$work/$name" >"$work/$name.log" 2>&1; then
+        touch "$work/$name.passed"
+    fi
+}
+
+targets=()
 for target in "$bin_dir"/fuzz_*; do
     [ -x "$target" ] || continue
     name=$(basename "$target")
@@ -21,13 +33,29 @@ for target in "$bin_dir"/fuzz_*; do
             cp -r "$seeds/." "$work/$name/"
         fi
     done
-    echo "fuzz: $name for ${seconds}s"
-    "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=0 "$work/$name" >"$work/$name.log" 2>&1 || {
+    targets+=("$target")
+done
+
+running=0
+for target in "${targets[@]}"; do
+    echo "fuzz: $(basename "$target") for ${seconds}s"
+    run_target "$target" &
+    running=$((running + 1))
+    if [ "$running" -ge "$jobs" ]; then
+        wait -n || true
+        running=$((running - 1))
+    fi
+done
+wait
+
+failed=0
+for target in "${targets[@]}"; do
+    name=$(basename "$target")
+    if [ ! -f "$work/$name.passed" ]; then
         tail -n 60 "$work/$name.log"
         echo "fuzz: $name failed" >&2
-        exit 1
-    }
-    count=$((count + 1))
+        failed=1
+    fi
 done
-echo "fuzz: $count targets passed"
+[ "$failed" = 0 ] || exit 1
+echo "fuzz: ${#targets[@]} targets passed"

@@ -6,7 +6,10 @@
 #include "assets/dts_sequence.h"
 #include "assets/layout.h"
 #include "assets/mod_overlay.h"
+#include "platform/ascii.h"
 #include "platform/file_read.h"
+#include "render/shape_mesh_set.h"
+#include "render/textures/texture_caches.h"
 
 namespace kr::render {
 
@@ -40,20 +43,12 @@ std::shared_ptr<const assets::Shape> load_shape(const std::filesystem::path& pat
 }
 
 std::string material_key(std::string_view name) {
-    std::string key(name);
-    for (char& c : key) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
+    std::string key = to_ascii_lower(name);
     if (key.size() >= 4 && key.ends_with(".ifl")) {
         key.resize(key.size() - 4);
     }
     return key;
 }
-
-// Flag bit 27 marks a material animated by a frame list whatever its name.
-constexpr std::uint32_t kAnimatedMaterialFlag = 1u << 27;
 
 }  // namespace
 
@@ -82,7 +77,7 @@ std::optional<assets::Point3> shape_centre_by_path(const std::filesystem::path& 
 }
 
 std::optional<std::vector<IflFrameTexture>> ifl_frame_textures(
-    const std::filesystem::path& shape_path, std::string_view material_name, IflFrameFiles& files) {
+    const std::filesystem::path& shape_path, std::string_view material_name) {
     const std::shared_ptr<const assets::Shape> shape = effect_shape(shape_path);
     if (!shape) {
         return std::nullopt;
@@ -90,19 +85,19 @@ std::optional<std::vector<IflFrameTexture>> ifl_frame_textures(
     const std::string wanted = material_key(material_name);
     for (const assets::ShapeMaterial& material : shape->materials) {
         const bool animated =
-            assets::is_ifl_material(material.name) || (material.flags & kAnimatedMaterialFlag) != 0;
+            assets::is_ifl_material(material.name) || (material.flags & kMaterialAnimated) != 0;
         if (!animated || material_key(material.name) != wanted) {
             continue;
         }
         const std::filesystem::path dir = shape_path.parent_path();
-        const auto frames = files.read_ifl_frames(dir, assets::material_file_name(material.name));
+        const auto frames = read_ifl_frames(dir, assets::material_file_name(material.name));
         if (!frames) {
             return std::nullopt;
         }
         std::vector<IflFrameTexture> textures;
         textures.reserve(frames->size());
-        for (const auto& [name, ticks] : *frames) {
-            textures.push_back({files.split_texture_name(dir, name), ticks});
+        for (const IflFrame& frame : *frames) {
+            textures.push_back({split_texture_name(dir, frame.name), frame.ticks});
         }
         return textures;
     }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "render/dynamic_draw.h"
 #include "render/instance_draw.h"
 #include "render/world_passes.h"
 
@@ -203,9 +204,12 @@ bool render_frame(Renderer& r, const FrameOutput& output, const RenderView& view
         draw_world_depth(r, pass);
         pass.set_pipeline(r.shapes.pipelines[0]);
         draw_static_kind(statics, pass, SurfaceKind::Opaque);
+        const DynamicDrawContext dynamics{r, view.position, pixel_scale, detail};
+        draw_dynamic_opaque(dynamics, pass);
         draw_world_colour(r, pass);
         // No sprites and no glass copy: the blended surfaces go in this pass.
         draw_blended(r.shapes, statics, pass);
+        draw_dynamic_blended(dynamics, pass);
     }
     mark(r, encoder, "scene");
 

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/dynamic_draw.h"
+#include "render/effect_shape_cache.h"
 #include "render/sprite_instance.h"
 
 namespace kr::render {
-
 Result<PreviewRenderer> create_preview_renderer(const gpu::Device& device, const gpu::Queue& queue,
                                                 gpu::TextureFormat output_format) {
     auto renderer = create_object_view_renderer(device, queue, output_format);
@@ -59,6 +60,43 @@ void apply_preview_frame_constants(PreviewRenderer& preview, const PreviewLight&
     r.clear_color = {background[0], background[1], background[2], background[3]};
     r.near = preview.near;
     r.far = preview.far;
+}
+
+std::vector<DynamicInstance> build_preview_tank_instance(const std::string& tank_shape,
+                                                         const std::string& occupant_shape) {
+    DynamicInstance tank;
+    tank.shape = tank_shape;
+    std::vector<DynamicInstance> out{tank};
+    const auto shape = effect_shape(tank_shape);
+    if (!shape) {
+        return out;
+    }
+    const auto seat = node_chain_transform(*shape, tank.overrides, "codeSeat");
+    if (!seat) {
+        return out;
+    }
+    DynamicInstance occupant;
+    occupant.shape = occupant_shape;
+    occupant.model = multiply(tank.model, *seat);
+    occupant.light = tank.light;
+    out.push_back(occupant);
+    return out;
+}
+
+bool render_preview_frame(PreviewRenderer& preview, const FrameOutput& output,
+                          const std::optional<ViewportRect>& viewport,
+                          std::span<const DynamicInstance> instances, const ViewCamera& camera,
+                          const PreviewLight& light) {
+    apply_preview_frame_constants(preview, light);
+    update_dynamic_instances(preview.renderer, output.queue, 0, instances);
+    RenderView view;
+    view.viewport = viewport;
+    view.position = camera.position;
+    view.yaw = camera.yaw;
+    view.pitch = camera.pitch;
+    view.fov = preview_vertical_fov(preview.horizontal_fov, viewport, output.width, output.height);
+    view.clear = preview.background.has_value();
+    return render_frame(preview.renderer, output, view, preview.time);
 }
 
 ViewCamera direction_to_yaw_pitch(const Mat4& transform) {

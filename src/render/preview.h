@@ -1,14 +1,17 @@
 #pragma once
 
-// The garage preview's renderer: a renderer over no scene with view
-// constants of its own, and the camera and light arithmetic of its frames.
-// (Its tank and occupant are drawn as moving instances, which join the
-// renderer with the scene's dynamic instances.)
+// The garage preview: a renderer over no scene with view constants of its
+// own, drawing the selected tank with its occupant seated in it as moving
+// instances.
 
 #include <array>
 #include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "platform/result.h"
+#include "render/dynamic_instance.h"
 #include "render/frame.h"
 #include "render/globals.h"
 #include "render/renderer.h"
@@ -49,6 +52,19 @@ float preview_vertical_fov(float horizontal_fov, const std::optional<ViewportRec
 
 // Writes the preview's light, background and planes into its renderer.
 void apply_preview_frame_constants(PreviewRenderer& preview, const PreviewLight& light);
+
+// The tank at the origin, then the occupant at the tank's "codeSeat" node
+// when the tank's shape loads and has one.
+std::vector<DynamicInstance> build_preview_tank_instance(const std::string& tank_shape,
+                                                         const std::string& occupant_shape);
+
+// Draws one preview frame: light and background, the instances as dynamic
+// set 0 (casting no shadow), and the view. False when nothing was drawn
+// (an empty output or viewport).
+bool render_preview_frame(PreviewRenderer& preview, const FrameOutput& output,
+                          const std::optional<ViewportRect>& viewport,
+                          std::span<const DynamicInstance> instances, const ViewCamera& camera,
+                          const PreviewLight& light);
 
 // Position, yaw and pitch of a camera transform whose column 1 is its
 // forward axis; yaw and pitch 0 when that column has no length.

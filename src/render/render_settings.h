@@ -6,21 +6,9 @@
 #include <array>
 #include <cstdint>
 
-namespace kr::render {
+#include "render/post/graphics_extras.h"
 
-// The optional extras of the graphics settings, clamped when the settings
-// are read.
-struct GraphicsExtras {
-    float bloom = 0.0f;            // 0..1
-    float normal_strength = 0.4f;  // 0..2
-    float ao_strength = 1.0f;      // 0..2
-    std::uint8_t ssao = 0;         // 0 off, 1 normal, 2 high
-    std::uint8_t shadows = 0;      // 0..2
-    bool glass_jar = false;
-    bool hdr = false;
-    bool normal_maps = false;
-    bool operator==(const GraphicsExtras&) const = default;
-};
+namespace kr::render {
 
 // Copied into the renderer when it is made; the engine applies the ranges.
 struct RenderSettings {
@@ -31,7 +19,9 @@ struct RenderSettings {
     std::uint32_t sky_mip_reduction = 0;  // 0..8
     std::uint32_t tex_detail = 0;         // 0..8
     float render_scale = 1.0f;            // 0.25..1
-    GraphicsExtras graphics;
+    // The engine sets the extras from the graphics settings; on its own a
+    // renderer costs no extra pass.
+    GraphicsExtras graphics = cheap_graphics_extras();
     std::uint16_t anisotropy = 16;  // 1..16; 0 counts as 1
     bool operator==(const RenderSettings&) const = default;
 };

@@ -122,7 +122,7 @@ Result<Renderer> create_renderer(const Device& device, const Queue& queue,
                                                  {11, ground.macro}}});
     r.shared_layout = device.create_pipeline_layout({"", {r.globals_layout}});
 
-    r.glass = create_glass_behind_texture(device, queue);
+    r.glass = post::create_glass_behind_texture(device, queue);
     r.poses = create_pose_layout(device);
     auto shapes =
         create_shape_pipelines({device, shape_module, r.globals_layout, settings, r.scene_format},

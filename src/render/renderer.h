@@ -8,15 +8,20 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "platform/result.h"
 #include "render/detail_level.h"
+#include "render/dynamic_set.h"
 #include "render/globals.h"
 #include "render/gpu/gpu.h"
 #include "render/gpu_timing.h"
+#include "render/pose.h"
+#include "render/post/glass_behind.h"
 #include "render/render_settings.h"
 #include "render/shadow_draw.h"
 #include "render/shape_gpu_meshes.h"
@@ -68,6 +73,21 @@ struct ScaledView {
 
 inline constexpr std::size_t kDepthCacheSize = 3;
 
+// A moving shape's meshes on the GPU and the rig that poses it.
+struct DynamicMesh {
+    ShapeGpuMeshes meshes;
+    PoseRig rig;
+};
+
+// The buffers of one dynamic set; they only grow.
+struct DynamicGpuSet {
+    gpu::Buffer instances;  // "dynamic instances"
+    std::size_t instance_capacity = 0;
+    gpu::Buffer poses;  // "dynamic poses"
+    std::size_t pose_capacity = 0;
+    gpu::BindGroup pose_group;
+};
+
 struct Renderer {
     gpu::Device device;
     gpu::TextureFormat output_format = gpu::TextureFormat::rgba8unorm;
@@ -91,7 +111,7 @@ struct Renderer {
 
     // Pipelines and their resources.
     PoseLayout poses;
-    GlassBehind glass;
+    post::GlassBehind glass;
     ShapePipelines shapes;
     gpu::RenderPipeline viewport_clear;
     gpu::BindGroupLayout blit_layout;
@@ -101,14 +121,16 @@ struct Renderer {
     // Scene content.
     std::optional<StaticSet> static_set;
     std::vector<StaticDraw> static_draws;
-    // Terrain, sky and dynamic shadows. The casters' atlas draws and their
-    // terrain spans are refilled each frame with the casters themselves.
+    // Set 0 the world's shapes, set 1 the effects'; refilled each frame.
+    std::array<DynamicSet, 2> dynamic_sets;
+    std::array<DynamicGpuSet, 2> dynamic_gpu;
+    DynamicShapeMap shape_map;
+    std::map<std::filesystem::path, DynamicMesh> dynamic_meshes;
+    // Terrain, sky and dynamic shadows (the casters are dynamic set 0's).
     TerrainGpu terrain;
     std::optional<SkyRenderer> sky;
     ShadowResources shadow;
     ShadowAtlasPipeline shadow_atlas_pass;
-    std::vector<AtlasCasterDraw> shadow_draws;
-    std::vector<TerrainShadowSpan> shadow_spans;
 
     std::optional<GpuTimer> timer;
     std::optional<ScaledView> scaled_view;

@@ -134,26 +134,4 @@ Result<ShapePipelines> create_shape_pipelines(const PipelineContext& context,
     return out;
 }
 
-GlassBehind create_glass_behind_texture(const Device& device, const Queue& queue) {
-    GlassBehind out;
-    out.layout =
-        device.create_bind_group_layout({"glass behind",
-                                         {{0, ShaderStage::FRAGMENT, TextureBindingLayout{}},
-                                          {1, ShaderStage::FRAGMENT, SamplerBindingLayout{}}}});
-    SamplerDescriptor s;
-    s.mag_filter = FilterMode::linear;
-    s.min_filter = FilterMode::linear;
-    out.sampler = device.create_sampler(s);
-    TextureDescriptor t;
-    t.size = {1, 1, 1};
-    t.format = TextureFormat::rgba8unorm;
-    t.usage = TextureUsage::TEXTURE_BINDING | TextureUsage::COPY_DST;
-    Texture black = device.create_texture(t);
-    const std::uint8_t texel[4] = {0, 0, 0, 255};
-    queue.write_texture({black, 0, {}}, texel, {0, 4, 1}, {1, 1, 1});
-    out.none = device.create_bind_group(
-        {"glass behind (none)", out.layout, {{0, black.create_view()}, {1, out.sampler}}});
-    return out;
-}
-
 }  // namespace kr::render

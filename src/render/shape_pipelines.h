@@ -61,13 +61,4 @@ Result<ShapePipelines> create_shape_pipelines(const PipelineContext& context,
                                               const gpu::BindGroupLayout& pose_layout,
                                               const gpu::BindGroupLayout& behind_layout);
 
-// Group 3 of the shape pipelines: the scene behind glass surfaces.
-struct GlassBehind {
-    gpu::BindGroupLayout layout;  // "glass behind"
-    gpu::Sampler sampler;
-    gpu::BindGroup none;  // "glass behind (none)": opaque black
-};
-
-GlassBehind create_glass_behind_texture(const gpu::Device& device, const gpu::Queue& queue);
-
 }  // namespace kr::render

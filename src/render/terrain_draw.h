@@ -66,9 +66,14 @@ void terrain_mesh_window(std::span<const scene::TerrainVertex> vertices, Terrain
 // The terrain's constants of the uniform: params.z and the `terrain` vector.
 void write_terrain_globals(Globals& globals, const scene::RenderScene& scene);
 
+// What the renderer keeps of the scene's terrain: the pipelines, the mesh,
+// and a copy of the file with the grid's placement for the shadow casters.
 struct TerrainGpu {
     TerrainPipelines pipelines;
     std::optional<TerrainMesh> mesh;
+    assets::TerrainFile file;
+    float origin = 0.0f;
+    float square_size = 1.0f;
 };
 
 // Inside the scene pass, bind group 0 set. The depth pre-pass goes before

@@ -5,6 +5,8 @@
 // the frame's casters. The renderer makes them once; the frame calls them
 // where its passes leave room.
 
+#include <vector>
+
 #include "platform/result.h"
 #include "render/gpu/gpu.h"
 #include "render/renderer.h"
@@ -17,8 +19,19 @@ namespace kr::render {
 Result<bool> create_world_passes(Renderer& renderer, const gpu::Queue& queue,
                                  const scene::RenderScene* world);
 
-// Number of casters the frame draws (the uniform's time.z).
+// The terrain's part of the dynamic shadow inputs: the file, its placement
+// and the mesh's window of cells (left as they are without a terrain).
+void fill_shadow_inputs(const Renderer& renderer, DynamicShadowInputs& inputs);
+
+// Writes the set's casters to the "shadow casters" buffer from offset 0.
+void upload_frame_casters(const Renderer& renderer, const gpu::Queue& queue, const DynamicSet& set);
+
+// Number of casters of dynamic set 0 (the uniform's time.z).
 float frame_caster_count(const Renderer& renderer);
+
+// The atlas draws of dynamic set 0's casters: each caster's shape and
+// instance, in caster order, the caster's index its tile.
+std::vector<AtlasCasterDraw> atlas_caster_draws(const Renderer& renderer);
 
 // Before the scene pass: the shadow atlas, when the world is drawn and the
 // frame has casters.

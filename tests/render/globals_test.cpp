@@ -83,7 +83,8 @@ TEST(GlobalsValues, PointLightsFarPlaneFogAndExtras) {
     EXPECT_NEAR(fog[2], std::pow(0.5f, 2.2f), 1e-6f);
     EXPECT_EQ(fog[3], 1.0f);
 
-    GraphicsExtras extras;
+    GraphicsExtras extras = cheap_graphics_extras();
+    extras.normal_maps = false;
     extras.normal_strength = 3.0f;
     EXPECT_EQ(globals_extras(extras, false), (Vec4{0.0f, 0.0f, 1.0f, 0.0f}));
     extras.normal_maps = true;

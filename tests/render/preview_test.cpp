@@ -4,8 +4,13 @@
 
 #include <cmath>
 
+#include <stb/stb_image_write.h>
+
 #include "render/device_setup.h"
+#include "support/dts_writer.h"
 #include "support/headless_gpu.h"
+#include "support/render_shapes.h"
+#include "support/temp_dir.h"
 
 namespace kr::render {
 namespace {
@@ -79,6 +84,84 @@ TEST(Preview, TransparentBackgroundClearsTheViewToTransparentBlack) {
          read_texture_pixels(g.device, g.queue, target, 8, 8, gpu::TextureFormat::rgba8unorm)) {
         ASSERT_EQ(byte, 0);
     }
+}
+
+class PreviewDrawTest : public test::TempDirTest {
+protected:
+    void put_png(const std::string& name, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        std::vector<std::uint8_t> texels;
+        for (int i = 0; i < 16; ++i) {
+            texels.insert(texels.end(), {r, g, b, 255});
+        }
+        ASSERT_TRUE(stbi_write_png((dir_ / name).string().c_str(), 4, 4, 4, texels.data(), 16));
+    }
+    std::string put_shape(const std::string& name, const assets::Shape& shape) {
+        write(dir_ / name, test::write_dts(shape).bytes);
+        return (dir_ / name).string();
+    }
+};
+
+// A red cube tank whose seat is 2.5 above its centre, and a green cube
+// occupant.
+assets::Shape seated_tank() {
+    assets::Shape s = test::red_cube_shape();
+    s.names.push_back("CodeSeat");
+    s.nodes.push_back({"CodeSeat", 0u, test::quat16(0, 0, 0, 32767), {0.0f, 0.0f, 2.5f}});
+    s.sub_shapes = {{0, 2, 0, 1}};
+    return s;
+}
+
+TEST_F(PreviewDrawTest, TankIsDrawnWithItsOccupantOnTheSeatOverATransparentBackground) {
+    KR_HEADLESS_GPU(g);
+    put_png("red.png", 255, 0, 0);
+    assets::Shape occupant = test::red_cube_shape();
+    occupant.materials = {{"green.png", 0u, {}, {}}};
+    put_png("green.png", 0, 255, 0);
+    const std::string tank_path = put_shape("tank.dts", seated_tank());
+    const std::string occupant_path = put_shape("occupant.dts", occupant);
+
+    const std::vector<DynamicInstance> instances =
+        build_preview_tank_instance(tank_path, occupant_path);
+    ASSERT_EQ(instances.size(), 2u);
+    EXPECT_NEAR(instances[1].model[14], 2.5f, 1e-4f);
+    // A tank without a seat comes alone.
+    EXPECT_EQ(build_preview_tank_instance(occupant_path, tank_path).size(), 1u);
+
+    auto preview = create_preview_renderer(g.device, g.queue, gpu::TextureFormat::rgba8unorm);
+    ASSERT_TRUE(preview.ok()) << preview.error();
+    preview->background = std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.0f};
+    constexpr std::uint32_t kSize = 64;
+    gpu::Texture target =
+        create_capture_texture(g.device, "garage", kSize, kSize, gpu::TextureFormat::rgba8unorm);
+    // From 8 in front, level with the tank's centre; light from behind the
+    // camera. The vertical field is the horizontal one (square view): the
+    // half height at distance 7 is 7 tan(0.4488) = 3.37, so the occupant
+    // (z 1.5 .. 3.5) covers rows 0 .. 17 and the tank the middle.
+    const ViewCamera camera{{0.0f, -8.0f, 0.0f}, 0.0f, 0.0f};
+    const PreviewLight light{{0.0f, 1.0f, 0.0f}, {0.5f, 0.5f, 0.5f}, {0.2f, 0.2f, 0.2f}};
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);  // the second frame finds both shapes already loaded
+        ASSERT_TRUE(render_preview_frame(*preview,
+                                         {g.device, g.queue, target.create_view(), kSize, kSize},
+                                         std::nullopt, instances, camera, light));
+        const std::vector<std::uint8_t> pixels = read_texture_pixels(
+            g.device, g.queue, target, kSize, kSize, gpu::TextureFormat::rgba8unorm);
+        auto at = [&](std::uint32_t x, std::uint32_t y) {
+            const std::size_t i = (std::size_t{y} * kSize + x) * 4;
+            return std::array<int, 4>{pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
+        };
+        // ambient + sun = 0.7, made linear: 0.448 of the texture, 114.
+        const auto tank = at(32, 32);
+        EXPECT_NEAR(tank[0], 114, 2);
+        EXPECT_NEAR(tank[1], 0, 2);
+        EXPECT_EQ(tank[3], 255);
+        // Off the middle of its face the corner normals turn from the light.
+        const auto seated = at(32, 10);
+        EXPECT_NEAR(seated[0], 0, 2);
+        EXPECT_GT(seated[1], 100);
+        EXPECT_EQ(at(0, 63), (std::array<int, 4>{0, 0, 0, 0}));
+    }
+    EXPECT_EQ(preview->renderer.dynamic_meshes.size(), 2u);
 }
 
 }  // namespace

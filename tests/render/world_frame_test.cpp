@@ -9,8 +9,8 @@
 #include <stb/stb_image_write.h>
 
 #include "render/device_setup.h"
+#include "render/dynamic_draw.h"
 #include "render/frame.h"
-#include "render/registry_shape_host.h"
 #include "render/renderer.h"
 #include "render/scene/scene_sky.h"
 #include "render/scene/scene_terrain.h"
@@ -233,46 +233,31 @@ TEST_F(WorldShadowTest, CasterDarkensTheGroundUnderItsShadow) {
     write(dir_ / "cube.dts", test::write_dts(test::red_cube_shape()).bytes);
 
     const scene::RenderScene world = flat_scene(10000.0f, 10000.0f);
-    RendererScene scene = renderer_scene(world);
-    // The cube of edge 2 floats with its centre 3 m above the ground.
-    Mat4 lifted = kIdentity;
-    lifted[14] = 3.0f;
-    RegistryShapeHost host;
-    const std::vector<ShapePlacement> placements{{cube, lifted}};
-    scene.static_shapes = build_scene_shape_meshes(placements, host);
     RenderSettings settings;
-    settings.graphics.shadows = 1;
-    auto made = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm, scene, settings);
+    settings.graphics.shadows = 0;
+    auto made = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm, renderer_scene(world),
+                                settings);
     ASSERT_TRUE(made.ok()) << made.error();
     Renderer& r = *made;
-    ASSERT_TRUE(r.static_set.has_value());
 
-    // One caster along (1, 1, -1)/sqrt 3 with opacity 0.5: its shadow's
-    // centre reaches the ground at (3, 3).
-    const float k = 0.57735026f;
-    ShadowCaster caster;
-    caster.center = {0.0f, 0.0f, 3.0f, 2.0f};
-    caster.dir = {k, k, -k, 10.0f};
-    const float s = std::sqrt(0.5f);
-    caster.u = {s, -s, 0.0f, 0.5f};
-    caster.v = {k * s, k * s, 2.0f * k * s, 0.0f};  // dir x u, across the light
-    g.queue.write_buffer(r.shadow_casters, 0,
-                         {reinterpret_cast<const std::uint8_t*>(&caster), sizeof(caster)});
-    r.shadow_draws = {
-        {&r.static_set->meshes, 0, r.static_set->instances_buffer, r.poses.default_group, 0, 0}};
-    r.shadow_spans = {{0, 0, r.terrain.mesh->index_count}};
+    // A moving cube of edge 2 with its centre 3 m above the ground casts a
+    // shadow along (1, 1, -1) / sqrt 3: its middle reaches the ground at
+    // (3, 3), with opacity (1 - 3 / 10) x 0.5.
+    DynamicInstance cube_instance;
+    cube_instance.shape = cube;
+    cube_instance.model[14] = 3.0f;
+    InstanceState casts;
+    casts.casts_shadow = true;
+    update_dynamic_instances(r, g.queue, 0, std::span(&cube_instance, 1), std::span(&casts, 1));
+    ASSERT_EQ(r.dynamic_sets[0].casters.size(), 1u);
+    ASSERT_FALSE(r.dynamic_sets[0].terrain_spans.empty());
 
     // From 20 m above: the ground 3 m off the centre along both axes lies
     // about 4 pixels off the middle of the picture; only one of the four
     // diagonal points is in the shadow.
     const Picture p = draw(r, g, camera_at(0, 0, 20, kDown));
     const Rgb lit = lit_ground();
-    // Soft shadows: every tap near the silhouette's middle is inside it; the
-    // shadow fades with t = (along + r) / length = (3 sqrt 3 + 2) / 10.
-    const double t = (3.0 * std::sqrt(3.0) + 2.0) / 10.0;
-    const double e = (t - 0.6) / 0.4;
-    const double fade = 1.0 - e * e * (3.0 - 2.0 * e);
-    const double f = to_linear(255.0 * (1.0 - 0.5 * fade));
+    const double f = to_linear(255.0 * (1.0 - 0.35));
     const Rgb dark{to_byte(lit.r / 255.0 * f), to_byte(lit.g / 255.0 * f),
                    to_byte(lit.b / 255.0 * f)};
     int shadowed = 0;
@@ -280,7 +265,7 @@ TEST_F(WorldShadowTest, CasterDarkensTheGroundUnderItsShadow) {
         for (int dy : {-4, 4}) {
             const Rgb c = p.at(kSize / 2 + dx, kSize / 2 + dy);
             const std::string where = std::to_string(dx) + ", " + std::to_string(dy);
-            if (c.r < lit.r - 20) {
+            if (c.r < lit.r - 10) {
                 ++shadowed;
                 expect_near(c, dark, 3, where);
             } else {
@@ -290,14 +275,14 @@ TEST_F(WorldShadowTest, CasterDarkensTheGroundUnderItsShadow) {
     }
     EXPECT_EQ(shadowed, 1);
 
-    // With the opacity at 0 nothing darkens.
-    caster.u[3] = 0.0f;
-    g.queue.write_buffer(r.shadow_casters, 0,
-                         {reinterpret_cast<const std::uint8_t*>(&caster), sizeof(caster)});
+    // Without sun on it (light 0) the cube casts nothing.
+    cube_instance.light = 0.0f;
+    update_dynamic_instances(r, g.queue, 0, std::span(&cube_instance, 1), std::span(&casts, 1));
+    EXPECT_TRUE(r.dynamic_sets[0].casters.empty());
     const Picture clear = draw(r, g, camera_at(0, 0, 20, kDown));
     for (int dx : {-4, 4}) {
         for (int dy : {-4, 4}) {
-            expect_near(clear.at(kSize / 2 + dx, kSize / 2 + dy), lit, 2, "no opacity");
+            expect_near(clear.at(kSize / 2 + dx, kSize / 2 + dy), lit, 2, "no caster");
         }
     }
 }
