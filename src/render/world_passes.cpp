@@ -7,6 +7,22 @@
 
 namespace kr::render {
 
+RendererScene renderer_scene_of(const scene::RenderScene& s) {
+    RendererScene out;
+    out.toward_sun = {s.toward_sun[0], s.toward_sun[1], s.toward_sun[2]};
+    out.sun_color = s.sun_color;
+    out.ambient = s.ambient;
+    out.fog_color = s.fog_color;
+    out.visible_distance = s.visible_distance;
+    out.fog_distance = s.fog_distance;
+    for (const scene::FogVolume& v : s.fog_volumes) {
+        out.fog_volumes.push_back({v.visible_distance, v.min_height, v.max_height, 0.0f});
+    }
+    out.static_shapes = s.shape_meshes;
+    out.world = &s;
+    return out;
+}
+
 Result<bool> create_world_passes(Renderer& r, const gpu::Queue& queue,
                                  const scene::RenderScene* world) {
     const gpu::ShaderModule scene_module = create_renderer_shader(r.device, ShaderBindings::scene);

@@ -14,6 +14,11 @@
 
 namespace kr::render {
 
+// What the renderer takes of a mission's render scene: its light and fog
+// constants, its static shapes, and the scene itself for the terrain and
+// sky (which must outlive the renderer's creation).
+RendererScene renderer_scene_of(const scene::RenderScene& scene);
+
 // The terrain, sky and shadow atlas pipelines, and the scene's terrain mesh
 // and sky (none without a scene).
 Result<bool> create_world_passes(Renderer& renderer, const gpu::Queue& queue,
