@@ -8,7 +8,7 @@
 // SHAPE is the shape's path below ASSET_DIR ("models/tanks/tank01.dts").
 // MISSION is a mission of ASSET_DIR/missions ("kr1_5"): its terrain, sky
 // and static shapes are drawn from a fixed camera above its first spawn
-// point, with the default graphics settings.
+// point, with the graphics settings a first run starts with on this GPU.
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +28,7 @@
 #include "render/device_setup.h"
 #include "render/frame.h"
 #include "render/gpu/gl_context.h"
+#include "render/post/graphics_extras.h"
 #include "render/registry_shape_host.h"
 #include "render/renderer.h"
 #include "render/scene/render_scene.h"
@@ -207,8 +208,12 @@ int mission_shot(const std::filesystem::path& assets, const std::string& mission
     if (!world.ok()) {
         return fail(world.error());
     }
+    // The first-run settings of this adapter: the cheap extras on a
+    // software rasteriser.
+    RenderSettings settings;
+    settings.graphics = default_graphics_extras(h->adapter.info());
     auto renderer =
-        create_renderer(h->device, h->queue, kFormat, renderer_scene_of(*world), RenderSettings{});
+        create_renderer(h->device, h->queue, kFormat, renderer_scene_of(*world), settings);
     if (!renderer.ok()) {
         return fail(renderer.error());
     }
