@@ -184,6 +184,26 @@ TEST(WorldFrame, FlatGroundFromAboveIsTheLitMaterial) {
     expect_near(p.at(1, 1), lit_ground(), 2, "corner");
 }
 
+TEST(WorldFrame, MaterialWeightsAreNormalisedAndNoWeightIsBlack) {
+    KR_HEADLESS_GPU(g);
+    struct Case {
+        std::uint8_t weight;
+        Rgb want;
+    };
+    const Case kCases[] = {{255, lit_ground()}, {128, lit_ground()}, {0, {0, 0, 0}}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(int{c.weight});
+        scene::RenderScene world = flat_scene(10000.0f, 10000.0f);
+        world.terrain.alpha_maps[0] = std::vector<std::uint8_t>(64, c.weight);
+        world.alpha_lo = scene::build_alpha_textures(world.terrain).lo;
+        auto renderer = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm,
+                                        renderer_scene(world), {});
+        ASSERT_TRUE(renderer.ok()) << renderer.error();
+        const Picture p = draw(*renderer, g, camera_at(3, 5, 100, kDown));
+        expect_near(p.at(kSize / 2, kSize / 2), c.want, 2, "centre");
+    }
+}
+
 TEST(WorldFrame, GroundTowardsTheFarPlaneTakesTheFogColour) {
     KR_HEADLESS_GPU(g);
     // Fog from 5 m, whole at 40 m; the far plane is at 120 m.
