@@ -1,5 +1,6 @@
 #include "load_client.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 #include <variant>
@@ -201,6 +202,15 @@ void LoadClient::sample(Clock::time_point now) {
         const engine::ClientReplication& r = *host_.client_replication;
         // The replication starts afresh with a new mission; its counts only grow
         // within one.
+        if (r.snapshots_received > session_->snapshots) {
+            if (entered_ && session_->last_snapshot_at) {
+                const double gap =
+                    std::chrono::duration<double, std::milli>(now - *session_->last_snapshot_at)
+                        .count();
+                totals_.longest_gap_ms = std::max(totals_.longest_gap_ms, gap);
+            }
+            session_->last_snapshot_at = now;
+        }
         if (r.snapshots_received >= session_->snapshots) {
             session_->snapshots = r.snapshots_received;
         }
@@ -305,7 +315,7 @@ std::string LoadClient::summary_line() const {
         line, sizeof line,
         "client %s: joins %llu, reconnects %llu, connect retries %llu, snapshots %llu "
         "(not decoded %llu), reliable in %llu (server sent %llu), out %llu (server got %llu), "
-        "checks %llu, in %.0f B/s, out %.0f B/s, %s",
+        "checks %llu, in %.0f B/s, out %.0f B/s, longest snapshot gap %.0f ms, %s",
         name_.c_str(), static_cast<unsigned long long>(t.joins),
         static_cast<unsigned long long>(t.reconnects),
         static_cast<unsigned long long>(t.connect_retries),
@@ -316,7 +326,7 @@ std::string LoadClient::summary_line() const {
         static_cast<unsigned long long>(t.reliable_sent),
         static_cast<unsigned long long>(t.server_received),
         static_cast<unsigned long long>(t.checks), static_cast<double>(t.bytes_in) / seconds,
-        static_cast<double>(t.bytes_out) / seconds,
+        static_cast<double>(t.bytes_out) / seconds, t.longest_gap_ms,
         rejected_ ? ("rejected " + *rejected_).c_str()
                   : (problems_.empty() ? "ok"
                                        : (std::to_string(problems_.size()) + " problems").c_str()));

@@ -43,6 +43,8 @@ struct ClientTotals {
     std::uint64_t bytes_in = 0;
     std::uint64_t bytes_out = 0;
     double connected_s = 0.0;
+    // The longest wait between two decoded snapshots once in the game.
+    double longest_gap_ms = 0.0;
 };
 
 class LoadClient final : public engine::HostEventSink {
@@ -89,6 +91,7 @@ private:
         net::ConnectionStats last_stats;
         std::uint64_t snapshots = 0;
         std::uint64_t snapshots_rejected = 0;
+        std::optional<Clock::time_point> last_snapshot_at;
     };
 
     void start_join(Clock::time_point now);

@@ -178,6 +178,7 @@ int run(const LoadOptions& options) {
         sum.bytes_in += t.bytes_in;
         sum.bytes_out += t.bytes_out;
         sum.connected_s += t.connected_s;
+        sum.longest_gap_ms = std::max(sum.longest_gap_ms, t.longest_gap_ms);
         std::printf("%s\n", client->summary_line().c_str());
         problems.insert(problems.end(), client->problems().begin(), client->problems().end());
         if (log && client->connected() == false && !client->rejected() && t.joins == 0) {
@@ -189,7 +190,7 @@ int run(const LoadOptions& options) {
         "total: clients %u, connected at the end %u, rejected %u, joins %llu, reconnects %llu, "
         "connect retries %llu, snapshots %llu (not decoded %llu), reliable server->clients sent "
         "%llu delivered %llu, clients->server sent %llu delivered %llu, checks %llu, "
-        "mean per client in %.0f B/s out %.0f B/s",
+        "mean per client in %.0f B/s out %.0f B/s, longest snapshot gap %.0f ms",
         options.clients, connected, rejected, static_cast<unsigned long long>(sum.joins),
         static_cast<unsigned long long>(sum.reconnects),
         static_cast<unsigned long long>(sum.connect_retries),
@@ -200,7 +201,7 @@ int run(const LoadOptions& options) {
         static_cast<unsigned long long>(sum.reliable_sent),
         static_cast<unsigned long long>(sum.server_received),
         static_cast<unsigned long long>(sum.checks), static_cast<double>(sum.bytes_in) / seconds,
-        static_cast<double>(sum.bytes_out) / seconds);
+        static_cast<double>(sum.bytes_out) / seconds, sum.longest_gap_ms);
     if (use.at_warmup && use.last && use.last_at > use.warmup_at) {
         const double wall = std::chrono::duration<double>(use.last_at - use.warmup_at).count();
         const double share = (use.last->cpu_seconds - use.at_warmup->cpu_seconds) / wall * 100.0;
