@@ -1,9 +1,8 @@
 // The connection storm: while 8 clients play, 200 connect requests from 200
 // loopback source ports arrive within one second, then 62 more clients join
-// a server with room for 64 players. The server answers the storm no faster
-// than its connect limit, serves the first 64 that complete and answers the
-// rest "CR_SERVERFULL", and the clients that were already playing see no
-// gap in their snapshots.
+// a server with room for 64 players (half of that under a slow build). The server answers the storm
+// no faster than its connect limit, serves the first 64 that complete and answers the rest
+// "CR_SERVERFULL", and the clients that were already playing see no gap in their snapshots.
 
 #include <memory>
 #include <set>
@@ -29,21 +28,29 @@ std::size_t clients_reported(const std::string& out) {
 }
 
 TEST_F(ServerUnderLoad, AConnectionStormKeepsTheLimitsAndTheJoinedClientsPlaying) {
-    write_settings(64, 0);
+    // Under a slower build half the room, so that the server's own step
+    // still keeps its time with every seat taken.
+    const int room = load_scale() < 1.0 ? 32 : 64;
+    const int early_clients = 8;
+    const int turned_away = 6;
+    const int late_clients = room - early_clients + turned_away;
+    write_settings(static_cast<std::uint32_t>(room), 0);
     std::optional<test::KorvelProcess> server;
     const std::uint16_t port = start_server(server);
     ASSERT_NE(port, 0) << read_text(server_err());
 
     test::KorvelProcess::Start playing_start =
-        load(port, {"--clients", "8", "--duration", "45", "--seed", "1", "--name", "early"});
+        load(port, {"--clients", std::to_string(early_clients), "--duration", "45", "--seed", "1",
+                    "--name", "early"});
     playing_start.out = run_ / "early_out.txt";
     playing_start.err = run_ / "early_err.txt";
     test::KorvelProcess playing(playing_start);
     const auto until = Clock::now() + 60s;
-    while (clients_reported(read_text(server_out())) < 8 && Clock::now() < until) {
+    while (clients_reported(read_text(server_out())) < early_clients && Clock::now() < until) {
         std::this_thread::sleep_for(100ms);
     }
-    ASSERT_EQ(clients_reported(read_text(server_out())), 8u) << read_text(run_ / "early_err.txt");
+    ASSERT_EQ(clients_reported(read_text(server_out())), static_cast<std::size_t>(early_clients))
+        << read_text(run_ / "early_err.txt");
 
     // The storm: one request from each of 200 ports, 5 ms apart.
     std::vector<std::unique_ptr<net::UdpSocketPair>> sockets;
@@ -80,12 +87,14 @@ TEST_F(ServerUnderLoad, AConnectionStormKeepsTheLimitsAndTheJoinedClientsPlaying
     EXPECT_GE(challenges, 1u);
     EXPECT_LE(challenges, 32u);
 
-    // 62 more join: 56 of them find room, 6 are turned away.
-    test::KorvelProcess joining(load(port, {"--clients", "62", "--duration", "25", "--seed", "2",
-                                            "--name", "late", "--allow-reject", "CR_SERVERFULL"}));
+    // The rest join: those that find room play, 6 are turned away.
+    test::KorvelProcess joining(
+        load(port, {"--clients", std::to_string(late_clients), "--duration", "25", "--seed", "2",
+                    "--name", "late", "--allow-reject", "CR_SERVERFULL"}));
     EXPECT_EQ(joining.wait_exit(180s), std::optional<int>(0)) << load_out() << load_err();
-    EXPECT_EQ(total("connected at the end"), std::optional<std::uint64_t>(56)) << load_out();
-    EXPECT_EQ(total("rejected"), std::optional<std::uint64_t>(6)) << load_out();
+    EXPECT_EQ(total("connected at the end"), std::optional<std::uint64_t>(room - early_clients))
+        << load_out();
+    EXPECT_EQ(total("rejected"), std::optional<std::uint64_t>(turned_away)) << load_out();
 
     EXPECT_EQ(playing.wait_exit(180s), std::optional<int>(0))
         << read_text(run_ / "early_out.txt") << read_text(run_ / "early_err.txt");

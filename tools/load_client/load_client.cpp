@@ -110,7 +110,6 @@ void LoadClient::connection_event(const engine::ConnectionEvent& event) {
         return;
     }
     if (std::holds_alternative<E::Entered>(event.detail)) {
-        entered_ = true;
         return;
     }
     const bool was_connected = session_ && session_->connected;
@@ -150,7 +149,14 @@ void LoadClient::connection_event(const engine::ConnectionEvent& event) {
 
 void LoadClient::local_message(const gameplay::GameMessage& message) {
     if (std::holds_alternative<gameplay::MissionStart>(message)) {
+        entered_ = true;
         engine::send_client_command(host_, gameplay::SpawnPlayer{});
+    } else if (std::holds_alternative<gameplay::MissionEnd>(message)) {
+        // The next mission loads: no snapshots until it starts.
+        entered_ = false;
+        if (session_) {
+            session_->last_snapshot_at.reset();
+        }
     }
 }
 
