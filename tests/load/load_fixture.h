@@ -56,6 +56,15 @@ inline double load_scale() {
 #endif
 }
 
+// Whether the server's resident memory means anything: AddressSanitizer
+// holds freed memory back in its quarantine, so its processes grow anyway.
+inline constexpr bool kMemoryMeasured =
+#if defined(__SANITIZE_ADDRESS__)
+    false;
+#else
+    true;
+#endif
+
 class ServerUnderLoad : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {

@@ -4,9 +4,11 @@
 // reliable message arrives once and in order (the load client checks its
 // counts and digests against the server's "[net]" lines, both ways), the
 // server's resident memory after the first minute grows by less than 5 %
-// and its step never falls behind.
+// and its step never falls behind. (Under AddressSanitizer the memory is not
+// measured: its quarantine keeps freed memory resident.)
 
 #include <string>
+#include <vector>
 
 #include "load_fixture.h"
 
@@ -20,10 +22,17 @@ TEST_F(ServerUnderLoad, SoakOverABadLinkLosesNothingAndHoldsItsMemoryAndStep) {
     ASSERT_NE(port, 0) << read_text(server_err());
 
     const int clients = load_scale() < 1.0 ? 8 : 16;
-    test::KorvelProcess client(
-        load(port, {"--clients", std::to_string(clients), "--duration", "120", "--loss", "0.2",
-                    "--delay", "200", "--jitter", "50", "--seed", "30", "--server-pid",
-                    std::to_string(server->pid()), "--rss-growth-limit", "5"}));
+    std::vector<std::string> args = {"--clients",    std::to_string(clients),
+                                     "--duration",   "120",
+                                     "--loss",       "0.2",
+                                     "--delay",      "200",
+                                     "--jitter",     "50",
+                                     "--seed",       "30",
+                                     "--server-pid", std::to_string(server->pid())};
+    if (kMemoryMeasured) {
+        args.insert(args.end(), {"--rss-growth-limit", "5"});
+    }
+    test::KorvelProcess client(load(port, args));
     const auto code = client.wait_exit(300s);
     EXPECT_EQ(code, std::optional<int>(0)) << load_out() << load_err();
     EXPECT_EQ(total("connected at the end"), std::optional<std::uint64_t>(clients)) << load_out();
@@ -31,7 +40,9 @@ TEST_F(ServerUnderLoad, SoakOverABadLinkLosesNothingAndHoldsItsMemoryAndStep) {
     EXPECT_EQ(total("problems"), std::optional<std::uint64_t>(0)) << load_err();
     // The digests were compared, not only the counts.
     EXPECT_GE(total("checks").value_or(0), static_cast<std::uint64_t>(clients) * 10) << load_out();
-    EXPECT_NE(load_out().find("rss growth after the first minute"), std::string::npos);
+    if (kMemoryMeasured) {
+        EXPECT_NE(load_out().find("rss growth after the first minute"), std::string::npos);
+    }
     EXPECT_FALSE(server_stalled()) << read_text(server_err());
     quit_server(*server);
 }
