@@ -98,7 +98,7 @@ protected:
         shell::Settings s;
         s.server.max_players = max_players;
         s.server.max_bots = bots;
-        s.server.replace_bots = true;
+        s.server.replace_bots = false;  // the bots stay as players join
         s.server.display_on_master = "never";
         for (std::uint32_t i = 0; i < bots; ++i) {
             shell::BotSlot slot;
