@@ -467,12 +467,18 @@ double ms_of(net::NetDuration d) {
 
 std::string stats_line(const std::string& inner, const net::ConnectionStats& stats) {
     return format_text(
-        "[net] %s: rtt %.0f ms \xC2\xB1%.0f, loss %.1f %%, in %.0f B/s, out %.0f B/s, resends %llu",
+        "[net] %s: rtt %.0f ms \xC2\xB1%.0f, loss %.1f %%, in %.0f B/s, out %.0f B/s, resends "
+        "%llu, "
+        "reliable sent %llu #%016llx, received %llu #%016llx",
         inner.c_str(), ms_of(stats.rtt), ms_of(stats.rtt_variation),
         static_cast<double>(stats.loss_ratio) * 100.0,
         static_cast<double>(stats.bytes_received_last_second),
         static_cast<double>(stats.bytes_sent_last_second),
-        static_cast<unsigned long long>(stats.resends));
+        static_cast<unsigned long long>(stats.resends),
+        static_cast<unsigned long long>(stats.reliable_sent),
+        static_cast<unsigned long long>(stats.reliable_sent_digest),
+        static_cast<unsigned long long>(stats.reliable_received),
+        static_cast<unsigned long long>(stats.reliable_received_digest));
 }
 
 // Forgets the client-side session's snapshot state and its server texts.

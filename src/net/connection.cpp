@@ -14,6 +14,18 @@ constexpr NetDuration kLostAfter = std::chrono::seconds(1);
 constexpr int kLostBehind = 33;
 constexpr std::uint32_t kForcedAckAfter = 15;
 
+// One message into a channel digest: its length as 8 little-endian bytes,
+// so that where one message ends and the next begins counts too, then its
+// bytes.
+void feed_message(assets::Fnv1a64& digest, std::span<const std::uint8_t> bytes) {
+    char length[8];
+    for (int i = 0; i < 8; ++i) {
+        length[i] = static_cast<char>((static_cast<std::uint64_t>(bytes.size()) >> (8 * i)) & 0xff);
+    }
+    digest.feed(std::string_view(length, sizeof length));
+    digest.feed(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
 // The payload's bits up to its unreliable section: the three presence bits
 // and the two reliable sections, whose counts and first ids the channel fills
 // leave out of the bits they report.
@@ -77,8 +89,14 @@ NetDuration Connection::rto() const {
 QueueResult Connection::queue_message(std::uint8_t channel, std::span<const std::uint8_t> bytes,
                                       NetTime now) {
     switch (channel) {
-        case 0:
-            return reliable_.queue(bytes, small_.queued_bytes);
+        case 0: {
+            const QueueResult result = reliable_.queue(bytes, small_.queued_bytes);
+            if (result == QueueResult::Queued) {
+                ++reliable_sent_;
+                feed_message(reliable_sent_digest_, bytes);
+            }
+            return result;
+        }
         case 1:
             return small_.queue(bytes, now, reliable_.queued_bytes);
         default:
@@ -304,8 +322,13 @@ Status Connection::receive(const DataHeader& header, const DataPayload* payload,
     if (!payload->empty()) {
         ack_requested_ = true;
     }
+    const std::size_t before = received_.size();
     for (const ChunkEntry& chunk : payload->chunks) {
         KR_CHECK(reliable_receiver_.receive(chunk.id, chunk.last, chunk.bytes, received_));
+    }
+    for (std::size_t i = before; i < received_.size(); ++i) {
+        ++reliable_received_;
+        feed_message(reliable_received_digest_, received_[i].bytes);
     }
     for (const SmallEntry& message : payload->messages) {
         small_receiver_.receive(message.id, message.bytes, received_);
@@ -371,6 +394,10 @@ ConnectionStats Connection::stats(NetTime now) {
     s.loss_ratio = loss_window_.empty()
                        ? 0.0f
                        : static_cast<float>(loss_count_) / static_cast<float>(loss_window_.size());
+    s.reliable_sent = reliable_sent_;
+    s.reliable_sent_digest = reliable_sent_digest_.value;
+    s.reliable_received = reliable_received_;
+    s.reliable_received_digest = reliable_received_digest_.value;
     return s;
 }
 

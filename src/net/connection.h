@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "assets/mods.h"
 #include "net/address.h"
 #include "net/net_time.h"
 #include "net/packet.h"
@@ -60,6 +61,13 @@ struct ConnectionStats {
     std::uint64_t datagrams_acked = 0;
     std::uint64_t datagrams_lost = 0;
     float loss_ratio = 0.0f;
+    // Channel 0's messages queued and delivered so far, with a running
+    // FNV-1a of their lengths and bytes in that order: two ends that agree on
+    // count and digest have passed the same messages once each, in order.
+    std::uint64_t reliable_sent = 0;
+    std::uint64_t reliable_sent_digest = 0;
+    std::uint64_t reliable_received = 0;
+    std::uint64_t reliable_received_digest = 0;
 };
 
 struct SentPacket {
@@ -175,6 +183,10 @@ private:
     std::uint64_t invalid_datagrams_ = 0;
     std::uint64_t datagrams_acked_ = 0;
     std::uint64_t datagrams_lost_ = 0;
+    std::uint64_t reliable_sent_ = 0;
+    assets::Fnv1a64 reliable_sent_digest_;
+    std::uint64_t reliable_received_ = 0;
+    assets::Fnv1a64 reliable_received_digest_;
 
     ReliableSendQueue reliable_;
     ReliableReceiver reliable_receiver_;

@@ -461,6 +461,32 @@ TEST(ConnectionReceive, DeliversTheChannelsInWireOrder) {
     EXPECT_EQ(conn.received(), expected);
 }
 
+TEST(ConnectionReliableDigest, CountsQueuedChannel0MessagesAndTheirOrder) {
+    const Bytes a{1, 2, 3};
+    const Bytes b{4, 5};
+    Connection first = server_side();
+    Connection second = server_side();
+    ASSERT_EQ(first.queue_message(0, a, 0ms), QueueResult::Queued);
+    ASSERT_EQ(first.queue_message(0, b, 0ms), QueueResult::Queued);
+    ASSERT_EQ(second.queue_message(0, b, 0ms), QueueResult::Queued);
+    ASSERT_EQ(second.queue_message(0, a, 0ms), QueueResult::Queued);
+    // Neither channel 1, the unreliable channel nor a refused message counts.
+    ASSERT_EQ(first.queue_message(1, a, 0ms), QueueResult::Queued);
+    ASSERT_EQ(first.queue_message(2, a, 0ms), QueueResult::Queued);
+    ASSERT_EQ(first.queue_message(0, Bytes(kMaxReliableMessage + 1), 0ms), QueueResult::TooLarge);
+    const ConnectionStats s1 = first.stats(0ms);
+    const ConnectionStats s2 = second.stats(0ms);
+    EXPECT_EQ(s1.reliable_sent, 2u);
+    EXPECT_EQ(s2.reliable_sent, 2u);
+    EXPECT_NE(s1.reliable_sent_digest, s2.reliable_sent_digest);
+    // A split in another place is another digest too.
+    Connection third = server_side();
+    ASSERT_EQ(third.queue_message(0, Bytes{1, 2}, 0ms), QueueResult::Queued);
+    ASSERT_EQ(third.queue_message(0, Bytes{3, 4, 5}, 0ms), QueueResult::Queued);
+    EXPECT_NE(third.stats(0ms).reliable_sent_digest, s1.reliable_sent_digest);
+    EXPECT_EQ(first.stats(0ms).reliable_received, 0u);
+}
+
 TEST(ConnectionSmall, AnUnacknowledgedSmallMessageExpiresAfterOneSecond) {
     Connection conn = server_side();
     CaptureTransport t;
@@ -628,6 +654,16 @@ TEST(ConnectionLink, DeliversReliableMessagesOnceAndInOrderOverALossyLink) {
         EXPECT_GT(s.datagrams_sent, 65536u);  // the sequences wrapped
         EXPECT_GT(s.resends, 0u);
     }
+    // Both ends' counts and digests of channel 0 agree: what one queued, the
+    // other delivered once each and in order.
+    const ConnectionStats from_server = server.conn.stats(now);
+    const ConnectionStats from_client = client.conn.stats(now);
+    EXPECT_EQ(from_server.reliable_sent, kMessagesEachWay);
+    EXPECT_EQ(from_client.reliable_received, kMessagesEachWay);
+    EXPECT_EQ(from_server.reliable_sent_digest, from_client.reliable_received_digest);
+    EXPECT_EQ(from_client.reliable_sent, kMessagesEachWay);
+    EXPECT_EQ(from_server.reliable_received, kMessagesEachWay);
+    EXPECT_EQ(from_client.reliable_sent_digest, from_server.reliable_received_digest);
 
     // The client falls silent; the server keeps polling and sending
     // keep-alives until its 10 s are up.

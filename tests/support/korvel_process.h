@@ -18,7 +18,8 @@
 // The built `korvel` started as a user starts it: its arguments, its own
 // environment variables, standard output and error into files, and
 // standard input from /dev/null or a pipe the test writes to. Needs
-// KR_KORVEL_EXE from the test program's build.
+// KR_KORVEL_EXE from the test program's build; another of the project's
+// programs (the load client) starts the same way when `program` names it.
 namespace kr::test {
 
 class KorvelProcess {
@@ -30,6 +31,8 @@ public:
         std::filesystem::path out;
         std::filesystem::path err;
         bool stdin_pipe = false;
+        // Empty: the built `korvel`.
+        std::string program;
     };
 
     explicit KorvelProcess(const Start& start) {
@@ -52,14 +55,15 @@ public:
             for (const std::string& entry : start.env) {
                 ::putenv(const_cast<char*>(entry.c_str()));
             }
+            const std::string program = start.program.empty() ? KR_KORVEL_EXE : start.program;
             std::vector<std::string> args = start.args;
-            args.insert(args.begin(), KR_KORVEL_EXE);
+            args.insert(args.begin(), program);
             std::vector<char*> argv;
             for (std::string& a : args) {
                 argv.push_back(a.data());
             }
             argv.push_back(nullptr);
-            ::execv(KR_KORVEL_EXE, argv.data());
+            ::execv(program.c_str(), argv.data());
             ::_exit(127);
         }
         if (start.stdin_pipe) {
@@ -81,6 +85,7 @@ public:
     KorvelProcess& operator=(const KorvelProcess&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     void signal(int number) const { ::kill(pid_, number); }
     bool write_stdin(const std::string& text) const {
         return stdin_ >= 0 &&

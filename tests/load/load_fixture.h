@@ -1,0 +1,209 @@
+#pragma once
+
+// The real `korvel --dedicated` over the development asset set, with a user
+// folder of the test's own, and the load client `korvel_load` against it,
+// both started as a user starts them. Needs KR_KORVEL_EXE and KR_LOAD_EXE
+// from the test program's build.
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "net/transport.h"
+#include "platform/file_read.h"
+#include "shell/settings_record.h"
+#include "support/dev_asset_dir.h"
+#include "support/korvel_process.h"
+
+namespace kr::load_test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+inline std::string read_text(const fs::path& path) {
+    auto text = platform::read_whole_file(path);
+    return text.ok() ? std::move(text).value() : std::string();
+}
+
+// A loopback port nothing is bound to right now.
+inline std::uint16_t free_udp_port() {
+    auto socket = net::bind_udp_socket_at(net::SocketAddress::loopback_v4(0));
+    return socket.ok() ? (*socket)->local_address().port : 0;
+}
+
+// How much of the full load a run carries: 1 normally, less under
+// AddressSanitizer, whose slower processes would otherwise measure
+// themselves; KR_LOAD_SCALE (0.1 to 1) sets it by hand.
+inline double load_scale() {
+    if (const char* text = std::getenv("KR_LOAD_SCALE")) {
+        const double value = std::atof(text);
+        if (value >= 0.1 && value <= 1.0) {
+            return value;
+        }
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    return 0.5;
+#else
+    return 1.0;
+#endif
+}
+
+// Whether the server's resident memory means anything: AddressSanitizer
+// holds freed memory back in its quarantine, so its processes grow anyway.
+inline constexpr bool kMemoryMeasured =
+#if defined(__SANITIZE_ADDRESS__)
+    false;
+#else
+    true;
+#endif
+
+class ServerUnderLoad : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        root_ = new fs::path(test::make_dev_asset_dir("load", "assets"));
+    }
+    static void TearDownTestSuite() {
+        test::remove_dev_asset_dir(*root_);
+        delete root_;
+        root_ = nullptr;
+    }
+
+    ServerUnderLoad() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        run_ = *root_ / info->name();
+        fs::remove_all(run_);
+        fs::create_directories(run_ / "user");
+    }
+    ~ServerUnderLoad() override {
+        std::error_code ec;
+        fs::remove_all(run_, ec);
+    }
+
+    fs::path assets() const { return *root_ / "assets"; }
+    fs::path server_out() const { return run_ / "out.txt"; }
+    fs::path server_err() const { return run_ / "err.txt"; }
+
+    // settings.ron of the user folder: room for `max_players`, `bots` bots.
+    void write_settings(std::uint32_t max_players, std::uint32_t bots) const {
+        static const char* const kTanks[] = {"GoldHeavyTank", "SilverMediumTank", "BronzeLightTank",
+                                             "GoldLightTank"};
+        shell::Settings s;
+        s.server.max_players = max_players;
+        s.server.max_bots = bots;
+        s.server.replace_bots = false;  // the bots stay as players join
+        s.server.display_on_master = "never";
+        for (std::uint32_t i = 0; i < bots; ++i) {
+            shell::BotSlot slot;
+            slot.tank = kTanks[i % 4];
+            slot.name = "Bot" + std::to_string(i) + " [Bot]";
+            slot.team = i % 2 == 0 ? "GreenTeam" : "BlueTeam";
+            s.bots.push_back(slot);
+        }
+        std::ofstream(run_ / "user" / "settings.ron")
+            << shell::render_settings_file(s, shell::kSettingsHeader).value();
+    }
+
+    // `korvel --dedicated` on kr1_5 at `port` with the run's user folder,
+    // its connection statistics on standard output every 5 seconds.
+    test::KorvelProcess::Start server(std::uint16_t port) const {
+        test::KorvelProcess::Start s;
+        s.args = {"--dedicated",
+                  "--mission",
+                  "kr1_5",
+                  "--port",
+                  std::to_string(port),
+                  "--data",
+                  (run_ / "user").string(),
+                  "--assets",
+                  assets().string(),
+                  "--master-server",
+                  "",
+                  "--net-stats"};
+        s.env = {"XDG_DATA_HOME=" + (run_ / "xdg").string()};
+        s.out = server_out();
+        s.err = server_err();
+        s.stdin_pipe = true;
+        return s;
+    }
+
+    // korvel_load against the server at `port` with its own output files.
+    test::KorvelProcess::Start load(std::uint16_t port, std::vector<std::string> args) const {
+        test::KorvelProcess::Start s;
+        s.program = KR_LOAD_EXE;
+        s.args = {"--server",     "127.0.0.1:" + std::to_string(port),
+                  "--assets",     assets().string(),
+                  "--server-log", server_out().string()};
+        s.args.insert(s.args.end(), args.begin(), args.end());
+        s.out = run_ / "load_out.txt";
+        s.err = run_ / "load_err.txt";
+        return s;
+    }
+    std::string load_out() const { return read_text(run_ / "load_out.txt"); }
+    std::string load_err() const { return read_text(run_ / "load_err.txt"); }
+
+    // Waits, at most `limit`, for the text on the server's standard output.
+    bool wait_for_output(test::KorvelProcess& process, const std::string& text,
+                         std::chrono::milliseconds limit) const {
+        const auto until = Clock::now() + limit;
+        while (Clock::now() < until) {
+            if (read_text(server_out()).find(text) != std::string::npos) {
+                return true;
+            }
+            if (process.wait_exit(0ms)) {
+                return false;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+    // The server up and listening on a free port; the port, 0 on failure.
+    std::uint16_t start_server(std::optional<test::KorvelProcess>& process) const {
+        const std::uint16_t port = free_udp_port();
+        process.emplace(server(port));
+        if (port == 0 || !process->started() ||
+            !wait_for_output(*process, "dedicated server listening on ", 60s)) {
+            return 0;
+        }
+        return port;
+    }
+
+    // The number after `label` in the load client's total line.
+    std::optional<std::uint64_t> total(const std::string& label) const {
+        const std::string out = load_out();
+        const std::size_t line = out.find("total: ");
+        if (line == std::string::npos) {
+            return std::nullopt;
+        }
+        const std::size_t at = out.find(label + " ", line);
+        if (at == std::string::npos) {
+            return std::nullopt;
+        }
+        return std::strtoull(out.c_str() + at + label.size() + 1, nullptr, 10);
+    }
+
+    // Whether the server wrote its "falling behind" line.
+    bool server_stalled() const {
+        return read_text(server_err()).find("[server] stall") != std::string::npos ||
+               read_text(server_out()).find("[server] stall") != std::string::npos;
+    }
+
+    // Stops the server as its operator would, and expects a clean exit.
+    void quit_server(test::KorvelProcess& process) const {
+        ASSERT_TRUE(process.write_stdin("quit\n"));
+        EXPECT_EQ(process.wait_exit(60s), std::optional<int>(0)) << read_text(server_err());
+    }
+
+    static inline fs::path* root_ = nullptr;
+    fs::path run_;
+};
+
+}  // namespace kr::load_test
