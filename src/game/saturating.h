@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -24,6 +25,13 @@ inline std::int64_t saturating_trunc(double value) {
         return std::numeric_limits<std::int64_t>::min();
     }
     return static_cast<std::int64_t>(value);
+}
+
+// The same narrowed to 32 bits, saturating at both ends.
+inline std::int32_t saturating_trunc_i32(double value) {
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(saturating_trunc(value), std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int32_t>::max()));
 }
 
 }  // namespace kr::game

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "render/pose_records.h"
+#include "render/mat4.h"
+#include "render/pose.h"
 
 // What the engine hands the renderer once per frame for everything that
 // moves or animates: one record per drawn shape, and an optional parallel
@@ -15,8 +16,7 @@ struct DynamicInstance {
     // The shape's file name, the key of the renderer's shape map.
     std::string shape;
     // Shape space to world.
-    Mat4 model{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f,
-               0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    Mat4 model = kIdentity;
     std::vector<NodeOverride> overrides;
     std::vector<std::string> hidden;
     // Shown although hidden by default.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "assets/layout.h"
 #include "game/saturating.h"
 
 namespace kr::render {
@@ -139,6 +140,46 @@ bool needs_posing(const DynamicInstance& instance, const InstanceState& state) {
 
 }  // namespace
 
+std::optional<DynamicShapeInfo> MeshDynamicShapes::load_shape(const std::filesystem::path& path) {
+    std::optional<PosedShapeMeshSet> built =
+        build_shape_mesh_set(assets::path_to_text(path), host_);
+    if (!built) {
+        return std::nullopt;
+    }
+    PoseRig rig = build_pose_rig(built->shape);
+    DynamicShapeInfo info;
+    info.object_count = static_cast<std::uint32_t>(rig.objects.size());
+    info.node_count = static_cast<std::uint32_t>(rig.node_names.size());
+    info.shadow_first_index = built->set.shadow_first_index;
+    info.shadow_end_index = built->set.shadow_end_index;
+    info.radius = built->set.radius;
+    info.centre = {built->set.centre[0], built->set.centre[1], built->set.centre[2]};
+    info.half_diagonal = built->set.half_diagonal;
+    loaded_.insert_or_assign(path, Loaded{std::move(*built), std::move(rig)});
+    return info;
+}
+
+std::vector<Mat4> MeshDynamicShapes::rest_pose(const std::filesystem::path& path) {
+    const auto found = loaded_.find(path);
+    return found == loaded_.end() ? std::vector<Mat4>{} : found->second.rig.rest_pose;
+}
+
+std::vector<Mat4> MeshDynamicShapes::pose_nodes(const std::filesystem::path& path,
+                                                const DynamicInstance& instance,
+                                                const InstanceState& state) {
+    const auto found = loaded_.find(path);
+    if (found == loaded_.end()) {
+        return {};
+    }
+    return render::pose_nodes(found->second.rig, instance.overrides, instance.hidden,
+                              instance.shown, state.ifl_states);
+}
+
+const ShapeMeshSet* MeshDynamicShapes::meshes(const std::filesystem::path& path) const {
+    const auto found = loaded_.find(path);
+    return found == loaded_.end() ? nullptr : &found->second.meshes.set;
+}
+
 Vec3 dynamic_shadow_direction(std::uint32_t shadows, const Vec3& sun_dir) {
     if (shadows == 0) {
         return {0.57735026f, 0.57735026f, -0.57735026f};
@@ -220,7 +261,7 @@ void build_dynamic_instances(DynamicSet& set, std::uint32_t set_index,
             set.positions.push_back(column(instance.model, 3));
             set.transforms.push_back(instance.model);
 
-            DynamicInstanceRecord record;
+            ShapeInstance record;
             record.model = instance.model;
             record.light = {instance.light, 0.0f, 0.0f, 0.0f};
             const std::uint32_t bone_base = pose_base + group.info->object_count;
@@ -234,15 +275,15 @@ void build_dynamic_instances(DynamicSet& set, std::uint32_t set_index,
     }
     // The pose bind group always needs a matrix to point at.
     if (!set.instances.empty() && set.poses.empty()) {
-        set.poses.push_back(Mat4{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f,
-                                 0.0f, 0.0f, 0.0f, 0.0f, 1.0f});
+        set.poses.push_back(kIdentity);
     }
 }
 
 std::vector<SpriteInstance> prepare_dynamic_frame(DynamicSet& effects_set,
-                                                  const EffectsState& effects, SequencePoser& poser,
+                                                  const EffectsState& effects,
                                                   DynamicShapeMap& shape_map, DynamicShapes& shapes,
-                                                  const DynamicShadowInputs& shadow) {
+                                                  const DynamicShadowInputs& shadow,
+                                                  SequencePoser& poser) {
     std::vector<SpriteInstance> sprites = build_effect_sprites(effects);
     std::vector<DynamicInstance> instances;
     std::vector<InstanceState> states;

@@ -14,6 +14,8 @@
 #include "game/vec.h"
 #include "render/dynamic_instance.h"
 #include "render/effects_state.h"
+#include "render/pose.h"
+#include "render/shape_mesh_set.h"
 #include "render/sprite_instance.h"
 
 // The per-frame sets of moving and animated shapes, CPU side: instances
@@ -49,6 +51,28 @@ struct DynamicShapes {
     virtual std::vector<Mat4> pose_nodes(const std::filesystem::path& path,
                                          const DynamicInstance& instance,
                                          const InstanceState& state) = 0;
+};
+
+// The real shapes: each shape's posed mesh set (built through the host, its
+// textures from the host's registry) and its rig, kept for the upload step
+// and for posing every later frame.
+class MeshDynamicShapes final : public DynamicShapes {
+public:
+    explicit MeshDynamicShapes(ShapeLoadHost& host) : host_(host) {}
+    std::optional<DynamicShapeInfo> load_shape(const std::filesystem::path& path) override;
+    std::vector<Mat4> rest_pose(const std::filesystem::path& path) override;
+    std::vector<Mat4> pose_nodes(const std::filesystem::path& path, const DynamicInstance& instance,
+                                 const InstanceState& state) override;
+    // The meshes of a loaded shape, for the upload; null when it is not.
+    const ShapeMeshSet* meshes(const std::filesystem::path& path) const;
+
+private:
+    struct Loaded {
+        PosedShapeMeshSet meshes;
+        PoseRig rig;
+    };
+    ShapeLoadHost& host_;
+    std::map<std::filesystem::path, Loaded> loaded_;
 };
 
 // The renderer's shape map: every path ever named, loaded or failed. A
@@ -87,17 +111,6 @@ struct DynamicBatch {
     bool operator==(const DynamicBatch&) const = default;
 };
 
-// One instance of the instance buffer, in the 112-byte layout of the shape
-// pipelines: model, light (x: sun diffuse scale), pose (object base, caster
-// index, bone base, IFL index), shadow.
-struct DynamicInstanceRecord {
-    Mat4 model{};
-    std::array<float, 4> light{};
-    std::array<std::uint32_t, 4> pose{};
-    std::array<float, 4> shadow{};
-};
-static_assert(sizeof(DynamicInstanceRecord) == 112);
-
 inline constexpr std::size_t kMaxDynamicCasters = 64;
 
 struct DynamicSet {
@@ -109,7 +122,9 @@ struct DynamicSet {
     bool has_casters = false;
     // What the upload writes at offset 0 of the "dynamic instances" and
     // "dynamic poses" buffers; nothing is written while `instances` is empty.
-    std::vector<DynamicInstanceRecord> instances;
+    // Instances in the shape pipelines' layout, pose (object base, caster
+    // index, bone base, IFL index) always set.
+    std::vector<ShapeInstance> instances;
     std::vector<Mat4> poses;
 };
 
@@ -139,9 +154,10 @@ void build_dynamic_instances(DynamicSet& set, std::uint32_t set_index,
 // sprite list) and set 1 filled from the shape explosions, none of which
 // casts a shadow.
 std::vector<SpriteInstance> prepare_dynamic_frame(DynamicSet& effects_set,
-                                                  const EffectsState& effects, SequencePoser& poser,
+                                                  const EffectsState& effects,
                                                   DynamicShapeMap& shape_map, DynamicShapes& shapes,
-                                                  const DynamicShadowInputs& shadow);
+                                                  const DynamicShadowInputs& shadow,
+                                                  SequencePoser& poser = shape_sequence_poser());
 
 // The light direction of every dynamic shadow: a fixed diagonal at quality
 // 0, else down the sun but never flatter than an elevation of z = 0.42.

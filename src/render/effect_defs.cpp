@@ -5,6 +5,7 @@
 
 #include "assets/field_list.h"
 #include "assets/layout.h"
+#include "game/saturating.h"
 #include "ron/reader.h"
 
 namespace kr::render {
@@ -26,7 +27,7 @@ float read_f32(const assets::FieldRecord& record, std::string_view key, float fa
 std::int32_t read_i32(const assets::FieldRecord& record, std::string_view key,
                       std::int32_t fallback) {
     const std::optional<float> number = read_number(record, key);
-    return number ? saturating_i32(*number) : fallback;
+    return number ? game::saturating_trunc_i32(*number) : fallback;
 }
 
 std::filesystem::path join_or_empty(const std::filesystem::path& folder, std::string_view name) {
@@ -129,19 +130,6 @@ ExplosionParams build_explosion(const std::filesystem::path& folder,
 
 }  // namespace
 
-std::int32_t saturating_i32(double value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    if (value >= 2147483648.0) {
-        return std::numeric_limits<std::int32_t>::max();
-    }
-    if (value < -2147483648.0) {
-        return std::numeric_limits<std::int32_t>::min();
-    }
-    return static_cast<std::int32_t>(value);
-}
-
 bool read_bool_field(const assets::FieldRecord& record, std::string_view key, bool fallback) {
     const std::optional<std::string_view> value = assets::find_field_value(record, key);
     if (!value) {
@@ -170,20 +158,30 @@ std::vector<std::size_t> match_particle_names(std::string_view text,
 
 EffectDefs build_effect_defs(const std::filesystem::path& folder,
                              const assets::DefRegistry& registry) {
+    std::vector<const assets::FieldRecord*> records;
+    records.reserve(registry.entries.size());
+    for (const assets::DefRegistryEntry& entry : registry.entries) {
+        records.push_back(&entry.record);
+    }
+    return build_effect_defs(folder, records);
+}
+
+EffectDefs build_effect_defs(const std::filesystem::path& folder,
+                             std::span<const assets::FieldRecord* const> records) {
     EffectDefs defs;
-    for (const assets::DefRegistryEntry& entry : registry.entries) {
-        if (has_class(entry.record, "particledef")) {
-            defs.particle_params.push_back(build_particle(folder, entry.record));
+    for (const assets::FieldRecord* record : records) {
+        if (has_class(*record, "particledef")) {
+            defs.particle_params.push_back(build_particle(folder, *record));
         }
     }
-    for (const assets::DefRegistryEntry& entry : registry.entries) {
-        if (has_class(entry.record, "emitterdef")) {
-            defs.emitter_params.push_back(build_emitter(entry.record, defs.particle_params));
+    for (const assets::FieldRecord* record : records) {
+        if (has_class(*record, "emitterdef")) {
+            defs.emitter_params.push_back(build_emitter(*record, defs.particle_params));
         }
     }
-    for (const assets::DefRegistryEntry& entry : registry.entries) {
-        if (has_class(entry.record, "explosiondef")) {
-            defs.explosion_params.push_back(build_explosion(folder, entry.record));
+    for (const assets::FieldRecord* record : records) {
+        if (has_class(*record, "explosiondef")) {
+            defs.explosion_params.push_back(build_explosion(folder, *record));
         }
     }
     return defs;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,6 +93,10 @@ struct EffectDefs {
 // finds no file.
 EffectDefs build_effect_defs(const std::filesystem::path& folder,
                              const assets::DefRegistry& registry);
+// The same over definition records in registry order, as the scene build
+// has them.
+EffectDefs build_effect_defs(const std::filesystem::path& folder,
+                             std::span<const assets::FieldRecord* const> records);
 
 // Absent gives the default; exactly "true" in any letter case is true; any
 // other value, white space trimmed, is true when it reads as a non-zero
@@ -103,9 +108,5 @@ bool read_bool_field(const assets::FieldRecord& record, std::string_view key, bo
 // order; words naming no particle are skipped.
 std::vector<std::size_t> match_particle_names(std::string_view text,
                                               const std::vector<ParticleParams>& particles);
-
-// trunc(value) as a 32-bit integer, saturating at both ends, 0 for NaN: how
-// every whole-number field and simulation count is narrowed.
-std::int32_t saturating_i32(double value);
 
 }  // namespace kr::render

@@ -7,6 +7,8 @@
 #include "assets/layout.h"
 #include "assets/mod_overlay.h"
 #include "platform/file_read.h"
+#include "render/shape_mesh_set.h"
+#include "render/textures/texture_caches.h"
 
 namespace kr::render {
 
@@ -82,7 +84,7 @@ std::optional<assets::Point3> shape_centre_by_path(const std::filesystem::path& 
 }
 
 std::optional<std::vector<IflFrameTexture>> ifl_frame_textures(
-    const std::filesystem::path& shape_path, std::string_view material_name, IflFrameFiles& files) {
+    const std::filesystem::path& shape_path, std::string_view material_name) {
     const std::shared_ptr<const assets::Shape> shape = effect_shape(shape_path);
     if (!shape) {
         return std::nullopt;
@@ -95,14 +97,14 @@ std::optional<std::vector<IflFrameTexture>> ifl_frame_textures(
             continue;
         }
         const std::filesystem::path dir = shape_path.parent_path();
-        const auto frames = files.read_ifl_frames(dir, assets::material_file_name(material.name));
+        const auto frames = read_ifl_frames(dir, assets::material_file_name(material.name));
         if (!frames) {
             return std::nullopt;
         }
         std::vector<IflFrameTexture> textures;
         textures.reserve(frames->size());
-        for (const auto& [name, ticks] : *frames) {
-            textures.push_back({files.split_texture_name(dir, name), ticks});
+        for (const IflFrame& frame : *frames) {
+            textures.push_back({split_texture_name(dir, frame.name), frame.ticks});
         }
         return textures;
     }

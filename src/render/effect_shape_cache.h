@@ -24,18 +24,6 @@ std::shared_ptr<const assets::Shape> effect_shape(const std::filesystem::path& p
 // The shape's centre, or none when effect_shape has no shape.
 std::optional<assets::Point3> shape_centre_by_path(const std::filesystem::path& path);
 
-// The file look-ups behind an animated material's frames: its frame list
-// (frame names with their tick counts) and the image file a texture name
-// stands for, both in a shape's folder. The shape meshes and the texture
-// registry answer them.
-struct IflFrameFiles {
-    virtual ~IflFrameFiles() = default;
-    virtual std::optional<std::vector<std::pair<std::string, std::uint32_t>>> read_ifl_frames(
-        const std::filesystem::path& dir, std::string_view file_name) = 0;
-    virtual std::optional<std::filesystem::path> split_texture_name(
-        const std::filesystem::path& dir, std::string_view texture_name) = 0;
-};
-
 struct IflFrameTexture {
     // None when the frame's name resolves to no image.
     std::optional<std::filesystem::path> image;
@@ -46,8 +34,9 @@ struct IflFrameTexture {
 // The frames, in frame-list order, of the shape's first animated material
 // whose name matches (ASCII letter case and a trailing ".ifl" ignored on
 // both sides); none when the shape, such a material or its frame list is
-// missing.
+// missing. The frame list and the frames' images are looked up in the
+// shape's folder as the shape meshes look them up.
 std::optional<std::vector<IflFrameTexture>> ifl_frame_textures(
-    const std::filesystem::path& shape_path, std::string_view material_name, IflFrameFiles& files);
+    const std::filesystem::path& shape_path, std::string_view material_name);
 
 }  // namespace kr::render

@@ -161,7 +161,7 @@ void run_emitter(EffectsState& state, std::size_t slot_index, const Vec3& from, 
         state.emitter_slots[slot_index].pending = 0;
     }
     const std::int32_t period =
-        saturating_i32(static_cast<float>(emitter.ejection_period_ms) / density);
+        game::saturating_trunc_i32(static_cast<float>(emitter.ejection_period_ms) / density);
     while (w < dt64) {
         std::int64_t j = period;
         if (emitter.period_variance_ms >= 1) {
@@ -367,6 +367,31 @@ std::vector<SpriteInstance> build_effect_sprites(const EffectsState& state) {
         sprites.push_back(std::move(sprite));
     }
     return sprites;
+}
+
+namespace {
+
+class ShapeSequencePoser final : public SequencePoser {
+public:
+    std::vector<NodeOverride> pose_shape_sequence(const assets::Shape& shape,
+                                                  std::string_view sequence, float time) override {
+        return render::pose_shape_sequence(shape, sequence, time);
+    }
+    std::vector<std::pair<std::string, float>> sequence_visibility_by_name(
+        const assets::Shape& shape, std::string_view sequence, float time) override {
+        return render::sequence_visibility_by_name(shape, sequence, time);
+    }
+    std::vector<IflState> sequence_state_by_name(const assets::Shape& shape,
+                                                 std::string_view sequence, float time) override {
+        return render::sequence_state_by_name(shape, sequence, time);
+    }
+};
+
+}  // namespace
+
+SequencePoser& shape_sequence_poser() {
+    static ShapeSequencePoser poser;
+    return poser;
 }
 
 std::vector<std::pair<DynamicInstance, InstanceState>> build_explosion_shapes(

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/dts_writer.h"
+#include "support/recording_shape_host.h"
+#include "support/render_shapes.h"
+#include "support/temp_dir.h"
+
 namespace kr::render {
 namespace {
 
@@ -284,12 +289,55 @@ TEST(DynamicFrame, EffectsGiveTheirSpritesAndShapeExplosionsWithoutShadows) {
     DynamicSet set;
     NoPoser poser;
     const std::vector<SpriteInstance> sprites =
-        prepare_dynamic_frame(set, effects, poser, map, shapes, FlatGround().inputs);
+        prepare_dynamic_frame(set, effects, map, shapes, FlatGround().inputs, poser);
     ASSERT_EQ(sprites.size(), 1u);
     EXPECT_EQ(sprites[0].texture_path, "/fx/flash.png");
     EXPECT_EQ(set.batches, (std::vector<DynamicBatch>{{"/no/such/blast.dts", 0, 1}}));
     EXPECT_EQ(set.positions, (std::vector<Vec3>{{4, 5, 6}}));
     EXPECT_TRUE(set.casters.empty());
+}
+
+// The real shapes: a shape file built into its posed meshes and rig once,
+// then posed per instance as the rig says.
+class MeshShapes : public test::TempDirTest {};
+
+TEST_F(MeshShapes, LoadBuildsTheMeshesAndRigAndPosesFromThem) {
+    const assets::Shape shape = test::sequence_shape();
+    write(dir_ / "arm.dts", test::write_dts(shape).bytes);
+    const std::filesystem::path path = dir_ / "arm.dts";
+    test::RecordingShapeHost host;
+    MeshDynamicShapes shapes(host);
+
+    const PoseRig rig = build_pose_rig(shape);
+    const std::optional<DynamicShapeInfo> info = shapes.load_shape(path);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->object_count, 2u);
+    EXPECT_EQ(info->node_count, 2u);
+    ASSERT_NE(shapes.meshes(path), nullptr);
+    EXPECT_FALSE(shapes.meshes(path)->vertices.empty());
+    EXPECT_EQ(info->radius, shapes.meshes(path)->radius);
+    EXPECT_EQ(shapes.rest_pose(path), rig.rest_pose);
+
+    DynamicInstance instance;
+    instance.shape = path.string();
+    instance.overrides = {NodeOverride{"arm", translation(0, 0, 7)}};
+    instance.shown = {"flap"};
+    const InstanceState state{{IflState{"flame.ifl", 0.5f}}, false};
+    const std::vector<std::string> none;
+    EXPECT_EQ(shapes.pose_nodes(path, instance, state),
+              pose_nodes(rig, instance.overrides, none, instance.shown, state.ifl_states));
+
+    EXPECT_FALSE(shapes.load_shape(dir_ / "none.dts"));
+    EXPECT_EQ(shapes.meshes(dir_ / "none.dts"), nullptr);
+    EXPECT_TRUE(shapes.rest_pose(dir_ / "none.dts").empty());
+
+    // Through the frame's sets: one batch, its pose block the rig's.
+    DynamicShapeMap map;
+    DynamicSet set;
+    build_dynamic_instances(set, 0, std::vector<DynamicInstance>{instance}, {}, map, shapes, {});
+    ASSERT_EQ(set.instances.size(), 1u);
+    EXPECT_EQ(set.instances[0].pose, (std::array<std::uint32_t, 4>{0, 0, 2, 4}));
+    EXPECT_EQ(set.poses.size(), rig.rest_pose.size());
 }
 
 }  // namespace

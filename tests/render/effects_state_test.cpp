@@ -8,7 +8,9 @@
 
 #include "assets/mod_overlay.h"
 #include "render/effect_shape_cache.h"
+#include "render/pose.h"
 #include "support/dts_writer.h"
+#include "support/render_shapes.h"
 #include "support/temp_dir.h"
 
 namespace kr::render {
@@ -412,40 +414,20 @@ TEST_F(EffectsShapeExplosion, AMissIsRememberedUntilTheModsChange) {
     EXPECT_EQ(shape->sequences.front().name, "fire");
 }
 
-// Frame lists named in a table; a frame "missing" resolves to no image.
-struct TableFrameFiles : IflFrameFiles {
-    std::vector<std::pair<std::filesystem::path, std::string>> reads;
-    std::optional<std::vector<std::pair<std::string, std::uint32_t>>> frames;
-    std::optional<std::vector<std::pair<std::string, std::uint32_t>>> read_ifl_frames(
-        const std::filesystem::path& dir, std::string_view file_name) override {
-        reads.emplace_back(dir, std::string(file_name));
-        return frames;
-    }
-    std::optional<std::filesystem::path> split_texture_name(const std::filesystem::path& dir,
-                                                            std::string_view name) override {
-        if (name == "missing") {
-            return std::nullopt;
-        }
-        return dir / (std::string(name) + ".png");
-    }
-};
-
 TEST_F(EffectsShapeExplosion, AnimatedMaterialFramesResolveInTheShapesFolder) {
     const std::filesystem::path shape_path = dir_ / "flagpole.dts";
     write(shape_path, test::write_dts(test::sample_shape()).bytes);
-    TableFrameFiles files;
-    files.frames = {{{"wave0", 2}, {"missing", 1}}};
-    // The sample's "flag.ifl", asked for in another case and without ".ifl".
-    EXPECT_EQ(ifl_frame_textures(shape_path, "FLAG", files),
+    // No frame list beside the shape yet.
+    EXPECT_FALSE(ifl_frame_textures(shape_path, "flag.IFL"));
+    write(dir_ / "flag.ifl", "wave0 2\nmissing\n");
+    write(dir_ / "wave0.png", "png");
+    // The sample's "flag.ifl", asked for in another case and without ".ifl";
+    // a frame whose image is not there resolves to none.
+    EXPECT_EQ(ifl_frame_textures(shape_path, "FLAG"),
               (std::vector<IflFrameTexture>{{dir_ / "wave0.png", 2}, {std::nullopt, 1}}));
-    ASSERT_EQ(files.reads.size(), 1u);
-    EXPECT_EQ(files.reads[0].first, dir_);
-    EXPECT_EQ(files.reads[0].second, "flag.ifl");
     // A plain image material is not animated.
-    EXPECT_FALSE(ifl_frame_textures(shape_path, "textures\\tank\\hull.png", files));
-    EXPECT_FALSE(ifl_frame_textures(dir_ / "none.dts", "flag", files));
-    files.frames.reset();
-    EXPECT_FALSE(ifl_frame_textures(shape_path, "flag.IFL", files));
+    EXPECT_FALSE(ifl_frame_textures(shape_path, "textures\\tank\\hull.png"));
+    EXPECT_FALSE(ifl_frame_textures(dir_ / "none.dts", "flag"));
 }
 
 TEST_F(EffectsShapeExplosion, PlaysTheFirstSequenceOverItsScaledDuration) {
@@ -502,6 +484,30 @@ TEST_F(EffectsShapeExplosion, PlaysTheFirstSequenceOverItsScaledDuration) {
     advance_particles(state, 1);
     ASSERT_EQ(state.explosions.size(), 1u);
     EXPECT_EQ(state.explosions[0].params_index, 1u);
+}
+
+TEST_F(EffectsShapeExplosion, TheDefaultPoserIsTheShapesOwnSequencePose) {
+    const assets::Shape shape = test::sequence_shape();
+    const std::filesystem::path shape_path = dir_ / "swing.dts";
+    write(shape_path, test::write_dts(shape).bytes);
+    ExplosionParams swing;
+    swing.name = "Swing";
+    swing.kind = ExplosionKind::Shape;
+    swing.resource_path = shape_path;
+    swing.duration_ms = 1000.0f;
+    EffectsState state = create_effects_state(EffectDefs{{}, {}, {swing}});
+    ASSERT_TRUE(spawn_explosion(state, "swing", {}));
+    advance_particles(state, 500);
+
+    // Half way through the one-second "swing".
+    const auto pairs = build_explosion_shapes(state);
+    ASSERT_EQ(pairs.size(), 1u);
+    const std::shared_ptr<const assets::Shape> parsed = effect_shape(shape_path);
+    ASSERT_NE(parsed, nullptr);
+    EXPECT_EQ(pairs[0].first.overrides, pose_shape_sequence(*parsed, "swing", 0.5f));
+    EXPECT_FALSE(pairs[0].first.overrides.empty());
+    EXPECT_EQ(pairs[0].second.ifl_states, sequence_state_by_name(*parsed, "swing", 0.5f));
+    EXPECT_EQ(pairs[0].first.shown, (std::vector<std::string>{"flap"}));
 }
 
 }  // namespace

@@ -286,24 +286,25 @@ TEST_F(TextureCachesTest, TextureNamesResolveToImageFiles) {
 
 TEST_F(TextureCachesTest, ASceneImageFallsBackToGreyWithAWarning) {
     test::RecordingLines lines;
+    RegistrySceneImages images(caches_);
     const std::vector<std::uint8_t> grey(kLayerBytes, 128);
 
-    EXPECT_EQ(load_scene_image("", caches_, lines), grey);
+    EXPECT_EQ(load_scene_image("", images, lines), grey);
     EXPECT_TRUE(lines.lines().empty());
 
     const fs::path missing = dir_ / "terrain" / "nothing";
-    EXPECT_EQ(load_scene_image(missing, caches_, lines), grey);
+    EXPECT_EQ(load_scene_image(missing, images, lines), grey);
     ASSERT_EQ(lines.lines().size(), 1u);
     EXPECT_EQ(lines.lines()[0], "warning: texture not found: " + missing.string());
 
     write(dir_ / "bad.png", "garbage");
-    EXPECT_EQ(load_scene_image(dir_ / "bad", caches_, lines), grey);
+    EXPECT_EQ(load_scene_image(dir_ / "bad", images, lines), grey);
     ASSERT_EQ(lines.lines().size(), 2u);
     const std::string error = texture_registry_get(dir_ / "bad.png", caches_).error();
     EXPECT_EQ(lines.lines()[1], "warning: " + (dir_ / "bad.png").string() + ": " + error);
 
     const fs::path good = red_png("good.png");
-    const std::vector<std::uint8_t> image = load_scene_image(dir_ / "good", caches_, lines);
+    const std::vector<std::uint8_t> image = load_scene_image(dir_ / "good", images, lines);
     EXPECT_EQ(image, **texture_registry_get(good, caches_));
     EXPECT_EQ(lines.lines().size(), 2u);
 }

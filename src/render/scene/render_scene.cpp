@@ -45,35 +45,18 @@ std::vector<std::uint8_t> light_map_bytes(const LightMap& map) {
 
 }  // namespace
 
-void StderrSceneLog::line(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stderr);
+ShapeMeshSet MeshSetSceneShapes::build_scene_shape_meshes(
+    std::span<const ScenePlacement> placements) {
+    std::vector<ShapePlacement> shapes;
+    shapes.reserve(placements.size());
+    for (const ScenePlacement& placement : placements) {
+        shapes.push_back({assets::path_to_text(placement.shape), placement.transform});
+    }
+    return render::build_scene_shape_meshes(shapes, host_);
 }
 
 bool lighting_log_switch(const std::function<std::optional<std::string>(const std::string&)>& env) {
     return env("KR_LIGHTING_LOG").has_value();
-}
-
-SceneImage load_scene_image(const std::filesystem::path& path, SceneImageSource& images,
-                            SceneLog& log) {
-    if (path.empty()) {
-        return grey_image();
-    }
-    const auto resolved = assets::resolve_image_path(path);
-    if (!resolved) {
-        log.line("warning: texture not found: " + assets::path_to_text(path) + "\n");
-        return grey_image();
-    }
-    Result<SceneImage> decoded = images.decoded_image(*resolved);
-    if (!decoded.ok()) {
-        log.line("warning: " + assets::path_to_text(*resolved) + ": " + decoded.error() + "\n");
-        return grey_image();
-    }
-    if (decoded->size() != kSceneImageBytes) {
-        // Every upload of a scene image expects the fixed size.
-        log.line("warning: " + assets::path_to_text(*resolved) + ": not a 512 x 512 image\n");
-        return grey_image();
-    }
-    return std::move(decoded).value();
 }
 
 Result<RenderScene> build_scene(const std::filesystem::path& root,
@@ -81,6 +64,11 @@ Result<RenderScene> build_scene(const std::filesystem::path& root,
                                 std::span<const assets::FieldRecord* const> objects,
                                 std::span<const assets::FieldRecord* const> definitions,
                                 const KeepStatic& keep_static, SceneServices& services) {
+    LoadStats& stats = services.load_stats;
+    // Each stopwatch prints its line when it is dropped, so on the failure
+    // paths too.
+    const Stopwatch total("scene: total", stats);
+    std::optional<Stopwatch> terrain_parse(std::in_place, "scene: terrain parse", stats);
     RenderScene scene;
 
     // Terrain file: the one thing a mission cannot do without.
@@ -111,6 +99,8 @@ Result<RenderScene> build_scene(const std::filesystem::path& root,
     scene.square_size = scene_square_size(*terrain_object);
     scene.terrain_size = 1u << scene.terrain.block_shift;
     scene.terrain_origin = terrain_origin_of(scene.terrain_size, scene.square_size);
+    terrain_parse.reset();
+    std::optional<Stopwatch> decode(start_scene_decode_timer(stats));
 
     // Every image the scene loads, decoded ahead in parallel.
     const assets::FieldRecord* sky_object = first_object_of_class(objects, "Sky");
@@ -150,15 +140,15 @@ Result<RenderScene> build_scene(const std::filesystem::path& root,
 
     // Terrain textures and grid.
     if (detail_path) {
-        SceneImage detail = load_scene_image(*detail_path, services.images, services.log);
+        SceneImage detail = load_scene_image(*detail_path, services.images, services.lines);
         normalize_detail_brightness(detail);
         scene.detail_tex = std::move(detail);
     }
     if (macro_path) {
-        scene.macro_tex = load_scene_image(*macro_path, services.images, services.log);
+        scene.macro_tex = load_scene_image(*macro_path, services.images, services.lines);
     }
     for (const auto& path : material_joined) {
-        scene.material_images.push_back(load_scene_image(path, services.images, services.log));
+        scene.material_images.push_back(load_scene_image(path, services.images, services.lines));
         scene.material_paths.push_back(path.empty() ? std::nullopt
                                                     : assets::resolve_image_path(path));
     }
@@ -168,6 +158,7 @@ Result<RenderScene> build_scene(const std::filesystem::path& root,
     TerrainGrid grid = build_terrain_grid(scene.terrain, scene.square_size);
     scene.terrain_vertices = std::move(grid.vertices);
     scene.terrain_indices = std::move(grid.indices);
+    decode.reset();
 
     // Sun.
     scene.sun = read_scene_sun(first_object_of_class(objects, "Sun"));
@@ -181,8 +172,9 @@ Result<RenderScene> build_scene(const std::filesystem::path& root,
     scene.embers = std::move(pass.embers);
 
     // Sky faces, sprites and the display name.
-    for (const auto& path : sky_face_paths(sky_object, root, base, &services.log)) {
-        scene.sky_faces.push_back(load_scene_image(path, services.images, services.log));
+    std::optional<Stopwatch> sky(start_scene_timer(stats));
+    for (const auto& path : sky_face_paths(sky_object, root, base, &services.lines)) {
+        scene.sky_faces.push_back(load_scene_image(path, services.images, services.lines));
     }
     smooth_sky_seams(scene.sky_faces, scene.sky_faces.size(), kSceneImageEdge);
     if (sky_object) {
@@ -191,9 +183,9 @@ Result<RenderScene> build_scene(const std::filesystem::path& root,
                 SkySprite sprite;
                 const auto path = join_scene_path(root, base, entry.image);
                 if (path) {
-                    sprite.image = load_scene_image(*path, services.images, services.log);
+                    sprite.image = load_scene_image(*path, services.images, services.lines);
                 } else {
-                    services.log.line("warning: texture not found: " + entry.image + "\n");
+                    services.lines.write_line("warning: texture not found: " + entry.image);
                     sprite.image = grey_image();
                 }
                 sprite.direction = entry.direction;
@@ -206,10 +198,15 @@ Result<RenderScene> build_scene(const std::filesystem::path& root,
         scene.display_name =
             std::string(assets::find_field_value(*info, "display_name").value_or(""));
     }
+    sky.reset();
 
     // Static shapes, then the bake over them.
-    scene.shape_meshes = services.shapes.build_scene_shape_meshes(pass.placements);
+    {
+        const Stopwatch shapes = start_static_shapes_timer(pass.placements.size(), stats);
+        scene.shape_meshes = services.shapes.build_scene_shape_meshes(pass.placements);
+    }
     bake_scene_lighting(scene, pass, *terrain_object, services);
+    log_duration_if_enabled(scene.light_bake_time, stats);
 
     // Sky box, light map bytes, fog.
     if (!scene.sky_faces.empty()) {
@@ -217,6 +214,7 @@ Result<RenderScene> build_scene(const std::filesystem::path& root,
     }
     scene.light_map_rgba = light_map_bytes(scene.light_map);
     read_scene_fog(sky_object, scene);
+    scene.effect_defs = build_effect_defs(root, definitions);
     return scene;
 }
 

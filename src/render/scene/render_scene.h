@@ -15,7 +15,12 @@
 #include "assets/terrain.h"
 #include "platform/clock.h"
 #include "platform/result.h"
+#include "render/effect_defs.h"
+#include "render/line_sink.h"
+#include "render/loadstats/load_stats.h"
 #include "render/scene/light_map.h"
+#include "render/shape_mesh_set.h"
+#include "render/textures/scene_image.h"
 
 // The render-side description of a mission: everything that does not move
 // (terrain mesh and textures, static shape placements with their baked light,
@@ -27,11 +32,11 @@ using Vec2f = std::array<float, 2>;
 using Vec4f = std::array<float, 4>;
 using Mat4f = std::array<float, 16>;  // column by column
 
-// 512 x 512 texels of RGBA8, rows of 2,048 bytes.
-inline constexpr std::uint32_t kSceneImageEdge = 512;
-inline constexpr std::size_t kSceneImageBytes =
-    static_cast<std::size_t>(kSceneImageEdge) * kSceneImageEdge * 4;
-using SceneImage = std::vector<std::uint8_t>;
+// The scene's pictures are the texture registry's: 512 x 512 RGBA8.
+using render::kSceneImageBytes;
+using render::kSceneImageEdge;
+using render::SceneImage;
+using render::SceneImageSource;
 
 struct TerrainVertex {
     Vec3f pos{};
@@ -39,8 +44,8 @@ struct TerrainVertex {
     Vec2f grid{};  // the cell's x and y index
 };
 
-// One static shape of the mission as the shape-mesh builder takes it.
-struct ShapePlacement {
+// One static shape of the mission and how the light bake treats it.
+struct ScenePlacement {
     std::filesystem::path shape;  // as joined, before resolution
     Mat4f transform{};            // rotation times scale, then the position
     float light_boost = 0.0f;
@@ -76,57 +81,22 @@ struct SkyVertex {
     std::uint32_t layer = 0;  // 0..3 the walls, 4 the top
 };
 
-// What the scene reads back of the shape-mesh build of its placements: for
-// each placement, which shape and instance it became (none when its file is
-// missing or unreadable), each shape's shadow triangles and level-0 box in
-// shape space, and the static instances, whose model matrix and first light
-// component the scene sets. The shape-mesh builder's full set carries these
-// beside the meshes it makes for the GPU.
-struct PlacementEntry {
-    std::uint32_t shape = 0;
-    std::uint32_t instance = 0;
-};
-struct ShapeShadowInfo {
-    std::vector<std::array<Vec3f, 3>> triangles;
-    Vec3f bounds_min{};
-    Vec3f bounds_max{};
-};
-struct StaticInstance {
-    Mat4f model{};
-    Vec4f light{};
-};
-struct StaticShapeSet {
-    std::vector<std::optional<PlacementEntry>> placements;
-    std::vector<ShapeShadowInfo> shadows;
-    std::vector<StaticInstance> instances;
-};
-
-// The shape-mesh build of the scene's placements.
+// The shape-mesh build of the scene's placements: one shape mesh set, its
+// placements in the order given. Tests stand in with shapes they make up.
 struct SceneShapeBuilder {
     virtual ~SceneShapeBuilder() = default;
-    virtual StaticShapeSet build_scene_shape_meshes(std::span<const ShapePlacement> placements) = 0;
+    virtual ShapeMeshSet build_scene_shape_meshes(std::span<const ScenePlacement> placements) = 0;
 };
 
-// The texture registry as the scene build uses it: a batch decode ahead of
-// time, then one decoded 512 x 512 RGBA8 image per resolved file (or the
-// decoder's error text).
-struct SceneImageSource {
-    virtual ~SceneImageSource() = default;
-    virtual void load_textures_parallel(std::span<const std::filesystem::path> files) = 0;
-    virtual Result<SceneImage> decoded_image(const std::filesystem::path& file) = 0;
-};
-
-// Where the build's diagnostics go: "warning: " and "lighting: " lines, each
-// whole, with its line feed.
-struct SceneLog {
-    virtual ~SceneLog() = default;
-    virtual void line(std::string_view text) = 0;
-};
-
-// The log of a real build: standard error.
-class StderrSceneLog final : public SceneLog {
+// The real build: the placements' shape files through the shape meshes, with
+// their textures from the host's registry.
+class MeshSetSceneShapes final : public SceneShapeBuilder {
 public:
-    void line(std::string_view text) override;
+    explicit MeshSetSceneShapes(ShapeLoadHost& host) : host_(host) {}
+    ShapeMeshSet build_scene_shape_meshes(std::span<const ScenePlacement> placements) override;
+
+private:
+    ShapeLoadHost& host_;
 };
 
 // KR_LIGHTING_LOG: on when set, whatever its value (the empty text too).
@@ -136,9 +106,12 @@ bool lighting_log_switch(const std::function<std::optional<std::string>(const st
 struct SceneServices {
     SceneImageSource& images;
     SceneShapeBuilder& shapes;
-    SceneLog& log;
+    // The "warning: " and "lighting: " lines.
+    LineSink& lines;
     const platform::Clock& clock;
     bool lighting_log = false;
+    // The "[load] scene: " stopwatches.
+    LoadStats& load_stats = process_load_stats();
 };
 
 struct RenderScene {
@@ -157,7 +130,7 @@ struct RenderScene {
     std::optional<SceneImage> macro_tex;
 
     // Placements and lighting.
-    StaticShapeSet shape_meshes;
+    ShapeMeshSet shape_meshes;
     std::vector<StaticCaster> static_casters;
     LightMap light_map;
     std::vector<std::uint8_t> light_map_rgba;
@@ -165,8 +138,7 @@ struct RenderScene {
     std::chrono::nanoseconds light_bake_time{0};
     std::vector<Ember> embers;
     std::optional<Vec3f> spawn_point;
-    // The effect definitions are built beside the scene by their own
-    // builder; the scene keeps no copy of its own yet.
+    EffectDefs effect_defs;
 
     // Sun, sky and fog.
     SunLight sun;
@@ -203,11 +175,5 @@ RenderScene empty_scene();
 // How brightly the baked light falls on ground point (x, y) above the
 // ambient floor, 0..1.
 float terrain_light_level_at(const RenderScene& scene, float x, float y);
-
-// The image of a file through the texture registry: mid-grey with half alpha
-// for an empty path (silently), a file that does not exist or one that does
-// not decode (both with a warning).
-SceneImage load_scene_image(const std::filesystem::path& path, SceneImageSource& images,
-                            SceneLog& log);
 
 }  // namespace kr::render::scene

@@ -110,7 +110,7 @@ PlacementsPass collect_placements(const std::filesystem::path& root,
             }
         }
         if (placed) {
-            ShapePlacement placement;
+            ScenePlacement placement;
             placement.shape = *joined;
             if (equals_ignore_ascii_case(object.class_name, "Prop")) {
                 placement.static_shadow = true;
@@ -161,7 +161,7 @@ void bake_scene_lighting(RenderScene& scene, const PlacementsPass& pass,
                            terrain_tile_flag(terrain_object)};
     const std::int64_t start_us = services.clock.now_us();
 
-    StaticShapeSet& set = scene.shape_meshes;
+    ShapeMeshSet& set = scene.shape_meshes;
     std::vector<Occluder> occluders;
     std::vector<LitShape> lit;
     const std::size_t count = std::min(pass.placements.size(), set.placements.size());
@@ -172,16 +172,16 @@ void bake_scene_lighting(RenderScene& scene, const PlacementsPass& pass,
             continue;
         }
         const ShapeShadowInfo& info = set.shadows[entry->shape];
-        const ShapePlacement& placement = pass.placements[u];
+        const ScenePlacement& placement = pass.placements[u];
         LitShape shape;
         shape.instance = entry->instance;
         constexpr float big = std::numeric_limits<float>::max();
         shape.min = {big, big, big};
         shape.max = {-big, -big, -big};
         for (int c = 0; c < 8; ++c) {
-            const Vec3f corner{(c & 1) ? info.bounds_max[0] : info.bounds_min[0],
-                               (c & 2) ? info.bounds_max[1] : info.bounds_min[1],
-                               (c & 4) ? info.bounds_max[2] : info.bounds_min[2]};
+            const Vec3f corner{(c & 1) ? info.max[0] : info.min[0],
+                               (c & 2) ? info.max[1] : info.min[1],
+                               (c & 4) ? info.max[2] : info.min[2]};
             const Vec3f p = transform_point(placement.transform, corner);
             for (int a = 0; a < 3; ++a) {
                 shape.min[a] = std::min(shape.min[a], p[a]);
@@ -212,9 +212,9 @@ void bake_scene_lighting(RenderScene& scene, const PlacementsPass& pass,
             static_light_level(view, scene.sun, bake.terrain_only, occluders, shape);
     }
     if (services.lighting_log) {
-        services.log.line("lighting: " + std::to_string(scene.light_map_size) +
-                          "\xc2\xb2 lightmap, " + std::to_string(occluders.size()) + " casters, " +
-                          std::to_string(lit.size()) + " shapes\n");
+        services.lines.write_line("lighting: " + std::to_string(scene.light_map_size) +
+                                  "\xc2\xb2 lightmap, " + std::to_string(occluders.size()) +
+                                  " casters, " + std::to_string(lit.size()) + " shapes");
     }
     scene.light_bake_time = std::chrono::microseconds(services.clock.now_us() - start_us);
 
@@ -226,8 +226,8 @@ void bake_scene_lighting(RenderScene& scene, const PlacementsPass& pass,
         }
     }
     if (services.lighting_log) {
-        services.log.line("lighting: baked in " + milliseconds_text(scene.light_bake_time) +
-                          " ms\n");
+        services.lines.write_line("lighting: baked in " + milliseconds_text(scene.light_bake_time) +
+                                  " ms");
     }
 }
 

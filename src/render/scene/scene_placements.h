@@ -15,7 +15,7 @@
 namespace kr::render::scene {
 
 struct PlacementsPass {
-    std::vector<ShapePlacement> placements;
+    std::vector<ScenePlacement> placements;
     // Indices into `placements` of the objects keep_static rejected.
     std::vector<std::size_t> hidden;
     std::optional<Vec3f> spawn_point;

@@ -73,7 +73,7 @@ std::vector<std::filesystem::path> read_sky_face_list(const std::filesystem::pat
 std::vector<std::filesystem::path> sky_face_paths(const assets::FieldRecord* sky_object,
                                                   const std::filesystem::path& root,
                                                   const std::filesystem::path& base,
-                                                  SceneLog* log) {
+                                                  LineSink* lines) {
     if (!sky_object) {
         return {};
     }
@@ -85,9 +85,9 @@ std::vector<std::filesystem::path> sky_face_paths(const assets::FieldRecord* sky
     Result<std::string> bytes =
         joined ? platform::read_whole_file(*joined) : Result<std::string>(err("refused path"));
     if (!bytes.ok()) {
-        if (log) {
-            log->line("warning: sky list not found: " +
-                      (joined ? assets::path_to_text(*joined) : std::string(*name)) + "\n");
+        if (lines) {
+            lines->write_line("warning: sky list not found: " +
+                              (joined ? assets::path_to_text(*joined) : std::string(*name)));
         }
         return {};
     }

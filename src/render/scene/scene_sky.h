@@ -22,11 +22,12 @@ std::vector<std::filesystem::path> read_sky_face_list(const std::filesystem::pat
                                                       std::string_view text);
 
 // The face paths of the Sky object's material list: none when the field is
-// absent or the list is unreadable. With `log` set, an unreadable list says
-// so there.
+// absent or the list is unreadable. With `lines` set, an unreadable list
+// says so there.
 std::vector<std::filesystem::path> sky_face_paths(const assets::FieldRecord* sky_object,
                                                   const std::filesystem::path& root,
-                                                  const std::filesystem::path& base, SceneLog* log);
+                                                  const std::filesystem::path& base,
+                                                  LineSink* lines);
 
 // A sky sprite entry before its image is loaded.
 struct SkySpriteEntry {

@@ -6,9 +6,26 @@
 
 namespace kr::render {
 
-std::vector<std::uint8_t> load_scene_image(const std::filesystem::path& path, TextureCaches& caches,
-                                           LineSink& lines) {
-    std::vector<std::uint8_t> grey(kLayerBytes, 128);
+void RegistrySceneImages::load_textures_parallel(std::span<const std::filesystem::path> files) {
+    render::load_textures_parallel(files, caches_);
+}
+
+Result<SceneImage> RegistrySceneImages::decoded_image(const std::filesystem::path& file) {
+    Result<SharedPixels> layer = texture_registry_get(file, caches_);
+    if (!layer) {
+        return err(layer.error());
+    }
+    return SceneImage(**layer);
+}
+
+SceneImageSource& process_scene_images() {
+    static RegistrySceneImages images;
+    return images;
+}
+
+SceneImage load_scene_image(const std::filesystem::path& path, SceneImageSource& images,
+                            LineSink& lines) {
+    SceneImage grey(kSceneImageBytes, 128);
     if (path.empty()) {
         return grey;
     }
@@ -17,12 +34,17 @@ std::vector<std::uint8_t> load_scene_image(const std::filesystem::path& path, Te
         lines.write_line("warning: texture not found: " + assets::path_to_text(path));
         return grey;
     }
-    Result<SharedPixels> layer = texture_registry_get(*file, caches);
-    if (!layer) {
-        lines.write_line("warning: " + assets::path_to_text(*file) + ": " + layer.error());
+    Result<SceneImage> decoded = images.decoded_image(*file);
+    if (!decoded) {
+        lines.write_line("warning: " + assets::path_to_text(*file) + ": " + decoded.error());
         return grey;
     }
-    return **layer;
+    if (decoded->size() != kSceneImageBytes) {
+        // Every upload of a scene image takes the fixed size.
+        lines.write_line("warning: " + assets::path_to_text(*file) + ": not a 512 x 512 image");
+        return grey;
+    }
+    return std::move(decoded).value();
 }
 
 }  // namespace kr::render

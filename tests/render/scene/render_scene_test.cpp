@@ -11,6 +11,9 @@
 #include "render/scene/scene_fixtures.h"
 #include "support/builtin_registry.h"
 #include "support/dev_asset_dir.h"
+#include "support/dts_writer.h"
+#include "support/recording_shape_host.h"
+#include "support/render_shapes.h"
 #include "support/temp_dir.h"
 
 namespace kr::render::scene {
@@ -30,9 +33,15 @@ protected:
     Result<RenderScene> build(const std::vector<assets::FieldRecord>& objects,
                               const std::vector<assets::FieldRecord>& defs = {},
                               const KeepStatic& keep = {}) {
+        return build_with(rig_.services, objects, defs, keep);
+    }
+    Result<RenderScene> build_with(SceneServices& services,
+                                   const std::vector<assets::FieldRecord>& objects,
+                                   const std::vector<assets::FieldRecord>& defs = {},
+                                   const KeepStatic& keep = {}) {
         const auto o = pointers(objects);
         const auto d = pointers(defs);
-        return build_scene(dir_, dir_ / "missions", o, d, keep, rig_.services);
+        return build_scene(dir_, dir_ / "missions", o, d, keep, services);
     }
     static assets::FieldRecord terrain(std::string file = "missions/t.ter") {
         return record("Terrain", {{"terrain_file", file}});
@@ -92,7 +101,7 @@ TEST_F(SceneBuild, AMissionWithOnlyATerrainTakesTheDefaults) {
     EXPECT_EQ(scene->light_map_rgba[0], static_cast<std::uint8_t>(std::round(lit * 255.0f)));
     EXPECT_EQ(scene->light_map_rgba[3], 255);
     EXPECT_NEAR(terrain_light_level_at(*scene, 3.0f, -7.0f), lit - 0.3f, 1e-6f);
-    EXPECT_TRUE(rig_.log.lines.empty());
+    EXPECT_TRUE(rig_.lines.lines().empty());
 }
 
 TEST_F(SceneBuild, SkyFacesSpritesAndTheDisplayNameComeFromTheirObjects) {
@@ -114,9 +123,9 @@ TEST_F(SceneBuild, SkyFacesSpritesAndTheDisplayNameComeFromTheirObjects) {
     EXPECT_EQ(scene->display_name, "Night Falls");
     // The faces were decoded ahead, before any single load.
     EXPECT_EQ(rig_.images.ahead.size(), 5u);
-    ASSERT_EQ(rig_.log.lines.size(), 1u);
-    EXPECT_EQ(rig_.log.lines[0],
-              "warning: texture not found: " + assets::path_to_text(dir_ / "sky/gone") + "\n");
+    ASSERT_EQ(rig_.lines.lines().size(), 1u);
+    EXPECT_EQ(rig_.lines.lines()[0],
+              "warning: texture not found: " + assets::path_to_text(dir_ / "sky/gone"));
 }
 
 TEST_F(SceneBuild, AMissingSkyListIsReportedAndGivesNoSky) {
@@ -124,9 +133,9 @@ TEST_F(SceneBuild, AMissingSkyListIsReportedAndGivesNoSky) {
     ASSERT_TRUE(scene.ok());
     EXPECT_TRUE(scene->sky_faces.empty());
     EXPECT_TRUE(scene->sky_vertices.empty());
-    EXPECT_EQ(rig_.log.lines,
+    EXPECT_EQ(rig_.lines.lines(),
               (std::vector<std::string>{"warning: sky list not found: " +
-                                        assets::path_to_text(dir_ / "sky/none.dml") + "\n"}));
+                                        assets::path_to_text(dir_ / "sky/none.dml")}));
 }
 
 TEST_F(SceneBuild, AHiddenCasterIsNotDrawnButStillShadesTheGround) {
@@ -146,7 +155,7 @@ TEST_F(SceneBuild, AHiddenCasterIsNotDrawnButStillShadesTheGround) {
     };
     const auto scene = build(objects, defs, keep);
     ASSERT_TRUE(scene.ok()) << scene.error();
-    const StaticShapeSet& set = scene->shape_meshes;
+    const ShapeMeshSet& set = scene->shape_meshes;
     ASSERT_EQ(set.instances.size(), 2u);
     EXPECT_EQ(set.instances[1].model, Mat4f{});
     EXPECT_NE(set.instances[0].model, Mat4f{});
@@ -162,6 +171,65 @@ TEST_F(SceneBuild, AHiddenCasterIsNotDrawnButStillShadesTheGround) {
     EXPECT_FLOAT_EQ(set.instances[0].light[0], set.instances[1].light[0]);
 }
 
+TEST_F(SceneBuild, LoadStatisticsTimeEachStepAndTheFailurePathsToo) {
+    test::RecordingLines load_lines;
+    LoadStats stats(true, rig_.clock, load_lines);
+    SceneServices services{rig_.images, rig_.shapes, rig_.lines, rig_.clock, false, stats};
+    const std::vector<assets::FieldRecord> objects = {
+        terrain(), record("Prop", {{"position", "0 0 10"}, {"shape", "models/props/rock.dts"}})};
+    ASSERT_TRUE(build_with(services, objects).ok());
+    EXPECT_EQ(load_lines.lines(),
+              (std::vector<std::string>{
+                  "[load] scene: terrain parse: 0.0 ms",
+                  "[load] scene: detail + materials + sky decode: 0.0 ms",
+                  "[load] scene: sky: 0.0 ms", "[load] scene: static shapes (1): 0.0 ms",
+                  "[load] scene: lighting bake: 0.0 ms", "[load] scene: total: 0.0 ms"}));
+
+    test::RecordingLines failed_lines;
+    LoadStats failed_stats(true, rig_.clock, failed_lines);
+    SceneServices failing{rig_.images, rig_.shapes, rig_.lines, rig_.clock, false, failed_stats};
+    ASSERT_FALSE(build_with(failing, {terrain("missions/none.ter")}).ok());
+    EXPECT_EQ(failed_lines.lines(), (std::vector<std::string>{"[load] scene: terrain parse: 0.0 ms",
+                                                              "[load] scene: total: 0.0 ms"}));
+}
+
+TEST_F(SceneBuild, TheEffectDefinitionsComeFromTheDefinitionRecords) {
+    const auto scene =
+        build({terrain()}, {record("ParticleDef", {{"texture", "fx/spark.png"}}, "Spark"),
+                            record("EmitterDef", {{"particles", "spark"}}, "Sparks"),
+                            record("TankDef", {}, "Light")});
+    ASSERT_TRUE(scene.ok()) << scene.error();
+    ASSERT_EQ(scene->effect_defs.particle_params.size(), 1u);
+    EXPECT_EQ(scene->effect_defs.particle_params[0].name, "Spark");
+    EXPECT_EQ(scene->effect_defs.particle_params[0].texture, dir_ / "fx/spark.png");
+    ASSERT_EQ(scene->effect_defs.emitter_params.size(), 1u);
+    EXPECT_TRUE(scene->effect_defs.explosion_params.empty());
+    EXPECT_TRUE(empty_scene().effect_defs.particle_params.empty());
+}
+
+// The real shape build behind the scene: the placements' files through the
+// shape meshes.
+TEST_F(SceneBuild, TheMeshSetBuilderBuildsThePlacementsShapeFiles) {
+    test::write_file(dir_ / "models/props/cube.dts", test::write_dts(test::red_cube_shape()).bytes);
+    test::RecordingShapeHost host;
+    host.known = {"red"};
+    MeshSetSceneShapes shapes(host);
+    SceneServices services{rig_.images, shapes, rig_.lines, rig_.clock, false};
+    const std::vector<assets::FieldRecord> objects = {
+        terrain(), record("Prop", {{"position", "5 0 10"}, {"shape", "models/props/cube.dts"}})};
+    const auto scene = build_with(services, objects);
+    ASSERT_TRUE(scene.ok()) << scene.error();
+    const ShapeMeshSet& set = scene->shape_meshes;
+    ASSERT_EQ(set.placements.size(), 1u);
+    ASSERT_TRUE(set.placements[0]);
+    ASSERT_EQ(set.instances.size(), 1u);
+    EXPECT_EQ(set.instances[0].model[12], 5.0f);
+    EXPECT_FALSE(set.vertices.empty());
+    // Lit by the bake like any other placement.
+    EXPECT_GT(set.instances[0].light[0], 0.0f);
+    EXPECT_TRUE(host.warnings.empty());
+}
+
 TEST_F(SceneBuild, TheLightingLogSaysWhatWasBaked) {
     EXPECT_TRUE(lighting_log_switch([](const std::string& name) -> std::optional<std::string> {
         return name == "KR_LIGHTING_LOG" ? std::optional<std::string>("") : std::nullopt;
@@ -174,9 +242,9 @@ TEST_F(SceneBuild, TheLightingLogSaysWhatWasBaked) {
         {terrain(), record("Prop", {{"position", "0 0 10"}, {"shape", "models/props/rock.dts"}}),
          record("Prop", {{"position", "0 0 10"}, {"shape", "models/props/none.dts"}})});
     ASSERT_TRUE(scene.ok());
-    ASSERT_EQ(rig_.log.lines.size(), 2u);
-    EXPECT_EQ(rig_.log.lines[0], "lighting: 512\xc2\xb2 lightmap, 1 casters, 1 shapes\n");
-    EXPECT_EQ(rig_.log.lines[1], "lighting: baked in 0.0 ms\n");
+    ASSERT_EQ(rig_.lines.lines().size(), 2u);
+    EXPECT_EQ(rig_.lines.lines()[0], "lighting: 512\xc2\xb2 lightmap, 1 casters, 1 shapes");
+    EXPECT_EQ(rig_.lines.lines()[1], "lighting: baked in 0.0 ms");
 }
 
 TEST(SceneImageLoad, GreyForNoPathOrAMissingOrBrokenFileWithWarningsForTheLastTwo) {
@@ -185,17 +253,17 @@ TEST(SceneImageLoad, GreyForNoPathOrAMissingOrBrokenFileWithWarningsForTheLastTw
     test::write_file(dir / "a.png", "png");
     test::write_file(dir / "bad.png", "bad");
     test::FlatImages images(33);
-    test::RecordingSceneLog log;
+    test::RecordingLines log;
     const SceneImage grey(kSceneImageBytes, 128);
     EXPECT_EQ(load_scene_image({}, images, log), grey);
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.lines().empty());
     EXPECT_EQ(load_scene_image(dir / "a", images, log), SceneImage(kSceneImageBytes, 33));
     EXPECT_EQ(load_scene_image(dir / "none", images, log), grey);
     EXPECT_EQ(load_scene_image(dir / "bad.png", images, log), grey);
-    EXPECT_EQ(log.lines,
+    EXPECT_EQ(log.lines(),
               (std::vector<std::string>{
-                  "warning: texture not found: " + assets::path_to_text(dir / "none") + "\n",
-                  "warning: " + assets::path_to_text(dir / "bad.png") + ": not an image\n"}));
+                  "warning: texture not found: " + assets::path_to_text(dir / "none"),
+                  "warning: " + assets::path_to_text(dir / "bad.png") + ": not an image"}));
     std::filesystem::remove_all(dir);
 }
 
@@ -289,8 +357,8 @@ TEST_F(BuiltinSceneBuild, EveryBuiltInMissionBuildsWithItsSkyFogSpawnAndLitProps
         const float ambient =
             *std::min_element(scene->sun.ambient.begin(), scene->sun.ambient.end());
         EXPECT_GE(*lo, (ambient * 31.0f - 0.5f) / 32.0f - 1e-6f);
-        ASSERT_EQ(rig.log.lines.size(), 2u);
-        EXPECT_EQ(rig.log.lines[0].rfind("lighting: 512\xc2\xb2 lightmap, ", 0), 0u);
+        ASSERT_EQ(rig.lines.lines().size(), 2u);
+        EXPECT_EQ(rig.lines.lines()[0].rfind("lighting: 512\xc2\xb2 lightmap, ", 0), 0u);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "assets/terrain.h"
 #include "platform/clock.h"
 #include "render/scene/render_scene.h"
+#include "support/recording_lines.h"
 
 // Small stand-ins for what the scene build reaches outside itself, and the
 // records and terrains its tests are made of.
@@ -52,7 +53,7 @@ inline std::vector<const assets::FieldRecord*> pointers(
 }
 
 // Every image decodes to one flat colour; the decoded files are recorded.
-class FlatImages final : public rs::SceneImageSource {
+class FlatImages final : public render::SceneImageSource {
 public:
     explicit FlatImages(std::uint8_t value = 200) : value_(value) {}
     void load_textures_parallel(std::span<const std::filesystem::path> files) override {
@@ -79,25 +80,25 @@ class BoxShapes final : public rs::SceneShapeBuilder {
 public:
     float half = 1.0f;
     float height = 4.0f;
-    std::vector<rs::ShapePlacement> seen;
+    std::vector<rs::ScenePlacement> seen;
 
-    rs::StaticShapeSet build_scene_shape_meshes(
-        std::span<const rs::ShapePlacement> placements) override {
+    render::ShapeMeshSet build_scene_shape_meshes(
+        std::span<const rs::ScenePlacement> placements) override {
         seen.assign(placements.begin(), placements.end());
-        rs::StaticShapeSet set;
+        render::ShapeMeshSet set;
         for (std::size_t i = 0; i < placements.size(); ++i) {
             set.placements.push_back(
-                rs::PlacementEntry{static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i)});
+                render::PlacementRef{static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i)});
             set.shadows.push_back(box(half, height));
             set.instances.push_back({placements[i].transform, {0, 0, 0, 0}});
         }
         return set;
     }
 
-    static rs::ShapeShadowInfo box(float h, float top) {
-        rs::ShapeShadowInfo info;
-        info.bounds_min = {-h, -h, 0};
-        info.bounds_max = {h, h, top};
+    static render::ShapeShadowInfo box(float h, float top) {
+        render::ShapeShadowInfo info;
+        info.min = {-h, -h, 0};
+        info.max = {h, h, top};
         const rs::Vec3f c[8] = {{-h, -h, 0},   {h, -h, 0},   {-h, h, 0},   {h, h, 0},
                                 {-h, -h, top}, {h, -h, top}, {-h, h, top}, {h, h, top}};
         const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4},
@@ -110,19 +111,13 @@ public:
     }
 };
 
-class RecordingSceneLog final : public rs::SceneLog {
-public:
-    void line(std::string_view text) override { lines.emplace_back(text); }
-    std::vector<std::string> lines;
-};
-
 // The services of one test build.
 struct SceneRig {
     FlatImages images;
     BoxShapes shapes;
-    RecordingSceneLog log;
+    RecordingLines lines;
     platform::ManualClock clock;
-    rs::SceneServices services{images, shapes, log, clock, false};
+    rs::SceneServices services{images, shapes, lines, clock, false};
 };
 
 inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
