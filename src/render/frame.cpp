@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "render/effects_gpu/dynamic_frame.h"
 #include "render/instance_draw.h"
 
 namespace kr::render {
@@ -159,6 +160,7 @@ bool render_frame(Renderer& r, const FrameOutput& output, const RenderView& view
     g.light_info[2] = static_cast<float>(shadows);
     g.light_info[3] = r.far;
     output.queue.write_buffer(r.globals_buffer, 0, globals_bytes(g));
+    prepare_frame_sprites(r, output.queue, view, depth.depth_only);
 
     RenderPassColorAttachment colour;
     colour.view = colour_view;
@@ -201,9 +203,11 @@ bool render_frame(Renderer& r, const FrameOutput& output, const RenderView& view
                                         r.draw_world};
         pass.set_pipeline(r.shapes.pipelines[0]);
         draw_static_kind(statics, pass, SurfaceKind::Opaque);
+        draw_dynamic_kind(r, pass, SurfaceKind::Opaque, view, pixel_scale);
         // No sprites and no glass copy: the blended surfaces go in this pass.
         draw_blended(r.shapes, statics, pass);
     }
+    draw_scene_blended(r, encoder, colour_view, depth.attachment, scene_vp, view, pixel_scale);
     mark(r, encoder, "scene");
 
     if (scaled) {

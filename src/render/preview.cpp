@@ -3,15 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/sprite_instance.h"
+
 namespace kr::render {
-namespace {
-
-float srgb_to_linear(float c) {
-    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
-}
-
-}  // namespace
-
 Result<PreviewRenderer> create_preview_renderer(const gpu::Device& device, const gpu::Queue& queue,
                                                 gpu::TextureFormat output_format) {
     auto renderer = create_object_view_renderer(device, queue, output_format);

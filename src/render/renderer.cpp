@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/effects_gpu/dynamic_frame.h"
 #include "render/shader_module.h"
 #include "render/textures/texture_arrays.h"
 
@@ -178,6 +179,11 @@ Result<Renderer> create_renderer(const Device& device, const Queue& queue,
         return err(blit.error());
     }
     r.blit = *blit;
+    auto dynamics = create_scene_dynamics(r);
+    if (!dynamics.ok()) {
+        return err(dynamics.error());
+    }
+    r.dynamics = std::move(*dynamics);
 
     // Scene constants.
     Globals& g = r.globals;

@@ -14,6 +14,7 @@
 
 #include "platform/result.h"
 #include "render/detail_level.h"
+#include "render/effects_gpu/scene_dynamics.h"
 #include "render/globals.h"
 #include "render/gpu/gpu.h"
 #include "render/gpu_timing.h"
@@ -101,6 +102,8 @@ struct Renderer {
     std::optional<ScaledView> scaled_view;
     std::vector<DepthTarget> depth_cache;
     std::vector<PointLight> point_lights;
+    // Moving shapes, effects and sprites.
+    SceneDynamics dynamics;
 };
 
 // Builds the renderer; an error names a shader that did not compile or link,

@@ -1,0 +1,154 @@
+#include "render/effects_gpu/resource_reuse.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/utf8.h"
+#include "render/effects_gpu/dynamic_frame.h"
+#include "render/loadstats/load_stats.h"
+#include "render/registry_shape_host.h"
+#include "render/scene/light_map.h"
+#include "render/textures/parallel_map.h"
+#include "render/textures/texture_caches.h"
+
+namespace kr::render {
+namespace {
+
+std::optional<std::string> count_label(const char* prefix, std::size_t count, const char* suffix) {
+    if (!load_stats_enabled()) {
+        return std::nullopt;
+    }
+    return std::string(prefix) + std::to_string(count) + suffix;
+}
+
+// The parsing, mesh building and texture warming of one shape, on a worker.
+std::optional<PosedShapeMeshSet> preload_job(const std::filesystem::path& path, bool normal_maps) {
+    RegistryShapeHost host;
+    auto built = build_shape_mesh_set(path.string(), host);
+    if (!built) {
+        return built;
+    }
+    for (std::size_t i = 1; i < built->set.textures.size(); ++i) {
+        mip_tail_get(built->set.textures[i], true);
+        if (normal_maps && i < built->set.texture_paths.size() && built->set.texture_paths[i]) {
+            if (auto normals = normal_map_get(*built->set.texture_paths[i], 512)) {
+                mip_tail_get(*normals, false);
+            }
+        }
+    }
+    return built;
+}
+
+}  // namespace
+
+void preload_shapes(Renderer& r, const gpu::Device& device, const gpu::Queue& queue,
+                    std::span<const std::filesystem::path> shape_paths,
+                    std::span<const std::filesystem::path> texture_paths,
+                    const std::optional<EffectDefs>& effects) {
+    SceneDynamics& dyn = r.dynamics;
+    std::vector<std::filesystem::path> shapes(shape_paths.begin(), shape_paths.end());
+    std::vector<std::filesystem::path> textures(texture_paths.begin(), texture_paths.end());
+    if (effects) {
+        for (const ExplosionParams& e : effects->explosion_params) {
+            if (!e.resource_path) {
+                continue;
+            }
+            if (e.kind == ExplosionKind::Shape) {
+                shapes.push_back(*e.resource_path);
+            } else if (e.kind == ExplosionKind::Texture) {
+                textures.push_back(*e.resource_path);
+            }
+        }
+        for (const ParticleParams& p : effects->particle_params) {
+            textures.push_back(p.texture);
+        }
+    }
+
+    std::vector<std::optional<PosedShapeMeshSet>> built;
+    {
+        const Stopwatch watch = Stopwatch::with_label(
+            count_label("preload: ", shapes.size(), " shapes"), process_load_stats());
+        std::sort(shapes.begin(), shapes.end());
+        shapes.erase(std::unique(shapes.begin(), shapes.end()), shapes.end());
+        std::erase_if(shapes,
+                      [&](const std::filesystem::path& p) { return dyn.shape_info.contains(p); });
+        const bool normal_maps = r.shapes.normal_maps;
+        built = parallel_map(shapes, [normal_maps](const std::filesystem::path& p) {
+            return preload_job(p, normal_maps);
+        });
+    }
+    {
+        const Stopwatch watch = Stopwatch::with_label(
+            load_stats_enabled() ? std::optional<std::string>("preload: shape uploads")
+                                 : std::nullopt,
+            process_load_stats());
+        for (std::size_t i = 0; i < shapes.size(); ++i) {
+            if (!built[i]) {
+                dyn.shape_info[shapes[i]] = std::nullopt;
+                dyn.shape_gpu.erase(shapes[i]);
+                continue;
+            }
+            auto entry = std::make_shared<DynamicShapeGpu>();
+            entry->meshes = build_static_meshes(device, queue, r.shapes, built[i]->set);
+            entry->rig = build_pose_rig(built[i]->shape);
+            dyn.shape_info[shapes[i]] = dynamic_shape_info(*entry);
+            dyn.shape_gpu[shapes[i]] = std::move(entry);
+        }
+    }
+    {
+        const Stopwatch watch = Stopwatch::with_label(
+            count_label("preload: ", textures.size(), " sprite textures"), process_load_stats());
+        std::vector<std::string> remaining;
+        std::vector<std::filesystem::path> files;
+        for (const std::filesystem::path& p : textures) {
+            const std::string key = p.string();
+            if (dyn.sprites.texture_cache.contains(key)) {
+                continue;
+            }
+            const std::string name = p.filename().string();
+            if (!p.has_parent_path() || name.empty() || !is_valid_utf8(name)) {
+                continue;
+            }
+            if (auto file = split_texture_name(p.parent_path(), name)) {
+                remaining.push_back(key);
+                files.push_back(*file);
+            }
+        }
+        load_textures_parallel(files);
+        for (const std::string& key : remaining) {
+            sprite_texture(dyn.sprites, device, queue, *dyn.host, key);
+        }
+        log_texture_cache_stats();
+    }
+}
+
+bool renderers_compatible(const Renderer& a, const Renderer& b) {
+    const RenderSettings& x = a.settings;
+    const RenderSettings& y = b.settings;
+    const auto key = [](const GraphicsExtras& e) { return scene::render_settings_key(e); };
+    return a.output_format == b.output_format && x.anisotropy == y.anisotropy &&
+           x.mip_reduction == y.mip_reduction && x.sky_mip_reduction == y.sky_mip_reduction &&
+           x.tex_detail == y.tex_detail && key(x.graphics) == key(y.graphics);
+}
+
+void reuse_renderer_resources(Renderer& new_renderer, Renderer&& old_renderer) {
+    Renderer old = std::move(old_renderer);
+    if (!renderers_compatible(new_renderer, old)) {
+        return;
+    }
+    SceneDynamics& to = new_renderer.dynamics;
+    SceneDynamics& from = old.dynamics;
+    for (auto& [path, info] : from.shape_info) {
+        if (to.shape_info.contains(path)) {
+            continue;
+        }
+        to.shape_info.emplace(path, info);
+        if (auto it = from.shape_gpu.find(path); it != from.shape_gpu.end()) {
+            to.shape_gpu.emplace(path, std::move(it->second));
+        }
+    }
+    adopt_sprite_textures(to.sprites, std::move(from.sprites));
+}
+
+}  // namespace kr::render
