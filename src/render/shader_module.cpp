@@ -22,6 +22,9 @@ gpu::ShaderModule create_renderer_shader(const gpu::Device& device, ShaderBindin
         case ShaderBindings::blit:
             list = {{"blit_tex", 0, 0, 1u}};
             break;
+        case ShaderBindings::sprites:
+            list = {{"Globals", 0, 0, {}}, {"sprite_tex", 1, 0, 1u}, {"sprite_depth", 2, 0, {}}};
+            break;
     }
     return device.create_shader_module({kShaderLabel, std::string(renderer_shader_source()), list});
 }
