@@ -7,6 +7,7 @@
 
 #include "render/effects_gpu/sprite_gpu.h"
 #include "render/registry_shape_host.h"
+#include "render/world_passes.h"
 
 namespace kr::render {
 namespace {
@@ -51,6 +52,7 @@ DynamicShadowInputs shadow_inputs(const Renderer& r) {
     shadow.shadows = std::min<std::uint32_t>(r.settings.graphics.shadows, 2);
     shadow.shadow_detail = r.settings.shadow_detail;
     shadow.sun_dir = {r.globals.sun_dir[0], r.globals.sun_dir[1], r.globals.sun_dir[2]};
+    fill_shadow_inputs(r, shadow);
     return shadow;
 }
 
@@ -58,20 +60,7 @@ DynamicShadowInputs shadow_inputs(const Renderer& r) {
 // (and remaking the pose group) when they do not fit.
 void upload_set(Renderer& r, const gpu::Queue& queue, std::uint32_t set_index) {
     const DynamicSet& set = r.dynamic_sets[set_index];
-    if (set.has_casters) {
-        // The caster buffer holds as many casters as the renderer made room for.
-        std::vector<ShadowCaster> casters;
-        const std::size_t room = r.shadow_casters.size() / sizeof(ShadowCaster);
-        for (const CasterRecord& c : set.casters) {
-            if (casters.size() == room) {
-                break;
-            }
-            casters.push_back(c.caster);
-        }
-        if (!casters.empty()) {
-            queue.write_buffer(r.shadow_casters, 0, bytes_of(casters));
-        }
-    }
+    upload_frame_casters(r, queue, set);
     if (set.instances.empty()) {
         return;
     }

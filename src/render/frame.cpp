@@ -8,6 +8,7 @@
 #include "render/dynamic_draw.h"
 #include "render/instance_draw.h"
 #include "render/registry_shape_host.h"
+#include "render/world_passes.h"
 
 namespace kr::render {
 namespace {
@@ -164,7 +165,7 @@ bool render_frame(Renderer& r, const FrameOutput& output, const RenderView& view
     const float aspect = static_cast<float>(vp.width) / static_cast<float>(vp.height);
     g.view_proj = view_projection(camera, aspect, r.near, r.far, view.fov);
     g.camera = {view.position[0], view.position[1], view.position[2], 1.0f};
-    g.time = {seconds, 30.0f, 0.0f, std::max(r.near, 0.001f)};
+    g.time = {seconds, 30.0f, frame_caster_count(r), std::max(r.near, 0.001f)};
     const CameraBasis basis = camera_basis(camera);
     g.cam_right = basis.right;
     g.cam_up = basis.up;
@@ -196,7 +197,7 @@ bool render_frame(Renderer& r, const FrameOutput& output, const RenderView& view
     if (r.timer) {
         gpu_timing_report(*r.timer, output.device, encoder);
     }
-    // The shadow atlas has casters only once moving shapes are drawn.
+    record_world_shadows(r, encoder);
     mark(r, encoder, "shadows");
 
     // Both scene passes draw into the scene viewport with the globals and no
@@ -224,9 +225,11 @@ bool render_frame(Renderer& r, const FrameOutput& output, const RenderView& view
             pass.set_pipeline(r.viewport_clear);
             pass.draw(3, 1);
         }
+        draw_world_depth(r, pass);
         pass.set_pipeline(r.shapes.pipelines[0]);
         draw_static_kind(statics, pass, SurfaceKind::Opaque);
         draw_dynamic_opaque(dynamics, pass);
+        draw_world_colour(r, pass);
         // No sprites: the blended surfaces go in this pass.
         if (!blended_pass) {
             draw_blended(r.shapes, statics, pass);

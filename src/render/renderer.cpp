@@ -5,6 +5,7 @@
 
 #include "render/shader_module.h"
 #include "render/textures/texture_arrays.h"
+#include "render/world_passes.h"
 
 namespace kr::render {
 namespace {
@@ -96,32 +97,29 @@ Result<Renderer> create_renderer(const Device& device, const Queue& queue,
     r.globals_buffer = device.create_buffer(
         {"globals", sizeof(Globals), BufferUsage::UNIFORM | BufferUsage::COPY_DST});
 
-    // The terrain's textures stand in as neutral layers until a scene
-    // brings its ground.
-    const TextureView grey = create_layered_texture(device, queue, neutral_grey_layer());
-    const TextureView flat_layers = create_layered_texture(device, queue, flat_normal_layers());
+    const TerrainTextures ground = create_terrain_textures(device, queue, scene.world, settings);
     const std::uint16_t anisotropy = std::clamp<std::uint16_t>(settings.anisotropy, 1, 16);
     r.samp = terrain_sampler(device, settings, anisotropy);
     r.normal_samp = terrain_sampler(device, settings, 1);
-    r.shadow_casters =
-        device.create_buffer({"shadow casters", 256, BufferUsage::STORAGE | BufferUsage::COPY_DST});
-    r.shadow_atlas = grey;
+    r.shadow = create_shadow_resources(device, settings);
+    r.shadow_casters = r.shadow.casters;
+    r.shadow_atlas = r.shadow.atlas;
 
     r.globals_layout = create_globals_layout(device);
     r.globals_group = device.create_bind_group({"",
                                                 r.globals_layout,
                                                 {{0, BufferBinding{r.globals_buffer, 0, {}}},
-                                                 {1, grey},
-                                                 {2, grey},
-                                                 {3, flat_layers},
+                                                 {1, ground.alpha_lo},
+                                                 {2, ground.alpha_hi},
+                                                 {3, ground.materials},
                                                  {4, r.samp},
-                                                 {5, grey},
-                                                 {6, grey},
+                                                 {5, ground.lightmap},
+                                                 {6, ground.detail},
                                                  {7, BufferBinding{r.shadow_casters, 0, {}}},
                                                  {8, r.shadow_atlas},
-                                                 {9, flat_layers},
+                                                 {9, ground.terrain_normals},
                                                  {10, r.normal_samp},
-                                                 {11, grey}}});
+                                                 {11, ground.macro}}});
     r.shared_layout = device.create_pipeline_layout({"", {r.globals_layout}});
 
     r.glass = post::create_glass_behind_texture(device, queue);
@@ -133,6 +131,9 @@ Result<Renderer> create_renderer(const Device& device, const Queue& queue,
         return err(shapes.error());
     }
     r.shapes = std::move(*shapes);
+    if (auto made = create_world_passes(r, queue, scene.world); !made.ok()) {
+        return err(made.error());
+    }
 
     if (!scene.static_shapes.draws.empty()) {
         StaticSet set;
@@ -198,6 +199,9 @@ Result<Renderer> create_renderer(const Device& device, const Queue& queue,
     g.ambient = {scene.ambient[0], scene.ambient[1], scene.ambient[2], 1.0f};
     g.fog_color = linear_fog_color(scene.fog_color);
     g.params = {scene.fog_distance, scene.visible_distance, 0.0f, 32.0f};
+    if (scene.world != nullptr) {
+        write_terrain_globals(g, *scene.world);
+    }
     for (std::size_t k = 0; k < std::min<std::size_t>(scene.fog_volumes.size(), 3); ++k) {
         g.fog_volumes[k] = scene.fog_volumes[k];
     }

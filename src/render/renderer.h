@@ -24,9 +24,12 @@
 #include "render/pose.h"
 #include "render/post/glass_behind.h"
 #include "render/render_settings.h"
+#include "render/shadow_draw.h"
 #include "render/shape_gpu_meshes.h"
 #include "render/shape_mesh_set.h"
 #include "render/shape_pipelines.h"
+#include "render/sky_draw.h"
+#include "render/terrain_draw.h"
 
 namespace kr::render {
 
@@ -43,6 +46,8 @@ struct RendererScene {
     // At most three are used: (visible distance, minimum height, maximum height, 0).
     std::vector<Vec4> fog_volumes;
     ShapeMeshSet static_shapes;
+    // The terrain and sky to upload; read only while the renderer is made.
+    const scene::RenderScene* world = nullptr;
 };
 
 // The static shapes on the GPU, with the records the detail-level pass
@@ -126,6 +131,11 @@ struct Renderer {
     // (the effects' list, replaced each frame).
     SpriteState sprites;
     std::vector<std::vector<SpriteInstance>> pending_sprites;
+    // Terrain, sky and dynamic shadows (the casters are dynamic set 0's).
+    TerrainGpu terrain;
+    std::optional<SkyRenderer> sky;
+    ShadowResources shadow;
+    ShadowAtlasPipeline shadow_atlas_pass;
 
     std::optional<GpuTimer> timer;
     std::optional<ScaledView> scaled_view;

@@ -3,6 +3,9 @@
 // KR_FRAGMENT and KR_ENTRY_<name> defined, so each entry's stage inputs and
 // outputs are declared under its own guard below.
 
+// The terrain shadow pass tells its caster by the draw's first instance.
+#extension GL_ARB_shader_draw_parameters : require
+
 // ---- Group 0: the shared inputs of every scene pipeline ----
 
 layout(std140) uniform Globals {
@@ -137,7 +140,8 @@ void fs_blit() { out_color = textureLod(blit_tex, v_blit_uv, 0.0); }
 // ---- Shapes ----
 
 #if defined(KR_ENTRY_vs_shape) || defined(KR_ENTRY_fs_shape) || \
-    defined(KR_ENTRY_fs_shape_blend) || defined(KR_ENTRY_fs_shape_add)
+    defined(KR_ENTRY_fs_shape_blend) || defined(KR_ENTRY_fs_shape_add) || \
+    defined(KR_ENTRY_vs_shadow_atlas)
 #define KR_SHAPE 1
 #endif
 
@@ -152,7 +156,7 @@ layout(std430) readonly buffer Poses { mat4 poses[]; };
 uniform sampler2D scene_behind;
 #endif
 
-#ifdef KR_ENTRY_vs_shape
+#if defined(KR_ENTRY_vs_shape) || defined(KR_ENTRY_vs_shadow_atlas)
 layout(location = 0) in vec3 pos;
 layout(location = 1) in vec3 normal;
 layout(location = 2) in vec2 uv;
@@ -410,5 +414,292 @@ void fs_sprite() {
 void fs_sprite_add() {
     vec4 t = sprite_texel();
     out_color = vec4(t.rgb * g.extras.z, sprite_soft(t.a) * (1.0 - fog_factor(v_world)));
+}
+#endif
+
+// ---- Terrain, dynamic shadows and the sky ----
+
+#if defined(KR_ENTRY_vs_terrain) || defined(KR_ENTRY_fs_terrain) || \
+    defined(KR_ENTRY_fs_depth_only) || defined(KR_ENTRY_vs_terrain_shadow) || \
+    defined(KR_ENTRY_fs_terrain_shadow)
+#define KR_TERRAIN 1
+#endif
+#if defined(KR_ENTRY_vs_terrain_shadow) || defined(KR_ENTRY_fs_terrain_shadow) || \
+    defined(KR_ENTRY_vs_shadow_atlas)
+#define KR_CASTERS 1
+#endif
+
+const float DETAIL_TILE = 4.0;
+const float DETAIL_FADE = 60.0;
+
+#ifdef KR_CASTERS
+struct ShadowCaster {
+    vec4 center;  // xyz box centre, w radius
+    vec4 dir;     // xyz light direction, w shadow length
+    vec4 u;       // xyz first cross axis, w opacity
+    vec4 v;       // xyz second cross axis, w atlas tile
+};
+layout(std430) readonly buffer Casters { ShadowCaster casters[]; };
+#endif
+
+#ifdef KR_TERRAIN
+uniform sampler2D alpha_lo;
+uniform sampler2D alpha_hi;
+uniform sampler2DArray materials;
+uniform sampler2D lightmap;
+uniform sampler2D detail_tex;
+uniform sampler2D shadow_atlas;
+uniform sampler2DArray terrain_normals;
+uniform sampler2D macro_tex;
+
+// The baked light of a ground point: the map spans one terrain block and
+// repeats with it.
+vec3 terrain_light(vec3 world) {
+    vec2 gc = (world.xy - vec2(g.terrain.x)) / g.terrain.y;
+    return texture(lightmap, gc / g.terrain.z).rgb;
+}
+#endif
+
+#if defined(KR_ENTRY_vs_terrain) || defined(KR_ENTRY_vs_terrain_shadow)
+layout(location = 0) in vec3 pos;
+layout(location = 1) in vec3 normal;
+layout(location = 2) in vec2 grid;
+// The depth pre-pass, the colour pass and the shadow pass must agree on
+// every depth to the bit.
+invariant gl_Position;
+#endif
+
+#ifdef KR_ENTRY_vs_terrain
+layout(location = 0) out vec3 t_world;
+layout(location = 1) out vec3 t_normal;
+layout(location = 2) out vec2 t_grid;
+void vs_terrain() {
+    gl_Position = g.view_proj * vec4(pos, 1.0);
+    t_world = pos;
+    t_normal = normal;
+    t_grid = grid;
+}
+#endif
+
+#ifdef KR_ENTRY_fs_depth_only
+layout(location = 0) out vec4 out_color;
+void fs_depth_only() { out_color = vec4(0.0); }
+#endif
+
+#ifdef KR_ENTRY_fs_terrain
+layout(location = 0) in vec3 t_world;
+layout(location = 1) in vec3 t_normal;
+layout(location = 2) in vec2 t_grid;
+layout(location = 0) out vec4 out_color;
+void fs_terrain() {
+    // Everything that needs implicit derivatives comes first, in uniform
+    // control flow.
+    vec2 auv = (t_grid + 0.5) / g.params.z;
+    vec4 w0 = texture(alpha_lo, auv);
+    vec4 w1 = texture(alpha_hi, auv);
+    vec2 muv = t_world.xy / g.params.w;
+    vec2 gx = dFdx(muv);
+    vec2 gy = dFdy(muv);
+    vec2 duv = t_world.xy / DETAIL_TILE;
+    vec2 dgx = dFdx(duv);
+    vec2 dgy = dFdy(duv);
+    vec3 baked = terrain_light(t_world);
+    vec3 macro_c =
+        2.0 * texture(macro_tex, (t_world.xy - vec2(g.terrain.x)) / (g.terrain.y * g.terrain.z))
+                  .rgb;
+    float fog = fog_factor(t_world);
+    if (fog >= 1.0) {
+        out_color = vec4(g.fog_color.rgb, 1.0);
+        return;
+    }
+    float w[8] = float[8](w0.r, w0.g, w0.b, w0.a, w1.r, w1.g, w1.b, w1.a);
+    vec3 sum = vec3(0.0);
+    float total = 0.0;
+    for (int i = 0; i < 8; ++i) {
+        total += w[i];
+        if (w[i] > 0.0) {
+            sum += w[i] * textureGrad(materials, vec3(muv, float(i)), gx, gy).rgb;
+        }
+    }
+    vec3 c = sum / max(total, 0.001);
+    if (g.terrain.w > 0.0) {
+        c *= pow(macro_c, vec3(2.2));
+    }
+    vec3 lit = c * baked;
+    vec3 n = normalize(t_normal);
+    float dist = distance(t_world, g.camera.xyz);
+    float nfade = 1.0 - smoothstep(NORMAL_NEAR, NORMAL_FAR, dist);
+    if (g.extras.x > 0.0 && nfade > 0.0) {
+        vec3 t = vec3(0.0);
+        for (int i = 0; i < 8; ++i) {
+            if (w[i] > 0.0) {
+                t += w[i] * textureGrad(terrain_normals, vec3(muv, float(i)), gx, gy).rgb;
+            }
+        }
+        vec3 tn = t / max(total, 0.001) * 2.0 - 1.0;
+        vec3 ng = normalize(t_normal);
+        // Tangent frame of the world-XY mapping; the image's +Y is -v.
+        vec3 tx = normalize(vec3(1.0, 0.0, 0.0) - ng * ng.x);
+        vec3 ty = cross(ng, tx);
+        float s = g.extras.x * nfade;
+        vec3 np = normalize(tx * tn.x * s - ty * tn.y * s + ng * max(tn.z, 0.05));
+        lit *= relief(np, ng);
+        n = np;
+    }
+    if (g.light_info.x > 0.0) {
+        // A little of the light's own colour shows even on saturated ground.
+        lit += (c + 0.25) * point_lights(t_world, n);
+    }
+    float fade = 1.0 - clamp(dist / DETAIL_FADE, 0.0, 1.0);
+    if (fade > 0.0) {
+        vec3 d = 2.0 * textureGrad(detail_tex, duv, dgx, dgy).rgb;
+        lit *= mix(vec3(1.0), d, fade);
+    }
+    out_color = vec4(mix(lit, g.fog_color.rgb, fog), 1.0);
+}
+#endif
+
+#if defined(KR_ENTRY_vs_terrain_shadow) || defined(KR_ENTRY_fs_terrain_shadow)
+// How dark caster k makes a ground point, 0..1: the silhouette in its atlas
+// tile, filtered, fading towards the end of the shadow's reach.
+float caster_shadow(uint k, vec3 world) {
+    ShadowCaster c = casters[k];
+    float r = c.center.w;
+    float len = c.dir.w;
+    vec3 rel = world - c.center.xyz;
+    float along = dot(rel, c.dir.xyz);
+    if (along < -r || along > len) {
+        return 0.0;
+    }
+    float x = dot(rel, c.u.xyz) / r;
+    float y = dot(rel, c.v.xyz) / r;
+    if (abs(x) >= 1.0 || abs(y) >= 1.0) {
+        return 0.0;
+    }
+    vec2 tile = vec2(mod(c.v.w, 8.0), floor(c.v.w / 8.0));
+    float texel = 1.0 / g.light_info.y;
+    float quality = g.light_info.z;
+    vec2 centre = vec2(x * 0.5 + 0.5, 0.5 - y * 0.5);
+    vec2 lo = vec2(0.5 * texel);
+    vec2 hi = vec2(1.0 - 0.5 * texel);
+    if (quality < 0.5) {
+        return c.u.w * textureLod(shadow_atlas, (tile + clamp(centre, lo, hi)) / 8.0, 0.0).r;
+    }
+    float t = clamp((along + r) / max(len, 0.001), 0.0, 1.0);
+    bool high = quality > 1.5;
+    float radius = texel * (high ? mix(1.2, 10.0, t) : mix(1.2, 5.0, t));
+    int taps = high ? 16 : 8;
+    float sum = 0.0;
+    for (int i = 0; i < taps; ++i) {
+        float angle = float(i) * 2.39996 + 0.5;
+        float d = sqrt((float(i) + 0.5) / float(taps)) * radius;
+        vec2 local = clamp(centre + vec2(cos(angle), sin(angle)) * d, lo, hi);
+        sum += textureLod(shadow_atlas, (tile + local) / 8.0, 0.0).r;
+    }
+    return c.u.w * (sum / float(taps)) * (1.0 - smoothstep(0.6, 1.0, t));
+}
+#endif
+
+#ifdef KR_ENTRY_vs_terrain_shadow
+layout(location = 0) out vec3 t_world;
+layout(location = 1) flat out uint t_caster;
+void vs_terrain_shadow() {
+    gl_Position = g.view_proj * vec4(pos, 1.0);
+    t_world = pos;
+    t_caster = uint(gl_BaseInstanceARB + gl_InstanceID);
+}
+#endif
+
+#ifdef KR_ENTRY_fs_terrain_shadow
+layout(location = 0) in vec3 t_world;
+layout(location = 1) flat in uint t_caster;
+layout(location = 0) out vec4 out_color;
+// The blend multiplies the colour under it by to_linear(1 - s): the
+// darkening acts on display values, and fog weakens it.
+void fs_terrain_shadow() {
+    float s = caster_shadow(t_caster, t_world);
+    float f = to_linear(vec3(1.0 - s)).x;
+    out_color = vec4(0.0, 0.0, 0.0, (1.0 - f) * (1.0 - fog_factor(t_world)));
+}
+#endif
+
+#ifdef KR_ENTRY_vs_shadow_atlas
+// An orthographic view along the light maps the box's cross-section onto
+// the tile the viewport picks.
+void vs_shadow_atlas() {
+    vec3 world;
+    vec3 n;
+    pose_vertex(world, n);
+    ShadowCaster c = casters[pose.y];
+    vec3 p = world - c.center.xyz;
+    gl_Position = vec4(dot(p, c.u.xyz) / c.center.w, dot(p, c.v.xyz) / c.center.w, 0.5, 1.0);
+}
+#endif
+
+#ifdef KR_ENTRY_fs_shadow_atlas
+layout(location = 0) out vec4 out_color;
+void fs_shadow_atlas() { out_color = vec4(1.0); }
+#endif
+
+#if defined(KR_ENTRY_vs_sky) || defined(KR_ENTRY_fs_sky)
+uniform sampler2DArray sky_faces;
+uniform sampler2DArray sky_sprite_tex;
+layout(std140) uniform SkySprites { vec4 info[3]; } sky;
+#endif
+
+#ifdef KR_ENTRY_vs_sky
+layout(location = 0) in vec3 dir;
+layout(location = 1) in vec2 uv;
+layout(location = 2) in uint layer;
+layout(location = 0) out vec3 s_dir;
+layout(location = 1) out vec2 s_uv;
+layout(location = 2) flat out uint s_layer;
+// The box sits at infinite distance: every fragment is pinned to the far
+// plane, so the sky fills only what nothing nearer covered.
+void vs_sky() {
+    vec4 p = g.view_proj * vec4(g.camera.xyz + dir, 1.0);
+    gl_Position = p.xyww;
+    s_dir = dir;
+    s_uv = uv;
+    s_layer = layer;
+}
+#endif
+
+#ifdef KR_ENTRY_fs_sky
+layout(location = 0) in vec3 s_dir;
+layout(location = 1) in vec2 s_uv;
+layout(location = 2) flat in uint s_layer;
+layout(location = 0) out vec4 out_color;
+
+// Up to two images fixed in directions of the sky, each on the plane that
+// touches the sky at its direction.
+vec3 sky_sprites(vec3 c, vec3 d) {
+    for (int k = 0; k < 2; ++k) {
+        if (float(k) < sky.info[0].x) {
+            vec4 s = sky.info[1 + k];
+            vec3 right = normalize(cross(s.xyz, vec3(0.0, 0.0, 1.0)));
+            vec3 up = cross(right, s.xyz);
+            float cosang = dot(d, s.xyz);
+            vec3 p = d / max(cosang, 0.001) - s.xyz;
+            vec2 suv = vec2(dot(p, right), -dot(p, up)) / s.w * 0.5 + 0.5;
+            vec4 t = texture(sky_sprite_tex, vec3(suv, float(k)));
+            bool inside = cosang > 0.0 && all(greaterThanEqual(suv, vec2(0.0))) &&
+                          all(lessThanEqual(suv, vec2(1.0)));
+            c = mix(c, t.rgb, t.a * (inside ? 1.0 : 0.0));
+        }
+    }
+    return c;
+}
+
+void fs_sky() {
+    vec3 d = normalize(s_dir);
+    vec3 base = texture(sky_faces, vec3(s_uv, float(s_layer))).rgb;
+    if (g.extras.w > 0.0) {
+        float s = max(dot(d, g.sun_dir.xyz), 0.0);
+        base += g.sun_color.rgb * g.extras.w * (pow(s, 900.0) * 6.0 + pow(s, 24.0) * 0.35);
+    }
+    vec3 c = sky_sprites(base, d);
+    float f = 1.0 - smoothstep(0.0, 0.35, d.z);
+    out_color = vec4(mix(c, g.fog_color.rgb, f), 1.0);
 }
 #endif

@@ -12,7 +12,11 @@ gpu::ShaderModule create_renderer_shader(const gpu::Device& device, ShaderBindin
     std::vector<gpu::ShaderBinding> list;
     switch (bindings) {
         case ShaderBindings::scene:
-            list = {{"Globals", 0, 0, {}}};
+            list = {{"Globals", 0, 0, {}},          {"alpha_lo", 0, 1, 4u},
+                    {"alpha_hi", 0, 2, 4u},         {"materials", 0, 3, 4u},
+                    {"lightmap", 0, 5, 4u},         {"detail_tex", 0, 6, 4u},
+                    {"Casters", 0, 7, {}},          {"shadow_atlas", 0, 8, 4u},
+                    {"terrain_normals", 0, 9, 10u}, {"macro_tex", 0, 11, 4u}};
             break;
         case ShaderBindings::shapes:
             list = {{"Globals", 0, 0, {}},  {"shape_tex", 1, 0, 1u},
@@ -24,6 +28,16 @@ gpu::ShaderModule create_renderer_shader(const gpu::Device& device, ShaderBindin
             break;
         case ShaderBindings::sprites:
             list = {{"Globals", 0, 0, {}}, {"sprite_tex", 1, 0, 1u}, {"sprite_depth", 2, 0, {}}};
+            break;
+        case ShaderBindings::shadow_atlas:
+            list = {{"Globals", 0, 0, {}},  {"Casters", 0, 7, {}},       {"shape_tex", 1, 0, 1u},
+                    {"Timeline", 1, 2, {}}, {"shape_normals", 1, 3, 4u}, {"Poses", 2, 0, {}}};
+            break;
+        case ShaderBindings::sky:
+            list = {{"Globals", 0, 0, {}},
+                    {"sky_faces", 1, 0, 1u},
+                    {"sky_sprite_tex", 1, 2, 1u},
+                    {"SkySprites", 1, 3, {}}};
             break;
     }
     return device.create_shader_module({kShaderLabel, std::string(renderer_shader_source()), list});

@@ -4,7 +4,6 @@
 #include <vector>
 
 namespace kr::render {
-namespace {
 
 using namespace gpu;
 
@@ -31,6 +30,8 @@ std::vector<VertexBufferLayout> shape_vertex_layouts() {
               {VertexFormat::uint32x4, 80, 12},
               {VertexFormat::float32x4, 96, 13}}}};
 }
+
+namespace {
 
 Sampler shape_sampler(const Device& device, const RenderSettings& settings,
                       std::uint16_t anisotropy) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "platform/result.h"
 #include "render/gpu/gpu.h"
@@ -46,6 +47,10 @@ struct PoseLayout {
 };
 
 PoseLayout create_pose_layout(const gpu::Device& device);
+
+// The two vertex buffers of every pipeline that draws shapes: slot 0 the
+// shape vertices, slot 1 the instances.
+std::vector<gpu::VertexBufferLayout> shape_vertex_layouts();
 
 // The shape samplers' filtering limits: the mip reduction at most 8, the
 // anisotropy 1..16 (0 counts as 1).

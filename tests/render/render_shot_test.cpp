@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +56,59 @@ TEST(RenderShot, DrawsABuiltInPropAndATankOfTheDevelopmentSet) {
         EXPECT_EQ(corner[3], 255);
         EXPECT_FALSE(centre[0] == corner[0] && centre[1] == corner[1] && centre[2] == corner[2])
             << "the centre shows the background";
+    }
+    test::remove_dev_asset_dir(root);
+}
+
+// Each built-in mission from its fixed camera: the sky fills the top of the
+// picture and the ground the bottom, and the two do not look alike.
+TEST(RenderShot, DrawsEachBuiltInMissionsSkyAboveItsGround) {
+    const std::filesystem::path root = test::make_dev_asset_dir("RenderShotMission");
+    constexpr std::uint32_t kW = 160;
+    constexpr std::uint32_t kH = 120;
+    for (const char* mission : {"kr1_5", "kr2_5", "kr3_5", "kr4_1", "kr4_2"}) {
+        SCOPED_TRACE(mission);
+        const std::filesystem::path png = root / "shot.png";
+        std::filesystem::remove(png);
+        test::KorvelProcess shot({{"--mission", root.string(), mission, png.string(), "160", "120"},
+                                  {},
+                                  root / "out.txt",
+                                  root / "err.txt"});
+        ASSERT_TRUE(shot.started());
+        EXPECT_EQ(shot.wait_exit(std::chrono::minutes(3)), 0) << read_file(root / "err.txt");
+        const std::string bytes = read_file(png);
+        const auto picture =
+            decode_picture({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+        ASSERT_TRUE(picture.ok()) << picture.error();
+        ASSERT_EQ(picture->width, kW);
+        ASSERT_EQ(picture->height, kH);
+        const auto& rgba = std::get<std::vector<std::uint8_t>>(picture->samples);
+        ASSERT_EQ(rgba.size(), std::size_t{kW} * kH * 4);
+        // Mean colour of ten rows from `row` on.
+        auto band = [&](std::uint32_t row) {
+            std::array<double, 3> sum{};
+            for (std::uint32_t y = row; y < row + 10; ++y) {
+                for (std::uint32_t x = 0; x < kW; ++x) {
+                    for (std::size_t c = 0; c < 3; ++c) {
+                        sum[c] += rgba[(std::size_t{y} * kW + x) * 4 + c];
+                    }
+                }
+            }
+            for (double& v : sum) {
+                v /= 10.0 * kW;
+            }
+            return sum;
+        };
+        const auto sky = band(0);
+        const auto ground = band(kH - 10);
+        double difference = 0.0;
+        for (std::size_t c = 0; c < 3; ++c) {
+            difference = std::max(difference, std::abs(sky[c] - ground[c]));
+        }
+        EXPECT_GT(difference, 8.0) << "the sky and the ground look alike";
+        for (std::size_t i = 3; i < rgba.size(); i += 4) {
+            ASSERT_EQ(rgba[i], 255);
+        }
     }
     test::remove_dev_asset_dir(root);
 }

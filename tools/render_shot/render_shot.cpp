@@ -3,8 +3,12 @@
 // anyone can look at what the renderer draws.
 //
 //   korvel_shot ASSET_DIR SHAPE OUT.png [WIDTH HEIGHT]
+//   korvel_shot --mission ASSET_DIR MISSION OUT.png [WIDTH HEIGHT]
 //
 // SHAPE is the shape's path below ASSET_DIR ("models/tanks/tank01.dts").
+// MISSION is a mission of ASSET_DIR/missions ("kr1_5"): its terrain, sky
+// and static shapes are drawn from a fixed camera above its first spawn
+// point, with the graphics settings a first run starts with on this GPU.
 
 #include <algorithm>
 #include <cmath>
@@ -15,12 +19,21 @@
 #include <string>
 #include <vector>
 
+#include "assets/data/def_convert.h"
+#include "assets/data/mission.h"
+#include "assets/data/mission_flat.h"
+#include "assets/data/registry.h"
 #include "content_files.h"
+#include "platform/clock.h"
 #include "render/device_setup.h"
 #include "render/frame.h"
 #include "render/gpu/gl_context.h"
+#include "render/post/graphics_extras.h"
 #include "render/registry_shape_host.h"
 #include "render/renderer.h"
+#include "render/scene/render_scene.h"
+#include "render/textures/scene_image.h"
+#include "render/world_passes.h"
 
 namespace {
 
@@ -66,27 +79,20 @@ ViewCamera framing(const ShapeShadowInfo& bounds) {
     return camera;
 }
 
-int run(int argc, char** argv) {
-    if (argc != 4 && argc != 6) {
-        std::fprintf(stderr, "usage: korvel_shot ASSET_DIR SHAPE OUT.png [WIDTH HEIGHT]\n");
-        return 2;
-    }
-    const std::filesystem::path assets = std::filesystem::path(argv[1]).lexically_normal();
-    const std::filesystem::path shape = assets / argv[2];
-    const std::filesystem::path out = argv[3];
-    std::uint32_t width = 640;
-    std::uint32_t height = 480;
-    if (argc == 6 && (!parse_side(argv[4], width) || !parse_side(argv[5], height))) {
-        return fail("WIDTH and HEIGHT must be whole numbers from 1 to 8192");
-    }
+struct Headless {
+    gpu::Adapter adapter;
+    gpu::Device device;
+    gpu::Queue queue;
+};
 
+Result<Headless> make_headless() {
     auto context = gpu::create_headless_context();
     if (!context.ok()) {
-        return fail("no headless OpenGL 4.5 context: " + context.error());
+        return err("no headless OpenGL 4.5 context: " + context.error());
     }
     auto adapter = create_gpu_instance().request_adapter(std::move(*context));
     if (!adapter.ok()) {
-        return fail(adapter.error());
+        return err(adapter.error());
     }
     gpu::DeviceDescriptor descriptor;
     descriptor.label = "korvel_shot";
@@ -94,10 +100,30 @@ int run(int argc, char** argv) {
     descriptor.required_limits = choose_device_limits(adapter->limits());
     auto device = adapter->request_device(descriptor);
     if (!device.ok()) {
-        return fail(device.error());
+        return err(device.error());
     }
-    const gpu::Queue queue = device->queue();
+    Headless h{*adapter, *device, device->queue()};
+    return h;
+}
 
+constexpr gpu::TextureFormat kFormat = gpu::TextureFormat::rgba8unorm_srgb;
+
+void write_shot(Renderer& renderer, const Headless& h, const RenderView& view, std::uint32_t width,
+                std::uint32_t height, const std::filesystem::path& out) {
+    gpu::Texture target = create_capture_texture(h.device, "shot", width, height, kFormat);
+    render_frame(renderer, {h.device, h.queue, target.create_view(), width, height}, view, 0.0f);
+    const std::vector<std::uint8_t> pixels =
+        read_texture_pixels(h.device, h.queue, target, width, height, kFormat);
+    content::write_png(out, static_cast<int>(width), static_cast<int>(height), 4, pixels);
+}
+
+int shape_shot(const std::filesystem::path& assets, const std::string& shape_name,
+               const std::filesystem::path& out, std::uint32_t width, std::uint32_t height) {
+    const std::filesystem::path shape = assets / shape_name;
+    auto h = make_headless();
+    if (!h.ok()) {
+        return fail(h.error());
+    }
     RendererScene scene;
     scene.toward_sun = {-0.4f, -0.6f, 0.7f};
     scene.sun_color = {0.7f, 0.7f, 0.65f, 1.0f};
@@ -112,24 +138,116 @@ int run(int argc, char** argv) {
         return fail(shape.string() + ": nothing to draw");
     }
     const ViewCamera camera = framing(scene.static_shapes.shadows[0]);
-
-    const gpu::TextureFormat format = gpu::TextureFormat::rgba8unorm_srgb;
-    auto renderer = create_renderer(*device, queue, format, scene, RenderSettings{});
+    auto renderer = create_renderer(h->device, h->queue, kFormat, scene, RenderSettings{});
     if (!renderer.ok()) {
         return fail(renderer.error());
     }
     renderer->near = 0.05f;
-    gpu::Texture target = create_capture_texture(*device, "shot", width, height, format);
     RenderView view;
     view.position = camera.position;
     view.yaw = camera.yaw;
     view.pitch = camera.pitch;
     view.fov = kFov;
-    render_frame(*renderer, {*device, queue, target.create_view(), width, height}, view, 0.0f);
-    const std::vector<std::uint8_t> pixels =
-        read_texture_pixels(*device, queue, target, width, height, format);
-    content::write_png(out, static_cast<int>(width), static_cast<int>(height), 4, pixels);
+    write_shot(*renderer, *h, view, width, height, out);
     return 0;
+}
+
+// The mission camera: 12 m above the first spawn point (the world origin
+// without one), looking a little down, so the sky fills the top of the
+// picture and the ground the bottom.
+constexpr float kMissionHeight = 12.0f;
+constexpr float kMissionYaw = 0.6f;
+constexpr float kMissionPitch = -0.12f;
+
+int mission_shot(const std::filesystem::path& assets, const std::string& mission_name,
+                 const std::filesystem::path& out, std::uint32_t width, std::uint32_t height) {
+    const std::filesystem::path missions = assets / "missions";
+    const auto mission = assets::load_mission_by_path(missions / (mission_name + ".ron"));
+    if (!mission.ok()) {
+        return fail(mission.error());
+    }
+    std::vector<assets::FieldRecord> top;
+    for (const auto& object : mission->objects) {
+        top.push_back(assets::mission_object_to_generic(object));
+    }
+    std::vector<const assets::FieldRecord*> objects;
+    for (const auto& t : top) {
+        for (const assets::FieldRecord* r : assets::collect_object_tree(t)) {
+            objects.push_back(r);
+        }
+    }
+    // The definitions the scene's effects and shapes read; a category the
+    // directory lacks is left out.
+    std::vector<assets::Def> defs;
+    for (const auto category : assets::kDefFileCategories) {
+        auto loaded = assets::load_defs_file(assets, category);
+        if (loaded.ok()) {
+            defs.insert(defs.end(), loaded->begin(), loaded->end());
+        }
+    }
+    assets::DefRegistry registry;
+    for (const assets::Def& def : defs) {
+        assets::register_def(registry, def);
+    }
+    std::vector<const assets::FieldRecord*> definitions;
+    for (const auto& entry : registry.entries) {
+        definitions.push_back(&entry.record);
+    }
+
+    auto h = make_headless();
+    if (!h.ok()) {
+        return fail(h.error());
+    }
+    RegistryShapeHost host;
+    scene::MeshSetSceneShapes shapes(host);
+    platform::SteadyClock clock;
+    scene::SceneServices services{process_scene_images(), shapes, standard_error_lines(), clock};
+    const auto world = scene::build_scene(
+        assets, missions, objects, definitions, [](const assets::FieldRecord&) { return true; },
+        services);
+    if (!world.ok()) {
+        return fail(world.error());
+    }
+    // The first-run settings of this adapter: the cheap extras on a
+    // software rasteriser.
+    RenderSettings settings;
+    settings.graphics = default_graphics_extras(h->adapter.info());
+    auto renderer =
+        create_renderer(h->device, h->queue, kFormat, renderer_scene_of(*world), settings);
+    if (!renderer.ok()) {
+        return fail(renderer.error());
+    }
+    RenderView view;
+    const scene::Vec3f spawn = world->spawn_point.value_or(scene::Vec3f{0.0f, 0.0f, 0.0f});
+    view.position = {spawn[0], spawn[1], spawn[2] + kMissionHeight};
+    view.yaw = kMissionYaw;
+    view.pitch = kMissionPitch;
+    view.fov = 60.0f;
+    write_shot(*renderer, *h, view, width, height, out);
+    return 0;
+}
+
+int run(int argc, char** argv) {
+    const bool mission = argc > 1 && std::string(argv[1]) == "--mission";
+    const int first = mission ? 2 : 1;
+    const int rest = argc - first;
+    if (rest != 3 && rest != 5) {
+        std::fprintf(stderr,
+                     "usage: korvel_shot ASSET_DIR SHAPE OUT.png [WIDTH HEIGHT]\n"
+                     "       korvel_shot --mission ASSET_DIR MISSION OUT.png [WIDTH HEIGHT]\n");
+        return 2;
+    }
+    const std::filesystem::path assets = std::filesystem::path(argv[first]).lexically_normal();
+    const std::string name = argv[first + 1];
+    const std::filesystem::path out = argv[first + 2];
+    std::uint32_t width = 640;
+    std::uint32_t height = 480;
+    if (rest == 5 &&
+        (!parse_side(argv[first + 3], width) || !parse_side(argv[first + 4], height))) {
+        return fail("WIDTH and HEIGHT must be whole numbers from 1 to 8192");
+    }
+    return mission ? mission_shot(assets, name, out, width, height)
+                   : shape_shot(assets, name, out, width, height);
 }
 
 }  // namespace

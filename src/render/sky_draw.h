@@ -1,0 +1,33 @@
+#pragma once
+
+// The sky on the GPU: the five smoothed faces and up to two sky sprites as
+// texture arrays, the "sky sprites" uniform, the box's vertices and the
+// "sky" pipeline, drawn with one draw at the far plane.
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/result.h"
+#include "render/gpu/gpu.h"
+#include "render/render_settings.h"
+#include "render/scene/render_scene.h"
+
+namespace kr::render {
+
+struct SkyRenderer {
+    gpu::RenderPipeline pipeline;  // "sky"
+    gpu::BindGroup group;          // "sky"
+    gpu::Buffer vertices;          // "sky"
+    std::uint32_t vertex_count = 0;
+};
+
+// None when the scene has no sky faces (the clear colour shows instead).
+Result<std::optional<SkyRenderer>> create_sky_pipeline(
+    const gpu::Device& device, const gpu::Queue& queue, const gpu::ShaderModule& module,
+    const gpu::BindGroupLayout& globals_layout, gpu::TextureFormat scene_format,
+    const RenderSettings& settings, const scene::RenderScene& scene);
+
+// Inside the scene pass, bind group 0 set.
+void draw_sky(const SkyRenderer& sky, gpu::RenderPass& pass);
+
+}  // namespace kr::render

@@ -1,0 +1,235 @@
+#include "render/terrain_draw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "render/shape_gpu_meshes.h"
+#include "render/shape_pipelines.h"
+#include "render/textures/texture_arrays.h"
+
+namespace kr::render {
+namespace {
+
+using namespace gpu;
+
+// One square layer of `size` texels from exactly that many bytes, or the
+// stand-in when the bytes do not fit (the scene build always makes them fit).
+TextureView square_texture(const Device& device, const Queue& queue, std::uint32_t size,
+                           const std::vector<std::uint8_t>& bytes, LayerFormat format,
+                           const LayeredTexture& stand_in) {
+    if (size == 0 || bytes.size() != std::size_t{size} * size * 4) {
+        return create_layered_texture(device, queue, stand_in);
+    }
+    return create_layered_texture(device, queue, texture_layers_with_mips(size, 1, format, bytes));
+}
+
+LayeredTexture uniform_layer(std::uint8_t value, LayerFormat format) {
+    return texture_layers_with_mips(2, 1, format, std::vector<std::uint8_t>(16, value));
+}
+
+// The materials as a 2D array: one 512-texel layer per image, a lone layer
+// given twice so the view stays an array.
+LayeredTexture material_layers(const std::vector<scene::SceneImage>& images) {
+    std::vector<std::uint8_t> level0;
+    std::uint32_t count = 0;
+    for (const scene::SceneImage& image : images) {
+        if (image.size() == scene::kSceneImageBytes) {
+            level0.insert(level0.end(), image.begin(), image.end());
+            ++count;
+        }
+    }
+    if (count == 0) {
+        return texture_layers_with_mips(2, 2, LayerFormat::rgba8unorm_srgb,
+                                        std::vector<std::uint8_t>(32, 128));
+    }
+    if (count == 1) {
+        level0.insert(level0.end(), level0.begin(), level0.end());
+        count = 2;
+    }
+    return texture_layers_with_mips(scene::kSceneImageEdge, count, LayerFormat::rgba8unorm_srgb,
+                                    std::move(level0));
+}
+
+TextureView image_or_grey(const Device& device, const Queue& queue,
+                          const std::optional<scene::SceneImage>& image) {
+    if (!image) {
+        return create_layered_texture(device, queue, neutral_grey_layer());
+    }
+    return square_texture(device, queue, scene::kSceneImageEdge, *image, LayerFormat::rgba8unorm,
+                          neutral_grey_layer());
+}
+
+std::span<const std::uint8_t> bytes_of_vertices(std::span<const scene::TerrainVertex> v) {
+    return {reinterpret_cast<const std::uint8_t*>(v.data()), v.size_bytes()};
+}
+
+}  // namespace
+
+TerrainTextures create_terrain_textures(const Device& device, const Queue& queue,
+                                        const scene::RenderScene* scene,
+                                        const RenderSettings& settings) {
+    TerrainTextures t;
+    const LayeredTexture no_weight = uniform_layer(0, LayerFormat::rgba8unorm);
+    if (scene == nullptr) {
+        t.alpha_lo = create_layered_texture(device, queue, no_weight);
+        t.alpha_hi = t.alpha_lo;
+        t.materials = create_layered_texture(device, queue, material_layers({}));
+        t.lightmap =
+            create_layered_texture(device, queue, uniform_layer(255, LayerFormat::rgba8unorm_srgb));
+        t.detail = create_layered_texture(device, queue, neutral_grey_layer());
+        t.macro = t.detail;
+        t.terrain_normals = create_layered_texture(device, queue, flat_normal_layers());
+        return t;
+    }
+    const std::uint32_t n = scene->terrain_size;
+    t.alpha_lo =
+        square_texture(device, queue, n, scene->alpha_lo, LayerFormat::rgba8unorm, no_weight);
+    t.alpha_hi =
+        square_texture(device, queue, n, scene->alpha_hi, LayerFormat::rgba8unorm, no_weight);
+    t.materials = create_layered_texture(device, queue, material_layers(scene->material_images));
+    t.lightmap = square_texture(device, queue, scene->light_map_size, scene->light_map_rgba,
+                                LayerFormat::rgba8unorm_srgb,
+                                uniform_layer(255, LayerFormat::rgba8unorm_srgb));
+    t.detail = image_or_grey(device, queue, scene->detail_tex);
+    t.macro = image_or_grey(device, queue, scene->macro_tex);
+    t.terrain_normals =
+        settings.graphics.normal_maps
+            ? create_layered_texture(device, queue,
+                                     texture_array_layers(normal_map_layers(scene->material_paths),
+                                                          LayerFormat::rgba8unorm))
+            : create_layered_texture(device, queue, flat_normal_layers());
+    return t;
+}
+
+Result<TerrainPipelines> create_terrain_pipelines(const Device& device, const ShaderModule& module,
+                                                  const PipelineLayout& layout,
+                                                  TextureFormat scene_format) {
+    const VertexBufferLayout vertex{32,
+                                    VertexStepMode::vertex,
+                                    {{VertexFormat::float32x3, 0, 0},
+                                     {VertexFormat::float32x3, 12, 1},
+                                     {VertexFormat::float32x2, 24, 2}}};
+    struct Spec {
+        const char* label;
+        const char* vertex_entry;
+        const char* fragment_entry;
+        CompareFunction compare;
+        bool depth_write;
+        std::uint32_t write_mask;
+        std::optional<BlendState> blend;
+    };
+    // destination x (1 - alpha), destination alpha kept
+    const BlendState darken{{BlendFactor::zero, BlendFactor::one_minus_src_alpha},
+                            {BlendFactor::zero, BlendFactor::one}};
+    const Spec specs[3] = {
+        {"vs_terrain", "vs_terrain", "fs_depth_only", CompareFunction::less, true, 0, {}},
+        {"vs_terrain",
+         "vs_terrain",
+         "fs_terrain",
+         CompareFunction::less_equal,
+         false,
+         ColorWrites::ALL,
+         {}},
+        {"terrain shadows", "vs_terrain_shadow", "fs_terrain_shadow", CompareFunction::less_equal,
+         false, ColorWrites::ALL, darken},
+    };
+    RenderPipeline made[3];
+    for (std::size_t k = 0; k < 3; ++k) {
+        const Spec& s = specs[k];
+        RenderPipelineDescriptor d;
+        d.label = s.label;
+        d.layout = layout;
+        d.vertex = {module, s.vertex_entry, {vertex}};
+        d.depth_stencil = DepthStencilState{kSceneDepthFormat, s.depth_write, s.compare};
+        ColorTargetState target;
+        target.format = scene_format;
+        target.blend = s.blend;
+        target.write_mask = s.write_mask;
+        d.fragment = FragmentState{module, s.fragment_entry, {target}};
+        auto pipeline = device.create_render_pipeline(d);
+        if (!pipeline.ok()) {
+            return err(pipeline.error());
+        }
+        made[k] = *pipeline;
+    }
+    return TerrainPipelines{made[0], made[1], made[2]};
+}
+
+void terrain_mesh_window(std::span<const scene::TerrainVertex> vertices, TerrainMesh& mesh) {
+    if (vertices.empty()) {
+        mesh.first_column = mesh.first_row = mesh.cells_per_row = 0;
+        return;
+    }
+    mesh.first_column = static_cast<std::int64_t>(vertices[0].grid[0]);
+    mesh.first_row = static_cast<std::int64_t>(vertices[0].grid[1]);
+    const auto edge = static_cast<std::int64_t>(std::llround(std::sqrt(double(vertices.size()))));
+    mesh.cells_per_row = std::max<std::int64_t>(edge - 1, 0);
+}
+
+std::optional<TerrainMesh> upload_terrain_mesh(const Device& device,
+                                               const scene::RenderScene& scene) {
+    if (scene.terrain_indices.empty() || scene.terrain_vertices.empty()) {
+        return std::nullopt;
+    }
+    TerrainMesh mesh;
+    mesh.vertices = device.create_buffer_init("", BufferUsage::VERTEX,
+                                              bytes_of_vertices(scene.terrain_vertices));
+    const std::span<const std::uint32_t> indices(scene.terrain_indices);
+    mesh.indices = device.create_buffer_init(
+        "", BufferUsage::INDEX,
+        {reinterpret_cast<const std::uint8_t*>(indices.data()), indices.size_bytes()});
+    mesh.index_count = static_cast<std::uint32_t>(indices.size());
+    terrain_mesh_window(scene.terrain_vertices, mesh);
+    return mesh;
+}
+
+void write_terrain_globals(Globals& globals, const scene::RenderScene& scene) {
+    const auto n = static_cast<float>(scene.terrain_size);
+    globals.params[2] = n;
+    globals.terrain = {scene.terrain_origin, scene.square_size, n, scene.macro_tex ? 1.0f : 0.0f};
+}
+
+namespace {
+
+bool bind_mesh(const TerrainGpu& terrain, RenderPass& pass) {
+    if (!terrain.mesh) {
+        return false;
+    }
+    pass.set_vertex_buffer(0, terrain.mesh->vertices);
+    pass.set_index_buffer(terrain.mesh->indices, IndexFormat::uint32);
+    return true;
+}
+
+}  // namespace
+
+void draw_terrain_depth(const TerrainGpu& terrain, RenderPass& pass) {
+    if (bind_mesh(terrain, pass)) {
+        pass.set_pipeline(terrain.pipelines.depth);
+        pass.draw_indexed(terrain.mesh->index_count, 1);
+    }
+}
+
+void draw_terrain_colour(const TerrainGpu& terrain, RenderPass& pass) {
+    if (bind_mesh(terrain, pass)) {
+        pass.set_pipeline(terrain.pipelines.colour);
+        pass.draw_indexed(terrain.mesh->index_count, 1);
+    }
+}
+
+void draw_terrain_shadows(const TerrainGpu& terrain, std::span<const TerrainShadowSpan> spans,
+                          RenderPass& pass) {
+    if (spans.empty() || !bind_mesh(terrain, pass)) {
+        return;
+    }
+    pass.set_pipeline(terrain.pipelines.shadow);
+    const std::uint32_t count = terrain.mesh->index_count;
+    for (const TerrainShadowSpan& s : spans) {
+        const std::uint32_t end = std::min(s.end_index, count);
+        if (s.first_index < end) {
+            pass.draw_indexed(end - s.first_index, 1, s.first_index, 0, s.caster_index);
+        }
+    }
+}
+
+}  // namespace kr::render

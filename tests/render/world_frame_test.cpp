@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include <stb/stb_image_write.h>
+
+#include "render/device_setup.h"
+#include "render/dynamic_draw.h"
+#include "render/frame.h"
+#include "render/renderer.h"
+#include "render/scene/scene_sky.h"
+#include "render/scene/scene_terrain.h"
+#include "render/shadow_draw.h"
+#include "support/dts_writer.h"
+#include "support/headless_gpu.h"
+#include "support/render_shapes.h"
+#include "support/temp_dir.h"
+#include "support/terrain_gen.h"
+
+// The terrain, sky and dynamic shadows drawn by the real frame on the
+// headless device, and the pixels compared with the colour worked out here.
+namespace kr::render {
+namespace {
+
+using gpu::TextureFormat;
+
+constexpr std::uint32_t kSize = 32;
+
+struct Rgb {
+    int r, g, b;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& p) {
+    return out << "(" << p.r << ", " << p.g << ", " << p.b << ")";
+}
+
+double to_linear(double byte) {
+    const double c = byte / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+int to_byte(double v) {
+    return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
+}
+
+void expect_near(const Rgb& got, const Rgb& want, int tolerance, const std::string& where) {
+    EXPECT_NEAR(got.r, want.r, tolerance) << where << ": " << got << " vs " << want;
+    EXPECT_NEAR(got.g, want.g, tolerance) << where << ": " << got << " vs " << want;
+    EXPECT_NEAR(got.b, want.b, tolerance) << where << ": " << got << " vs " << want;
+}
+
+scene::SceneImage solid_image(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    scene::SceneImage image(scene::kSceneImageBytes);
+    for (std::size_t i = 0; i < image.size(); i += 4) {
+        image[i] = r;
+        image[i + 1] = g;
+        image[i + 2] = b;
+        image[i + 3] = 255;
+    }
+    return image;
+}
+
+// The ground's material and the light map's grey, as the shading sees them.
+constexpr std::uint8_t kGround[3] = {200, 120, 60};
+constexpr std::uint8_t kLight = 180;
+constexpr std::uint8_t kFog[3] = {0, 0, 255};
+constexpr std::uint8_t kSkyFace[3] = {230, 30, 90};
+
+// A flat 8 x 8 terrain at height 0 with material 0 everywhere, an even
+// light map and no detail or macro map.
+scene::RenderScene flat_scene(float visible, float fog_start) {
+    scene::RenderScene s;
+    test::TerrainGenOptions options;
+    options.min_block_shift = 3;
+    options.max_block_shift = 3;
+    s.terrain = test::random_terrain(7, options);
+    std::fill(s.terrain.heights.begin(), s.terrain.heights.end(), 0);
+    for (auto& map : s.terrain.alpha_maps) {
+        map.reset();
+    }
+    s.terrain.alpha_maps[0] = std::vector<std::uint8_t>(64, 255);
+    s.square_size = 8.0f;
+    s.terrain_size = 8;
+    s.terrain_origin = scene::terrain_origin_of(8, 8.0f);
+    scene::TerrainGrid grid = scene::build_terrain_grid(s.terrain, s.square_size);
+    s.terrain_vertices = std::move(grid.vertices);
+    s.terrain_indices = std::move(grid.indices);
+    scene::AlphaTextures alpha = scene::build_alpha_textures(s.terrain);
+    s.alpha_lo = std::move(alpha.lo);
+    s.alpha_hi = std::move(alpha.hi);
+    s.material_images = {solid_image(kGround[0], kGround[1], kGround[2])};
+    s.material_paths = {std::nullopt};
+    s.light_map_size = 8;
+    s.light_map_rgba.assign(8 * 8 * 4, kLight);
+    s.visible_distance = visible;
+    s.fog_distance = fog_start;
+    s.fog_color = {kFog[0] / 255.0f, kFog[1] / 255.0f, kFog[2] / 255.0f, 1.0f};
+    return s;
+}
+
+RendererScene renderer_scene(const scene::RenderScene& world) {
+    RendererScene scene;
+    scene.toward_sun = {0.3f, 0.2f, 0.9f};
+    scene.fog_color = world.fog_color;
+    scene.visible_distance = world.visible_distance;
+    scene.fog_distance = world.fog_distance;
+    scene.world = &world;
+    return scene;
+}
+
+// The lit ground with no fog, detail or relief: material times light map,
+// both decoded from sRGB.
+Rgb lit_ground() {
+    const double light = to_linear(kLight);
+    return {to_byte(to_linear(kGround[0]) * light), to_byte(to_linear(kGround[1]) * light),
+            to_byte(to_linear(kGround[2]) * light)};
+}
+
+// The fog colour as the frame mixes it: each channel raised to 2.2.
+Rgb fog_colour() {
+    auto f = [](std::uint8_t c) { return to_byte(std::pow(c / 255.0, 2.2)); };
+    return {f(kFog[0]), f(kFog[1]), f(kFog[2])};
+}
+
+struct Picture {
+    std::vector<std::uint8_t> bytes;
+    Rgb at(std::uint32_t x, std::uint32_t y) const {
+        const std::size_t i = (std::size_t{y} * kSize + x) * 4;
+        return {bytes[i], bytes[i + 1], bytes[i + 2]};
+    }
+};
+
+Picture draw(Renderer& renderer, test::HeadlessGpu& g, const RenderView& view) {
+    gpu::Texture target =
+        create_capture_texture(g.device, "output", kSize, kSize, TextureFormat::rgba8unorm);
+    EXPECT_TRUE(render_frame(renderer, {g.device, g.queue, target.create_view(), kSize, kSize},
+                             view, 0.0f));
+    return {
+        read_texture_pixels(g.device, g.queue, target, kSize, kSize, TextureFormat::rgba8unorm)};
+}
+
+RenderView camera_at(float x, float y, float z, float pitch) {
+    RenderView view;
+    view.position = {x, y, z};
+    view.pitch = pitch;
+    return view;
+}
+
+constexpr float kDown = -std::numbers::pi_v<float> / 2.0f;
+
+TEST(WorldFrame, EmptySceneIsTheClearColourEverywhere) {
+    KR_HEADLESS_GPU(g);
+    const scene::RenderScene world = scene::empty_scene();
+    RendererScene scene = renderer_scene(world);
+    scene.fog_color = {0.0f, 0.5f, 0.0f, 1.0f};
+    auto renderer = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm, scene, {});
+    ASSERT_TRUE(renderer.ok()) << renderer.error();
+    const int green = to_byte(std::pow(0.5, 2.2));
+    for (float pitch : {kDown, 0.0f}) {
+        const Picture p = draw(*renderer, g, camera_at(0, 0, 5, pitch));
+        for (std::uint32_t y = 0; y < kSize; ++y) {
+            for (std::uint32_t x = 0; x < kSize; ++x) {
+                const Rgb c = p.at(x, y);
+                ASSERT_TRUE(c.r == 0 && std::abs(c.g - green) <= 1 && c.b == 0)
+                    << "(" << x << ", " << y << ") " << c;
+            }
+        }
+    }
+}
+
+TEST(WorldFrame, FlatGroundFromAboveIsTheLitMaterial) {
+    KR_HEADLESS_GPU(g);
+    const scene::RenderScene world = flat_scene(10000.0f, 10000.0f);
+    auto renderer =
+        create_renderer(g.device, g.queue, TextureFormat::rgba8unorm, renderer_scene(world), {});
+    ASSERT_TRUE(renderer.ok()) << renderer.error();
+    // From 100 m neither the detail texture nor normal maps reach the ground.
+    const Picture p = draw(*renderer, g, camera_at(3, 5, 100, kDown));
+    expect_near(p.at(kSize / 2, kSize / 2), lit_ground(), 2, "centre");
+    expect_near(p.at(1, 1), lit_ground(), 2, "corner");
+}
+
+TEST(WorldFrame, MaterialWeightsAreNormalisedAndNoWeightIsBlack) {
+    KR_HEADLESS_GPU(g);
+    struct Case {
+        std::uint8_t weight;
+        Rgb want;
+    };
+    const Case kCases[] = {{255, lit_ground()}, {128, lit_ground()}, {0, {0, 0, 0}}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(int{c.weight});
+        scene::RenderScene world = flat_scene(10000.0f, 10000.0f);
+        world.terrain.alpha_maps[0] = std::vector<std::uint8_t>(64, c.weight);
+        world.alpha_lo = scene::build_alpha_textures(world.terrain).lo;
+        auto renderer = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm,
+                                        renderer_scene(world), {});
+        ASSERT_TRUE(renderer.ok()) << renderer.error();
+        const Picture p = draw(*renderer, g, camera_at(3, 5, 100, kDown));
+        expect_near(p.at(kSize / 2, kSize / 2), c.want, 2, "centre");
+    }
+}
+
+TEST(WorldFrame, GroundTowardsTheFarPlaneTakesTheFogColour) {
+    KR_HEADLESS_GPU(g);
+    // Fog from 5 m, whole at 40 m; the far plane is at 120 m.
+    const scene::RenderScene world = flat_scene(40.0f, 5.0f);
+    auto renderer =
+        create_renderer(g.device, g.queue, TextureFormat::rgba8unorm, renderer_scene(world), {});
+    ASSERT_TRUE(renderer.ok()) << renderer.error();
+    const Picture p = draw(*renderer, g, camera_at(0, 0, 1, 0.0f));
+    // Just below the horizon the ground is about 60 m away, beyond the fog;
+    // at the bottom it is 2 m away, before the fog starts.
+    expect_near(p.at(kSize / 2, kSize / 2), fog_colour(), 1, "horizon");
+    expect_near(p.at(kSize / 2, kSize - 1), lit_ground(), 2, "near ground");
+}
+
+TEST(WorldFrame, SkyAboveTheHorizonAndGroundBelow) {
+    KR_HEADLESS_GPU(g);
+    scene::RenderScene world = flat_scene(10000.0f, 10000.0f);
+    world.sky_faces.assign(5, solid_image(kSkyFace[0], kSkyFace[1], kSkyFace[2]));
+    world.sky_vertices = scene::build_sky_box();
+    auto renderer =
+        create_renderer(g.device, g.queue, TextureFormat::rgba8unorm, renderer_scene(world), {});
+    ASSERT_TRUE(renderer.ok()) << renderer.error();
+    ASSERT_TRUE(renderer->sky.has_value());
+    const Picture p = draw(*renderer, g, camera_at(0, 0, 20, 0.0f));
+    // The top row looks up by about 29 degrees: above the fog band of the
+    // sky (unit z 0.35), so the face itself.
+    const Rgb face{to_byte(to_linear(kSkyFace[0])), to_byte(to_linear(kSkyFace[1])),
+                   to_byte(to_linear(kSkyFace[2]))};
+    expect_near(p.at(kSize / 2, 0), face, 2, "sky");
+    // The bottom row looks down by 29 degrees: ground 36 m away.
+    expect_near(p.at(kSize / 2, kSize - 1), lit_ground(), 2, "ground");
+}
+
+class WorldShadowTest : public test::TempDirTest {};
+
+TEST_F(WorldShadowTest, CasterDarkensTheGroundUnderItsShadow) {
+    KR_HEADLESS_GPU(g);
+    {
+        std::vector<std::uint8_t> texels;
+        for (int i = 0; i < 16; ++i) {
+            texels.insert(texels.end(), {255, 0, 0, 255});
+        }
+        ASSERT_TRUE(
+            stbi_write_png((dir_ / "red.png").string().c_str(), 4, 4, 4, texels.data(), 16));
+    }
+    const std::string cube = (dir_ / "cube.dts").string();
+    write(dir_ / "cube.dts", test::write_dts(test::red_cube_shape()).bytes);
+
+    const scene::RenderScene world = flat_scene(10000.0f, 10000.0f);
+    RenderSettings settings;
+    settings.graphics.shadows = 0;
+    auto made = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm, renderer_scene(world),
+                                settings);
+    ASSERT_TRUE(made.ok()) << made.error();
+    Renderer& r = *made;
+
+    // A moving cube of edge 2 with its centre 3 m above the ground casts a
+    // shadow along (1, 1, -1) / sqrt 3: its middle reaches the ground at
+    // (3, 3), with opacity (1 - 3 / 10) x 0.5.
+    DynamicInstance cube_instance;
+    cube_instance.shape = cube;
+    cube_instance.model[14] = 3.0f;
+    InstanceState casts;
+    casts.casts_shadow = true;
+    update_dynamic_instances(r, g.queue, 0, std::span(&cube_instance, 1), std::span(&casts, 1));
+    ASSERT_EQ(r.dynamic_sets[0].casters.size(), 1u);
+    ASSERT_FALSE(r.dynamic_sets[0].terrain_spans.empty());
+
+    // From 20 m above: the ground 3 m off the centre along both axes lies
+    // about 4 pixels off the middle of the picture; only one of the four
+    // diagonal points is in the shadow.
+    const Picture p = draw(r, g, camera_at(0, 0, 20, kDown));
+    const Rgb lit = lit_ground();
+    const double f = to_linear(255.0 * (1.0 - 0.35));
+    const Rgb dark{to_byte(lit.r / 255.0 * f), to_byte(lit.g / 255.0 * f),
+                   to_byte(lit.b / 255.0 * f)};
+    int shadowed = 0;
+    for (int dx : {-4, 4}) {
+        for (int dy : {-4, 4}) {
+            const Rgb c = p.at(kSize / 2 + dx, kSize / 2 + dy);
+            const std::string where = std::to_string(dx) + ", " + std::to_string(dy);
+            if (c.r < lit.r - 10) {
+                ++shadowed;
+                expect_near(c, dark, 3, where);
+            } else {
+                expect_near(c, lit, 2, where);
+            }
+        }
+    }
+    EXPECT_EQ(shadowed, 1);
+
+    // Without sun on it (light 0) the cube casts nothing.
+    cube_instance.light = 0.0f;
+    update_dynamic_instances(r, g.queue, 0, std::span(&cube_instance, 1), std::span(&casts, 1));
+    EXPECT_TRUE(r.dynamic_sets[0].casters.empty());
+    const Picture clear = draw(r, g, camera_at(0, 0, 20, kDown));
+    for (int dx : {-4, 4}) {
+        for (int dy : {-4, 4}) {
+            expect_near(clear.at(kSize / 2 + dx, kSize / 2 + dy), lit, 2, "no caster");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kr::render
