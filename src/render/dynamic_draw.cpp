@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 #include <vector>
 
+#include "render/effects_gpu/sprite_gpu.h"
 #include "render/registry_shape_host.h"
 #include "render/world_passes.h"
 
@@ -18,22 +20,11 @@ public:
 
     std::optional<DynamicShapeInfo> load_shape(const std::filesystem::path& path) override {
         RegistryShapeHost host;
-        auto built = build_shape_mesh_set(path.string(), host);
+        const auto built = build_shape_mesh_set(path.string(), host);
         if (!built) {
             return std::nullopt;
         }
-        DynamicMesh mesh{build_static_meshes(r_.device, queue_, r_.shapes, built->set),
-                         build_pose_rig(built->shape)};
-        DynamicShapeInfo info;
-        info.object_count = static_cast<std::uint32_t>(mesh.rig.objects.size());
-        info.node_count = static_cast<std::uint32_t>(mesh.rig.node_names.size());
-        info.shadow_first_index = mesh.meshes.shadow_first_index;
-        info.shadow_end_index = mesh.meshes.shadow_end_index;
-        info.radius = mesh.meshes.radius;
-        info.centre = {mesh.meshes.centre[0], mesh.meshes.centre[1], mesh.meshes.centre[2]};
-        info.half_diagonal = mesh.meshes.half_diagonal;
-        r_.dynamic_meshes.insert_or_assign(path, std::move(mesh));
-        return info;
+        return add_dynamic_mesh(r_, queue_, path, *built);
     }
 
     std::vector<Mat4> rest_pose(const std::filesystem::path& path) override {
@@ -54,6 +45,43 @@ private:
 template <typename T>
 std::span<const std::uint8_t> bytes_of(const std::vector<T>& values) {
     return {reinterpret_cast<const std::uint8_t*>(values.data()), values.size() * sizeof(T)};
+}
+
+DynamicShadowInputs shadow_inputs(const Renderer& r) {
+    DynamicShadowInputs shadow;
+    shadow.shadows = std::min<std::uint32_t>(r.settings.graphics.shadows, 2);
+    shadow.shadow_detail = r.settings.shadow_detail;
+    shadow.sun_dir = {r.globals.sun_dir[0], r.globals.sun_dir[1], r.globals.sun_dir[2]};
+    fill_shadow_inputs(r, shadow);
+    return shadow;
+}
+
+// Writes a set's casters, instance records and poses, growing its buffers
+// (and remaking the pose group) when they do not fit.
+void upload_set(Renderer& r, const gpu::Queue& queue, std::uint32_t set_index) {
+    const DynamicSet& set = r.dynamic_sets[set_index];
+    upload_frame_casters(r, queue, set);
+    if (set.instances.empty()) {
+        return;
+    }
+    DynamicGpuSet& g = r.dynamic_gpu[set_index];
+    if (set.instances.size() > g.instance_capacity) {
+        g.instance_capacity = dynamic_instance_capacity(set.instances.size());
+        g.instances = r.device.create_buffer(
+            {"dynamic instances", g.instance_capacity * sizeof(ShapeInstance),
+             gpu::BufferUsage::VERTEX | gpu::BufferUsage::COPY_DST});
+    }
+    if (set.poses.size() > g.pose_capacity) {
+        g.pose_capacity = dynamic_pose_capacity(set.poses.size());
+        g.poses = r.device.create_buffer({"dynamic poses", g.pose_capacity * sizeof(Mat4),
+                                          gpu::BufferUsage::STORAGE | gpu::BufferUsage::COPY_DST});
+        g.pose_group = r.device.create_bind_group(
+            {"poses", r.poses.layout, {{0, gpu::BufferBinding{g.poses, 0, {}}}}});
+    }
+    queue.write_buffer(g.instances, 0, bytes_of(set.instances));
+    if (!set.poses.empty()) {
+        queue.write_buffer(g.poses, 0, bytes_of(set.poses));
+    }
 }
 
 const DynamicMesh* mesh_of(const Renderer& r, const std::string& path) {
@@ -92,39 +120,44 @@ bool set_drawable(const Renderer& r, std::size_t s) {
 
 }  // namespace
 
+DynamicShapeInfo add_dynamic_mesh(Renderer& r, const gpu::Queue& queue,
+                                  const std::filesystem::path& path,
+                                  const PosedShapeMeshSet& built) {
+    DynamicMesh mesh{build_static_meshes(r.device, queue, r.shapes, built.set),
+                     build_pose_rig(built.shape)};
+    DynamicShapeInfo info;
+    info.object_count = static_cast<std::uint32_t>(mesh.rig.objects.size());
+    info.node_count = static_cast<std::uint32_t>(mesh.rig.node_names.size());
+    info.shadow_first_index = mesh.meshes.shadow_first_index;
+    info.shadow_end_index = mesh.meshes.shadow_end_index;
+    info.radius = mesh.meshes.radius;
+    info.centre = {mesh.meshes.centre[0], mesh.meshes.centre[1], mesh.meshes.centre[2]};
+    info.half_diagonal = mesh.meshes.half_diagonal;
+    r.dynamic_meshes.insert_or_assign(path, std::move(mesh));
+    return info;
+}
+
 void update_dynamic_instances(Renderer& r, const gpu::Queue& queue, std::uint32_t set_index,
                               std::span<const DynamicInstance> instances,
                               std::span<const InstanceState> states) {
-    DynamicSet& set = r.dynamic_sets[set_index];
     RendererShapes shapes(r, queue);
-    DynamicShadowInputs shadow;
-    shadow.shadows = std::min<std::uint32_t>(r.settings.graphics.shadows, 2);
-    shadow.shadow_detail = r.settings.shadow_detail;
-    shadow.sun_dir = {r.globals.sun_dir[0], r.globals.sun_dir[1], r.globals.sun_dir[2]};
-    fill_shadow_inputs(r, shadow);
-    build_dynamic_instances(set, set_index, instances, states, r.shape_map, shapes, shadow);
-    upload_frame_casters(r, queue, set);
-    if (set.instances.empty()) {
-        return;
-    }
-    DynamicGpuSet& g = r.dynamic_gpu[set_index];
-    if (set.instances.size() > g.instance_capacity) {
-        g.instance_capacity = dynamic_instance_capacity(set.instances.size());
-        g.instances = r.device.create_buffer(
-            {"dynamic instances", g.instance_capacity * sizeof(ShapeInstance),
-             gpu::BufferUsage::VERTEX | gpu::BufferUsage::COPY_DST});
-    }
-    if (set.poses.size() > g.pose_capacity) {
-        g.pose_capacity = dynamic_pose_capacity(set.poses.size());
-        g.poses = r.device.create_buffer({"dynamic poses", g.pose_capacity * sizeof(Mat4),
-                                          gpu::BufferUsage::STORAGE | gpu::BufferUsage::COPY_DST});
-        g.pose_group = r.device.create_bind_group(
-            {"dynamic poses", r.poses.layout, {{0, gpu::BufferBinding{g.poses, 0, {}}}}});
-    }
-    queue.write_buffer(g.instances, 0, bytes_of(set.instances));
-    if (!set.poses.empty()) {
-        queue.write_buffer(g.poses, 0, bytes_of(set.poses));
-    }
+    build_dynamic_instances(r.dynamic_sets[set_index], set_index, instances, states, r.shape_map,
+                            shapes, shadow_inputs(r));
+    upload_set(r, queue, set_index);
+}
+
+void prepare_dynamic_frame(Renderer& r, const gpu::Queue& queue, const EffectsState& effects) {
+    RendererShapes shapes(r, queue);
+    r.pending_sprites.clear();
+    r.pending_sprites.push_back(
+        prepare_dynamic_frame(r.dynamic_sets[1], effects, r.shape_map, shapes, shadow_inputs(r)));
+    upload_set(r, queue, 1);
+}
+
+void build_dynamic_instances_default(Renderer& r, const gpu::Queue& queue,
+                                     std::span<const DynamicInstance> instances,
+                                     std::span<const InstanceState> states) {
+    update_dynamic_instances(r, queue, 0, instances, states);
 }
 
 void draw_dynamic_opaque(const DynamicDrawContext& c, gpu::RenderPass& pass) {
@@ -181,7 +214,16 @@ void draw_dynamic_blended(const DynamicDrawContext& c, gpu::RenderPass& pass) {
         }
     }
     sort_blend_items(items);
-    for (const BlendItem& item : items) {
+    std::vector<float> sprite_distances;
+    for (const SpriteBatchRecord& b : r.sprites.batches) {
+        sprite_distances.push_back(b.distance);
+    }
+    for (const BlendStep& step : blend_draw_order(items, sprite_distances)) {
+        if (const auto* run = std::get_if<SpriteRun>(&step)) {
+            draw_sprite_batches(r.sprites, pass, run->first, run->end);
+            continue;
+        }
+        const BlendItem& item = std::get<BlendItem>(step);
         const DynamicSet& set = r.dynamic_sets[item.set];
         const DynamicMesh* mesh = mesh_of(r, set.batches[item.batch].shape_path);
         if (mesh == nullptr) {

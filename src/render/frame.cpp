@@ -7,6 +7,7 @@
 
 #include "render/dynamic_draw.h"
 #include "render/instance_draw.h"
+#include "render/registry_shape_host.h"
 #include "render/world_passes.h"
 
 namespace kr::render {
@@ -59,6 +60,21 @@ ScaledView& scaled_view(Renderer& r, std::uint32_t width, std::uint32_t height) 
         r.scaled_view = ScaledView{view, width, height, group};
     }
     return *r.scaled_view;
+}
+
+// The pending sprites sorted far to near into batches and written to the
+// sprite vertex buffer; with a batch, the "sprite scene depth" group on the
+// frame's depth, which the sprites read for their soft edges.
+void prepare_frame_sprites(Renderer& r, const Queue& queue, const RenderView& view,
+                           const TextureView& depth_only) {
+    RegistryShapeHost host;
+    const Vec4& f = r.globals.cam_forward;
+    prepare_sprites(r.sprites, r.device, queue, host, r.pending_sprites,
+                    {view.position[0], view.position[1], view.position[2]}, {f[0], f[1], f[2]});
+    if (!r.sprites.batches.empty()) {
+        r.sprites.depth_group = r.device.create_bind_group(
+            {"sprite scene depth", r.sprites.depth_layout, {{0, depth_only}}});
+    }
 }
 
 void mark(Renderer& r, CommandEncoder& encoder, const char* label) {
@@ -161,6 +177,8 @@ bool render_frame(Renderer& r, const FrameOutput& output, const RenderView& view
     g.light_info[2] = static_cast<float>(shadows);
     g.light_info[3] = r.far;
     output.queue.write_buffer(r.globals_buffer, 0, globals_bytes(g));
+    prepare_frame_sprites(r, output.queue, view, depth.depth_only);
+    const bool blended_pass = !r.sprites.batches.empty();
 
     RenderPassColorAttachment colour;
     colour.view = colour_view;
@@ -182,36 +200,58 @@ bool render_frame(Renderer& r, const FrameOutput& output, const RenderView& view
     record_world_shadows(r, encoder);
     mark(r, encoder, "shadows");
 
-    {
-        RenderPass pass = encoder.begin_render_pass(
-            {"scene",
-             {colour},
-             RenderPassDepthStencilAttachment{depth.attachment, DepthOperations{},
-                                              StencilOperations{}}});
+    // Both scene passes draw into the scene viewport with the globals and no
+    // glass backdrop.
+    const auto begin_scene_pass = [&](const char* label, const RenderPassColorAttachment& target,
+                                      const RenderPassDepthStencilAttachment& depth_attachment) {
+        RenderPass pass = encoder.begin_render_pass({label, {target}, depth_attachment});
         pass.set_viewport(static_cast<float>(scene_vp.x), static_cast<float>(scene_vp.y),
                           static_cast<float>(scene_vp.width), static_cast<float>(scene_vp.height),
                           0.0f, 1.0f);
         pass.set_scissor_rect(scene_vp.x, scene_vp.y, scene_vp.width, scene_vp.height);
         pass.set_bind_group(0, r.globals_group);
         pass.set_bind_group(3, r.glass.none);
+        return pass;
+    };
+    const StaticDrawContext statics{r.poses.default_group, r.static_set ? &*r.static_set : nullptr,
+                                    r.static_draws, r.draw_world};
+    const DynamicDrawContext dynamics{r, view.position, pixel_scale, detail};
+    {
+        RenderPass pass =
+            begin_scene_pass("scene", colour,
+                             RenderPassDepthStencilAttachment{depth.attachment, DepthOperations{},
+                                                              StencilOperations{}});
         if (view.clear && !covered) {
             pass.set_pipeline(r.viewport_clear);
             pass.draw(3, 1);
         }
-        const StaticDrawContext statics{r.poses.default_group,
-                                        r.static_set ? &*r.static_set : nullptr, r.static_draws,
-                                        r.draw_world};
         draw_world_depth(r, pass);
         pass.set_pipeline(r.shapes.pipelines[0]);
         draw_static_kind(statics, pass, SurfaceKind::Opaque);
-        const DynamicDrawContext dynamics{r, view.position, pixel_scale, detail};
         draw_dynamic_opaque(dynamics, pass);
         draw_world_colour(r, pass);
-        // No sprites and no glass copy: the blended surfaces go in this pass.
-        draw_blended(r.shapes, statics, pass);
-        draw_dynamic_blended(dynamics, pass);
+        // No sprites: the blended surfaces go in this pass.
+        if (!blended_pass) {
+            draw_blended(r.shapes, statics, pass);
+            draw_dynamic_blended(dynamics, pass);
+        }
     }
     mark(r, encoder, "scene");
+
+    // The sprites read the scene's depth, so they and the blended surfaces
+    // they sort among get a pass of their own with read-only depth.
+    if (blended_pass) {
+        RenderPassColorAttachment target;
+        target.view = colour_view;
+        target.load = LoadOp::load;
+        RenderPass pass = begin_scene_pass(
+            "scene (blended)", target,
+            RenderPassDepthStencilAttachment{depth.attachment, std::nullopt, std::nullopt});
+        draw_blended(r.shapes, statics, pass);
+        draw_dynamic_blended(dynamics, pass);
+        pass.end();
+        mark(r, encoder, "blended");
+    }
 
     if (scaled) {
         RenderPassColorAttachment out;

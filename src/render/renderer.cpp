@@ -179,6 +179,13 @@ Result<Renderer> create_renderer(const Device& device, const Queue& queue,
         return err(blit.error());
     }
     r.blit = *blit;
+    auto sprites =
+        create_sprite_pipeline(device, create_renderer_shader(device, ShaderBindings::sprites),
+                               r.globals_layout, r.scene_format, kSceneDepthFormat);
+    if (!sprites.ok()) {
+        return err(sprites.error());
+    }
+    r.sprites = std::move(*sprites);
 
     // Scene constants.
     Globals& g = r.globals;

@@ -17,6 +17,7 @@
 #include "platform/result.h"
 #include "render/detail_level.h"
 #include "render/dynamic_set.h"
+#include "render/effects_gpu/sprite_gpu.h"
 #include "render/globals.h"
 #include "render/gpu/gpu.h"
 #include "render/gpu_timing.h"
@@ -126,6 +127,10 @@ struct Renderer {
     std::array<DynamicGpuSet, 2> dynamic_gpu;
     DynamicShapeMap shape_map;
     std::map<std::filesystem::path, DynamicMesh> dynamic_meshes;
+    // The sprite pipelines and textures, and the sprites of the next frame
+    // (the effects' list, replaced each frame).
+    SpriteState sprites;
+    std::vector<std::vector<SpriteInstance>> pending_sprites;
     // Terrain, sky and dynamic shadows (the casters are dynamic set 0's).
     TerrainGpu terrain;
     std::optional<SkyRenderer> sky;

@@ -352,6 +352,71 @@ void fs_shape_add() {
 }
 #endif
 
+// ---- Sprites: particles and texture explosions ----
+// Group 1 the sprite image, group 2 the scene depth (read with texelFetch).
+
+#if defined(KR_ENTRY_vs_sprite) || defined(KR_ENTRY_fs_sprite) || defined(KR_ENTRY_fs_sprite_add)
+#define KR_SPRITE 1
+#endif
+
+#ifdef KR_ENTRY_vs_sprite
+layout(location = 0) in vec3 pos;
+layout(location = 1) in vec2 uv;
+layout(location = 2) in vec4 color;
+layout(location = 3) in float soft;
+layout(location = 0) out vec3 v_world;
+layout(location = 1) out vec2 v_uv;
+layout(location = 2) out vec4 v_color;
+layout(location = 3) out vec2 v_soft;
+void vs_sprite() {
+    gl_Position = g.view_proj * vec4(pos, 1.0);
+    v_world = pos;
+    v_uv = uv;
+    v_color = color;
+    v_soft = vec2(dot(pos - g.camera.xyz, g.cam_forward.xyz), soft);
+}
+#endif
+
+#if defined(KR_FRAGMENT) && defined(KR_SPRITE)
+uniform sampler2D sprite_tex;
+uniform sampler2D sprite_depth;
+layout(location = 0) in vec3 v_world;
+layout(location = 1) in vec2 v_uv;
+layout(location = 2) in vec4 v_color;
+layout(location = 3) in vec2 v_soft;
+layout(location = 0) out vec4 out_color;
+
+// Soft particles fade where they come close to the opaque scene behind them
+// and towards their own border; transparent texels skip the depth read.
+float sprite_soft(float a) {
+    if (v_soft.y <= 0.0 || a < 0.002) {
+        return a;
+    }
+    float d = texelFetch(sprite_depth, ivec2(gl_FragCoord.xy), 0).r;
+    float near = g.time.w;
+    float far = g.light_info.w;
+    float scene = near * far / max(far - d * (far - near), 1e-6);
+    float e = min(min(v_uv.x, 1.0 - v_uv.x), min(v_uv.y, 1.0 - v_uv.y));
+    return a * clamp((scene - v_soft.x) / v_soft.y, 0.0, 1.0) * smoothstep(0.0, 0.1, e);
+}
+
+vec4 sprite_texel() { return texture(sprite_tex, v_uv) * v_color; }
+#endif
+
+#ifdef KR_ENTRY_fs_sprite
+void fs_sprite() {
+    vec4 t = sprite_texel();
+    out_color = vec4(t.rgb, sprite_soft(t.a) * (1.0 - fog_factor(v_world)));
+}
+#endif
+
+#ifdef KR_ENTRY_fs_sprite_add
+void fs_sprite_add() {
+    vec4 t = sprite_texel();
+    out_color = vec4(t.rgb * g.extras.z, sprite_soft(t.a) * (1.0 - fog_factor(v_world)));
+}
+#endif
+
 // ---- Terrain, dynamic shadows and the sky ----
 
 #if defined(KR_ENTRY_vs_terrain) || defined(KR_ENTRY_fs_terrain) || \

@@ -26,6 +26,9 @@ gpu::ShaderModule create_renderer_shader(const gpu::Device& device, ShaderBindin
         case ShaderBindings::blit:
             list = {{"blit_tex", 0, 0, 1u}};
             break;
+        case ShaderBindings::sprites:
+            list = {{"Globals", 0, 0, {}}, {"sprite_tex", 1, 0, 1u}, {"sprite_depth", 2, 0, {}}};
+            break;
         case ShaderBindings::shadow_atlas:
             list = {{"Globals", 0, 0, {}},  {"Casters", 0, 7, {}},       {"shape_tex", 1, 0, 1u},
                     {"Timeline", 1, 2, {}}, {"shape_normals", 1, 3, 4u}, {"Poses", 2, 0, {}}};

@@ -20,6 +20,7 @@ enum class ShaderBindings {
     scene,         // group 0 only: globals and the terrain inputs
     shapes,        // groups 0 to 3 of the shape pipelines
     blit,          // the "blit" group
+    sprites,       // globals, the sprite image and the scene depth
     shadow_atlas,  // the "shadow atlas" group, then groups 1 and 2 of the shapes
     sky,           // group 0 and the "sky" group
 };

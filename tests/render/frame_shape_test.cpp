@@ -14,6 +14,7 @@
 #include "support/dts_writer.h"
 #include "support/headless_gpu.h"
 #include "support/render_shapes.h"
+#include "support/rgba_pixels.h"
 #include "support/temp_dir.h"
 
 // Shapes from our own .dts writer drawn through the renderer's real
@@ -26,13 +27,10 @@ using gpu::TextureFormat;
 
 constexpr std::uint32_t kSize = 64;
 
-struct Rgba {
-    int r, g, b, a;
-};
+using Rgba = test::RgbaPixel;
 
 Rgba pixel_at(const std::vector<std::uint8_t>& pixels, std::uint32_t x, std::uint32_t y) {
-    const std::size_t i = (std::size_t{y} * kSize + x) * 4;
-    return {pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
+    return test::rgba_pixel_at(pixels, kSize, x, y);
 }
 
 // The sRGB decode curve the shader applies to the clamped light.
