@@ -106,7 +106,8 @@ bool render_scale_in_force(float scale) {
 
 std::array<std::uint32_t, 2> scaled_size(std::uint32_t width, std::uint32_t height, float scale) {
     auto side = [scale](std::uint32_t v) {
-        return std::max<std::uint32_t>(1, saturate_u32(std::round(double{v} * double{scale})));
+        return std::max<std::uint32_t>(
+            1, saturate_u32(std::round(static_cast<double>(v) * static_cast<double>(scale))));
     };
     return {side(width), side(height)};
 }

@@ -37,7 +37,7 @@ TEST(RenderShot, DrawsABuiltInPropAndATankOfTheDevelopmentSet) {
         const std::filesystem::path png = root / "shot.png";
         std::filesystem::remove(png);
         test::KorvelProcess shot({{root.string(), c.shape, png.string(), "160", "120"},
-                                  {},
+                                  {"LP_NUM_THREADS=0"},  // small pictures; see headless_gpu.h
                                   root / "out.txt",
                                   root / "err.txt"});
         ASSERT_TRUE(shot.started());
@@ -71,7 +71,7 @@ TEST(RenderShot, DrawsEachBuiltInMissionsSkyAboveItsGround) {
         const std::filesystem::path png = root / "shot.png";
         std::filesystem::remove(png);
         test::KorvelProcess shot({{"--mission", root.string(), mission, png.string(), "160", "120"},
-                                  {},
+                                  {"LP_NUM_THREADS=0"},  // small pictures; see headless_gpu.h
                                   root / "out.txt",
                                   root / "err.txt"});
         ASSERT_TRUE(shot.started());

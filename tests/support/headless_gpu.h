@@ -22,9 +22,11 @@ struct HeadlessGpu {
 };
 
 inline Result<HeadlessGpu> make_headless_gpu() {
-    // Many test processes draw at once: keep llvmpipe's rasteriser threads
-    // few (unless the caller chose a number).
-    setenv("LP_NUM_THREADS", "2", 0);
+    // Many test processes draw at once, and the test pictures are small:
+    // llvmpipe rasterises on the calling thread (unless the caller chose a
+    // number of threads). Its worker threads also crashed LeakSanitizer's
+    // exit-time scan now and then on a loaded machine.
+    setenv("LP_NUM_THREADS", "0", 0);
     auto context = render::gpu::create_headless_context();
     if (!context.ok()) {
         return err(
