@@ -104,11 +104,14 @@ private:
                 continue;
             }
             const std::string request(buffer, static_cast<std::size_t>(got));
-            for (const auto& reply : answer_(request)) {
+            // Logged before the answer goes out: a caller that has its answer
+            // then finds its request in the log.
+            const std::vector<std::string> replies = answer_(request);
+            log_.add(request);
+            for (const auto& reply : replies) {
                 ::sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from),
                          length);
             }
-            log_.add(request);
         }
     }
 
@@ -179,10 +182,10 @@ private:
             }
             const std::string request = read_request(client);
             const std::string reply = answer_(request);
+            log_.add(request);
             ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
             ::shutdown(client, SHUT_WR);
             ::close(client);
-            log_.add(request);
         }
     }
 
