@@ -36,14 +36,6 @@ platform::EnvLookup timing_on() {
     };
 }
 
-GraphicsExtras every_extra() {
-    GraphicsExtras extras;
-    extras.bloom = 1.0f;
-    extras.ssao = 2;
-    extras.shadows = 2;
-    return extras;
-}
-
 RenderSettings with_extras(const GraphicsExtras& extras) {
     RenderSettings settings;
     settings.graphics = extras;
@@ -88,7 +80,7 @@ TEST(FramePost, RendererOwnsTheStageExactlyWhenAnExtraNeedsIt) {
                            {"ssao", ssao_only, true},
                            {"glass", glass_only, true},
                            {"hdr", hdr_only, true},
-                           {"every extra", every_extra(), true}};
+                           {"every extra", all_graphics_extras(), true}};
     const TextureFormat hdr = post::post_hdr_format(g.device.features());
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -121,7 +113,7 @@ TEST(FramePost, SceneGoesThroughTheStageIntoTheViewRectangleAtTheScaledSize) {
         RendererScene scene;
         scene.fog_color = {0.0f, 1.0f, 0.0f, 1.0f};
         auto r = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm, scene,
-                                 with_extras(every_extra()));
+                                 with_extras(all_graphics_extras()));
         ASSERT_TRUE(r.ok()) << r.error();
         set_render_scale(*r, c.scale);
         gpu::Texture target = red_output(g, kW, kH);
@@ -159,7 +151,7 @@ TEST(FramePost, SceneGoesThroughTheStageIntoTheViewRectangleAtTheScaledSize) {
 TEST(FramePost, FrameMarksEachPassOfTheStageAndNoUpscale) {
     KR_HEADLESS_GPU(g);
     auto r = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm, RendererScene{},
-                             with_extras(every_extra()), timing_on());
+                             with_extras(all_graphics_extras()), timing_on());
     ASSERT_TRUE(r.ok()) << r.error();
     ASSERT_TRUE(r->timer.has_value()) << "the headless device should offer timestamps";
     set_render_scale(*r, 0.5f);
