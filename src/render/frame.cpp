@@ -6,6 +6,7 @@
 #include <string>
 
 #include "render/dynamic_draw.h"
+#include "render/glass_region.h"
 #include "render/instance_draw.h"
 #include "render/registry_shape_host.h"
 #include "render/world_passes.h"
@@ -122,22 +123,37 @@ bool render_frame(Renderer& r, const FrameOutput& output, const RenderView& view
     }
     const ViewportRect vp = *clipped;
 
-    // Targets. Without the post stage the depth comes from the cache.
+    // Targets. With the post stage the scene goes into its "hdr scene" and
+    // its composite applies the render scale; without, a scaled view takes
+    // the scaled scene and the depth comes from the cache.
     const bool scaled = render_scale_in_force(r.settings.render_scale);
+    const auto size = scaled ? scaled_size(vp.width, vp.height, r.settings.render_scale)
+                             : std::array<std::uint32_t, 2>{vp.width, vp.height};
     TextureView colour_view = output.view;
     ViewportRect scene_vp = vp;
     bool intermediate = false;
     bool covered = vp == ViewportRect{0, 0, output.width, output.height};
-    std::array<std::uint32_t, 2> depth_size{output.width, output.height};
-    if (scaled) {
-        const auto size = scaled_size(vp.width, vp.height, r.settings.render_scale);
-        colour_view = scaled_view(r, size[0], size[1]).view;
-        scene_vp = {0, 0, size[0], size[1]};
+    DepthTarget depth;
+    if (r.post) {
+        post::create_post_targets(*r.post, r.device, size[0], size[1], kSceneDepthFormat,
+                                  r.glass.layout, r.glass.sampler);
+        const post::PostTargets& t = *r.post->targets;
+        colour_view = t.hdr_scene_view;
+        depth = DepthTarget{t.depth_view, t.width, t.height, t.depth_only_view};
+        scene_vp = {0, 0, t.width, t.height};
         intermediate = true;
         covered = true;
-        depth_size = size;
+    } else {
+        std::array<std::uint32_t, 2> depth_size{output.width, output.height};
+        if (scaled) {
+            colour_view = scaled_view(r, size[0], size[1]).view;
+            scene_vp = {0, 0, size[0], size[1]};
+            intermediate = true;
+            covered = true;
+            depth_size = size;
+        }
+        depth = depth_target(r, depth_size[0], depth_size[1]);
     }
-    const DepthTarget depth = depth_target(r, depth_size[0], depth_size[1]);
 
     const float pixel_scale =
         lod_pixel_scale(static_cast<float>(vp.width), static_cast<float>(vp.height), view.fov);
@@ -171,7 +187,7 @@ bool render_frame(Renderer& r, const FrameOutput& output, const RenderView& view
     g.cam_right = basis.right;
     g.cam_up = basis.up;
     g.cam_forward = basis.forward;
-    g.extras = globals_extras(r.settings.graphics, false);
+    g.extras = globals_extras(r.settings.graphics, r.post.has_value());
     const std::uint32_t shadows = std::min<std::uint32_t>(r.settings.graphics.shadows, 2);
     write_point_lights(g, r.point_lights);
     g.light_info[1] = static_cast<float>(64u << shadows);
@@ -179,7 +195,13 @@ bool render_frame(Renderer& r, const FrameOutput& output, const RenderView& view
     g.light_info[3] = r.far;
     output.queue.write_buffer(r.globals_buffer, 0, globals_bytes(g));
     prepare_frame_sprites(r, output.queue, view, depth.depth_only);
-    const bool blended_pass = !r.sprites.batches.empty();
+    // Glass refracts a copy of the opaque scene, which only the post
+    // stage's HDR target can give.
+    std::optional<ViewportRect> glass;
+    if (r.post && r.settings.graphics.glass_jar) {
+        glass = frame_glass_region(r, g.view_proj, scene_vp.width, scene_vp.height);
+    }
+    const bool blended_pass = !r.sprites.batches.empty() || glass.has_value();
 
     RenderPassColorAttachment colour;
     colour.view = colour_view;
@@ -242,19 +264,52 @@ bool render_frame(Renderer& r, const FrameOutput& output, const RenderView& view
     // The sprites read the scene's depth, so they and the blended surfaces
     // they sort among get a pass of their own with read-only depth.
     if (blended_pass) {
+        BindGroup backdrop = r.glass.none;
+        if (glass) {
+            if (post::copy_glass_behind(*r.post, encoder, glass->x, glass->y, glass->width,
+                                        glass->height)) {
+                mark(r, encoder, "glass copy");
+            }
+            if (r.post->targets->glass_behind_group) {
+                backdrop = *r.post->targets->glass_behind_group;
+            }
+        }
         RenderPassColorAttachment target;
         target.view = colour_view;
         target.load = LoadOp::load;
         RenderPass pass = begin_scene_pass(
             "scene (blended)", target,
             RenderPassDepthStencilAttachment{depth.attachment, std::nullopt, std::nullopt});
+        pass.set_bind_group(3, backdrop);
         draw_blended(r.shapes, statics, pass);
         draw_dynamic_blended(dynamics, pass);
         pass.end();
         mark(r, encoder, "blended");
     }
 
-    if (scaled) {
+    if (r.post) {
+        post::PostOutput out{
+            output.view, vp.x,
+            vp.y,        vp.width,
+            vp.height,   view.clear ? post::CompositeMode::replace : post::CompositeMode::blend};
+        const float tan_y = std::tan(view.fov * 0.017453292f * 0.5f);
+        post::PostView pv;
+        pv.fog_volumes = {g.fog_volumes[0], g.fog_volumes[1], g.fog_volumes[2]};
+        pv.near = r.near;
+        pv.far = r.far;
+        pv.tan_half_fov_x = tan_y * static_cast<float>(vp.width) / static_cast<float>(vp.height);
+        pv.tan_half_fov_y = tan_y;
+        pv.visible_distance = g.params[1];
+        pv.fog_distance = g.params[0];
+        pv.camera_z = view.position[2];
+        pv.view_axes_z = {g.cam_right[2], g.cam_up[2], -g.cam_forward[2]};
+        post::run_post(*r.post, output.queue, encoder, out, pv,
+                       [&r](CommandEncoder& e, const std::string& label) {
+                           if (r.timer) {
+                               write_gpu_timestamp(*r.timer, e, label);
+                           }
+                       });
+    } else if (scaled) {
         RenderPassColorAttachment out;
         out.view = output.view;
         out.load = LoadOp::load;

@@ -90,9 +90,10 @@ Result<Renderer> create_renderer(const Device& device, const Queue& queue,
     const ShaderModule scene_module = create_renderer_shader(device, ShaderBindings::scene);
     const ShaderModule shape_module = create_renderer_shader(device, ShaderBindings::shapes);
     const ShaderModule blit_module = create_renderer_shader(device, ShaderBindings::blit);
-    // The post stage that would take an HDR scene is not part of this
-    // renderer yet, so the scene is drawn in the output's own format.
-    r.scene_format = output_format;
+    // With the post stage the scene is drawn in linear HDR for its passes to
+    // read; without, straight into the output's own format.
+    const bool post_stage = wants_post_stage(settings.graphics);
+    r.scene_format = post_stage ? post::post_hdr_format(device.features()) : output_format;
 
     r.globals_buffer = device.create_buffer(
         {"globals", sizeof(Globals), BufferUsage::UNIFORM | BufferUsage::COPY_DST});
@@ -162,6 +163,13 @@ Result<Renderer> create_renderer(const Device& device, const Queue& queue,
         r.viewport_clear = *pipeline;
     }
 
+    if (post_stage) {
+        auto stage = post::create_post_pipelines(device, queue, output_format, settings.graphics);
+        if (!stage.ok()) {
+            return err(stage.error());
+        }
+        r.post = std::move(*stage);
+    }
     r.timer = create_gpu_timer(device, queue, env);
 
     r.blit_layout =

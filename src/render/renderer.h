@@ -23,6 +23,7 @@
 #include "render/gpu_timing.h"
 #include "render/pose.h"
 #include "render/post/glass_behind.h"
+#include "render/post/post_stage.h"
 #include "render/render_settings.h"
 #include "render/shadow_draw.h"
 #include "render/shape_gpu_meshes.h"
@@ -136,6 +137,10 @@ struct Renderer {
     std::optional<SkyRenderer> sky;
     ShadowResources shadow;
     ShadowAtlasPipeline shadow_atlas_pass;
+
+    // With SSAO, glass or HDR the scene is drawn into the stage's HDR
+    // target and its passes write the output; made with the renderer.
+    std::optional<post::PostStage> post;
 
     std::optional<GpuTimer> timer;
     std::optional<ScaledView> scaled_view;

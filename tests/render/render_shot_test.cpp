@@ -60,17 +60,33 @@ TEST(RenderShot, DrawsABuiltInPropAndATankOfTheDevelopmentSet) {
     test::remove_dev_asset_dir(root);
 }
 
-// Each built-in mission from its fixed camera: the sky fills the top of the
-// picture and the ground the bottom, and the two do not look alike.
+// Each built-in mission from its fixed camera, with the first-run settings
+// and with every graphics extra on: the sky fills the top of the picture
+// and the ground the bottom, and the two do not look alike.
 TEST(RenderShot, DrawsEachBuiltInMissionsSkyAboveItsGround) {
     const std::filesystem::path root = test::make_dev_asset_dir("RenderShotMission");
     constexpr std::uint32_t kW = 160;
     constexpr std::uint32_t kH = 120;
-    for (const char* mission : {"kr1_5", "kr2_5", "kr3_5", "kr4_1", "kr4_2"}) {
-        SCOPED_TRACE(mission);
+    struct Case {
+        const char* mission;
+        bool all_effects;
+    };
+    std::vector<Case> cases;
+    for (const bool all_effects : {false, true}) {
+        for (const char* mission : {"kr1_5", "kr2_5", "kr3_5", "kr4_1", "kr4_2"}) {
+            cases.push_back({mission, all_effects});
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mission << (c.all_effects ? " every effect" : ""));
         const std::filesystem::path png = root / "shot.png";
         std::filesystem::remove(png);
-        test::KorvelProcess shot({{"--mission", root.string(), mission, png.string(), "160", "120"},
+        std::vector<std::string> args{"--mission"};
+        if (c.all_effects) {
+            args.insert(args.end(), {"--effects", "all"});
+        }
+        args.insert(args.end(), {root.string(), c.mission, png.string(), "160", "120"});
+        test::KorvelProcess shot({args,
                                   {"LP_NUM_THREADS=0"},  // small pictures; see headless_gpu.h
                                   root / "out.txt",
                                   root / "err.txt"});

@@ -3,12 +3,14 @@
 // anyone can look at what the renderer draws.
 //
 //   korvel_shot ASSET_DIR SHAPE OUT.png [WIDTH HEIGHT]
-//   korvel_shot --mission ASSET_DIR MISSION OUT.png [WIDTH HEIGHT]
+//   korvel_shot --mission [--effects all] ASSET_DIR MISSION OUT.png [WIDTH HEIGHT]
 //
 // SHAPE is the shape's path below ASSET_DIR ("models/tanks/tank01.dts").
 // MISSION is a mission of ASSET_DIR/missions ("kr1_5"): its terrain, sky
 // and static shapes are drawn from a fixed camera above its first spawn
-// point, with the graphics settings a first run starts with on this GPU.
+// point, with the graphics settings a first run starts with on this GPU, or
+// with every graphics extra on (shadows, SSAO, bloom, HDR and tone mapping,
+// glass, normal maps) after "--effects all".
 
 #include <algorithm>
 #include <cmath>
@@ -160,7 +162,8 @@ constexpr float kMissionYaw = 0.6f;
 constexpr float kMissionPitch = -0.12f;
 
 int mission_shot(const std::filesystem::path& assets, const std::string& mission_name,
-                 const std::filesystem::path& out, std::uint32_t width, std::uint32_t height) {
+                 const std::filesystem::path& out, std::uint32_t width, std::uint32_t height,
+                 bool all_effects) {
     const std::filesystem::path missions = assets / "missions";
     const auto mission = assets::load_mission_by_path(missions / (mission_name + ".ron"));
     if (!mission.ok()) {
@@ -208,10 +211,11 @@ int mission_shot(const std::filesystem::path& assets, const std::string& mission
     if (!world.ok()) {
         return fail(world.error());
     }
-    // The first-run settings of this adapter: the cheap extras on a
-    // software rasteriser.
+    // The first-run settings of this adapter (the cheap extras on a
+    // software rasteriser), or everything.
     RenderSettings settings;
-    settings.graphics = default_graphics_extras(h->adapter.info());
+    settings.graphics =
+        all_effects ? all_graphics_extras() : default_graphics_extras(h->adapter.info());
     auto renderer =
         create_renderer(h->device, h->queue, kFormat, renderer_scene_of(*world), settings);
     if (!renderer.ok()) {
@@ -229,12 +233,15 @@ int mission_shot(const std::filesystem::path& assets, const std::string& mission
 
 int run(int argc, char** argv) {
     const bool mission = argc > 1 && std::string(argv[1]) == "--mission";
-    const int first = mission ? 2 : 1;
+    const bool all_effects =
+        mission && argc > 3 && std::string(argv[2]) == "--effects" && std::string(argv[3]) == "all";
+    const int first = all_effects ? 4 : mission ? 2 : 1;
     const int rest = argc - first;
-    if (rest != 3 && rest != 5) {
+    if ((rest != 3 && rest != 5) || (argc > first && std::string(argv[first]) == "--effects")) {
         std::fprintf(stderr,
                      "usage: korvel_shot ASSET_DIR SHAPE OUT.png [WIDTH HEIGHT]\n"
-                     "       korvel_shot --mission ASSET_DIR MISSION OUT.png [WIDTH HEIGHT]\n");
+                     "       korvel_shot --mission [--effects all] ASSET_DIR MISSION OUT.png "
+                     "[WIDTH HEIGHT]\n");
         return 2;
     }
     const std::filesystem::path assets = std::filesystem::path(argv[first]).lexically_normal();
@@ -246,7 +253,7 @@ int run(int argc, char** argv) {
         (!parse_side(argv[first + 3], width) || !parse_side(argv[first + 4], height))) {
         return fail("WIDTH and HEIGHT must be whole numbers from 1 to 8192");
     }
-    return mission ? mission_shot(assets, name, out, width, height)
+    return mission ? mission_shot(assets, name, out, width, height, all_effects)
                    : shape_shot(assets, name, out, width, height);
 }
 

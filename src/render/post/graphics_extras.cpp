@@ -17,6 +17,13 @@ GraphicsExtras cheap_graphics_extras() {
     return extras;
 }
 
+GraphicsExtras all_graphics_extras() {
+    GraphicsExtras extras;
+    extras.ssao = 2;
+    extras.shadows = 2;
+    return extras;
+}
+
 bool is_software_renderer(const gpu::AdapterInfo& adapter) {
     const std::string name = to_ascii_lower(adapter.name);
     constexpr std::string_view kSoftware[] = {"llvmpipe",

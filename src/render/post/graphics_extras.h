@@ -31,6 +31,11 @@ struct GraphicsExtras {
 // and the strengths cost no pass and are kept.
 GraphicsExtras cheap_graphics_extras();
 
+// Every extra on at its highest level (SSAO and shadows 2), with the
+// first-run strengths: what a picture of everything the renderer can do
+// is drawn with.
+GraphicsExtras all_graphics_extras();
+
 // Whether the adapter rasterises on the CPU (Mesa's llvmpipe, softpipe and
 // swrast, SwiftShader, Microsoft's WARP and GDI renderers), judged from its
 // GL renderer string.

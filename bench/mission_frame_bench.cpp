@@ -1,0 +1,208 @@
+// Frame time at 1280 x 720 on the headless device (llvmpipe without a GPU)
+// for a built-in mission of the development asset set: its terrain, sky and
+// static shapes, and 16 tanks of the set's tank shape as moving instances
+// spread out ahead of the camera. Each frame updates the instances, records,
+// submits and waits, once with the settings a first run starts with on this
+// adapter (the cheap extras on a software rasteriser) and once with every
+// graphics extra on.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "assets/data/def_convert.h"
+#include "assets/data/mission.h"
+#include "assets/data/mission_flat.h"
+#include "assets/data/registry.h"
+#include "platform/clock.h"
+#include "render/device_setup.h"
+#include "render/dynamic_draw.h"
+#include "render/frame.h"
+#include "render/gpu/gl_context.h"
+#include "render/line_sink.h"
+#include "render/post/graphics_extras.h"
+#include "render/registry_shape_host.h"
+#include "render/renderer.h"
+#include "render/scene/render_scene.h"
+#include "render/textures/scene_image.h"
+#include "render/world_passes.h"
+#include "support/dev_asset_dir.h"
+
+namespace {
+
+using namespace kr;
+using namespace kr::render;
+
+constexpr std::uint32_t kWidth = 1280;
+constexpr std::uint32_t kHeight = 720;
+constexpr const char* kMission = "kr2_5";
+constexpr const char* kTank = "models/tanks/tank01.dts";
+constexpr float kYaw = 0.6f;
+constexpr float kPitch = -0.12f;
+
+struct Headless {
+    gpu::Adapter adapter;
+    gpu::Device device;
+    gpu::Queue queue;
+};
+
+struct Rig {
+    std::filesystem::path root;
+    std::optional<Headless> gpu;
+    std::optional<scene::RenderScene> world;
+    std::optional<Renderer> renderer;
+    gpu::Texture target;
+    RenderView view;
+    std::vector<DynamicInstance> tanks;
+    ~Rig() { test::remove_dev_asset_dir(root); }
+};
+
+std::optional<Headless> make_headless() {
+    auto context = gpu::create_headless_context();
+    if (!context.ok()) {
+        std::fprintf(stderr, "mission frame bench: %s\n", context.error().c_str());
+        return std::nullopt;
+    }
+    auto adapter = create_gpu_instance().request_adapter(std::move(*context));
+    if (!adapter.ok()) {
+        return std::nullopt;
+    }
+    gpu::DeviceDescriptor d;
+    d.required_features = choose_device_features(adapter->features());
+    d.required_limits = choose_device_limits(adapter->limits());
+    auto device = adapter->request_device(d);
+    if (!device.ok()) {
+        return std::nullopt;
+    }
+    return Headless{*adapter, *device, device->queue()};
+}
+
+std::optional<scene::RenderScene> load_world(const std::filesystem::path& assets) {
+    const std::filesystem::path missions = assets / "missions";
+    const auto mission = assets::load_mission_by_path(missions / (std::string(kMission) + ".ron"));
+    if (!mission.ok()) {
+        std::fprintf(stderr, "mission frame bench: %s\n", mission.error().c_str());
+        return std::nullopt;
+    }
+    std::vector<assets::FieldRecord> top;
+    for (const auto& object : mission->objects) {
+        top.push_back(assets::mission_object_to_generic(object));
+    }
+    std::vector<const assets::FieldRecord*> objects;
+    for (const auto& t : top) {
+        for (const assets::FieldRecord* r : assets::collect_object_tree(t)) {
+            objects.push_back(r);
+        }
+    }
+    std::vector<assets::Def> defs;
+    for (const auto category : assets::kDefFileCategories) {
+        auto loaded = assets::load_defs_file(assets, category);
+        if (loaded.ok()) {
+            defs.insert(defs.end(), loaded->begin(), loaded->end());
+        }
+    }
+    assets::DefRegistry registry;
+    for (const assets::Def& def : defs) {
+        assets::register_def(registry, def);
+    }
+    std::vector<const assets::FieldRecord*> definitions;
+    for (const auto& entry : registry.entries) {
+        definitions.push_back(&entry.record);
+    }
+    RegistryShapeHost host;
+    scene::MeshSetSceneShapes shapes(host);
+    platform::SteadyClock clock;
+    scene::SceneServices services{process_scene_images(), shapes, standard_error_lines(), clock};
+    auto world = scene::build_scene(
+        assets, missions, objects, definitions, [](const assets::FieldRecord&) { return true; },
+        services);
+    if (!world.ok()) {
+        std::fprintf(stderr, "mission frame bench: %s\n", world.error().c_str());
+        return std::nullopt;
+    }
+    return std::move(*world);
+}
+
+std::unique_ptr<Rig> make_rig(bool all_effects) {
+    auto rig = std::make_unique<Rig>();
+    rig->root = test::make_dev_asset_dir(all_effects ? "MissionFrameAll" : "MissionFrame");
+    rig->gpu = make_headless();
+    if (!rig->gpu) {
+        return nullptr;
+    }
+    rig->world = load_world(rig->root);
+    if (!rig->world) {
+        return nullptr;
+    }
+    RenderSettings settings;
+    settings.graphics =
+        all_effects ? all_graphics_extras() : default_graphics_extras(rig->gpu->adapter.info());
+    const Headless& h = *rig->gpu;
+    auto renderer = create_renderer(h.device, h.queue, gpu::TextureFormat::rgba8unorm_srgb,
+                                    renderer_scene_of(*rig->world), settings);
+    if (!renderer.ok()) {
+        std::fprintf(stderr, "mission frame bench: %s\n", renderer.error().c_str());
+        return nullptr;
+    }
+    rig->renderer = std::move(*renderer);
+    rig->target = create_capture_texture(h.device, "frame", kWidth, kHeight,
+                                         gpu::TextureFormat::rgba8unorm_srgb);
+
+    // The mission picture's camera: 12 m above the first spawn point.
+    const scene::Vec3f spawn = rig->world->spawn_point.value_or(scene::Vec3f{0.0f, 0.0f, 0.0f});
+    rig->view.position = {spawn[0], spawn[1], spawn[2] + 12.0f};
+    rig->view.yaw = kYaw;
+    rig->view.pitch = kPitch;
+    rig->view.fov = 60.0f;
+    // Four rows of four, 20 to 65 m ahead, 8 m apart across the view.
+    const float fx = std::sin(kYaw);
+    const float fy = std::cos(kYaw);
+    const std::string tank = (rig->root / kTank).string();
+    for (int row = 0; row < 4; ++row) {
+        for (int col = 0; col < 4; ++col) {
+            const float ahead = 20.0f + static_cast<float>(row) * 15.0f;
+            const float across = (static_cast<float>(col) - 1.5f) * 8.0f;
+            DynamicInstance instance;
+            instance.shape = tank;
+            instance.model[12] = spawn[0] + fx * ahead + fy * across;
+            instance.model[13] = spawn[1] + fy * ahead - fx * across;
+            instance.model[14] = spawn[2];
+            rig->tanks.push_back(instance);
+        }
+    }
+    return rig;
+}
+
+void BM_MissionFrame1280x720With16Tanks(benchmark::State& state, bool all_effects) {
+    const std::unique_ptr<Rig> rig = make_rig(all_effects);
+    if (!rig) {
+        state.SkipWithError("no headless OpenGL 4.5 device or no mission");
+        return;
+    }
+    const Headless& h = *rig->gpu;
+    const FrameOutput output{h.device, h.queue, rig->target.create_view(), kWidth, kHeight};
+    float seconds = 0.0f;
+    for (auto _ : state) {
+        build_dynamic_instances_default(*rig->renderer, h.queue, rig->tanks);
+        render_frame(*rig->renderer, output, rig->view, seconds);
+        h.device.poll(gpu::Maintain::wait);
+        seconds += 0.016f;
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK_CAPTURE(BM_MissionFrame1280x720With16Tanks, default_settings, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_MissionFrame1280x720With16Tanks, every_effect, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
