@@ -13,6 +13,8 @@ constexpr NetDuration kLostAfter = std::chrono::seconds(1);
 // gone: the 32 bits of the field no longer reach it.
 constexpr int kLostBehind = 33;
 constexpr std::uint32_t kForcedAckAfter = 15;
+// What a sent-ring slot's id list may keep beyond its own ids.
+constexpr std::size_t kSlotIdsKept = 8;
 
 // One message into a channel digest: its length as 8 little-endian bytes,
 // so that where one message ends and the next begins counts too, then its
@@ -50,6 +52,18 @@ bool unreliable_section_readable(std::uint64_t bits_before, std::uint64_t count,
     const std::uint64_t total = bits_before + 8 * varint_bytes(count) + item_bits;
     const std::uint64_t padding = (8 - total % 8) % 8;
     return item_bits + padding >= 9 * count;
+}
+
+// A sent-ring slot's id list takes the ids of the datagram now using it. It
+// keeps its storage for the slot's next datagram, but not more than twice
+// what it holds (or a handful): otherwise every slot would keep, for the life
+// of the connection, room for the most ids any of its datagrams ever carried,
+// and the ring's storage would ratchet up with each burst of resends.
+void assign_slot_ids(std::vector<std::uint64_t>& slot, const std::vector<std::uint64_t>& ids) {
+    if (slot.capacity() > std::max(kSlotIdsKept, 2 * ids.size())) {
+        std::vector<std::uint64_t>().swap(slot);
+    }
+    slot.assign(ids.begin(), ids.end());
 }
 
 }  // namespace
@@ -211,9 +225,8 @@ std::uint32_t Connection::send(NetTime now, Transport& transport) {
         if (!entry) {
             entry.emplace();
         }
-        // The slot's lists keep their storage from one use to the next.
-        entry->chunk_ids.assign(chunk_ids.begin(), chunk_ids.end());
-        entry->message_ids.assign(message_ids.begin(), message_ids.end());
+        assign_slot_ids(entry->chunk_ids, chunk_ids);
+        assign_slot_ids(entry->message_ids, message_ids);
         entry->sent_at = now;
         entry->sequence = header.sequence;
         entry->acked = false;
@@ -399,6 +412,16 @@ ConnectionStats Connection::stats(NetTime now) {
     s.reliable_received = reliable_received_;
     s.reliable_received_digest = reliable_received_digest_.value;
     return s;
+}
+
+std::size_t Connection::sent_ring_id_capacity() const {
+    std::size_t ids = 0;
+    for (const std::optional<SentPacket>& entry : ring_) {
+        if (entry) {
+            ids += entry->chunk_ids.capacity() + entry->message_ids.capacity();
+        }
+    }
+    return ids;
 }
 
 std::vector<std::uint16_t> Connection::take_acked_sequences() {

@@ -128,6 +128,8 @@ public:
     // Messages delivered by receive, in order; the owner pops them.
     std::deque<ReceivedMessage>& received() { return received_; }
     std::vector<std::uint16_t> take_acked_sequences();
+    // The ids the sent ring's lists have storage for, over all its slots.
+    std::size_t sent_ring_id_capacity() const;
 
     const SocketAddress& peer() const { return peer_; }
     std::uint32_t token() const { return token_; }

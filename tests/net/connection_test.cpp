@@ -534,6 +534,41 @@ TEST(ConnectionSmall, AnAcknowledgedSmallMessageIsNotResentAndFreesItsBytes) {
     EXPECT_EQ(conn.stats(1500ms).small_expired, 0u);
 }
 
+TEST(ConnectionSmall, TheSentRingGivesBackTheRoomOfABurstOnceItsSlotsAreReused) {
+    Connection conn = server_side();
+    CaptureTransport t;
+    // A burst: a whole ring of datagrams with 100 small messages each, every
+    // round the last one's messages expired.
+    NetTime now{};
+    for (std::size_t i = 0; i < kSentRingSize; ++i, now += 2s) {
+        for (int m = 0; m < 100; ++m) {
+            ASSERT_EQ(conn.queue_message(1, Bytes{7}, now), QueueResult::Queued);
+        }
+        ASSERT_EQ(conn.send(now, t), 1u);
+    }
+    ASSERT_EQ(payload_of(t.sent.back()).messages.size(), 100u);
+    EXPECT_GE(conn.sent_ring_id_capacity(), 100 * kSentRingSize);
+
+    // Then a ring of datagrams with one message each: the slots keep room
+    // for what they carry now, not for the burst.
+    for (std::size_t i = 0; i < kSentRingSize; ++i, now += 2s) {
+        ASSERT_EQ(conn.queue_message(1, Bytes{8}, now), QueueResult::Queued);
+        ASSERT_EQ(conn.send(now, t), 1u);
+    }
+    EXPECT_LE(conn.sent_ring_id_capacity(), 16 * kSentRingSize);
+
+    // The slot's ids still acknowledge its message.
+    const std::uint16_t last = static_cast<std::uint16_t>(conn.next_sequence() - 1);
+    ASSERT_TRUE(peer_sends(conn, 1, last, 0, now));
+    t.sent.clear();
+    conn.send(now + 500ms, t);
+    for (const Bytes& datagram : t.sent) {
+        if (std::holds_alternative<Data>(decoded(datagram))) {
+            EXPECT_TRUE(payload_of(datagram).messages.empty());
+        }
+    }
+}
+
 // ---- two connections over a lossy link ----
 
 constexpr std::uint64_t kMessagesEachWay = 5000;
