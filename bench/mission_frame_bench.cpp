@@ -28,6 +28,7 @@
 #include "render/post/graphics_extras.h"
 #include "render/registry_shape_host.h"
 #include "render/renderer.h"
+#include "render/scene/mission_scene.h"
 #include "render/scene/render_scene.h"
 #include "render/textures/scene_image.h"
 #include "render/world_passes.h"
@@ -83,44 +84,7 @@ std::optional<Headless> make_headless() {
 }
 
 std::optional<scene::RenderScene> load_world(const std::filesystem::path& assets) {
-    const std::filesystem::path missions = assets / "missions";
-    const auto mission = assets::load_mission_by_path(missions / (std::string(kMission) + ".ron"));
-    if (!mission.ok()) {
-        std::fprintf(stderr, "mission frame bench: %s\n", mission.error().c_str());
-        return std::nullopt;
-    }
-    std::vector<assets::FieldRecord> top;
-    for (const auto& object : mission->objects) {
-        top.push_back(assets::mission_object_to_generic(object));
-    }
-    std::vector<const assets::FieldRecord*> objects;
-    for (const auto& t : top) {
-        for (const assets::FieldRecord* r : assets::collect_object_tree(t)) {
-            objects.push_back(r);
-        }
-    }
-    std::vector<assets::Def> defs;
-    for (const auto category : assets::kDefFileCategories) {
-        auto loaded = assets::load_defs_file(assets, category);
-        if (loaded.ok()) {
-            defs.insert(defs.end(), loaded->begin(), loaded->end());
-        }
-    }
-    assets::DefRegistry registry;
-    for (const assets::Def& def : defs) {
-        assets::register_def(registry, def);
-    }
-    std::vector<const assets::FieldRecord*> definitions;
-    for (const auto& entry : registry.entries) {
-        definitions.push_back(&entry.record);
-    }
-    RegistryShapeHost host;
-    scene::MeshSetSceneShapes shapes(host);
-    platform::SteadyClock clock;
-    scene::SceneServices services{process_scene_images(), shapes, standard_error_lines(), clock};
-    auto world = scene::build_scene(
-        assets, missions, objects, definitions, [](const assets::FieldRecord&) { return true; },
-        services);
+    auto world = scene::build_mission_scene(assets, kMission);
     if (!world.ok()) {
         std::fprintf(stderr, "mission frame bench: %s\n", world.error().c_str());
         return std::nullopt;

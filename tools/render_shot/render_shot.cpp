@@ -33,6 +33,7 @@
 #include "render/post/graphics_extras.h"
 #include "render/registry_shape_host.h"
 #include "render/renderer.h"
+#include "render/scene/mission_scene.h"
 #include "render/scene/render_scene.h"
 #include "render/textures/scene_image.h"
 #include "render/world_passes.h"
@@ -164,50 +165,11 @@ constexpr float kMissionPitch = -0.12f;
 int mission_shot(const std::filesystem::path& assets, const std::string& mission_name,
                  const std::filesystem::path& out, std::uint32_t width, std::uint32_t height,
                  bool all_effects) {
-    const std::filesystem::path missions = assets / "missions";
-    const auto mission = assets::load_mission_by_path(missions / (mission_name + ".ron"));
-    if (!mission.ok()) {
-        return fail(mission.error());
-    }
-    std::vector<assets::FieldRecord> top;
-    for (const auto& object : mission->objects) {
-        top.push_back(assets::mission_object_to_generic(object));
-    }
-    std::vector<const assets::FieldRecord*> objects;
-    for (const auto& t : top) {
-        for (const assets::FieldRecord* r : assets::collect_object_tree(t)) {
-            objects.push_back(r);
-        }
-    }
-    // The definitions the scene's effects and shapes read; a category the
-    // directory lacks is left out.
-    std::vector<assets::Def> defs;
-    for (const auto category : assets::kDefFileCategories) {
-        auto loaded = assets::load_defs_file(assets, category);
-        if (loaded.ok()) {
-            defs.insert(defs.end(), loaded->begin(), loaded->end());
-        }
-    }
-    assets::DefRegistry registry;
-    for (const assets::Def& def : defs) {
-        assets::register_def(registry, def);
-    }
-    std::vector<const assets::FieldRecord*> definitions;
-    for (const auto& entry : registry.entries) {
-        definitions.push_back(&entry.record);
-    }
-
     auto h = make_headless();
     if (!h.ok()) {
         return fail(h.error());
     }
-    RegistryShapeHost host;
-    scene::MeshSetSceneShapes shapes(host);
-    platform::SteadyClock clock;
-    scene::SceneServices services{process_scene_images(), shapes, standard_error_lines(), clock};
-    const auto world = scene::build_scene(
-        assets, missions, objects, definitions, [](const assets::FieldRecord&) { return true; },
-        services);
+    const auto world = scene::build_mission_scene(assets, mission_name);
     if (!world.ok()) {
         return fail(world.error());
     }
