@@ -196,6 +196,17 @@ protected:
                read_text(server_out()).find("[server] stall") != std::string::npos;
     }
 
+    // A full-speed build's server keeps its step's time: no "falling behind"
+    // line. A sanitizer build's server is several times slower and not held
+    // to it (a storm once put it 1 ms behind); what its clients see is still
+    // checked by each test.
+    void expect_server_kept_time() const {
+        if (load_scale() < 1.0) {
+            return;
+        }
+        EXPECT_FALSE(server_stalled()) << read_text(server_err());
+    }
+
     // Stops the server as its operator would, and expects a clean exit.
     void quit_server(test::KorvelProcess& process) const {
         ASSERT_TRUE(process.write_stdin("quit\n"));

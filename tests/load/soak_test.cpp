@@ -43,7 +43,7 @@ TEST_F(ServerUnderLoad, SoakOverABadLinkLosesNothingAndHoldsItsMemoryAndStep) {
     if (kMemoryMeasured) {
         EXPECT_NE(load_out().find("rss growth after the first minute"), std::string::npos);
     }
-    EXPECT_FALSE(server_stalled()) << read_text(server_err());
+    expect_server_kept_time();
     quit_server(*server);
 }
 

@@ -104,7 +104,7 @@ TEST_F(ServerUnderLoad, AConnectionStormKeepsTheLimitsAndTheJoinedClientsPlaying
     const double gap = std::atof(early.c_str() + gap_at + 21);
     EXPECT_LT(gap, 1000.0) << early;
     EXPECT_NE(early.find("connected at the end 8,"), std::string::npos) << early;
-    EXPECT_FALSE(server_stalled()) << read_text(server_err());
+    expect_server_kept_time();
     quit_server(*server);
 }
 
