@@ -1,7 +1,6 @@
 #include "engine/client_apply.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <set>
@@ -20,6 +19,7 @@
 #include "game/world_events.h"
 #include "gameplay/object_registry.h"
 #include "platform/ascii.h"
+#include "platform/float_order.h"
 
 namespace kr::engine {
 
@@ -40,13 +40,6 @@ constexpr float kBindDistance = 0.5f;
 constexpr float kSameExplosion = 4.0f;
 constexpr float kCloseConfirmation = 0.05f;
 const game::Vec3 kTankStart{0.0f, 0.0f, 1.0f};
-
-// Floats in IEEE total order as unsigned keys: negatives below positives,
-// a NaN above every number.
-std::uint32_t total_order_key(float value) {
-    const auto bits = std::bit_cast<std::uint32_t>(value);
-    return (bits & 0x8000'0000u) != 0 ? ~bits : bits | 0x8000'0000u;
-}
 
 game::Vec3 vec_of(const std::array<float, 3>& a) {
     return {a[0], a[1], a[2]};
@@ -448,9 +441,8 @@ void create_announced_tanks(HostContext& host, ClientReplication& r, Game& game)
         });
     for (const std::uint32_t id : due) {
         const TankAnnouncement announced = r.announced_tanks.at(id);
-        const std::optional<gameplay::ObjectId> object =
-            add_tank_by_def(game, announced.def_name, "", false, kTankStart,
-                            game::kIdentityRotation, 0);
+        const std::optional<gameplay::ObjectId> object = add_tank_by_def(
+            game, announced.def_name, "", false, kTankStart, game::kIdentityRotation, 0);
         if (!object) {
             console_log(host.console, 1, "net: no tank def " + announced.def_name);
             r.announced_tanks.erase(id);
@@ -564,10 +556,10 @@ std::optional<std::uint32_t> confirm_predicted_shot(PredictionState& prediction,
     }
     std::vector<ShotRecord>& shots = found->second;
     std::size_t nearest = 0;
-    std::uint32_t nearest_key = 0;
+    std::int32_t nearest_key = 0;
     for (std::size_t i = 0; i < shots.size(); ++i) {
-        const std::uint32_t key =
-            total_order_key(game::length_squared(vec_of(shots[i].ahead) - position));
+        const std::int32_t key =
+            platform::total_order_key(game::length_squared(vec_of(shots[i].ahead) - position));
         if (i == 0 || key < nearest_key) {
             nearest = i;
             nearest_key = key;

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cmath>
 
-#include "render/float_order.h"
+#include "platform/float_order.h"
 
 namespace kr::render {
 
@@ -114,7 +114,7 @@ StaticLodFrame static_lod_pass(std::span<const ShapeLodInfo> lod, const ShapeDra
 
 void sort_blend_items(std::vector<BlendItem>& items) {
     std::stable_sort(items.begin(), items.end(), [](const BlendItem& a, const BlendItem& b) {
-        return total_order_key(a.distance) > total_order_key(b.distance);
+        return platform::total_order_key(a.distance) > platform::total_order_key(b.distance);
     });
 }
 

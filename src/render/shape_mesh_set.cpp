@@ -10,9 +10,9 @@
 #include "assets/shape_mesh.h"
 #include "platform/ascii.h"
 #include "platform/file_read.h"
+#include "platform/float_order.h"
 #include "platform/panic.h"
 #include "render/draw_lists.h"
-#include "render/float_order.h"
 
 namespace kr::render {
 
@@ -59,7 +59,7 @@ std::vector<std::vector<Influence>> vertex_influences(const assets::ShapeMesh& m
 // normalised over those four.
 void write_skin(ShapeVertex& vertex, std::vector<Influence> list) {
     std::stable_sort(list.begin(), list.end(), [](const Influence& a, const Influence& b) {
-        return total_order_key(a.weight) > total_order_key(b.weight);
+        return platform::total_order_key(a.weight) > platform::total_order_key(b.weight);
     });
     if (list.size() > 4) {
         list.resize(4);
