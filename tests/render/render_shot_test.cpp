@@ -86,12 +86,17 @@ TEST(RenderShot, DrawsEachBuiltInMissionsSkyAboveItsGround) {
             args.insert(args.end(), {"--effects", "all"});
         }
         args.insert(args.end(), {root.string(), c.mission, png.string(), "160", "120"});
-        test::KorvelProcess shot({args,
-                                  {"LP_NUM_THREADS=0"},  // small pictures; see headless_gpu.h
-                                  root / "out.txt",
-                                  root / "err.txt"});
+        // The light bake's log, switched on by its variable set even to nothing.
+        std::vector<std::string> env{"LP_NUM_THREADS=0"};  // small pictures; see headless_gpu.h
+        if (!c.all_effects) {
+            env.push_back("KR_LIGHTING_LOG=");
+        }
+        test::KorvelProcess shot({args, env, root / "out.txt", root / "err.txt"});
         ASSERT_TRUE(shot.started());
         EXPECT_EQ(shot.wait_exit(std::chrono::minutes(3)), 0) << read_file(root / "err.txt");
+        const std::string err = read_file(root / "err.txt");
+        EXPECT_EQ(err.find("lighting: baked in ") != std::string::npos, !c.all_effects) << err;
+        EXPECT_EQ(err.find("\xc2\xb2 lightmap, ") != std::string::npos, !c.all_effects) << err;
         const std::string bytes = read_file(png);
         const auto picture =
             decode_picture({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});

@@ -1,5 +1,7 @@
 #include "render/scene/mission_scene.h"
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,12 @@ Result<RenderScene> build_mission_scene(const std::filesystem::path& assets,
     MeshSetSceneShapes shapes(host);
     platform::SteadyClock clock;
     SceneServices services{process_scene_images(), shapes, standard_error_lines(), clock};
+    // Read once per process, like the other diagnostics switches.
+    static const bool lighting_log = lighting_log_switch([](const std::string& key) {
+        const char* value = std::getenv(key.c_str());
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    });
+    services.lighting_log = lighting_log;
     return build_scene(
         assets, missions, objects, definitions, [](const assets::FieldRecord&) { return true; },
         services);
