@@ -133,9 +133,16 @@ std::optional<Placement> place_box(const scene::RenderScene& world, const Render
     const ViewCamera camera{view.position, view.yaw, view.pitch};
     const Mat4 vp = view_projection(camera, float(kW) / float(kH), r.near, r.far, view.fov);
     const V3 toward_sun = unit({world.toward_sun[0], world.toward_sun[1], world.toward_sun[2]});
-    const Vec3 d = dynamic_shadow_direction(
-        r.settings.graphics.shadows,
-        {r.globals.sun_dir[0], r.globals.sun_dir[1], r.globals.sun_dir[2]});
+    // Shadows fall straight away from the sun, never flatter than an
+    // elevation of 0.42 (the fixed diagonal with hard shadows).
+    V3 away = scaled(toward_sun, -1.0f);
+    if (r.settings.graphics.shadows == 0) {
+        away = unit({1.0f, 1.0f, -1.0f});
+    } else if (toward_sun[2] < 0.42f) {
+        const V3 flat = scaled(unit({away[0], away[1], 0.0f}), 0.9f);
+        away = unit({flat[0], flat[1], -0.42f});
+    }
+    const Vec3 d{away[0], away[1], away[2]};
     const V3 forward{std::sin(view.yaw), std::cos(view.yaw), 0.0f};
     const V3 across{forward[1], -forward[0], 0.0f};
     for (const float distance : {30.0f, 24.0f, 20.0f, 34.0f, 18.0f, 38.0f}) {
