@@ -30,6 +30,7 @@
 #include "render/device_setup.h"
 #include "render/frame.h"
 #include "render/gpu/gl_context.h"
+#include "render/mission_shot.h"
 #include "render/post/graphics_extras.h"
 #include "render/registry_shape_host.h"
 #include "render/renderer.h"
@@ -155,13 +156,6 @@ int shape_shot(const std::filesystem::path& assets, const std::string& shape_nam
     return 0;
 }
 
-// The mission camera: 12 m above the first spawn point (the world origin
-// without one), looking a little down, so the sky fills the top of the
-// picture and the ground the bottom.
-constexpr float kMissionHeight = 12.0f;
-constexpr float kMissionYaw = 0.6f;
-constexpr float kMissionPitch = -0.12f;
-
 int mission_shot(const std::filesystem::path& assets, const std::string& mission_name,
                  const std::filesystem::path& out, std::uint32_t width, std::uint32_t height,
                  bool all_effects) {
@@ -183,13 +177,7 @@ int mission_shot(const std::filesystem::path& assets, const std::string& mission
     if (!renderer.ok()) {
         return fail(renderer.error());
     }
-    RenderView view;
-    const scene::Vec3f spawn = world->spawn_point.value_or(scene::Vec3f{0.0f, 0.0f, 0.0f});
-    view.position = {spawn[0], spawn[1], spawn[2] + kMissionHeight};
-    view.yaw = kMissionYaw;
-    view.pitch = kMissionPitch;
-    view.fov = 60.0f;
-    write_shot(*renderer, *h, view, width, height, out);
+    write_shot(*renderer, *h, mission_shot_view(*world), width, height, out);
     return 0;
 }
 
