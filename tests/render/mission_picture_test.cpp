@@ -22,6 +22,7 @@
 #include "support/dts_writer.h"
 #include "support/headless_gpu.h"
 #include "support/render_shapes.h"
+#include "support/shadow_spots.h"
 #include "support/temp_dir.h"
 
 // The built-in missions drawn as korvel_shot draws them (the mission scene,
@@ -41,59 +42,24 @@ constexpr TextureFormat kFormat = TextureFormat::rgba8unorm_srgb;
 constexpr float kScale = 2.0f;
 constexpr float kHalf = kScale;
 
-using V3 = std::array<float, 3>;
-
-V3 add(const V3& a, const V3& b) {
-    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-}
-V3 scaled(const V3& a, float s) {
-    return {a[0] * s, a[1] * s, a[2] * s};
-}
-float dot(const V3& a, const V3& b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-V3 unit(const V3& a) {
-    return scaled(a, 1.0f / std::sqrt(dot(a, a)));
-}
+using test::add;
+using test::dot;
+using test::Pixel;
+using test::scaled;
+using test::unit;
+using test::V3;
 
 struct Picture {
     std::vector<std::uint8_t> bytes;
-    // Mean of the three channels over the 3 x 3 pixels around (x, y).
-    double brightness(int x, int y) const {
-        double sum = 0.0;
-        for (int dy = -1; dy <= 1; ++dy) {
-            for (int dx = -1; dx <= 1; ++dx) {
-                const std::size_t i = (std::size_t(y + dy) * kW + std::size_t(x + dx)) * 4;
-                sum += bytes[i] + bytes[i + 1] + bytes[i + 2];
-            }
-        }
-        return sum / 27.0;
-    }
+    double brightness(int x, int y) const { return test::brightness(bytes, kW, x, y); }
 };
 
-struct Pixel {
-    int x = 0;
-    int y = 0;
-};
-
-// Where the frame puts a world point: row 0 at the top; none behind the
-// camera.
 std::optional<Pixel> project(const Mat4& view_proj, const V3& p) {
-    std::array<float, 4> clip{};
-    for (std::size_t row = 0; row < 4; ++row) {
-        clip[row] = view_proj[row] * p[0] + view_proj[4 + row] * p[1] + view_proj[8 + row] * p[2] +
-                    view_proj[12 + row];
-    }
-    if (clip[3] <= 0.01f) {
-        return std::nullopt;
-    }
-    const float x = (clip[0] / clip[3] * 0.5f + 0.5f) * kW;
-    const float y = (0.5f - clip[1] / clip[3] * 0.5f) * kH;
-    return Pixel{static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))};
+    return test::project(view_proj, p, kW, kH);
 }
 
 bool inside_picture(const Pixel& p) {
-    return p.x >= 2 && p.y >= 2 && p.x < int(kW) - 2 && p.y < int(kH) - 2;
+    return test::inside_picture(p, kW, kH);
 }
 
 // A box standing on the mission's ground, turned about z, with what the
@@ -133,16 +99,7 @@ std::optional<Placement> place_box(const scene::RenderScene& world, const Render
     const ViewCamera camera{view.position, view.yaw, view.pitch};
     const Mat4 vp = view_projection(camera, float(kW) / float(kH), r.near, r.far, view.fov);
     const V3 toward_sun = unit({world.toward_sun[0], world.toward_sun[1], world.toward_sun[2]});
-    // Shadows fall straight away from the sun, never flatter than an
-    // elevation of 0.42 (the fixed diagonal with hard shadows).
-    V3 away = scaled(toward_sun, -1.0f);
-    if (r.settings.graphics.shadows == 0) {
-        away = unit({1.0f, 1.0f, -1.0f});
-    } else if (toward_sun[2] < 0.42f) {
-        const V3 flat = scaled(unit({away[0], away[1], 0.0f}), 0.9f);
-        away = unit({flat[0], flat[1], -0.42f});
-    }
-    const Vec3 d{away[0], away[1], away[2]};
+    const V3 d = test::shadow_direction(toward_sun, r.settings.graphics.shadows);
     const V3 forward{std::sin(view.yaw), std::cos(view.yaw), 0.0f};
     const V3 across{forward[1], -forward[0], 0.0f};
     for (const float distance : {30.0f, 24.0f, 20.0f, 34.0f, 18.0f, 38.0f}) {
@@ -194,29 +151,8 @@ std::optional<Placement> place_box(const scene::RenderScene& world, const Render
             }
             const float c = std::cos(p.yaw);
             const float s = std::sin(p.yaw);
-            // Whether the line of sight to a point passes through the box.
-            auto hidden_by_box = [&](const V3& q) {
-                float enter = 0.0f;
-                float leave = 0.97f;
-                const V3 o = add(view.position, scaled(p.centre, -1.0f));
-                const V3 e = add(q, scaled(view.position, -1.0f));
-                // In the box's frame.
-                const V3 lo{c * o[0] + s * o[1], -s * o[0] + c * o[1], o[2]};
-                const V3 le{c * e[0] + s * e[1], -s * e[0] + c * e[1], e[2]};
-                for (std::size_t i = 0; i < 3; ++i) {
-                    if (std::fabs(le[i]) < 1e-6f) {
-                        if (std::fabs(lo[i]) > kHalf) {
-                            return false;
-                        }
-                        continue;
-                    }
-                    float t1 = (-kHalf - lo[i]) / le[i];
-                    float t2 = (kHalf - lo[i]) / le[i];
-                    enter = std::max(enter, std::min(t1, t2));
-                    leave = std::min(leave, std::max(t1, t2));
-                }
-                return enter <= leave;
-            };
+            const test::TurnedBox box{p.centre, {c, s, 0.0f}, {kHalf, kHalf, kHalf}};
+            auto hidden_by_box = [&](const V3& q) { return box.hides(view.position, q); };
             // Ground points under the shadow of the box's top face, each with
             // its mirror through the box's axis on the sun's side.
             const auto lit_px = project(vp, add(p.centre, scaled(lit, kHalf)));
@@ -225,13 +161,11 @@ std::optional<Placement> place_box(const scene::RenderScene& world, const Render
             std::optional<Pixel> sunny_px;
             for (const float a : {0.0f, 0.6f, -0.6f}) {
                 for (const float b : {0.0f, 0.6f, -0.6f}) {
-                    V3 ray{p.centre[0] + (c * a - s * b) * kHalf,
-                           p.centre[1] + (s * a + c * b) * kHalf, p.centre[2] + kHalf};
-                    for (int step = 0;
-                         step < 2000 && ray[2] > scene::terrain_height_at(terrain, ray[0], ray[1]);
-                         ++step) {
-                        ray = add(ray, scaled({d.x, d.y, d.z}, 0.02f));
-                    }
+                    const V3 ray = test::shadow_on_ground(
+                        terrain,
+                        {p.centre[0] + (c * a - s * b) * kHalf,
+                         p.centre[1] + (s * a + c * b) * kHalf, p.centre[2] + kHalf},
+                        d);
                     const float mx = 2.0f * p.centre[0] - ray[0];
                     const float my = 2.0f * p.centre[1] - ray[1];
                     const V3 sunny{mx, my, scene::terrain_height_at(terrain, mx, my)};

@@ -3,14 +3,18 @@
 // anyone can look at what the renderer draws.
 //
 //   korvel_shot ASSET_DIR SHAPE OUT.png [WIDTH HEIGHT]
-//   korvel_shot --mission [--effects all] ASSET_DIR MISSION OUT.png [WIDTH HEIGHT]
+//   korvel_shot --mission [--effects all] [--tanks N] ASSET_DIR MISSION OUT.png
+//               [WIDTH HEIGHT]
 //
 // SHAPE is the shape's path below ASSET_DIR ("models/tanks/tank01.dts").
 // MISSION is a mission of ASSET_DIR/missions ("kr1_5"): its terrain, sky
 // and static shapes are drawn from a fixed camera above its first spawn
 // point, with the graphics settings a first run starts with on this GPU, or
 // with every graphics extra on (shadows, SSAO, bloom, HDR and tone mapping,
-// glass, normal maps) after "--effects all".
+// glass, normal maps) after "--effects all". "--tanks N" (1 to 64) stands N
+// tanks of the development set's tank shape on the ground ahead of the
+// camera, in the sun where the ground allows, as moving shapes that cast
+// shadows.
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +32,8 @@
 #include "content_files.h"
 #include "platform/clock.h"
 #include "render/device_setup.h"
+#include "render/dynamic_draw.h"
+#include "render/dynamic_set.h"
 #include "render/frame.h"
 #include "render/gpu/gl_context.h"
 #include "render/mission_shot.h"
@@ -47,16 +53,21 @@ using namespace kr::render;
 constexpr float kFov = 40.0f;
 constexpr float kYaw = 0.6f;
 constexpr float kPitch = -0.35f;
+constexpr const char* kTankShape = "models/tanks/tank01.dts";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "korvel_shot: %s\n", message.c_str());
     return 1;
 }
 
-bool parse_side(const char* text, std::uint32_t& out) {
+// A whole number from 1 to `most`, digits only.
+bool parse_whole(const char* text, unsigned long most, std::uint32_t& out) {
+    if (*text < '0' || *text > '9') {
+        return false;
+    }
     char* end = nullptr;
     const unsigned long v = std::strtoul(text, &end, 10);
-    if (end == text || *end != '\0' || v == 0 || v > 8192) {
+    if (*end != '\0' || v == 0 || v > most) {
         return false;
     }
     out = static_cast<std::uint32_t>(v);
@@ -156,9 +167,14 @@ int shape_shot(const std::filesystem::path& assets, const std::string& shape_nam
     return 0;
 }
 
+struct MissionOptions {
+    bool all_effects = false;
+    std::size_t tanks = 0;
+};
+
 int mission_shot(const std::filesystem::path& assets, const std::string& mission_name,
                  const std::filesystem::path& out, std::uint32_t width, std::uint32_t height,
-                 bool all_effects) {
+                 const MissionOptions& options) {
     auto h = make_headless();
     if (!h.ok()) {
         return fail(h.error());
@@ -171,39 +187,76 @@ int mission_shot(const std::filesystem::path& assets, const std::string& mission
     // software rasteriser), or everything.
     RenderSettings settings;
     settings.graphics =
-        all_effects ? all_graphics_extras() : default_graphics_extras(h->adapter.info());
+        options.all_effects ? all_graphics_extras() : default_graphics_extras(h->adapter.info());
     auto renderer =
         create_renderer(h->device, h->queue, kFormat, renderer_scene_of(*world), settings);
     if (!renderer.ok()) {
         return fail(renderer.error());
     }
-    write_shot(*renderer, *h, mission_shot_view(*world), width, height, out);
+    const RenderView view = mission_shot_view(*world);
+    if (options.tanks > 0) {
+        const std::filesystem::path tank = assets / kTankShape;
+        const scene::Vec3f sun = world->toward_sun;
+        const Vec3 shadow =
+            dynamic_shadow_direction(settings.graphics.shadows, Vec3{sun[0], sun[1], sun[2]});
+        const std::vector<DynamicInstance> tanks =
+            mission_shot_tanks(*world, view, shadow, tank.string(), options.tanks);
+        InstanceState casts;
+        casts.casts_shadow = true;
+        const std::vector<InstanceState> states(tanks.size(), casts);
+        build_dynamic_instances_default(*renderer, h->queue, tanks, states);
+        // A shape that does not load is dropped from the frame without a
+        // word: a picture without its tanks would look like a success.
+        if (renderer->dynamic_sets[0].batches.empty()) {
+            return fail(tank.string() + ": no tank to draw");
+        }
+    }
+    write_shot(*renderer, *h, view, width, height, out);
     return 0;
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: korvel_shot ASSET_DIR SHAPE OUT.png [WIDTH HEIGHT]\n"
+                 "       korvel_shot --mission [--effects all] [--tanks N] ASSET_DIR MISSION "
+                 "OUT.png [WIDTH HEIGHT]\n"
+                 "  --tanks N  N tanks (1 to 64) on the ground ahead, casting shadows\n");
+    return 2;
 }
 
 int run(int argc, char** argv) {
     const bool mission = argc > 1 && std::string(argv[1]) == "--mission";
-    const bool all_effects =
-        mission && argc > 3 && std::string(argv[2]) == "--effects" && std::string(argv[3]) == "all";
-    const int first = all_effects ? 4 : mission ? 2 : 1;
+    MissionOptions options;
+    int first = mission ? 2 : 1;
+    while (mission && first < argc && std::string(argv[first]).rfind("--", 0) == 0) {
+        const std::string option = argv[first];
+        if (option == "--effects" && first + 1 < argc && std::string(argv[first + 1]) == "all") {
+            options.all_effects = true;
+        } else if (option == "--tanks" && first + 1 < argc) {
+            std::uint32_t n = 0;
+            if (!parse_whole(argv[first + 1], kMaxShotTanks, n)) {
+                return fail("--tanks takes a whole number from 1 to 64");
+            }
+            options.tanks = n;
+        } else {
+            return usage();
+        }
+        first += 2;
+    }
     const int rest = argc - first;
-    if ((rest != 3 && rest != 5) || (argc > first && std::string(argv[first]) == "--effects")) {
-        std::fprintf(stderr,
-                     "usage: korvel_shot ASSET_DIR SHAPE OUT.png [WIDTH HEIGHT]\n"
-                     "       korvel_shot --mission [--effects all] ASSET_DIR MISSION OUT.png "
-                     "[WIDTH HEIGHT]\n");
-        return 2;
+    if ((rest != 3 && rest != 5) || (!mission && std::string(argv[1]).rfind("--", 0) == 0)) {
+        return usage();
     }
     const std::filesystem::path assets = std::filesystem::path(argv[first]).lexically_normal();
     const std::string name = argv[first + 1];
     const std::filesystem::path out = argv[first + 2];
     std::uint32_t width = 640;
     std::uint32_t height = 480;
-    if (rest == 5 &&
-        (!parse_side(argv[first + 3], width) || !parse_side(argv[first + 4], height))) {
+    if (rest == 5 && (!parse_whole(argv[first + 3], 8192, width) ||
+                      !parse_whole(argv[first + 4], 8192, height))) {
         return fail("WIDTH and HEIGHT must be whole numbers from 1 to 8192");
     }
-    return mission ? mission_shot(assets, name, out, width, height, all_effects)
+    return mission ? mission_shot(assets, name, out, width, height, options)
                    : shape_shot(assets, name, out, width, height);
 }
 
