@@ -72,9 +72,11 @@ void BM_SnapshotsOfSixteenTanks(benchmark::State& state) {
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         const auto datagram = static_cast<std::uint16_t>(steps);
+        // As the server's send pass does: the step's shared parts once.
+        engine::StepSnapshotParts parts = engine::step_snapshot_parts(game.world);
         for (std::size_t c = 0; c < kTanks; ++c) {
             Client& client = clients[c];
-            built[c] = engine::build_snapshot(client.peer, game.world, match.tank_of(c), {},
+            built[c] = engine::build_snapshot(client.peer, game.world, parts, match.tank_of(c), {},
                                               datagram, client.acked);
             client.acked.clear();
             if ((steps + c) % 10 != 0) {
