@@ -110,6 +110,15 @@ void BitWriter::write_length_prefixed_bytes(std::string_view bytes) {
     write_bytes(bytes);
 }
 
+void BitWriter::rewind(const Mark& at) {
+    if (at.bytes > bytes_.size() || at.pending > 7) {
+        platform::panic("rewind: a mark past the writer's end");
+    }
+    bytes_.resize(at.bytes);
+    accumulator_ = at.accumulator;
+    pending_ = at.pending;
+}
+
 std::vector<std::uint8_t> BitWriter::finish_bits() {
     if (pending_ != 0) {
         put(0, 8 - pending_);

@@ -95,6 +95,18 @@ public:
     // left empty.
     std::vector<std::uint8_t> finish_bits();
 
+    // Where the writer stands, to come back to when what follows turns out
+    // not to be wanted (an entry that would overrun a budget).
+    struct Mark {
+        std::size_t bytes = 0;
+        std::uint64_t accumulator = 0;
+        std::uint32_t pending = 0;
+    };
+    Mark mark() const { return {bytes_.size(), accumulator_, pending_}; }
+    // Drops everything written since `at`, which must come from this writer
+    // with no finish_bits in between.
+    void rewind(const Mark& at);
+
     // The completed bytes so far (the pending bits are not among them).
     const std::vector<std::uint8_t>& bytes() const { return bytes_; }
     std::uint32_t pending() const { return pending_; }
