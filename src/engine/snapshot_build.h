@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "game/id_map.h"
 #include "game/object_events.h"
 #include "game/snapshot.h"
 #include "game/world.h"
@@ -58,11 +59,11 @@ struct SnapshotHistoryEntry {
 inline constexpr std::size_t kSnapshotHistory = 32;
 
 struct PeerSnapshotState {
-    std::map<std::uint32_t, KnownTank> known_tanks;
+    game::IdMap<KnownTank> known_tanks;
     std::set<std::uint32_t> known_flags;
-    std::map<std::uint32_t, MapObjectAnnouncement> known_map_objects;
+    game::IdMap<MapObjectAnnouncement> known_map_objects;
     std::optional<std::pair<std::uint32_t, std::string>> sent_control;
-    std::map<std::uint32_t, float> send_priority;
+    game::IdMap<float> send_priority;
     // Oldest first, at most kSnapshotHistory.
     std::deque<SnapshotHistoryEntry> history;
     // Snapshots built so far; the first carries sequence 1.
