@@ -5,13 +5,16 @@
 // the next step, as over a good connection. Only the building is timed; the
 // world step runs outside the measured time.
 //
-// Counters: the mean snapshot bytes per client per second of play, and the
-// build time of one client's snapshot in microseconds.
+// Counters: the mean snapshot bytes per client per second of play, the
+// build time of one client's snapshot in microseconds, and a digest of every
+// byte and announcement built (on standard error), which a change to the
+// builder's speed must leave as it was.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,6 +24,7 @@
 #include "engine/game.h"
 #include "engine/snapshot_build.h"
 #include "game/fields.h"
+#include "game/object_events.h"
 #include "game/world_step.h"
 #include "platform/file_read.h"
 #include "support/bot_match.h"
@@ -56,8 +60,11 @@ void BM_SnapshotsOfSixteenTanks(benchmark::State& state) {
     }
 
     std::vector<Client> clients(kTanks);
+    std::vector<engine::BuiltSnapshot> built(kTanks);
     std::uint64_t bytes = 0;
     std::uint64_t steps = 0;
+    std::uint32_t digest = 0x811c9dc5u;
+    const auto mix = [&](std::uint32_t value) { digest = (digest ^ value) * 0x01000193u; };
     double build_seconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -65,25 +72,44 @@ void BM_SnapshotsOfSixteenTanks(benchmark::State& state) {
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         const auto datagram = static_cast<std::uint16_t>(steps);
+        // As the server's send pass does: the step's shared parts once.
+        engine::StepSnapshotParts parts = engine::step_snapshot_parts(game.world);
         for (std::size_t c = 0; c < kTanks; ++c) {
             Client& client = clients[c];
-            const engine::BuiltSnapshot built = engine::build_snapshot(
-                client.peer, game.world, match.tank_of(c), {}, datagram, client.acked);
+            built[c] = engine::build_snapshot(client.peer, game.world, parts, match.tank_of(c), {},
+                                              datagram, client.acked);
             client.acked.clear();
             if ((steps + c) % 10 != 0) {
                 client.acked.push_back(datagram);
             }
-            bytes += built.bytes.size();
-            benchmark::DoNotOptimize(built.bytes.data());
+            benchmark::DoNotOptimize(built[c].bytes.data());
         }
         build_seconds +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        for (const engine::BuiltSnapshot& one : built) {
+            bytes += one.bytes.size();
+            for (const std::uint8_t b : one.bytes) {
+                mix(b);
+            }
+            mix(static_cast<std::uint32_t>(one.events.size()));
+            for (const auto& event : one.events) {
+                net::BitWriter writer;
+                game::encode_object_event(event, writer);
+                for (const std::uint8_t b : writer.finish_bits()) {
+                    mix(b);
+                }
+            }
+        }
+        state.ResumeTiming();
         ++steps;
     }
     const double clients_steps = static_cast<double>(steps) * kTanks;
     state.counters["bytes_per_client_s"] =
         static_cast<double>(bytes) / clients_steps / kStepSeconds;
     state.counters["build_us_per_client"] = build_seconds / clients_steps * 1e6;
+    // In full: a counter shows only six digits.
+    std::fprintf(stderr, "snapshot digest %08x\n", digest);
     test::remove_dev_asset_dir(root);
 }
 

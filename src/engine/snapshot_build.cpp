@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 #include <utility>
 
 #include "engine/client_inputs.h"
@@ -47,24 +48,24 @@ MapObjectAnnouncement announcement_of(const game::MapObject& object) {
     return a;
 }
 
-void announce_tanks(PeerSnapshotState& peer, const game::World& world,
+void announce_tanks(PeerSnapshotState& peer, const StepSnapshotParts& parts,
                     std::vector<game::NetObjectEvent>& events) {
-    std::set<std::uint32_t> live;
-    for (const auto& tank : world.tanks) {
-        if (tank.removed) {
+    for (const game::Tank* tank : parts.live_tanks) {
+        // Compared in place: building the texts for every tank of every
+        // client each step would cost more than the rare announcement.
+        const std::string_view definition =
+            tank->params ? std::string_view(tank->params->name) : std::string_view();
+        const auto known = peer.known_tanks.find(tank->id);
+        if (known != peer.known_tanks.end() && known->second.definition == definition &&
+            known->second.name == tank->name && known->second.team == tank->team) {
             continue;
         }
-        live.insert(tank.id);
-        KnownTank now{tank.params ? tank.params->name : std::string(), tank.name, tank.team};
-        const auto known = peer.known_tanks.find(tank.id);
-        if (known != peer.known_tanks.end() && known->second == now) {
-            continue;
-        }
-        events.push_back(game::net_event::TankInfo{tank.id, now.definition, now.name, now.team});
-        peer.known_tanks[tank.id] = std::move(now);
+        KnownTank now{std::string(definition), tank->name, tank->team};
+        events.push_back(game::net_event::TankInfo{tank->id, now.definition, now.name, now.team});
+        peer.known_tanks[tank->id] = std::move(now);
     }
     for (auto it = peer.known_tanks.begin(); it != peer.known_tanks.end();) {
-        if (live.contains(it->first)) {
+        if (std::binary_search(parts.live_tank_ids.begin(), parts.live_tank_ids.end(), it->first)) {
             ++it;
             continue;
         }
@@ -75,17 +76,15 @@ void announce_tanks(PeerSnapshotState& peer, const game::World& world,
 }
 
 void announce_flags(PeerSnapshotState& peer, const game::World& world,
-                    std::vector<game::NetObjectEvent>& events) {
-    std::set<std::uint32_t> present;
+                    const StepSnapshotParts& parts, std::vector<game::NetObjectEvent>& events) {
     for (const auto& flag : world.flags) {
-        present.insert(flag.id);
         if (peer.known_flags.insert(flag.id).second) {
             events.push_back(game::net_event::FlagAdded{
                 flag.id, flag.params ? flag.params->name : std::string()});
         }
     }
     for (auto it = peer.known_flags.begin(); it != peer.known_flags.end();) {
-        if (present.contains(*it)) {
+        if (std::binary_search(parts.flag_ids.begin(), parts.flag_ids.end(), *it)) {
             ++it;
             continue;
         }
@@ -94,27 +93,30 @@ void announce_flags(PeerSnapshotState& peer, const game::World& world,
     }
 }
 
-void announce_map_objects(PeerSnapshotState& peer, const game::World& world,
+void announce_map_objects(PeerSnapshotState& peer, const StepSnapshotParts& parts,
                           std::vector<game::NetObjectEvent>& events) {
-    std::set<std::uint32_t> present;
-    for (const auto& object : world.map_objects) {
-        present.insert(object.id);
-        MapObjectAnnouncement now = announcement_of(object);
-        const auto known = peer.known_map_objects.find(object.id);
+    for (const auto& [id, now] : parts.map_objects) {
+        const auto known = peer.known_map_objects.find(id);
         if (known != peer.known_map_objects.end() && known->second == now) {
             continue;
         }
-        events.push_back(map_object_event(object.id, now));
-        peer.known_map_objects[object.id] = std::move(now);
+        events.push_back(map_object_event(id, now));
+        peer.known_map_objects[id] = now;
     }
     for (auto it = peer.known_map_objects.begin(); it != peer.known_map_objects.end();) {
-        if (present.contains(it->first)) {
+        if (std::binary_search(parts.map_object_ids.begin(), parts.map_object_ids.end(),
+                               it->first)) {
             ++it;
             continue;
         }
         events.push_back(game::net_event::MapObjectRemoved{it->first});
         it = peer.known_map_objects.erase(it);
     }
+}
+
+std::vector<std::uint32_t> sorted(std::vector<std::uint32_t> ids) {
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 double distance(const game::Vec3& a, const game::Vec3& b) {
@@ -134,22 +136,58 @@ game::FlagEntry pack_flag_entry(const game::FlagState& flag) {
     return entry;
 }
 
+StepSnapshotParts step_snapshot_parts(const game::World& world) {
+    StepSnapshotParts parts;
+    parts.tick = static_cast<std::uint32_t>(world.clock_ms / game::kStepMs);
+    std::vector<std::uint32_t> tank_ids;
+    for (const auto& tank : world.tanks) {
+        if (!tank.removed) {
+            parts.live_tanks.push_back(&tank);
+            tank_ids.push_back(tank.id);
+            parts.current.tanks.emplace(tank.id, game::pack_tank_entry(tank));
+        }
+    }
+    parts.live_tank_ids = sorted(std::move(tank_ids));
+    std::vector<std::uint32_t> flag_ids;
+    for (const auto& flag : world.flags) {
+        flag_ids.push_back(flag.id);
+        parts.current.flags.emplace(flag.id, pack_flag_entry(flag));
+    }
+    parts.flag_ids = sorted(std::move(flag_ids));
+    std::vector<std::uint32_t> object_ids;
+    for (const auto& object : world.map_objects) {
+        object_ids.push_back(object.id);
+        parts.map_objects.emplace_back(object.id, announcement_of(object));
+    }
+    parts.map_object_ids = sorted(std::move(object_ids));
+    return parts;
+}
+
 BuiltSnapshot build_snapshot(PeerSnapshotState& peer, const game::World& world,
                              std::optional<std::uint32_t> controlled, const PeerInputCounts& inputs,
                              std::uint16_t datagram, std::span<const std::uint16_t> acked) {
-    BuiltSnapshot out;
-    const auto tick = static_cast<std::uint32_t>(world.clock_ms / game::kStepMs);
+    StepSnapshotParts parts = step_snapshot_parts(world);
+    return build_snapshot(peer, world, parts, controlled, inputs, datagram, acked);
+}
 
-    announce_tanks(peer, world, out.events);
-    announce_flags(peer, world, out.events);
-    announce_map_objects(peer, world, out.events);
+BuiltSnapshot build_snapshot(PeerSnapshotState& peer, const game::World& world,
+                             StepSnapshotParts& parts, std::optional<std::uint32_t> controlled,
+                             const PeerInputCounts& inputs, std::uint16_t datagram,
+                             std::span<const std::uint16_t> acked) {
+    BuiltSnapshot out;
+    const std::uint32_t tick = parts.tick;
+
+    announce_tanks(peer, parts, out.events);
+    announce_flags(peer, world, parts, out.events);
+    announce_map_objects(peer, parts, out.events);
     const game::Tank* own = controlled ? game::find_tank(world, *controlled) : nullptr;
     if (own != nullptr) {
-        std::pair<std::uint32_t, std::string> control{own->id,
-                                                      own->weapon ? own->weapon->name : ""};
-        if (peer.sent_control != control) {
-            out.events.push_back(game::net_event::ControlInfo{control.first, control.second});
-            peer.sent_control = std::move(control);
+        const std::string_view weapon =
+            own->weapon ? std::string_view(own->weapon->name) : std::string_view();
+        if (!peer.sent_control || peer.sent_control->first != own->id ||
+            peer.sent_control->second != weapon) {
+            out.events.push_back(game::net_event::ControlInfo{own->id, std::string(weapon)});
+            peer.sent_control.emplace(own->id, std::string(weapon));
         }
     }
 
@@ -170,47 +208,46 @@ BuiltSnapshot build_snapshot(PeerSnapshotState& peer, const game::World& world,
         }
     }
 
-    game::Snapshot current;
+    game::Snapshot& current = parts.current;
+    current.value_key = 0;
     if (own != nullptr) {
         const game::TankState words = game::collect_tank_state(*own);
         current.value_key = own->id;
-        current.values.emplace(words.begin(), words.end());
-    }
-    for (const auto& tank : world.tanks) {
-        if (!tank.removed) {
-            current.tanks.emplace(tank.id, game::pack_tank_entry(tank));
+        if (!current.values) {
+            current.values.emplace();
         }
-    }
-    for (const auto& flag : world.flags) {
-        current.flags.emplace(flag.id, pack_flag_entry(flag));
+        current.values->assign(words.begin(), words.end());
+    } else {
+        current.values.reset();
     }
 
     // A removed tank has left the priorities with its announcement.
-    for (const auto& tank : world.tanks) {
-        if (tank.removed) {
-            continue;
-        }
-        const bool far = own != nullptr && distance(tank.position, own->position) > kNearDistance;
-        peer.send_priority[tank.id] += far ? kFarWeight : 1.0f;
+    for (const game::Tank* tank : parts.live_tanks) {
+        const bool far = own != nullptr && distance(tank->position, own->position) > kNearDistance;
+        peer.send_priority[tank->id] += far ? kFarWeight : 1.0f;
     }
 
-    std::vector<std::uint32_t> order;
-    order.reserve(current.tanks.size());
+    // Each tank's key is looked up once, not at every comparison.
+    std::vector<std::pair<float, std::uint32_t>> keyed;
+    keyed.reserve(current.tanks.size());
     for (const auto& [id, entry] : current.tanks) {
+        float key = 0.0f;
+        if (controlled && id == *controlled) {
+            key = std::numeric_limits<float>::max();
+        } else if (const auto found = peer.send_priority.find(id);
+                   found != peer.send_priority.end()) {
+            key = found->second;
+        }
+        keyed.emplace_back(key, id);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    std::vector<std::uint32_t> order;
+    order.reserve(keyed.size());
+    for (const auto& [key, id] : keyed) {
         order.push_back(id);
     }
-    const auto key = [&](std::uint32_t id) {
-        if (controlled && id == *controlled) {
-            return std::numeric_limits<float>::max();
-        }
-        const auto found = peer.send_priority.find(id);
-        return found != peer.send_priority.end() ? found->second : 0.0f;
-    };
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const float ka = key(a);
-        const float kb = key(b);
-        return ka != kb ? ka > kb : a < b;
-    });
 
     peer.sequence += 1;
     game::SnapshotHeader header;
@@ -273,8 +310,12 @@ public:
         }
         const PeerInputCounts inputs{client.last_taken.value_or(0), client.missed_ticks,
                                      static_cast<std::uint32_t>(client.input.input_queue.size())};
-        BuiltSnapshot built =
-            engine::build_snapshot(peer, game.world, controlled, inputs, next_sequence, acked);
+        // The world does not change during the send pass.
+        if (!parts_) {
+            parts_ = step_snapshot_parts(game.world);
+        }
+        BuiltSnapshot built = engine::build_snapshot(peer, game.world, *parts_, controlled, inputs,
+                                                     next_sequence, acked);
         output.events_now = std::move(built.events);
         output.events_stepped = host_.server_replication.pending_object_events;
         output.snapshot = std::move(built.bytes);
@@ -301,6 +342,7 @@ public:
 
 private:
     HostContext& host_;
+    std::optional<StepSnapshotParts> parts_;
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "game/id_map.h"
 #include "game/object_events.h"
 #include "game/snapshot.h"
 #include "game/world.h"
@@ -58,11 +59,11 @@ struct SnapshotHistoryEntry {
 inline constexpr std::size_t kSnapshotHistory = 32;
 
 struct PeerSnapshotState {
-    std::map<std::uint32_t, KnownTank> known_tanks;
+    game::IdMap<KnownTank> known_tanks;
     std::set<std::uint32_t> known_flags;
-    std::map<std::uint32_t, MapObjectAnnouncement> known_map_objects;
+    game::IdMap<MapObjectAnnouncement> known_map_objects;
     std::optional<std::pair<std::uint32_t, std::string>> sent_control;
-    std::map<std::uint32_t, float> send_priority;
+    game::IdMap<float> send_priority;
     // Oldest first, at most kSnapshotHistory.
     std::deque<SnapshotHistoryEntry> history;
     // Snapshots built so far; the first carries sequence 1.
@@ -91,6 +92,27 @@ struct BuiltSnapshot {
     std::vector<std::uint32_t> written;
 };
 
+// What every client's snapshot of one step shares, worked out once a step
+// instead of once a client: the step's tick, the live tanks, the flags and
+// map objects as they are announced, and the tank and flag entries.
+struct StepSnapshotParts {
+    std::uint32_t tick = 0;
+    // The tanks not removed, in the world's order, and their ids sorted.
+    std::vector<const game::Tank*> live_tanks;
+    std::vector<std::uint32_t> live_tank_ids;
+    // The flags' ids, sorted.
+    std::vector<std::uint32_t> flag_ids;
+    // Each map object's announcement in the world's order, and the ids sorted.
+    std::vector<std::pair<std::uint32_t, MapObjectAnnouncement>> map_objects;
+    std::vector<std::uint32_t> map_object_ids;
+    // The tank and flag entries of the step. The value block is the client's
+    // whose snapshot is being built; build_snapshot sets it for each client.
+    game::Snapshot current;
+};
+
+// The parts of `world` as it stands; valid while the world is not changed.
+StepSnapshotParts step_snapshot_parts(const game::World& world);
+
 // One step's announcements and snapshot for one client. `controlled` is the
 // tank the client controls, when it controls one; `datagram` the sequence of
 // the datagram that will carry the snapshot; `acked` the client's datagrams
@@ -98,6 +120,12 @@ struct BuiltSnapshot {
 BuiltSnapshot build_snapshot(PeerSnapshotState& peer, const game::World& world,
                              std::optional<std::uint32_t> controlled, const PeerInputCounts& inputs,
                              std::uint16_t datagram, std::span<const std::uint16_t> acked);
+// The same over the step's parts of `world`, shared by all of the step's
+// clients.
+BuiltSnapshot build_snapshot(PeerSnapshotState& peer, const game::World& world,
+                             StepSnapshotParts& parts, std::optional<std::uint32_t> controlled,
+                             const PeerInputCounts& inputs, std::uint16_t datagram,
+                             std::span<const std::uint16_t> acked);
 
 // The flag as the snapshot carries it.
 game::FlagEntry pack_flag_entry(const game::FlagState& flag);

@@ -381,16 +381,19 @@ EncodedSnapshot encode_snapshot(const SnapshotHeader& header, const Snapshot& cu
             continue;
         }
         const TankEntry base = known ? before->second : TankEntry{};
-        net::BitWriter scratch;
-        write_tank_entry(scratch, id, now->second, base);
-        if (whole_bytes(entries.bit_count() + scratch.bit_count()) + fixed <= budget) {
-            write_tank_entry(entries, id, now->second, base);
+        // Written in place and taken back when it does not fit.
+        const net::BitWriter::Mark before_entry = entries.mark();
+        write_tank_entry(entries, id, now->second, base);
+        if (whole_bytes(entries.bit_count()) + fixed <= budget) {
             out.sent.tanks.emplace(id, now->second);
             out.written.push_back(id);
             ++count;
-        } else if (known) {
-            // The client keeps showing what it has.
-            out.sent.tanks.emplace(id, before->second);
+        } else {
+            entries.rewind(before_entry);
+            if (known) {
+                // The client keeps showing what it has.
+                out.sent.tanks.emplace(id, before->second);
+            }
         }
     }
     for (const auto& [id, entry] : baseline.tanks) {

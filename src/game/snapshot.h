@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/id_map.h"
 #include "game/quaternion.h"
 #include "game/world.h"
 #include "net/bits.h"
@@ -69,8 +70,8 @@ struct Snapshot {
     std::uint32_t value_key = 0;
     // The controlled tank's state words; absent when the client controls none.
     std::optional<std::vector<std::uint32_t>> values;
-    std::map<std::uint32_t, TankEntry> tanks;
-    std::map<std::uint32_t, FlagEntry> flags;
+    IdMap<TankEntry> tanks;
+    IdMap<FlagEntry> flags;
     bool operator==(const Snapshot&) const = default;
 };
 

@@ -44,19 +44,7 @@ std::string describe(const WireError& error) {
 
 // ---- writer ----
 
-// n is at most 32 here and at most 7 bits are pending, so nothing is lost off
-// the top of the accumulator.
-void BitWriter::put(std::uint64_t value, std::uint32_t n) {
-    accumulator_ |= (value & low_mask(n)) << pending_;
-    pending_ += n;
-    while (pending_ >= 8) {
-        bytes_.push_back(static_cast<std::uint8_t>(accumulator_));
-        accumulator_ >>= 8;
-        pending_ -= 8;
-    }
-}
-
-void BitWriter::write_bits(std::uint64_t value, std::uint32_t n) {
+void BitWriter::write_wide_bits(std::uint64_t value, std::uint32_t n) {
     if (n > 64) {
         platform::panic("write_bits: bit count " + std::to_string(n) + " > 64");
     }
@@ -108,6 +96,15 @@ void BitWriter::write_length_prefixed_bytes(std::span<const std::uint8_t> bytes)
 void BitWriter::write_length_prefixed_bytes(std::string_view bytes) {
     write_varint(bytes.size());
     write_bytes(bytes);
+}
+
+void BitWriter::rewind(const Mark& at) {
+    if (at.bytes > bytes_.size() || at.pending > 7) {
+        platform::panic("rewind: a mark past the writer's end");
+    }
+    bytes_.resize(at.bytes);
+    accumulator_ = at.accumulator;
+    pending_ = at.pending;
 }
 
 std::vector<std::uint8_t> BitWriter::finish_bits() {

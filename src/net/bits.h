@@ -83,8 +83,15 @@ public:
     explicit BitWriter(std::size_t capacity = 64) { bytes_.reserve(capacity); }
 
     // Appends the low n bits of value; n above 64 is a caller's fault.
-    void write_bits(std::uint64_t value, std::uint32_t n);
-    void write_bit(bool bit) { write_bits(bit ? 1 : 0, 1); }
+    // Inline for the short values the snapshots are made of.
+    void write_bits(std::uint64_t value, std::uint32_t n) {
+        if (n <= 32) {
+            put(value, n);
+        } else {
+            write_wide_bits(value, n);
+        }
+    }
+    void write_bit(bool bit) { put(bit ? 1 : 0, 1); }
     void write_varint(std::uint64_t value);
     void write_bytes(std::span<const std::uint8_t> bytes);
     void write_bytes(std::string_view bytes);
@@ -95,13 +102,36 @@ public:
     // left empty.
     std::vector<std::uint8_t> finish_bits();
 
+    // Where the writer stands, to come back to when what follows turns out
+    // not to be wanted (an entry that would overrun a budget).
+    struct Mark {
+        std::size_t bytes = 0;
+        std::uint64_t accumulator = 0;
+        std::uint32_t pending = 0;
+    };
+    Mark mark() const { return {bytes_.size(), accumulator_, pending_}; }
+    // Drops everything written since `at`, which must come from this writer
+    // with no finish_bits in between.
+    void rewind(const Mark& at);
+
     // The completed bytes so far (the pending bits are not among them).
     const std::vector<std::uint8_t>& bytes() const { return bytes_; }
     std::uint32_t pending() const { return pending_; }
     std::uint64_t bit_count() const { return bytes_.size() * 8 + pending_; }
 
 private:
-    void put(std::uint64_t value, std::uint32_t n);
+    // n is at most 32 here and at most 7 bits are pending, so nothing is lost
+    // off the top of the accumulator.
+    void put(std::uint64_t value, std::uint32_t n) {
+        accumulator_ |= (value & ((std::uint64_t{1} << n) - 1)) << pending_;
+        pending_ += n;
+        while (pending_ >= 8) {
+            bytes_.push_back(static_cast<std::uint8_t>(accumulator_));
+            accumulator_ >>= 8;
+            pending_ -= 8;
+        }
+    }
+    void write_wide_bits(std::uint64_t value, std::uint32_t n);
 
     std::vector<std::uint8_t> bytes_;
     std::uint64_t accumulator_ = 0;

@@ -385,7 +385,7 @@ TEST(SnapshotBuild, ASixteenTankMatchStaysWithinTheBudgetAndTheClientKeepsUp) {
         }
         auto decoded = game::decode_snapshot(built.bytes, *base);
         ASSERT_TRUE(decoded.ok()) << step;
-        std::map<std::uint32_t, game::TankEntry> expected;
+        game::IdMap<game::TankEntry> expected;
         for (const auto& tank : game.world.tanks) {
             if (!tank.removed) {
                 expected.emplace(tank.id, game::pack_tank_entry(tank));
@@ -506,7 +506,7 @@ TEST_F(SnapshotHostLoopback, ARemotePlayerIsSentSnapshotsOfTheServersWorld) {
         EXPECT_EQ(newest->header.controlled_id, *tank_id);
         EXPECT_GE(newest->header.input_ack, last_input_ack);
         last_input_ack = newest->header.input_ack;
-        std::map<std::uint32_t, game::TankEntry> expected;
+        game::IdMap<game::TankEntry> expected;
         for (const auto& tank : world.tanks) {
             if (!tank.removed) {
                 expected.emplace(tank.id, game::pack_tank_entry(tank));

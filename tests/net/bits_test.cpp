@@ -42,6 +42,24 @@ TEST(BitWriter, MasksValueToCountAndSplitsWideValues) {
     EXPECT_EQ(reader.bits_available(), 0u);
 }
 
+TEST(BitWriter, RewindDropsWhatFollowsTheMarkAtAnyAlignment) {
+    for (std::uint32_t lead = 0; lead < 9; ++lead) {
+        SCOPED_TRACE(lead);
+        BitWriter kept;
+        BitWriter taken_back;
+        kept.write_bits(0x1ab, lead);
+        taken_back.write_bits(0x1ab, lead);
+        const BitWriter::Mark mark = taken_back.mark();
+        taken_back.write_bits(0xffff'ffff, 32);
+        taken_back.write_bits(0x7, 3);
+        taken_back.rewind(mark);
+        EXPECT_EQ(taken_back.bit_count(), lead);
+        kept.write_bits(0x2d, 7);
+        taken_back.write_bits(0x2d, 7);
+        EXPECT_EQ(taken_back.finish_bits(), kept.finish_bits());
+    }
+}
+
 TEST(BitWriter, FinishAddsNothingWhenAlignedAndEmptyYieldsNoBytes) {
     BitWriter empty;
     EXPECT_TRUE(empty.finish_bits().empty());
