@@ -13,8 +13,6 @@ constexpr NetDuration kLostAfter = std::chrono::seconds(1);
 // gone: the 32 bits of the field no longer reach it.
 constexpr int kLostBehind = 33;
 constexpr std::uint32_t kForcedAckAfter = 15;
-// What a sent-ring slot's id list may keep beyond its own ids.
-constexpr std::size_t kSlotIdsKept = 8;
 
 // One message into a channel digest: its length as 8 little-endian bytes,
 // so that where one message ends and the next begins counts too, then its
@@ -54,16 +52,19 @@ bool unreliable_section_readable(std::uint64_t bits_before, std::uint64_t count,
     return item_bits + padding >= 9 * count;
 }
 
-// A sent-ring slot's id list takes the ids of the datagram now using it. It
-// keeps its storage for the slot's next datagram, but not more than twice
-// what it holds (or a handful): otherwise every slot would keep, for the life
-// of the connection, room for the most ids any of its datagrams ever carried,
-// and the ring's storage would ratchet up with each burst of resends.
+// A sent-ring slot's id list takes the ids of the datagram now using it, in
+// storage of exactly their size. Any slack kept from one use to the next
+// ratchets: each of the ring's 1024 slots a connection would come to hold
+// room for the most ids any of its recent datagrams carried, and a server's
+// heap would creep up for many minutes of a session. Exactly sized, the ring
+// holds only the ids of its last 1024 datagrams, which the late
+// acknowledgement of a datagram taken for lost still needs.
 void assign_slot_ids(std::vector<std::uint64_t>& slot, const std::vector<std::uint64_t>& ids) {
-    if (slot.capacity() > std::max(kSlotIdsKept, 2 * ids.size())) {
-        std::vector<std::uint64_t>().swap(slot);
+    if (slot.capacity() == ids.size()) {
+        slot.assign(ids.begin(), ids.end());
+    } else {
+        std::vector<std::uint64_t>(ids.begin(), ids.end()).swap(slot);
     }
-    slot.assign(ids.begin(), ids.end());
 }
 
 }  // namespace

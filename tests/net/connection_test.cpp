@@ -534,34 +534,43 @@ TEST(ConnectionSmall, AnAcknowledgedSmallMessageIsNotResentAndFreesItsBytes) {
     EXPECT_EQ(conn.stats(1500ms).small_expired, 0u);
 }
 
-TEST(ConnectionSmall, TheSentRingGivesBackTheRoomOfABurstOnceItsSlotsAreReused) {
+TEST(ConnectionSmall, TheSentRingHoldsRoomForExactlyTheIdsItsDatagramsCarry) {
     Connection conn = server_side();
     CaptureTransport t;
-    // A burst: a whole ring of datagrams with 100 small messages each, every
-    // round the last one's messages expired.
+    // Rounds of a whole ring of datagrams, each with that many small
+    // messages; every round the last one's messages have expired. A burst,
+    // then rounds of fewer ids: slack kept from an earlier round would make
+    // the ring's storage ratchet up over a long session.
+    struct Round {
+        int messages;
+    };
+    const Round kRounds[] = {{100}, {6}, {1}, {0}, {3}};
     NetTime now{};
-    for (std::size_t i = 0; i < kSentRingSize; ++i, now += 2s) {
-        for (int m = 0; m < 100; ++m) {
-            ASSERT_EQ(conn.queue_message(1, Bytes{7}, now), QueueResult::Queued);
+    for (const Round& round : kRounds) {
+        SCOPED_TRACE(round.messages);
+        for (std::size_t i = 0; i < kSentRingSize; ++i, now += 2s) {
+            for (int m = 0; m < round.messages; ++m) {
+                ASSERT_EQ(conn.queue_message(1, Bytes{7}, now), QueueResult::Queued);
+            }
+            ASSERT_EQ(conn.send(now, t), 1u);
         }
-        ASSERT_EQ(conn.send(now, t), 1u);
+        if (round.messages > 0) {
+            ASSERT_EQ(payload_of(t.sent.back()).messages.size(),
+                      static_cast<std::size_t>(round.messages));
+        }
+        EXPECT_EQ(conn.sent_ring_id_capacity(), round.messages * kSentRingSize);
     }
-    ASSERT_EQ(payload_of(t.sent.back()).messages.size(), 100u);
-    EXPECT_GE(conn.sent_ring_id_capacity(), 100 * kSentRingSize);
 
-    // Then a ring of datagrams with one message each: the slots keep room
-    // for what they carry now, not for the burst.
-    for (std::size_t i = 0; i < kSentRingSize; ++i, now += 2s) {
+    // A reused slot's ids still acknowledge its messages: acknowledged, they
+    // are not offered again once their resend time has come.
+    for (int m = 0; m < 3; ++m) {
         ASSERT_EQ(conn.queue_message(1, Bytes{8}, now), QueueResult::Queued);
-        ASSERT_EQ(conn.send(now, t), 1u);
     }
-    EXPECT_LE(conn.sent_ring_id_capacity(), 16 * kSentRingSize);
-
-    // The slot's ids still acknowledge its message.
+    ASSERT_EQ(conn.send(now, t), 1u);
     const std::uint16_t last = static_cast<std::uint16_t>(conn.next_sequence() - 1);
-    ASSERT_TRUE(peer_sends(conn, 1, last, 0, now));
+    ASSERT_TRUE(peer_sends(conn, 1, last, 0, now + 100ms));
     t.sent.clear();
-    conn.send(now + 500ms, t);
+    conn.send(now + 900ms, t);
     for (const Bytes& datagram : t.sent) {
         if (std::holds_alternative<Data>(decoded(datagram))) {
             EXPECT_TRUE(payload_of(datagram).messages.empty());
