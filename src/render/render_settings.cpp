@@ -6,6 +6,9 @@ RenderSettings cheap_render_settings() {
     RenderSettings settings;
     settings.graphics = cheap_graphics_extras();
     settings.shadow_detail = 0.0f;
+    // Anisotropic filtering of the eight terrain layers at a grazing view
+    // costs a software rasteriser four times the rest of the frame.
+    settings.anisotropy = 1;
     return settings;
 }
 

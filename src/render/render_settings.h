@@ -31,8 +31,9 @@ struct RenderSettings {
 // this is the one switch that turns them off.
 inline constexpr float kMinShadowDetail = 0.2f;
 
-// The cheap settings: the cheap extras and a shadow detail below
-// kMinShadowDetail, so that no dynamic shadow is drawn either.
+// The cheap settings: the cheap extras, a shadow detail below
+// kMinShadowDetail, so that no dynamic shadow is drawn either, and no
+// anisotropic filtering (an anisotropy of 1).
 RenderSettings cheap_render_settings();
 
 // The settings a first run starts with on this adapter: the cheap settings

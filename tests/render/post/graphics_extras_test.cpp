@@ -36,6 +36,7 @@ TEST(GraphicsExtras, SoftwareRasterisersStartWithEveryCostlyExtraOff) {
         const RenderSettings settings = default_render_settings(adapter);
         EXPECT_EQ(settings.graphics, defaults);
         EXPECT_EQ(settings.shadow_detail >= kMinShadowDetail, !c.software);
+        EXPECT_EQ(settings.anisotropy, c.software ? 1 : 16);
     }
 }
 
