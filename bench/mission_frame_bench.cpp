@@ -1,10 +1,11 @@
 // Frame time at 1280 x 720 on the headless device (llvmpipe without a GPU)
 // for a built-in mission of the development asset set: its terrain, sky and
 // static shapes, and 16 tanks of the set's tank shape as moving instances
-// spread out ahead of the camera. Each frame updates the instances, records,
-// submits and waits, once with the settings a first run starts with on this
-// adapter (the cheap extras on a software rasteriser) and once with every
-// graphics extra on.
+// spread out ahead of the camera, casting shadows as the game's tanks do.
+// Each frame updates the instances, records, submits and waits, once with
+// the settings a first run starts with on this adapter (the cheap settings on
+// a software rasteriser) and once with every graphics extra on. One frame
+// before the timing lets the driver compile its shader variants.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -27,6 +28,7 @@
 #include "render/line_sink.h"
 #include "render/post/graphics_extras.h"
 #include "render/registry_shape_host.h"
+#include "render/render_settings.h"
 #include "render/renderer.h"
 #include "render/scene/mission_scene.h"
 #include "render/scene/render_scene.h"
@@ -60,6 +62,7 @@ struct Rig {
     gpu::Texture target;
     RenderView view;
     std::vector<DynamicInstance> tanks;
+    std::vector<InstanceState> casts;
     ~Rig() { test::remove_dev_asset_dir(root); }
 };
 
@@ -103,9 +106,11 @@ std::unique_ptr<Rig> make_rig(bool all_effects) {
     if (!rig->world) {
         return nullptr;
     }
-    RenderSettings settings;
-    settings.graphics =
-        all_effects ? all_graphics_extras() : default_graphics_extras(rig->gpu->adapter.info());
+    RenderSettings settings = default_render_settings(rig->gpu->adapter.info());
+    if (all_effects) {
+        settings = RenderSettings{};
+        settings.graphics = all_graphics_extras();
+    }
     const Headless& h = *rig->gpu;
     auto renderer = create_renderer(h.device, h.queue, gpu::TextureFormat::rgba8unorm_srgb,
                                     renderer_scene_of(*rig->world), settings);
@@ -137,6 +142,9 @@ std::unique_ptr<Rig> make_rig(bool all_effects) {
             instance.model[13] = spawn[1] + fy * ahead - fx * across;
             instance.model[14] = spawn[2];
             rig->tanks.push_back(instance);
+            InstanceState state;
+            state.casts_shadow = true;
+            rig->casts.push_back(state);
         }
     }
     return rig;
@@ -151,11 +159,15 @@ void BM_MissionFrame1280x720With16Tanks(benchmark::State& state, bool all_effect
     const Headless& h = *rig->gpu;
     const FrameOutput output{h.device, h.queue, rig->target.create_view(), kWidth, kHeight};
     float seconds = 0.0f;
-    for (auto _ : state) {
-        build_dynamic_instances_default(*rig->renderer, h.queue, rig->tanks);
+    const auto frame = [&] {
+        build_dynamic_instances_default(*rig->renderer, h.queue, rig->tanks, rig->casts);
         render_frame(*rig->renderer, output, rig->view, seconds);
         h.device.poll(gpu::Maintain::wait);
         seconds += 0.016f;
+    };
+    frame();
+    for (auto _ : state) {
+        frame();
     }
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

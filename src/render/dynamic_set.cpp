@@ -7,6 +7,7 @@
 
 #include "assets/layout.h"
 #include "game/saturating.h"
+#include "render/render_settings.h"
 
 namespace kr::render {
 
@@ -253,7 +254,7 @@ void build_dynamic_instances(DynamicSet& set, std::uint32_t set_index,
             set.poses.insert(set.poses.end(), pose.begin(), pose.end());
 
             const auto instance_index = static_cast<std::uint32_t>(set.instances.size());
-            if (set_index == 0 && shadow.shadow_detail >= 0.2f && state.casts_shadow &&
+            if (set_index == 0 && shadow.shadow_detail >= kMinShadowDetail && state.casts_shadow &&
                 group.info->shadow_first_index < group.info->shadow_end_index &&
                 set.casters.size() < kMaxDynamicCasters) {
                 add_caster(set, instance_index, instance, *group.info, shadow);

@@ -9,6 +9,7 @@
 #include "render/glass_region.h"
 #include "render/instance_draw.h"
 #include "render/registry_shape_host.h"
+#include "render/terrain_draw.h"
 #include "render/world_passes.h"
 
 namespace kr::render {
@@ -187,6 +188,12 @@ bool render_frame(Renderer& r, const FrameOutput& output, const RenderView& view
     g.cam_right = basis.right;
     g.cam_up = basis.up;
     g.cam_forward = basis.forward;
+    if (r.draw_world) {
+        const float tan_y = std::tan(std::clamp(view.fov, 1.0f, 179.0f) * 0.017453292f * 0.5f);
+        cull_terrain_to_view(
+            r.terrain, frustum_corners(view.position, g.cam_right, g.cam_up, g.cam_forward,
+                                       tan_y * aspect, tan_y, std::max(r.near, 0.001f), r.far));
+    }
     g.extras = globals_extras(r.settings.graphics, r.post.has_value());
     const std::uint32_t shadows = std::min<std::uint32_t>(r.settings.graphics.shadows, 2);
     write_point_lights(g, r.point_lights);

@@ -26,6 +26,20 @@ struct RenderSettings {
     bool operator==(const RenderSettings&) const = default;
 };
 
+// Shapes cast dynamic shadows only from this shadow detail up. The
+// `shadows` extra picks how they are drawn (0 is hard shadows, not none), so
+// this is the one switch that turns them off.
+inline constexpr float kMinShadowDetail = 0.2f;
+
+// The cheap settings: the cheap extras, a shadow detail below
+// kMinShadowDetail, so that no dynamic shadow is drawn either, and no
+// anisotropic filtering (an anisotropy of 1).
+RenderSettings cheap_render_settings();
+
+// The settings a first run starts with on this adapter: the cheap settings
+// on a software rasteriser, the defaults elsewhere with the first-run extras.
+RenderSettings default_render_settings(const gpu::AdapterInfo& adapter);
+
 // The post-processing stage exists exactly when one of these extras is on.
 inline bool wants_post_stage(const GraphicsExtras& extras) {
     return extras.ssao != 0 || extras.glass_jar || extras.hdr;

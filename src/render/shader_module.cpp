@@ -12,10 +12,14 @@ gpu::ShaderModule create_renderer_shader(const gpu::Device& device, ShaderBindin
     std::vector<gpu::ShaderBinding> list;
     switch (bindings) {
         case ShaderBindings::scene:
+            // The shadow atlas is read in plain bilinear taps: with the
+            // anisotropic sampler a rasteriser may average a whole footprint
+            // of the tile instead (and llvmpipe then spends seconds a frame
+            // on the terrain under the shadows).
             list = {{"Globals", 0, 0, {}},          {"alpha_lo", 0, 1, 4u},
                     {"alpha_hi", 0, 2, 4u},         {"materials", 0, 3, 4u},
                     {"lightmap", 0, 5, 4u},         {"detail_tex", 0, 6, 4u},
-                    {"Casters", 0, 7, {}},          {"shadow_atlas", 0, 8, 4u},
+                    {"Casters", 0, 7, {}},          {"shadow_atlas", 0, 8, 10u},
                     {"terrain_normals", 0, 9, 10u}, {"macro_tex", 0, 11, 4u}};
             break;
         case ShaderBindings::shapes:

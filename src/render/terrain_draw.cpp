@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "render/shape_gpu_meshes.h"
@@ -190,6 +191,120 @@ void write_terrain_globals(Globals& globals, const scene::RenderScene& scene) {
     globals.terrain = {scene.terrain_origin, scene.square_size, n, scene.macro_tex ? 1.0f : 0.0f};
 }
 
+FrustumCorners frustum_corners(const std::array<float, 3>& position, const Vec4& right,
+                               const Vec4& up, const Vec4& forward, float tan_half_fov_x,
+                               float tan_half_fov_y, float near, float far) {
+    FrustumCorners corners{};
+    std::size_t k = 0;
+    for (const float d : {near, far}) {
+        for (const float sy : {-1.0f, 1.0f}) {
+            for (const float sx : {-1.0f, 1.0f}) {
+                const float x = sx * d * tan_half_fov_x;
+                const float y = sy * d * tan_half_fov_y;
+                for (std::size_t i = 0; i < 3; ++i) {
+                    corners[k][i] = position[i] + forward[i] * d + right[i] * x + up[i] * y;
+                }
+                ++k;
+            }
+        }
+    }
+    return corners;
+}
+
+void visible_terrain_runs(const TerrainMesh& mesh, float origin, float square_size,
+                          const FrustumCorners& corners, std::vector<TerrainRun>& out) {
+    out.clear();
+    const std::int64_t cells = mesh.cells_per_row;
+    bool finite = std::isfinite(origin) && std::isfinite(square_size) && square_size > 0.0f;
+    for (const auto& c : corners) {
+        finite = finite && std::isfinite(c[0]) && std::isfinite(c[1]);
+    }
+    if (!finite || cells <= 0 ||
+        std::uint64_t(cells) * std::uint64_t(cells) * 6 != mesh.index_count) {
+        out.push_back({0, mesh.index_count});
+        return;
+    }
+    // In cell units of the mesh window, so that row r spans r .. r + 1.
+    std::array<std::array<double, 2>, 8> p{};
+    double y_lo = std::numeric_limits<double>::max();
+    double y_hi = std::numeric_limits<double>::lowest();
+    for (std::size_t i = 0; i < 8; ++i) {
+        p[i][0] = (double(corners[i][0]) - origin) / square_size - double(mesh.first_column);
+        p[i][1] = (double(corners[i][1]) - origin) / square_size - double(mesh.first_row);
+        y_lo = std::min(y_lo, p[i][1]);
+        y_hi = std::max(y_hi, p[i][1]);
+    }
+    const auto clamp_cell = [cells](double v) {
+        return static_cast<std::int64_t>(std::clamp(v, -1.0, double(cells)));
+    };
+    const std::int64_t row0 = std::max<std::int64_t>(clamp_cell(std::floor(y_lo)) - 1, 0);
+    const std::int64_t row1 = std::min<std::int64_t>(clamp_cell(std::floor(y_hi)) + 1, cells - 1);
+    for (std::int64_t row = row0; row <= row1; ++row) {
+        // The outline is the hull of the corners, whose edges are among the
+        // segments between them: the x reach of those segments inside the
+        // row's band is the outline's.
+        const double b0 = double(row);
+        const double b1 = b0 + 1.0;
+        double x_lo = std::numeric_limits<double>::max();
+        double x_hi = std::numeric_limits<double>::lowest();
+        for (std::size_t i = 0; i < 8; ++i) {
+            for (std::size_t j = i; j < 8; ++j) {
+                const auto& a = p[i];
+                const auto& b = p[j];
+                double t0 = 0.0;
+                double t1 = 1.0;
+                const double dy = b[1] - a[1];
+                if (dy == 0.0) {
+                    if (a[1] < b0 || a[1] > b1) {
+                        continue;
+                    }
+                } else {
+                    double ta = (b0 - a[1]) / dy;
+                    double tb = (b1 - a[1]) / dy;
+                    if (ta > tb) {
+                        std::swap(ta, tb);
+                    }
+                    t0 = std::max(t0, ta);
+                    t1 = std::min(t1, tb);
+                    if (t0 > t1) {
+                        continue;
+                    }
+                }
+                for (const double t : {t0, t1}) {
+                    const double x = a[0] + (b[0] - a[0]) * t;
+                    x_lo = std::min(x_lo, x);
+                    x_hi = std::max(x_hi, x);
+                }
+            }
+        }
+        if (x_lo > x_hi) {
+            continue;
+        }
+        const std::int64_t col0 = std::max<std::int64_t>(clamp_cell(std::floor(x_lo)) - 1, 0);
+        const std::int64_t col1 =
+            std::min<std::int64_t>(clamp_cell(std::floor(x_hi)) + 1, cells - 1);
+        if (col1 < col0) {
+            continue;
+        }
+        const auto first = static_cast<std::uint32_t>((row * cells + col0) * 6);
+        const auto count = static_cast<std::uint32_t>((col1 - col0 + 1) * 6);
+        if (!out.empty() && out.back().first + out.back().count == first) {
+            out.back().count += count;
+        } else {
+            out.push_back({first, count});
+        }
+    }
+}
+
+void cull_terrain_to_view(TerrainGpu& terrain, const FrustumCorners& corners) {
+    terrain.view_culled = false;
+    if (terrain.mesh) {
+        visible_terrain_runs(*terrain.mesh, terrain.origin, terrain.square_size, corners,
+                             terrain.view_runs);
+        terrain.view_culled = true;
+    }
+}
+
 namespace {
 
 bool bind_mesh(const TerrainGpu& terrain, RenderPass& pass) {
@@ -201,19 +316,30 @@ bool bind_mesh(const TerrainGpu& terrain, RenderPass& pass) {
     return true;
 }
 
+// The frame's runs, or the whole mesh before any view chose them.
+void draw_view_runs(const TerrainGpu& terrain, RenderPass& pass) {
+    if (!terrain.view_culled) {
+        pass.draw_indexed(terrain.mesh->index_count, 1);
+        return;
+    }
+    for (const TerrainRun& run : terrain.view_runs) {
+        pass.draw_indexed(run.count, 1, run.first);
+    }
+}
+
 }  // namespace
 
 void draw_terrain_depth(const TerrainGpu& terrain, RenderPass& pass) {
     if (bind_mesh(terrain, pass)) {
         pass.set_pipeline(terrain.pipelines.depth);
-        pass.draw_indexed(terrain.mesh->index_count, 1);
+        draw_view_runs(terrain, pass);
     }
 }
 
 void draw_terrain_colour(const TerrainGpu& terrain, RenderPass& pass) {
     if (bind_mesh(terrain, pass)) {
         pass.set_pipeline(terrain.pipelines.colour);
-        pass.draw_indexed(terrain.mesh->index_count, 1);
+        draw_view_runs(terrain, pass);
     }
 }
 

@@ -4,9 +4,11 @@
 // terrain pipelines (depth pre-pass, colour, dynamic shadows) and their
 // draws inside the scene pass.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "platform/result.h"
 #include "render/dynamic_set.h"
@@ -66,6 +68,31 @@ void terrain_mesh_window(std::span<const scene::TerrainVertex> vertices, Terrain
 // The terrain's constants of the uniform: params.z and the `terrain` vector.
 void write_terrain_globals(Globals& globals, const scene::RenderScene& scene);
 
+// Indices first .. first + count of the terrain mesh, drawn with one call.
+struct TerrainRun {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+    bool operator==(const TerrainRun&) const = default;
+};
+
+// The eight corners of a view's frustum in world space.
+using FrustumCorners = std::array<std::array<float, 3>, 8>;
+
+// The corners of the frustum of a camera at `position` with the given unit
+// axes, between the near and the far plane.
+FrustumCorners frustum_corners(const std::array<float, 3>& position, const Vec4& right,
+                               const Vec4& up, const Vec4& forward, float tan_half_fov_x,
+                               float tan_half_fov_y, float near, float far);
+
+// The runs of the cells a view can show, into `out`: in each row of cells,
+// the columns that the frustum's outline seen from above reaches (whatever
+// the heights), one cell wider on both sides; rows whose runs meet become
+// one run. Every other cell lies wholly outside the frustum, so drawing the
+// runs gives the picture of drawing the whole mesh. The whole mesh when it
+// is not a square of cells of six indices or a corner is not finite.
+void visible_terrain_runs(const TerrainMesh& mesh, float origin, float square_size,
+                          const FrustumCorners& corners, std::vector<TerrainRun>& out);
+
 // What the renderer keeps of the scene's terrain: the pipelines, the mesh,
 // and a copy of the file with the grid's placement for the shadow casters.
 struct TerrainGpu {
@@ -74,7 +101,14 @@ struct TerrainGpu {
     assets::TerrainFile file;
     float origin = 0.0f;
     float square_size = 1.0f;
+    // The runs of the frame's view (cull_terrain_to_view); the depth and the
+    // colour pass draw the same ones.
+    std::vector<TerrainRun> view_runs;
+    bool view_culled = false;
 };
+
+// Chooses the runs the frame's terrain passes draw.
+void cull_terrain_to_view(TerrainGpu& terrain, const FrustumCorners& corners);
 
 // Inside the scene pass, bind group 0 set. The depth pre-pass goes before
 // the opaque shapes, the colour pass after them, then the shadow spans.

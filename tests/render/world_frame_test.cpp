@@ -307,5 +307,44 @@ TEST_F(WorldShadowTest, CasterDarkensTheGroundUnderItsShadow) {
     }
 }
 
+// What a software rasteriser starts with: the same cube, casting, leaves no
+// caster, no terrain shadow span and no darker ground anywhere around it.
+TEST_F(WorldShadowTest, CheapSettingsDrawNoDynamicShadow) {
+    KR_HEADLESS_GPU(g);
+    const std::string cube = (dir_ / "cube.dts").string();
+    write(dir_ / "cube.dts", test::write_dts(test::red_cube_shape()).bytes);
+
+    gpu::AdapterInfo llvmpipe;
+    llvmpipe.name = "llvmpipe (LLVM 15.0.6, 256 bits)";
+    const RenderSettings settings = default_render_settings(llvmpipe);
+    EXPECT_EQ(settings, cheap_render_settings());
+    const scene::RenderScene world = flat_scene(10000.0f, 10000.0f);
+    auto made = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm, renderer_scene(world),
+                                settings);
+    ASSERT_TRUE(made.ok()) << made.error();
+    Renderer& r = *made;
+
+    DynamicInstance cube_instance;
+    cube_instance.shape = cube;
+    cube_instance.model[14] = 3.0f;
+    InstanceState casts;
+    casts.casts_shadow = true;
+    update_dynamic_instances(r, g.queue, 0, std::span(&cube_instance, 1), std::span(&casts, 1));
+    ASSERT_EQ(r.dynamic_sets[0].batches.size(), 1u);
+    EXPECT_TRUE(r.dynamic_sets[0].casters.empty());
+    EXPECT_TRUE(r.dynamic_sets[0].terrain_spans.empty());
+    EXPECT_FALSE(r.dynamic_sets[0].has_casters);
+
+    // The ground where the default settings put the shadow, and all around.
+    const Picture p = draw(r, g, camera_at(0, 0, 20, kDown));
+    const Rgb lit = lit_ground();
+    for (int dx : {-4, 4, -8, 8}) {
+        for (int dy : {-4, 4, -8, 8}) {
+            expect_near(p.at(kSize / 2 + dx, kSize / 2 + dy), lit, 2,
+                        std::to_string(dx) + ", " + std::to_string(dy));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kr::render

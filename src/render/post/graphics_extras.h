@@ -25,10 +25,11 @@ struct GraphicsExtras {
 };
 
 // Every extra that costs a pass or a target switched off: no ambient
-// occlusion, no dynamic shadows, no glass copy, no HDR (so neither bloom nor
-// tone mapping) and bloom strength 0. Without SSAO, glass and HDR the scene
-// is drawn straight into the output, with no post stage at all. Normal maps
-// and the strengths cost no pass and are kept.
+// occlusion, hard shadows in the smallest atlas (the extra has no "none";
+// cheap_render_settings switches shadows off by their detail), no glass
+// copy, no HDR (so neither bloom nor tone mapping) and bloom strength 0. Without SSAO, glass and
+// HDR the scene is drawn straight into the output, with no post stage at all. Normal maps and the
+// strengths cost no pass and are kept.
 GraphicsExtras cheap_graphics_extras();
 
 // Every extra on at its highest level (SSAO and shadows 2), with the

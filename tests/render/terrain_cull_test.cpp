@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "render/globals.h"
+#include "render/terrain_draw.h"
+
+// The terrain runs a view draws: every cell that shows anywhere in the
+// frustum is among them, at any height, and the cells behind the camera are
+// not.
+namespace kr::render {
+namespace {
+
+constexpr std::int64_t kCells = 24;
+constexpr float kSquare = 2.0f;
+constexpr float kOrigin = -24.0f;
+
+TerrainMesh square_mesh() {
+    TerrainMesh mesh;
+    mesh.cells_per_row = kCells;
+    mesh.first_column = 3;
+    mesh.first_row = -2;
+    mesh.index_count = static_cast<std::uint32_t>(kCells * kCells * 6);
+    return mesh;
+}
+
+struct View {
+    ViewCamera camera;
+    float fov = 60.0f;
+    float aspect = 16.0f / 9.0f;
+    float near = 0.5f;
+    float far = 20.0f;
+};
+
+FrustumCorners corners_of(const View& v) {
+    const CameraBasis b = camera_basis(v.camera);
+    const float tan_y = std::tan(v.fov * 0.017453292f * 0.5f);
+    return frustum_corners(v.camera.position, b.right, b.up, b.forward, tan_y * v.aspect, tan_y,
+                           v.near, v.far);
+}
+
+bool in_frustum(const Mat4& vp, float x, float y, float z) {
+    float clip[4];
+    for (int row = 0; row < 4; ++row) {
+        clip[row] = at(vp, 0, row) * x + at(vp, 1, row) * y + at(vp, 2, row) * z + at(vp, 3, row);
+    }
+    const float w = clip[3];
+    return w > 0.0f && std::abs(clip[0]) <= w && std::abs(clip[1]) <= w && clip[2] >= 0.0f &&
+           clip[2] <= w;
+}
+
+bool drawn(const std::vector<TerrainRun>& runs, std::int64_t column, std::int64_t row) {
+    const auto first = static_cast<std::uint32_t>((row * kCells + column) * 6);
+    for (const TerrainRun& r : runs) {
+        if (first >= r.first && first + 6 <= r.first + r.count) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The world corner of a cell of the mesh window.
+float cell_x(std::int64_t column) {
+    return kOrigin + static_cast<float>(column + 3) * kSquare;
+}
+float cell_y(std::int64_t row) {
+    return kOrigin + static_cast<float>(row - 2) * kSquare;
+}
+
+TEST(TerrainCull, EveryCellInViewIsDrawnAndTheCellsBehindAreNot) {
+    struct Case {
+        const char* name;
+        View view;
+    };
+    View ahead;
+    ahead.camera = {{0.0f, -10.0f, 3.0f}, 0.0f, -0.1f};
+    View turned;
+    turned.camera = {{5.0f, 0.0f, 8.0f}, 2.3f, -0.6f};
+    View edge;  // looking out over the mesh's corner
+    edge.camera = {{20.0f, 22.0f, 1.0f}, 0.8f, 0.2f};
+    edge.fov = 90.0f;
+    const Case kCases[] = {{"ahead", ahead}, {"turned and down", turned}, {"over the edge", edge}};
+    const TerrainMesh mesh = square_mesh();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TerrainRun> runs;
+        visible_terrain_runs(mesh, kOrigin, kSquare, corners_of(c.view), runs);
+        const Mat4 vp =
+            view_projection(c.view.camera, c.view.aspect, c.view.near, c.view.far, c.view.fov);
+        const std::array<float, 3> forward = camera_forward(c.view.camera);
+        std::int64_t shown = 0;
+        std::int64_t behind_drawn = 0;
+        for (std::int64_t row = 0; row < kCells; ++row) {
+            for (std::int64_t column = 0; column < kCells; ++column) {
+                bool visible = false;
+                bool behind = true;
+                for (int i = 0; i <= 4; ++i) {
+                    for (int j = 0; j <= 4; ++j) {
+                        const float x = cell_x(column) + kSquare * static_cast<float>(i) / 4.0f;
+                        const float y = cell_y(row) + kSquare * static_cast<float>(j) / 4.0f;
+                        for (float z : {-30.0f, 0.0f, 2.0f, 30.0f}) {
+                            visible = visible || in_frustum(vp, x, y, z);
+                            const float along = (x - c.view.camera.position[0]) * forward[0] +
+                                                (y - c.view.camera.position[1]) * forward[1] +
+                                                (z - c.view.camera.position[2]) * forward[2];
+                            behind = behind && along < -3.0f * kSquare;
+                        }
+                    }
+                }
+                if (visible) {
+                    ++shown;
+                    EXPECT_TRUE(drawn(runs, column, row)) << column << ", " << row;
+                }
+                if (behind && drawn(runs, column, row)) {
+                    ++behind_drawn;
+                }
+            }
+        }
+        EXPECT_GT(shown, 0);
+        EXPECT_EQ(behind_drawn, 0);
+        // Runs stay inside the mesh and in order.
+        std::uint32_t end = 0;
+        for (const TerrainRun& r : runs) {
+            EXPECT_GE(r.first, end);
+            end = r.first + r.count;
+        }
+        EXPECT_LE(end, mesh.index_count);
+    }
+}
+
+TEST(TerrainCull, WholeMeshWhenTheViewOrTheMeshCannotBeCulled) {
+    View ahead;
+    ahead.camera = {{0.0f, -10.0f, 3.0f}, 0.0f, -0.1f};
+    FrustumCorners broken = corners_of(ahead);
+    broken[5][0] = std::numeric_limits<float>::quiet_NaN();
+    TerrainMesh odd = square_mesh();
+    odd.index_count -= 6;
+    struct Case {
+        const char* name;
+        TerrainMesh mesh;
+        FrustumCorners corners;
+    };
+    const Case kCases[] = {{"corner not a number", square_mesh(), broken},
+                           {"not a square of cells", odd, corners_of(ahead)}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TerrainRun> runs;
+        visible_terrain_runs(c.mesh, kOrigin, kSquare, c.corners, runs);
+        EXPECT_EQ(runs, (std::vector<TerrainRun>{{0, c.mesh.index_count}}));
+    }
+}
+
+}  // namespace
+}  // namespace kr::render
