@@ -271,11 +271,17 @@ std::size_t run_console_lines(ConsoleInput& input, HostContext& host, std::FILE*
     std::size_t count = 0;
     bool output = true;
     while (std::optional<std::string> line = take_console_line(input)) {
-        const std::size_t kept = host.console.lines.size();
+        // Without echo the operator would not see what the command logged.
+        std::vector<std::string> logged;
+        const bool show_logged = !host.console.echo;
+        if (show_logged) {
+            host.console.capture = &logged;
+        }
         const std::vector<std::string> replies = run_console_command(host, *line);
-        if (!host.console.echo) {
-            for (std::size_t i = kept; output && i < host.console.lines.size(); ++i) {
-                output = write_output_line(out, host.console.lines[i].text);
+        host.console.capture = nullptr;
+        if (show_logged) {
+            for (const std::string& text : logged) {
+                output = output && write_output_line(out, text);
             }
         }
         for (const std::string& reply : replies) {

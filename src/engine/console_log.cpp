@@ -68,6 +68,9 @@ void console_log(ConsoleLog& log, std::uint8_t level, std::string_view text) {
             std::clearerr(log.file.get());
         }
     }
+    if (log.capture) {
+        log.capture->emplace_back(text);
+    }
     if (log.lines.size() < kConsoleLogMaxLines) {
         log.lines.push_back(ConsoleLine{level, std::string(text)});
     }

@@ -38,6 +38,10 @@ struct ConsoleLog {
     std::uint32_t log_mode = 0;
     // Whether each line also goes to standard output.
     bool echo = true;
+    // While set, every logged text is also appended here, kept or not: the
+    // console shows what a command logged this way when echo is off, which
+    // still works once the log keeps no more lines.
+    std::vector<std::string>* capture = nullptr;
 };
 
 // Opens a new log. With a user data directory, creates its logs folder and

@@ -115,6 +115,13 @@ TEST_F(ConsoleCommands, WaitingLinesRunInOrderAndWhatTheyLogIsShownWithoutEcho) 
     EXPECT_EQ(logged(), (std::vector<std::string>{"one", ""}));
 }
 
+TEST_F(ConsoleCommands, WhatACommandLogsIsShownWithoutEchoAfterTheLogStoppedKeepingLines) {
+    set("server.name", "Box");
+    host.console.lines.assign(kConsoleLogMaxLines, ConsoleLine{0, "old"});
+    EXPECT_EQ(type({"echo one", "get server.name"}), "one\nserver.name = Box\n");
+    EXPECT_EQ(host.console.lines.size(), kConsoleLogMaxLines);
+}
+
 TEST_F(ConsoleCommands, QuitLogsAndRaisesTheHostsQuit) {
     EXPECT_EQ(type({"quit"}), "Console: quit\nshutting down\n");
     EXPECT_TRUE(host.quit_requested);
