@@ -132,7 +132,7 @@ Result<Renderer> create_renderer(const Device& device, const Queue& queue,
         return err(shapes.error());
     }
     r.shapes = std::move(*shapes);
-    if (auto made = create_world_passes(r, queue, scene.world); !made.ok()) {
+    if (auto made = create_world_passes(r, queue, scene.world, ground.counts); !made.ok()) {
         return err(made.error());
     }
 
