@@ -183,11 +183,11 @@ int mission_shot(const std::filesystem::path& assets, const std::string& mission
     if (!world.ok()) {
         return fail(world.error());
     }
-    // The first-run settings of this adapter (the cheap extras on a
-    // software rasteriser), or everything.
-    RenderSettings settings;
-    settings.graphics =
-        options.all_effects ? all_graphics_extras() : default_graphics_extras(h->adapter.info());
+    // What a first run draws on this adapter (the cheap settings on a
+    // software rasteriser), or the same with every effect on.
+    const RenderSettings settings = options.all_effects
+                                        ? all_effects_render_settings(h->adapter.info())
+                                        : default_render_settings(h->adapter.info());
     auto renderer =
         create_renderer(h->device, h->queue, kFormat, renderer_scene_of(*world), settings);
     if (!renderer.ok()) {
