@@ -711,6 +711,16 @@ void vs_sky() {
 #endif
 
 #ifdef KR_ENTRY_fs_sky
+// What the scene's sky has, fixed when its pipeline is made: the sky
+// sprites (0 to 2) and whether the sun glow can be on. A rasteriser that
+// runs every branch on every pixel then pays for no sprite the sky lacks.
+#ifndef KR_SKY_SPRITES
+#define KR_SKY_SPRITES 2
+#endif
+#ifndef KR_SUN_GLOW
+#define KR_SUN_GLOW 1
+#endif
+
 layout(location = 0) in vec3 s_dir;
 layout(location = 1) in vec2 s_uv;
 layout(location = 2) flat in uint s_layer;
@@ -719,7 +729,7 @@ layout(location = 0) out vec4 out_color;
 // Up to two images fixed in directions of the sky, each on the plane that
 // touches the sky at its direction.
 vec3 sky_sprites(vec3 c, vec3 d) {
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < KR_SKY_SPRITES; ++k) {
         if (float(k) < sky.info[0].x) {
             vec4 s = sky.info[1 + k];
             vec3 right = normalize(cross(s.xyz, vec3(0.0, 0.0, 1.0)));
@@ -739,10 +749,12 @@ vec3 sky_sprites(vec3 c, vec3 d) {
 void fs_sky() {
     vec3 d = normalize(s_dir);
     vec3 base = texture(sky_faces, vec3(s_uv, float(s_layer))).rgb;
+#if KR_SUN_GLOW
     if (g.extras.w > 0.0) {
         float s = max(dot(d, g.sun_dir.xyz), 0.0);
         base += g.sun_color.rgb * g.extras.w * (pow(s, 900.0) * 6.0 + pow(s, 24.0) * 0.35);
     }
+#endif
     vec3 c = sky_sprites(base, d);
     float f = 1.0 - smoothstep(0.0, 0.35, d.z);
     out_color = vec4(mix(c, g.fog_color.rgb, f), 1.0);
