@@ -49,6 +49,12 @@ float haze(float t) {
     return 1.0 - (c - 1.0) * (c - 1.0);
 }
 
+// The scene's fog bands come first in the uniform; a pipeline made for a
+// scene reads only as many as it has (0 to 3).
+#ifndef KR_FOG_BANDS
+#define KR_FOG_BANDS 3
+#endif
+
 // Distance fog plus the height bands the view ray crosses. The band loop has
 // no early return and no continue: a form with them drew no fog at all on
 // Mesa's Intel driver.
@@ -58,7 +64,7 @@ float fog_factor(vec3 world) {
                   ? 1.0
                   : haze((d - g.params.x) / max(g.params.y - g.params.x, 1.0));
     float sum = 0.0;
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < KR_FOG_BANDS; ++k) {
         vec4 band = g.fog_volumes[k];
         if (band.x > 0.0) {
             float z0 = min(g.camera.z, world.z);

@@ -98,7 +98,8 @@ TerrainShaderCounts shader_counts(std::uint32_t weight_channels, std::uint32_t m
 std::string terrain_shader_defines(const TerrainShaderCounts& counts) {
     return "#define KR_TERRAIN_WEIGHTS " + std::to_string(counts.weights) +
            "\n#define KR_MATERIAL_LAYERS " + std::to_string(counts.material_layers) +
-           "\n#define KR_NORMAL_LAYERS " + std::to_string(counts.normal_layers) + "\n";
+           "\n#define KR_NORMAL_LAYERS " + std::to_string(counts.normal_layers) +
+           "\n#define KR_FOG_BANDS " + std::to_string(counts.fog_bands) + "\n";
 }
 
 std::uint32_t used_weight_channels(std::span<const std::uint8_t> rgba) {

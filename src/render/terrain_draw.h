@@ -24,11 +24,13 @@ namespace kr::render {
 // no work that cannot contribute: the alpha-map channels any texel sets (1
 // to 8, counting up to the last one set), the material layers to read (1 to
 // 8: no more than the weights, nor than the array has) and the normal layers
-// (0 when none holds a normal map or the maps are off).
+// (0 when none holds a normal map or the maps are off); and the fog bands of
+// the uniform (0 to 3), which the renderer sets.
 struct TerrainShaderCounts {
     std::uint32_t weights = 8;
     std::uint32_t material_layers = 8;
     std::uint32_t normal_layers = 8;
+    std::uint32_t fog_bands = 3;
     bool operator==(const TerrainShaderCounts&) const = default;
 };
 
