@@ -11,10 +11,10 @@
 // and static shapes are drawn from a fixed camera above its first spawn
 // point, with the graphics settings a first run starts with on this GPU, or
 // with every graphics extra on (shadows, SSAO, bloom, HDR and tone mapping,
-// glass, normal maps) after "--effects all". "--tanks N" (1 to 64) stands N
-// tanks of the development set's tank shape on the ground ahead of the
-// camera, in the sun where the ground allows, as moving shapes that cast
-// shadows.
+// glass, normal maps) on top of those after "--effects all". "--tanks N" (1
+// to 64) stands N tanks of the development set's tank shape on the ground
+// ahead of the camera, in the sun where the ground allows, as moving shapes
+// that cast shadows (drawn where the settings draw dynamic shadows).
 
 #include <algorithm>
 #include <cmath>
