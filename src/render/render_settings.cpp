@@ -1,5 +1,7 @@
 #include "render/render_settings.h"
 
+#include <algorithm>
+
 namespace kr::render {
 
 RenderSettings cheap_render_settings() {
@@ -18,6 +20,13 @@ RenderSettings default_render_settings(const gpu::AdapterInfo& adapter) {
     }
     RenderSettings settings;
     settings.graphics = GraphicsExtras{};
+    return settings;
+}
+
+RenderSettings all_effects_render_settings(const gpu::AdapterInfo& adapter) {
+    RenderSettings settings = default_render_settings(adapter);
+    settings.graphics = all_graphics_extras();
+    settings.shadow_detail = std::max(settings.shadow_detail, RenderSettings{}.shadow_detail);
     return settings;
 }
 

@@ -40,6 +40,12 @@ RenderSettings cheap_render_settings();
 // on a software rasteriser, the defaults elsewhere with the first-run extras.
 RenderSettings default_render_settings(const gpu::AdapterInfo& adapter);
 
+// The first-run settings of this adapter with every graphics extra on
+// (all_graphics_extras) and a shadow detail that draws the dynamic shadows
+// (the default one where the first-run settings draw none): what a picture
+// of everything the renderer can do is drawn with.
+RenderSettings all_effects_render_settings(const gpu::AdapterInfo& adapter);
+
 // The post-processing stage exists exactly when one of these extras is on.
 inline bool wants_post_stage(const GraphicsExtras& extras) {
     return extras.ssao != 0 || extras.glass_jar || extras.hdr;

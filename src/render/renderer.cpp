@@ -98,7 +98,9 @@ Result<Renderer> create_renderer(const Device& device, const Queue& queue,
     r.globals_buffer = device.create_buffer(
         {"globals", sizeof(Globals), BufferUsage::UNIFORM | BufferUsage::COPY_DST});
 
-    const TerrainTextures ground = create_terrain_textures(device, queue, scene.world, settings);
+    TerrainTextures ground = create_terrain_textures(device, queue, scene.world, settings);
+    ground.counts.fog_bands =
+        static_cast<std::uint32_t>(std::min<std::size_t>(scene.fog_volumes.size(), 3));
     const std::uint16_t anisotropy = std::clamp<std::uint16_t>(settings.anisotropy, 1, 16);
     r.samp = terrain_sampler(device, settings, anisotropy);
     r.normal_samp = terrain_sampler(device, settings, 1);
@@ -132,7 +134,7 @@ Result<Renderer> create_renderer(const Device& device, const Queue& queue,
         return err(shapes.error());
     }
     r.shapes = std::move(*shapes);
-    if (auto made = create_world_passes(r, queue, scene.world); !made.ok()) {
+    if (auto made = create_world_passes(r, queue, scene.world, ground.counts); !made.ok()) {
         return err(made.error());
     }
 

@@ -27,6 +27,11 @@ layout(std140) uniform Globals {
     vec4 lights[32];
 } g;
 
+// The most point lights a frame hands the shaders.
+#ifndef KR_MAX_POINT_LIGHTS
+#define KR_MAX_POINT_LIGHTS 16
+#endif
+
 const float NORMAL_NEAR = 45.0;
 const float NORMAL_FAR = 90.0;
 const float RELIEF_GAIN = 3.0;
@@ -44,6 +49,12 @@ float haze(float t) {
     return 1.0 - (c - 1.0) * (c - 1.0);
 }
 
+// The scene's fog bands come first in the uniform; a pipeline made for a
+// scene reads only as many as it has (0 to 3).
+#ifndef KR_FOG_BANDS
+#define KR_FOG_BANDS 3
+#endif
+
 // Distance fog plus the height bands the view ray crosses. The band loop has
 // no early return and no continue: a form with them drew no fog at all on
 // Mesa's Intel driver.
@@ -53,7 +64,7 @@ float fog_factor(vec3 world) {
                   ? 1.0
                   : haze((d - g.params.x) / max(g.params.y - g.params.x, 1.0));
     float sum = 0.0;
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < KR_FOG_BANDS; ++k) {
         vec4 band = g.fog_volumes[k];
         if (band.x > 0.0) {
             float z0 = min(g.camera.z, world.z);
@@ -71,18 +82,19 @@ float fog_factor(vec3 world) {
 }
 
 // Overlapping lights are summed and clamped, so they never wash a surface out.
+// The loop stops at the frame's light count (the same for every pixel): a
+// rasteriser that runs both sides of a branch would otherwise pay for all
+// sixteen lights on every pixel.
 vec3 point_lights(vec3 world, vec3 n) {
     vec3 sum = vec3(0.0);
-    int count = int(g.light_info.x);
-    for (int k = 0; k < 16; ++k) {
-        if (k < count) {
-            vec4 pr = g.lights[2 * k];
-            vec3 d = pr.xyz - world;
-            float q = dot(d, d) / (pr.w * pr.w);
-            if (q < 1.0) {
-                float facing = max(dot(n, d * inversesqrt(max(dot(d, d), 0.0001))), 0.0);
-                sum += g.lights[2 * k + 1].rgb * (1.0 - q) * (1.0 - q) * facing;
-            }
+    int count = min(int(g.light_info.x), KR_MAX_POINT_LIGHTS);
+    for (int k = 0; k < count; ++k) {
+        vec4 pr = g.lights[2 * k];
+        vec3 d = pr.xyz - world;
+        float q = dot(d, d) / (pr.w * pr.w);
+        if (q < 1.0) {
+            float facing = max(dot(n, d * inversesqrt(max(dot(d, d), 0.0001))), 0.0);
+            sum += g.lights[2 * k + 1].rgb * (1.0 - q) * (1.0 - q) * facing;
         }
     }
     return min(sum, vec3(1.0));
@@ -487,6 +499,35 @@ void fs_depth_only() { out_color = vec4(0.0); }
 #endif
 
 #ifdef KR_ENTRY_fs_terrain
+// What the scene's terrain has, fixed when its colour pipeline is made, so
+// that a rasteriser running every branch on every pixel samples no layer
+// that cannot show: the weight channels any alpha texel sets (1 to 8), the
+// material layers to read (1 to 8) and the normal layers (0 when no layer
+// has a normal map or the maps are off). Without them, all eight of each.
+#ifndef KR_TERRAIN_WEIGHTS
+#define KR_TERRAIN_WEIGHTS 8
+#endif
+#ifndef KR_MATERIAL_LAYERS
+#define KR_MATERIAL_LAYERS 8
+#endif
+#ifndef KR_NORMAL_LAYERS
+#define KR_NORMAL_LAYERS 8
+#endif
+
+// The weight of layer i of an array read over its first `layers` layers: an
+// array clamps the layer it is asked for, so the weights of the layers past
+// the last one all sample the last one.
+float layer_weight(float w[8], int i, int layers) {
+    if (i < layers - 1) {
+        return w[i];
+    }
+    float sum = 0.0;
+    for (int k = layers - 1; k < KR_TERRAIN_WEIGHTS; ++k) {
+        sum += w[k];
+    }
+    return sum;
+}
+
 layout(location = 0) in vec3 t_world;
 layout(location = 1) in vec3 t_normal;
 layout(location = 2) in vec2 t_grid;
@@ -496,7 +537,11 @@ void fs_terrain() {
     // control flow.
     vec2 auv = (t_grid + 0.5) / g.params.z;
     vec4 w0 = texture(alpha_lo, auv);
+#if KR_TERRAIN_WEIGHTS > 4
     vec4 w1 = texture(alpha_hi, auv);
+#else
+    vec4 w1 = vec4(0.0);
+#endif
     vec2 muv = t_world.xy / g.params.w;
     vec2 gx = dFdx(muv);
     vec2 gy = dFdy(muv);
@@ -513,12 +558,15 @@ void fs_terrain() {
         return;
     }
     float w[8] = float[8](w0.r, w0.g, w0.b, w0.a, w1.r, w1.g, w1.b, w1.a);
-    vec3 sum = vec3(0.0);
     float total = 0.0;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < KR_TERRAIN_WEIGHTS; ++i) {
         total += w[i];
-        if (w[i] > 0.0) {
-            sum += w[i] * textureGrad(materials, vec3(muv, float(i)), gx, gy).rgb;
+    }
+    vec3 sum = vec3(0.0);
+    for (int i = 0; i < KR_MATERIAL_LAYERS; ++i) {
+        float wi = layer_weight(w, i, KR_MATERIAL_LAYERS);
+        if (wi > 0.0) {
+            sum += wi * textureGrad(materials, vec3(muv, float(i)), gx, gy).rgb;
         }
     }
     vec3 c = sum / max(total, 0.001);
@@ -529,11 +577,13 @@ void fs_terrain() {
     vec3 n = normalize(t_normal);
     float dist = distance(t_world, g.camera.xyz);
     float nfade = 1.0 - smoothstep(NORMAL_NEAR, NORMAL_FAR, dist);
+#if KR_NORMAL_LAYERS > 0
     if (g.extras.x > 0.0 && nfade > 0.0) {
         vec3 t = vec3(0.0);
-        for (int i = 0; i < 8; ++i) {
-            if (w[i] > 0.0) {
-                t += w[i] * textureGrad(terrain_normals, vec3(muv, float(i)), gx, gy).rgb;
+        for (int i = 0; i < KR_NORMAL_LAYERS; ++i) {
+            float wi = layer_weight(w, i, KR_NORMAL_LAYERS);
+            if (wi > 0.0) {
+                t += wi * textureGrad(terrain_normals, vec3(muv, float(i)), gx, gy).rgb;
             }
         }
         vec3 tn = t / max(total, 0.001) * 2.0 - 1.0;
@@ -546,6 +596,7 @@ void fs_terrain() {
         lit *= relief(np, ng);
         n = np;
     }
+#endif
     if (g.light_info.x > 0.0) {
         // A little of the light's own colour shows even on saturated ground.
         lit += (c + 0.25) * point_lights(t_world, n);
@@ -666,6 +717,16 @@ void vs_sky() {
 #endif
 
 #ifdef KR_ENTRY_fs_sky
+// What the scene's sky has, fixed when its pipeline is made: the sky
+// sprites (0 to 2) and whether the sun glow can be on. A rasteriser that
+// runs every branch on every pixel then pays for no sprite the sky lacks.
+#ifndef KR_SKY_SPRITES
+#define KR_SKY_SPRITES 2
+#endif
+#ifndef KR_SUN_GLOW
+#define KR_SUN_GLOW 1
+#endif
+
 layout(location = 0) in vec3 s_dir;
 layout(location = 1) in vec2 s_uv;
 layout(location = 2) flat in uint s_layer;
@@ -674,7 +735,7 @@ layout(location = 0) out vec4 out_color;
 // Up to two images fixed in directions of the sky, each on the plane that
 // touches the sky at its direction.
 vec3 sky_sprites(vec3 c, vec3 d) {
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < KR_SKY_SPRITES; ++k) {
         if (float(k) < sky.info[0].x) {
             vec4 s = sky.info[1 + k];
             vec3 right = normalize(cross(s.xyz, vec3(0.0, 0.0, 1.0)));
@@ -694,10 +755,12 @@ vec3 sky_sprites(vec3 c, vec3 d) {
 void fs_sky() {
     vec3 d = normalize(s_dir);
     vec3 base = texture(sky_faces, vec3(s_uv, float(s_layer))).rgb;
+#if KR_SUN_GLOW
     if (g.extras.w > 0.0) {
         float s = max(dot(d, g.sun_dir.xyz), 0.0);
         base += g.sun_color.rgb * g.extras.w * (pow(s, 900.0) * 6.0 + pow(s, 24.0) * 0.35);
     }
+#endif
     vec3 c = sky_sprites(base, d);
     float f = 1.0 - smoothstep(0.0, 0.35, d.z);
     out_color = vec4(mix(c, g.fog_color.rgb, f), 1.0);

@@ -1,5 +1,9 @@
 #include "render/shader_module.h"
 
+#include <string>
+
+#include "render/render_settings.h"
+
 namespace kr::render {
 
 extern const char* const kRendererShaderGlsl;
@@ -8,7 +12,8 @@ std::string_view renderer_shader_source() {
     return kRendererShaderGlsl;
 }
 
-gpu::ShaderModule create_renderer_shader(const gpu::Device& device, ShaderBindings bindings) {
+gpu::ShaderModule create_renderer_shader(const gpu::Device& device, ShaderBindings bindings,
+                                         std::string_view defines) {
     std::vector<gpu::ShaderBinding> list;
     switch (bindings) {
         case ShaderBindings::scene:
@@ -44,7 +49,12 @@ gpu::ShaderModule create_renderer_shader(const gpu::Device& device, ShaderBindin
                     {"SkySprites", 1, 3, {}}};
             break;
     }
-    return device.create_shader_module({kShaderLabel, std::string(renderer_shader_source()), list});
+    std::string source = "#define KR_MAX_POINT_LIGHTS " + std::to_string(kMaxPointLights) + "\n";
+    source += defines;
+    // The driver's log counts lines from the module's own first line.
+    source += "#line 1\n";
+    source += renderer_shader_source();
+    return device.create_shader_module({kShaderLabel, std::move(source), list});
 }
 
 }  // namespace kr::render

@@ -25,6 +25,9 @@ enum class ShaderBindings {
     sky,           // group 0 and the "sky" group
 };
 
-gpu::ShaderModule create_renderer_shader(const gpu::Device& device, ShaderBindings bindings);
+// `defines` (whole "#define NAME VALUE" lines) go before the source: the
+// constants one pipeline's variant is built with.
+gpu::ShaderModule create_renderer_shader(const gpu::Device& device, ShaderBindings bindings,
+                                         std::string_view defines = {});
 
 }  // namespace kr::render

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "render/globals.h"
 #include "render/scene/sky_upload.h"
 #include "render/shape_gpu_meshes.h"
 #include "render/shape_pipelines.h"
@@ -104,6 +105,14 @@ Result<std::optional<SkyRenderer>> create_sky_pipeline(const Device& device, con
         "sky", BufferUsage::VERTEX,
         {reinterpret_cast<const std::uint8_t*>(v.data()), v.size() * sizeof(scene::SkyVertex)});
     return std::optional<SkyRenderer>{std::move(sky)};
+}
+
+std::string sky_shader_defines(const RenderSettings& settings, const scene::RenderScene& scene) {
+    const std::size_t sprites = std::min<std::size_t>(scene.sky_sprites.size(), 2);
+    const bool glow =
+        globals_extras(settings.graphics, wants_post_stage(settings.graphics))[3] > 0.0f;
+    return "#define KR_SKY_SPRITES " + std::to_string(sprites) + "\n#define KR_SUN_GLOW " +
+           (glow ? "1" : "0") + "\n";
 }
 
 void draw_sky(const SkyRenderer& sky, RenderPass& pass) {

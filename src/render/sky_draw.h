@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/result.h"
 #include "render/gpu/gpu.h"
@@ -26,6 +27,10 @@ Result<std::optional<SkyRenderer>> create_sky_pipeline(
     const gpu::Device& device, const gpu::Queue& queue, const gpu::ShaderModule& module,
     const gpu::BindGroupLayout& globals_layout, gpu::TextureFormat scene_format,
     const RenderSettings& settings, const scene::RenderScene& scene);
+
+// The sky shader's "#define" lines for the scene and the settings: its sky
+// sprites (at most two) and whether the sun glow can show.
+std::string sky_shader_defines(const RenderSettings& settings, const scene::RenderScene& scene);
 
 // Inside the scene pass, bind group 0 set.
 void draw_sky(const SkyRenderer& sky, gpu::RenderPass& pass);

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "render/shape_gpu_meshes.h"
 #include "render/shape_pipelines.h"
 #include "render/textures/texture_arrays.h"
+#include "render/textures/texture_caches.h"
 
 namespace kr::render {
 namespace {
@@ -27,6 +29,14 @@ TextureView square_texture(const Device& device, const Queue& queue, std::uint32
 
 LayeredTexture uniform_layer(std::uint8_t value, LayerFormat format) {
     return texture_layers_with_mips(2, 1, format, std::vector<std::uint8_t>(16, value));
+}
+
+// The layers the material array gets from `images` (see material_layers).
+std::uint32_t material_layer_count(const std::vector<scene::SceneImage>& images) {
+    const auto whole = static_cast<std::uint32_t>(std::count_if(
+        images.begin(), images.end(),
+        [](const scene::SceneImage& image) { return image.size() == scene::kSceneImageBytes; }));
+    return std::max<std::uint32_t>(whole, 2);
 }
 
 // The materials as a 2D array: one 512-texel layer per image, a lone layer
@@ -65,7 +75,45 @@ std::span<const std::uint8_t> bytes_of_vertices(std::span<const scene::TerrainVe
     return {reinterpret_cast<const std::uint8_t*>(v.data()), v.size_bytes()};
 }
 
+// The channels of an alpha map as the texture gets it: the stand-in of a
+// map whose bytes do not fit sets none.
+std::uint32_t alpha_channels(std::uint32_t size, const std::vector<std::uint8_t>& bytes) {
+    if (size == 0 || bytes.size() != std::size_t{size} * size * 4) {
+        return 0;
+    }
+    return used_weight_channels(bytes);
+}
+
+TerrainShaderCounts shader_counts(std::uint32_t weight_channels, std::uint32_t material_layers,
+                                  std::uint32_t normal_layers) {
+    TerrainShaderCounts c;
+    c.weights = std::clamp<std::uint32_t>(weight_channels, 1, 8);
+    c.material_layers = std::min(c.weights, material_layers);
+    c.normal_layers = std::min(c.weights, normal_layers);
+    return c;
+}
+
 }  // namespace
+
+std::string terrain_shader_defines(const TerrainShaderCounts& counts) {
+    return "#define KR_TERRAIN_WEIGHTS " + std::to_string(counts.weights) +
+           "\n#define KR_MATERIAL_LAYERS " + std::to_string(counts.material_layers) +
+           "\n#define KR_NORMAL_LAYERS " + std::to_string(counts.normal_layers) +
+           "\n#define KR_FOG_BANDS " + std::to_string(counts.fog_bands) + "\n";
+}
+
+std::uint32_t used_weight_channels(std::span<const std::uint8_t> rgba) {
+    std::array<bool, 4> set{};
+    for (std::size_t k = 0; k < rgba.size(); ++k) {
+        set[k % 4] = set[k % 4] || rgba[k] != 0;
+    }
+    for (std::uint32_t c = 4; c > 0; --c) {
+        if (set[c - 1]) {
+            return c;
+        }
+    }
+    return 0;
+}
 
 TerrainTextures create_terrain_textures(const Device& device, const Queue& queue,
                                         const scene::RenderScene* scene,
@@ -81,6 +129,7 @@ TerrainTextures create_terrain_textures(const Device& device, const Queue& queue
         t.detail = create_layered_texture(device, queue, neutral_grey_layer());
         t.macro = t.detail;
         t.terrain_normals = create_layered_texture(device, queue, flat_normal_layers());
+        t.counts = shader_counts(1, 2, 0);
         return t;
     }
     const std::uint32_t n = scene->terrain_size;
@@ -94,12 +143,24 @@ TerrainTextures create_terrain_textures(const Device& device, const Queue& queue
                                 uniform_layer(255, LayerFormat::rgba8unorm_srgb));
     t.detail = image_or_grey(device, queue, scene->detail_tex);
     t.macro = image_or_grey(device, queue, scene->macro_tex);
-    t.terrain_normals =
-        settings.graphics.normal_maps
-            ? create_layered_texture(device, queue,
-                                     texture_array_layers(normal_map_layers(scene->material_paths),
-                                                          LayerFormat::rgba8unorm))
-            : create_layered_texture(device, queue, flat_normal_layers());
+    std::uint32_t normal_layers = 0;
+    if (settings.graphics.normal_maps) {
+        const std::vector<SharedPixels> normals = normal_map_layers(scene->material_paths);
+        const SharedPixels flat = flat_normal_map();
+        // Flat layers tilt nothing: with only those the shader reads none.
+        if (std::any_of(normals.begin(), normals.end(),
+                        [&flat](const SharedPixels& layer) { return layer != flat; })) {
+            normal_layers = static_cast<std::uint32_t>(normals.size());
+        }
+        t.terrain_normals = create_layered_texture(
+            device, queue, texture_array_layers(normals, LayerFormat::rgba8unorm));
+    } else {
+        t.terrain_normals = create_layered_texture(device, queue, flat_normal_layers());
+    }
+    const std::uint32_t lo = alpha_channels(n, scene->alpha_lo);
+    const std::uint32_t hi = alpha_channels(n, scene->alpha_hi);
+    t.counts = shader_counts(hi > 0 ? 4 + hi : lo, material_layer_count(scene->material_images),
+                             normal_layers);
     return t;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/result.h"
@@ -19,6 +20,27 @@
 
 namespace kr::render {
 
+// What the terrain colour shader of a scene needs to read, so that it runs
+// no work that cannot contribute: the alpha-map channels any texel sets (1
+// to 8, counting up to the last one set), the material layers to read (1 to
+// 8: no more than the weights, nor than the array has) and the normal layers
+// (0 when none holds a normal map or the maps are off); and the fog bands of
+// the uniform (0 to 3), which the renderer sets.
+struct TerrainShaderCounts {
+    std::uint32_t weights = 8;
+    std::uint32_t material_layers = 8;
+    std::uint32_t normal_layers = 8;
+    std::uint32_t fog_bands = 3;
+    bool operator==(const TerrainShaderCounts&) const = default;
+};
+
+// The counts as the colour shader's "#define" lines.
+std::string terrain_shader_defines(const TerrainShaderCounts& counts);
+
+// The channels of RGBA texels (0 to 4 bytes of each) up to the last one any
+// texel sets: 0 when none is set.
+std::uint32_t used_weight_channels(std::span<const std::uint8_t> rgba);
+
 // The textures of bind group 0 that the terrain samples.
 struct TerrainTextures {
     gpu::TextureView alpha_lo;
@@ -28,6 +50,7 @@ struct TerrainTextures {
     gpu::TextureView detail;
     gpu::TextureView macro;
     gpu::TextureView terrain_normals;
+    TerrainShaderCounts counts;
 };
 
 // The scene's textures; with no scene, neutral stand-ins: no weight, grey
@@ -42,6 +65,7 @@ struct TerrainPipelines {
     gpu::RenderPipeline shadow;
 };
 
+// `module` made with terrain_shader_defines of the scene's counts.
 Result<TerrainPipelines> create_terrain_pipelines(const gpu::Device& device,
                                                   const gpu::ShaderModule& module,
                                                   const gpu::PipelineLayout& layout,

@@ -24,8 +24,10 @@ RendererScene renderer_scene_of(const scene::RenderScene& s) {
 }
 
 Result<bool> create_world_passes(Renderer& r, const gpu::Queue& queue,
-                                 const scene::RenderScene* world) {
-    const gpu::ShaderModule scene_module = create_renderer_shader(r.device, ShaderBindings::scene);
+                                 const scene::RenderScene* world,
+                                 const TerrainShaderCounts& terrain_counts) {
+    const gpu::ShaderModule scene_module = create_renderer_shader(
+        r.device, ShaderBindings::scene, terrain_shader_defines(terrain_counts));
     auto terrain =
         create_terrain_pipelines(r.device, scene_module, r.shared_layout, r.scene_format);
     if (!terrain.ok()) {
@@ -46,9 +48,10 @@ Result<bool> create_world_passes(Renderer& r, const gpu::Queue& queue,
     r.terrain.file = world->terrain;
     r.terrain.origin = world->terrain_origin;
     r.terrain.square_size = world->square_size;
-    auto sky =
-        create_sky_pipeline(r.device, queue, create_renderer_shader(r.device, ShaderBindings::sky),
-                            r.globals_layout, r.scene_format, r.settings, *world);
+    auto sky = create_sky_pipeline(r.device, queue,
+                                   create_renderer_shader(r.device, ShaderBindings::sky,
+                                                          sky_shader_defines(r.settings, *world)),
+                                   r.globals_layout, r.scene_format, r.settings, *world);
     if (!sky.ok()) {
         return err(sky.error());
     }

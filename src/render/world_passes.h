@@ -20,9 +20,11 @@ namespace kr::render {
 RendererScene renderer_scene_of(const scene::RenderScene& scene);
 
 // The terrain, sky and shadow atlas pipelines, and the scene's terrain mesh
-// and sky (none without a scene).
+// and sky (none without a scene). The terrain's shader is the variant for
+// `terrain` (what the scene's terrain textures hold).
 Result<bool> create_world_passes(Renderer& renderer, const gpu::Queue& queue,
-                                 const scene::RenderScene* world);
+                                 const scene::RenderScene* world,
+                                 const TerrainShaderCounts& terrain);
 
 // The terrain's part of the dynamic shadow inputs: the file, its placement
 // and the mesh's window of cells (left as they are without a terrain).

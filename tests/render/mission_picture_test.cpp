@@ -223,9 +223,9 @@ TEST_P(MissionPictureTest, LitSideBrighterThanShadowedAndTheBoxShadowFallsAwayFr
         const RenderView view = mission_shot_view(*world);
         for (const bool all_effects : {false, true}) {
             SCOPED_TRACE(all_effects ? "every effect" : "first-run settings");
-            RenderSettings settings;
-            settings.graphics =
-                all_effects ? all_graphics_extras() : default_graphics_extras(g.adapter.info());
+            const RenderSettings settings = all_effects
+                                                ? all_effects_render_settings(g.adapter.info())
+                                                : default_render_settings(g.adapter.info());
             auto made =
                 create_renderer(g.device, g.queue, kFormat, renderer_scene_of(*world), settings);
             ASSERT_TRUE(made.ok()) << made.error();

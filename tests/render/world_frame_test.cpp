@@ -15,6 +15,7 @@
 #include "render/scene/scene_sky.h"
 #include "render/scene/scene_terrain.h"
 #include "render/shadow_draw.h"
+#include "render/terrain_draw.h"
 #include "support/dts_writer.h"
 #include "support/headless_gpu.h"
 #include "support/render_shapes.h"
@@ -201,6 +202,75 @@ TEST(WorldFrame, MaterialWeightsAreNormalisedAndNoWeightIsBlack) {
         ASSERT_TRUE(renderer.ok()) << renderer.error();
         const Picture p = draw(*renderer, g, camera_at(3, 5, 100, kDown));
         expect_near(p.at(kSize / 2, kSize / 2), c.want, 2, "centre");
+    }
+}
+
+// The colour shader reads only the weight channels and layers the scene has;
+// the weights of materials past the last image still sample the last one,
+// as the array's clamped layer gives them.
+TEST(WorldFrame, WeightsPastTheLastMaterialImageDrawTheLastImage) {
+    KR_HEADLESS_GPU(g);
+    constexpr std::uint8_t kOther[3] = {40, 90, 220};
+    const double light = to_linear(kLight);
+    auto lit = [&](double r, double gr, double b) {
+        return Rgb{to_byte(r * light), to_byte(gr * light), to_byte(b * light)};
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> weighted;  // materials at full weight
+        TerrainShaderCounts counts;
+        Rgb want;
+    };
+    const Case kCases[] = {
+        {"material 5 of 2 images",
+         {5},
+         {6, 2, 0},
+         lit(to_linear(kOther[0]), to_linear(kOther[1]), to_linear(kOther[2]))},
+        {"materials 0 and 6 of 2 images",
+         {0, 6},
+         {7, 2, 0},
+         lit((to_linear(kGround[0]) + to_linear(kOther[0])) / 2,
+             (to_linear(kGround[1]) + to_linear(kOther[1])) / 2,
+             (to_linear(kGround[2]) + to_linear(kOther[2])) / 2)},
+        {"material 0 of 2 images", {0}, {1, 1, 0}, lit_ground()},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        scene::RenderScene world = flat_scene(10000.0f, 10000.0f);
+        for (auto& map : world.terrain.alpha_maps) {
+            map.reset();
+        }
+        for (const std::size_t m : c.weighted) {
+            world.terrain.alpha_maps[m] = std::vector<std::uint8_t>(64, 255);
+        }
+        const scene::AlphaTextures alpha = scene::build_alpha_textures(world.terrain);
+        world.alpha_lo = alpha.lo;
+        world.alpha_hi = alpha.hi;
+        world.material_images.push_back(solid_image(kOther[0], kOther[1], kOther[2]));
+        world.material_paths.push_back(std::nullopt);
+        EXPECT_EQ(create_terrain_textures(g.device, g.queue, &world, {}).counts, c.counts);
+        auto renderer = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm,
+                                        renderer_scene(world), {});
+        ASSERT_TRUE(renderer.ok()) << renderer.error();
+        const Picture p = draw(*renderer, g, camera_at(3, 5, 100, kDown));
+        expect_near(p.at(kSize / 2, kSize / 2), c.want, 2, "centre");
+    }
+}
+
+TEST(WorldFrame, UsedWeightChannelsCountUpToTheLastChannelSet) {
+    struct Case {
+        std::vector<std::uint8_t> texels;
+        std::uint32_t want;
+    };
+    const Case kCases[] = {
+        {{}, 0},
+        {{0, 0, 0, 0, 0, 0, 0, 0}, 0},
+        {{9, 0, 0, 0, 0, 0, 0, 0}, 1},
+        {{0, 0, 0, 0, 0, 0, 1, 0}, 3},
+        {{0, 0, 0, 0, 0, 0, 0, 255}, 4},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(used_weight_channels(c.texels), c.want) << ::testing::PrintToString(c.texels);
     }
 }
 

@@ -11,10 +11,10 @@
 // and static shapes are drawn from a fixed camera above its first spawn
 // point, with the graphics settings a first run starts with on this GPU, or
 // with every graphics extra on (shadows, SSAO, bloom, HDR and tone mapping,
-// glass, normal maps) after "--effects all". "--tanks N" (1 to 64) stands N
-// tanks of the development set's tank shape on the ground ahead of the
-// camera, in the sun where the ground allows, as moving shapes that cast
-// shadows.
+// glass, normal maps) on top of those after "--effects all". "--tanks N" (1
+// to 64) stands N tanks of the development set's tank shape on the ground
+// ahead of the camera, in the sun where the ground allows, as moving shapes
+// that cast shadows (drawn where the settings draw dynamic shadows).
 
 #include <algorithm>
 #include <cmath>
@@ -183,11 +183,11 @@ int mission_shot(const std::filesystem::path& assets, const std::string& mission
     if (!world.ok()) {
         return fail(world.error());
     }
-    // The first-run settings of this adapter (the cheap extras on a
-    // software rasteriser), or everything.
-    RenderSettings settings;
-    settings.graphics =
-        options.all_effects ? all_graphics_extras() : default_graphics_extras(h->adapter.info());
+    // What a first run draws on this adapter (the cheap settings on a
+    // software rasteriser), or the same with every effect on.
+    const RenderSettings settings = options.all_effects
+                                        ? all_effects_render_settings(h->adapter.info())
+                                        : default_render_settings(h->adapter.info());
     auto renderer =
         create_renderer(h->device, h->queue, kFormat, renderer_scene_of(*world), settings);
     if (!renderer.ok()) {
