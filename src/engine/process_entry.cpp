@@ -6,6 +6,7 @@
 #include "engine/crash_report.h"
 #include "engine/engine_thread.h"
 #include "platform/console.h"
+#include "platform/heap.h"
 #include "platform/thread.h"
 #include "platform/user_dir.h"
 
@@ -15,6 +16,7 @@ int run_process(std::span<const std::string> args, const EngineBody& body) {
     // A closed pipe on standard output must reach the console log's own
     // handling instead of ending the process.
     platform::ignore_broken_pipe_signal();
+    platform::configure_heap_for_long_runs();
     const std::span<const std::string> options_args = args.empty() ? args : args.subspan(1);
     const bool console_available = platform::attach_console(server_mode(args));
     set_crash_command_line(args);

@@ -1,0 +1,41 @@
+#include "platform/heap.h"
+
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace kr::platform {
+namespace {
+
+// Keeps the compiler from pairing a malloc with its free and dropping both.
+void* volatile g_sink = nullptr;
+
+void* take(std::size_t bytes) {
+    void* block = std::malloc(bytes);
+    std::memset(block, 1, bytes);
+    g_sink = block;
+    return g_sink;
+}
+
+// The case a mission change makes: a large world freed, the next one's large
+// blocks allocated. Without the fixed threshold the freed 8 MiB block raises
+// the allocator's own threshold above 1 MiB and the new block stays in the
+// heap when it is freed.
+TEST(Heap, ALargeBlockIsMappedOnItsOwnAfterALargerOneWasFreed) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer brings its own allocator";
+#else
+    configure_heap_for_long_runs();
+    std::free(take(8u << 20));
+    const std::size_t mapped_before = mallinfo2().hblks;
+    void* block = take(1u << 20);
+    EXPECT_EQ(mallinfo2().hblks, mapped_before + 1);
+    std::free(block);
+    EXPECT_EQ(mallinfo2().hblks, mapped_before);
+#endif
+}
+
+}  // namespace
+}  // namespace kr::platform
