@@ -2,11 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 #include <utility>
 
 namespace kr::net {
 
 namespace {
+
+// The kind bytes of the connection's two datagrams: their places in
+// GamePacket.
+constexpr std::uint8_t kDataKind = 5;
+constexpr std::uint8_t kAckOnlyKind = 9;
+static_assert(std::is_same_v<std::variant_alternative_t<kDataKind, GamePacket>, Data>);
+static_assert(std::is_same_v<std::variant_alternative_t<kAckOnlyKind, GamePacket>, AckOnly>);
 
 constexpr std::array<std::uint8_t, 4> kGameMagic = {'K', 'R', 'R', 'S'};
 // Channel sections: no item takes fewer than 9 bits, which bounds what a
@@ -296,9 +304,9 @@ void write_data_header(PacketWriter& writer, const DataHeader& header) {
 
 // ---- Data payload ----
 
-std::vector<std::uint8_t> encode_data_payload(const DataPayload& payload) {
-    BitWriter w(256);
+namespace {
 
+void write_payload_sections(BitWriter& w, const DataPayload& payload) {
     w.write_bit(!payload.chunks.empty());
     if (!payload.chunks.empty()) {
         w.write_varint(payload.chunks.size());
@@ -331,7 +339,29 @@ std::vector<std::uint8_t> encode_data_payload(const DataPayload& payload) {
             w.write_length_prefixed_bytes(message);
         }
     }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode_data_payload(const DataPayload& payload) {
+    BitWriter w(256);
+    write_payload_sections(w, payload);
     return w.finish_bits();
+}
+
+void write_data_datagram(BitWriter& w, const DataHeader& header, const DataPayload* payload) {
+    // The kind byte and the header are whole little-endian bytes, as the
+    // byte writer puts them; the payload's bits start on a byte boundary.
+    w.pad_to_byte();
+    w.write_bits(payload != nullptr ? kDataKind : kAckOnlyKind, 8);
+    w.write_bits(header.token, 32);
+    w.write_bits(header.sequence, 16);
+    w.write_bits(header.ack, 16);
+    w.write_bits(header.ack_bits, 32);
+    if (payload != nullptr) {
+        write_payload_sections(w, *payload);
+    }
+    w.pad_to_byte();
 }
 
 WireResult<DataPayload> decode_data_payload(std::span<const std::uint8_t> bytes) {

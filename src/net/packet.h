@@ -126,6 +126,12 @@ struct DataPayload {
 };
 
 std::vector<std::uint8_t> encode_data_payload(const DataPayload& payload);
+// The Data datagram of the header and payload, or with no payload the
+// AckOnly one, written into `w` after what it holds and padded to whole
+// bytes: the bytes encode_game_packet gives, without building the packet or
+// its payload on the way, so that a writer kept from one datagram to the
+// next sends without allocating.
+void write_data_datagram(BitWriter& w, const DataHeader& header, const DataPayload* payload);
 WireResult<DataPayload> decode_data_payload(std::span<const std::uint8_t> bytes);
 
 // Reads the four magic bytes "KRRS": BadMagic when they differ, Truncated

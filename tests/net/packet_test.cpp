@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -335,6 +336,36 @@ TEST(DataPayload, RoundTripsSectionsInAnyCombination) {
         const auto back = decode_data_payload(bytes);
         ASSERT_TRUE(back.ok()) << describe(back.error());
         EXPECT_EQ(*back, c.payload);
+    }
+}
+
+// The connection writes its datagrams straight into a writer it keeps; what
+// goes out must be the packet encoder's bytes, whatever the writer held before.
+TEST(DataPayload, WritesTheDatagramAsThePacketEncoderDoes) {
+    DataPayload only_unreliable;
+    only_unreliable.unreliable = {counting_bytes(1100)};
+    DataPayload odd_bits;
+    odd_bits.chunks = {{3, false, {}}};
+    struct Case {
+        const char* name;
+        std::optional<DataPayload> payload;
+    };
+    const Case cases[] = {{"ack only", std::nullopt},
+                          {"empty payload", DataPayload{}},
+                          {"mixed", mixed_payload()},
+                          {"only unreliable", only_unreliable},
+                          {"a payload ending mid-byte", odd_bits}};
+    BitWriter reused;
+    reused.write_bits(0x1ff, 11);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes expected =
+            c.payload ? encode_game_packet(Data{kHeader, encode_data_payload(*c.payload)})
+                      : encode_game_packet(AckOnly{kHeader});
+        reused.clear();
+        write_data_datagram(reused, kHeader, c.payload ? &*c.payload : nullptr);
+        EXPECT_EQ(reused.bytes(), expected);
+        EXPECT_EQ(reused.pending(), 0u);
     }
 }
 
