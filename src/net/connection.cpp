@@ -317,7 +317,7 @@ void Connection::mark_for_resend(std::uint16_t q) {
     }
 }
 
-Status Connection::receive(const DataHeader& header, const DataPayload* payload,
+Status Connection::receive(const DataHeader& header, DataPayload* payload,
                            std::size_t datagram_size, NetTime now) {
     ++datagrams_received_;
     bytes_received_ += datagram_size;
@@ -373,8 +373,8 @@ Status Connection::receive(const DataHeader& header, const DataPayload* payload,
     for (const SmallEntry& message : payload->messages) {
         small_receiver_.receive(message.id, message.bytes, received_);
     }
-    for (const std::vector<std::uint8_t>& bytes : payload->unreliable) {
-        received_.push_back({2, bytes});
+    for (std::vector<std::uint8_t>& bytes : payload->unreliable) {
+        received_.push_back({2, std::move(bytes)});
     }
     return {};
 }

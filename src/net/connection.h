@@ -114,9 +114,9 @@ public:
                               NetTime now);
     // Returns the number of datagrams sent, 0 to max packets.
     std::uint32_t send(NetTime now, Transport& transport);
-    // payload is absent for AckOnly. An error is a text that ends the
-    // connection.
-    Status receive(const DataHeader& header, const DataPayload* payload, std::size_t datagram_size,
+    // payload is absent for AckOnly; its unreliable messages are moved out
+    // into received(). An error is a text that ends the connection.
+    Status receive(const DataHeader& header, DataPayload* payload, std::size_t datagram_size,
                    NetTime now);
     // Resolves in-flight datagrams; true when the peer has been silent for
     // longer than the time-out.

@@ -281,6 +281,22 @@ WireResult<GamePacket> decode_game_packet(std::span<const std::uint8_t> bytes) {
     return decode_fields(kind, r);
 }
 
+bool is_data_datagram(std::span<const std::uint8_t> bytes) {
+    return !bytes.empty() && bytes[0] == kDataKind;
+}
+
+WireResult<DataView> read_data_datagram(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() > kMaxDatagram) {
+        return wire_too_large();
+    }
+    if (!is_data_datagram(bytes)) {
+        return Err<WireError>{{WireError::UnknownKind{bytes.empty() ? std::uint8_t{0} : bytes[0]}}};
+    }
+    PacketReader r(bytes.subspan(1));
+    KR_TRY(header, read_data_header(r));
+    return DataView{*header, r.rest()};
+}
+
 WireStatus has_game_magic(PacketReader& reader) {
     KR_TRY(magic, reader.read_n(kGameMagic.size()));
     if (!std::equal(magic->begin(), magic->end(), kGameMagic.begin())) {

@@ -369,6 +369,40 @@ TEST(DataPayload, WritesTheDatagramAsThePacketEncoderDoes) {
     }
 }
 
+// The server reads Data datagrams in place; it must take and refuse what the
+// packet decoder takes and refuses.
+TEST(GamePacket, ReadsDataInPlaceAsTheDecoderDoes) {
+    const Bytes data = encode_game_packet(Data{kHeader, counting_bytes(5)});
+    const Bytes header_only = encode_game_packet(Data{kHeader, {}});
+    const Bytes short_header(data.begin(), data.begin() + 8);
+    Bytes oversize = datagram(kMaxDatagram + 1, {5});
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {{"with payload", data},
+                          {"empty payload", header_only},
+                          {"header cut short", short_header},
+                          {"kind byte alone", {5}},
+                          {"too large", oversize}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(is_data_datagram(c.bytes));
+        const auto decoded = decode_game_packet(c.bytes);
+        const auto view = read_data_datagram(c.bytes);
+        ASSERT_EQ(view.ok(), decoded.ok());
+        if (!decoded.ok()) {
+            EXPECT_EQ(describe(view.error()), describe(decoded.error()));
+            continue;
+        }
+        const Data& whole = std::get<Data>(*decoded);
+        EXPECT_EQ(view->header, whole.header);
+        EXPECT_EQ(Bytes(view->payload.begin(), view->payload.end()), whole.payload);
+    }
+    EXPECT_FALSE(is_data_datagram({}));
+    EXPECT_FALSE(is_data_datagram(encode_game_packet(AckOnly{kHeader})));
+}
+
 // Hand-worked bit streams, bit 0 of each byte first.
 TEST(DataPayload, LaysOutSectionsBitForBit) {
     DataPayload chunk;
