@@ -98,7 +98,8 @@ Connection server_side(NetTime now = {}) {
 // A datagram of the peer that acknowledges ack with bits and carries payload.
 Status peer_sends(Connection& c, std::uint16_t sequence, std::uint16_t ack, std::uint32_t bits,
                   NetTime now, const DataPayload& payload = {}) {
-    return c.receive({kToken, sequence, ack, bits}, &payload, 20, now);
+    DataPayload taken = payload;
+    return c.receive({kToken, sequence, ack, bits}, &taken, 20, now);
 }
 
 TEST(ConnectionPacking, RefusesUnreliableMessagesPastOneDatagram) {
