@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -71,6 +72,8 @@ protected:
         test::advance_host_clock(host);
         test::advance_host_clock(client.host);
     }
+
+    void expect_client_follows_mission_change(const std::function<void()>& change, int limit);
 
     HostParts server_parts_{hooks};
     test::FaultyLink* server_link_ = nullptr;
@@ -210,6 +213,90 @@ TEST_F(ReplicationRun, OnALosslessLinkThePredictedTankNeverDisagreesWithTheServe
     EXPECT_EQ(stats.snaps, 0u);
     // The tank went somewhere and shot.
     EXPECT_GT(stats.shots_predicted, 0u);
+}
+
+// A mission change walks the client through the loading phases again and
+// starts its replication afresh; once the new round starts, the client must
+// decode the server's snapshots and show the server's tanks moving, as it
+// did before the change. `change` makes the server load the next mission
+// within `limit` steps.
+void ReplicationRun::expect_client_follows_mission_change(const std::function<void()>& change,
+                                                          int limit) {
+    test::ClientMachine client(host);
+    join(client);
+
+    // Where the client shows each remote tank, by server id.
+    const auto shown_tanks = [&] {
+        std::map<std::uint32_t, game::Vec3> shown;
+        const auto& replication = client.host.client_replication;
+        if (!replication || !client.host.game) {
+            return shown;
+        }
+        for (const auto& [server_id, local] : replication->tanks) {
+            if (server_id == replication->controlled_id) {
+                continue;
+            }
+            if (const game::Tank* tank = game::find_tank(client.host.game->world, local.handle)) {
+                shown[server_id] = tank->position;
+            }
+        }
+        return shown;
+    };
+    const auto decoded = [&]() -> std::uint64_t {
+        return client.host.client_replication ? client.host.client_replication->snapshots_received
+                                              : 0;
+    };
+    const auto step_until = [&](int steps, const auto& done) {
+        for (int tick = 0; tick < steps && !done(); ++tick) {
+            step(client);
+        }
+        return done();
+    };
+
+    ASSERT_TRUE(step_until(600, [&] { return decoded() >= 100 && shown_tanks().size() >= 4; }));
+    const std::size_t starts = client.sink.count_messages<gameplay::MissionStart>();
+    const std::size_t ends = client.sink.count_messages<gameplay::MissionEnd>();
+
+    change();
+    ASSERT_TRUE(step_until(limit, [&] {
+        return client.sink.count_messages<gameplay::MissionStart>() > starts;
+    })) << "the client never entered the new round";
+    EXPECT_GT(client.sink.count_messages<gameplay::MissionEnd>(), ends);
+
+    // From the new round on, snapshots keep coming and the remote tanks move.
+    ASSERT_TRUE(step_until(600, [&] { return shown_tanks().size() >= 4; }))
+        << "remote tanks shown after the change: " << shown_tanks().size();
+    const std::uint64_t before = decoded();
+    const auto first = shown_tanks();
+    for (int tick = 0; tick < 300; ++tick) {
+        step(client);
+    }
+    EXPECT_GE(decoded(), before + 200) << "decoded " << decoded() - before << " in 300 steps";
+    const auto later = shown_tanks();
+    std::size_t moved = 0;
+    for (const auto& [id, position] : first) {
+        const auto found = later.find(id);
+        if (found != later.end() && game::length(game::operator-(found->second, position)) > 0.5f) {
+            ++moved;
+        }
+    }
+    EXPECT_GE(moved, 1u) << "of " << first.size() << " remote tanks";
+    EXPECT_EQ(client.host.client_replication->snapshots_rejected, 0u);
+}
+
+TEST_F(ReplicationRun, AfterTheConsoleLoadsAMissionTheClientFollowsTheNewRound) {
+    test::host_network_game(host, hooks, "missions/kr1_5.ron", 4, 8);
+    expect_client_follows_mission_change(
+        [&] { ASSERT_TRUE(console_load_mission(host, hooks, "missions/kr1_5.ron")); }, 2000);
+}
+
+TEST_F(ReplicationRun, AfterTheRoundRunsOutTheClientFollowsTheNextMission) {
+    // A short round, so that its end and the pause after it come within a
+    // few thousand steps.
+    ASSERT_TRUE(host.server_state);
+    host.server_state->round_length_s = 20.0f;
+    test::host_network_game(host, hooks, "missions/kr1_5.ron", 4, 8);
+    expect_client_follows_mission_change([] {}, 3000);
 }
 
 }  // namespace

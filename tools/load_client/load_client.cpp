@@ -206,9 +206,16 @@ void LoadClient::sample(Clock::time_point now) {
     session_->last_stats = stats;
     if (host_.client_replication) {
         const engine::ClientReplication& r = *host_.client_replication;
-        // The replication starts afresh with a new mission; its counts only grow
-        // within one.
-        if (r.snapshots_received > session_->snapshots) {
+        // The replication starts afresh with each mission and its counts with
+        // it: a count below the last one seen is a new mission's, all of it new.
+        const auto grown = [](std::uint64_t now_count, std::uint64_t& seen) {
+            const std::uint64_t added = now_count >= seen ? now_count - seen : now_count;
+            seen = now_count;
+            return added;
+        };
+        const std::uint64_t decoded = grown(r.snapshots_received, session_->seen_snapshots);
+        const std::uint64_t rejected = grown(r.snapshots_rejected, session_->seen_rejected);
+        if (decoded > 0) {
             if (entered_ && session_->last_snapshot_at) {
                 const double gap =
                     std::chrono::duration<double, std::milli>(now - *session_->last_snapshot_at)
@@ -216,13 +223,12 @@ void LoadClient::sample(Clock::time_point now) {
                 totals_.longest_gap_ms = std::max(totals_.longest_gap_ms, gap);
             }
             session_->last_snapshot_at = now;
+            session_->snapshots += decoded;
         }
-        if (r.snapshots_received >= session_->snapshots) {
-            session_->snapshots = r.snapshots_received;
-        }
-        if (r.snapshots_rejected > session_->snapshots_rejected) {
-            problem("snapshot not decoded (" + std::to_string(r.snapshots_rejected) + " so far)");
-            session_->snapshots_rejected = r.snapshots_rejected;
+        if (rejected > 0) {
+            session_->snapshots_rejected += rejected;
+            problem("snapshot not decoded (" + std::to_string(session_->snapshots_rejected) +
+                    " so far)");
         }
     }
 }

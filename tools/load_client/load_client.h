@@ -89,8 +89,13 @@ private:
         std::deque<std::pair<Clock::time_point, std::uint64_t>> sent_times;
         std::deque<PendingReport> pending;
         net::ConnectionStats last_stats;
+        // Over the whole connection, every mission together.
         std::uint64_t snapshots = 0;
         std::uint64_t snapshots_rejected = 0;
+        // The replication's own counts at the last sample; they start again
+        // from 0 when the server loads the next mission.
+        std::uint64_t seen_snapshots = 0;
+        std::uint64_t seen_rejected = 0;
         std::optional<Clock::time_point> last_snapshot_at;
     };
 
