@@ -150,18 +150,13 @@ std::unique_ptr<Rig> make_rig(bool all_effects) {
     return rig;
 }
 
-void BM_MissionFrame1280x720With16Tanks(benchmark::State& state, bool all_effects) {
-    const std::unique_ptr<Rig> rig = make_rig(all_effects);
-    if (!rig) {
-        state.SkipWithError("no headless OpenGL 4.5 device or no mission");
-        return;
-    }
-    const Headless& h = *rig->gpu;
-    const FrameOutput output{h.device, h.queue, rig->target.create_view(), kWidth, kHeight};
+void run_frames(benchmark::State& state, Rig& rig) {
+    const Headless& h = *rig.gpu;
+    const FrameOutput output{h.device, h.queue, rig.target.create_view(), kWidth, kHeight};
     float seconds = 0.0f;
     const auto frame = [&] {
-        build_dynamic_instances_default(*rig->renderer, h.queue, rig->tanks, rig->casts);
-        render_frame(*rig->renderer, output, rig->view, seconds);
+        build_dynamic_instances_default(*rig.renderer, h.queue, rig.tanks, rig.casts);
+        render_frame(*rig.renderer, output, rig.view, seconds);
         h.device.poll(gpu::Maintain::wait);
         seconds += 0.016f;
     };
@@ -172,10 +167,39 @@ void BM_MissionFrame1280x720With16Tanks(benchmark::State& state, bool all_effect
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
+
+void BM_MissionFrame1280x720With16Tanks(benchmark::State& state, bool all_effects) {
+    const std::unique_ptr<Rig> rig = make_rig(all_effects);
+    if (!rig) {
+        state.SkipWithError("no headless OpenGL 4.5 device or no mission");
+        return;
+    }
+    run_frames(state, *rig);
+}
+
+// What a frame costs with nothing to draw: the world and the tanks left
+// out, so only the targets, their clears and the submission remain.
+void BM_EmptyFrame1280x720(benchmark::State& state, bool all_effects) {
+    const std::unique_ptr<Rig> rig = make_rig(all_effects);
+    if (!rig) {
+        state.SkipWithError("no headless OpenGL 4.5 device or no mission");
+        return;
+    }
+    rig->renderer->draw_world = false;
+    rig->tanks.clear();
+    rig->casts.clear();
+    run_frames(state, *rig);
+}
 BENCHMARK_CAPTURE(BM_MissionFrame1280x720With16Tanks, default_settings, false)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_MissionFrame1280x720With16Tanks, every_effect, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_EmptyFrame1280x720, default_settings, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_EmptyFrame1280x720, every_effect, true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
