@@ -28,8 +28,11 @@ TEST_F(ServerUnderLoad, AcrossMissionChangesEveryClientKeepsDecodingSnapshots) {
 
     const int clients = 4;
     const int duration_s = 45;
-    test::KorvelProcess client(load(port, {"--clients", std::to_string(clients), "--duration",
-                                           std::to_string(duration_s), "--seed", "31"}));
+    // A slow, jittered link, so that snapshots of a mission are still on the
+    // way when the next one loads, as on the internet.
+    test::KorvelProcess client(
+        load(port, {"--clients", std::to_string(clients), "--duration", std::to_string(duration_s),
+                    "--seed", "31", "--delay", "200", "--jitter", "50"}));
     // The server writes a "[net]" line for each connection every 5 seconds:
     // each change comes after three rounds of them, some 15 seconds of play.
     const auto net_lines = [&] { return count_of(read_text(server_out()), "[net] "); };

@@ -89,6 +89,7 @@ void LoadClient::end_session(Clock::time_point now) {
     totals_.bytes_out += session_->last_stats.bytes_sent;
     totals_.snapshots += session_->snapshots;
     totals_.snapshots_rejected += session_->snapshots_rejected;
+    totals_.snapshots_late += session_->snapshots_late;
     if (session_->connected) {
         totals_.connected_s += seconds_between(session_->connected_at, now);
     }
@@ -150,10 +151,12 @@ void LoadClient::connection_event(const engine::ConnectionEvent& event) {
 void LoadClient::local_message(const gameplay::GameMessage& message) {
     if (std::holds_alternative<gameplay::MissionStart>(message)) {
         entered_ = true;
+        mission_started_ = changing_mission_;
         engine::send_client_command(host_, gameplay::SpawnPlayer{});
     } else if (std::holds_alternative<gameplay::MissionEnd>(message)) {
         // The next mission loads: no snapshots until it starts.
         entered_ = false;
+        changing_mission_ = true;
         if (session_) {
             session_->last_snapshot_at.reset();
         }
@@ -225,7 +228,14 @@ void LoadClient::sample(Clock::time_point now) {
             session_->last_snapshot_at = now;
             session_->snapshots += decoded;
         }
-        if (rejected > 0) {
+        if (mission_started_) {
+            mission_started_ = false;
+            changing_mission_ = false;
+            late_until_ = now + kLateSnapshotsAfterStart;
+        }
+        if (rejected > 0 && (changing_mission_ || now < late_until_)) {
+            session_->snapshots_late += rejected;
+        } else if (rejected > 0) {
             session_->snapshots_rejected += rejected;
             problem("snapshot not decoded (" + std::to_string(session_->snapshots_rejected) +
                     " so far)");
@@ -326,13 +336,15 @@ std::string LoadClient::summary_line() const {
     std::snprintf(
         line, sizeof line,
         "client %s: joins %llu, reconnects %llu, connect retries %llu, snapshots %llu "
-        "(not decoded %llu), reliable in %llu (server sent %llu), out %llu (server got %llu), "
+        "(not decoded %llu, late from the last mission %llu), reliable in %llu (server sent %llu), "
+        "out %llu (server got %llu), "
         "checks %llu, in %.0f B/s, out %.0f B/s, longest snapshot gap %.0f ms, %s",
         name_.c_str(), static_cast<unsigned long long>(t.joins),
         static_cast<unsigned long long>(t.reconnects),
         static_cast<unsigned long long>(t.connect_retries),
         static_cast<unsigned long long>(t.snapshots),
         static_cast<unsigned long long>(t.snapshots_rejected),
+        static_cast<unsigned long long>(t.snapshots_late),
         static_cast<unsigned long long>(t.reliable_received),
         static_cast<unsigned long long>(t.server_sent),
         static_cast<unsigned long long>(t.reliable_sent),

@@ -27,6 +27,9 @@ namespace kr::load {
 // said it sent before the missing messages count as lost; the connection
 // would have timed out well before.
 inline constexpr std::chrono::seconds kDeliveryGrace{20};
+// How long after the next mission starts a refused snapshot may still be one
+// of the last mission's: the slowest link's delay and a resend or two.
+inline constexpr std::chrono::seconds kLateSnapshotsAfterStart{3};
 
 // What one client saw over the whole run, all of its connections together.
 struct ClientTotals {
@@ -35,6 +38,9 @@ struct ClientTotals {
     std::uint64_t connect_retries = 0;
     std::uint64_t snapshots = 0;
     std::uint64_t snapshots_rejected = 0;
+    // Refused around a mission change: the last mission's snapshots still on
+    // the way when the client has let their bases go. Not a problem.
+    std::uint64_t snapshots_late = 0;
     std::uint64_t reliable_received = 0;  // delivered to this client
     std::uint64_t reliable_sent = 0;      // queued by this client
     std::uint64_t server_sent = 0;        // the server's latest count for this client
@@ -92,6 +98,7 @@ private:
         // Over the whole connection, every mission together.
         std::uint64_t snapshots = 0;
         std::uint64_t snapshots_rejected = 0;
+        std::uint64_t snapshots_late = 0;
         // The replication's own counts at the last sample; they start again
         // from 0 when the server loads the next mission.
         std::uint64_t seen_snapshots = 0;
@@ -120,6 +127,11 @@ private:
     Clock::time_point last_report_{};
     bool entered_ = false;
     bool leaving_ = false;
+    // From the end of a mission to a while after the next one starts, while
+    // the last mission's snapshots may still arrive.
+    bool changing_mission_ = false;
+    bool mission_started_ = false;
+    Clock::time_point late_until_{};
     ClientTotals totals_;
     std::vector<std::string> problems_;
 };

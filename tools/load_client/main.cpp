@@ -170,6 +170,7 @@ int run(const LoadOptions& options) {
         sum.connect_retries += t.connect_retries;
         sum.snapshots += t.snapshots;
         sum.snapshots_rejected += t.snapshots_rejected;
+        sum.snapshots_late += t.snapshots_late;
         sum.reliable_received += t.reliable_received;
         sum.reliable_sent += t.reliable_sent;
         sum.server_sent += t.server_sent;
@@ -188,7 +189,8 @@ int run(const LoadOptions& options) {
     const double seconds = sum.connected_s > 0.0 ? sum.connected_s : 1.0;
     std::printf(
         "total: clients %u, connected at the end %u, rejected %u, joins %llu, reconnects %llu, "
-        "connect retries %llu, snapshots %llu (not decoded %llu), reliable server->clients sent "
+        "connect retries %llu, snapshots %llu (not decoded %llu, late from the last mission "
+        "%llu), reliable server->clients sent "
         "%llu delivered %llu, clients->server sent %llu delivered %llu, checks %llu, "
         "mean per client in %.0f B/s out %.0f B/s, longest snapshot gap %.0f ms",
         options.clients, connected, rejected, static_cast<unsigned long long>(sum.joins),
@@ -196,6 +198,7 @@ int run(const LoadOptions& options) {
         static_cast<unsigned long long>(sum.connect_retries),
         static_cast<unsigned long long>(sum.snapshots),
         static_cast<unsigned long long>(sum.snapshots_rejected),
+        static_cast<unsigned long long>(sum.snapshots_late),
         static_cast<unsigned long long>(sum.server_sent),
         static_cast<unsigned long long>(sum.reliable_received),
         static_cast<unsigned long long>(sum.reliable_sent),
