@@ -333,10 +333,7 @@ private:
         for (const net::ChunkEntry& chunk : payload->chunks) {
             chunk_bytes_ += chunk.bytes.size();
         }
-        // The connection takes the unreliable messages; the checks below
-        // compare against this copy.
-        net::DataPayload taken = *payload;
-        if (auto status = connection_.receive(data->header, &taken, bytes.size(), now);
+        if (auto status = connection_.receive(data->header, &*payload, bytes.size(), now);
             !status.ok()) {
             require(!status.error().empty());
             ended_ = true;

@@ -335,7 +335,7 @@ Bytes connection_session() {
         for (const Bytes& bytes : drain(*h.network, kr::fuzz::ConnectionHarness::kPeer)) {
             const auto packet = kr::net::decode_game_packet(bytes);
             if (const auto* d = std::get_if<kr::net::Data>(&*packet)) {
-                auto payload = kr::net::decode_data_payload(d->payload);
+                const auto payload = kr::net::decode_data_payload(d->payload);
                 (void)peer.receive(d->header, &*payload, bytes.size(), h.now);
             } else if (const auto* a = std::get_if<kr::net::AckOnly>(&*packet)) {
                 (void)peer.receive(a->header, nullptr, bytes.size(), h.now);

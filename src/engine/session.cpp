@@ -1076,29 +1076,12 @@ void session_send(SessionBlock& block, SnapshotSource& source) {
 
 namespace {
 
-// One of the step's object events, encoded once for every player.
-struct EncodedObjectEvent {
-    std::uint8_t channel = 0;
-    std::vector<std::uint8_t> bytes;
-};
-
-std::vector<std::uint8_t> encode_object_event(std::uint32_t step,
-                                              const game::NetObjectEvent& event) {
-    // Each message has a fresh text table, so its bytes are the same for
-    // every player.
-    net::TextTable table;
-    return encode_session_message(SessionMessage{session::ObjectEventMessage{step, event}}, table);
-}
-
 void send_server_pass(SessionBlock& block, SnapshotSource& source, net::NetTime now) {
     if (!source.has_world()) {
         source.clear_pending_events();
         block.server->flush_all(now);
         return;
     }
-    // The step's events are the same for every player: they are encoded once
-    // the first player needs them, not once a player.
-    std::optional<std::vector<EncodedObjectEvent>> stepped;
     for (auto& [id, client] : block.clients) {
         if (!client.loaded || !client.connection) {
             continue;
@@ -1113,21 +1096,16 @@ void send_server_pass(SessionBlock& block, SnapshotSource& source, net::NetTime 
         auto output = source.build_snapshot(id, client, sequence, acked);
         client.snapshot_bytes += output.snapshot.size();
         client.snapshot_count += 1;
-        if (!stepped) {
-            stepped.emplace();
-            const auto& pending = source.pending_object_events();
-            stepped->reserve(pending.size());
-            for (const PendingObjectEvent& event : pending) {
-                stepped->push_back({object_event_channel(game::object_event_wire_kind(event.event)),
-                                    encode_object_event(event.tick, event.event)});
-            }
-        }
 
         bool closed = false;
-        auto queue_event = [&](std::uint8_t channel, std::span<const std::uint8_t> bytes) {
+        auto queue_event = [&](std::uint32_t step, game::NetObjectEvent event,
+                               std::uint8_t channel) {
             if (closed) {
                 return;
             }
+            net::TextTable table;
+            const auto bytes = encode_session_message(
+                SessionMessage{session::ObjectEventMessage{step, std::move(event)}}, table);
             auto queued = block.server->send_message(connection, channel, bytes, now);
             if (queued.ok() && *queued == net::QueueResult::Full) {
                 block.server->disconnect(
@@ -1136,11 +1114,13 @@ void send_server_pass(SessionBlock& block, SnapshotSource& source, net::NetTime 
             }
         };
         const std::uint32_t step = source.current_step();
-        for (const auto& event : output.events_now) {
-            queue_event(0, encode_object_event(step, event));
+        for (auto& event : output.events_now) {
+            queue_event(step, std::move(event), 0);
         }
-        for (const EncodedObjectEvent& event : *stepped) {
-            queue_event(event.channel, event.bytes);
+        for (auto& pending : output.events_stepped) {
+            const std::uint8_t channel =
+                object_event_channel(game::object_event_wire_kind(pending.event));
+            queue_event(pending.tick, std::move(pending.event), channel);
         }
         if (!closed) {
             (void)block.server->send_message(connection, 2, output.snapshot, now);

@@ -353,10 +353,10 @@ std::optional<game::TankInput> next_client_input(SessionClient& client,
                                                  std::int64_t world_clock_ms);
 
 // What the snapshot layer builds for one ready player: the events stamped
-// with this step and the snapshot. The events that carry their own step are
-// the same for every player and come from the source's pending events.
+// with this step, the events that carry their own step, and the snapshot.
 struct SnapshotOutput {
     std::vector<game::NetObjectEvent> events_now;
+    std::vector<PendingObjectEvent> events_stepped;
     std::vector<std::uint8_t> snapshot;
 };
 // Event kinds 7 and up travel on the small reliable channel 1, the others
@@ -371,9 +371,6 @@ public:
     virtual SnapshotOutput build_snapshot(ClientId id, SessionClient& client,
                                           std::uint16_t next_sequence,
                                           const std::vector<std::uint16_t>& acked) = 0;
-    // The step's object events every ready player gets after its own ones;
-    // unchanged during the send pass.
-    virtual const std::vector<PendingObjectEvent>& pending_object_events() = 0;
     virtual void clear_pending_events() = 0;
 
     // The client side: the input datagram of this step for the server

@@ -317,12 +317,9 @@ public:
         BuiltSnapshot built = engine::build_snapshot(peer, game.world, *parts_, controlled, inputs,
                                                      next_sequence, acked);
         output.events_now = std::move(built.events);
+        output.events_stepped = host_.server_replication.pending_object_events;
         output.snapshot = std::move(built.bytes);
         return output;
-    }
-
-    const std::vector<PendingObjectEvent>& pending_object_events() override {
-        return host_.server_replication.pending_object_events;
     }
 
     // Every client has had the step's events once the pass is over.

@@ -368,28 +368,16 @@ EncodedSnapshot encode_snapshot(const SnapshotHeader& header, const Snapshot& cu
     // names.
     net::BitWriter entries(std::min<std::size_t>(budget, kTankSectionBudget));
     std::uint64_t count = 0;
-    // What the client will hold of each current tank, by its place in
-    // current.tanks: settled here in the candidates' order, gathered below in
-    // id order, so that the sent map is built by appending instead of by
-    // inserting into the middle for every tank.
-    const std::size_t tanks = current.tanks.size();
-    std::vector<const TankEntry*> held(tanks, nullptr);
-    std::vector<bool> settled(tanks, false);
     for (const std::uint32_t id : candidates) {
         const auto now = current.tanks.find(id);
-        if (now == current.tanks.end()) {
-            continue;
-        }
-        const auto at = static_cast<std::size_t>(now - current.tanks.begin());
         // A candidate named twice is settled the first time.
-        if (settled[at]) {
+        if (now == current.tanks.end() || out.sent.tanks.contains(id)) {
             continue;
         }
-        settled[at] = true;
         const auto before = baseline.tanks.find(id);
         const bool known = before != baseline.tanks.end();
         if (known && before->second == now->second) {
-            held[at] = &now->second;
+            out.sent.tanks.emplace(id, now->second);
             continue;
         }
         const TankEntry base = known ? before->second : TankEntry{};
@@ -397,27 +385,21 @@ EncodedSnapshot encode_snapshot(const SnapshotHeader& header, const Snapshot& cu
         const net::BitWriter::Mark before_entry = entries.mark();
         write_tank_entry(entries, id, now->second, base);
         if (whole_bytes(entries.bit_count()) + fixed <= budget) {
-            held[at] = &now->second;
+            out.sent.tanks.emplace(id, now->second);
             out.written.push_back(id);
             ++count;
         } else {
             entries.rewind(before_entry);
-            // The client keeps showing what it has.
-            held[at] = known ? &before->second : nullptr;
+            if (known) {
+                // The client keeps showing what it has.
+                out.sent.tanks.emplace(id, before->second);
+            }
         }
     }
-    out.sent.tanks.reserve(tanks);
-    std::size_t at = 0;
-    for (const auto& [id, entry] : current.tanks) {
-        if (!settled[at]) {
-            // Not a candidate: the client keeps what it has.
-            const auto before = baseline.tanks.find(id);
-            held[at] = before != baseline.tanks.end() ? &before->second : nullptr;
+    for (const auto& [id, entry] : baseline.tanks) {
+        if (current.tanks.contains(id) && !out.sent.tanks.contains(id)) {
+            out.sent.tanks.emplace(id, entry);
         }
-        if (held[at] != nullptr) {
-            out.sent.tanks.emplace(id, *held[at]);
-        }
-        ++at;
     }
 
     writer.write_varint(count);

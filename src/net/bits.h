@@ -101,15 +101,6 @@ public:
     // Pads the last byte with zero bits and gives up the bytes; the writer is
     // left empty.
     std::vector<std::uint8_t> finish_bits();
-    // Pads the last byte with zero bits and keeps the bytes, for a writer
-    // whose storage is used again: bytes() then holds everything written.
-    void pad_to_byte() {
-        if (pending_ != 0) {
-            put(0, 8 - pending_);
-        }
-    }
-    // Empties the writer and keeps its storage.
-    void clear() { rewind(Mark{}); }
 
     // Where the writer stands, to come back to when what follows turns out
     // not to be wanted (an entry that would overrun a budget).

@@ -13,9 +13,6 @@ constexpr NetDuration kLostAfter = std::chrono::seconds(1);
 // gone: the 32 bits of the field no longer reach it.
 constexpr int kLostBehind = 33;
 constexpr std::uint32_t kForcedAckAfter = 15;
-// Unreliable messages' storage kept for reuse: what one send call takes at
-// most, as one message a datagram.
-constexpr std::size_t kSpareUnreliable = 8;
 
 // One message into a channel digest: its length as 8 little-endian bytes,
 // so that where one message ends and the next begins counts too, then its
@@ -121,13 +118,7 @@ QueueResult Connection::queue_message(std::uint8_t channel, std::span<const std:
             if (counted_bytes_bits(bytes.size()) > kPayloadBudgetBits) {
                 return QueueResult::TooLarge;
             }
-            if (spare_unreliable_.empty()) {
-                unreliable_.emplace_back(bytes.begin(), bytes.end());
-            } else {
-                unreliable_.push_back(std::move(spare_unreliable_.back()));
-                spare_unreliable_.pop_back();
-                unreliable_.back().assign(bytes.begin(), bytes.end());
-            }
+            unreliable_.emplace_back(bytes.begin(), bytes.end());
             return QueueResult::Queued;
     }
 }
@@ -162,13 +153,6 @@ void Connection::count_sent(std::size_t bytes, NetTime now) {
     send_meter_.add(now, bytes);
 }
 
-void Connection::recycle_unreliable(std::vector<std::uint8_t>& bytes) {
-    if (spare_unreliable_.size() < kSpareUnreliable) {
-        bytes.clear();
-        spare_unreliable_.push_back(std::move(bytes));
-    }
-}
-
 void Connection::record_outcome(bool lost) {
     if (loss_window_.size() == kLossWindow) {
         loss_count_ -= loss_window_.front();
@@ -183,9 +167,9 @@ void Connection::record_outcome(bool lost) {
 
 std::uint32_t Connection::send(NetTime now, Transport& transport) {
     std::uint32_t sent = 0;
-    DataPayload& payload = send_payload_;
-    std::vector<std::uint64_t>& chunk_ids = send_chunk_ids_;
-    std::vector<std::uint64_t>& message_ids = send_message_ids_;
+    DataPayload payload;
+    std::vector<std::uint64_t> chunk_ids;
+    std::vector<std::uint64_t> message_ids;
     while (sent < config_.max_packets) {
         small_.prune(now);
         const NetDuration rto_now = rto();
@@ -206,9 +190,6 @@ std::uint32_t Connection::send(NetTime now, Transport& transport) {
 
         payload.chunks.clear();
         payload.messages.clear();
-        for (std::vector<std::uint8_t>& bytes : payload.unreliable) {
-            recycle_unreliable(bytes);
-        }
         payload.unreliable.clear();
         chunk_ids.clear();
         message_ids.clear();
@@ -233,9 +214,9 @@ std::uint32_t Connection::send(NetTime now, Transport& transport) {
         const DataHeader header = next_header();
         const bool keep_alive_only = payload.empty() && !forced_ack;
         const bool ack_eliciting = keep_alive_only || !payload.empty();
-        datagram_.clear();
-        write_data_datagram(datagram_, header, keep_alive_only ? nullptr : &payload);
-        const std::vector<std::uint8_t>& datagram = datagram_.bytes();
+        std::vector<std::uint8_t> datagram =
+            keep_alive_only ? encode_game_packet(AckOnly{header})
+                            : encode_game_packet(Data{header, encode_data_payload(payload)});
 
         const std::size_t slot = header.sequence % kSentRingSize;
         std::optional<SentPacket>& entry = ring_[slot];
@@ -262,14 +243,7 @@ std::uint32_t Connection::send(NetTime now, Transport& transport) {
         ++sent;
         (void)transport.send_to(datagram, peer_);
     }
-    for (std::vector<std::uint8_t>& bytes : payload.unreliable) {
-        recycle_unreliable(bytes);
-    }
-    payload.unreliable.clear();
     unreliable_dropped_ += unreliable_.size();
-    for (std::vector<std::uint8_t>& bytes : unreliable_) {
-        recycle_unreliable(bytes);
-    }
     unreliable_.clear();
     return sent;
 }
@@ -317,7 +291,7 @@ void Connection::mark_for_resend(std::uint16_t q) {
     }
 }
 
-Status Connection::receive(const DataHeader& header, DataPayload* payload,
+Status Connection::receive(const DataHeader& header, const DataPayload* payload,
                            std::size_t datagram_size, NetTime now) {
     ++datagrams_received_;
     bytes_received_ += datagram_size;
@@ -373,8 +347,8 @@ Status Connection::receive(const DataHeader& header, DataPayload* payload,
     for (const SmallEntry& message : payload->messages) {
         small_receiver_.receive(message.id, message.bytes, received_);
     }
-    for (std::vector<std::uint8_t>& bytes : payload->unreliable) {
-        received_.push_back({2, std::move(bytes)});
+    for (const std::vector<std::uint8_t>& bytes : payload->unreliable) {
+        received_.push_back({2, bytes});
     }
     return {};
 }

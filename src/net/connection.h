@@ -114,9 +114,9 @@ public:
                               NetTime now);
     // Returns the number of datagrams sent, 0 to max packets.
     std::uint32_t send(NetTime now, Transport& transport);
-    // payload is absent for AckOnly; its unreliable messages are moved out
-    // into received(). An error is a text that ends the connection.
-    Status receive(const DataHeader& header, DataPayload* payload, std::size_t datagram_size,
+    // payload is absent for AckOnly. An error is a text that ends the
+    // connection.
+    Status receive(const DataHeader& header, const DataPayload* payload, std::size_t datagram_size,
                    NetTime now);
     // Resolves in-flight datagrams; true when the peer has been silent for
     // longer than the time-out.
@@ -147,8 +147,6 @@ private:
     DataHeader next_header();
     std::uint32_t ack_bits_for(std::uint16_t ack) const;
     void count_sent(std::size_t bytes, NetTime now);
-    // Gives an unreliable message's storage back for the next one.
-    void recycle_unreliable(std::vector<std::uint8_t>& bytes);
 
     SocketAddress peer_;
     std::uint32_t token_ = 0;
@@ -197,16 +195,6 @@ private:
     SmallReliableQueue small_;
     SmallReceiver small_receiver_;
     std::deque<std::vector<std::uint8_t>> unreliable_;
-
-    // Kept from one send to the next so that a send call, which runs for
-    // every client every step, allocates nothing once they have grown: the
-    // datagram under construction, its payload and ids, and the storage of
-    // unreliable messages already sent.
-    BitWriter datagram_{kMaxDatagram};
-    DataPayload send_payload_;
-    std::vector<std::uint64_t> send_chunk_ids_;
-    std::vector<std::uint64_t> send_message_ids_;
-    std::vector<std::vector<std::uint8_t>> spare_unreliable_;
 };
 
 }  // namespace kr::net

@@ -2,19 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <type_traits>
 #include <utility>
 
 namespace kr::net {
 
 namespace {
-
-// The kind bytes of the connection's two datagrams: their places in
-// GamePacket.
-constexpr std::uint8_t kDataKind = 5;
-constexpr std::uint8_t kAckOnlyKind = 9;
-static_assert(std::is_same_v<std::variant_alternative_t<kDataKind, GamePacket>, Data>);
-static_assert(std::is_same_v<std::variant_alternative_t<kAckOnlyKind, GamePacket>, AckOnly>);
 
 constexpr std::array<std::uint8_t, 4> kGameMagic = {'K', 'R', 'R', 'S'};
 // Channel sections: no item takes fewer than 9 bits, which bounds what a
@@ -281,22 +273,6 @@ WireResult<GamePacket> decode_game_packet(std::span<const std::uint8_t> bytes) {
     return decode_fields(kind, r);
 }
 
-bool is_data_datagram(std::span<const std::uint8_t> bytes) {
-    return !bytes.empty() && bytes[0] == kDataKind;
-}
-
-WireResult<DataView> read_data_datagram(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() > kMaxDatagram) {
-        return wire_too_large();
-    }
-    if (!is_data_datagram(bytes)) {
-        return Err<WireError>{{WireError::UnknownKind{bytes.empty() ? std::uint8_t{0} : bytes[0]}}};
-    }
-    PacketReader r(bytes.subspan(1));
-    KR_TRY(header, read_data_header(r));
-    return DataView{*header, r.rest()};
-}
-
 WireStatus has_game_magic(PacketReader& reader) {
     KR_TRY(magic, reader.read_n(kGameMagic.size()));
     if (!std::equal(magic->begin(), magic->end(), kGameMagic.begin())) {
@@ -320,9 +296,9 @@ void write_data_header(PacketWriter& writer, const DataHeader& header) {
 
 // ---- Data payload ----
 
-namespace {
+std::vector<std::uint8_t> encode_data_payload(const DataPayload& payload) {
+    BitWriter w(256);
 
-void write_payload_sections(BitWriter& w, const DataPayload& payload) {
     w.write_bit(!payload.chunks.empty());
     if (!payload.chunks.empty()) {
         w.write_varint(payload.chunks.size());
@@ -355,29 +331,7 @@ void write_payload_sections(BitWriter& w, const DataPayload& payload) {
             w.write_length_prefixed_bytes(message);
         }
     }
-}
-
-}  // namespace
-
-std::vector<std::uint8_t> encode_data_payload(const DataPayload& payload) {
-    BitWriter w(256);
-    write_payload_sections(w, payload);
     return w.finish_bits();
-}
-
-void write_data_datagram(BitWriter& w, const DataHeader& header, const DataPayload* payload) {
-    // The kind byte and the header are whole little-endian bytes, as the
-    // byte writer puts them; the payload's bits start on a byte boundary.
-    w.pad_to_byte();
-    w.write_bits(payload != nullptr ? kDataKind : kAckOnlyKind, 8);
-    w.write_bits(header.token, 32);
-    w.write_bits(header.sequence, 16);
-    w.write_bits(header.ack, 16);
-    w.write_bits(header.ack_bits, 32);
-    if (payload != nullptr) {
-        write_payload_sections(w, *payload);
-    }
-    w.pad_to_byte();
 }
 
 WireResult<DataPayload> decode_data_payload(std::span<const std::uint8_t> bytes) {

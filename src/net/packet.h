@@ -126,24 +126,7 @@ struct DataPayload {
 };
 
 std::vector<std::uint8_t> encode_data_payload(const DataPayload& payload);
-// The Data datagram of the header and payload, or with no payload the
-// AckOnly one, written into `w` after what it holds and padded to whole
-// bytes: the bytes encode_game_packet gives, without building the packet or
-// its payload on the way, so that a writer kept from one datagram to the
-// next sends without allocating.
-void write_data_datagram(BitWriter& w, const DataHeader& header, const DataPayload* payload);
 WireResult<DataPayload> decode_data_payload(std::span<const std::uint8_t> bytes);
-
-// A Data datagram's header and its payload's bytes, read in place.
-struct DataView {
-    DataHeader header;
-    std::span<const std::uint8_t> payload;  // within the datagram's bytes
-};
-// True when the kind byte is Data's.
-bool is_data_datagram(std::span<const std::uint8_t> bytes);
-// What decode_game_packet reads of a Data datagram, without copying its
-// payload out: a server reads one from every client every step.
-WireResult<DataView> read_data_datagram(std::span<const std::uint8_t> bytes);
 
 // Reads the four magic bytes "KRRS": BadMagic when they differ, Truncated
 // (4 needed) when short.

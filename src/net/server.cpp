@@ -72,12 +72,6 @@ void NetServer::handle_datagram(std::span<const std::uint8_t> bytes, const Socke
         return;
     }
 
-    // Clients' Data datagrams, the bulk of the traffic, are read in place.
-    if (is_data_datagram(bytes)) {
-        handle_data(bytes, source, now);
-        return;
-    }
-
     auto decoded = decode_game_packet(bytes);
     if (!decoded) {
         if (auto known = address_map_.find(source); known != address_map_.end()) {
@@ -91,6 +85,17 @@ void NetServer::handle_datagram(std::span<const std::uint8_t> bytes, const Socke
         handle_connect_request(*request, source, now);
     } else if (auto* response = std::get_if<ChallengeResponse>(&packet)) {
         handle_challenge_response(*response, source, now);
+    } else if (auto* data = std::get_if<Data>(&packet)) {
+        const auto id = find_client(source, data->header.token);
+        if (!id) {
+            return;
+        }
+        auto payload = decode_data_payload(data->payload);
+        if (!payload) {
+            count_malformed(*id, now);
+            return;
+        }
+        deliver(*id, data->header, &payload.value(), bytes.size(), now);
     } else if (auto* ack = std::get_if<AckOnly>(&packet)) {
         if (const auto id = find_client(source, ack->header.token)) {
             deliver(*id, ack->header, nullptr, bytes.size(), now);
@@ -109,27 +114,6 @@ void NetServer::handle_datagram(std::span<const std::uint8_t> bytes, const Socke
         }
     }
     // Challenge, Accept, Reject and InfoReply are a client's to receive.
-}
-
-void NetServer::handle_data(std::span<const std::uint8_t> bytes, const SocketAddress& source,
-                            NetTime now) {
-    auto data = read_data_datagram(bytes);
-    if (!data) {
-        if (auto known = address_map_.find(source); known != address_map_.end()) {
-            count_malformed(known->second, now);
-        }
-        return;
-    }
-    const auto id = find_client(source, data->header.token);
-    if (!id) {
-        return;
-    }
-    auto payload = decode_data_payload(data->payload);
-    if (!payload) {
-        count_malformed(*id, now);
-        return;
-    }
-    deliver(*id, data->header, &payload.value(), bytes.size(), now);
 }
 
 void NetServer::handle_connect_request(const ConnectRequest& request, const SocketAddress& source,
@@ -256,7 +240,7 @@ void NetServer::send_packet(const GamePacket& packet, const SocketAddress& addre
     (void)transport_->send_to(encode_game_packet(packet), address);
 }
 
-void NetServer::deliver(std::uint32_t id, const DataHeader& header, DataPayload* payload,
+void NetServer::deliver(std::uint32_t id, const DataHeader& header, const DataPayload* payload,
                         std::size_t size, NetTime now) {
     auto client = clients_.find(id);
     if (client == clients_.end()) {

@@ -157,11 +157,10 @@ private:
                        NetTime now);
     void handle_connect_request(const ConnectRequest& request, const SocketAddress& source,
                                 NetTime now);
-    void handle_data(std::span<const std::uint8_t> bytes, const SocketAddress& source, NetTime now);
     void handle_challenge_response(const ChallengeResponse& response, const SocketAddress& source,
                                    NetTime now);
-    void deliver(std::uint32_t id, const DataHeader& header, DataPayload* payload, std::size_t size,
-                 NetTime now);
+    void deliver(std::uint32_t id, const DataHeader& header, const DataPayload* payload,
+                 std::size_t size, NetTime now);
     void count_malformed(std::uint32_t id, NetTime now);
     void run_timers(NetTime now);
     void record_outcome(std::uint64_t cookie, Outcome::State state, NetTime now);

@@ -222,7 +222,6 @@ TEST(SessionClientTest, AClientOnlyHostReportsTheServerLineAndThePredictionLine)
 }
 
 struct InputSource final : SnapshotSource {
-    std::vector<PendingObjectEvent> pending;
     int asked = 0;
     std::vector<std::uint16_t> acked;
     bool has_world() override { return false; }
@@ -231,7 +230,6 @@ struct InputSource final : SnapshotSource {
                                   const std::vector<std::uint16_t>&) override {
         return {};
     }
-    const std::vector<PendingObjectEvent>& pending_object_events() override { return pending; }
     void clear_pending_events() override {}
     std::optional<std::vector<std::uint8_t>> client_input_datagram(std::uint16_t) override {
         ++asked;

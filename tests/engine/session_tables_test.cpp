@@ -484,8 +484,6 @@ TEST(SessionInputTest, TheInputDelayComesFromTheClientsClockAndIsSmoothed) {
 }
 
 struct FakeSource final : SnapshotSource {
-    std::vector<PendingObjectEvent> pending = {{70, game::net_event::MapObjectRemoved{4}},
-                                               {71, game::net_event::ProjectileBounced{7, {}, {}}}};
     bool world = true;
     int builds = 0;
     int cleared = 0;
@@ -496,10 +494,11 @@ struct FakeSource final : SnapshotSource {
         ++builds;
         SnapshotOutput out;
         out.events_now.push_back(game::net_event::FlagAdded{5, "BlueFlag"});
+        out.events_stepped.push_back({70, game::net_event::MapObjectRemoved{4}});
+        out.events_stepped.push_back({71, game::net_event::ProjectileBounced{7, {}, {}}});
         out.snapshot = {1, 2, 3};
         return out;
     }
-    const std::vector<PendingObjectEvent>& pending_object_events() override { return pending; }
     void clear_pending_events() override { ++cleared; }
     std::optional<std::vector<std::uint8_t>> client_input_datagram(std::uint16_t) override {
         return std::nullopt;
@@ -548,39 +547,6 @@ TEST(SessionSendTest, ReadyPlayersGetEventsOnTheirChannelsAndASnapshot) {
     for (const auto& message : loading.received) {
         EXPECT_NE(message.channel, 2);
     }
-}
-
-// The step's events are encoded once for the pass; every ready player still
-// gets each of them, after its own announcements, on its channel.
-TEST(SessionSendTest, EveryReadyPlayerGetsTheSameStepEvents) {
-    MemoryServer server;
-    Player& first = server.join(2);
-    Player& second = server.join(3);
-    server.block.clients.at(first.id).loaded = true;
-    server.block.clients.at(second.id).loaded = true;
-    FakeSource source;
-    session_send(server.block, source);
-    server.run(5);
-    EXPECT_EQ(source.builds, 2);
-    auto events_of = [](const Player& player) {
-        std::vector<std::pair<std::uint8_t, Bytes>> events;
-        for (const auto& message : player.received) {
-            if (message.channel != 2) {
-                events.emplace_back(message.channel, message.bytes);
-            }
-        }
-        std::stable_sort(events.begin(), events.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        return events;
-    };
-    const auto events = events_of(first);
-    ASSERT_EQ(events.size(), 3u);
-    EXPECT_EQ(events, events_of(second));
-    net::TextTable table;
-    auto last = decode_session_message(events[1].second, table);
-    ASSERT_TRUE(last.ok());
-    EXPECT_EQ(std::get<session::ObjectEventMessage>(*last),
-              (session::ObjectEventMessage{70, game::net_event::MapObjectRemoved{4}}));
 }
 
 TEST(SessionSendTest, WithoutAMissionThePendingEventsAreDropped) {

@@ -98,8 +98,7 @@ Connection server_side(NetTime now = {}) {
 // A datagram of the peer that acknowledges ack with bits and carries payload.
 Status peer_sends(Connection& c, std::uint16_t sequence, std::uint16_t ack, std::uint32_t bits,
                   NetTime now, const DataPayload& payload = {}) {
-    DataPayload taken = payload;
-    return c.receive({kToken, sequence, ack, bits}, &taken, 20, now);
+    return c.receive({kToken, sequence, ack, bits}, &payload, 20, now);
 }
 
 TEST(ConnectionPacking, RefusesUnreliableMessagesPastOneDatagram) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -337,70 +336,6 @@ TEST(DataPayload, RoundTripsSectionsInAnyCombination) {
         ASSERT_TRUE(back.ok()) << describe(back.error());
         EXPECT_EQ(*back, c.payload);
     }
-}
-
-// The connection writes its datagrams straight into a writer it keeps; what
-// goes out must be the packet encoder's bytes, whatever the writer held before.
-TEST(DataPayload, WritesTheDatagramAsThePacketEncoderDoes) {
-    DataPayload only_unreliable;
-    only_unreliable.unreliable = {counting_bytes(1100)};
-    DataPayload odd_bits;
-    odd_bits.chunks = {{3, false, {}}};
-    struct Case {
-        const char* name;
-        std::optional<DataPayload> payload;
-    };
-    const Case cases[] = {{"ack only", std::nullopt},
-                          {"empty payload", DataPayload{}},
-                          {"mixed", mixed_payload()},
-                          {"only unreliable", only_unreliable},
-                          {"a payload ending mid-byte", odd_bits}};
-    BitWriter reused;
-    reused.write_bits(0x1ff, 11);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Bytes expected =
-            c.payload ? encode_game_packet(Data{kHeader, encode_data_payload(*c.payload)})
-                      : encode_game_packet(AckOnly{kHeader});
-        reused.clear();
-        write_data_datagram(reused, kHeader, c.payload ? &*c.payload : nullptr);
-        EXPECT_EQ(reused.bytes(), expected);
-        EXPECT_EQ(reused.pending(), 0u);
-    }
-}
-
-// The server reads Data datagrams in place; it must take and refuse what the
-// packet decoder takes and refuses.
-TEST(GamePacket, ReadsDataInPlaceAsTheDecoderDoes) {
-    const Bytes data = encode_game_packet(Data{kHeader, counting_bytes(5)});
-    const Bytes header_only = encode_game_packet(Data{kHeader, {}});
-    const Bytes short_header(data.begin(), data.begin() + 8);
-    Bytes oversize = datagram(kMaxDatagram + 1, {5});
-    struct Case {
-        const char* name;
-        Bytes bytes;
-    };
-    const Case cases[] = {{"with payload", data},
-                          {"empty payload", header_only},
-                          {"header cut short", short_header},
-                          {"kind byte alone", {5}},
-                          {"too large", oversize}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(is_data_datagram(c.bytes));
-        const auto decoded = decode_game_packet(c.bytes);
-        const auto view = read_data_datagram(c.bytes);
-        ASSERT_EQ(view.ok(), decoded.ok());
-        if (!decoded.ok()) {
-            EXPECT_EQ(describe(view.error()), describe(decoded.error()));
-            continue;
-        }
-        const Data& whole = std::get<Data>(*decoded);
-        EXPECT_EQ(view->header, whole.header);
-        EXPECT_EQ(Bytes(view->payload.begin(), view->payload.end()), whole.payload);
-    }
-    EXPECT_FALSE(is_data_datagram({}));
-    EXPECT_FALSE(is_data_datagram(encode_game_packet(AckOnly{kHeader})));
 }
 
 // Hand-worked bit streams, bit 0 of each byte first.
