@@ -9,9 +9,11 @@ namespace kr::net {
 namespace {
 
 constexpr std::array<std::uint8_t, 4> kGameMagic = {'K', 'R', 'R', 'S'};
-// Channel sections: no item takes fewer than 9 bits, which bounds what a
-// count may claim before anything is reserved for it.
-constexpr std::uint64_t kMinItemBits = 9;
+// What a section's count may claim before anything is reserved for it: an
+// item of a reliable channel takes at least 9 bits (its id and its length),
+// an unreliable one at least its length's byte (an empty message).
+constexpr std::uint64_t kMinReliableItemBits = 9;
+constexpr std::uint64_t kMinUnreliableItemBits = 8;
 constexpr std::uint64_t kMaxItemBytes = kMaxDatagram;
 
 void write_magic(PacketWriter& w) {
@@ -173,9 +175,9 @@ void write_id(BitWriter& w, std::size_t index, std::uint16_t id, std::uint16_t p
     }
 }
 
-WireResult<std::uint64_t> read_section_count(BitReader& r) {
+WireResult<std::uint64_t> read_section_count(BitReader& r, std::uint64_t min_item_bits) {
     KR_TRY(count, r.read_varint());
-    if (*count < 1 || *count > r.bits_available() / kMinItemBits) {
+    if (*count < 1 || *count > r.bits_available() / min_item_bits) {
         return wire_invalid("section count");
     }
     return *count;
@@ -205,7 +207,7 @@ WireStatus read_id_section(BitReader& r, std::vector<Entry>& out, ReadEntry read
     if (!*present) {
         return {};
     }
-    KR_TRY(count, read_section_count(r));
+    KR_TRY(count, read_section_count(r, kMinReliableItemBits));
     out.reserve(*count);
     KR_TRY(first, r.read_bits(16));
     std::uint16_t id = static_cast<std::uint16_t>(*first);
@@ -353,7 +355,7 @@ WireResult<DataPayload> decode_data_payload(std::span<const std::uint8_t> bytes)
 
     KR_TRY(has_unreliable, r.read_bit());
     if (*has_unreliable) {
-        KR_TRY(count, read_section_count(r));
+        KR_TRY(count, read_section_count(r, kMinUnreliableItemBits));
         out.unreliable.reserve(*count);
         for (std::uint64_t i = 0; i < *count; ++i) {
             KR_TRY(item, read_item_bytes(r));

@@ -318,6 +318,9 @@ TEST(DataPayload, RoundTripsSectionsInAnyCombination) {
     only_chunks.chunks = {{9, true, {}}};
     DataPayload only_messages;
     only_messages.messages = {{0, counting_bytes(2)}};
+    // Each takes only its length's byte.
+    DataPayload empty_unreliable;
+    empty_unreliable.unreliable.assign(6, {});
 
     struct Case {
         const char* name;
@@ -328,7 +331,8 @@ TEST(DataPayload, RoundTripsSectionsInAnyCombination) {
                           {"wrapping ids", wrapping},
                           {"only unreliable", only_unreliable},
                           {"only chunks", only_chunks},
-                          {"only messages", only_messages}};
+                          {"only messages", only_messages},
+                          {"empty unreliable messages", empty_unreliable}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Bytes bytes = encode_data_payload(c.payload);
