@@ -17,8 +17,11 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 run_target() {
     local target=$1 name
     name=$(basename "$target")
+    # Crash and slow units go to the scratch folder, not the caller's; the
+    # log keeps a failing unit's bytes.
     if "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=0 "$work/$name" >"$work/$name.log" 2>&1; then
+        -print_final_stats=0 -artifact_prefix="$work/$name-" "$work/$name" \
+        >"$work/$name.log" 2>&1; then
         touch "$work/$name.passed"
     fi
 }
