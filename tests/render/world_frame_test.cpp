@@ -307,7 +307,25 @@ TEST(WorldFrame, SkyAboveTheHorizonAndGroundBelow) {
     expect_near(p.at(kSize / 2, kSize - 1), lit_ground(), 2, "ground");
 }
 
-class WorldShadowTest : public test::TempDirTest {};
+class WorldShadowTest : public test::TempDirTest {
+protected:
+    // The test cube of edge 2, written into the folder, as a moving instance
+    // with its centre 3 m above the ground.
+    DynamicInstance cube_above_ground() {
+        write(dir_ / "cube.dts", test::write_dts(test::red_cube_shape()).bytes);
+        DynamicInstance cube;
+        cube.shape = (dir_ / "cube.dts").string();
+        cube.model[14] = 3.0f;
+        return cube;
+    }
+
+    // Gives the renderer the cube as its one moving shape, casting a shadow.
+    static void place_casting(Renderer& r, const gpu::Queue& queue, const DynamicInstance& cube) {
+        InstanceState casts;
+        casts.casts_shadow = true;
+        update_dynamic_instances(r, queue, 0, std::span(&cube, 1), std::span(&casts, 1));
+    }
+};
 
 TEST_F(WorldShadowTest, CasterDarkensTheGroundUnderItsShadow) {
     KR_HEADLESS_GPU(g);
@@ -319,8 +337,7 @@ TEST_F(WorldShadowTest, CasterDarkensTheGroundUnderItsShadow) {
         ASSERT_TRUE(
             stbi_write_png((dir_ / "red.png").string().c_str(), 4, 4, 4, texels.data(), 16));
     }
-    const std::string cube = (dir_ / "cube.dts").string();
-    write(dir_ / "cube.dts", test::write_dts(test::red_cube_shape()).bytes);
+    DynamicInstance cube_instance = cube_above_ground();
 
     const scene::RenderScene world = flat_scene(10000.0f, 10000.0f);
     RenderSettings settings;
@@ -333,12 +350,7 @@ TEST_F(WorldShadowTest, CasterDarkensTheGroundUnderItsShadow) {
     // A moving cube of edge 2 with its centre 3 m above the ground casts a
     // shadow along (1, 1, -1) / sqrt 3: its middle reaches the ground at
     // (3, 3), with opacity (1 - 3 / 10) x 0.5.
-    DynamicInstance cube_instance;
-    cube_instance.shape = cube;
-    cube_instance.model[14] = 3.0f;
-    InstanceState casts;
-    casts.casts_shadow = true;
-    update_dynamic_instances(r, g.queue, 0, std::span(&cube_instance, 1), std::span(&casts, 1));
+    place_casting(r, g.queue, cube_instance);
     ASSERT_EQ(r.dynamic_sets[0].casters.size(), 1u);
     ASSERT_FALSE(r.dynamic_sets[0].terrain_spans.empty());
 
@@ -367,7 +379,7 @@ TEST_F(WorldShadowTest, CasterDarkensTheGroundUnderItsShadow) {
 
     // Without sun on it (light 0) the cube casts nothing.
     cube_instance.light = 0.0f;
-    update_dynamic_instances(r, g.queue, 0, std::span(&cube_instance, 1), std::span(&casts, 1));
+    place_casting(r, g.queue, cube_instance);
     EXPECT_TRUE(r.dynamic_sets[0].casters.empty());
     const Picture clear = draw(r, g, camera_at(0, 0, 20, kDown));
     for (int dx : {-4, 4}) {
@@ -381,8 +393,7 @@ TEST_F(WorldShadowTest, CasterDarkensTheGroundUnderItsShadow) {
 // caster, no terrain shadow span and no darker ground anywhere around it.
 TEST_F(WorldShadowTest, CheapSettingsDrawNoDynamicShadow) {
     KR_HEADLESS_GPU(g);
-    const std::string cube = (dir_ / "cube.dts").string();
-    write(dir_ / "cube.dts", test::write_dts(test::red_cube_shape()).bytes);
+    const DynamicInstance cube_instance = cube_above_ground();
 
     gpu::AdapterInfo llvmpipe;
     llvmpipe.name = "llvmpipe (LLVM 15.0.6, 256 bits)";
@@ -394,12 +405,7 @@ TEST_F(WorldShadowTest, CheapSettingsDrawNoDynamicShadow) {
     ASSERT_TRUE(made.ok()) << made.error();
     Renderer& r = *made;
 
-    DynamicInstance cube_instance;
-    cube_instance.shape = cube;
-    cube_instance.model[14] = 3.0f;
-    InstanceState casts;
-    casts.casts_shadow = true;
-    update_dynamic_instances(r, g.queue, 0, std::span(&cube_instance, 1), std::span(&casts, 1));
+    place_casting(r, g.queue, cube_instance);
     ASSERT_EQ(r.dynamic_sets[0].batches.size(), 1u);
     EXPECT_TRUE(r.dynamic_sets[0].casters.empty());
     EXPECT_TRUE(r.dynamic_sets[0].terrain_spans.empty());
