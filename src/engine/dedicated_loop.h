@@ -12,6 +12,11 @@ namespace kr::engine {
 inline constexpr std::int64_t kServerStepUs = 32'000;
 // Ticks run back to back after a delay before the grid is given up.
 inline constexpr int kMostCatchUpTicks = 5;
+// How often the server's socket is read while the loop waits for a step,
+// when at least kBusyStepDatagrams came since the last wait: 2,000 a second,
+// what 64 players send with one datagram a step each.
+inline constexpr std::int64_t kReceiveSliceUs = 4'000;
+inline constexpr std::uint64_t kBusyStepDatagrams = 64;
 
 // What one pass of the loop does besides counting time. The host's own
 // steps are HostServerSteps (engine_thread.h); tests record the calls.

@@ -1,5 +1,6 @@
 #include "engine/engine_thread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include "engine/crash_report.h"
 #include "engine/host_hooks_impl.h"
 #include "engine/host_session.h"
+#include "engine/session.h"
 #include "import/builtin_files.h"
 #include "import/game_data.h"
 #include "master/master_server.h"
@@ -174,7 +176,21 @@ void HostServerSteps::tick() {
 }
 
 void HostServerSteps::sleep_until(std::int64_t deadline_us) {
-    clock_.sleep_until(deadline_us);
+    // While datagrams pour in, the socket is read every few milliseconds: a
+    // flood of 10,000 a second fills the system's receive queue within one
+    // step, and what came after, the players' datagrams with it, would be
+    // lost. A quiet socket is left to the step, which saves the wake-ups.
+    const std::uint64_t read = session_datagrams_read(host_.session);
+    const std::uint64_t since = read >= read_at_last_wait_ ? read - read_at_last_wait_ : read;
+    read_at_last_wait_ = read;
+    if (since < kBusyStepDatagrams) {
+        clock_.sleep_until(deadline_us);
+        return;
+    }
+    for (std::int64_t now = clock_.now_us(); now < deadline_us; now = clock_.now_us()) {
+        clock_.sleep_until(std::min(deadline_us, now + kReceiveSliceUs));
+        session_receive(host_.session);
+    }
 }
 
 }  // namespace kr::engine

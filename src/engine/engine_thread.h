@@ -66,6 +66,8 @@ private:
     HostStepParts& parts_;
     ConsoleInput& console_;
     const platform::Clock& clock_;
+    // The server's datagram count when the last wait began.
+    std::uint64_t read_at_last_wait_ = 0;
 };
 
 }  // namespace kr::engine

@@ -699,6 +699,21 @@ void session_poll(SessionBlock& block, SessionHost& host) {
     }
 }
 
+void session_receive(SessionBlock& block) {
+    if (!block.server) {
+        return;
+    }
+    const net::NetTime now = session_now(block);
+    if (block.server_link) {
+        net::set_link_clock(block.server_link, now);
+    }
+    block.server->receive(now);
+}
+
+std::uint64_t session_datagrams_read(const SessionBlock& block) {
+    return block.server ? block.server->datagrams_read() : 0;
+}
+
 void session_poll_client(SessionBlock& block, SessionHost& host, net::NetTime now) {
     if (block.client) {
         block.client->poll(now);

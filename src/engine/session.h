@@ -289,6 +289,11 @@ std::optional<net::SocketAddress> server_local_address(const SessionBlock& block
 // ping and row broadcasts, the master listing, the port mapping, the
 // lag-compensation switch and the statistics lines.
 void session_poll(SessionBlock& block, SessionHost& host);
+// Reads the server's waiting datagrams between polls; what they bring is
+// handled at the next poll.
+void session_receive(SessionBlock& block);
+// How many datagrams the server side has read, 0 without a server.
+std::uint64_t session_datagrams_read(const SessionBlock& block);
 
 // Ends a remote player's session; false when the id is not one.
 bool handle_server_drop(SessionBlock& block, SessionHost& host, ClientId id,

@@ -43,14 +43,19 @@ std::uint64_t NetServer::connect_cookie(const SocketAddress& address, std::uint6
 }
 
 void NetServer::poll(NetTime now) {
+    receive(now);
+    run_timers(now);
+}
+
+void NetServer::receive(NetTime now) {
     // One byte more than a datagram may hold, so that an oversize datagram
     // is seen as too large rather than cut to a valid-looking one.
     std::array<std::uint8_t, kMaxDatagram + 1> buffer{};
     while (auto received = transport_->recv_from(buffer)) {
+        ++datagrams_read_;
         const std::size_t size = std::min(received->size, buffer.size());
         handle_datagram(std::span<const std::uint8_t>(buffer.data(), size), received->source, now);
     }
-    run_timers(now);
 }
 
 std::vector<ServerEvent> NetServer::take_events() {

@@ -105,7 +105,14 @@ public:
     // seed 0 draws a fresh random seed.
     NetServer(std::unique_ptr<Transport> transport, NetServerConfig config, std::uint64_t seed = 0);
 
+    // Reads the datagrams waiting, then runs the timers.
     void poll(NetTime now);
+    // Reads the datagrams waiting and nothing more. Called between steps, it
+    // keeps the system's receive queue from filling up under a flood, where
+    // the players' datagrams would be lost among the garbage.
+    void receive(NetTime now);
+    // How many datagrams were read since the server was made.
+    std::uint64_t datagrams_read() const { return datagrams_read_; }
     // The events queued since the last call.
     std::vector<ServerEvent> take_events();
 
@@ -182,6 +189,7 @@ private:
     std::uint64_t cookie_k0_ = 0;
     std::uint64_t cookie_k1_ = 0;
     std::uint64_t next_pending_id_ = 0;
+    std::uint64_t datagrams_read_ = 0;
     std::uint32_t next_connection_id_ = 0;
 };
 
