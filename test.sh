@@ -24,7 +24,10 @@ done_with "$KR_ROOT/build"
 
 if [ "${KR_SKIP_SANITIZE:-0}" != 1 ]; then
     kr_build "$KR_ROOT/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_SANITIZE=ON -DKR_BENCH=OFF
-    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    # Mesa's shader cache thread may still be ending when the leak check stops
+    # the threads at exit, and the check's tracer then crashes after a passed
+    # test: without the cache there is no such thread.
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 MESA_SHADER_CACHE_DISABLE=true \
         ctest --test-dir "$KR_ROOT/build-asan" -j "$jobs" --output-on-failure
     done_with "$KR_ROOT/build-asan"
 fi
