@@ -4,7 +4,8 @@
 // spread out ahead of the camera, casting shadows as the game's tanks do.
 // Each frame updates the instances, records, submits and waits, once with
 // the settings a first run starts with on this adapter (the cheap settings on
-// a software rasteriser) and once with every graphics extra on. One frame
+// a software rasteriser) and once with every graphics extra on top of those,
+// as korvel_shot draws a mission with and without "--effects all". One frame
 // before the timing lets the driver compile its shader variants.
 #include <benchmark/benchmark.h>
 
@@ -26,7 +27,6 @@
 #include "render/frame.h"
 #include "render/gpu/gl_context.h"
 #include "render/line_sink.h"
-#include "render/post/graphics_extras.h"
 #include "render/registry_shape_host.h"
 #include "render/render_settings.h"
 #include "render/renderer.h"
@@ -106,11 +106,9 @@ std::unique_ptr<Rig> make_rig(bool all_effects) {
     if (!rig->world) {
         return nullptr;
     }
-    RenderSettings settings = default_render_settings(rig->gpu->adapter.info());
-    if (all_effects) {
-        settings = RenderSettings{};
-        settings.graphics = all_graphics_extras();
-    }
+    const RenderSettings settings = all_effects
+                                        ? all_effects_render_settings(rig->gpu->adapter.info())
+                                        : default_render_settings(rig->gpu->adapter.info());
     const Headless& h = *rig->gpu;
     auto renderer = create_renderer(h.device, h.queue, gpu::TextureFormat::rgba8unorm_srgb,
                                     renderer_scene_of(*rig->world), settings);

@@ -188,8 +188,9 @@ bool render_frame(Renderer& r, const FrameOutput& output, const RenderView& view
     g.cam_right = basis.right;
     g.cam_up = basis.up;
     g.cam_forward = basis.forward;
+    // The projection's own field of view, for the culling and the post stage.
+    const float tan_y = std::tan(std::clamp(view.fov, 1.0f, 179.0f) * 0.017453292f * 0.5f);
     if (r.draw_world) {
-        const float tan_y = std::tan(std::clamp(view.fov, 1.0f, 179.0f) * 0.017453292f * 0.5f);
         cull_terrain_to_view(
             r.terrain, frustum_corners(view.position, g.cam_right, g.cam_up, g.cam_forward,
                                        tan_y * aspect, tan_y, std::max(r.near, 0.001f), r.far));
@@ -299,7 +300,6 @@ bool render_frame(Renderer& r, const FrameOutput& output, const RenderView& view
             output.view, vp.x,
             vp.y,        vp.width,
             vp.height,   view.clear ? post::CompositeMode::replace : post::CompositeMode::blend};
-        const float tan_y = std::tan(view.fov * 0.017453292f * 0.5f);
         post::PostView pv;
         pv.fog_volumes = {g.fog_volumes[0], g.fog_volumes[1], g.fog_volumes[2]};
         pv.near = r.near;

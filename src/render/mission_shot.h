@@ -30,9 +30,9 @@ inline constexpr std::size_t kMaxShotTanks = 64;
 // (dynamic_shadow_direction). Sunlit spots the camera sees come first, those
 // where the shadow falls most across or towards the line of sight (so that
 // the tank does not hide it) before the others, then shaded spots it sees,
-// then the rest (unseen or by a prop); ties go in grid order, so the same scene always gives the
-// same spots. Each instance's light is the ground's under it, as the engine
-// sets a moving shape's.
+// then the rest (unseen or by a prop); ties go in grid order, so the same
+// scene always gives the same spots. Each instance's light is the ground's
+// under it, as the engine sets a moving shape's.
 std::vector<DynamicInstance> mission_shot_tanks(const scene::RenderScene& scene,
                                                 const RenderView& view, const Vec3& shadow,
                                                 const std::string& shape, std::size_t count);

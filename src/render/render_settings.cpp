@@ -19,6 +19,7 @@ RenderSettings default_render_settings(const gpu::AdapterInfo& adapter) {
         return cheap_render_settings();
     }
     RenderSettings settings;
+    // The first-run extras, every one on: a bare RenderSettings has none.
     settings.graphics = GraphicsExtras{};
     return settings;
 }

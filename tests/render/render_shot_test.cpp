@@ -63,13 +63,7 @@ TEST(RenderShot, DrawsABuiltInPropAndATankOfTheDevelopmentSet) {
         ASSERT_TRUE(shot.started());
         // Generous: the machine may be loaded and sanitised.
         EXPECT_EQ(shot.wait_exit(std::chrono::minutes(2)), 0) << read_file(root / "err.txt");
-        const std::string bytes = read_file(png);
-        const auto picture =
-            decode_picture({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-        ASSERT_TRUE(picture.ok()) << picture.error();
-        ASSERT_EQ(picture->width, 160u);
-        ASSERT_EQ(picture->height, 120u);
-        const auto& rgba = std::get<std::vector<std::uint8_t>>(picture->samples);
+        const std::vector<std::uint8_t> rgba = read_picture(png, 160, 120);
         ASSERT_EQ(rgba.size(), 160u * 120u * 4u);
         const std::uint8_t* corner = &rgba[0];
         const std::uint8_t* centre = &rgba[(60u * 160u + 80u) * 4u];
@@ -117,13 +111,7 @@ TEST(RenderShot, DrawsEachBuiltInMissionsSkyAboveItsGround) {
         const std::string err = read_file(root / "err.txt");
         EXPECT_EQ(err.find("lighting: baked in ") != std::string::npos, !c.all_effects) << err;
         EXPECT_EQ(err.find("\xc2\xb2 lightmap, ") != std::string::npos, !c.all_effects) << err;
-        const std::string bytes = read_file(png);
-        const auto picture =
-            decode_picture({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-        ASSERT_TRUE(picture.ok()) << picture.error();
-        ASSERT_EQ(picture->width, kW);
-        ASSERT_EQ(picture->height, kH);
-        const auto& rgba = std::get<std::vector<std::uint8_t>>(picture->samples);
+        const std::vector<std::uint8_t> rgba = read_picture(png, kW, kH);
         ASSERT_EQ(rgba.size(), std::size_t{kW} * kH * 4);
         // Mean colour of ten rows from `row` on.
         auto band = [&](std::uint32_t row) {
@@ -327,7 +315,7 @@ TEST(RenderShot, ATankInEachBuiltInMissionCastsItsShadowAwayFromTheSun) {
             ASSERT_TRUE(shot.started());
             ASSERT_EQ(shot.wait_exit(std::chrono::minutes(3)), 0) << read_file(root / "err.txt");
             pictures.push_back(read_picture(png, kW, kH));
-            ASSERT_FALSE(pictures.back().empty());
+            ASSERT_EQ(pictures.back().size(), std::size_t{kW} * kH * 4);
         }
         const std::vector<std::uint8_t>& plain = pictures[0];
         const std::vector<std::uint8_t>& with_tank = pictures[1];

@@ -19,9 +19,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,15 +31,17 @@
 #include "assets/data/mission_flat.h"
 #include "assets/data/registry.h"
 #include "content_files.h"
+#include "platform/ascii.h"
 #include "platform/clock.h"
+#include "platform/ip_text.h"
 #include "render/device_setup.h"
 #include "render/dynamic_draw.h"
 #include "render/dynamic_set.h"
 #include "render/frame.h"
 #include "render/gpu/gl_context.h"
 #include "render/mission_shot.h"
-#include "render/post/graphics_extras.h"
 #include "render/registry_shape_host.h"
+#include "render/render_settings.h"
 #include "render/renderer.h"
 #include "render/scene/mission_scene.h"
 #include "render/scene/render_scene.h"
@@ -61,16 +64,15 @@ int fail(const std::string& message) {
 }
 
 // A whole number from 1 to `most`, digits only.
-bool parse_whole(const char* text, unsigned long most, std::uint32_t& out) {
-    if (*text < '0' || *text > '9') {
+bool parse_whole(const char* text, std::uint64_t most, std::uint32_t& out) {
+    if (!is_ascii_digit(*text)) {
         return false;
     }
-    char* end = nullptr;
-    const unsigned long v = std::strtoul(text, &end, 10);
-    if (*end != '\0' || v == 0 || v > most) {
+    const std::optional<std::uint64_t> v = platform::parse_unsigned_decimal(text, most);
+    if (!v || *v == 0) {
         return false;
     }
-    out = static_cast<std::uint32_t>(v);
+    out = static_cast<std::uint32_t>(*v);
     return true;
 }
 

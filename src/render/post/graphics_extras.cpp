@@ -41,8 +41,4 @@ bool is_software_renderer(const gpu::AdapterInfo& adapter) {
     return false;
 }
 
-GraphicsExtras default_graphics_extras(const gpu::AdapterInfo& adapter) {
-    return is_software_renderer(adapter) ? cheap_graphics_extras() : GraphicsExtras{};
-}
-
 }  // namespace kr::render

@@ -27,9 +27,10 @@ struct GraphicsExtras {
 // Every extra that costs a pass or a target switched off: no ambient
 // occlusion, hard shadows in the smallest atlas (the extra has no "none";
 // cheap_render_settings switches shadows off by their detail), no glass
-// copy, no HDR (so neither bloom nor tone mapping) and bloom strength 0. Without SSAO, glass and
-// HDR the scene is drawn straight into the output, with no post stage at all. Normal maps and the
-// strengths cost no pass and are kept.
+// copy, no HDR (so neither bloom nor tone mapping) and bloom strength 0.
+// Without SSAO, glass and HDR the scene is drawn straight into the output,
+// with no post stage at all. Normal maps and the strengths cost no pass and
+// are kept.
 GraphicsExtras cheap_graphics_extras();
 
 // Every extra on at its highest level (SSAO and shadows 2), with the
@@ -41,9 +42,5 @@ GraphicsExtras all_graphics_extras();
 // swrast, SwiftShader, Microsoft's WARP and GDI renderers), judged from its
 // GL renderer string.
 bool is_software_renderer(const gpu::AdapterInfo& adapter);
-
-// The extras a first run starts with on this adapter: the cheap set on a
-// software rasteriser, the first-run values elsewhere.
-GraphicsExtras default_graphics_extras(const gpu::AdapterInfo& adapter);
 
 }  // namespace kr::render

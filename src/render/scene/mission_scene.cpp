@@ -1,7 +1,5 @@
 #include "render/scene/mission_scene.h"
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +8,7 @@
 #include "assets/data/mission_flat.h"
 #include "assets/data/registry.h"
 #include "platform/clock.h"
+#include "platform/user_dir.h"
 #include "render/line_sink.h"
 #include "render/registry_shape_host.h"
 #include "render/textures/scene_image.h"
@@ -53,10 +52,7 @@ Result<RenderScene> build_mission_scene(const std::filesystem::path& assets,
     platform::SteadyClock clock;
     SceneServices services{process_scene_images(), shapes, standard_error_lines(), clock};
     // Read once per process, like the other diagnostics switches.
-    static const bool lighting_log = lighting_log_switch([](const std::string& key) {
-        const char* value = std::getenv(key.c_str());
-        return value ? std::optional<std::string>(value) : std::nullopt;
-    });
+    static const bool lighting_log = lighting_log_switch(platform::process_env);
     services.lighting_log = lighting_log;
     return build_scene(
         assets, missions, objects, definitions, [](const assets::FieldRecord&) { return true; },

@@ -29,12 +29,10 @@ TEST(GraphicsExtras, SoftwareRasterisersStartWithEveryCostlyExtraOff) {
         gpu::AdapterInfo adapter;
         adapter.name = c.renderer;
         EXPECT_EQ(is_software_renderer(adapter), c.software);
-        const GraphicsExtras defaults = default_graphics_extras(adapter);
-        EXPECT_EQ(defaults, c.software ? cheap_graphics_extras() : GraphicsExtras{});
-        // The whole first-run settings: on a software rasteriser no shape
-        // casts a dynamic shadow, elsewhere they all may.
+        // The whole first-run settings: on a software rasteriser the cheap
+        // extras and no shape casts a dynamic shadow, elsewhere they all may.
         const RenderSettings settings = default_render_settings(adapter);
-        EXPECT_EQ(settings.graphics, defaults);
+        EXPECT_EQ(settings.graphics, c.software ? cheap_graphics_extras() : GraphicsExtras{});
         EXPECT_EQ(settings.shadow_detail >= kMinShadowDetail, !c.software);
         EXPECT_EQ(settings.anisotropy, c.software ? 1 : 16);
     }
