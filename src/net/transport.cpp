@@ -18,6 +18,9 @@ constexpr const char* kNoSocketForFamily = "no socket for this address family";
 // Bounds the retries on a socket that keeps failing, so that one bad socket
 // cannot keep the other family's datagrams from being read.
 constexpr int kReceiveAttempts = 64;
+// How often port 0 asks for a free port before a pair that needs both
+// families settles for its IPv6 socket alone.
+constexpr int kFreePortAttempts = 64;
 
 std::string system_error_text(int error) {
     return std::error_code(error, std::system_category()).message();
@@ -72,6 +75,13 @@ Result<int> open_bound_socket(const SocketAddress& address) {
         return err(std::move(error));
     }
     return fd;
+}
+
+// Whether an IPv6 socket bound to [::] also takes IPv4 traffic.
+bool carries_ipv4(int fd) {
+    int only = 1;
+    socklen_t length = sizeof only;
+    return ::getsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, &length) == 0 && only == 0;
 }
 
 Status send_on(int fd, std::span<const std::uint8_t> bytes, const SocketAddress& destination) {
@@ -196,26 +206,40 @@ Result<std::unique_ptr<UdpSocketPair>> bind_udp_sockets(std::uint16_t port, Bind
     const bool loopback = scope == BindScope::Loopback;
     int v6 = -1;
     int v4 = -1;
-    std::uint16_t shared_port = port;
 
-    auto bound_v6 = open_bound_socket(loopback ? SocketAddress::loopback_v6(port)
-                                               : SocketAddress::v6({}, port));
-    if (bound_v6) {
-        v6 = *bound_v6;
-        auto local = local_address_of(v6);
-        if (!local) {
-            close_socket(v6);
-            return err(std::move(local.error()));
+    // A free port the system gives the IPv6 socket is free for IPv6 only: an
+    // IPv4 socket elsewhere may hold it. Where the IPv6 socket cannot carry
+    // IPv4 peers (on ::1, or IPv6-only by the system's setting), a pair
+    // without its IPv4 socket could never reach them, so port 0 asks again.
+    const int attempts = port == 0 ? kFreePortAttempts : 1;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        std::uint16_t shared_port = port;
+        auto bound_v6 = open_bound_socket(loopback ? SocketAddress::loopback_v6(port)
+                                                   : SocketAddress::v6({}, port));
+        if (bound_v6) {
+            v6 = *bound_v6;
+            auto local = local_address_of(v6);
+            if (!local) {
+                close_socket(v6);
+                return err(std::move(local.error()));
+            }
+            shared_port = local->port;
         }
-        shared_port = local->port;
-    }
 
-    auto bound_v4 = open_bound_socket(loopback ? SocketAddress::loopback_v4(shared_port)
-                                               : SocketAddress::v4(0, 0, 0, 0, shared_port));
-    if (bound_v4) {
-        v4 = *bound_v4;
-    } else if (v6 < 0) {
-        return err(std::move(bound_v4.error()));
+        auto bound_v4 = open_bound_socket(loopback ? SocketAddress::loopback_v4(shared_port)
+                                                   : SocketAddress::v4(0, 0, 0, 0, shared_port));
+        if (bound_v4) {
+            v4 = *bound_v4;
+            break;
+        }
+        if (v6 < 0) {
+            return err(std::move(bound_v4.error()));
+        }
+        const bool ask_again = attempt + 1 < attempts && (loopback || !carries_ipv4(v6));
+        if (!ask_again) {
+            break;
+        }
+        close_socket(v6);
     }
 
     for (int fd : {v4, v6}) {

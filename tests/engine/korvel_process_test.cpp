@@ -25,7 +25,6 @@
 #include "engine/host_session.h"
 #include "engine/session.h"
 #include "gameplay/messages.h"
-#include "net/transport.h"
 #include "platform/file_read.h"
 #include "shell/banlist.h"
 #include "shell/settings_record.h"
@@ -43,12 +42,6 @@ using Clock = std::chrono::steady_clock;
 std::string read_text(const fs::path& path) {
     auto text = platform::read_whole_file(path);
     return text.ok() ? std::move(text).value() : std::string();
-}
-
-// A loopback port nothing is bound to right now.
-std::uint16_t free_udp_port() {
-    auto socket = net::bind_udp_socket_at(net::SocketAddress::loopback_v4(0));
-    return socket.ok() ? (*socket)->local_address().port : 0;
 }
 
 // The client is the fixture's host: a second machine over the same asset
@@ -75,18 +68,18 @@ protected:
         return s;
     }
 
-    // A dedicated server on kr1_5 at a free port, with the user folder of
+    // A dedicated server on kr1_5 on a free port the system gives it
+    // (listening_port names it), with the user folder of
     // the run; the empty master list keeps it off the real masters, and its
     // settings keep it from asking this machine's router for a port mapping.
-    test::KorvelProcess::Start server(std::uint16_t port,
-                                      const std::string& name = "Korvel Server") const {
+    test::KorvelProcess::Start server(const std::string& name = "Korvel Server") const {
         shell::Settings settings;
         settings.net.port_mapping = false;
         settings.server.name = name;
         fs::create_directories(run_ / "user");
         std::ofstream(run_ / "user" / "settings.ron", std::ios::binary)
             << shell::save_settings_file(settings, shell::kSettingsHeader);
-        return start({"--dedicated", "--mission", "kr1_5", "--port", std::to_string(port), "--data",
+        return start({"--dedicated", "--mission", "kr1_5", "--port", "0", "--data",
                       (run_ / "user").string(), "--assets", host.asset_dir.string(),
                       "--master-server", ""});
     }
@@ -94,17 +87,13 @@ protected:
     // Waits, at most `limit`, for the text on the process's standard output.
     bool wait_for_output(test::KorvelProcess& process, const std::string& text,
                          std::chrono::milliseconds limit) {
-        const auto until = Clock::now() + limit;
-        while (Clock::now() < until) {
-            if (read_text(run_ / "out.txt").find(text) != std::string::npos) {
-                return true;
-            }
-            if (process.wait_exit(0ms)) {
-                return false;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
+        return test::wait_for_text(process, run_ / "out.txt", text, limit);
+    }
+
+    // The free port the server started by server() took, once it listens.
+    std::optional<std::uint16_t> listening_port(test::KorvelProcess& process) {
+        return test::wait_for_port(process, run_ / "out.txt", "dedicated server listening on ",
+                                   30s);
     }
 
     // settings.ron and banlist.ron of the user folder read back as records.
@@ -177,17 +166,15 @@ TEST_F(KorvelProcess, ADedicatedServerWithoutAMissionHasNoNetworkServer) {
 }
 
 TEST_F(KorvelProcess, BotsFightForAMinuteWithAJoinedClientThenSigtermSavesAndExits) {
-    const std::uint16_t port = free_udp_port();
-    ASSERT_NE(port, 0);
-    test::KorvelProcess process(server(port));
+    test::KorvelProcess process(server());
     ASSERT_TRUE(process.started());
-    ASSERT_TRUE(wait_for_output(process, "dedicated server listening on ", 30s))
-        << read_text(run_ / "err.txt");
+    const std::optional<std::uint16_t> port = listening_port(process);
+    ASSERT_TRUE(port) << read_text(run_ / "out.txt") << read_text(run_ / "err.txt");
     EXPECT_NE(read_text(run_ / "out.txt").find("console: type `help` for commands\n"),
               std::string::npos);
 
     HostParts parts(hooks);
-    (void)join_remote_server(host, "127.0.0.1:" + std::to_string(port), "");
+    (void)join_remote_server(host, "127.0.0.1:" + std::to_string(*port), "");
     game::TankInput forward;
     forward.throttle = 1.0f;
     const auto received = [&] {
@@ -224,9 +211,7 @@ TEST_F(KorvelProcess, BotsFightForAMinuteWithAJoinedClientThenSigtermSavesAndExi
 }
 
 TEST_F(KorvelProcess, QuitOnTheConsoleSavesAndExits) {
-    const std::uint16_t port = free_udp_port();
-    ASSERT_NE(port, 0);
-    test::KorvelProcess::Start s = server(port);
+    test::KorvelProcess::Start s = server();
     s.stdin_pipe = true;
     test::KorvelProcess process(s);
     ASSERT_TRUE(wait_for_output(process, "dedicated server listening on ", 30s))
@@ -243,15 +228,13 @@ TEST_F(KorvelProcess, QuitOnTheConsoleSavesAndExits) {
 // no fixed port is shared with tests running beside it. Other servers in
 // that range may answer too, so the test looks for its own by name and port.
 TEST_F(KorvelProcess, LanSearchFindsADedicatedServerBeforeItEnds) {
-    const std::uint16_t port = free_udp_port();
-    ASSERT_NE(port, 0);
     const std::string name = "LAN search " + std::to_string(::getpid());
-    test::KorvelProcess process(server(port, name));
-    ASSERT_TRUE(wait_for_output(process, "dedicated server listening on ", 30s))
-        << read_text(run_ / "err.txt");
+    test::KorvelProcess process(server(name));
+    const std::optional<std::uint16_t> port = listening_port(process);
+    ASSERT_TRUE(port) << read_text(run_ / "out.txt") << read_text(run_ / "err.txt");
 
     HostParts parts(hooks);
-    shell::set_setting_string(host.vars, "server.port", std::to_string(port));
+    shell::set_setting_string(host.vars, "server.port", std::to_string(*port));
     set_browser_source(host, BrowserSource::Lan);
     refresh_servers(host);
     ASSERT_TRUE(browser_searching(host));
@@ -266,7 +249,7 @@ TEST_F(KorvelProcess, LanSearchFindsADedicatedServerBeforeItEnds) {
     EXPECT_LT(session_now(host.session) - began, 3s);
     const auto rows = server_rows(host);
     const auto ours = std::find_if(rows.begin(), rows.end(), [&](const net::ServerRow& row) {
-        return row.name == name && row.address_text.ends_with(":" + std::to_string(port));
+        return row.name == name && row.address_text.ends_with(":" + std::to_string(*port));
     });
     ASSERT_NE(ours, rows.end()) << host.browser.status;
     EXPECT_TRUE(ours->dedicated);

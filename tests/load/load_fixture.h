@@ -33,12 +33,6 @@ inline std::string read_text(const fs::path& path) {
     return text.ok() ? std::move(text).value() : std::string();
 }
 
-// A loopback port nothing is bound to right now.
-inline std::uint16_t free_udp_port() {
-    auto socket = net::bind_udp_socket_at(net::SocketAddress::loopback_v4(0));
-    return socket.ok() ? (*socket)->local_address().port : 0;
-}
-
 // How much of the full load a run carries: 1 normally, less under
 // AddressSanitizer, whose slower processes would otherwise measure
 // themselves; KR_LOAD_SCALE (0.1 to 1) sets it by hand.
@@ -111,15 +105,16 @@ protected:
             << shell::render_settings_file(s, shell::kSettingsHeader).value();
     }
 
-    // `korvel --dedicated` on kr1_5 at `port` with the run's user folder,
-    // its connection statistics on standard output every 5 seconds.
-    test::KorvelProcess::Start server(std::uint16_t port) const {
+    // `korvel --dedicated` on kr1_5 on a free port the system gives it, with
+    // the run's user folder, its connection statistics on standard output
+    // every 5 seconds.
+    test::KorvelProcess::Start server() const {
         test::KorvelProcess::Start s;
         s.args = {"--dedicated",
                   "--mission",
                   "kr1_5",
                   "--port",
-                  std::to_string(port),
+                  "0",
                   "--data",
                   (run_ / "user").string(),
                   "--assets",
@@ -152,28 +147,17 @@ protected:
     // Waits, at most `limit`, for the text on the server's standard output.
     bool wait_for_output(test::KorvelProcess& process, const std::string& text,
                          std::chrono::milliseconds limit) const {
-        const auto until = Clock::now() + limit;
-        while (Clock::now() < until) {
-            if (read_text(server_out()).find(text) != std::string::npos) {
-                return true;
-            }
-            if (process.wait_exit(0ms)) {
-                return false;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
+        return test::wait_for_text(process, server_out(), text, limit);
     }
 
     // The server up and listening on a free port; the port, 0 on failure.
     std::uint16_t start_server(std::optional<test::KorvelProcess>& process) const {
-        const std::uint16_t port = free_udp_port();
-        process.emplace(server(port));
-        if (port == 0 || !process->started() ||
-            !wait_for_output(*process, "dedicated server listening on ", 60s)) {
+        process.emplace(server());
+        if (!process->started()) {
             return 0;
         }
-        return port;
+        return test::wait_for_port(*process, server_out(), "dedicated server listening on ", 60s)
+            .value_or(0);
     }
 
     // The number after `label` in the load client's total line.

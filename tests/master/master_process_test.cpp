@@ -27,12 +27,6 @@ using namespace std::chrono_literals;
 using net::SocketAddress;
 using SteadyClock = std::chrono::steady_clock;
 
-// A loopback port nothing is bound to right now.
-std::uint16_t free_udp_port() {
-    auto socket = net::bind_udp_socket_at(SocketAddress::loopback_v4(0));
-    return socket.ok() ? (*socket)->local_address().port : 0;
-}
-
 std::unique_ptr<net::UdpSocketPair> loopback_socket() {
     auto socket = net::bind_udp_socket_at(SocketAddress::loopback_v4(0));
     return socket.ok() ? std::move(socket).value() : nullptr;
@@ -52,17 +46,7 @@ protected:
     // Polls the process's standard output until it holds `text`, it ends,
     // or a generous deadline passes.
     bool wait_for_output(test::KorvelProcess& process, const std::string& text) const {
-        const auto until = SteadyClock::now() + 60s;
-        while (SteadyClock::now() < until) {
-            if (read(dir_ / "out.txt").find(text) != std::string::npos) {
-                return true;
-            }
-            if (process.wait_exit(0ms)) {
-                return false;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
+        return test::wait_for_text(process, dir_ / "out.txt", text, 60s);
     }
 
     // Sends `message` to the master, again every second, until a reply that
@@ -117,13 +101,13 @@ protected:
 };
 
 TEST_F(MasterProcess, RegistersTwoServersAndListsThemInOrder) {
-    const std::uint16_t port = free_udp_port();
-    ASSERT_NE(port, 0);
-    test::KorvelProcess process(start(port));
+    // Port 0: the master takes a free port at once and names it.
+    test::KorvelProcess process(start(0));
     ASSERT_TRUE(process.started());
-    ASSERT_TRUE(wait_for_output(process, "Korvel master server on UDP "))
-        << read(dir_ / "out.txt") << read(dir_ / "err.txt");
-    const SocketAddress master = SocketAddress::loopback_v4(port);
+    const std::optional<std::uint16_t> port =
+        test::wait_for_port(process, dir_ / "out.txt", "Korvel master server on UDP ", 60s);
+    ASSERT_TRUE(port) << read(dir_ / "out.txt") << read(dir_ / "err.txt");
+    const SocketAddress master = SocketAddress::loopback_v4(*port);
 
     auto first = loopback_socket();
     auto second = loopback_socket();

@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -94,6 +97,36 @@ TEST(UdpTransport, Ipv6SocketServesAloneWhenIpv4BindCollides) {
     EXPECT_FALSE((*pair)->has_v4());
     EXPECT_TRUE((*pair)->local_address().is_v6());
     EXPECT_EQ((*pair)->local_address().port, port);
+}
+
+// The free port the system gives the pair's IPv6 socket on ::1 may be held
+// for IPv4 by another socket, and ::1 carries no IPv4 peers: port 0 must
+// still give a pair with both sockets, however many IPv4 ports are taken.
+TEST(UdpTransport, PortZeroGivesALoopbackPairBothFamiliesAmongCrowdedIpv4Ports) {
+    if (!bind_at(kLoopbackV6)) {
+        GTEST_SKIP() << "no IPv6 loopback on this machine";
+    }
+    constexpr rlim_t kHeld = 3000;
+    rlimit files{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+    if (files.rlim_cur < kHeld + 100) {
+        files.rlim_cur = std::min<rlim_t>(files.rlim_max, kHeld + 100);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
+    }
+    std::vector<std::unique_ptr<UdpSocketPair>> held;
+    while (held.size() + 100 < files.rlim_cur && held.size() < kHeld) {
+        held.push_back(bind_at(kLoopbackV4));
+        ASSERT_TRUE(held.back());
+    }
+    for (int bind = 0; bind < 200; ++bind) {
+        auto pair = bind_loopback_pair(0);
+        ASSERT_TRUE(pair) << pair.error();
+        ASSERT_TRUE((*pair)->has_v4()) << "bind " << bind << " of port "
+                                       << (*pair)->local_address().port << ", "
+                                       << held.size() << " IPv4 ports held";
+        ASSERT_TRUE((*pair)->has_v6());
+        EXPECT_EQ(socket_port((*pair)->v6_socket()), (*pair)->local_address().port);
+    }
 }
 
 TEST(UdpTransport, BindFailsWithTheSystemErrorWhenThePortIsTaken) {

@@ -7,13 +7,18 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/file_read.h"
+#include "platform/ip_text.h"
 
 // The built `korvel` started as a user starts it: its arguments, its own
 // environment variables, standard output and error into files, and
@@ -115,5 +120,60 @@ private:
     int stdin_ = -1;
     std::optional<int> exit_code_;
 };
+
+// Waits, at most `limit`, until `file` (where the process writes) holds
+// `text`; false when the deadline passes or the process ends without it.
+inline bool wait_for_text(KorvelProcess& process, const std::filesystem::path& file,
+                          std::string_view text, std::chrono::milliseconds limit) {
+    const auto holds = [&] {
+        const auto read = platform::read_whole_file(file);
+        return read.ok() && read.value().find(text) != std::string::npos;
+    };
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+        if (holds()) {
+            return true;
+        }
+        if (process.wait_exit(std::chrono::milliseconds(0))) {
+            return holds();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return holds();
+}
+
+// The port of the address that ends the line `label` starts in `file`, once
+// the process has written the whole line within `limit`. A server started
+// with `--port 0` takes a free port at once and names it there, so no other
+// socket can take the port between a test's choice and the server's bind.
+inline std::optional<std::uint16_t> wait_for_port(KorvelProcess& process,
+                                                  const std::filesystem::path& file,
+                                                  std::string_view label,
+                                                  std::chrono::milliseconds limit) {
+    if (!wait_for_text(process, file, label, limit)) {
+        return std::nullopt;
+    }
+    // The line is written whole; its end may still be on its way.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto read = platform::read_whole_file(file);
+        const std::string text = read.ok() ? read.value() : std::string();
+        const std::size_t start = text.find(label);
+        const std::size_t end = text.find('\n', start);
+        if (start != std::string::npos && end != std::string::npos) {
+            const std::string_view line = std::string_view(text).substr(start, end - start);
+            const std::size_t colon = line.rfind(':');
+            if (colon == std::string_view::npos) {
+                return std::nullopt;
+            }
+            const auto port = platform::parse_unsigned_decimal(line.substr(colon + 1), 0xFFFF);
+            if (!port || *port == 0) {
+                return std::nullopt;
+            }
+            return static_cast<std::uint16_t>(*port);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::nullopt;
+}
 
 }  // namespace kr::test
