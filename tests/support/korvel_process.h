@@ -153,7 +153,7 @@ inline std::optional<std::uint16_t> wait_for_port(KorvelProcess& process,
     if (!wait_for_text(process, file, label, limit)) {
         return std::nullopt;
     }
-    // The line is written whole; its end may still be on its way.
+    // The label may be read before the rest of its line is written.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const auto read = platform::read_whole_file(file);
         const std::string text = read.ok() ? read.value() : std::string();
