@@ -142,10 +142,11 @@ inline bool wait_for_text(KorvelProcess& process, const std::filesystem::path& f
     return holds();
 }
 
-// The port of the address that ends the line `label` starts in `file`, once
-// the process has written the whole line within `limit`. A server started
-// with `--port 0` takes a free port at once and names it there, so no other
-// socket can take the port between a test's choice and the server's bind.
+// The port of the address that follows `label` to the end of its line in
+// `file`, once the process has written the whole line within `limit`. A
+// server started with `--port 0` takes a free port at once and names it
+// there, so no other socket can take the port between a test's choice and
+// the server's bind.
 inline std::optional<std::uint16_t> wait_for_port(KorvelProcess& process,
                                                   const std::filesystem::path& file,
                                                   std::string_view label,
@@ -160,16 +161,13 @@ inline std::optional<std::uint16_t> wait_for_port(KorvelProcess& process,
         const std::size_t start = text.find(label);
         const std::size_t end = text.find('\n', start);
         if (start != std::string::npos && end != std::string::npos) {
-            const std::string_view line = std::string_view(text).substr(start, end - start);
-            const std::size_t colon = line.rfind(':');
-            if (colon == std::string_view::npos) {
+            const std::size_t from = start + label.size();
+            const auto address =
+                platform::parse_socket_address_text(std::string_view(text).substr(from, end - from));
+            if (!address || address->port == 0) {
                 return std::nullopt;
             }
-            const auto port = platform::parse_unsigned_decimal(line.substr(colon + 1), 0xFFFF);
-            if (!port || *port == 0) {
-                return std::nullopt;
-            }
-            return static_cast<std::uint16_t>(*port);
+            return address->port;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
