@@ -240,6 +240,7 @@ Result<std::unique_ptr<UdpSocketPair>> bind_udp_sockets(std::uint16_t port, Bind
             break;
         }
         close_socket(v6);
+        v6 = -1;  // a failed IPv6 bind on the next attempt must not find it
     }
 
     for (int fd : {v4, v6}) {
