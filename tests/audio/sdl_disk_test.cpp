@@ -84,10 +84,12 @@ TEST_F(SdlDiskOutput, TheDeviceFilePlaysTheMixAtItsPredictedLevel) {
     EXPECT_GE(std::filesystem::file_size(raw), std::uintmax_t(rate) * channels * 4 / 2);
     for (unsigned channel = 1; channel <= std::min(channels, 2u); ++channel) {
         SCOPED_TRACE(channel);
+        // From the tone's first sample: the driver writes silence while the
+        // device is open but not yet playing, more of it on a busy machine.
         const std::string report =
             run_command("sox -t raw -r " + std::to_string(rate) + " -e floating-point -b 32 -c " +
                         std::to_string(channels) + " '" + raw.string() + "' -n remix " +
-                        std::to_string(channel) + " trim 0 0.45 stat 2>&1");
+                        std::to_string(channel) + " silence 1 1s 0.1% trim 0 0.45 stat 2>&1");
         EXPECT_NEAR(stat_value(report, "Maximum amplitude"), 0.2, 0.005) << report;
         EXPECT_NEAR(stat_value(report, "RMS     amplitude"), 0.2 / std::sqrt(2.0), 0.005) << report;
     }
