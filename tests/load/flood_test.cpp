@@ -12,6 +12,7 @@
 #include "load_fixture.h"
 #include "net/packet.h"
 #include "net/random.h"
+#include "net/transport.h"
 
 namespace kr::load_test {
 namespace {

@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include "net/transport.h"
 #include "platform/file_read.h"
 #include "shell/settings_record.h"
 #include "support/dev_asset_dir.h"

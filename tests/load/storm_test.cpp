@@ -13,6 +13,7 @@
 #include "engine/session.h"
 #include "load_fixture.h"
 #include "net/packet.h"
+#include "net/transport.h"
 
 namespace kr::load_test {
 namespace {
