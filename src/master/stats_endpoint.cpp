@@ -22,9 +22,20 @@ Result<std::unique_ptr<StatsEndpoint>> StatsEndpoint::start(
     endpoint->credentials_ = std::move(expected_credentials);
     endpoint->document_ = std::move(document);
 
+    // The IPv6 listener takes no IPv4 peers, so where another socket holds
+    // the free port it was given for IPv4, port 0 asks again.
+    const int attempts = port == 0 ? net::kFreePortAttempts : 1;
     auto v6 = TcpListener::listen_at(listen_address(true, scope, port));
-    const std::uint16_t shared_port = v6 ? (*v6)->local_address().port : port;
-    auto v4 = TcpListener::listen_at(listen_address(false, scope, shared_port));
+    const auto v4_beside = [&] {
+        return TcpListener::listen_at(
+            listen_address(false, scope, v6 ? (*v6)->local_address().port : port));
+    };
+    auto v4 = v4_beside();
+    for (int attempt = 1; attempt < attempts && v6 && !v4; ++attempt) {
+        // The old listener still holds its port, so the system gives another.
+        v6 = TcpListener::listen_at(listen_address(true, scope, port));
+        v4 = v4_beside();
+    }
     if (!v6 && !v4) {
         return err(std::move(v6).error());
     }

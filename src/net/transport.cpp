@@ -18,9 +18,6 @@ constexpr const char* kNoSocketForFamily = "no socket for this address family";
 // Bounds the retries on a socket that keeps failing, so that one bad socket
 // cannot keep the other family's datagrams from being read.
 constexpr int kReceiveAttempts = 64;
-// How often port 0 asks for a free port before a pair that needs both
-// families settles for its IPv6 socket alone.
-constexpr int kFreePortAttempts = 64;
 
 std::string system_error_text(int error) {
     return std::error_code(error, std::system_category()).message();

@@ -72,6 +72,11 @@ private:
 // which nothing off this machine can reach.
 enum class BindScope : std::uint8_t { AllInterfaces, Loopback };
 
+// How often port 0 asks for a free port before a pair of sockets that needs
+// both families settles for its IPv6 socket alone: the port the system gives
+// the IPv6 socket may be held for IPv4 by another socket.
+inline constexpr int kFreePortAttempts = 64;
+
 // Both families on one port; port 0 asks the system for a free one.
 Result<std::unique_ptr<UdpSocketPair>> bind_udp_sockets(std::uint16_t port,
                                                         BindScope scope = BindScope::AllInterfaces);

@@ -3,10 +3,12 @@
 // loopback connection to a running endpoint.
 
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -331,6 +333,41 @@ TEST(StatsEndpoint, ServesTheDocumentOverLoopbackBehindBasicAuth) {
     EXPECT_NE(again.find("\"uptime\":13},\"stats\":{\"servers\":0,\"heartbeats\":3,"),
               std::string::npos)
         << again;
+}
+
+// The free port the system gives the IPv6 listener may be held for IPv4 by
+// another socket (a connection's own end, say): port 0 must still give a
+// listener on 127.0.0.1, however many IPv4 loopback ports are taken.
+TEST(StatsEndpoint, PortZeroListensOnBothLoopbacksAmongCrowdedIpv4Ports) {
+    constexpr rlim_t kHeld = 3000;
+    rlimit files{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+    if (files.rlim_cur < kHeld + 100) {
+        files.rlim_cur = std::min<rlim_t>(files.rlim_max, kHeld + 100);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
+    }
+    std::vector<int> held;
+    while (held.size() + 100 < files.rlim_cur && held.size() < kHeld) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        held.push_back(fd);
+    }
+    auto document = std::make_shared<StatsDocument>();
+    for (int start = 0; start < 100; ++start) {
+        auto endpoint = StatsEndpoint::start(0, net::BindScope::Loopback, std::nullopt, document);
+        ASSERT_TRUE(endpoint.ok()) << endpoint.error();
+        const auto addresses = (*endpoint)->addresses();
+        const bool v4 = std::any_of(addresses.begin(), addresses.end(),
+                                    [](const SocketAddress& a) { return a.is_v4(); });
+        ASSERT_TRUE(v4) << "start " << start << ", " << held.size() << " IPv4 ports held";
+    }
+    for (const int fd : held) {
+        ::close(fd);
+    }
 }
 
 }  // namespace
