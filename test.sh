@@ -9,6 +9,20 @@ kr_install_deps
 
 jobs=$(nproc)
 
+# The sanitizer and fuzz builds each compile the whole tree again: on a
+# machine of fewer than 8 cores they would not fit CI's time, so they are left
+# out there, and the run says so.
+if [ "$jobs" -lt 8 ]; then
+    if [ -z "${KR_SKIP_SANITIZE:-}" ]; then
+        export KR_SKIP_SANITIZE=1
+        echo "korvel: $jobs cores: the sanitizer build is left out (it needs 8)" >&2
+    fi
+    if [ -z "${KR_SKIP_FUZZ:-}" ]; then
+        export KR_SKIP_FUZZ=1
+        echo "korvel: $jobs cores: the fuzz build is left out (it needs 8)" >&2
+    fi
+fi
+
 # CI starts from a fresh clone and reuses objects through the compiler cache
 # alone, so it removes each build tree once its tests have passed: the disk
 # then holds one tree at a time.
