@@ -153,8 +153,8 @@ Status run_engine_thread(LaunchOptions options) {
     if (options.master) {
         return run_master(options);
     }
-    // Only the import writes game data so far: the directory is chosen (and
-    // made) for it alone.
+    // Only the import writes game data so far: the directory is chosen for
+    // it alone.
     if (options.import_dir) {
         return run_import(options,
                           import::choose_game_data_dir(options.assets, options.assets_given));
