@@ -8,6 +8,7 @@
 
 #include "assets/layout.h"
 #include "engine/boot_script.h"
+#include "engine/client_connect.h"
 #include "engine/console_commands.h"
 #include "engine/crash_report.h"
 #include "engine/host_hooks_impl.h"
@@ -138,6 +139,12 @@ Result<std::unique_ptr<HostContext>> boot(const LaunchOptions& options, const fs
     if (options.master_servers) {
         shell::set_setting_value(host->vars, "net.master_server",
                                  shell::TextForm{*options.master_servers});
+        // The listing skips such an entry without a word; the operator who
+        // typed it learns here why that master never lists the server.
+        for (const std::string& entry : malformed_master_entries(*options.master_servers)) {
+            console_log(host->console, 1,
+                        "--master-server: \"" + entry + "\" is not HOST[:PORT]; skipped");
+        }
     }
     if (options.port_mapping) {
         shell::set_setting_value(host->vars, "net.port_mapping", shell::TextForm{"1"});
