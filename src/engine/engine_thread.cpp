@@ -79,7 +79,10 @@ Status run_dedicated(const LaunchOptions& options) {
     }
     std::unique_ptr<HostContext> host = std::move(booted).value();
     const std::optional<net::SocketAddress> address = server_local_address(host->session);
-    if (!address) {
+    // A mission that did not load leaves the port open on nothing: clients
+    // could join and get no game.
+    const bool mission_loaded = host->server_state && host->server_state->mission_loaded;
+    if (!address || !mission_loaded) {
         return err(std::string(kNoNetworkServer));
     }
     write_line(stdout, "dedicated server listening on " + net::address_text(*address) +
