@@ -34,6 +34,15 @@ void write_line(std::FILE* stream, const std::string& text) {
     std::fflush(stream);
 }
 
+// "UDP ports 28000-28009 are in use", or the one port's form.
+std::string ports_in_use_text(const std::vector<std::uint16_t>& ports) {
+    const std::string first = std::to_string(ports.front());
+    if (ports.size() == 1) {
+        return "UDP port " + first + " is in use";
+    }
+    return "UDP ports " + first + "-" + std::to_string(ports.back()) + " are in use";
+}
+
 Status run_master(const LaunchOptions& options) {
     // The quit signal is the master server's only way to stop.
     KR_CHECK(platform::install_quit_handlers());
@@ -83,6 +92,10 @@ Status run_dedicated(const LaunchOptions& options) {
     // could join and get no game.
     const bool mission_loaded = host->server_state && host->server_state->mission_loaded;
     if (!address || !mission_loaded) {
+        // The mission may be fine: say first when it was the ports.
+        if (!address && !host->session.unbound_ports.empty()) {
+            write_line(stderr, ports_in_use_text(host->session.unbound_ports) + "\n");
+        }
         return err(std::string(kNoNetworkServer));
     }
     write_line(stdout, "dedicated server listening on " + net::address_text(*address) +
