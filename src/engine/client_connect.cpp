@@ -20,6 +20,7 @@
 #include "net/client.h"
 #include "net/random.h"
 #include "net/simulated_link.h"
+#include "platform/ascii.h"
 #include "platform/ip_text.h"
 #include "ron/reader.h"
 #include "shell/vars.h"
@@ -222,24 +223,59 @@ std::optional<net::SocketAddress> resolve_host_port(std::string_view text,
     return answers.front();
 }
 
-std::vector<net::SocketAddress> parse_master_list(std::string_view text, const NameLookup& lookup) {
-    std::vector<net::SocketAddress> list;
+namespace {
+
+// Calls `entry` with each piece of the comma-separated list that is not
+// empty once trimmed, in the order written.
+template <typename F>
+void for_each_master_entry(std::string_view text, F&& entry) {
     while (true) {
         const std::size_t comma = text.find(',');
         const std::string_view piece = text.substr(0, comma);
         if (!ron::trim_white_space(piece).empty()) {
-            if (const auto address = resolve_host_port(piece, kDefaultMasterPort, lookup)) {
-                if (std::find(list.begin(), list.end(), *address) == list.end()) {
-                    list.push_back(*address);
-                }
-            }
+            entry(piece);
         }
         if (comma == std::string_view::npos) {
             break;
         }
         text.remove_prefix(comma + 1);
     }
+}
+
+// Stands in for the resolver where only the form counts: a name made of the
+// characters of host names gives an address, anything else none.
+std::vector<net::SocketAddress> any_host_name(const std::string& name, std::uint16_t port) {
+    const bool host_name = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return is_ascii_letter(c) || is_ascii_digit(c) || c == '-' || c == '.' || c == '_';
+    });
+    if (!host_name) {
+        return {};
+    }
+    return {net::SocketAddress::v4(0, 0, 0, 0, port)};
+}
+
+}  // namespace
+
+std::vector<net::SocketAddress> parse_master_list(std::string_view text, const NameLookup& lookup) {
+    std::vector<net::SocketAddress> list;
+    for_each_master_entry(text, [&](std::string_view piece) {
+        if (const auto address = resolve_host_port(piece, kDefaultMasterPort, lookup)) {
+            if (std::find(list.begin(), list.end(), *address) == list.end()) {
+                list.push_back(*address);
+            }
+        }
+    });
     return list;
+}
+
+std::vector<std::string> malformed_master_entries(std::string_view text) {
+    std::vector<std::string> malformed;
+    for_each_master_entry(text, [&](std::string_view piece) {
+        if (!resolve_host_port(piece, kDefaultMasterPort, any_host_name)) {
+            malformed.emplace_back(ron::trim_white_space(piece));
+        }
+    });
+    return malformed;
 }
 
 void resolve_master_list(const std::string& text, const std::shared_ptr<ResolverChannel>& channel,

@@ -49,6 +49,11 @@ std::optional<net::SocketAddress> resolve_host_port(std::string_view text,
 std::vector<net::SocketAddress> parse_master_list(std::string_view text,
                                                   const NameLookup& lookup = {});
 
+// The entries of the master list that can be no address whatever the
+// resolver says: neither a numeric address nor a host name with an optional
+// port. Trimmed, in the order written; nothing is looked up.
+std::vector<std::string> malformed_master_entries(std::string_view text);
+
 // The body of the master-list resolver thread: parse_master_list of the
 // text, sent once on the channel.
 void resolve_master_list(const std::string& text, const std::shared_ptr<ResolverChannel>& channel,

@@ -24,6 +24,7 @@
 #include "net/server_info.h"
 #include "platform/ascii.h"
 #include "platform/utf8.h"
+#include "shell/setting_keys.h"
 #include "shell/vars.h"
 
 namespace kr::engine {
@@ -262,7 +263,11 @@ std::string set_value(HostContext& host, const console::Set& set) {
     } else {
         shell::store_setting(host.vars, to_ascii_lower(set.key), set.value);
     }
-    return set.key + " = " + shown_value(set.key, shown);
+    std::string reply = set.key + " = " + shown_value(set.key, shown);
+    if (shell::read_only_at_start(set.key)) {
+        reply += " (takes effect on the next start)";
+    }
+    return reply;
 }
 
 }  // namespace

@@ -136,11 +136,14 @@ Result<fs::path> write_crash_report(std::string_view text) {
     return path;
 }
 
-void report_fatal_error(std::string_view text, bool show_dialog) {
-    const std::string line = "error: " + std::string(text);
-    std::fprintf(stderr, "%s\n", line.c_str());
+void report_error_line(std::string_view text) {
+    std::fprintf(stderr, "error: %.*s\n", static_cast<int>(text.size()), text.data());
     std::fflush(stderr);
-    (void)write_crash_report(line);
+}
+
+void report_fatal_error(std::string_view text, bool show_dialog) {
+    report_error_line(text);
+    (void)write_crash_report("error: " + std::string(text));
     // The message box belongs to the windowed game, which is not built yet.
     (void)show_dialog;
 }

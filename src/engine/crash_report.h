@@ -41,6 +41,9 @@ std::filesystem::path crash_log_path();
 // One report is written at a time.
 Result<std::filesystem::path> write_crash_report(std::string_view text);
 
+// "error: {text}" on standard error alone.
+void report_error_line(std::string_view text);
+
 // The final report: "error: {text}" on standard error and in the crash
 // report. `show_dialog` asks for the windowed game's message box, which is
 // not part of this build: nothing more is shown.

@@ -8,6 +8,7 @@
 
 #include "assets/layout.h"
 #include "engine/boot_script.h"
+#include "engine/client_connect.h"
 #include "engine/console_commands.h"
 #include "engine/crash_report.h"
 #include "engine/host_hooks_impl.h"
@@ -31,6 +32,15 @@ namespace {
 void write_line(std::FILE* stream, const std::string& text) {
     std::fputs(text.c_str(), stream);
     std::fflush(stream);
+}
+
+// "UDP ports 28000-28009 are in use", or the one port's form.
+std::string ports_in_use_text(const std::vector<std::uint16_t>& ports) {
+    const std::string first = std::to_string(ports.front());
+    if (ports.size() == 1) {
+        return "UDP port " + first + " is in use";
+    }
+    return "UDP ports " + first + "-" + std::to_string(ports.back()) + " are in use";
 }
 
 Status run_master(const LaunchOptions& options) {
@@ -78,7 +88,14 @@ Status run_dedicated(const LaunchOptions& options) {
     }
     std::unique_ptr<HostContext> host = std::move(booted).value();
     const std::optional<net::SocketAddress> address = server_local_address(host->session);
-    if (!address) {
+    // A mission that did not load leaves the port open on nothing: clients
+    // could join and get no game.
+    const bool mission_loaded = host->server_state && host->server_state->mission_loaded;
+    if (!address || !mission_loaded) {
+        // The mission may be fine: say first when it was the ports.
+        if (!address && !host->session.unbound_ports.empty()) {
+            write_line(stderr, ports_in_use_text(host->session.unbound_ports) + "\n");
+        }
         return err(std::string(kNoNetworkServer));
     }
     write_line(stdout, "dedicated server listening on " + net::address_text(*address) +
@@ -138,6 +155,12 @@ Result<std::unique_ptr<HostContext>> boot(const LaunchOptions& options, const fs
     if (options.master_servers) {
         shell::set_setting_value(host->vars, "net.master_server",
                                  shell::TextForm{*options.master_servers});
+        // The listing skips such an entry without a word; the operator who
+        // typed it learns here why that master never lists the server.
+        for (const std::string& entry : malformed_master_entries(*options.master_servers)) {
+            console_log(host->console, 1,
+                        "--master-server: \"" + entry + "\" is not HOST[:PORT]; skipped");
+        }
     }
     if (options.port_mapping) {
         shell::set_setting_value(host->vars, "net.port_mapping", shell::TextForm{"1"});
@@ -153,8 +176,8 @@ Status run_engine_thread(LaunchOptions options) {
     if (options.master) {
         return run_master(options);
     }
-    // Only the import writes game data so far: the directory is chosen (and
-    // made) for it alone.
+    // Only the import writes game data so far: the directory is chosen for
+    // it alone.
     if (options.import_dir) {
         return run_import(options,
                           import::choose_game_data_dir(options.assets, options.assets_given));

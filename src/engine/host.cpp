@@ -136,6 +136,19 @@ net::NetTime host_session_time(const HostContext& host) {
     return session_now(host.session);
 }
 
+namespace {
+
+// Every connected client is told that the server shuts down, which a client
+// can tell from a fault.
+void close_server_connections(HostContext& host, net::NetTime now) {
+    for (const std::uint32_t id : host.session.server->connection_ids()) {
+        host.session.server->disconnect(id, {net::DisconnectReason::Closed{"Server shut down"}},
+                                        now);
+    }
+}
+
+}  // namespace
+
 void stop_server(HostContext& host) {
     const net::NetTime now = host_session_time(host);
     if (host.session.client) {
@@ -145,10 +158,7 @@ void stop_server(HostContext& host) {
         host.session.client.reset();
     }
     if (host.session.server) {
-        for (const std::uint32_t id : host.session.server->connection_ids()) {
-            host.session.server->disconnect(id, {net::DisconnectReason::Closed{"Server shut down"}},
-                                            now);
-        }
+        close_server_connections(host, now);
         // An empty list sends every registered master its closing record.
         host.session.server->set_master_servers({}, 0, now);
         host.session.server.reset();
@@ -308,6 +318,11 @@ void leave_game(HostContext& host, gameplay::HostHooks& hooks) {
 }
 
 void shutdown_and_save(HostContext& host, gameplay::HostHooks& hooks) {
+    // Before the game is left: its reset drops every player, and a client
+    // dropped that way would only hear that the server dropped it.
+    if (host.session.server) {
+        close_server_connections(host, host_session_time(host));
+    }
     if (host.booted) {
         console_log(host.console, 0, "Saving settings");
         save_settings(host);

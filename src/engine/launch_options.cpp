@@ -124,8 +124,17 @@ Result<LaunchOptions, CommandLineStop> parse_launch_options(std::span<const std:
         const auto valued = std::find_if(std::begin(kValueOptions), std::end(kValueOptions),
                                          [&](const ValueOption& v) { return v.name == arg; });
         if (valued != std::end(kValueOptions)) {
-            // The next argument is the value, whatever it is.
-            if (at + 1 >= args.size() || !valued->apply(options, args[at + 1])) {
+            if (at + 1 >= args.size()) {
+                return stop(std::string(valued->error));
+            }
+            // An option in the value's place means the value was left out:
+            // taken as the value, it would run with the wrong settings (and
+            // its own value would turn into a game argument). A directory whose
+            // name begins with "--" is given as "./--name".
+            if (args[at + 1].starts_with("--")) {
+                return stop(std::string(valued->error) + "\n" + usage_text());
+            }
+            if (!valued->apply(options, args[at + 1])) {
                 return stop(std::string(valued->error));
             }
             ++at;

@@ -59,7 +59,9 @@ struct CommandLineStop {
 // the per-user data directory.
 LaunchOptions default_launch_options();
 
-// Reads the arguments after the program path over `defaults`. A dedicated
+// Reads the arguments after the program path over `defaults`. An option's
+// value is the next argument unless that begins with "--": then the value is
+// missing, and the stop's text is the option's error and the usage. A dedicated
 // run then gets "-dedicated" and its mission as "-mission" MISSION at the
 // end of its game arguments, and no sound.
 Result<LaunchOptions, CommandLineStop> parse_launch_options(std::span<const std::string> args,

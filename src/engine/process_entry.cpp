@@ -41,6 +41,10 @@ int run_process(std::span<const std::string> args, const EngineBody& body) {
     LaunchOptions options = std::move(parsed).value();
     install_crash_handler(options.data_dir);
     const bool show_error_dialog = !options.import_dir && !options.master && !options.dedicated;
+    // An import that cannot run is the user's folder or this build, not a
+    // crash: it leaves no user folder behind, and the report of an earlier
+    // crash stays as it was.
+    const bool import_role = options.import_dir && !options.master;
 
     Result<platform::Thread> thread = platform::Thread::start(
         "engine", kEngineThreadStack,
@@ -54,7 +58,9 @@ int run_process(std::span<const std::string> args, const EngineBody& body) {
         return 0;
     }
     const platform::ThreadError& failure = outcome.error();
-    if (!failure.panicked) {
+    if (!failure.panicked && import_role) {
+        report_error_line(failure.message);
+    } else if (!failure.panicked) {
         report_fatal_error(failure.message, show_error_dialog);
     } else if (const std::optional<std::string> message = first_panic_message()) {
         report_fatal_error("the game crashed: " + *message, show_error_dialog);

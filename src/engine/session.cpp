@@ -632,8 +632,10 @@ void open_server_port(SessionBlock& block, SessionHost& host, bool allow) {
         config.max_connections = block.max_connections;
         block.server = std::make_unique<net::NetServer>(std::move(link.socket), config);
         host.log(0, "Server listening on " + net::address_text(local));
+        block.unbound_ports.clear();
         return;
     }
+    block.unbound_ports = candidates;
     host.log(1, format_text("allowConnections: could not open UDP port %u: %s",
                             static_cast<unsigned>(candidates.front()), last_error.c_str()));
 }

@@ -218,6 +218,9 @@ struct SessionBlock {
     net::LinkHandle server_link;
     std::optional<std::uint16_t> fixed_port;
     std::optional<std::uint16_t> requested_port;
+    // The ports of the last opening when none of them could be bound; empty
+    // while the server listens or has not tried.
+    std::vector<std::uint16_t> unbound_ports;
     std::optional<std::uint64_t> protocol_identity_override;
     std::optional<TransportFactory> transport_factory;
     // 64 in play; a test may lower it to show a full server.

@@ -1,6 +1,5 @@
 #include "import/game_data.h"
 
-#include <system_error>
 #include <utility>
 
 #include "assets/layout.h"
@@ -17,10 +16,9 @@ fs::path choose_game_data_dir(const fs::path& assets, bool assets_given) {
     if (assets_given || last == "gamedata") {
         return assets;
     }
-    const fs::path dir = assets::gamedata_directory();
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    return dir;
+    // Not made here: an import that fails before it writes leaves no empty
+    // folder behind; the import makes it with its first file.
+    return assets::gamedata_directory();
 }
 
 bool has_game_data(const fs::path& assets) {

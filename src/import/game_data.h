@@ -15,7 +15,7 @@ namespace kr::import {
 
 // The directory an import fills: the asset directory when it was named by
 // the user or is itself called "gamedata", else the per-user gamedata
-// directory, created when missing.
+// directory. Nothing is created.
 std::filesystem::path choose_game_data_dir(const std::filesystem::path& assets, bool assets_given);
 
 // Whether the directory holds the game's data (the asset-root probe files).

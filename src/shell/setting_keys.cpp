@@ -104,6 +104,12 @@ constexpr std::string_view kServerPassword = "server.password";
 constexpr std::string_view kDisplayOnMaster = "server.display_on_master";
 constexpr std::string_view kMapRotation = "server.map_rotation";
 
+// Keys read once, when the program or its server starts: the bot roster's
+// size when the dedicated server's match begins, the game port when the
+// server opens it (it stays open across missions), the mods when the host is
+// made. A change waits for the next start.
+constexpr std::string_view kStartOnlyKeys[] = {"server.max_bots", "server.port", "mods.enabled"};
+
 constexpr std::size_t kMaxRecentServers = 8;
 constexpr std::string_view kMasterDefaultPortSuffix = ":28100";
 
@@ -642,6 +648,11 @@ TankClass parse_tank_class_name(std::string_view name) {
         tank.weight = WeightClass::Medium;
     }
     return tank;
+}
+
+bool read_only_at_start(std::string_view key) {
+    return std::any_of(std::begin(kStartOnlyKeys), std::end(kStartOnlyKeys),
+                       [&](std::string_view k) { return equals_ignore_ascii_case(k, key); });
 }
 
 }  // namespace kr::shell

@@ -187,6 +187,10 @@ void set_server_map_rotation(Vars& vars, std::span<const std::string> missions);
 bool get_server_map_rotation_random(const Vars& vars);
 void set_server_map_rotation_random(Vars& vars, bool on);
 
+// Whether the key (any ASCII case) is read only at start, so that a change
+// takes effect on the next start.
+bool read_only_at_start(std::string_view key);
+
 // --- composite ------------------------------------------------------------
 // A new store holding the values a first start begins with, keys exactly as
 // the game spells them.

@@ -109,6 +109,18 @@ TEST(ClientConnectAddress, TheMasterListKeepsItsOrderOnceEach) {
               (std::vector<SocketAddress>{with_port(kB4, 28100), with_port(kA, 28100)}));
 }
 
+// Only the form counts: a name that does not resolve today is no mistake of
+// the list, a piece that can be no address is.
+TEST(ClientConnectAddress, TheMasterListNamesEntriesThatCanBeNoAddress) {
+    EXPECT_EQ(malformed_master_entries(
+                  " master.example.org , 10.0.0.1:28100,[::1]:28100,[::1],IP:10.0.0.2,m-1_x:+99,"
+                  ",nowhere.invalid"),
+              std::vector<std::string>{});
+    EXPECT_EQ(malformed_master_entries("a:b:c, master one ,host:99999,[::1,ok,10.0.0.1:,host:"),
+              (std::vector<std::string>{"a:b:c", "master one", "host:99999", "[::1",
+                                        "10.0.0.1:", "host:"}));
+}
+
 TEST(ClientConnectAddress, OnlyAddressesOutsideThePrivateRangesArePublic) {
     const auto v6 = [](std::uint8_t b0, std::uint8_t b1, std::uint8_t last) {
         return SocketAddress::v6({b0, b1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, last}, 1);

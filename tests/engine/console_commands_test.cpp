@@ -167,6 +167,29 @@ TEST_F(ConsoleCommands, SetAndGetWorkOnTheSettingsStore) {
     EXPECT_TRUE(host.console.lines.empty());
 }
 
+// A setting read only at start is stored like any other, and the answer says
+// that the running server goes on without it.
+TEST_F(ConsoleCommands, ASettingReadOnlyAtStartSaysWhenItTakesEffect) {
+    struct Case {
+        const char* line;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"set server.max_bots 2", "server.max_bots = 2 (takes effect on the next start)\n"},
+        {"set Server.Port 28010", "Server.Port = 28010 (takes effect on the next start)\n"},
+        {"server.port = 28020;", "server.port = 28020 (takes effect on the next start)\n"},
+        {"set mods.enabled tanks", "mods.enabled = tanks (takes effect on the next start)\n"},
+        {"set server.max_players 12", "server.max_players = 12\n"},
+        {"set server.max_bots_x 1", "server.max_bots_x = 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(type({c.line}), c.answer);
+    }
+    EXPECT_EQ(shell::get_setting_string(host.vars, "server.max_bots"), "2");
+    EXPECT_EQ(shell::get_setting_string(host.vars, "server.port"), "28020");
+}
+
 TEST_F(ConsoleCommands, PasswordsAreStoredButNeverShown) {
     EXPECT_EQ(type({"set server.password hunter2", "server.Admin_Password = \"x y\"",
                     "get server.password", "get server.*"})

@@ -122,6 +122,28 @@ TEST_F(CrashReport, AnErrorOfTheEngineThreadIsReportedWithoutAPanic) {
     EXPECT_EQ(got[3], "error: no luck");
 }
 
+// An import that cannot run is no crash: the line alone, no user folder made
+// for a report, and an earlier crash's report left whole. Its panic is still
+// a crash.
+TEST_F(CrashReport, AFailedImportWritesItsLineAndNoReport) {
+    const std::string data = (dir_ / "data").string();
+    const int code = in_child([&] {
+        const Texts args = {"korvel", "--data", data, "--import", "nowhere"};
+        return run_process(args, [](LaunchOptions) -> Status { return err("no install"); });
+    });
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(read(dir_ / "err.txt"), "error: no install\n");
+    EXPECT_FALSE(fs::exists(dir_ / "data"));
+    EXPECT_FALSE(fs::exists(dir_ / "xdg"));
+
+    const int panicked = in_child([&] {
+        const Texts args = {"korvel", "--data", data, "--import", "nowhere"};
+        return run_process(args, [](LaunchOptions) -> Status { break_the_world(); });
+    });
+    EXPECT_EQ(panicked, 1);
+    EXPECT_NE(crash_log().find("error: the game crashed: the world broke"), std::string::npos);
+}
+
 TEST_F(CrashReport, ANewProcessStartsTheFileAgain) {
     const std::string data = (dir_ / "data").string();
     for (const char* text : {"first run", "second run"}) {

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <variant>
@@ -25,12 +24,11 @@
 #include "engine/host_session.h"
 #include "engine/session.h"
 #include "gameplay/messages.h"
-#include "platform/file_read.h"
 #include "shell/banlist.h"
 #include "shell/settings_record.h"
 #include "shell/vars.h"
-#include "support/dev_asset_host.h"
 #include "support/korvel_process.h"
+#include "support/korvel_run.h"
 
 namespace kr::engine {
 namespace {
@@ -38,64 +36,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using test::read_text;
 
-std::string read_text(const fs::path& path) {
-    auto text = platform::read_whole_file(path);
-    return text.ok() ? std::move(text).value() : std::string();
-}
-
-// The client is the fixture's host: a second machine over the same asset
-// set as the server process.
-class KorvelProcess : public test::DevAssetHost {
+class KorvelProcess : public test::KorvelRun {
 protected:
-    KorvelProcess() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        run_ = *root_ / info->name();
-        fs::remove_all(run_);
-        fs::create_directories(run_ / "user");
-    }
-    ~KorvelProcess() override {
-        std::error_code ec;
-        fs::remove_all(run_, ec);
-    }
-
-    test::KorvelProcess::Start start(std::vector<std::string> args) const {
-        test::KorvelProcess::Start s;
-        s.args = std::move(args);
-        s.env = {"XDG_DATA_HOME=" + (run_ / "xdg").string()};
-        s.out = run_ / "out.txt";
-        s.err = run_ / "err.txt";
-        return s;
-    }
-
-    // A dedicated server on kr1_5 on a free port the system gives it
-    // (listening_port names it), with the user folder of
-    // the run; the empty master list keeps it off the real masters, and its
-    // settings keep it from asking this machine's router for a port mapping.
-    test::KorvelProcess::Start server(const std::string& name = "Korvel Server") const {
-        shell::Settings settings;
-        settings.net.port_mapping = false;
-        settings.server.name = name;
-        fs::create_directories(run_ / "user");
-        std::ofstream(run_ / "user" / "settings.ron", std::ios::binary)
-            << shell::save_settings_file(settings, shell::kSettingsHeader);
-        return start({"--dedicated", "--mission", "kr1_5", "--port", "0", "--data",
-                      (run_ / "user").string(), "--assets", host.asset_dir.string(),
-                      "--master-server", ""});
-    }
-
-    // Waits, at most `limit`, for the text on the process's standard output.
-    bool wait_for_output(test::KorvelProcess& process, const std::string& text,
-                         std::chrono::milliseconds limit) {
-        return test::wait_for_text(process, run_ / "out.txt", text, limit);
-    }
-
-    // The free port the server started by server() took, once it listens.
-    std::optional<std::uint16_t> listening_port(test::KorvelProcess& process) {
-        return test::wait_for_port(process, run_ / "out.txt", "dedicated server listening on ",
-                                   30s);
-    }
-
     // settings.ron and banlist.ron of the user folder read back as records.
     void expect_saved_files() {
         const std::string settings = read_text(run_ / "user" / "settings.ron");
@@ -117,8 +61,6 @@ protected:
         }
         return n;
     }
-
-    fs::path run_;
 };
 
 TEST_F(KorvelProcess, HelpPrintsTheUsageAndUnknownOptionsFail) {

@@ -117,13 +117,41 @@ TEST(LaunchOptions, OptionsSetTheirFields) {
     EXPECT_TRUE(o.game_args.empty());
 }
 
-TEST(LaunchOptions, AValueIsTheNextArgumentWhateverItIs) {
-    const auto parsed = parse({"--data", "--windowed"});
+TEST(LaunchOptions, AValueIsTheNextArgumentUnlessThatIsAnOption) {
+    // One dash is no option: the value is taken as it is.
+    const auto parsed = parse({"--data", "-windowed"});
     ASSERT_TRUE(parsed.ok());
-    EXPECT_EQ(parsed->data_dir, "--windowed");
+    EXPECT_EQ(parsed->data_dir, "-windowed");
     EXPECT_FALSE(parsed->windowed);
     EXPECT_EQ(parsed->assets, "default-assets");
     EXPECT_FALSE(parsed->assets_given);
+}
+
+// An option in the place of a value means the value was left out: the run
+// stops with the option's error and the usage, as the operator did not get
+// what was asked for.
+TEST(LaunchOptions, AnOptionWhereAValueBelongsIsAMissingValue) {
+    struct Case {
+        Texts args;
+        const char* error;
+    };
+    const Case kCases[] = {
+        {{"--dedicated", "--mission", "--data", "dir"}, "--mission needs a mission (kr1_1)"},
+        {{"--data", "--windowed"}, "--data needs a directory"},
+        {{"--assets", "--", "x"}, "--assets needs a directory"},
+        {{"--port", "--master"}, "--port needs a number"},
+        {{"--master-server", "--port-mapping"},
+         "--master-server needs HOST[:PORT][,HOST[:PORT]...]"},
+        {{"--connect", "--bogus"}, "--connect needs HOST[:PORT]"},
+        {{"--import", "--help"}, "--import needs the Varnath folder"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.args.front() + " " + c.args[1]);
+        const auto parsed = parse(c.args);
+        ASSERT_FALSE(parsed.ok());
+        EXPECT_FALSE(parsed.error().help);
+        EXPECT_EQ(parsed.error().text, std::string(c.error) + "\n" + kUsage);
+    }
 }
 
 TEST(LaunchOptions, GameArgumentsKeepTheirOrder) {

@@ -38,6 +38,8 @@ public:
         bool stdin_pipe = false;
         // Empty: the built `korvel`.
         std::string program;
+        // Empty: the test's own working folder.
+        std::filesystem::path cwd = {};
     };
 
     explicit KorvelProcess(const Start& start) {
@@ -56,6 +58,9 @@ public:
             ::dup2(err, 2);
             if (start.stdin_pipe) {
                 ::close(pipe_fds[1]);
+            }
+            if (!start.cwd.empty() && ::chdir(start.cwd.c_str()) != 0) {
+                ::_exit(126);
             }
             for (const std::string& entry : start.env) {
                 ::putenv(const_cast<char*>(entry.c_str()));
@@ -162,8 +167,8 @@ inline std::optional<std::uint16_t> wait_for_port(KorvelProcess& process,
         const std::size_t end = text.find('\n', start);
         if (start != std::string::npos && end != std::string::npos) {
             const std::size_t from = start + label.size();
-            const auto address =
-                platform::parse_socket_address_text(std::string_view(text).substr(from, end - from));
+            const auto address = platform::parse_socket_address_text(
+                std::string_view(text).substr(from, end - from));
             if (!address || address->port == 0) {
                 return std::nullopt;
             }

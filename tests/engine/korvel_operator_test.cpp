@@ -1,0 +1,295 @@
+// The built `korvel` as an operator runs it, over the development asset
+// set: what it answers when a start cannot go on (each case's exit code and
+// the line the operator reads), what a running server tells the operator
+// about its command line and its console, and what a client of our own
+// hears over loopback when the server is stopped.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/client_connect.h"
+#include "engine/host.h"
+#include "engine/host_session.h"
+#include "engine/local_link.h"
+#include "net/address.h"
+#include "net/transport.h"
+#include "support/korvel_process.h"
+#include "support/korvel_run.h"
+
+namespace kr::engine {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+const std::string kUsage =
+    "usage: korvel [--assets DIR] [--import VARNATH_DIR] [--data DIR] [--windowed] [--no-sound] "
+    "[--quiet] [--mission MISSION] [--debug] [--dedicated [--port N]] [--connect HOST[:PORT]] "
+    "[--net-stats] [--master-server HOST[:PORT][,...]] [--port-mapping] [--master [--port N]] "
+    "[game args] [-- game args]\n"
+    "(developer options need the `dev` feature)\n";
+const std::string kNoNetworkServerLine =
+    "error: dedicated server: no network server (missing or bad -mission?)\n";
+
+// Ten consecutive ports held on both loopback addresses, which a server's
+// wildcard binds of the same ports cannot share; none when no such range
+// came free.
+struct HeldPorts {
+    std::uint16_t first = 0;
+    std::vector<std::unique_ptr<net::UdpSocketPair>> sockets;
+};
+
+std::optional<HeldPorts> hold_ten_ports() {
+    const auto both = [](const std::unique_ptr<net::UdpSocketPair>& pair) {
+        return pair->has_v4() && pair->has_v6();
+    };
+    // The system's free port starts a range; another socket may hold one of
+    // the nine after it, and then the system is asked again.
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        HeldPorts held;
+        auto first = net::bind_udp_sockets(0, net::BindScope::Loopback);
+        if (!first.ok() || !both(*first) || (*first)->local_address().port > 0xFFFF - 9) {
+            continue;
+        }
+        held.first = (*first)->local_address().port;
+        held.sockets.push_back(std::move(*first));
+        for (std::uint32_t p = held.first + 1u; p < held.first + 10u; ++p) {
+            auto next =
+                net::bind_udp_sockets(static_cast<std::uint16_t>(p), net::BindScope::Loopback);
+            if (!next.ok() || !both(*next)) {
+                break;
+            }
+            held.sockets.push_back(std::move(*next));
+        }
+        if (held.sockets.size() == 10) {
+            return held;
+        }
+    }
+    return std::nullopt;
+}
+
+class KorvelOperator : public test::KorvelRun {
+protected:
+    std::string out() const { return test::read_text(run_ / "out.txt"); }
+    std::string err() const { return test::read_text(run_ / "err.txt"); }
+
+    // The client host's ticks, by the real clock, until `done` or the guard.
+    template <typename Done>
+    bool tick_client_until(HostParts& parts, Done done) {
+        const auto guard = Clock::now() + 60s;
+        while (!done()) {
+            if (Clock::now() > guard) {
+                return false;
+            }
+            host_tick(host, hooks, parts);
+            std::this_thread::sleep_for(32ms);
+        }
+        return true;
+    }
+
+    // Joins a dedicated server with the fixture's host, waits for its
+    // snapshots, stops the server with `stop` and follows the client until
+    // its connection has ended.
+    template <typename Stop>
+    void client_hears_the_shut_down(Stop stop) {
+        test::KorvelProcess::Start s = server();
+        s.stdin_pipe = true;
+        test::KorvelProcess process(s);
+        const std::optional<std::uint16_t> port = listening_port(process);
+        ASSERT_TRUE(port) << out() << err();
+
+        HostParts parts(hooks);
+        (void)join_remote_server(host, "127.0.0.1:" + std::to_string(*port), "");
+        ASSERT_TRUE(tick_client_until(parts, [&] {
+            return host.client_replication && host.client_replication->snapshots_received > 0;
+        })) << "no snapshot arrived";
+
+        ASSERT_TRUE(stop(process));
+        EXPECT_TRUE(tick_client_until(parts, [&] { return !host.session.client; }))
+            << "the client still holds its connection";
+        EXPECT_TRUE(client_logged("Connection ended: Server shut down"));
+        const ConnectionEvent told{ConnectionEvent::Dropped{"Server shut down"}};
+        EXPECT_EQ(sink.count(told.kind()), 1u);
+        EXPECT_NE(std::find(sink.events.begin(), sink.events.end(), told), sink.events.end());
+        EXPECT_EQ(process.wait_exit(60s), std::optional<int>(0)) << err();
+        EXPECT_NE(out().find("Saving settings"), std::string::npos);
+    }
+
+    bool client_logged(const std::string& text) const {
+        for (const ConsoleLine& line : host.console.lines) {
+            if (line.text == text) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// Starts that cannot give the operator what was asked for end at once, with
+// the exit code and the line that says why; nothing is saved.
+TEST_F(KorvelOperator, AStartThatCannotServeEndsWithItsLine) {
+    const std::string user = (run_ / "user").string();
+    const std::string assets = host.asset_dir.string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int exit_code;
+        // The whole standard error, or (when `ends` is set) how it ends.
+        std::string err;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"a mission that does not exist",
+         {"--dedicated", "--mission", "nosuch", "--port", "0", "--data", user, "--assets", assets,
+          "--master-server", ""},
+         1,
+         kNoNetworkServerLine,
+         true},
+        {"a mission option without its mission",
+         {"--dedicated", "--mission", "--data", user, "--port", "0", "--assets", assets},
+         2,
+         "--mission needs a mission (kr1_1)\n" + kUsage,
+         false},
+        {"a data option followed by an option",
+         {"--dedicated", "--mission", "kr1_5", "--data", "--port", "0", "--assets", assets},
+         2,
+         "--data needs a directory\n" + kUsage,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(run_ / "user");
+        test::KorvelProcess process(start(c.args));
+        ASSERT_TRUE(process.started());
+        EXPECT_EQ(process.wait_exit(60s), std::optional<int>(c.exit_code)) << out() << err();
+        if (c.ends) {
+            EXPECT_TRUE(err().ends_with(c.err)) << err();
+        } else {
+            EXPECT_EQ(err(), c.err);
+        }
+        EXPECT_FALSE(fs::exists(run_ / "user" / "settings.ron"));
+    }
+}
+
+// The boot's own account of the bad mission, and the page the no-game-data
+// warning sends the operator to, which tells how to lay out an asset set.
+TEST_F(KorvelOperator, TheMissingMissionIsNamedAndTheWarningsPageExists) {
+    test::KorvelProcess process(start({"--dedicated", "--mission", "nosuch", "--port", "0",
+                                       "--data", (run_ / "user").string(), "--assets",
+                                       host.asset_dir.string(), "--master-server", ""}));
+    ASSERT_EQ(process.wait_exit(60s), std::optional<int>(1)) << out() << err();
+    EXPECT_NE(out().find("Could not find mission nosuch\n"), std::string::npos) << out();
+    EXPECT_EQ(out().find("dedicated server listening on "), std::string::npos) << out();
+
+    const std::string warning = "warning: " + host.asset_dir.string() + ": no game data.";
+    ASSERT_TRUE(err().starts_with(warning)) << err();
+    const std::size_t page_at = err().find("(docs/import.md)\n");
+    ASSERT_NE(page_at, std::string::npos) << err();
+    const fs::path source_tree = fs::path(KR_BUILTIN_DIR).parent_path();
+    const std::string page = test::read_text(source_tree / "docs" / "import.md");
+    ASSERT_FALSE(page.empty());
+    EXPECT_NE(page.find("tools/content/dev_asset_dir.sh DIR"), std::string::npos);
+    EXPECT_NE(page.find("--assets DIR"), std::string::npos);
+}
+
+// With the ten ports from --port all held, the operator learns which ports
+// were tried before the server's own line.
+TEST_F(KorvelOperator, AllTenPortsTakenNamesTheRangeTried) {
+    const std::optional<HeldPorts> held = hold_ten_ports();
+    ASSERT_TRUE(held) << "no ten consecutive loopback ports came free";
+    const std::string first = std::to_string(held->first);
+    const std::string last = std::to_string(held->first + 9);
+    test::KorvelProcess process(start({"--dedicated", "--mission", "kr1_5", "--port", first,
+                                       "--data", (run_ / "user").string(), "--assets",
+                                       host.asset_dir.string(), "--master-server", ""}));
+    EXPECT_EQ(process.wait_exit(60s), std::optional<int>(1)) << out() << err();
+    EXPECT_TRUE(
+        err().ends_with("UDP ports " + first + "-" + last + " are in use\n" + kNoNetworkServerLine))
+        << err();
+    EXPECT_NE(out().find("allowConnections: could not open UDP port " + first + ": "),
+              std::string::npos)
+        << out();
+    EXPECT_FALSE(fs::exists(run_ / "user" / "settings.ron"));
+}
+
+// A master entry that can be no address is named when the server starts; a
+// setting the server reads only at start says when it takes effect.
+TEST_F(KorvelOperator, ARunningServerNamesWhatItCannotUseNow) {
+    test::KorvelProcess::Start s = server();
+    // The later --master-server replaces the fixture's empty one.
+    s.args.insert(s.args.end(), {"--master-server", "a:b:c, ,host:99999"});
+    s.stdin_pipe = true;
+    test::KorvelProcess process(s);
+    ASSERT_TRUE(listening_port(process)) << out() << err();
+    EXPECT_NE(out().find("--master-server: \"a:b:c\" is not HOST[:PORT]; skipped\n"
+                         "--master-server: \"host:99999\" is not HOST[:PORT]; skipped\n"),
+              std::string::npos)
+        << out();
+
+    ASSERT_TRUE(process.write_stdin("set server.max_bots 2\nset server.name Box\nquit\n"));
+    EXPECT_EQ(process.wait_exit(60s), std::optional<int>(0)) << err();
+    EXPECT_NE(out().find("server.max_bots = 2 (takes effect on the next start)\n"
+                         "server.name = Box\n"),
+              std::string::npos)
+        << out();
+}
+
+// An import that cannot run leaves no gamedata folder beside the program and
+// no user folder: the program runs from a folder of its own, with its own
+// home.
+TEST_F(KorvelOperator, AFailedImportLeavesNothingBehind) {
+    const fs::path bin = run_ / "bin";
+    fs::create_directories(bin);
+    std::error_code ec;
+    fs::create_hard_link(KR_KORVEL_EXE, bin / "korvel", ec);
+    if (ec) {
+        fs::copy_file(KR_KORVEL_EXE, bin / "korvel");
+    }
+    fs::create_directories(run_ / "cwd");
+    const std::string nowhere = (run_ / "no-varnath").string();
+    test::KorvelProcess::Start s = start({"--import", nowhere});
+    s.program = (bin / "korvel").string();
+    s.cwd = run_ / "cwd";
+    // An empty KR_ASSETS names no asset folder: the import picks its own.
+    s.env.insert(s.env.end(), {"HOME=" + (run_ / "home").string(), "KR_ASSETS="});
+    test::KorvelProcess process(s);
+    EXPECT_EQ(process.wait_exit(60s), std::optional<int>(1)) << err();
+    EXPECT_EQ(err(), "importing " + nowhere + " into " + (bin / "gamedata").string() +
+                         "\nerror: the import did not run: importing the Varnath game data is "
+                         "not part of this build\n");
+    EXPECT_FALSE(fs::exists(bin / "gamedata"));
+    EXPECT_FALSE(fs::exists(run_ / "xdg"));
+    EXPECT_FALSE(fs::exists(run_ / "home"));
+    EXPECT_TRUE(fs::is_empty(run_ / "cwd"));
+}
+
+// A client of our own in the game when the operator stops the server hears
+// that the server shut down, which it can tell from a fault; the server
+// still saves and exits 0.
+TEST_F(KorvelOperator, AConnectedClientHearsTheServerShutDownOnSigterm) {
+    client_hears_the_shut_down([](test::KorvelProcess& process) {
+        process.signal(SIGTERM);
+        return true;
+    });
+}
+
+TEST_F(KorvelOperator, AConnectedClientHearsTheServerShutDownOnQuit) {
+    client_hears_the_shut_down(
+        [](test::KorvelProcess& process) { return process.write_stdin("quit\n"); });
+}
+
+}  // namespace
+}  // namespace kr::engine
