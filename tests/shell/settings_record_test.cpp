@@ -208,7 +208,8 @@ TEST(SettingsRecord, RefusesWhatTheRecordDoesNotAllow) {
 
 TEST(SettingsRecord, RefusesNestingDeeperThan128Levels) {
     const std::string deep = "(junk: " + std::string(200, '[') + std::string(200, ']') + ")";
-    EXPECT_NE(read_error(deep).find("Exceeded recursion limit"), std::string::npos);
+    // The user reads where the file nests too deeply, not how to tune the reader.
+    EXPECT_EQ(read_error(deep), "1:134-1:135: Exceeded recursion limit: the file nests too deeply");
     const std::string fits = "(junk: " + std::string(100, '[') + std::string(100, ']') + ")";
     EXPECT_EQ(read_ok(fits), Settings{});
 }
