@@ -379,8 +379,15 @@ ron::ReadResult<Resolution> read_resolution_tuple(ron::Reader& r) {
 }
 
 kr::Result<Settings, ron::Error> read_settings_record(std::string_view text) {
-    return ron::read_document(text, ron::ReaderOptions{ron::Extensions{}, 128},
-                              [](ron::Reader& r) { return read_settings_struct(r); });
+    auto settings = ron::read_document(text, ron::ReaderOptions{ron::Extensions{}, 128},
+                                       [](ron::Reader& r) { return read_settings_struct(r); });
+    if (!settings.ok()) {
+        // The settings file names its records as "struct VideoSettings".
+        ron::Error error = std::move(settings).error();
+        error.bare_record_name = true;
+        return kr::err(std::move(error));
+    }
+    return settings;
 }
 
 kr::Result<Settings> load_settings_file(std::string_view text) {

@@ -147,15 +147,15 @@ TEST(SettingsRecord, RefusesWhatTheRecordDoesNotAllow) {
         const char* error;
     };
     const Case kCases[] = {
-        {"", "1:1: Expected opening `(` for struct `Settings`"},
-        {"// only a comment\n", "1:1-2:1: Expected opening `(` for struct `Settings`"},
-        {"Setting()", "1:1-1:8: Expected struct `Settings` but found `Setting`"},
-        {"(player: None)", "1:10-1:14: Expected struct `PlayerSettings` but found `None`"},
+        {"", "1:1: Expected opening `(` for struct Settings"},
+        {"// only a comment\n", "1:1-2:1: Expected opening `(` for struct Settings"},
+        {"Setting()", "1:1-1:8: Expected struct Settings but found `Setting`"},
+        {"(player: None)", "1:10-1:14: Expected struct PlayerSettings but found `None`"},
         {"(player: Some((name: None)))",
-         "1:10-1:14: Expected struct `PlayerSettings` but found `Some`"},
-        {"(player: 5)", "1:9-1:10: Expected opening `(` for struct `PlayerSettings`"},
+         "1:10-1:14: Expected struct PlayerSettings but found `Some`"},
+        {"(player: 5)", "1:9-1:10: Expected opening `(` for struct PlayerSettings"},
         {"(video: PlayerSettings())",
-         "1:9-1:23: Expected struct `VideoSettings` but found `PlayerSettings`"},
+         "1:9-1:23: Expected struct VideoSettings but found `PlayerSettings`"},
         {"(player: (), player: ())",
          "1:14-1:20: Unexpected duplicate field named `player` in `Settings`"},
         {"(player: (name: None, name: Some(\"x\")))",
@@ -186,14 +186,14 @@ TEST(SettingsRecord, RefusesWhatTheRecordDoesNotAllow) {
         {"#![enable(implicit_some)] (video: (resolution: (1, 2, 3, 4)))",
          "1:57-1:58: Expected closing `)`"},
         {"#![enable(implicit_some)] (video: (resolution: Res(1, 2, 3)))",
-         "1:48-1:51: Expected struct `Resolution` but found `Res`"},
+         "1:48-1:51: Expected struct Resolution but found `Res`"},
         {"#![enable(implicit_some)] (video: (resolution: (1, 2, -3)))",
          "1:55-1:57: Integer is out of bounds"},
         {"#![enable(implicit_some)] (net: (recent_servers: \"a\"))",
          "1:49-1:50: Expected opening `[`"},
         {"#![enable(implicit_some)] (net: (recent_servers: [1]))", "1:50-1:51: Expected string"},
         {"(bots: None)", "1:7-1:8: Expected opening `[`"},
-        {"(bots: [5])", "1:8-1:9: Expected opening `(` for struct `BotSlot`"},
+        {"(bots: [5])", "1:8-1:9: Expected opening `(` for struct BotSlot"},
         {"(other: None)", "1:8-1:9: Expected opening `{`"},
         {"(other: {5: 1})", "1:9-1:10: Expected string"},
         {"() ()", "1:3-1:4: Non-whitespace trailing characters"},
@@ -204,6 +204,30 @@ TEST(SettingsRecord, RefusesWhatTheRecordDoesNotAllow) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(read_error(c.text), c.error);
     }
+}
+
+TEST(SettingsRecord, NamesEveryExpectedRecordAsStructAndItsName) {
+    const std::pair<const char*, const char*> kSections[] = {
+        {"player", "PlayerSettings"},     {"video", "VideoSettings"},
+        {"graphics", "GraphicsSettings"}, {"audio", "AudioSettings"},
+        {"input", "InputSettings"},       {"host", "HostSettings"},
+        {"net", "NetSettings"},           {"server", "ServerSettings"},
+        {"mods", "ModsSettings"},
+    };
+    for (const auto& [field, record] : kSections) {
+        SCOPED_TRACE(field);
+        // The column of the blank after the field's colon.
+        const std::size_t blank = std::string_view(field).size() + 3;
+        const auto span = [&](std::size_t from, std::size_t to) {
+            return "1:" + std::to_string(from) + "-1:" + std::to_string(to) + ": ";
+        };
+        EXPECT_EQ(read_error("(" + std::string(field) + ": Other())"),
+                  span(blank + 1, blank + 6) + "Expected struct " + record + " but found `Other`");
+        EXPECT_EQ(read_error("(" + std::string(field) + ": [])"),
+                  span(blank, blank + 1) + "Expected opening `(` for struct " + record);
+    }
+    EXPECT_EQ(read_error("#![enable(explicit_struct_names)] ()"),
+              "1:34-1:35: Expected the explicit struct name Settings, but none was found");
 }
 
 TEST(SettingsRecord, RefusesNestingDeeperThan128Levels) {
