@@ -113,6 +113,18 @@ TEST(SettingsRecord, ReadsOptionalFormsAndSkipsUndeclaredFields) {
          {},
          {},
          "red"},
+        // An undeclared field's value is read in whatever shape it has: a
+        // number behind a bare `Some`, an integer past 64 bits.
+        {"#![enable(implicit_some)] (player: (junk: Some-1, more: Some+1, last: Some.5, name: "
+         "\"Ann\"))",
+         "Ann",
+         {},
+         {}},
+        {"#![enable(implicit_some)] (junk: 18446744073709551616, player: (tank: 3, big: "
+         "[-99999999999999999999]))",
+         {},
+         3,
+         {}},
         // The same field name in another record is no duplicate.
         {"#![enable(implicit_some)] (player: (name: \"A\"), server: (name: \"B\"))", "A", {}, {}},
     };
@@ -199,6 +211,13 @@ TEST(SettingsRecord, RefusesWhatTheRecordDoesNotAllow) {
         {"() ()", "1:3-1:4: Non-whitespace trailing characters"},
         {"() // fine\nx", "1:3-2:1: Non-whitespace trailing characters"},
         {"(player: (name: Some(\"x\"))", "1:26-1:27: Expected comma"},
+        // Undeclared or not, a value has the notation's shapes only.
+        {"(junk: Some(1, 2))", "1:15-1:16: Expected closing `)`"},
+        {"(junk: None(1))", "1:8-1:12: Expected comma"},
+        {"(player: (junk: true(x: 1)))", "1:17-1:21: Expected comma"},
+        // A declared field past its width still fails, however wide the integer.
+        {"#![enable(implicit_some)] (player: (play_count: 18446744073709551616))",
+         "1:49-1:69: Integer is out of bounds"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);
