@@ -1,5 +1,5 @@
 // Arbitrary bytes through the data-notation reader: the attribute parser and a
-// generic value, a value skipped and captured, and a record read the way the
+// generic value read and skipped alike, a value skipped and captured, and a record read the way the
 // definition and settings readers read theirs. Nothing may crash, hang or
 // leave the reader in a state its callers cannot trust.
 #include <array>
@@ -52,12 +52,19 @@ Extensions all_extensions(bool on) {
     return e;
 }
 
+// The skipper reads by the generic reader's grammar: it accepts exactly what
+// the reader reads, refuses the rest with the same error and stops where the
+// reader stops.
 void read_generic(std::string_view text, bool extensions) {
     Reader r(text, ReaderOptions{all_extensions(extensions), 128});
     if (!note(r, r.read_attributes())) {
         return;
     }
+    Reader skipping = r;
     auto value = kr::ron::read_value(r);
+    const ReadStatus skipped = skipping.skip_value();
+    check(skipped.ok() == value.ok() && skipping.offset() == r.offset());
+    check(value.ok() || skipped.error().to_string() == value.error().to_string());
     if (!note(r, value)) {
         return;
     }

@@ -64,6 +64,11 @@ Error named_error(ErrorCode code, std::string_view name) {
     return e;
 }
 
+// The record an error expects, as its message names it.
+std::string record_name(const Error& e) {
+    return e.bare_record_name ? e.name : format_name(e.name);
+}
+
 std::vector<std::string> to_strings(std::span<const std::string_view> names) {
     return std::vector<std::string>(names.begin(), names.end());
 }
@@ -167,8 +172,7 @@ std::string Error::message() const {
             return "`RawValue` cannot end in unclosed line comment, try using a block comment or "
                    "adding a newline";
         case ErrorCode::exceeded_recursion_limit:
-            return "Exceeded recursion limit, try increasing `recursion_limit` and using "
-                   "`stack_guard` to protect against a stack overflow";
+            return "Exceeded recursion limit: the file nests too deeply";
         case ErrorCode::expected_comma:
             return "Expected comma";
         case ErrorCode::expected_colon:
@@ -185,13 +189,13 @@ std::string Error::message() const {
             if (name.empty()) {
                 return "Expected opening `(`";
             }
-            return "Expected opening `(` for struct " + format_name(name);
+            return "Expected opening `(` for struct " + record_name(*this);
         case ErrorCode::expected_struct_like_end:
             return "Expected closing `)`";
         case ErrorCode::expected_different_struct_name:
-            return "Expected struct " + format_name(name) + " but found " + format_name(found);
+            return "Expected struct " + record_name(*this) + " but found " + format_name(found);
         case ErrorCode::expected_struct_name:
-            return "Expected the explicit struct name " + format_name(name) +
+            return "Expected the explicit struct name " + record_name(*this) +
                    ", but none was found";
         case ErrorCode::expected_option:
             return "Expected option";

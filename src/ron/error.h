@@ -92,6 +92,10 @@ struct Error {
     char32_t ch = 0;
     unsigned base = 0;
     Span span;
+    // Names the expected record bare ("struct Settings") where it is
+    // otherwise quoted ("struct `Settings`"), for a file whose messages name
+    // their records that way.
+    bool bare_record_name = false;
 
     std::string message() const;
     std::string to_string() const;  // "{span}: {message}"

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <system_error>
 
 #include "platform/ascii.h"
 #include "platform/utf8.h"
@@ -46,6 +48,55 @@ bool float_text_overflows(std::string_view text) {
     }
     const long long place = before_point > 0 ? before_point : -leading_fraction_zeros;
     return place + exponent > 0;
+}
+
+// A wide integer literal as the float type F (see wide_integer_to_f32).
+template <typename F>
+F wide_integer_value(std::string_view literal) {
+    const bool negative = literal.starts_with('-');
+    if (literal.starts_with('-') || literal.starts_with('+')) {
+        literal.remove_prefix(1);
+    }
+    // Bits per digit for the prefixed forms; 0 for decimal.
+    int digit_bits = 0;
+    if (literal.size() > 1 && literal[0] == '0') {
+        digit_bits = literal[1] == 'x' ? 4 : literal[1] == 'o' ? 3 : literal[1] == 'b' ? 1 : 0;
+    }
+    if (digit_bits != 0) {
+        literal.remove_prefix(2);
+    }
+    std::string digits;
+    for (const char c : literal) {
+        if (c != '_') {
+            digits += c;
+        }
+    }
+    // Octal and binary go over to hexadecimal bit for bit, which from_chars
+    // reads as the mantissa of a hexadecimal float.
+    if (digit_bits == 1 || digit_bits == 3) {
+        std::string bits;
+        for (const char c : digits) {
+            const int d = c - '0';
+            for (int b = digit_bits - 1; b >= 0; --b) {
+                bits += ((d >> b) & 1) != 0 ? '1' : '0';
+            }
+        }
+        bits.insert(0, (4 - bits.size() % 4) % 4, '0');
+        digits.clear();
+        for (std::size_t i = 0; i < bits.size(); i += 4) {
+            const int nibble = (bits[i] - '0') << 3 | (bits[i + 1] - '0') << 2 |
+                               (bits[i + 2] - '0') << 1 | (bits[i + 3] - '0');
+            digits += "0123456789abcdef"[nibble];
+        }
+    }
+    F value = 0;
+    const auto [end, ec] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), value,
+                        digit_bits == 0 ? std::chars_format::general : std::chars_format::hex);
+    if (ec == std::errc::result_out_of_range) {
+        value = std::numeric_limits<F>::infinity();
+    }
+    return negative ? -value : value;
 }
 
 }  // namespace
@@ -435,6 +486,14 @@ ReadResult<Number> Reader::read_number() {
     num.text = text_.substr(digits_start, p - digits_start);
     pos_ = p;
     return num;
+}
+
+float wide_integer_to_f32(std::string_view literal) {
+    return wide_integer_value<float>(literal);
+}
+
+double wide_integer_to_f64(std::string_view literal) {
+    return wide_integer_value<double>(literal);
 }
 
 }  // namespace kr::ron

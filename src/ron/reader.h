@@ -94,6 +94,18 @@ enum class Form {
 // How an optional value is written: `None`, `Some(` ... `)`, or bare.
 enum class OptionForm { none, wrapped, bare };
 
+// What a value of any form makes of an integer literal beyond the 64 bits a
+// Number holds.
+enum class WideIntegers {
+    // A number, the nearest double: a value read in whatever shape it has
+    // (a generic value, a field a record does not declare) is never refused
+    // for its size.
+    number,
+    // "Integer is out of bounds": a value captured to be checked as a number
+    // fails in its own form first.
+    refuse,
+};
+
 // The reader of the data notation over one text. It is a set of small
 // operations that record readers drive, one call per token or step, with the
 // state those readers share: the position, the extensions, the nesting budget,
@@ -205,10 +217,12 @@ public:
 
     // One value of any form and the blanks after it, as written: from the
     // start of the blanks just skipped before it (or from here) to the end of
-    // the blanks after it. Comments in that stretch stay in it.
+    // the blanks after it. Comments in that stretch stay in it. Wide integers
+    // are refused.
     ReadResult<std::string_view> capture_raw_value();
-    // One value of any form, read and dropped.
-    ReadStatus skip_value();
+    // One value of any form, read by the generic value reader's grammar
+    // (read_value) and dropped: it accepts exactly what that reader reads.
+    ReadStatus skip_value(WideIntegers wide = WideIntegers::number);
 
     // --- Separators
     // Skips blanks; whether another element of a list closed by `closing`
@@ -464,9 +478,6 @@ private:
     ReadStatus read_raw(std::string* out, std::size_t prefix);
     ReadStatus read_escape(std::string* out, bool bytes, ErrorCode unclosed);
     ReadResult<char32_t> read_char_body(ErrorCode malformed);
-    ReadStatus skip_value_here();
-    ReadStatus skip_parenthesised();
-    ReadStatus skip_elements(char closing, bool keyed);
     ReadStatus open_seq(char open, ErrorCode missing);
     ReadStatus close_seq(char close, ErrorCode missing);
 
@@ -502,6 +513,12 @@ private:
 
 // White space (not comments) trimmed from both ends.
 std::string_view trim_white_space(std::string_view text);
+
+// An integer literal too long for the 64 bits a Number holds, as the nearest
+// float or double, rounded once from its digits: `literal` is the whole
+// literal as written, sign, base prefix and "_" included.
+float wide_integer_to_f32(std::string_view literal);
+double wide_integer_to_f64(std::string_view literal);
 
 // Puts what a field's reader read into the record's member, or passes its
 // error on: the step every record reader takes once per field.

@@ -13,15 +13,18 @@ static_assert(sizeof(Value) <= 40);
 
 namespace {
 
-// Reads one value of any form. The elements of a list, tuple, record or map
-// gather on a scratch stack and move into a vector of their exact size when
-// the compound ends: one allocation per compound, not one per doubling.
+// Reads one value of any form: the one grammar of values, whether the value
+// is kept or dropped, so that a field the reader skips is refused exactly
+// where reading it would be. Dropping keeps nothing. The elements of a list,
+// tuple, record or map gather on a scratch stack and move into a vector of
+// their exact size when the compound ends: one allocation per compound, not
+// one per doubling.
 class ValueReader {
 public:
-    explicit ValueReader(Reader& r) : r_(r) {}
+    ValueReader(Reader& r, WideIntegers wide) : r_(r), wide_(wide) {}
 
-    // Blanks, then one value into `out`.
-    ReadStatus read(Value& out) {
+    // Blanks, then one value into `out`, or read and dropped when `out` is null.
+    ReadStatus read(Value* out) {
         r_.set_newtype_variant(false);
         if (auto st = r_.skip_blanks(); !st.ok()) {
             return st;
@@ -71,9 +74,12 @@ private:
     }
 
     // Read into a local first: reading the value may grow the stack.
-    ReadStatus push_value() {
+    ReadStatus push_value(bool keeping) {
+        if (!keeping) {
+            return read(nullptr);
+        }
         Value v;
-        if (auto st = read(v); !st.ok()) {
+        if (auto st = read(&v); !st.ok()) {
             return st;
         }
         values_.push_back(std::move(v));
@@ -81,15 +87,41 @@ private:
     }
 
     template <typename T, typename Wrap>
-    static ReadStatus keep(ReadResult<T> token, Value& out, Wrap wrap) {
+    static ReadStatus keep(ReadResult<T> token, Value* out, Wrap wrap) {
         if (!token.ok()) {
             return kr::err(std::move(token).error());
         }
-        out.data = wrap(std::move(token).value());
+        if (out != nullptr) {
+            out->data = wrap(std::move(token).value());
+        }
         return {};
     }
 
-    ReadStatus here(Value& out) {
+    ReadStatus number(Value* out) {
+        auto num = r_.read_number();
+        if (!num.ok()) {
+            if (num.error().code != ErrorCode::integer_out_of_bounds ||
+                wide_ == WideIntegers::refuse) {
+                return kr::err(std::move(num).error());
+            }
+            // The reader stopped at the end of the literal it marked.
+            const std::size_t start = r_.step_start();
+            if (out != nullptr) {
+                out->data = wide_integer_to_f64(r_.text().substr(start, r_.offset() - start));
+            }
+            return {};
+        }
+        if (out != nullptr) {
+            if (num->is_float) {
+                out->data = num->value;
+            } else {
+                out->data = Integer{num->negative, num->magnitude};
+            }
+        }
+        return {};
+    }
+
+    ReadStatus here(Value* out) {
         switch (r_.next_form()) {
             case Form::end:
                 return r_.fail(ErrorCode::eof);
@@ -112,18 +144,8 @@ private:
                 return keep(r_.read_byte_literal(), out, [](std::uint8_t b) {
                     return Integer{false, b};
                 });
-            case Form::number: {
-                auto num = r_.read_number();
-                if (!num.ok()) {
-                    return kr::err(std::move(num).error());
-                }
-                if (num->is_float) {
-                    out.data = num->value;
-                } else {
-                    out.data = Integer{num->negative, num->magnitude};
-                }
-                return {};
-            }
+            case Form::number:
+                return number(out);
             case Form::identifier:
                 return named(out);
             case Form::other:
@@ -134,17 +156,19 @@ private:
         return r_.fail(std::move(e));
     }
 
-    ReadStatus named(Value& out) {
+    ReadStatus named(Value* out) {
+        // The words stand alone: a "(" after one is left for the caller, which
+        // refuses it, as `true(x: 1)` and `None(1)` are no records.
         if (r_.take_word("true")) {
-            out.data = true;
+            set(out, true);
             return {};
         }
         if (r_.take_word("false")) {
-            out.data = false;
+            set(out, false);
             return {};
         }
         if (r_.take_word("None")) {
-            out.data = Optional{};
+            set(out, Optional{});
             return {};
         }
         const bool some = r_.take_word("Some");
@@ -169,42 +193,50 @@ private:
                 return bare_some(out);
             }
             r_ = before_blanks;
-            out.data = UnitStruct{Name(name)};
+            if (out != nullptr) {
+                out->data = UnitStruct{Name(name)};
+            }
             return {};
         }
         if (!some) {
             return r_.with_level([&] { return parenthesised(name, out); });
         }
         Value inner;
-        if (auto st = r_.with_level([&] { return read(inner); }); !st.ok()) {
+        if (auto st = r_.with_level([&] { return read(out != nullptr ? &inner : nullptr); });
+            !st.ok()) {
             return st;
         }
         if (auto st = r_.close_option(); !st.ok()) {
             return st;
         }
-        out.data = Optional{Box<Value>(std::move(inner))};
+        wrap_some(out, std::move(inner));
         return {};
     }
 
-    ReadStatus bare_some(Value& out) {
+    ReadStatus bare_some(Value* out) {
         Value inner;
-        if (auto st = r_.with_level([&] { return read(inner); }); !st.ok()) {
+        if (auto st = r_.with_level([&] { return read(out != nullptr ? &inner : nullptr); });
+            !st.ok()) {
             return st;
         }
-        out.data = Optional{Box<Value>(std::move(inner))};
+        wrap_some(out, std::move(inner));
         return {};
     }
 
     // Behind "(": the unit, a record's fields or a tuple's elements, and the ")".
-    ReadStatus parenthesised(std::string_view name, Value& out) {
+    ReadStatus parenthesised(std::string_view name, Value* out) {
         if (auto st = r_.skip_blanks(); !st.ok()) {
             return st;
         }
+        const bool keeping = out != nullptr;
         if (r_.take_char(')')) {
+            if (!keeping) {
+                return {};
+            }
             if (name.empty()) {
-                out.data = Unit{};
+                out->data = Unit{};
             } else {
-                out.data = Struct{Name(name), {}};
+                out->data = Struct{Name(name), {}};
             }
             return {};
         }
@@ -215,11 +247,14 @@ private:
                 if (!field.ok()) {
                     return kr::err(std::move(field).error());
                 }
-                Field f{std::string(*field), {}};
                 if (auto colon = r_.take_colon(); !colon.ok()) {
                     return colon;
                 }
-                if (auto v = read(f.value); !v.ok()) {
+                if (!keeping) {
+                    return read(nullptr);
+                }
+                Field f{std::string(*field), {}};
+                if (auto v = read(&f.value); !v.ok()) {
                     return v;
                 }
                 fields_.push_back(std::move(f));
@@ -228,53 +263,78 @@ private:
             if (!st.ok()) {
                 return st;
             }
-            out.data = Struct{Name(name), take_from(fields_, from)};
+            if (keeping) {
+                out->data = Struct{Name(name), take_from(fields_, from)};
+            }
         } else {
             const std::size_t from = values_.size();
-            if (auto st = elements(')', [&] { return push_value(); }); !st.ok()) {
+            if (auto st = elements(')', [&] { return push_value(keeping); }); !st.ok()) {
                 return st;
             }
-            out.data = Tuple{Name(name), take_from(values_, from)};
+            if (keeping) {
+                out->data = Tuple{Name(name), take_from(values_, from)};
+            }
         }
         r_.take_char(')');
         return {};
     }
 
-    ReadStatus list(Value& out) {
+    ReadStatus list(Value* out) {
         const std::size_t from = values_.size();
-        if (auto st = elements(']', [&] { return push_value(); }); !st.ok()) {
+        if (auto st = elements(']', [&] { return push_value(out != nullptr); }); !st.ok()) {
             return st;
         }
         r_.take_char(']');
-        out.data = List{take_from(values_, from)};
+        if (out != nullptr) {
+            out->data = List{take_from(values_, from)};
+        }
         return {};
     }
 
-    ReadStatus map(Value& out) {
+    ReadStatus map(Value* out) {
         const std::size_t from = entries_.size();
         auto st = elements('}', [&]() -> ReadStatus {
             MapEntry entry;
-            if (auto k = read(entry.key); !k.ok()) {
+            const bool keeping = out != nullptr;
+            if (auto k = read(keeping ? &entry.key : nullptr); !k.ok()) {
                 return k;
             }
             if (auto colon = r_.take_colon(); !colon.ok()) {
                 return colon;
             }
-            if (auto v = read(entry.value); !v.ok()) {
+            if (auto v = read(keeping ? &entry.value : nullptr); !v.ok()) {
                 return v;
             }
-            entries_.push_back(std::move(entry));
+            if (keeping) {
+                entries_.push_back(std::move(entry));
+            }
             return {};
         });
         if (!st.ok()) {
             return st;
         }
         r_.take_char('}');
-        out.data = Map{take_from(entries_, from)};
+        if (out != nullptr) {
+            out->data = Map{take_from(entries_, from)};
+        }
         return {};
     }
 
+    static void wrap_some(Value* out, Value inner) {
+        if (out != nullptr) {
+            out->data = Optional{Box<Value>(std::move(inner))};
+        }
+    }
+
+    template <typename T>
+    static void set(Value* out, T&& data) {
+        if (out != nullptr) {
+            out->data = std::forward<T>(data);
+        }
+    }
+
     Reader& r_;
+    WideIntegers wide_;
     std::vector<Value> values_;
     std::vector<Field> fields_;
     std::vector<MapEntry> entries_;
@@ -334,10 +394,14 @@ float Integer::to_f32() const {
 
 ReadResult<Value> read_value(Reader& reader) {
     Value value;
-    if (auto st = ValueReader(reader).read(value); !st.ok()) {
+    if (auto st = ValueReader(reader, WideIntegers::number).read(&value); !st.ok()) {
         return kr::err(std::move(st).error());
     }
     return value;
+}
+
+ReadStatus Reader::skip_value(WideIntegers wide) {
+    return ValueReader(*this, wide).read(nullptr);
 }
 
 }  // namespace kr::ron

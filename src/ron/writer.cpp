@@ -119,7 +119,8 @@ Status check_single_value(std::string_view value, const Extensions& extensions,
     if (reader.offset() != 0) {
         return refuse("blanks or a comment before the value");
     }
-    if (auto st = reader.skip_value(); !st.ok()) {
+    // As a captured number reads it back: a wide integer there is refused.
+    if (auto st = reader.skip_value(WideIntegers::refuse); !st.ok()) {
         return refuse(st.error().to_string());
     }
     const std::size_t value_end = reader.offset();

@@ -1,11 +1,8 @@
 #include "shell/settings_record.h"
 
 #include <array>
-#include <charconv>
 #include <cstddef>
-#include <limits>
 #include <string>
-#include <system_error>
 #include <utility>
 
 #include "ron/error.h"
@@ -83,56 +80,6 @@ ron::ReadResult<Section> read_section(ron::Reader& r) {
     return section;
 }
 
-// An integer literal too long for the 64 bits the reader holds, as the
-// nearest float, rounded once from its digits: `literal` is the whole literal
-// as written, sign, base prefix and "_" included.
-float wide_integer_to_f32(std::string_view literal) {
-    const bool negative = literal.starts_with('-');
-    if (literal.starts_with('-') || literal.starts_with('+')) {
-        literal.remove_prefix(1);
-    }
-    // Bits per digit for the prefixed forms; 0 for decimal.
-    int digit_bits = 0;
-    if (literal.size() > 1 && literal[0] == '0') {
-        digit_bits = literal[1] == 'x' ? 4 : literal[1] == 'o' ? 3 : literal[1] == 'b' ? 1 : 0;
-    }
-    if (digit_bits != 0) {
-        literal.remove_prefix(2);
-    }
-    std::string digits;
-    for (const char c : literal) {
-        if (c != '_') {
-            digits += c;
-        }
-    }
-    // Octal and binary go over to hexadecimal bit for bit, which from_chars
-    // reads as the mantissa of a hexadecimal float.
-    if (digit_bits == 1 || digit_bits == 3) {
-        std::string bits;
-        for (const char c : digits) {
-            const int d = c - '0';
-            for (int b = digit_bits - 1; b >= 0; --b) {
-                bits += ((d >> b) & 1) != 0 ? '1' : '0';
-            }
-        }
-        bits.insert(0, (4 - bits.size() % 4) % 4, '0');
-        digits.clear();
-        for (std::size_t i = 0; i < bits.size(); i += 4) {
-            const int nibble = (bits[i] - '0') << 3 | (bits[i + 1] - '0') << 2 |
-                               (bits[i + 2] - '0') << 1 | (bits[i + 3] - '0');
-            digits += "0123456789abcdef"[nibble];
-        }
-    }
-    float value = 0;
-    const auto [end, ec] =
-        std::from_chars(digits.data(), digits.data() + digits.size(), value,
-                        digit_bits == 0 ? std::chars_format::general : std::chars_format::hex);
-    if (ec == std::errc::result_out_of_range) {
-        value = std::numeric_limits<float>::infinity();
-    }
-    return negative ? -value : value;
-}
-
 // The form of an `other` value follows from the value alone: an integer
 // that fits 32 bits, else any number, else a text.
 ron::ReadResult<PrefValue> read_pref_value(ron::Reader& r) {
@@ -148,7 +95,7 @@ ron::ReadResult<PrefValue> read_pref_value(ron::Reader& r) {
             const std::string_view literal =
                 r.text().substr(r.offset(), probe.offset() - r.offset());
             r = probe;
-            return PrefValue(PrefValue::Float{wide_integer_to_f32(literal)});
+            return PrefValue(PrefValue::Float{ron::wide_integer_to_f32(literal)});
         }
     }
     const ron::Reader at_value = r;
@@ -379,8 +326,15 @@ ron::ReadResult<Resolution> read_resolution_tuple(ron::Reader& r) {
 }
 
 kr::Result<Settings, ron::Error> read_settings_record(std::string_view text) {
-    return ron::read_document(text, ron::ReaderOptions{ron::Extensions{}, 128},
-                              [](ron::Reader& r) { return read_settings_struct(r); });
+    auto settings = ron::read_document(text, ron::ReaderOptions{ron::Extensions{}, 128},
+                                       [](ron::Reader& r) { return read_settings_struct(r); });
+    if (!settings.ok()) {
+        // The settings file names its records as "struct VideoSettings".
+        ron::Error error = std::move(settings).error();
+        error.bare_record_name = true;
+        return kr::err(std::move(error));
+    }
+    return settings;
 }
 
 kr::Result<Settings> load_settings_file(std::string_view text) {

@@ -40,6 +40,17 @@ using test::read_text;
 
 class KorvelProcess : public test::KorvelRun {
 protected:
+    // Runs the server that `s` starts until it listens, then quits it on its
+    // console; it must exit cleanly.
+    void run_then_quit(test::KorvelProcess::Start s) {
+        s.stdin_pipe = true;
+        test::KorvelProcess process(s);
+        ASSERT_TRUE(wait_for_output(process, "dedicated server listening on ", 30s))
+            << read_text(run_ / "err.txt");
+        ASSERT_TRUE(process.write_stdin("quit\n"));
+        EXPECT_EQ(process.wait_exit(30s), std::optional<int>(0)) << read_text(run_ / "err.txt");
+    }
+
     // settings.ron and banlist.ron of the user folder read back as records.
     void expect_saved_files() {
         const std::string settings = read_text(run_ / "user" / "settings.ron");
@@ -153,15 +164,30 @@ TEST_F(KorvelProcess, BotsFightForAMinuteWithAJoinedClientThenSigtermSavesAndExi
 }
 
 TEST_F(KorvelProcess, QuitOnTheConsoleSavesAndExits) {
-    test::KorvelProcess::Start s = server();
-    s.stdin_pipe = true;
-    test::KorvelProcess process(s);
-    ASSERT_TRUE(wait_for_output(process, "dedicated server listening on ", 30s))
-        << read_text(run_ / "err.txt");
-    ASSERT_TRUE(process.write_stdin("quit\n"));
-    EXPECT_EQ(process.wait_exit(30s), std::optional<int>(0)) << read_text(run_ / "err.txt");
+    ASSERT_NO_FATAL_FAILURE(run_then_quit(server()));
     expect_saved_files();
     EXPECT_NE(read_text(run_ / "out.txt").find("shutting down"), std::string::npos);
+}
+
+// A settings.ron edited by hand, with fields this version does not know in
+// shapes of their own, is read whole: the server takes its name from it and
+// saves it back under that name, and nothing is set aside as unreadable.
+TEST_F(KorvelProcess, AHandEditedSettingsFileWithUnknownFieldsIsRead) {
+    test::KorvelProcess::Start s = server();
+    std::ofstream(run_ / "user" / "settings.ron", std::ios::binary)
+        << "#![enable(implicit_some)]\n"
+           "(\n"
+           "    junk: 18446744073709551616,\n"
+           "    net: (port_mapping: false, offset: Some-1, scale: Some.5),\n"
+           "    server: (name: \"Edited Server\", later: [Some+1, -99999999999999999999]),\n"
+           ")\n";
+    ASSERT_NO_FATAL_FAILURE(run_then_quit(s));
+    EXPECT_EQ(read_text(run_ / "out.txt").find("unreadable"), std::string::npos)
+        << read_text(run_ / "out.txt");
+    const auto saved = shell::load_settings_file(read_text(run_ / "user" / "settings.ron"));
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_EQ(saved->server.name, "Edited Server");
+    EXPECT_EQ(saved->net.port_mapping, false);
 }
 
 // The menus' LAN search, as the player's host ticks it, finds a dedicated

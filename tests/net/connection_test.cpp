@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "net/bits.h"
 #include "net/packet.h"
 #include "net/random.h"
 #include "support/lossy_pipe.h"
@@ -182,6 +183,75 @@ TEST(ConnectionPacking, TakesChannel1BeforeChannel0) {
     EXPECT_EQ(payload_of(t.sent[1]).chunks.size(), 3u);
 }
 
+// Whether a Data datagram reads under the wire format's own bound on every
+// section count, the bits left after the count divided by 9, which a peer
+// built from the format alone applies also to the unreliable section.
+bool reads_under_strict_count_bound(const Bytes& datagram) {
+    const GamePacket packet = decoded(datagram);
+    const auto* data = std::get_if<Data>(&packet);
+    if (data == nullptr) {
+        return true;
+    }
+    BitReader r(data->payload);
+    const auto count_fits = [&r](std::uint64_t count) {
+        return count >= 1 && count <= r.bits_available() / 9;
+    };
+    for (const bool chunks : {true, false}) {
+        auto present = r.read_bit();
+        if (!present.ok() || !*present) {
+            continue;
+        }
+        auto count = r.read_varint();
+        if (!count.ok() || !count_fits(*count) || !r.read_bits(16).ok()) {
+            return false;
+        }
+        for (std::uint64_t i = 0; i < *count; ++i) {
+            if ((i > 0 && !r.read_varint().ok()) || (chunks && !r.read_bit().ok()) ||
+                !r.read_length_prefixed_bytes().ok()) {
+                return false;
+            }
+        }
+    }
+    auto present = r.read_bit();
+    if (!present.ok()) {
+        return false;
+    }
+    if (!*present) {
+        return true;
+    }
+    auto count = r.read_varint();
+    return count.ok() && count_fits(*count);
+}
+
+TEST(ConnectionPacking, EveryDatagramReadsUnderTheStrictCountBound) {
+    // Empty unreliable messages among reliable data of every size, sent
+    // over many rounds so that resends mix in: no datagram may claim more
+    // unreliable items than a strict reader allows.
+    for (std::uint64_t seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE(seed);
+        platform::SplitMix64 random{seed};
+        const auto below = [&](std::uint64_t n) { return random.next() % n; };
+        Connection conn = server_side();
+        CaptureTransport t;
+        for (int round = 0; round < 12; ++round) {
+            const NetTime now{std::chrono::milliseconds(40 * round)};
+            for (std::uint64_t i = below(4); i > 0; --i) {
+                (void)conn.queue_message(0, Bytes(below(900), 1), now);
+            }
+            for (std::uint64_t i = below(4); i > 0; --i) {
+                (void)conn.queue_message(1, Bytes(below(60), 2), now);
+            }
+            for (std::uint64_t i = below(40); i > 0; --i) {
+                (void)conn.queue_message(2, Bytes(below(3) == 0 ? below(30) : 0, 3), now);
+            }
+            conn.send(now, t);
+        }
+        for (const Bytes& datagram : t.sent) {
+            ASSERT_TRUE(reads_under_strict_count_bound(datagram));
+        }
+    }
+}
+
 TEST(ConnectionPacking, EveryDatagramOfEmptyUnreliableMessagesStaysReadable) {
     // An empty message takes 8 bits, less than the 9 a reader allows each
     // counted item, so a datagram holds only as many as its padding covers.
@@ -204,6 +274,7 @@ TEST(ConnectionPacking, EveryDatagramOfEmptyUnreliableMessagesStaysReadable) {
         std::size_t carried = 0;
         for (const Bytes& datagram : t.sent) {
             carried += payload_of(datagram).unreliable.size();
+            EXPECT_TRUE(reads_under_strict_count_bound(datagram));
         }
         EXPECT_GE(sent, 1u);
         EXPECT_EQ(carried + conn.stats(0ms).unreliable_dropped, c.empty + c.other);

@@ -176,6 +176,67 @@ TEST(ReadValue, ImplicitSomeTakesTheBareValueBehindSomeAsTheOptionReaderDoes) {
     }
 }
 
+// One grammar: the skipper refuses exactly what the generic reader refuses,
+// with the same message, and stops where it stops.
+TEST(SkipValue, AcceptsExactlyWhatReadValueReads) {
+    struct Case {
+        const char* text;
+        bool implicit_some;
+        std::optional<Value> expected;  // none: both refuse
+    };
+    const Case kCases[] = {
+        // The word `Some` under implicit_some takes the number behind it.
+        {"Some-1", true, some(integer(-1))},
+        {"Some+1", true, some(integer(1))},
+        {"Some.5", true, some(v(0.5))},
+        {"Some-1", false, std::nullopt},
+        {"Foo-1", true, std::nullopt},
+        // Integers past 64 bits are numbers.
+        {"18446744073709551616", false, v(0x1p64)},
+        {"-18446744073709551617", false, v(-0x1p64)},
+        {"0x1_0000_0000_0000_0000", false, v(0x1p64)},
+        {"[99999999999999999999, 1]", false, v(List{{v(1e20), integer(1)}})},
+        // The option and the words are no record heads.
+        {"Some(1, 2)", false, std::nullopt},
+        {"Some(x: 1)", false, std::nullopt},
+        {"Some(1,)", false, some(integer(1))},
+        {"None(1)", false, std::nullopt},
+        {"true(x: 1)", false, std::nullopt},
+        {"false()", false, std::nullopt},
+        {"r#Some(1, 2)", false, v(Tuple{"Some", {integer(1), integer(2)}})},
+        {"r#true(x: 1)", false, v(Struct{"true", {{"x", integer(1)}}})},
+        {"(a: 1, 2)", false, std::nullopt},
+        {"{1: 2, 3}", false, std::nullopt},
+        {"[1 2]", false, std::nullopt},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(::testing::Message() << c.text << (c.implicit_some ? " implicit" : ""));
+        ReaderOptions options;
+        options.extensions.implicit_some = c.implicit_some;
+        Reader reading(c.text, options);
+        auto value = read_value(reading);
+        const ReadStatus read_end = value.ok() ? reading.expect_end() : ReadStatus{};
+        Reader skipping(c.text, options);
+        const ReadStatus skipped = skipping.skip_value();
+        const ReadStatus skip_end = skipped.ok() ? skipping.expect_end() : ReadStatus{};
+
+        const bool read_whole = value.ok() && read_end.ok();
+        EXPECT_EQ(read_whole, c.expected.has_value())
+            << (value.ok() ? "" : value.error().to_string());
+        EXPECT_EQ(skipped.ok() && skip_end.ok(), read_whole);
+        if (read_whole && c.expected) {
+            EXPECT_TRUE(*value == *c.expected);
+        }
+        // Where both refuse, they refuse alike.
+        const auto message = [](const ReadStatus& a, const ReadStatus& b) {
+            return !a.ok() ? a.error().to_string() : !b.ok() ? b.error().to_string() : "";
+        };
+        const ReadStatus read_first = value.ok() ? ReadStatus{} : kr::err(value.error());
+        EXPECT_EQ(message(skipped, skip_end), message(read_first, read_end));
+        EXPECT_EQ(skipping.offset(), reading.offset());
+    }
+}
+
 TEST(Integer, TellsWhatFits) {
     EXPECT_TRUE((Integer{false, 2147483647}.fits_i32()));
     EXPECT_FALSE((Integer{false, 2147483648}.fits_i32()));

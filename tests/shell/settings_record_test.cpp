@@ -113,6 +113,18 @@ TEST(SettingsRecord, ReadsOptionalFormsAndSkipsUndeclaredFields) {
          {},
          {},
          "red"},
+        // An undeclared field's value is read in whatever shape it has: a
+        // number behind a bare `Some`, an integer past 64 bits.
+        {"#![enable(implicit_some)] (player: (junk: Some-1, more: Some+1, last: Some.5, name: "
+         "\"Ann\"))",
+         "Ann",
+         {},
+         {}},
+        {"#![enable(implicit_some)] (junk: 18446744073709551616, player: (tank: 3, big: "
+         "[-99999999999999999999]))",
+         {},
+         3,
+         {}},
         // The same field name in another record is no duplicate.
         {"#![enable(implicit_some)] (player: (name: \"A\"), server: (name: \"B\"))", "A", {}, {}},
     };
@@ -147,15 +159,15 @@ TEST(SettingsRecord, RefusesWhatTheRecordDoesNotAllow) {
         const char* error;
     };
     const Case kCases[] = {
-        {"", "1:1: Expected opening `(` for struct `Settings`"},
-        {"// only a comment\n", "1:1-2:1: Expected opening `(` for struct `Settings`"},
-        {"Setting()", "1:1-1:8: Expected struct `Settings` but found `Setting`"},
-        {"(player: None)", "1:10-1:14: Expected struct `PlayerSettings` but found `None`"},
+        {"", "1:1: Expected opening `(` for struct Settings"},
+        {"// only a comment\n", "1:1-2:1: Expected opening `(` for struct Settings"},
+        {"Setting()", "1:1-1:8: Expected struct Settings but found `Setting`"},
+        {"(player: None)", "1:10-1:14: Expected struct PlayerSettings but found `None`"},
         {"(player: Some((name: None)))",
-         "1:10-1:14: Expected struct `PlayerSettings` but found `Some`"},
-        {"(player: 5)", "1:9-1:10: Expected opening `(` for struct `PlayerSettings`"},
+         "1:10-1:14: Expected struct PlayerSettings but found `Some`"},
+        {"(player: 5)", "1:9-1:10: Expected opening `(` for struct PlayerSettings"},
         {"(video: PlayerSettings())",
-         "1:9-1:23: Expected struct `VideoSettings` but found `PlayerSettings`"},
+         "1:9-1:23: Expected struct VideoSettings but found `PlayerSettings`"},
         {"(player: (), player: ())",
          "1:14-1:20: Unexpected duplicate field named `player` in `Settings`"},
         {"(player: (name: None, name: Some(\"x\")))",
@@ -186,19 +198,26 @@ TEST(SettingsRecord, RefusesWhatTheRecordDoesNotAllow) {
         {"#![enable(implicit_some)] (video: (resolution: (1, 2, 3, 4)))",
          "1:57-1:58: Expected closing `)`"},
         {"#![enable(implicit_some)] (video: (resolution: Res(1, 2, 3)))",
-         "1:48-1:51: Expected struct `Resolution` but found `Res`"},
+         "1:48-1:51: Expected struct Resolution but found `Res`"},
         {"#![enable(implicit_some)] (video: (resolution: (1, 2, -3)))",
          "1:55-1:57: Integer is out of bounds"},
         {"#![enable(implicit_some)] (net: (recent_servers: \"a\"))",
          "1:49-1:50: Expected opening `[`"},
         {"#![enable(implicit_some)] (net: (recent_servers: [1]))", "1:50-1:51: Expected string"},
         {"(bots: None)", "1:7-1:8: Expected opening `[`"},
-        {"(bots: [5])", "1:8-1:9: Expected opening `(` for struct `BotSlot`"},
+        {"(bots: [5])", "1:8-1:9: Expected opening `(` for struct BotSlot"},
         {"(other: None)", "1:8-1:9: Expected opening `{`"},
         {"(other: {5: 1})", "1:9-1:10: Expected string"},
         {"() ()", "1:3-1:4: Non-whitespace trailing characters"},
         {"() // fine\nx", "1:3-2:1: Non-whitespace trailing characters"},
         {"(player: (name: Some(\"x\"))", "1:26-1:27: Expected comma"},
+        // Undeclared or not, a value has the notation's shapes only.
+        {"(junk: Some(1, 2))", "1:15-1:16: Expected closing `)`"},
+        {"(junk: None(1))", "1:8-1:12: Expected comma"},
+        {"(player: (junk: true(x: 1)))", "1:17-1:21: Expected comma"},
+        // A declared field past its width still fails, however wide the integer.
+        {"#![enable(implicit_some)] (player: (play_count: 18446744073709551616))",
+         "1:49-1:69: Integer is out of bounds"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);
@@ -206,9 +225,34 @@ TEST(SettingsRecord, RefusesWhatTheRecordDoesNotAllow) {
     }
 }
 
+TEST(SettingsRecord, NamesEveryExpectedRecordAsStructAndItsName) {
+    const std::pair<const char*, const char*> kSections[] = {
+        {"player", "PlayerSettings"},     {"video", "VideoSettings"},
+        {"graphics", "GraphicsSettings"}, {"audio", "AudioSettings"},
+        {"input", "InputSettings"},       {"host", "HostSettings"},
+        {"net", "NetSettings"},           {"server", "ServerSettings"},
+        {"mods", "ModsSettings"},
+    };
+    for (const auto& [field, record] : kSections) {
+        SCOPED_TRACE(field);
+        // The column of the blank after the field's colon.
+        const std::size_t blank = std::string_view(field).size() + 3;
+        const auto span = [&](std::size_t from, std::size_t to) {
+            return "1:" + std::to_string(from) + "-1:" + std::to_string(to) + ": ";
+        };
+        EXPECT_EQ(read_error("(" + std::string(field) + ": Other())"),
+                  span(blank + 1, blank + 6) + "Expected struct " + record + " but found `Other`");
+        EXPECT_EQ(read_error("(" + std::string(field) + ": [])"),
+                  span(blank, blank + 1) + "Expected opening `(` for struct " + record);
+    }
+    EXPECT_EQ(read_error("#![enable(explicit_struct_names)] ()"),
+              "1:34-1:35: Expected the explicit struct name Settings, but none was found");
+}
+
 TEST(SettingsRecord, RefusesNestingDeeperThan128Levels) {
     const std::string deep = "(junk: " + std::string(200, '[') + std::string(200, ']') + ")";
-    EXPECT_NE(read_error(deep).find("Exceeded recursion limit"), std::string::npos);
+    // The user reads where the file nests too deeply, not how to tune the reader.
+    EXPECT_EQ(read_error(deep), "1:134-1:135: Exceeded recursion limit: the file nests too deeply");
     const std::string fits = "(junk: " + std::string(100, '[') + std::string(100, ']') + ")";
     EXPECT_EQ(read_ok(fits), Settings{});
 }
