@@ -16,6 +16,7 @@
 
 #include "engine/asset_setup.h"
 #include "fuzz_require.h"
+#include "nul_split.h"
 #include "platform/ascii.h"
 #include "platform/utf8.h"
 #include "shell/settings_file.h"
@@ -54,12 +55,7 @@ const Folders& folders() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    std::vector<std::string> names;
-    for (std::size_t start = 0; start <= text.size();) {
-        const std::size_t end = std::min(text.find('\0', start), text.size());
-        names.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-    }
+    const std::vector<std::string> names = kr::fuzz::split_at_nul(text);
     const Folders& f = folders();
     kr::shell::Settings settings;
     settings.mods.enabled = names;
@@ -70,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> read = kr::engine::read_enabled_mod_names(f.user);
     const bool all_text =
         std::all_of(names.begin(), names.end(), [](const auto& n) { return kr::is_valid_utf8(n); });
-    require(!all_text || read == names || (read.empty() && names == std::vector<std::string>{""}));
+    require(!all_text || read == names);
 
     const kr::engine::EnabledMods enabled = kr::engine::load_enabled_mods(f.user, f.mods);
     std::size_t last = 0;

@@ -29,6 +29,7 @@
 #include "host_harness.h"
 #include "net/client.h"
 #include "net/tagged_text.h"
+#include "nul_split.h"
 
 namespace {
 
@@ -42,17 +43,8 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr int kTicks[8] = {0, 1, 2, 3, 5, 8, 16, 40};
 
 std::vector<std::string> split_texts(std::span<const std::uint8_t> bytes) {
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    std::vector<std::string> texts;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find('\0', start);
-        texts.emplace_back(text.substr(start, end - start));
-        if (end == std::string_view::npos) {
-            return texts;
-        }
-        start = end + 1;
-    }
+    return kr::fuzz::split_at_nul(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 // The client command the step's bytes stand for: the first byte picks the

@@ -12,6 +12,7 @@
 
 #include "engine/launch_options.h"
 #include "fuzz_require.h"
+#include "nul_split.h"
 
 using kr::fuzz::require;
 
@@ -27,13 +28,7 @@ bool has(const std::vector<std::string>& args, std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    std::vector<std::string> args;
-    std::size_t start = 0;
-    while (start <= text.size() && !text.empty()) {
-        const std::size_t end = std::min(text.find('\0', start), text.size());
-        args.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-    }
+    const std::vector<std::string> args = kr::fuzz::split_at_nul(text);
     kr::engine::LaunchOptions defaults;
     defaults.assets = "/defaults/assets";
     defaults.data_dir = "/defaults/data";
