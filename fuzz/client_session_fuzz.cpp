@@ -9,6 +9,7 @@
 // advance gives how many ticks follow. The client host's promises are
 // checked after every tick (host_harness.h).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -31,8 +32,10 @@ using kr::fuzz::require;
 namespace engine = kr::engine;
 namespace net = kr::net;
 
-// Ticks after a step, by its advance.
+// Ticks after a step, by its advance, and in all for one input: enough for
+// two joins and some play, so that one input stays under a second or so.
 constexpr int kTicks[8] = {0, 1, 2, 3, 5, 8, 16, 40};
+constexpr int kMaxTicks = 600;
 
 class Join {
 public:
@@ -74,7 +77,8 @@ public:
             default:
                 break;
         }
-        const int ticks = kTicks[(s.control >> 2) & 7];
+        const int ticks = std::min(kTicks[(s.control >> 2) & 7], kMaxTicks - ticks_run_);
+        ticks_run_ += ticks;
         for (int i = 0; i < ticks; ++i) {
             tick();
         }
@@ -132,6 +136,7 @@ private:
     std::unique_ptr<kr::fuzz::FuzzHost> client_;
     net::SocketAddress address_;
     bool server_paused_ = false;
+    int ticks_run_ = 0;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 // host sends its players must decode, and the harness checks the host's
 // promises after every tick (host_harness.h).
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -39,8 +40,10 @@ namespace gameplay = kr::gameplay;
 namespace net = kr::net;
 using Bytes = std::vector<std::uint8_t>;
 
-// Host ticks after a step, by its advance.
+// Host ticks after a step, by its advance, and in all for one input: enough
+// for two joins and some play, so that one input stays under a second or so.
 constexpr int kTicks[8] = {0, 1, 2, 3, 5, 8, 16, 40};
+constexpr int kMaxTicks = 600;
 
 std::vector<std::string> split_texts(std::span<const std::uint8_t> bytes) {
     return kr::fuzz::split_at_nul(
@@ -219,7 +222,8 @@ public:
                 p.answers = !p.answers;
                 break;
         }
-        const int ticks = kTicks[(s.control >> 2) & 7];
+        const int ticks = std::min(kTicks[(s.control >> 2) & 7], kMaxTicks - ticks_run_);
+        ticks_run_ += ticks;
         for (int i = 0; i < ticks; ++i) {
             tick();
         }
@@ -257,6 +261,7 @@ private:
     kr::fuzz::FuzzHost& server_;
     std::array<Player, 2> players_;
     std::uint64_t seed_ = 0;
+    int ticks_run_ = 0;
 };
 
 }  // namespace
