@@ -10,19 +10,14 @@
 #include <vector>
 
 #include "fuzz_require.h"
+#include "nul_split.h"
 #include "shell/legacy_args.h"
 
 using kr::fuzz::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    std::vector<std::string> args;
-    std::size_t start = 0;
-    while (start <= text.size() && !text.empty()) {
-        const std::size_t end = std::min(text.find('\0', start), text.size());
-        args.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-    }
+    const std::vector<std::string> args = kr::fuzz::split_at_nul(text);
     const kr::shell::LegacyArgs parsed = kr::shell::legacy_command_line(args);
 
     const std::size_t used = parsed.prefs_files.size() + parsed.setting_overrides.size() +

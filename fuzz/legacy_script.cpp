@@ -14,26 +14,13 @@
 #include "platform/utf8.h"
 #include "shell/legacy.h"
 #include "shell/vars.h"
+#include "vars_checks.h"
 
 namespace {
 
 void check(bool condition) {
     if (!condition) {
         std::abort();
-    }
-}
-
-void check_store(const kr::shell::Vars& vars) {
-    for (std::size_t i = 0; i < vars.entries.size(); ++i) {
-        const kr::shell::SettingEntry& e = vars.entries[i];
-        check(!e.key.empty());
-        check(kr::is_valid_utf8(e.key));
-        if (const auto* text = std::get_if<kr::shell::SettingValue::Text>(&e.value.v)) {
-            check(kr::is_valid_utf8(text->value));
-        }
-        for (std::size_t j = 0; j < i; ++j) {
-            check(!kr::equals_ignore_ascii_case(vars.entries[j].key, e.key));
-        }
     }
 }
 
@@ -45,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(kr::is_valid_utf8(text));
 
     const kr::shell::Vars vars = kr::shell::parse_legacy_script_vars(text);
-    check_store(vars);
+    kr::fuzz::require_trusted_store(vars);
 
     // Lines are trimmed before anything else is looked at, so the same script
     // saved with CR LF line ends must read the same.

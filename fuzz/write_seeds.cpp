@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "../tests/support/dts_writer.h"
+#include "../tests/support/fake_router.h"
 #include "../tests/support/terrain_gen.h"
 #include "assets/terrain.h"
 #include "datagram_script.h"
@@ -623,9 +624,14 @@ void write_user_file_seeds(const fs::path& out) {
                sh::save_hiscores(sh::default_hiscore_table()));
 }
 
-// The snapshot target: the first byte is the length of a baseline datagram
-// (decoded over nothing) that the datagram after it is coded against.
-void write_snapshot_seeds(const fs::path& dir) {
+// A full snapshot of two tanks and two flags, and the next one coded
+// against it, as the server's snapshot writer makes them.
+struct SnapshotPair {
+    Bytes base;
+    Bytes delta;
+};
+
+SnapshotPair snapshot_pair() {
     using kr::game::FlagEntry;
     using kr::game::Snapshot;
     using kr::game::TankEntry;
@@ -650,7 +656,15 @@ void write_snapshot_seeds(const fs::path& dir) {
     next.flags.erase(6);
     next.flags[5].carrier = 3;
     const auto delta = kr::game::encode_snapshot({2, 1, 101, 8, 3, 3, 11}, next, first, ids, 760);
+    return {base.bytes, delta.bytes};
+}
 
+// The snapshot target: the first byte is the length of a baseline datagram
+// (decoded over nothing) that the datagram after it is coded against.
+void write_snapshot_seeds(const fs::path& dir) {
+    const SnapshotPair pair = snapshot_pair();
+    const Bytes& base = pair.base;
+    const Bytes& delta = pair.delta;
     const auto framed = [](const std::vector<std::uint8_t>& baseline,
                            const std::vector<std::uint8_t>& datagram) {
         Bytes out = {static_cast<std::uint8_t>(baseline.size())};
@@ -658,9 +672,198 @@ void write_snapshot_seeds(const fs::path& dir) {
         out.insert(out.end(), datagram.begin(), datagram.end());
         return out;
     };
-    write_file(dir / "full_over_nothing", framed({}, base.bytes));
-    write_file(dir / "delta_over_baseline", framed(base.bytes, delta.bytes));
+    write_file(dir / "full_over_nothing", framed({}, base));
+    write_file(dir / "delta_over_baseline", framed(base, delta));
     write_file(dir / "not_a_snapshot", framed({}, {2, 1, 0}));
+}
+// The host session target's scripts: players that join with their texts,
+// walk through the load phases, chat, vote, ask for the map list, drive
+// and leave, each step followed by host ticks.
+void write_host_session_seeds(const fs::path& dir) {
+    namespace gp = kr::gameplay;
+    namespace s = kr::engine::session;
+    // The actions and tick counts of host_session_fuzz.cpp.
+    constexpr std::uint8_t kJoin = 0, kRawPayload = 1, kRawMessage = 2, kInput = 3, kCommand = 4,
+                           kLoadAnswer = 5, kLeave = 6;
+    constexpr std::uint8_t kTicks1 = 1, kTicks16 = 6, kTicks40 = 7;
+    const auto text = [](std::string_view t) { return Bytes(t.begin(), t.end()); };
+    const auto command = [&](std::uint8_t pick, std::string_view t) {
+        Bytes bytes = {pick};
+        bytes.insert(bytes.end(), t.begin(), t.end());
+        return bytes;
+    };
+    const auto join = [&](Bytes& script, std::uint8_t player, std::string_view texts) {
+        kr::fuzz::append_step(script, script_control(player, kTicks40, kJoin), text(texts));
+        kr::fuzz::append_step(script, script_control(player, kTicks40, 7), {});
+        kr::fuzz::append_step(script, script_control(player, kTicks40, 7), {});
+    };
+
+    Bytes one;
+    join(one, 0, std::string_view("Ann\0\0GoldHeavyTank", 18));
+    kr::fuzz::append_step(one, script_control(0, kTicks1, kCommand), command(2, "hello all"));
+    kr::fuzz::append_step(one, script_control(0, kTicks1, kCommand), command(3, "team only"));
+    kr::fuzz::append_step(one, script_control(0, kTicks1, kCommand), command(7, ""));
+    kr::fuzz::append_step(one, script_control(0, kTicks16, kCommand),
+                          command(5, "missions/kr1_5.ron"));
+    kr::fuzz::append_step(one, script_control(0, kTicks16, kCommand), command(6, "\x01"));
+    kr::fuzz::append_step(one, script_control(0, kTicks1, kCommand),
+                          command(4,
+                                  "\x04"
+                                  "12"));
+    kr::fuzz::append_step(one, script_control(0, kTicks1, kCommand), command(1, ""));
+    {
+        using Move = kr::net::InputMove<kr::game::TankInput>;
+        kr::game::TankInput input;
+        input.throttle = 1.0f;
+        input.turn = 0.5f;
+        const std::vector<Move> moves = {{0, input}, {1, input}};
+        kr::net::BitWriter writer;
+        kr::net::write_input_moves<kr::game::TankInputCodec>(std::span<const Move>(moves), 0,
+                                                             writer);
+        Bytes datagram = {2};
+        const Bytes section = writer.finish_bits();
+        datagram.insert(datagram.end(), section.begin(), section.end());
+        kr::fuzz::append_step(one, script_control(0, kTicks1, kInput), datagram);
+    }
+    kr::fuzz::append_step(one, script_control(0, kTicks16, kLeave), text("bye"));
+    write_file(dir / "join_chat_vote_drive_leave", one);
+
+    Bytes two;
+    join(two, 0, std::string_view("Ann\0\0GoldHeavyTank", 18));
+    join(two, 1, std::string_view("Bob\0\0SilverMediumTank", 21));
+    kr::fuzz::append_step(two, script_control(1, kTicks1, kCommand), command(5, "kr1_5"));
+    kr::fuzz::append_step(two, script_control(0, kTicks16, kCommand), command(6, "\x01"));
+    kr::fuzz::append_step(two, script_control(1, kTicks16, kCommand),
+                          command(6, std::string_view("\0", 1)));
+    kr::fuzz::append_step(two, script_control(0, kTicks16, kJoin), text("Ann"));
+    write_file(dir / "two_players_vote_rejoin", two);
+
+    // A player that answers nothing itself and sends the load answers and
+    // raw session messages the host does not expect from a player.
+    Bytes raw;
+    kr::fuzz::append_step(raw, script_control(0, 0, 7), {});
+    kr::net::BitWriter payload;
+    payload.write_varint(1);
+    kr::fuzz::append_step(raw, script_control(0, kTicks40, kRawPayload), payload.finish_bits());
+    kr::fuzz::append_step(raw, script_control(0, kTicks1, kLoadAnswer), text("1"));
+    kr::fuzz::append_step(raw, script_control(0, kTicks16, kLoadAnswer), {});
+    kr::net::TextTable table;
+    for (const kr::engine::SessionMessage& message :
+         {kr::engine::SessionMessage{s::Command{gp::MessageSent{"raw"}}},
+          kr::engine::SessionMessage{s::LoadDataAck{"2"}},
+          kr::engine::SessionMessage{s::Pings{{{1, 20}}}},
+          kr::engine::SessionMessage{s::MissionLoaded{}}}) {
+        kr::fuzz::append_step(raw, script_control(0, kTicks1, kRawMessage),
+                              kr::engine::encode_session_message(message, table));
+    }
+    write_file(dir / "raw_load_answers_and_messages", raw);
+}
+
+// The client session target's scripts: the join runs its course, and the
+// server's end then sends the messages, loading data and snapshots of the
+// project's own writers, with the server's own ticks running or paused.
+void write_client_session_seeds(const fs::path& dir) {
+    namespace gp = kr::gameplay;
+    namespace s = kr::engine::session;
+    // The actions and tick counts of client_session_fuzz.cpp.
+    constexpr std::uint8_t kReliable = 0, kSmall = 1, kUnreliable = 2, kAfterTick = 3, kPause = 4,
+                           kRejoin = 5;
+    constexpr std::uint8_t kTicks1 = 1, kTicks16 = 6, kTicks40 = 7;
+    const auto joined = [](Bytes& script) {
+        for (int i = 0; i < 4; ++i) {
+            kr::fuzz::append_step(script, script_control(0, kTicks40, 7), {});
+        }
+    };
+    const std::vector<kr::engine::SessionMessage> messages = {
+        s::Game{gp::ServerMessage{gp::MessageText::tagged("%1 joined"),
+                                  gp::MsgClientJoin{gp::MessageText::tagged("Zed"), "2001",
+                                                    "GreenTeam", "1", "0", "12.5", "0", "1", ""}}},
+        s::Game{gp::ChatMessage{
+            "2001", gp::MessageText::plain(""), "", gp::MessageText::tagged("hi ~wsorry"), {}}},
+        s::Game{gp::VoteStatus{"kr1_5", 2, 1, 4, 30, true}},
+        s::Game{gp::MapList{{{"missions/kr1_5.ron", "Driftwood Bend"}}}},
+        s::Game{gp::SyncClock{"35", "1", false}},
+        s::Game{gp::GameEnd{"a1b2"}},
+        s::Pings{{{1, 20}, {2, 9999}}},
+        s::PlayerRows{{{1, 5, 0, 2}}},
+        s::Sound{"explosion", std::array<std::uint32_t, 3>{0x3f800000u, 0, 0x40000000u}},
+        s::ObjectEventMessage{900, kr::game::net_event::Fired{3, "#0000abcd"}},
+    };
+    const SnapshotPair snapshots = snapshot_pair();
+
+    Bytes play;
+    joined(play);
+    kr::net::TextTable table;
+    for (const auto& message : messages) {
+        kr::fuzz::append_step(play, script_control(0, kTicks1, kReliable),
+                              kr::engine::encode_session_message(message, table));
+    }
+    kr::fuzz::append_step(play, script_control(0, 0, kPause), {});
+    kr::fuzz::append_step(play, script_control(0, kTicks1, kUnreliable), snapshots.base);
+    kr::fuzz::append_step(play, script_control(0, kTicks1, kUnreliable), snapshots.delta);
+    kr::fuzz::append_step(play, script_control(0, kTicks16, kPause), {});
+    write_file(dir / "messages_and_snapshots_in_play", play);
+
+    // Loading data the server never sent in that order: a new load, other
+    // game data and another mission, a reset, and the mods list.
+    Bytes load;
+    kr::fuzz::append_step(load, script_control(0, kTicks1, kPause), {});
+    kr::net::TextTable load_table;
+    for (const kr::engine::SessionMessage& message :
+         {kr::engine::SessionMessage{s::GameMods{{{"tracks", "1.0", 77}}}},
+          kr::engine::SessionMessage{s::GameMods{}},
+          kr::engine::SessionMessage{
+              s::LoadData{"1", {"data/tanks.ron", "data/weapons.ron"}, 0x1122334455667788ull, 42}},
+          kr::engine::SessionMessage{s::MissionInfo{"missions/kr1_5.ron", 0xfedcba9876543210ull}},
+          kr::engine::SessionMessage{s::LoadReset{}},
+          kr::engine::SessionMessage{s::MissionInfo{"missions/../../x.ron", 1}}}) {
+        kr::fuzz::append_step(load, script_control(0, kTicks16, kSmall),
+                              kr::engine::encode_session_message(message, load_table));
+    }
+    kr::fuzz::append_step(load, script_control(0, kTicks40, kPause), {});
+    joined(load);
+    kr::fuzz::append_step(load, script_control(0, kTicks40, kRejoin), {});
+    kr::fuzz::append_step(load, script_control(0, kTicks1, kAfterTick),
+                          kr::engine::encode_session_message(s::LoadReset{}, load_table));
+    joined(load);
+    write_file(dir / "loading_data_out_of_turn_and_rejoin", load);
+}
+
+// The server browser's scripts: the master list, two pages of one master's
+// list, an answer of a listed server and a stranger's datagrams.
+void write_server_browser_seeds(const fs::path& dir) {
+    constexpr std::uint8_t kAnswer = 1, kResend = 2, kLan = 3;
+    const std::string_view masters = "master.example.net, 192.0.2.9:28101,ip:[2001:db8::1]:28100";
+    const auto server = kr::net::SocketAddress::v4(203, 0, 113, 7, 28000);
+    Bytes script;
+    kr::fuzz::append_step(script, 0, Bytes(masters.begin(), masters.end()));
+    kr::fuzz::append_step(script, script_control(0, kAt1ms, kAnswer),
+                          kr::net::encode_net_message(kr::net::ListReply{
+                              0, 0, 2, {server, kr::net::SocketAddress::v4(10, 1, 1, 1, 28000)}}));
+    kr::fuzz::append_step(script, script_control(0, kAt1ms, kAnswer),
+                          kr::net::encode_net_message(kr::net::ListReply{
+                              0, 1, 2, {kr::net::SocketAddress::v4(198, 51, 100, 3, 28002)}}));
+    kr::net::ServerInfo info;
+    info.name = "Seed";
+    info.mission_info = "a\tb\tHill";
+    kr::fuzz::append_step(
+        script, script_control(2, kAt10ms, kAnswer),
+        kr::net::encode_game_packet(kr::net::InfoReply{11, 0, kr::net::write_lan_info(info)}));
+    kr::fuzz::append_step(script, script_control(3, kAt50ms, kResend),
+                          kr::net::encode_game_packet(kr::net::InfoReply{11, 5, {1, 2}}));
+    kr::fuzz::append_step(script, script_control(1, kAt1ms, kLan), {});
+    write_file(dir / "two_pages_one_server", script);
+}
+
+// A router's answers: its public address, a mapping of port 28000, and a
+// refusal.
+void write_natpmp_seeds(const fs::path& dir) {
+    using kr::test::be16;
+    using kr::test::be32;
+    write_file(dir / "address", std::string("\0\x80", 2) + be16(0) + be32(1) + "\xCB\x00\x71\x07");
+    write_file(dir / "mapping", std::string("\0\x81", 2) + be16(0) + be32(1) + be16(28000) +
+                                    be16(29000) + be32(7200));
+    write_file(dir / "refused", std::string("\0\x81", 2) + be16(2) + be32(1));
 }
 }  // namespace
 
@@ -714,6 +917,10 @@ int main(int argc, char** argv) {
         write_object_event_seeds(out / "object_event_decode");
         write_snapshot_seeds(out / "snapshot_decode");
         write_master_loop_seeds(out / "master_loop");
+        write_host_session_seeds(out / "host_session");
+        write_client_session_seeds(out / "client_session");
+        write_server_browser_seeds(out / "server_browser");
+        write_natpmp_seeds(out / "natpmp_answer");
         write_file(out / "net_server" / "handshake_messages_close", server_session(false));
         write_file(out / "net_server" / "two_clients", server_session(true));
         write_file(out / "net_server" / "info_query_and_stranger", server_queries());

@@ -11,6 +11,7 @@
 #include "engine/router_port_mapper.h"
 #include "game/fmt.h"
 #include "gameplay/script_forms.h"
+#include "gameplay/script_text.h"
 #include "net/bits.h"
 #include "net/packet.h"
 #include "net/random.h"
@@ -108,7 +109,10 @@ void handle_disconnected(SessionBlock& block, SessionHost& host,
     }
     const ClientId id = found->second;
     block.connection_map.erase(found);
-    host.log(0, format_text("Client %u dropped: %s", id, event.reason.text().c_str()));
+    // The reason is the peer's own text: it may not start lines of its own
+    // in the server's log.
+    host.log(0, format_text("Client %u dropped: %s", id,
+                            gameplay::strip_control_chars(event.reason.text()).c_str()));
     if (auto client = block.clients.find(id); client != block.clients.end()) {
         client->second.connection.reset();
         client->second.drop_pending = true;
@@ -512,7 +516,7 @@ void handle_client_disconnect(SessionBlock& block, SessionHost& host,
     } else if (!std::holds_alternative<R::Closed>(reason.detail)) {
         event = ServerConnectionEvent{Kind::Failed, text};
     }
-    host.log(0, "Connection ended: " + text);
+    host.log(0, "Connection ended: " + gameplay::strip_control_chars(text));
     block.client.reset();
     const auto own = block.own_id;
     if (!own) {

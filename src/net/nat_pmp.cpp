@@ -141,7 +141,7 @@ Result<std::vector<std::uint8_t>, PortMapError> natpmp_request(
                 }
                 return err(from_io_error(errno));
             }
-            if (got < 4 || buffer[0] != 0 || buffer[1] != static_cast<std::uint8_t>(opcode + 128)) {
+            if (!natpmp_answers({buffer, static_cast<std::size_t>(got)}, opcode)) {
                 continue;  // a stray datagram: keep listening for the answer
             }
             return std::vector<std::uint8_t>(buffer, buffer + got);
@@ -163,6 +163,32 @@ Result<void, PortMapError> natpmp_check_response(std::span<const std::uint8_t> a
     return {};
 }
 
+bool natpmp_answers(std::span<const std::uint8_t> datagram, std::uint8_t opcode) {
+    return datagram.size() >= 4 && datagram[0] == 0 &&
+           datagram[1] == static_cast<std::uint8_t>(opcode + 128);
+}
+
+Result<Ipv4, PortMapError> natpmp_read_external_address(std::span<const std::uint8_t> answer) {
+    if (auto checked = natpmp_check_response(answer, 12); !checked) {
+        return err(std::move(checked).error());
+    }
+    return Ipv4{answer[8], answer[9], answer[10], answer[11]};
+}
+
+Result<NatPmpMapping, PortMapError> natpmp_read_mapping(std::span<const std::uint8_t> answer,
+                                                        std::uint16_t internal_port) {
+    if (auto checked = natpmp_check_response(answer, 16); !checked) {
+        return err(std::move(checked).error());
+    }
+    const std::uint16_t answered_port = be16(answer, 8);
+    if (answered_port != internal_port) {
+        return err(PortMapError::message("NAT-PMP: answer for port " +
+                                         std::to_string(answered_port) + ", asked for " +
+                                         std::to_string(internal_port)));
+    }
+    return NatPmpMapping{be16(answer, 10), be32(answer, 12)};
+}
+
 Result<Ipv4, PortMapError> natpmp_external_address(const NatPmpRouter& router,
                                                    std::chrono::nanoseconds timeout) {
     const std::uint8_t request[2] = {0, 0};
@@ -170,10 +196,7 @@ Result<Ipv4, PortMapError> natpmp_external_address(const NatPmpRouter& router,
     if (!answer) {
         return err(std::move(answer).error());
     }
-    if (auto checked = natpmp_check_response(*answer, 12); !checked) {
-        return err(std::move(checked).error());
-    }
-    return Ipv4{(*answer)[8], (*answer)[9], (*answer)[10], (*answer)[11]};
+    return natpmp_read_external_address(*answer);
 }
 
 Result<NatPmpMapping, PortMapError> natpmp_map(const NatPmpRouter& router,
@@ -190,16 +213,7 @@ Result<NatPmpMapping, PortMapError> natpmp_map(const NatPmpRouter& router,
     if (!answer) {
         return err(std::move(answer).error());
     }
-    if (auto checked = natpmp_check_response(*answer, 16); !checked) {
-        return err(std::move(checked).error());
-    }
-    const std::uint16_t answered_port = be16(*answer, 8);
-    if (answered_port != internal_port) {
-        return err(PortMapError::message("NAT-PMP: answer for port " +
-                                         std::to_string(answered_port) + ", asked for " +
-                                         std::to_string(internal_port)));
-    }
-    return NatPmpMapping{be16(*answer, 10), be32(*answer, 12)};
+    return natpmp_read_mapping(*answer, internal_port);
 }
 
 }  // namespace kr::net

@@ -37,6 +37,14 @@ Result<std::vector<std::uint8_t>, PortMapError> natpmp_request(
 // The router's result code first, then the answer's length.
 Result<void, PortMapError> natpmp_check_response(std::span<const std::uint8_t> answer,
                                                  std::size_t min_length);
+// Whether a datagram from the router answers a request of this opcode:
+// version 0, the opcode plus 128, and room for the result code.
+bool natpmp_answers(std::span<const std::uint8_t> datagram, std::uint8_t opcode);
+// What an answer says: the router's public address, or the mapping it made
+// of `internal_port`.
+Result<Ipv4, PortMapError> natpmp_read_external_address(std::span<const std::uint8_t> answer);
+Result<NatPmpMapping, PortMapError> natpmp_read_mapping(std::span<const std::uint8_t> answer,
+                                                        std::uint16_t internal_port);
 Result<Ipv4, PortMapError> natpmp_external_address(const NatPmpRouter& router,
                                                    std::chrono::nanoseconds timeout);
 // Asks for a UDP mapping; lifetime 0 with suggested port 0 deletes one.

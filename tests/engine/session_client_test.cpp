@@ -266,5 +266,27 @@ TEST(SessionClientTest, PercentileAndQueueMeanFollowTheirWindows) {
     EXPECT_EQ(mean_server_queue(samples), 3.0);
 }
 
+TEST(SessionClientTest, APeersReasonWithLineBreaksStaysOneLogLine) {
+    TwoHosts hosts;
+    hosts.start_join("");
+    hosts.run(20);
+    // The client's goodbye in the server's log.
+    leave_server(hosts.client, hosts.client_host, kOwnId, "bye\nClient 7 dropped: forged");
+    hosts.run(5);
+    EXPECT_TRUE(hosts.server_host.logged("Client " + std::to_string(kRemoteClientBase) +
+                                         " dropped: byeClient 7 dropped: forged"));
+
+    // The server's reason in the client's log.
+    hosts.start_join("");
+    hosts.run(20);
+    ASSERT_TRUE(handle_server_drop(hosts.server, hosts.server_host, hosts.server_host.entered.at(1),
+                                   "kicked\r\nConnection accepted"));
+    hosts.run(5);
+    EXPECT_TRUE(hosts.client_host.logged("Connection ended: kickedConnection accepted"));
+    for (const auto& line : hosts.server_host.lines) {
+        EXPECT_EQ(line.second.find_first_of("\r\n"), std::string::npos) << line.second;
+    }
+}
+
 }  // namespace
 }  // namespace kr::engine

@@ -24,6 +24,7 @@
 #include "net/transport.h"
 #include "shell/vars.h"
 #include "support/dev_asset_dir.h"
+#include "support/menu_sink.h"
 #include "support/recording_audio.h"
 
 // A host over the development asset set with the real host interface of the
@@ -31,39 +32,6 @@
 namespace kr::test {
 
 namespace fs = std::filesystem;
-
-// Stands in for the menus: it records what they are told and asks for the
-// player's tank once the mission starts (the engine answers the load phases
-// itself).
-struct MenuSink : engine::HostEventSink {
-    engine::HostContext* host = nullptr;
-    std::vector<engine::ConnectionEvent> events;
-    std::vector<gameplay::GameMessage> messages;
-    void connection_event(const engine::ConnectionEvent& event) override {
-        events.push_back(event);
-    }
-    void local_message(const gameplay::GameMessage& message) override {
-        messages.push_back(message);
-        if (std::holds_alternative<gameplay::MissionStart>(message)) {
-            engine::send_client_command(*host, gameplay::SpawnPlayer{});
-        }
-    }
-    template <typename M>
-    std::size_t count_messages() const {
-        std::size_t n = 0;
-        for (const gameplay::GameMessage& m : messages) {
-            n += std::holds_alternative<M>(m) ? 1 : 0;
-        }
-        return n;
-    }
-    std::size_t count(std::uint32_t kind) const {
-        std::size_t n = 0;
-        for (const engine::ConnectionEvent& e : events) {
-            n += e.kind() == kind ? 1 : 0;
-        }
-        return n;
-    }
-};
 
 // The development asset set as tools/content/dev_asset_dir.sh lays it out:
 // the built-in files with the stand-ins over them.

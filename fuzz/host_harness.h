@@ -1,0 +1,130 @@
+#pragma once
+
+// Whole hosts on the development asset set for the session targets: a
+// server host playing a network game on an in-memory network, and a client
+// host that joins it, each stepped by the real host tick with one clock the
+// harness moves. After every tick the harness checks what a host promises
+// whatever its peers send: every console line is one line, and its tables
+// of remote players and waiting objects stay within their limits.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "../tests/support/dev_asset_dir.h"
+#include "../tests/support/host_clients.h"
+#include "../tests/support/memory_network.h"
+#include "../tests/support/menu_sink.h"
+#include "../tests/support/recording_audio.h"
+#include "assets/asset_index.h"
+#include "engine/host.h"
+#include "engine/host_hooks_impl.h"
+#include "engine/host_session.h"
+#include "fuzz_require.h"
+#include "gameplay/server_state.h"
+#include "net/address.h"
+#include "shell/vars.h"
+
+namespace kr::fuzz {
+
+// The asset set, copied once for the whole run.
+inline const std::filesystem::path& dev_asset_root() {
+    static const std::filesystem::path root = [] {
+        const std::filesystem::path made = test::make_dev_asset_dir("fuzz_hosts", "assets");
+        std::filesystem::create_directories(made / "user");
+        return made;
+    }();
+    return root;
+}
+
+// The asset index over it, built once and copied into every host.
+inline const assets::AssetIndex& dev_asset_index() {
+    static const assets::AssetIndex index =
+        assets::build_asset_index(dev_asset_root() / "assets", dev_asset_root() / "user", {});
+    return index;
+}
+
+// A host as the boot leaves it, with the menus' stand-in, on the in-memory
+// network: a server at test::memory_server_address, anything else at
+// `address` (its port the one asked for, or the address's own for 0).
+struct FuzzHost {
+    engine::HostContext host;
+    engine::HostRulesHooks hooks{host};
+    engine::HostParts parts{hooks};
+    test::MenuSink sink;
+    std::size_t lines_checked = 0;
+
+    FuzzHost(const std::shared_ptr<test::MemoryNetwork>& network, bool server,
+             net::SocketAddress address = test::memory_server_address(28000)) {
+        host.console.echo = false;
+        host.audio = std::make_unique<test::RecordingAudio>();
+        host.asset_dir = dev_asset_root() / "assets";
+        host.assets = dev_asset_index();
+        host.server_state = gameplay::new_server_state();
+        host.client_side = &sink;
+        sink.host = &host;
+        shell::set_setting_value(host.vars, "server.display_on_master", shell::TextForm{"never"});
+        if (server) {
+            test::use_memory_network(host, network);
+        } else {
+            host.session.fixed_clock_ms = 0.0;
+            host.session.transport_factory =
+                [network, address](std::uint16_t port) -> Result<std::unique_ptr<net::Transport>> {
+                net::SocketAddress at = address;
+                at.port = port == 0 ? address.port : port;
+                return std::unique_ptr<net::Transport>(
+                    std::make_unique<test::MemoryTransport>(network, at));
+            };
+        }
+        hooks.reload_game_data();
+        for (assets::DefRegistryEntry& entry : host.defs.entries) {
+            entry.permanent = true;
+        }
+    }
+
+    // One host tick, then the host's promises.
+    void tick() {
+        engine::host_tick(host, hooks, parts);
+        test::advance_host_clock(host);
+        check();
+    }
+
+    void check() {
+        const auto& lines = host.console.lines;
+        for (; lines_checked < lines.size(); ++lines_checked) {
+            require(lines[lines_checked].text.find_first_of("\r\n") == std::string::npos);
+            require(lines[lines_checked].level <= 2);
+        }
+        require(host.session.clients.size() <= host.session.max_connections);
+        require(host.session.connection_map.size() <= host.session.clients.size());
+        require(host.pending_objects.size() <= 64);
+        require(host.link.events.size() <= 4096);
+        if (host.server_state) {
+            require(host.server_state->client_ids.size() <= host.session.max_connections + 1);
+        }
+    }
+};
+
+// The in-memory network of the run.
+inline const std::shared_ptr<test::MemoryNetwork>& harness_network() {
+    static const std::shared_ptr<test::MemoryNetwork> network =
+        std::make_shared<test::MemoryNetwork>();
+    return network;
+}
+
+// The server lives for the whole run, as a server does: the menu's hosted
+// network game on the mission, with one bot and room for four players.
+// Each input's players join it afresh and leave at the end.
+inline FuzzHost& network_game_server() {
+    static FuzzHost* server = [] {
+        auto* made = new FuzzHost(harness_network(), true);
+        test::host_network_game(made->host, made->hooks, "missions/kr1_5.ron", 1, 4);
+        require(made->host.session.server && made->host.session.accepting);
+        return made;
+    }();
+    return *server;
+}
+
+}  // namespace kr::fuzz
