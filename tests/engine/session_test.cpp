@@ -96,10 +96,10 @@ struct LoopbackServer {
     }
 
     // Runs the server alone for a while, so that what the clients sent
-    // arrives.
+    // arrives: some rounds however long the machine held the test back.
     void settle(net::NetClient* client = nullptr) {
         const auto end = std::chrono::steady_clock::now() + 100ms;
-        while (std::chrono::steady_clock::now() < end) {
+        for (int round = 0; round < 10 || std::chrono::steady_clock::now() < end; ++round) {
             if (client != nullptr) {
                 client->poll(now());
             }
