@@ -11,6 +11,7 @@
 
 #include "platform/panic.h"
 #include "platform/panic_hook.h"
+#include "platform/thread.h"
 
 namespace kr::render {
 namespace {
