@@ -9,8 +9,6 @@
 #include <array>
 #include <chrono>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "engine/console_log.h"
@@ -22,6 +20,7 @@
 #include "net/simulated_link.h"
 #include "platform/ascii.h"
 #include "platform/ip_text.h"
+#include "platform/thread.h"
 #include "ron/reader.h"
 #include "shell/vars.h"
 
@@ -340,9 +339,13 @@ bool connect_to_server(HostContext& host, ClientId session_id, std::string_view 
         const std::lock_guard lock(join->mutex);
         join->result = std::move(found);
     };
-    try {
-        std::thread(body).detach();
-    } catch (const std::system_error&) {
+    // Started as every thread is, so that a panic in the lookup reaches the
+    // crash report under the thread's name; dropping the handle detaches it.
+    auto thread = platform::Thread::start("kr-lookup", 0, [body]() -> Status {
+        body();
+        return {};
+    });
+    if (!thread) {
         body();
     }
     return true;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <system_error>
-#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -18,6 +16,7 @@
 #include "net/server_info.h"
 #include "platform/ascii.h"
 #include "platform/clock.h"
+#include "platform/thread.h"
 
 namespace kr::engine {
 
@@ -554,12 +553,13 @@ std::int64_t SessionHost::unix_time() {
 }
 
 bool SessionHost::start_thread(std::function<void()> body) {
-    try {
-        std::thread(std::move(body)).detach();
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    }
+    // Dropping the handle detaches the thread.
+    return platform::Thread::start("kr-session", 0,
+                                   [body = std::move(body)]() -> Status {
+                                       body();
+                                       return {};
+                                   })
+        .ok();
 }
 
 std::uint64_t protocol_identity(const SessionBlock& block) {

@@ -16,9 +16,9 @@ namespace {
 
 constexpr std::int64_t kPassUs = 5'000;
 
+// One write a line: the statistics listeners log from threads of their own.
 void print(std::FILE* out, const std::string& line) {
-    std::fputs(line.c_str(), out);
-    std::fputc('\n', out);
+    std::fputs((line + "\n").c_str(), out);
     std::fflush(out);
 }
 
@@ -93,8 +93,9 @@ Status master_server_run(const MasterOptions& options, const platform::Clock& cl
     publish(*document, stats_json(state, 0, NetTime{}));
     std::unique_ptr<StatsEndpoint> endpoint;
     if (options.stats_port) {
-        KR_TRY(started, StatsEndpoint::start(*options.stats_port, options.stats_scope, credentials,
-                                             document));
+        KR_TRY(started,
+               StatsEndpoint::start(*options.stats_port, options.stats_scope, credentials, document,
+                                    [out](const std::string& line) { print_stamped(out, line); }));
         endpoint = std::move(started).value();
         print(out, "stats on " + endpoint->url_text() + " (" +
                        (options.stats_user ? "Basic auth" : "open") + ")");

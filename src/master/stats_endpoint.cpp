@@ -17,10 +17,11 @@ net::SocketAddress listen_address(bool v6, net::BindScope scope, std::uint16_t p
 
 Result<std::unique_ptr<StatsEndpoint>> StatsEndpoint::start(
     std::uint16_t port, net::BindScope scope, std::optional<std::string> expected_credentials,
-    std::shared_ptr<StatsDocument> document) {
+    std::shared_ptr<StatsDocument> document, StatsLog log) {
     std::unique_ptr<StatsEndpoint> endpoint(new StatsEndpoint());
     endpoint->credentials_ = std::move(expected_credentials);
     endpoint->document_ = std::move(document);
+    endpoint->log_ = std::move(log);
 
     // The IPv6 listener takes no IPv4 peers, so where another socket holds
     // the free port it was given for IPv4, port 0 asks again.
@@ -51,8 +52,8 @@ Result<std::unique_ptr<StatsEndpoint>> StatsEndpoint::start(
         auto thread = platform::Thread::start(
             "", 0,
             [held, credentials = endpoint->credentials_, document = endpoint->document_,
-             stopping = endpoint->stopping_]() -> Status {
-                serve(*held, credentials, document, stopping);
+             stopping = endpoint->stopping_, log = endpoint->log_]() -> Status {
+                serve(*held, credentials, document, stopping, log);
                 return {};
             });
         if (!thread) {
@@ -95,20 +96,46 @@ std::string StatsEndpoint::url_text() const {
     return out;
 }
 
-void StatsEndpoint::serve(Listener& listener, const std::optional<std::string>& credentials,
-                          const std::shared_ptr<StatsDocument>& document,
-                          const std::shared_ptr<std::atomic<bool>>& stopping) {
-    static const platform::SteadyClock clock;
-    while (!stopping->load()) {
-        auto accepted = listener.socket->accept();
+void accept_stats_connections(const StatsAccept& accept, const StatsServe& serve,
+                              const std::atomic<bool>& stopping, const platform::Clock& clock,
+                              const StatsLog& log) {
+    bool failing = false;
+    while (!stopping.load()) {
+        auto accepted = accept();
         if (!accepted) {
+            if (stopping.load()) {
+                break;  // the endpoint shut the socket down
+            }
+            if (!failing && log) {
+                log("stats listener: cannot accept a connection (" + accepted.error() +
+                    "); trying again every 100 ms");
+            }
+            failing = true;
+            clock.sleep_until(platform::deadline_after(clock.now_us(), kAcceptRetryUs));
             continue;
         }
+        failing = false;
+        serve(std::move(accepted).value());
+    }
+}
+
+void StatsEndpoint::serve(Listener& listener, const std::optional<std::string>& credentials,
+                          const std::shared_ptr<StatsDocument>& document,
+                          const std::shared_ptr<std::atomic<bool>>& stopping, const StatsLog& log) {
+    static const platform::SteadyClock clock;
+    const auto accept = [&]() -> Result<std::unique_ptr<ByteStream>> {
+        auto accepted = listener.socket->accept();
+        if (!accepted) {
+            return err(std::move(accepted).error());
+        }
+        return std::unique_ptr<ByteStream>(std::move(accepted).value());
+    };
+    const auto serve_one = [&](std::unique_ptr<ByteStream> accepted) {
         if (listener.in_service->fetch_add(1) >= kMaxStatsConnections) {
             listener.in_service->fetch_sub(1);
-            continue;  // the connection closes as it goes out of scope
+            return;  // the connection closes as it goes out of scope
         }
-        std::shared_ptr<TcpStream> stream = std::move(accepted).value();
+        std::shared_ptr<ByteStream> stream = std::move(accepted);
         auto in_service = listener.in_service;
         auto worker = platform::Thread::start(
             "", 0, [stream, credentials, document, in_service]() mutable -> Status {
@@ -123,7 +150,8 @@ void StatsEndpoint::serve(Listener& listener, const std::optional<std::string>& 
             in_service->fetch_sub(1);
         }
         // Dropping the handle detaches the thread.
-    }
+    };
+    accept_stats_connections(accept, serve_one, *stopping, clock, log);
 }
 
 }  // namespace kr::master

@@ -195,7 +195,9 @@ void port_mapping_thread(std::uint16_t port, const PortMappingConfig& config,
                            ? std::optional<nanoseconds>(kRetryWait)
                            : std::nullopt;
             } else {
-                wait = std::max<nanoseconds>(active->lease / 2, kShortestWait);
+                // Halved in nanoseconds: whole seconds would round a lease
+                // of 1 s down to nothing and renew at the shortest wait.
+                wait = std::max<nanoseconds>(nanoseconds(active->lease) / 2, kShortestWait);
             }
         } else {
             set_port_mapping_status(status, PortMappingFailed{result.error().text()});

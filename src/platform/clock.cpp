@@ -58,6 +58,7 @@ void ManualClock::wait_until(const std::shared_ptr<WaitPoint>& point,
             return;
         }
         sleepers_.push_back(point);
+        ++waits_begun_;
     }
     point->cv.wait(lock);
     std::lock_guard<std::mutex> guard(mutex_);
@@ -87,6 +88,11 @@ void ManualClock::advance_us(std::int64_t step_us) {
 std::size_t ManualClock::sleepers() const {
     std::lock_guard<std::mutex> guard(mutex_);
     return sleepers_.size();
+}
+
+std::uint64_t ManualClock::waits_begun() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return waits_begun_;
 }
 
 std::int64_t deadline_after(std::int64_t now_us, std::int64_t step_us) {

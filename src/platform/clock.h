@@ -61,11 +61,16 @@ public:
     // How many threads are blocked on this clock right now, so that a test can
     // make sure a thread is waiting before it moves time.
     std::size_t sleepers() const;
+    // How many waits have begun on this clock so far. A thread woken by an
+    // advance that is not yet due waits again, so a test that sees this
+    // count grow knows the thread has taken in the advance.
+    std::uint64_t waits_begun() const;
 
 private:
     mutable std::mutex mutex_;
     std::int64_t now_;
     mutable std::vector<std::shared_ptr<WaitPoint>> sleepers_;
+    mutable std::uint64_t waits_begun_ = 0;
 };
 
 // Whole seconds since the Unix epoch by the wall clock; 0 when the clock

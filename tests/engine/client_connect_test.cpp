@@ -21,6 +21,7 @@
 #include "engine/host_session.h"
 #include "engine/lending.h"
 #include "gameplay/server_start.h"
+#include "platform/thread.h"
 #include "support/dev_asset_host.h"
 #include "support/memory_network.h"
 
@@ -41,9 +42,12 @@ struct FakeNames {
     std::map<std::string, std::vector<SocketAddress>> names = {
         {"alpha", {kA}}, {"both", {kB6, kB4}}, {"sixonly", {kB6}}, {"host", {kA}}};
     std::vector<std::pair<std::string, std::uint16_t>> asked;
+    // The thread the last lookup ran on, by its name.
+    std::optional<std::string> thread;
     NameLookup lookup() {
         return [this](const std::string& name, std::uint16_t port) {
             asked.emplace_back(name, port);
+            thread = platform::current_thread_name();
             std::vector<SocketAddress> found;
             if (const auto it = names.find(name); it != names.end()) {
                 for (SocketAddress address : it->second) {
@@ -205,6 +209,8 @@ TEST(ClientConnect, ANameThatDoesNotResolveIsSaidSoAndKeepsThePreviousSession) {
     // The lookup runs on its own thread: the call returns at once.
     EXPECT_TRUE(joining.host.pending_join);
     joining.finish_lookup();
+    // A thread of the engine's, whose panic the crash report would name.
+    EXPECT_EQ(joining.names.thread, std::optional<std::string>("kr-lookup"));
     EXPECT_TRUE(joining.logged("connect: could not resolve nowhere.example", 1));
     ASSERT_EQ(joining.sink.events.size(), 1u);
     EXPECT_EQ(joining.sink.events[0],

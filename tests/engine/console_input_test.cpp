@@ -3,9 +3,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -224,9 +227,19 @@ TEST(ConsoleThread, StopsWhenTheEnginesEndIsGone) {
     pipe.write("a\nb\n");
     auto [sender, input] = make_console_channel();
     { ConsoleInput gone = std::move(input); }
-    // Returns although the write end is still open.
-    read_console_lines(pipe.fds[0], std::move(sender));
-    SUCCEED();
+    // Returns although the write end is still open. Read on a thread of the
+    // test's, so that a reader that keeps waiting fails the test instead of
+    // hanging it: closing the write end then lets it go.
+    std::promise<void> returned;
+    std::future<void> done = returned.get_future();
+    std::thread reader([&] {
+        read_console_lines(pipe.fds[0], std::move(sender));
+        returned.set_value();
+    });
+    const bool ended = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    pipe.close_write();
+    reader.join();
+    EXPECT_TRUE(ended) << "the reader kept waiting for input nobody takes";
 }
 
 // Runs the body in a child process with standard input on a pipe that

@@ -23,6 +23,7 @@
 #include "engine/host.h"
 #include "engine/host_session.h"
 #include "engine/session.h"
+#include "game/world.h"
 #include "gameplay/messages.h"
 #include "shell/banlist.h"
 #include "shell/settings_record.h"
@@ -130,29 +131,39 @@ TEST_F(KorvelProcess, BotsFightForAMinuteWithAJoinedClientThenSigtermSavesAndExi
     (void)join_remote_server(host, "127.0.0.1:" + std::to_string(*port), "");
     game::TankInput forward;
     forward.throttle = 1.0f;
-    const auto received = [&] {
-        return host.client_replication ? host.client_replication->snapshots_received : 0;
+    // The server's world step of the newest snapshot, and the snapshots
+    // received.
+    const auto received = [&]() -> std::pair<std::uint32_t, std::uint64_t> {
+        if (!host.client_replication) {
+            return {0, 0};
+        }
+        return {host.client_replication->newest_tick, host.client_replication->snapshots_received};
     };
     // The client's own 32 ms steps, by the real clock, for a minute.
     const auto started = Clock::now();
     auto next = started;
-    std::optional<std::pair<Clock::time_point, std::uint64_t>> first;
-    std::pair<Clock::time_point, std::uint64_t> last;
+    std::optional<std::pair<std::uint32_t, std::uint64_t>> first;
+    std::pair<std::uint32_t, std::uint64_t> last;
     while (Clock::now() - started < 60s) {
         pace_client_input(host, forward);
         host_tick(host, hooks, parts);
-        const std::uint64_t count = received();
-        if (count > 0 && !first) {
-            first = {Clock::now(), count};
+        const auto now = received();
+        if (now.second > 0 && !first) {
+            first = now;
         }
-        last = {Clock::now(), count};
+        last = now;
         next += 32ms;
         std::this_thread::sleep_until(next);
     }
     ASSERT_TRUE(first.has_value()) << "no snapshot arrived";
-    const double seconds = std::chrono::duration<double>(last.first - first->first).count();
+    // Counted over the server's own steps, not the wall clock: a busy machine
+    // that holds either process back changes how many steps run in the
+    // minute, not how many snapshots come for each.
+    const double seconds =
+        static_cast<double>(last.first - first->first) * static_cast<double>(game::kStepMs) / 1e3;
+    ASSERT_GT(seconds, 0.0) << "the server's steps did not move";
     const double rate = static_cast<double>(last.second - first->second) / seconds;
-    EXPECT_NEAR(rate, 31.0, 1.0) << "over " << seconds << " s";
+    EXPECT_NEAR(rate, 31.0, 1.0) << "over " << seconds << " s of the server's steps";
     EXPECT_GT(kill_messages(), 0u);
 
     process.signal(SIGTERM);

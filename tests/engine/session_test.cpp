@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "engine/session.h"
 #include "net/client.h"
 #include "net/transport.h"
+#include "platform/thread.h"
 #include "shell/banlist.h"
 #include "support/memory_network.h"
 #include "support/recording_session_host.h"
@@ -94,10 +96,10 @@ struct LoopbackServer {
     }
 
     // Runs the server alone for a while, so that what the clients sent
-    // arrives.
+    // arrives: some rounds however long the machine held the test back.
     void settle(net::NetClient* client = nullptr) {
         const auto end = std::chrono::steady_clock::now() + 100ms;
-        while (std::chrono::steady_clock::now() < end) {
+        for (int round = 0; round < 10 || std::chrono::steady_clock::now() < end; ++round) {
             if (client != nullptr) {
                 client->poll(now());
             }
@@ -106,6 +108,18 @@ struct LoopbackServer {
         }
     }
 };
+
+// The session's own threads (the master-list lookup) start as every thread
+// of the engine does: named, so that the crash report names one that panics.
+TEST(SessionHost, StartsItsThreadsNamed) {
+    FakeHost host;
+    std::promise<std::optional<std::string>> ran_on;
+    std::future<std::optional<std::string>> name = ran_on.get_future();
+    ASSERT_TRUE(host.SessionHost::start_thread(
+        [&ran_on] { ran_on.set_value(platform::current_thread_name()); }));
+    ASSERT_EQ(name.wait_for(kSocketWait), std::future_status::ready);
+    EXPECT_EQ(name.get(), std::optional<std::string>("kr-session"));
+}
 
 TEST(SessionLoopbackTest, AClientJoinsAndGetsTheFirstRemoteId) {
     LoopbackServer server;

@@ -115,7 +115,7 @@ TEST_F(ServerUnderLoad, AFloodOfMalformedDatagramsLeavesThePlayersConnected) {
     EXPECT_EQ(clients.wait_exit(180s), std::optional<int>(0)) << load_out() << load_err();
     EXPECT_EQ(total("connected at the end"), std::optional<std::uint64_t>(8)) << load_out();
     EXPECT_EQ(total("problems"), std::optional<std::uint64_t>(0)) << load_err();
-    expect_server_kept_time();
+    expect_server_kept_time(*server);
     EXPECT_FALSE(server->wait_exit(0ms).has_value()) << "the server ended";
     quit_server(*server);
 }

@@ -6,6 +6,7 @@
 // from the test program's build.
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "shell/settings_record.h"
 #include "support/dev_asset_dir.h"
 #include "support/korvel_process.h"
+#include "support/run_queue_wait.h"
 
 namespace kr::load_test {
 
@@ -173,21 +175,40 @@ protected:
         return std::strtoull(out.c_str() + at + label.size() + 1, nullptr, 10);
     }
 
-    // Whether the server wrote its "falling behind" line.
-    bool server_stalled() const {
-        return read_text(server_err()).find("[server] stall") != std::string::npos ||
-               read_text(server_out()).find("[server] stall") != std::string::npos;
+    // The milliseconds of the server's "falling behind" lines, added up.
+    std::int64_t server_stalled_ms() const {
+        static const std::string kStall = "[server] stall: ";
+        std::int64_t total = 0;
+        for (const std::string& text : {read_text(server_err()), read_text(server_out())}) {
+            for (std::size_t at = text.find(kStall); at != std::string::npos;
+                 at = text.find(kStall, at + 1)) {
+                total += std::atoll(text.c_str() + at + kStall.size());
+            }
+        }
+        return total;
     }
 
     // A full-speed build's server keeps its step's time: no "falling behind"
-    // line. A sanitizer build's server is several times slower and not held
-    // to it (a storm once put it 1 ms behind); what its clients see is still
-    // checked by each test.
-    void expect_server_kept_time() const {
+    // line, unless a busy machine kept the server's step thread waiting for
+    // a processor at least as long as the lines add up to, which its own
+    // work never may. A sanitizer build's server is several times slower and
+    // not held to it (a storm once put it 1 ms behind); what its clients see
+    // is still checked by each test. Asked while the server runs.
+    void expect_server_kept_time(const test::KorvelProcess& server) const {
         if (load_scale() < 1.0) {
             return;
         }
-        EXPECT_FALSE(server_stalled()) << read_text(server_err());
+        const std::int64_t behind_ms = server_stalled_ms();
+        if (behind_ms == 0) {
+            return;
+        }
+        const auto held = test::thread_run_queue_wait(server.pid(), "engine");
+        const std::int64_t held_ms =
+            held ? std::chrono::duration_cast<std::chrono::milliseconds>(*held).count() : 0;
+        EXPECT_LE(behind_ms, held_ms)
+            << "behind by " << behind_ms << " ms while the machine kept the step thread waiting "
+            << held_ms << " ms\n"
+            << read_text(server_err());
     }
 
     // Stops the server as its operator would, and expects a clean exit.

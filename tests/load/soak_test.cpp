@@ -43,7 +43,7 @@ TEST_F(ServerUnderLoad, SoakOverABadLinkLosesNothingAndHoldsItsMemoryAndStep) {
     if (kMemoryMeasured) {
         EXPECT_NE(load_out().find("rss growth after the first minute"), std::string::npos);
     }
-    expect_server_kept_time();
+    expect_server_kept_time(*server);
     quit_server(*server);
 }
 

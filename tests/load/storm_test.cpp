@@ -4,6 +4,7 @@
 // no faster than its connect limit, serves the first 64 that complete and answers the rest
 // "CR_SERVERFULL", and the clients that were already playing see no gap in their snapshots.
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -68,25 +69,35 @@ TEST_F(ServerUnderLoad, AConnectionStormKeepsTheLimitsAndTheJoinedClientsPlaying
         ASSERT_TRUE(sockets[i]->send_to(request, server_address).ok());
         std::this_thread::sleep_until(storm_start + std::chrono::milliseconds(5 * (i + 1)));
     }
-    EXPECT_LT(Clock::now() - storm_start, 1500ms);
     // Answers for two more seconds.
     std::size_t challenges = 0;
     std::vector<std::uint8_t> buffer(2048);
     const auto answers_until = Clock::now() + 2s;
+    // When the last challenge was read: the server sent every one before.
+    auto last_challenge = storm_start;
     while (Clock::now() < answers_until) {
         for (auto& socket : sockets) {
             while (const auto got = socket->recv_from(buffer)) {
                 const auto packet = net::decode_game_packet(std::span(buffer).first(got->size));
-                challenges +=
-                    packet.ok() && std::holds_alternative<net::Challenge>(packet.value()) ? 1 : 0;
+                if (packet.ok() && std::holds_alternative<net::Challenge>(packet.value())) {
+                    ++challenges;
+                    last_challenge = Clock::now();
+                }
             }
         }
         std::this_thread::sleep_for(10ms);
     }
-    // Ten a second and a bucket of ten: at most some 30 over the three
-    // seconds, however many asked; the server still answers some.
+    // Ten a second and a bucket of ten, however many asked: over the second
+    // of the storm some 20, and 12 more allow for a server that started
+    // late on its queue. A busy machine that stretches the storm or the
+    // server's reading of it stretches the time the tokens came in over, so
+    // the bound is counted over the time from the storm's start to the last
+    // answer read; the server still answers some.
+    const double answered_over =
+        std::chrono::duration<double>(last_challenge - storm_start).count();
     EXPECT_GE(challenges, 1u);
-    EXPECT_LE(challenges, 32u);
+    EXPECT_LE(static_cast<double>(challenges), 10.0 + 10.0 * std::max(answered_over, 1.0) + 12.0)
+        << "answered over " << answered_over << " s";
 
     // The rest join: those that find room play, 6 are turned away.
     test::KorvelProcess joining(
@@ -105,7 +116,7 @@ TEST_F(ServerUnderLoad, AConnectionStormKeepsTheLimitsAndTheJoinedClientsPlaying
     const double gap = std::atof(early.c_str() + gap_at + 21);
     EXPECT_LT(gap, 1000.0) << early;
     EXPECT_NE(early.find("connected at the end 8,"), std::string::npos) << early;
-    expect_server_kept_time();
+    expect_server_kept_time(*server);
     quit_server(*server);
 }
 

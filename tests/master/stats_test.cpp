@@ -9,11 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -287,6 +290,70 @@ std::string fetch(const SocketAddress& at, const std::string& request) {
     }
     ::close(fd);
     return response;
+}
+
+// Out of descriptors, accept fails at once every time: the listener waits
+// 100 ms on its clock before each next try, and says so once a run.
+TEST(StatsEndpoint, AFailingAcceptWaitsBeforeTheNextAndLogsOncePerRun) {
+    platform::ManualClock clock;
+    std::atomic<bool> stopping{false};
+    std::mutex mutex;
+    std::deque<bool> answers = {false, false, true};  // then failures only
+    int accepts = 0;
+    int served = 0;
+    std::vector<std::string> lines;
+    const StatsAccept accept = [&]() -> Result<std::unique_ptr<ByteStream>> {
+        const std::lock_guard lock(mutex);
+        ++accepts;
+        const bool given = !answers.empty() && answers.front();
+        if (!answers.empty()) {
+            answers.pop_front();
+        }
+        if (!given) {
+            return err(std::string("Too many open files"));
+        }
+        return std::unique_ptr<ByteStream>(
+            std::make_unique<ScriptedStream>(clock, std::deque<ScriptedStream::Piece>{}));
+    };
+    const StatsServe serve = [&](std::unique_ptr<ByteStream>) {
+        const std::lock_guard lock(mutex);
+        ++served;
+    };
+    const StatsLog log = [&](const std::string& line) {
+        const std::lock_guard lock(mutex);
+        lines.push_back(line);
+    };
+    std::thread listener([&] { accept_stats_connections(accept, serve, stopping, clock, log); });
+
+    // Until the listener has begun its next wait on the clock (with a guard
+    // against a hang); then what it did is done.
+    std::uint64_t waits = 0;
+    const auto wait_done = [&] {
+        const auto guard = std::chrono::steady_clock::now() + 10s;
+        while (clock.waits_begun() == waits && std::chrono::steady_clock::now() < guard) {
+            std::this_thread::yield();
+        }
+        waits = clock.waits_begun();
+        const std::lock_guard lock(mutex);
+        return std::vector<int>{accepts, served, static_cast<int>(lines.size())};
+    };
+    const std::string line =
+        "stats listener: cannot accept a connection (Too many open files); trying again every "
+        "100 ms";
+    EXPECT_EQ(wait_done(), (std::vector<int>{1, 0, 1}));
+    clock.advance_ms(99);
+    EXPECT_EQ(wait_done(), (std::vector<int>{1, 0, 1}));
+    clock.advance_ms(1);
+    EXPECT_EQ(wait_done(), (std::vector<int>{2, 0, 1}));
+    // A connection ends the run; the next failure starts another.
+    clock.advance_ms(100);
+    EXPECT_EQ(wait_done(), (std::vector<int>{4, 1, 2}));
+    EXPECT_EQ(lines, (std::vector<std::string>{line, line}));
+
+    stopping = true;
+    clock.advance_ms(100);
+    listener.join();
+    EXPECT_EQ(accepts, 4);
 }
 
 TEST(StatsEndpoint, ServesTheDocumentOverLoopbackBehindBasicAuth) {

@@ -8,6 +8,7 @@
 #include "net/nat_pmp.h"
 #include "net/upnp.h"
 #include "support/fake_router.h"
+#include "support/run_queue_wait.h"
 
 namespace kr::net {
 namespace {
@@ -90,12 +91,15 @@ TEST(NatPmp, ReportsEachFailure) {
 TEST(NatPmp, SilentRouterCostsTheTimeOutAndFourSends) {
     test::FakeUdpService silent([](const std::string&) { return std::vector<std::string>{}; });
     const auto start = std::chrono::steady_clock::now();
+    const auto waited_before = test::run_queue_wait();
     const auto address = natpmp_external_address({kLoopback, silent.port()}, milliseconds(2000));
     const auto spent = std::chrono::steady_clock::now() - start;
+    // What a busy machine added by keeping the thread from a processor.
+    const auto held_up = test::run_queue_wait() - waited_before;
     ASSERT_FALSE(address.ok());
     EXPECT_EQ(address.error().text(), "no answer from the router (timed out)");
     EXPECT_GE(spent, milliseconds(1990));
-    EXPECT_LT(spent, milliseconds(3000));
+    EXPECT_LT(spent - held_up, milliseconds(3000)) << "held up for " << held_up.count() << " ns";
     EXPECT_TRUE(silent.log().wait_for(4));
     EXPECT_EQ(silent.log().size(), 4u);
 }
@@ -294,6 +298,18 @@ void wait_until_sleeping(const platform::ManualClock& clock) {
     }
 }
 
+// Moves the manual clock and waits, with a guard against a hang, until the
+// mapping thread has taken the step in: a wait not yet due begins again, a
+// due one first does its work.
+void advance_and_settle(platform::ManualClock& clock, std::int64_t step_ms) {
+    const std::uint64_t before = clock.waits_begun();
+    clock.advance_ms(step_ms);
+    const auto guard = std::chrono::steady_clock::now() + seconds(10);
+    while (clock.waits_begun() == before && std::chrono::steady_clock::now() < guard) {
+        std::this_thread::yield();
+    }
+}
+
 TEST(PortMappingThread, MapsByNatPmpRenewsAtHalfTheLeaseAndDeletesAtStop) {
     test::NatPmpRouterFake fake;
     fake.granted = 1;
@@ -310,7 +326,7 @@ TEST(PortMappingThread, MapsByNatPmpRenewsAtHalfTheLeaseAndDeletesAtStop) {
         PortMappingStatus(PortMappingMapped{29000, Ipv4{203, 0, 113, 7}, PortMapMethod::NatPmp}));
     ASSERT_EQ(fake.service.log().size(), 2u);
 
-    clock->advance_ms(499);
+    advance_and_settle(*clock, 499);
     EXPECT_EQ(fake.service.log().size(), 2u);
     clock->advance_ms(1);  // half of the 1 s lease
     ASSERT_TRUE(fake.service.log().wait_for(4));

@@ -56,9 +56,13 @@ TEST(ManualClock, SleeperWakesOnlyWhenDeadlineReached) {
         woke = true;
     });
     wait_for_sleepers(clock, 1);
+    EXPECT_EQ(clock.waits_begun(), 1u);
     clock.advance_ms(32);
     // Short of the deadline: the sleeper wakes, sees the time and goes back.
-    wait_for_sleepers(clock, 1);
+    while (clock.waits_begun() < 2) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(clock.sleepers(), 1u);
     EXPECT_FALSE(woke);
     clock.advance_ms(32);
     sleeper.join();

@@ -1,12 +1,17 @@
 #include "render/textures/parallel_map.h"
 
 #include <barrier>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "platform/panic.h"
+#include "platform/panic_hook.h"
+#include "platform/thread.h"
 
 namespace kr::render {
 namespace {
@@ -77,6 +82,40 @@ TEST(ParallelMap, ManyItemsOnFewWorkersComeBackInOrder) {
     for (int i = 0; i < 1000; ++i) {
         ASSERT_EQ(squares[i], static_cast<long>(i) * i);
     }
+}
+
+// A job that panics on a worker reaches the crash report from that named
+// thread, and the caller panics in turn once every worker has ended, as the
+// process entry expects of a broken invariant.
+TEST(ParallelMap, AJobThatPanicsOnAWorkerPanicsTheCaller) {
+    std::mutex mutex;
+    std::vector<std::optional<std::string>> panicked_on;
+    const platform::PanicHook previous = platform::set_panic_hook([&](const platform::PanicInfo&) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        panicked_on.push_back(platform::current_thread_name());
+    });
+    std::vector<int> items(64);
+    for (int i = 0; i < 64; ++i) {
+        items[i] = i;
+    }
+    std::string message;
+    try {
+        (void)parallel_map(
+            items,
+            [](const int& v) {
+                if (v == 17) {
+                    platform::panic("item 17 is broken");
+                }
+                return v;
+            },
+            4);
+    } catch (const platform::Panic& p) {
+        message = p.what();
+    }
+    (void)platform::set_panic_hook(previous);
+    EXPECT_EQ(message, "a parallel worker panicked: item 17 is broken");
+    EXPECT_EQ(panicked_on,
+              (std::vector<std::optional<std::string>>{std::string("kr-parallel"), std::nullopt}));
 }
 
 }  // namespace

@@ -51,6 +51,10 @@ Result<LoadOptions> parse_load_options(std::span<const std::string> args) {
     LoadOptions o;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& name = args[i];
+        if (name == "--help" || name == "-h") {
+            o.help = true;
+            return o;
+        }
         if (i + 1 >= args.size()) {
             return err(name + " needs a value");
         }

@@ -35,6 +35,8 @@ struct LoadOptions {
     // Joins start this far apart.
     double join_spread_ms = 0.0;
     std::string name = "load";
+    // --help (or -h) was asked: the usage is the whole answer.
+    bool help = false;
 };
 
 inline constexpr std::string_view kLoadUsage =

@@ -240,5 +240,10 @@ int main(int argc, char** argv) {
                      static_cast<int>(kLoadUsage.size()), kLoadUsage.data());
         return 2;
     }
+    if (options->help) {
+        // Asking for help is no error.
+        std::fwrite(kLoadUsage.data(), 1, kLoadUsage.size(), stdout);
+        return 0;
+    }
     return run(options.value());
 }

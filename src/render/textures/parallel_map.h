@@ -2,13 +2,17 @@
 
 #include <atomic>
 #include <cstddef>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <span>
-#include <thread>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "platform/panic.h"
+#include "platform/thread.h"
 
 namespace kr::render {
 
@@ -25,7 +29,9 @@ inline std::size_t parallel_worker_count(std::size_t items, std::size_t parallel
 // the order the workers finish in. The job must be callable from several
 // threads at once. Workers take the next item from one shared counter, so a
 // slow item does not hold up a fixed share of the others; the caller blocks
-// until every worker has ended.
+// until every worker has ended. A job that panics on a worker panics the
+// caller once all have ended; where no thread can be started the caller
+// takes the items itself.
 template <typename Item, typename Job>
 auto parallel_map(std::span<const Item> items, Job&& job,
                   std::size_t parallelism = available_parallelism())
@@ -47,22 +53,47 @@ auto parallel_map(std::span<const Item> items, Job&& job,
     };
     std::vector<Slot> slots(items.size());
     std::atomic<std::size_t> next{0};
-    {
-        std::vector<std::jthread> threads;
-        threads.reserve(workers);
-        for (std::size_t w = 0; w < workers; ++w) {
-            threads.emplace_back([&] {
-                for (;;) {
-                    const std::size_t i = next.fetch_add(1);
-                    if (i >= items.size()) {
-                        return;
-                    }
-                    Out out = job(items[i]);
-                    const std::lock_guard<std::mutex> lock(slots[i].mutex);
-                    slots[i].value.emplace(std::move(out));
-                }
-            });
+    const auto work = [&]() -> Status {
+        for (;;) {
+            const std::size_t i = next.fetch_add(1);
+            if (i >= items.size()) {
+                return {};
+            }
+            Out out = job(items[i]);
+            const std::lock_guard<std::mutex> lock(slots[i].mutex);
+            slots[i].value.emplace(std::move(out));
         }
+    };
+    std::vector<platform::Thread> threads;
+    threads.reserve(workers);
+    for (std::size_t w = 0; w < workers; ++w) {
+        auto started = platform::Thread::start("kr-parallel", 0, work);
+        if (!started) {
+            break;
+        }
+        threads.push_back(std::move(started).value());
+    }
+    std::exception_ptr caller_failure;
+    if (threads.size() < workers) {
+        try {
+            (void)work();
+        } catch (...) {
+            // Thrown on once the workers, which use this frame, have ended.
+            caller_failure = std::current_exception();
+        }
+    }
+    std::optional<std::string> worker_failure;
+    for (platform::Thread& thread : threads) {
+        auto ended = thread.join();
+        if (!ended && !worker_failure) {
+            worker_failure = std::move(ended).error().message;
+        }
+    }
+    if (caller_failure) {
+        std::rethrow_exception(caller_failure);
+    }
+    if (worker_failure) {
+        platform::panic("a parallel worker panicked: " + *worker_failure);
     }
     for (Slot& slot : slots) {
         results.push_back(std::move(*slot.value));
