@@ -531,7 +531,7 @@ void update_controlled_object(HostContext& host, ClientReplication& r) {
 
 }  // namespace
 
-void match_predicted_shot(ClientReplication& replication, std::uint32_t tick,
+void match_predicted_shot(ConsoleLog& console, ClientReplication& replication, std::uint32_t tick,
                           game::NetObjectEvent event) {
     if (const auto* shot = std::get_if<ev::ProjectileSpawned>(&event);
         shot != nullptr && shot->shot_number != 0 &&
@@ -541,6 +541,19 @@ void match_predicted_shot(ClientReplication& replication, std::uint32_t tick,
             replication.projectiles.insert_or_assign(shot->projectile, *local);
             return;
         }
+    }
+    // Events of far-future steps would otherwise wait without end, as many
+    // as a hostile server sends. An event already due leaves at the next
+    // apply, so it is always taken.
+    if (replication.pending_events.size() >= kReplicatedObjectLimit &&
+        static_cast<double>(tick) > replication.display_clock) {
+        if (!replication.event_limit_reported) {
+            replication.event_limit_reported = true;
+            console_log(console, 1,
+                        "net: the server sent too many events for later steps; the rest are left "
+                        "out");
+        }
+        return;
     }
     ++replication.event_counter;
     replication.pending_events.push_back(

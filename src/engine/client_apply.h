@@ -21,18 +21,22 @@
 // the interpolation of the game step.
 namespace kr::engine {
 
+struct ConsoleLog;
 struct HostContext;
 
 // How many tanks, flags and map objects of its own a server can make a
-// client hold; what goes beyond is refused with one console line.
+// client hold, and how many of its events can wait for their step; what goes
+// beyond is refused with one console line.
 inline constexpr std::size_t kReplicatedObjectLimit = 4096;
 // The projectile tables are emptied when they reach this many entries.
 inline constexpr std::size_t kProjectileTableLimit = 4097;
 
 // Takes one object event from the server: a shot of the predicted tank that
 // the prediction already shows is paired with that projectile; any other
-// event is queued for its step.
-void match_predicted_shot(ClientReplication& replication, std::uint32_t tick,
+// event is queued for its step. An event for a later step than the display
+// clock's is refused once kReplicatedObjectLimit events wait; the first one
+// refused is named in the log once.
+void match_predicted_shot(ConsoleLog& console, ClientReplication& replication, std::uint32_t tick,
                           game::NetObjectEvent event);
 
 // The local projectile of the predicted shot with that shot number nearest

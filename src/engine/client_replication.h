@@ -182,6 +182,8 @@ struct ClientReplication {
     bool control_announced = false;
     // A server has been refused an object beyond the client's limit.
     bool object_limit_reported = false;
+    // A server has been refused an event beyond the waiting events' limit.
+    bool event_limit_reported = false;
 };
 
 // A state with nothing received and no command made.

@@ -33,6 +33,9 @@ bool write_output_line(std::FILE* out, std::string_view text) {
 ConsoleLog open_console_log(const std::optional<std::filesystem::path>& user_dir, bool echo) {
     ConsoleLog log;
     log.echo = echo;
+    // One block for every slot, never moved: growing by doubling would hold
+    // the old and the new block at once, and leave the heap at that mark.
+    log.lines.reserve(kConsoleLogMaxLines);
     if (!user_dir) {
         return log;
     }
@@ -51,6 +54,16 @@ ConsoleLog open_console_log(const std::optional<std::filesystem::path>& user_dir
         std::setvbuf(log.file.get(), nullptr, _IONBF, 0);
     }
     return log;
+}
+
+std::size_t console_line_memory(std::string_view text) {
+    if (text.size() <= std::string().capacity()) {
+        return 0;
+    }
+    // The block holds the text, its terminating zero and the heap's size
+    // word, in steps of 16 bytes.
+    constexpr std::size_t kStep = 16;
+    return (text.size() + 1 + sizeof(std::size_t) + kStep - 1) / kStep * kStep;
 }
 
 void console_log(ConsoleLog& log, std::uint8_t level, std::string_view text) {

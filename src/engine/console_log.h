@@ -13,6 +13,8 @@
 namespace kr::engine {
 
 // How many lines the log keeps in memory; later lines are still written out.
+// Their slots are taken at once when the log opens; their texts grow the
+// process until this many are kept, and then no more.
 inline constexpr std::size_t kConsoleLogMaxLines = 20000;
 
 // Levels callers pass: 0 a normal line, 1 a warning, 2 an error.
@@ -53,6 +55,11 @@ struct ConsoleLog {
 bool write_output_line(std::FILE* out, std::string_view text);
 
 ConsoleLog open_console_log(const std::optional<std::filesystem::path>& user_dir, bool echo);
+
+// The heap memory that keeping a line of this text takes beside its slot:
+// the text's own block, unless the text fits inside the slot's string. A
+// watcher of the process's memory counts the kept lines apart with it.
+std::size_t console_line_memory(std::string_view text);
 
 // Writes `text` and one line feed to standard output (when echo is on) and to
 // the file, then keeps the line while fewer than kConsoleLogMaxLines are kept.

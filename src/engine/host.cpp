@@ -70,6 +70,7 @@ Result<std::unique_ptr<HostContext>> host_create(const HostStartOptions& options
     // directory), so its lines are held and written once it is open.
     UserDataReport imported;
     if (options.user_dir) {
+        (void)remove_unfinished_saves(*options.user_dir);
         imported = import_user_data(*options.user_dir, options.assets);
     }
 

@@ -157,7 +157,7 @@ void HostSession::receive_snapshot(std::span<const std::uint8_t> datagram) {
 }
 void HostSession::match_predicted_shot(std::uint32_t step, const game::NetObjectEvent& event) {
     if (host_.client_replication) {
-        engine::match_predicted_shot(*host_.client_replication, step, event);
+        engine::match_predicted_shot(host_.console, *host_.client_replication, step, event);
     }
 }
 std::uint64_t HostSession::snapshots_decoded() {

@@ -213,6 +213,19 @@ bool waiting_out_backoff(SessionBlock& block, const net::SocketAddress& address,
 void handle_connect_request(SessionBlock& block, SessionHost& host,
                             net::ServerEvent::ConnectionRequest request, net::NetTime now) {
     if (block.accepting && waiting_out_backoff(block, request.address, now)) {
+        // One request an address waits with, its newest: the older ones are
+        // let go unanswered and uncounted, and their handshakes make room.
+        // Otherwise a guesser keeps the address's handshakes full of its own
+        // guesses, decided one a delay, and the right password waits behind
+        // them for longer than its client waits.
+        const std::string ip = bare_ip(request.address);
+        std::erase_if(block.deferred, [&](const net::ServerEvent::ConnectionRequest& older) {
+            if (bare_ip(older.address) != ip) {
+                return false;
+            }
+            (void)block.server->take_pending(older.pending_id);
+            return true;
+        });
         block.deferred.push_back(std::move(request));
         return;
     }
@@ -222,6 +235,12 @@ void handle_connect_request(SessionBlock& block, SessionHost& host,
 void run_deferred_requests(SessionBlock& block, SessionHost& host, net::NetTime now) {
     std::erase_if(block.password_backoff, [&](const auto& entry) {
         return entry.second.next_answer <= now && now - entry.second.last_failure > kBackoffForget;
+    });
+    // A handshake that expired while it waited has a client that gave up on
+    // it: deciding it now would count a failure nobody waits for and renew
+    // the delay.
+    std::erase_if(block.deferred, [&](const net::ServerEvent::ConnectionRequest& request) {
+        return !block.server->has_pending(request.pending_id);
     });
     std::vector<net::ServerEvent::ConnectionRequest> waiting;
     for (auto& request : std::exchange(block.deferred, {})) {

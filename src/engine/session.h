@@ -228,7 +228,8 @@ struct SessionBlock {
     bool ban_list_loaded = false;
 
     // Connect requests from addresses still waiting out a wrong-password
-    // delay, oldest first, and the delay state per IP address text.
+    // delay, the newest of each address, oldest first, and the delay state
+    // per IP address text.
     std::vector<net::ServerEvent::ConnectionRequest> deferred;
     std::map<std::string, PasswordBackoff> password_backoff;
 

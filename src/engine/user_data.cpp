@@ -11,6 +11,7 @@
 #include "gameplay/binds_import.h"
 #include "platform/ascii.h"
 #include "platform/file_read.h"
+#include "platform/file_write.h"
 #include "platform/utf8.h"
 #include "shell/banlist.h"
 #include "shell/user_dir.h"
@@ -275,6 +276,17 @@ void remove_empty_folders(const fs::path& user_dir, UserDataReport& report) {
 }
 
 }  // namespace
+
+std::size_t remove_unfinished_saves(const fs::path& user_dir) {
+    std::size_t removed = 0;
+    for (const Feed& feed : kLoaderFiles) {
+        removed += platform::remove_leftover_temporaries(user_dir, feed.user_file);
+    }
+    for (const std::string_view name : {kBindsFile, shell::kBanListFileName}) {
+        removed += platform::remove_leftover_temporaries(user_dir, name);
+    }
+    return removed;
+}
 
 UserDataReport import_user_data(const fs::path& user_dir, const fs::path& asset_dir) {
     UserDataReport report;

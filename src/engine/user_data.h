@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,5 +24,11 @@ struct UserDataReport {
 // goes on. The asset directory is read only for the default key bindings.
 UserDataReport import_user_data(const std::filesystem::path& user_dir,
                                 const std::filesystem::path& asset_dir);
+
+// Removes the temporary files that saves of the user files left in the
+// directory when their process was killed or crashed before the save was
+// done, and nothing else; the host runs it on every start, before anything
+// is written. The number removed.
+std::size_t remove_unfinished_saves(const std::filesystem::path& user_dir);
 
 }  // namespace kr::engine

@@ -117,6 +117,9 @@ public:
     std::vector<ServerEvent> take_events();
 
     std::optional<PendingHandshake> take_pending(std::uint64_t pending_id);
+    // Whether the handshake still waits for its answer: false once it was
+    // answered, taken or has expired.
+    bool has_pending(std::uint64_t pending_id) const { return pending_.contains(pending_id); }
     // The new connection's id, or nothing when not accepted.
     std::optional<std::uint32_t> accept_pending(std::uint64_t pending_id, NetTime now);
     void send_reject(const PendingHandshake& handshake, const std::string& reason, NetTime now);

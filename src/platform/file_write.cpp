@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -9,6 +10,7 @@
 #include <fstream>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -40,6 +42,60 @@ std::filesystem::path temporary_path(const std::filesystem::path& path, unsigned
     tmp += "." + std::to_string(pid) + "." + std::to_string(counter.fetch_add(1)) + ".tmp";
     return tmp;
 }
+
+// The decimal number a whole text spells, none for anything else or one too
+// large for an unsigned long.
+std::optional<unsigned long> decimal_number(std::string_view text) {
+    if (text.empty() || text.size() > 18) {
+        return std::nullopt;
+    }
+    unsigned long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<unsigned long>(c - '0');
+    }
+    return value;
+}
+
+// The writer's process id of a temporary file temporary_path made for
+// `name`, none when the file name is not of that form.
+std::optional<unsigned long> temporary_writer(std::string_view file_name, std::string_view name) {
+    constexpr std::string_view kSuffix = ".tmp";
+    if (!file_name.starts_with(name) || !file_name.ends_with(kSuffix) ||
+        file_name.size() < name.size() + kSuffix.size() + 1 || file_name[name.size()] != '.') {
+        return std::nullopt;
+    }
+    std::string_view middle = file_name.substr(name.size() + 1);
+    middle.remove_suffix(kSuffix.size());
+    const std::size_t dot = middle.find('.');
+    if (dot == std::string_view::npos || !decimal_number(middle.substr(dot + 1))) {
+        return std::nullopt;
+    }
+    return decimal_number(middle.substr(0, dot));
+}
+
+#ifndef _WIN32
+
+// Only a process known to be gone lets its file go: an id too large for the
+// system, or one no process has.
+bool writer_may_run(unsigned long pid) {
+    const auto id = static_cast<pid_t>(pid);
+    if (id <= 0 || static_cast<unsigned long>(id) != pid) {
+        return false;
+    }
+    return ::kill(id, 0) == 0 || errno != ESRCH;
+}
+
+#else
+
+// The temporary files here carry no process id to ask about.
+bool writer_may_run(unsigned long) {
+    return true;
+}
+
+#endif
 
 #ifndef _WIN32
 
@@ -219,6 +275,27 @@ kr::Status create_file_atomically(const std::filesystem::path& path, std::string
 }
 
 #endif
+
+std::size_t remove_leftover_temporaries(const std::filesystem::path& folder,
+                                        std::string_view name) {
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::optional<unsigned long> writer =
+            temporary_writer(path_text(it->path().filename()), name);
+        std::error_code status_error;
+        if (!writer || !it->is_regular_file(status_error) || it->is_symlink(status_error) ||
+            writer_may_run(*writer)) {
+            continue;
+        }
+        std::error_code remove_error;
+        if (std::filesystem::remove(it->path(), remove_error)) {
+            ++removed;
+        }
+    }
+    return removed;
+}
 
 kr::Status keep_file_aside(const std::filesystem::path& path, std::string_view suffix) {
     std::filesystem::path aside = path;

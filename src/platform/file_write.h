@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
@@ -31,6 +32,14 @@ kr::Status replace_file_atomically(const std::filesystem::path& path, std::strin
 // the error names the path.
 kr::Status create_file_atomically(const std::filesystem::path& path, std::string_view bytes,
                                   FileWriteOptions options = {});
+
+// Removes what the two writes above leave when their process ends between
+// writing the temporary file and renaming it: the files in `folder` named
+// "{name}.{pid}.{n}.tmp" (decimal pid and counter) whose process is no longer
+// running, since a running one may be about to rename its file. Any other
+// file, a folder or a link of such a name stays. Where the writer's process
+// cannot be told, nothing is removed. The number of files removed.
+std::size_t remove_leftover_temporaries(const std::filesystem::path& folder, std::string_view name);
 
 // Renames the file to the same name with `suffix` appended ("settings.ron"
 // to "settings.ron.bad"), replacing an older file of that name.

@@ -126,8 +126,8 @@ void clear_unused_roster_slots(Vars& roster);
 std::string save_players(const Vars& roster);
 kr::Result<std::string> render_players(const Vars& roster);
 
-// A players.ron text as a roster (unused slots cleared), or the reader's
-// error (position and message).
+// A players.ron text as a roster (names cleaned as typed ones are, unused
+// slots cleared), or the reader's error (position and message).
 kr::Result<Vars> load_players_text(std::string_view text);
 
 // The earlier game's players script (decoded) as a roster.

@@ -129,6 +129,9 @@ kr::Result<Vars> load_players_text(std::string_view text) {
         return kr::err(file.error().to_string());
     }
     Vars roster = players_file_to_roster(*file);
+    // A name from the file holds no more than a typed one: the file may have
+    // been edited, or made by something else.
+    normalise_roster_names(roster);
     clear_unused_roster_slots(roster);
     return roster;
 }

@@ -91,9 +91,11 @@ game::NetObjectEvent fired(std::uint32_t tank, std::string weapon) {
 
 TEST(ClientDueEvents, TakesThoseAtOrBelowTheClockAndKeepsTheRestInOrder) {
     ClientReplication state = new_client_replication();
+    ConsoleLog log;
+    log.echo = false;
     const std::uint32_t ticks[] = {5, 6, 3, 5, 7, 4};
     for (const std::uint32_t tick : ticks) {
-        match_predicted_shot(state, tick, fired(1, std::to_string(tick)));
+        match_predicted_shot(log, state, tick, fired(1, std::to_string(tick)));
     }
     const std::vector<PendingEvent> due = take_due_events(state.pending_events, 5.0);
     std::vector<std::uint64_t> due_arrivals;
@@ -145,13 +147,15 @@ TEST(ClientShotConfirmation, TakesTheNearestShotAndCountsIt) {
 
 TEST(ClientShotConfirmation, APredictedShotIsPairedInsteadOfQueued) {
     ClientReplication state = new_client_replication();
+    ConsoleLog log;
+    log.echo = false;
     state.prediction = predicting(7);
     ev::ProjectileSpawned shot;
     shot.projectile = 40;
     shot.shooter = 7;
     shot.shot_number = 3;
     shot.position = {5.0f, 0.0f, 0.0f};
-    match_predicted_shot(state, 10, shot);
+    match_predicted_shot(log, state, 10, shot);
     EXPECT_EQ(state.projectiles.at(40), 503u);
     EXPECT_TRUE(state.pending_events.empty());
 
@@ -159,14 +163,14 @@ TEST(ClientShotConfirmation, APredictedShotIsPairedInsteadOfQueued) {
     // are queued.
     shot.projectile = 41;
     shot.shooter = 8;
-    match_predicted_shot(state, 10, shot);
+    match_predicted_shot(log, state, 10, shot);
     shot.projectile = 42;
     shot.shooter = 7;
     shot.shot_number = 0;
-    match_predicted_shot(state, 10, shot);
+    match_predicted_shot(log, state, 10, shot);
     shot.projectile = 43;
     shot.shot_number = 9;
-    match_predicted_shot(state, 10, shot);
+    match_predicted_shot(log, state, 10, shot);
     ASSERT_EQ(state.pending_events.size(), 3u);
     EXPECT_EQ(state.pending_events[2].arrival, 3u);
     EXPECT_FALSE(state.projectiles.contains(43));
@@ -235,8 +239,8 @@ protected:
 
     // Queued at the tick being displayed, so applied at the next call.
     void send(game::NetObjectEvent event) {
-        match_predicted_shot(state(), static_cast<std::uint32_t>(state().display_clock),
-                             std::move(event));
+        match_predicted_shot(host.console, state(),
+                             static_cast<std::uint32_t>(state().display_clock), std::move(event));
     }
 
     void track(std::uint32_t server_id, std::uint32_t tick) {
@@ -287,10 +291,10 @@ TEST_F(ClientApply, EventsOfOneCallApplyInTickThenArrivalOrder) {
     const ReplicatedObject tank = make_tank(7, "GoldHeavyTank");
     world().events.clear();
     const auto clock = static_cast<std::uint32_t>(state().display_clock);
-    match_predicted_shot(state(), clock + 1, fired(7, "b"));
-    match_predicted_shot(state(), clock + 1, fired(7, "c"));
-    match_predicted_shot(state(), clock, fired(7, "a"));
-    match_predicted_shot(state(), clock + 2, fired(7, "later"));
+    match_predicted_shot(host.console, state(), clock + 1, fired(7, "b"));
+    match_predicted_shot(host.console, state(), clock + 1, fired(7, "c"));
+    match_predicted_shot(host.console, state(), clock, fired(7, "a"));
+    match_predicted_shot(host.console, state(), clock + 2, fired(7, "later"));
     apply();
     const auto shots = world_events<game::Fired>();
     ASSERT_EQ(shots.size(), 3u);
@@ -661,6 +665,23 @@ TEST_F(ClientApply, ServerCannotMakeTheClientHoldUnboundedObjects) {
     EXPECT_EQ(state().announced_tanks.size(), kReplicatedObjectLimit);
     EXPECT_EQ(state().pending_flags.size(), kReplicatedObjectLimit);
     EXPECT_EQ(console_lines("net: the server made too many objects; the rest are left out"), 1u);
+}
+
+TEST_F(ClientApply, ServerCannotMakeTheClientHoldUnboundedWaitingEvents) {
+    // Events come in through the session's seam, as a server's messages do,
+    // all for steps far ahead of the display clock.
+    HostSession session(host, hooks);
+    const auto far = static_cast<std::uint32_t>(state().display_clock) + 1'000'000;
+    for (std::uint32_t i = 0; i < 10'000; ++i) {
+        session.match_predicted_shot(far + i, fired(7, "x"));
+    }
+    EXPECT_EQ(state().pending_events.size(), kReplicatedObjectLimit);
+    EXPECT_EQ(state().pending_events.back().tick, far + kReplicatedObjectLimit - 1);
+    apply();
+    EXPECT_EQ(state().pending_events.size(), kReplicatedObjectLimit);
+    EXPECT_EQ(console_lines(
+                  "net: the server sent too many events for later steps; the rest are left out"),
+              1u);
 }
 
 TEST_F(ClientApply, WithoutAWorldOnlyTheClockRuns) {

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include "platform/panic.h"
@@ -159,6 +160,40 @@ TEST_F(ConsoleLogTest, KeepsOnlyTheFirstLinesButWritesEveryOne) {
     EXPECT_EQ(out, file);
     ASSERT_GE(file.size(), last.size());
     EXPECT_EQ(file.substr(file.size() - last.size()), last);
+}
+
+// The kept lines grow the heap by what console_line_memory counts, in the
+// slots the log took when it opened; once full the log grows no more, however
+// long the server runs. (The heap's figures are glibc's.)
+TEST_F(ConsoleLogTest, KeptLinesGrowTheHeapByTheirCountedMemoryAndStopAtTheCap) {
+    ConsoleLog log = open_console_log(std::nullopt, false);
+    ASSERT_EQ(log.lines.capacity(), kConsoleLogMaxLines);
+    const ConsoleLine* slots = log.lines.data();
+    // A statistics line's length, a short one kept inside its slot, and one
+    // just past that.
+    const std::string net(180, 'n');
+    const std::string lines[] = {net, "short", std::string(16, 's')};
+    std::size_t counted = 0;
+    const std::size_t before = ::mallinfo2().uordblks;
+    for (std::size_t i = 0; i < kConsoleLogMaxLines; ++i) {
+        const std::string& text = lines[i % 3];
+        counted += console_line_memory(text);
+        console_log(log, 0, text);
+    }
+    const std::size_t full = ::mallinfo2().uordblks;
+    EXPECT_EQ(console_line_memory("short"), 0u);
+    EXPECT_EQ(console_line_memory(std::string(16, 's')), 32u);
+    EXPECT_EQ(console_line_memory(net), 192u);
+    const double grown = static_cast<double>(full - before);
+    EXPECT_NEAR(grown, static_cast<double>(counted), static_cast<double>(counted) * 0.02);
+
+    for (std::size_t i = 0; i < kConsoleLogMaxLines; ++i) {
+        console_log(log, 0, net);
+    }
+    EXPECT_LT(::mallinfo2().uordblks, full + 4096);
+    EXPECT_EQ(log.lines.size(), kConsoleLogMaxLines);
+    EXPECT_EQ(log.lines.data(), slots);
+    EXPECT_EQ(log.lines.capacity(), kConsoleLogMaxLines);
 }
 
 TEST_F(ConsoleLogTest, FailedStdoutWritePanicsNamingStdout) {

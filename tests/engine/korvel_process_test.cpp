@@ -119,6 +119,35 @@ TEST_F(KorvelProcess, ADedicatedServerWithoutAMissionHasNoNetworkServer) {
     EXPECT_FALSE(fs::exists(run_ / "user" / "settings.ron"));
 }
 
+// What saves killed half-way left in the user folder goes at the next
+// start; a file of the user's that only looks alike stays.
+TEST_F(KorvelProcess, AStartRemovesTheTemporaryFilesOfInterruptedSaves) {
+    const fs::path user = run_ / "user";
+    // No system gives a process this id: its writer is surely gone.
+    const std::string gone = ".2147483646.";
+    const std::vector<std::string> left = {
+        "settings.ron" + gone + "0.tmp", "players.ron" + gone + "3.tmp",
+        "progress.ron" + gone + "1.tmp", "hiscores.ron" + gone + "2.tmp",
+        "banlist.ron" + gone + "4.tmp",  "binds.ron" + gone + "5.tmp"};
+    const std::vector<std::string> alike = {"settings.ron.tmp", "notes" + gone + "1.tmp",
+                                            "players.ron" + gone + "tmp"};
+    for (const auto& name : left) {
+        std::ofstream(user / name, std::ios::binary) << std::string(609 * 1024, 'x');
+    }
+    for (const auto& name : alike) {
+        std::ofstream(user / name, std::ios::binary) << "mine";
+    }
+    test::KorvelProcess process(
+        start({"--dedicated", "--data", user.string(), "--assets", host.asset_dir.string()}));
+    EXPECT_EQ(process.wait_exit(30s), std::optional<int>(1)) << read_text(run_ / "err.txt");
+    for (const auto& name : left) {
+        EXPECT_FALSE(fs::exists(user / name)) << name;
+    }
+    for (const auto& name : alike) {
+        EXPECT_EQ(read_text(user / name), "mine") << name;
+    }
+}
+
 TEST_F(KorvelProcess, BotsFightForAMinuteWithAJoinedClientThenSigtermSavesAndExits) {
     test::KorvelProcess process(server());
     ASSERT_TRUE(process.started());

@@ -339,6 +339,93 @@ struct MemoryServer {
     }
 };
 
+// Guessers on four ports of one address keep a handshake of theirs waiting
+// for a minute, each starting again once refused or timed out; then they
+// stop and the right password comes from the same address.
+TEST(SessionBackoffTest, TheRightPasswordGetsInWithinTheDelayCapOfAMinuteOfGuesses) {
+    MemoryServer server;
+    server.host.settings["server.password"] = "secret";
+    server.block.requested_port = 28000;
+    open_server_port(server.block, server.host, true);
+    ASSERT_TRUE(server.block.server);
+    const SocketAddress address = SocketAddress::v4(10, 0, 0, 1, 28000);
+    const auto now = [&] { return session_now(server.block); };
+    double clock = 0.0;
+    const auto step = [&] {
+        clock += 10.0;
+        server.block.fixed_clock_ms = clock;
+        session_poll(server.block, server.host);
+    };
+    const auto endpoint = [&](std::uint16_t port, const std::string& password) {
+        return std::make_unique<net::NetClient>(
+            std::make_unique<test::MemoryTransport>(server.network,
+                                                    SocketAddress::v4(10, 0, 0, 2, port)),
+            kProtocolIdentity, password_digest(password));
+    };
+    const auto payload = connect_payload("ann");
+    const std::string refused = "rejected: CHR_PASSWORD";
+    const auto refusals = [&] {
+        int n = 0;
+        for (const auto& [level, text] : server.host.lines) {
+            n += text.ends_with(refused) ? 1 : 0;
+        }
+        return n;
+    };
+
+    std::vector<std::unique_ptr<net::NetClient>> guessers;
+    for (std::uint16_t port = 5001; port <= 5004; ++port) {
+        guessers.push_back(endpoint(port, "guess"));
+    }
+    int answered = 0;
+    while (clock < 60000.0) {
+        for (auto& guesser : guessers) {
+            if (guesser->state() == net::ClientState::Idle) {
+                ASSERT_TRUE(guesser->connect(address, payload, now()).ok());
+            }
+            guesser->poll(now());
+            for (const auto& event : guesser->take_events()) {
+                const auto* gone = std::get_if<net::ClientEvent::Disconnected>(&event.detail);
+                if (gone != nullptr && gone->reason.text() == "CHR_PASSWORD") {
+                    ++answered;
+                }
+            }
+        }
+        step();
+    }
+    guessers.clear();
+    // Every refusal reached a guesser still waiting for it, and only those
+    // counted: a handshake let go or expired is neither answered nor counted.
+    const int refused_in_attack = refusals();
+    EXPECT_GT(refused_in_attack, 5);
+    EXPECT_EQ(answered, refused_in_attack);
+    ASSERT_EQ(server.block.password_backoff.size(), 1u);
+    EXPECT_EQ(server.block.password_backoff.begin()->second.failures,
+              static_cast<std::uint32_t>(refused_in_attack));
+
+    const double attack_end = clock;
+    auto right = endpoint(6000, "secret");
+    ASSERT_TRUE(right->connect(address, payload, now()).ok());
+    bool connected = false;
+    // The delay's cap of 4 s, and three steps for the handshake's datagrams
+    // on this network.
+    while (!connected && clock < attack_end + 4030.0) {
+        right->poll(now());
+        for (const auto& event : right->take_events()) {
+            connected =
+                connected || std::holds_alternative<net::ClientEvent::Connected>(event.detail);
+        }
+        step();
+    }
+    EXPECT_TRUE(connected) << "still waiting " << (clock - attack_end) << " ms after the guesses";
+    EXPECT_EQ(server.host.entered.size(), 1u);
+    EXPECT_TRUE(server.block.password_backoff.empty());
+    // Nothing left over from the guesses is decided afterwards.
+    for (int i = 0; i < 2000; ++i) {
+        step();
+    }
+    EXPECT_EQ(refusals(), refused_in_attack);
+}
+
 TEST(SessionPortTest, TheServerTakesTheFirstFreeCandidate) {
     struct Case {
         std::optional<std::uint16_t> fixed;

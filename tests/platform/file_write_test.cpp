@@ -14,6 +14,7 @@
 #ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
 #endif
@@ -82,6 +83,70 @@ TEST_F(FileWrite, AFailedWriteLeavesTheOldFileAndNoTemporary) {
         << st.error();
     EXPECT_EQ(read(file), "old contents");
     EXPECT_EQ(names(), std::vector<std::string>{"settings.ron"});
+}
+
+// A save killed half-way, as SIGKILL or a crash would end it, leaves its
+// temporary file; only such files of the named file, and only those of a
+// writer that is gone, are removed afterwards.
+TEST_F(FileWrite, LeftoverTemporariesOfAGoneWriterAreRemovedAndNothingElse) {
+    const fs::path file = dir_ / "settings.ron";
+    write(file, "old");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The file size limit's signal ends the writer in its write.
+        struct rlimit small {};
+        small.rlim_cur = 4;
+        small.rlim_max = RLIM_INFINITY;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        std::signal(SIGXFSZ, SIG_DFL);
+        (void)replace_file_atomically(file, std::string(1000, 'x'));
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    // The counter goes on from this process's writes.
+    const std::vector<std::string> after_kill = names();
+    ASSERT_EQ(after_kill.size(), 2u);
+    EXPECT_TRUE(after_kill[1].starts_with("settings.ron." + std::to_string(child) + "."));
+    EXPECT_TRUE(after_kill[1].ends_with(".tmp"));
+
+    // No system gives a process this id.
+    const std::string gone = "2147483646";
+    const std::string own = std::to_string(::getpid());
+    const std::vector<std::string> planted = {"settings.ron." + gone + ".7.tmp",
+                                              "settings.ron.tmp",
+                                              "settings.ron.12.tmp",
+                                              "settings.ron.x.1.tmp",
+                                              "settings.ron." + gone + ".1.tmp.bak",
+                                              "settings.ron." + gone + ".-1.tmp",
+                                              "settings.ron." + own + ".9.tmp",
+                                              "players.ron." + gone + ".1.tmp",
+                                              "xsettings.ron." + gone + ".1.tmp"};
+    for (const std::string& name : planted) {
+        write(dir_ / name, "kept?");
+    }
+    fs::create_directory(dir_ / ("settings.ron." + gone + ".2.tmp"));
+    fs::create_symlink(file, dir_ / ("settings.ron." + gone + ".3.tmp"));
+
+    EXPECT_EQ(remove_leftover_temporaries(dir_, "settings.ron"), 2u);
+    std::vector<std::string> kept = {"players.ron." + gone + ".1.tmp",
+                                     "settings.ron",
+                                     "settings.ron." + gone + ".-1.tmp",
+                                     "settings.ron." + gone + ".1.tmp.bak",
+                                     "settings.ron." + gone + ".2.tmp",
+                                     "settings.ron." + gone + ".3.tmp",
+                                     "settings.ron." + own + ".9.tmp",
+                                     "settings.ron.12.tmp",
+                                     "settings.ron.tmp",
+                                     "settings.ron.x.1.tmp",
+                                     "xsettings.ron." + gone + ".1.tmp"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(names(), kept);
+    EXPECT_EQ(read(file), "old");
+    // A folder that cannot be read removes nothing and is no error.
+    EXPECT_EQ(remove_leftover_temporaries(dir_ / "absent", "settings.ron"), 0u);
 }
 
 #endif

@@ -300,6 +300,27 @@ TEST(RosterConversion, LoadingClearsUnusedSlotsAndReportsTheReadersError) {
     EXPECT_EQ(bad.error(), "1:19-1:20: Expected option");
 }
 
+// A name in players.ron gets what a typed name gets: at most 16 characters
+// after cleaning. Written back, the file holds the short name.
+TEST(RosterConversion, ANameFromTheFileHoldsNoMoreThanATypedOne) {
+    PlayersFile file;
+    file.players = {named(std::string(10 << 20, 'a')), named("  Dr. Who__"),
+                    named("\xc3\xa9t\xc3\xa9 et \xc3\xa9t\xc3\xa9 encore")};
+    auto text = render_user_file([&](ron::Writer& w) { return write_players_file(file, w); }, "h");
+    ASSERT_TRUE(text.ok()) << text.error();
+    auto loaded = load_players_text(*text);
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    EXPECT_EQ(player_name_at(*loaded, 0), std::string(16, 'a'));
+    EXPECT_EQ(player_name_at(*loaded, 1), "Dr Who");
+    EXPECT_EQ(player_name_at(*loaded, 2), "\xc3\xa9t\xc3\xa9 et \xc3\xa9t\xc3\xa9 encor");
+    Vars settings;
+    ASSERT_TRUE(select_player(*loaded, 0, settings).ok());
+    EXPECT_EQ(get_setting_string(settings, "player.name"), std::string(16, 'a'));
+    const std::string saved = save_players(*loaded);
+    EXPECT_LT(saved.size(), 1000u);
+    EXPECT_NE(saved.find("\"" + std::string(16, 'a') + "\""), std::string::npos);
+}
+
 TEST(RosterConversion, ImportsTheEarlierPlayersScript) {
     const auto scrambled = [](std::size_t slot, std::string_view plain) {
         return game::scramble_value(roster_slot_scrambler(slot), plain);

@@ -37,12 +37,15 @@ struct ServerUse {
     Clock::time_point warmup_at;
     Clock::time_point last_at;
     std::optional<std::uint64_t> rss_at_first_minute;
+    // Less what the console's kept lines added since the first minute.
     std::uint64_t rss_peak_after_first_minute = 0;
+    std::uint64_t kept_kb_at_first_minute = 0;
+    std::uint64_t kept_kb_after_first_minute = 0;
     int minutes_logged = 0;
 };
 
 void watch_server(const LoadOptions& options, Clock::time_point start, Clock::time_point now,
-                  ServerUse& use, std::vector<std::string>& problems) {
+                  const KeptLogLines& kept, ServerUse& use, std::vector<std::string>& problems) {
     if (!options.server_pid) {
         return;
     }
@@ -70,10 +73,14 @@ void watch_server(const LoadOptions& options, Clock::time_point start, Clock::ti
         std::fflush(stdout);
         if (minute == 1) {
             use.rss_at_first_minute = sample->rss_kb;
+            use.kept_kb_at_first_minute = kept.bytes / 1024;
         }
     }
     if (use.rss_at_first_minute) {
-        use.rss_peak_after_first_minute = std::max(use.rss_peak_after_first_minute, sample->rss_kb);
+        const std::uint64_t kept_since = kept.bytes / 1024 - use.kept_kb_at_first_minute;
+        use.kept_kb_after_first_minute = kept_since;
+        use.rss_peak_after_first_minute = std::max(
+            use.rss_peak_after_first_minute, sample->rss_kb - std::min(sample->rss_kb, kept_since));
     }
 }
 
@@ -98,6 +105,7 @@ int run(const LoadOptions& options) {
     }
     std::vector<std::string> problems;
     ServerUse use;
+    KeptLogLines kept;
 
     const auto follow_log = [&](Clock::time_point now) {
         if (!log) {
@@ -110,6 +118,7 @@ int run(const LoadOptions& options) {
             }
         }
         for (const std::string& line : log->new_lines()) {
+            kept.add(line);
             if (line.find("[server] stall") != std::string::npos) {
                 problems.push_back("server: " + line);
                 std::fprintf(stderr, "problem: server: %s\n", line.c_str());
@@ -133,7 +142,7 @@ int run(const LoadOptions& options) {
         for (auto& client : clients) {
             client->tick(now);
         }
-        watch_server(options, start, now, use, problems);
+        watch_server(options, start, now, kept, use, problems);
         if (now >= end) {
             if (!drain_from) {
                 drain_from = now;
@@ -216,7 +225,10 @@ int run(const LoadOptions& options) {
                                    static_cast<double>(*use.rss_at_first_minute) -
                                1.0) *
                               100.0;
-        std::printf(", rss growth after the first minute %.1f %%", growth);
+        std::printf(
+            ", rss growth after the first minute %.1f %% beside %llu kB of the console's "
+            "kept lines",
+            growth, static_cast<unsigned long long>(use.kept_kb_after_first_minute));
         if (options.rss_growth_limit_pct && growth > *options.rss_growth_limit_pct) {
             problems.push_back("server rss grew by " + std::to_string(growth) + " %");
         }

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <sstream>
 
+#include "engine/console_log.h"
 #include "platform/file_read.h"
 
 namespace kr::load {
@@ -93,6 +94,14 @@ std::vector<std::string> LogFollower::new_lines() {
     }
     partial_.erase(0, start);
     return lines;
+}
+
+void KeptLogLines::add(std::string_view line) {
+    if (lines >= engine::kConsoleLogMaxLines) {
+        return;
+    }
+    ++lines;
+    bytes += sizeof(engine::ConsoleLine) + engine::console_line_memory(line);
 }
 
 std::optional<ProcessSample> sample_process(long pid) {

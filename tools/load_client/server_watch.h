@@ -4,6 +4,7 @@
 // lines of its log, as they are written, and its process's CPU time and
 // resident memory from /proc.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +39,16 @@ private:
     std::filesystem::path path_;
     std::ifstream file_;
     std::string partial_;
+};
+
+// The server's console keeps its first lines in memory, up to a fixed
+// number: they make the server's resident memory rise until then and not
+// after. Counted from the lines of its log, that rise is told apart from
+// growth without a bound.
+struct KeptLogLines {
+    std::size_t lines = 0;
+    std::uint64_t bytes = 0;
+    void add(std::string_view line);
 };
 
 struct ProcessSample {
