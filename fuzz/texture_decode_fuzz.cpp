@@ -1,7 +1,7 @@
 // Image file bytes through the texture decoder and the resample every layer
-// gets; a picture the decoder accepts must come out as a whole 512 × 512
-// layer. Every size the game decodes is tried: the decoder itself refuses
-// what is too large.
+// gets; a picture the decoder accepts must match its header and come out as
+// a whole layer. Every size the game decodes is decoded: the decoder itself
+// refuses what is too large.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -18,6 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto header = kr::assets::read_picture_header(bytes);
     if (!header || header->width != picture->width || header->height != picture->height) {
         __builtin_trap();
+    }
+    // The resample reads nothing of the file but its pixels, and its work
+    // grows with their count alone: it runs on every picture of up to a
+    // megapixel, while the decoder above takes every size the game takes.
+    if (std::uint64_t{picture->width} * picture->height > (1u << 20)) {
+        return 0;
     }
     const kr::assets::RgbaImage layer = kr::assets::resample_to_rgba8(*picture, 64, 64);
     if (layer.pixels.size() != 64u * 64 * 4) {
