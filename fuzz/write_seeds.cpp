@@ -23,6 +23,7 @@
 
 #include "../tests/support/dts_writer.h"
 #include "../tests/support/fake_router.h"
+#include "../tests/support/picture_files.h"
 #include "../tests/support/terrain_gen.h"
 #include "assets/terrain.h"
 #include "datagram_script.h"
@@ -348,6 +349,27 @@ Bytes connection_session() {
         throw SeedError("the connection session ended early");
     }
     return script;
+}
+
+// Pictures of every PNG kind, and the broken ones the decoder refuses: JPEG
+// scans naming tables no segment defines, headers claiming huge sizes.
+void write_picture_seeds(const fs::path& dir) {
+    namespace t = kr::test;
+    write_file(
+        dir / "png_16bit_rgba.png",
+        t::png_file({1, 1, 16, 6, {0x12, 0x34, 0xAB, 0xCD, 0x00, 0xFF, 0xFF, 0x00}, {}, {}}));
+    write_file(dir / "png_palette_trns.png",
+               t::png_file({2, 1, 8, 3, {0, 1}, std::string("\1\2\3\4\5\6", 6), "\x09"}));
+    write_file(dir / "png_grey_alpha.png", t::png_file({1, 1, 8, 4, {77, 128}, {}, {}}));
+    write_file(dir / "png_grey_1bit.png", t::png_file({2, 1, 1, 0, {0x80}, {}, {}}));
+    write_file(dir / "png_claiming_100000.png", t::png_claiming(100000, 100000));
+    write_file(dir / "bmp_claiming_100000.bmp", t::bmp_claiming(100000, 100000));
+    write_file(dir / "gif_claiming_20000.gif", t::gif_claiming(20000, 16));
+    write_file(dir / "jpeg_grey_8x8.jpg", t::jpeg_file({}));
+    write_file(dir / "jpeg_scan_names_undefined_ac_table.jpg", t::jpeg_file({.scan_ac_table = 3}));
+    write_file(dir / "jpeg_no_tables.jpg",
+               t::jpeg_file({.quantisation_table = false, .huffman_tables = false}));
+    write_file(dir / "jpeg_no_quantisation_table.jpg", t::jpeg_file({.quantisation_table = false}));
 }
 
 // Texts that need a zero byte or bytes that are not UTF-8.
@@ -907,6 +929,7 @@ int main(int argc, char** argv) {
         write_dts_seeds(out / "dts_reader");
         write_ter_seeds(out / "ter_reader");
         write_text_seeds(out);
+        write_picture_seeds(out / "texture_decode");
         write_user_file_seeds(out);
         write_game_message_seeds(out / "game_message");
         write_session_message_seeds(out / "session_message");

@@ -9,7 +9,7 @@ KR_PACKAGES=(
     clang libclang-rt-14-dev
     libicu-dev
     nlohmann-json3-dev
-    libstb-dev libvorbis-dev
+    libstb-dev libjpeg62-turbo-dev libpng-dev libvorbis-dev
     libsdl2-dev libsndfile1-dev sox
     libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
 )

@@ -14,12 +14,28 @@ trap 'rm -rf "$work"' EXIT
 # Undefined behaviour fails the run (the build stops on it too), with its stack.
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
+# The picture decoders run with every new and freed block filled with a
+# nonzero byte, whole: a read of memory the decoder never wrote then changes
+# what it decodes or trips a check, where a fresh heap of zeros would hide it.
+# A tiny file may claim the largest picture the game decodes, 16384 pixels a
+# side: a gigabyte of pixels beside the library's own buffers, and seconds of
+# instrumented decoding, which the game spends too; they get room for that.
+picture_asan_options=malloc_fill_byte=165:max_malloc_fill_size=4294967295
+picture_asan_options+=:free_fill_byte=90:max_free_fill_size=4294967295
+
 run_target() {
-    local target=$1 name
+    local target=$1 name limits=(-timeout=10 -rss_limit_mb=2048)
     name=$(basename "$target")
+    local -x ASAN_OPTIONS=${ASAN_OPTIONS:-}
+    case $name in
+        fuzz_texture_* | fuzz_*picture* | fuzz_*image* | fuzz_*png* | fuzz_*jpeg* | fuzz_*bmp* | fuzz_*gif*)
+            ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}$picture_asan_options
+            limits=(-timeout=90 -rss_limit_mb=4096)
+            ;;
+    esac
     # Crash and slow units go to the scratch folder, not the caller's; the
     # log keeps a failing unit's bytes.
-    if "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    if "$target" -max_total_time="$seconds" "${limits[@]}" \
         -print_final_stats=0 -artifact_prefix="$work/$name-" "$work/$name" \
         >"$work/$name.log" 2>&1; then
         touch "$work/$name.passed"

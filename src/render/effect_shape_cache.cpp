@@ -90,13 +90,14 @@ std::optional<std::vector<IflFrameTexture>> ifl_frame_textures(
             continue;
         }
         const std::filesystem::path dir = shape_path.parent_path();
+        // A refused list is reported when the shape is built for drawing.
         const auto frames = read_ifl_frames(dir, assets::material_file_name(material.name));
-        if (!frames) {
+        if (!frames || !*frames) {
             return std::nullopt;
         }
         std::vector<IflFrameTexture> textures;
-        textures.reserve(frames->size());
-        for (const IflFrame& frame : *frames) {
+        textures.reserve((*frames)->size());
+        for (const IflFrame& frame : **frames) {
             textures.push_back({split_texture_name(dir, frame.name), frame.ticks});
         }
         return textures;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "assets/dts.h"
+#include "platform/result.h"
 #include "render/mat4.h"
 #include "render/textures/shared_pixels.h"
 
@@ -203,16 +204,24 @@ struct IflFrame {
     bool operator==(const IflFrame&) const = default;
 };
 
+// The longest a frame list may last, in timeline ticks (30 a second): over
+// half an hour of one animation, which no list of the game comes near. Every
+// tick becomes a timeline entry, so a list claiming more (one line may say
+// 4,000,000,000) is refused rather than allocated.
+inline constexpr std::uint64_t kMaxIflTicks = 65536;
+
 // The frames of a frame list's bytes: Latin-1 lines of a texture name and an
 // optional tick count (missing, malformed or 0: 1); blank lines are skipped.
-// None when no line names a frame.
-std::optional<std::vector<IflFrame>> parse_ifl_frames(std::string_view bytes);
+// None when no line names a frame; an error naming the line when the frames
+// last more than `kMaxIflTicks` ticks.
+Result<std::optional<std::vector<IflFrame>>> parse_ifl_frames(std::string_view bytes);
 
 // The frame list directory/file_name (or directory/file_name.ifl): Latin-1
 // lines of a texture name and an optional tick count. None when the file is
-// missing, unreadable or lists no frame.
-std::optional<std::vector<IflFrame>> read_ifl_frames(const std::filesystem::path& dir,
-                                                     std::string_view file_name);
+// missing, unreadable or lists no frame; an error naming the file when it
+// lasts too long.
+Result<std::optional<std::vector<IflFrame>>> read_ifl_frames(const std::filesystem::path& dir,
+                                                             std::string_view file_name);
 
 // The registry's layer for a texture name in a directory, or none.
 std::optional<SharedPixels> find_registered_texture(ShapeLoadHost& host,

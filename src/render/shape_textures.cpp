@@ -1,6 +1,7 @@
 // The materials of a shape: texture layers, animated frame lists and the
 // slots the vertices take their timeline and flags from.
 #include <charconv>
+#include <string>
 
 #include "assets/dts_sequence.h"
 #include "assets/layout.h"
@@ -79,14 +80,17 @@ ShapeSetBuild start_shape_set(ShapeLoadHost& host, std::size_t placement_count) 
     return b;
 }
 
-std::optional<std::vector<IflFrame>> parse_ifl_frames(std::string_view bytes) {
+Result<std::optional<std::vector<IflFrame>>> parse_ifl_frames(std::string_view bytes) {
     const std::string text = assets::latin1_to_string(bytes);
     std::vector<IflFrame> frames;
+    std::uint64_t ticks = 0;
+    std::size_t line_number = 0;
     std::string_view rest = text;
     while (!rest.empty()) {
         const std::size_t cut = rest.find('\n');
         std::string_view line = rest.substr(0, cut);
         rest = cut == std::string_view::npos ? std::string_view{} : rest.substr(cut + 1);
+        ++line_number;
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
@@ -95,28 +99,39 @@ std::optional<std::vector<IflFrame>> parse_ifl_frames(std::string_view bytes) {
             continue;
         }
         frames.push_back({std::string(tokens[0]), tokens.size() > 1 ? tick_count(tokens[1]) : 1});
+        // Every tick is a timeline entry: the sum is checked before any is
+        // made.
+        ticks += frames.back().ticks;
+        if (ticks > kMaxIflTicks) {
+            return err("line " + std::to_string(line_number) + ": the frames last more than " +
+                       std::to_string(kMaxIflTicks) + " ticks");
+        }
     }
     if (frames.empty()) {
-        return std::nullopt;
+        return std::optional<std::vector<IflFrame>>{};
     }
-    return frames;
+    return std::optional{std::move(frames)};
 }
 
-std::optional<std::vector<IflFrame>> read_ifl_frames(const std::filesystem::path& dir,
-                                                     std::string_view file_name) {
+Result<std::optional<std::vector<IflFrame>>> read_ifl_frames(const std::filesystem::path& dir,
+                                                             std::string_view file_name) {
     auto file = assets::resolve_asset_path(dir / assets::text_to_path(file_name));
     if (!file) {
         file =
             assets::resolve_asset_path(dir / assets::text_to_path(std::string(file_name) + ".ifl"));
     }
     if (!file) {
-        return std::nullopt;
+        return std::optional<std::vector<IflFrame>>{};
     }
     auto bytes = platform::read_whole_file(*file);
     if (!bytes.ok()) {
-        return std::nullopt;
+        return std::optional<std::vector<IflFrame>>{};
     }
-    return parse_ifl_frames(*bytes);
+    auto frames = parse_ifl_frames(*bytes);
+    if (!frames) {
+        return err(assets::path_to_text(*file) + ": " + frames.error());
+    }
+    return frames;
 }
 
 std::optional<SharedPixels> find_registered_texture(ShapeLoadHost& host,
@@ -162,9 +177,12 @@ ShapeMaterialSlot resolve_shape_texture(ShapeSetBuild& build, ShapeLoadHost& hos
     const std::string file_name = assets::material_file_name(material.name);
     bool framed = false;
     if (animated) {
-        if (const auto frames = read_ifl_frames(dir, file_name)) {
+        const auto frames = read_ifl_frames(dir, file_name);
+        if (!frames) {
+            host.warn("warning: " + frames.error() + "\n");
+        } else if (*frames) {
             framed = true;
-            for (const IflFrame& f : *frames) {
+            for (const IflFrame& f : **frames) {
                 // A missing frame shows the default texture; the list itself
                 // was found, so this is not worth a line.
                 const std::uint32_t layer =
@@ -208,7 +226,11 @@ std::vector<std::filesystem::path> collect_shape_texture_paths(
         const std::string file_name = assets::material_file_name(m.name);
         std::optional<std::vector<IflFrame>> frames;
         if (is_animated(m)) {
-            frames = read_ifl_frames(dir, file_name);
+            // A refused list is reported when the shape is built.
+            auto read = read_ifl_frames(dir, file_name);
+            if (read) {
+                frames = std::move(*read);
+            }
         }
         if (frames) {
             for (const IflFrame& f : *frames) {

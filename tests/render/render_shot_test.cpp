@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "assets/dts.h"
+#include "assets/picture_file.h"
 #include "render/globals.h"
 #include "render/mission_shot.h"
 #include "render/scene/light_map.h"
 #include "render/scene/mission_scene.h"
-#include "render/textures/image_source.h"
 #include "support/dev_asset_dir.h"
 #include "support/korvel_process.h"
 #include "support/shadow_spots.h"
@@ -37,7 +37,7 @@ std::vector<std::uint8_t> read_picture(const std::filesystem::path& path, std::u
                                        std::uint32_t h) {
     const std::string bytes = read_file(path);
     const auto picture =
-        decode_picture({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+        assets::decode_picture({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
     EXPECT_TRUE(picture.ok()) << path << ": " << picture.error();
     if (!picture.ok() || picture->width != w || picture->height != h) {
         ADD_FAILURE() << path << " is not a whole picture of " << w << " x " << h;

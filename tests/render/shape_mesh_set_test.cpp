@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/layout.h"
 #include "support/dts_writer.h"
 #include "support/recording_shape_host.h"
 #include "support/render_shapes.h"
@@ -248,13 +249,15 @@ TEST_F(ShapeMeshSetTest, FrameListsFillTheTimeline) {
     write(dir_ / "Flame.ifl", "f1 3\r\nf2\n\n   \nf3 0 extra\nf1 +2\n");
     host.known = {"f1", "f2"};
     const auto frames = read_ifl_frames(dir_, "flame");  // ".ifl" appended, any case
-    ASSERT_TRUE(frames);
-    EXPECT_EQ(*frames, (std::vector<IflFrame>{{"f1", 3}, {"f2", 1}, {"f3", 1}, {"f1", 2}}));
-    EXPECT_FALSE(read_ifl_frames(dir_, "smoke.ifl"));
-    EXPECT_EQ(parse_ifl_frames("a 4294967295\nb 4294967296\nc -1\nd 2x\n"),
-              (std::vector<IflFrame>{{"a", 4294967295u}, {"b", 1}, {"c", 1}, {"d", 1}}));
+    ASSERT_TRUE(frames.ok() && *frames);
+    EXPECT_EQ(**frames, (std::vector<IflFrame>{{"f1", 3}, {"f2", 1}, {"f3", 1}, {"f1", 2}}));
+    EXPECT_EQ(read_ifl_frames(dir_, "smoke.ifl").value(), std::nullopt);
+    // 65,533 + 1 + 1 + 1: exactly the longest list there may be.
+    const auto longest = parse_ifl_frames("a 65533\nb 4294967296\nc -1\nd 2x\n");
+    ASSERT_TRUE(longest.ok()) << longest.error();
+    EXPECT_EQ(*longest, (std::vector<IflFrame>{{"a", 65533u}, {"b", 1}, {"c", 1}, {"d", 1}}));
     write(dir_ / "empty.ifl", "\n \r\n");
-    EXPECT_FALSE(read_ifl_frames(dir_, "empty.ifl"));
+    EXPECT_EQ(read_ifl_frames(dir_, "empty.ifl").value(), std::nullopt);
 
     ShapeSetBuild b = start_shape_set(host, 0);
     const auto slot = resolve_shape_texture(b, host, dir_, dir_ / "s.dts", 1,
@@ -275,6 +278,39 @@ TEST_F(ShapeMeshSetTest, FrameListsFillTheTimeline) {
     EXPECT_EQ(plain.timeline_length, 1u);
     EXPECT_EQ(b.set.timeline.back(), 2u);
     EXPECT_EQ(plain.flags >> 8, 2u);
+}
+
+TEST_F(ShapeMeshSetTest, AFrameListLastingTooLongIsRefusedWithItsFile) {
+    // Each tick is a timeline entry: the line of 4,000,000,000 would ask for
+    // 16 GB, and two lines may add up past the bound as well.
+    struct Case {
+        const char* file;
+        const char* text;
+        const char* reason;
+    };
+    const Case kCases[] = {
+        {"huge.ifl", "f1 2\n\nf2 4000000000\n", "line 3: the frames last more than 65536 ticks"},
+        {"long.ifl", "f1 65536\nf2\n", "line 2: the frames last more than 65536 ticks"},
+    };
+    host.known = {"f1", "f2"};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.file);
+        write(dir_ / c.file, c.text);
+        const std::string file = assets::path_to_text(dir_ / c.file);
+        const auto frames = read_ifl_frames(dir_, c.file);
+        ASSERT_FALSE(frames.ok());
+        EXPECT_EQ(frames.error(), file + ": " + c.reason);
+        // The material is then a plain texture of the list's name, and the
+        // line names the list.
+        host.warnings.clear();
+        ShapeSetBuild b = start_shape_set(host, 0);
+        const auto slot =
+            resolve_shape_texture(b, host, dir_, dir_ / "s.dts", 1, {c.file, 0, {}, {}});
+        EXPECT_EQ(slot.timeline_length, 1u);
+        EXPECT_EQ(b.set.timeline.size(), 2u);
+        ASSERT_FALSE(host.warnings.empty());
+        EXPECT_EQ(host.warnings.front(), "warning: " + file + ": " + c.reason + "\n");
+    }
 }
 
 TEST_F(ShapeMeshSetTest, MaterialsNamingOneTextureShareALayer) {

@@ -11,6 +11,7 @@
 #include "render/textures/scene_image.h"
 #include "support/counting_image_source.h"
 #include "support/image_files.h"
+#include "support/picture_files.h"
 #include "support/recording_lines.h"
 #include "support/temp_dir.h"
 
@@ -86,7 +87,7 @@ TEST_F(TextureCachesTest, AJpegWithAnOversizedHuffmanTableIsRefused) {
     write(dir_ / "bad.jpg", bytes);
     const Result<SharedPixels> layer = texture_registry_get(dir_ / "bad.jpg", caches_);
     ASSERT_FALSE(layer.ok());
-    EXPECT_EQ(layer.error(), "bad DHT header");
+    EXPECT_EQ(layer.error(), "Bogus Huffman table definition");
     EXPECT_TRUE(texture_registry_get(dir_ / "t.jpg", caches_).ok());
 }
 
@@ -303,10 +304,19 @@ TEST_F(TextureCachesTest, ASceneImageFallsBackToGreyWithAWarning) {
     const std::string error = texture_registry_get(dir_ / "bad.png", caches_).error();
     EXPECT_EQ(lines.lines()[1], "warning: " + (dir_ / "bad.png").string() + ": " + error);
 
+    // A tiny file claiming a picture of 40 GB: refused before it is
+    // allocated, and the line names the file.
+    write(dir_ / "huge.png", test::png_claiming(100000, 100000));
+    EXPECT_EQ(load_scene_image(dir_ / "huge", images, lines), grey);
+    ASSERT_EQ(lines.lines().size(), 3u);
+    EXPECT_EQ(lines.lines()[2], "warning: " + (dir_ / "huge.png").string() +
+                                    ": the picture claims 100000 x 100000 pixels, more than "
+                                    "16384 a side");
+
     const fs::path good = red_png("good.png");
     const std::vector<std::uint8_t> image = load_scene_image(dir_ / "good", images, lines);
     EXPECT_EQ(image, **texture_registry_get(good, caches_));
-    EXPECT_EQ(lines.lines().size(), 2u);
+    EXPECT_EQ(lines.lines().size(), 3u);
 }
 
 }  // namespace

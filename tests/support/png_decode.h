@@ -3,14 +3,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
-#include <stb/stb_image.h>
+#include "assets/picture_file.h"
 
-// PNG decoding for the content tests, always to RGBA, the pixels owned by the
-// result so no test has to free them on every path.
+// Picture decoding for the content tests, with the game's own decoder and
+// always to RGBA, the pixels owned by the result.
 namespace kr::test {
 
 struct DecodedPicture {
@@ -27,21 +29,22 @@ struct DecodedPicture {
     }
 };
 
-// None when the bytes are no picture stb can read; `why` then says why.
-inline std::optional<DecodedPicture> decode_png(std::string_view bytes,
-                                                std::string* why = nullptr) {
-    DecodedPicture out;
-    stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                          static_cast<int>(bytes.size()), &out.width, &out.height,
-                                          &out.channels, 4);
-    if (data == nullptr) {
+// None when the bytes are no picture the game can read; `why` then says why.
+inline std::optional<DecodedPicture> decode_png(std::string_view text, std::string* why = nullptr) {
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                              text.size());
+    Result<assets::Picture> picture = assets::decode_picture(bytes);
+    if (!picture) {
         if (why != nullptr) {
-            *why = stbi_failure_reason();
+            *why = picture.error();
         }
         return std::nullopt;
     }
-    out.rgba.assign(data, data + std::size_t(out.width) * std::size_t(out.height) * 4);
-    stbi_image_free(data);
+    DecodedPicture out;
+    out.width = static_cast<int>(picture->width);
+    out.height = static_cast<int>(picture->height);
+    out.channels = assets::read_picture_header(bytes).value().channels;
+    out.rgba = std::get<std::vector<std::uint8_t>>(std::move(picture->samples));
     return out;
 }
 

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "assets/image_resample.h"
+#include "platform/result.h"
+
+// The one picture decoder of the game and its tools: PNG, JPEG, GIF and BMP
+// file bytes to 8-bit RGBA. Pictures come from asset folders, mods and the
+// earlier game's installation, so every byte is outside input: a broken file
+// gives a text, never a crash, and a header's claimed size is checked before
+// anything is allocated for it. Safe to call from several threads at once.
+namespace kr::assets {
+
+// No picture of the game comes near this many pixels a side; a header that
+// claims more is refused before its pixels are decoded, since a tiny file may
+// otherwise ask for gigabytes.
+inline constexpr std::uint32_t kMaxPictureSide = 16384;
+
+// What a picture file's header says, read without decoding the pixels.
+struct PictureHeader {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    // The samples the file holds per pixel (1 grey to 4 RGBA); a palette
+    // counts as 3, or 4 with a transparency chunk.
+    int channels = 0;
+};
+
+// The header of the bytes' picture; none when they are no PNG, JPEG, GIF or
+// BMP whose header can be read.
+std::optional<PictureHeader> read_picture_header(std::span<const std::uint8_t> bytes);
+
+// The bytes' picture as 8-bit RGBA (`PixelLayout::rgba`), the format told by
+// its first bytes; 16-bit samples keep their high byte, grey is copied to R,
+// G and B, a palette and a transparency chunk become colours and alpha.
+// Otherwise the reason: not one of the four formats, broken, no pixels, or
+// more than `kMaxPictureSide` pixels a side.
+Result<Picture> decode_picture(std::span<const std::uint8_t> bytes);
+
+}  // namespace kr::assets
