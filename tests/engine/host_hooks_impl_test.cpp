@@ -155,17 +155,23 @@ TEST_F(HostRulesHooksFiles, ABanHoldsForItsTimeAndIsSaved) {
     host.console.echo = false;
     host.user_dir = dir_;
     HostRulesHooks hooks(host);
-    const auto before = std::chrono::duration_cast<std::chrono::seconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
+    const auto unix_now = [] {
+        return std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    // The bans are dated between these two readings, however long a busy
+    // machine holds the test between them.
+    const auto before = unix_now();
     hooks.ban_player("Ace", "IP:10.0.0.7:28000", "60");
     hooks.ban_player("Bob", "IP:10.0.0.8:28000", "  -5");
+    const auto after = unix_now();
     ASSERT_EQ(host.bans.bans.size(), 2u);
     EXPECT_EQ(host.bans.bans[0].guid, "Ace");
     EXPECT_GE(host.bans.bans[0].until, before + 60);
-    EXPECT_LE(host.bans.bans[0].until, before + 62);
+    EXPECT_LE(host.bans.bans[0].until, after + 60);
     EXPECT_GE(host.bans.bans[1].until, before);
-    EXPECT_LE(host.bans.bans[1].until, before + 2);
+    EXPECT_LE(host.bans.bans[1].until, after);
     // Bob's ban has already ended: it is not written.
     const auto saved = shell::read_banlist_file(read(dir_ / "banlist.ron"));
     ASSERT_TRUE(saved.ok()) << saved.error();
