@@ -29,7 +29,7 @@ TEST(PictureFile, EveryKindOfPngDecodesToEightBitRgba) {
     // 0 on the colour it names, the palette's alpha comes from tRNS.
     struct Case {
         const char* what;
-        test::PngSpec png;
+        test::PngLayout png;
         int channels;
         std::vector<std::uint8_t> rgba;
     };
@@ -127,11 +127,11 @@ TEST(PictureFile, BrokenPicturesAreRefusedWithTheirReason) {
 }
 
 TEST(PictureFile, SixteenThousandThreeHundredEightyFourPixelsASideStillDecode) {
-    const test::JpegSpec wide{.width = 16384};
+    const test::JpegLayout wide{.width = 16384};
     const Result<Picture> jpeg = decode_picture(bytes_of(test::jpeg_file(wide)));
     ASSERT_TRUE(jpeg.ok()) << jpeg.error();
     EXPECT_EQ(jpeg->width, 16384u);
-    const test::PngSpec tall{1, 16384, 8, 0, std::vector<std::uint8_t>(16384, 7), {}, {}};
+    const test::PngLayout tall{1, 16384, 8, 0, std::vector<std::uint8_t>(16384, 7), {}, {}};
     const Result<Picture> png = decode_picture(bytes_of(test::png_file(tall)));
     ASSERT_TRUE(png.ok()) << png.error();
     EXPECT_EQ(png->height, 16384u);

@@ -76,7 +76,7 @@ inline std::string zlib_stored(const std::string& data) {
 // (0 grey, 2 RGB, 3 palette, 4 grey + alpha, 6 RGBA), PLTE and tRNS when
 // given, and the rows (each `row_bytes` long, packed as the format packs
 // them, without the filter byte) stored uncompressed.
-struct PngSpec {
+struct PngLayout {
     std::uint32_t width = 1;
     std::uint32_t height = 1;
     std::uint8_t bit_depth = 8;
@@ -86,27 +86,27 @@ struct PngSpec {
     std::string transparency;          // the tRNS chunk's data
 };
 
-inline std::string png_file(const PngSpec& spec) {
+inline std::string png_file(const PngLayout& layout) {
     using namespace picture_bytes;
     std::string out = "\x89PNG\r\n\x1A\n";
     std::string ihdr;
-    put_u32_be(ihdr, spec.width);
-    put_u32_be(ihdr, spec.height);
-    ihdr += static_cast<char>(spec.bit_depth);
-    ihdr += static_cast<char>(spec.colour_type);
+    put_u32_be(ihdr, layout.width);
+    put_u32_be(ihdr, layout.height);
+    ihdr += static_cast<char>(layout.bit_depth);
+    ihdr += static_cast<char>(layout.colour_type);
     ihdr += std::string(3, '\0');  // deflate, adaptive filters, no interlace
     put_png_chunk(out, "IHDR", ihdr);
-    if (!spec.palette.empty()) {
-        put_png_chunk(out, "PLTE", spec.palette);
+    if (!layout.palette.empty()) {
+        put_png_chunk(out, "PLTE", layout.palette);
     }
-    if (!spec.transparency.empty()) {
-        put_png_chunk(out, "tRNS", spec.transparency);
+    if (!layout.transparency.empty()) {
+        put_png_chunk(out, "tRNS", layout.transparency);
     }
     std::string raw;
-    const std::size_t row_bytes = spec.height == 0 ? 0 : spec.pixels.size() / spec.height;
-    for (std::uint32_t y = 0; y < spec.height; ++y) {
+    const std::size_t row_bytes = layout.height == 0 ? 0 : layout.pixels.size() / layout.height;
+    for (std::uint32_t y = 0; y < layout.height; ++y) {
         raw += '\0';
-        raw.append(reinterpret_cast<const char*>(spec.pixels.data()) + y * row_bytes, row_bytes);
+        raw.append(reinterpret_cast<const char*>(layout.pixels.data()) + y * row_bytes, row_bytes);
     }
     put_png_chunk(out, "IDAT", zlib_stored(raw));
     put_png_chunk(out, "IEND", "");
@@ -158,7 +158,7 @@ inline std::string gif_claiming(std::uint16_t width, std::uint16_t height) {
 // (category 0 and end of block), and a scan of all-zero codes, so that every
 // pixel is mid grey (128). Either table kind can be left out, and the scan
 // can name another AC table than the one defined.
-struct JpegSpec {
+struct JpegLayout {
     std::uint16_t width = 8;
     std::uint16_t height = 8;
     bool quantisation_table = true;
@@ -166,10 +166,10 @@ struct JpegSpec {
     std::uint8_t scan_ac_table = 0;
 };
 
-inline std::string jpeg_file(const JpegSpec& spec) {
+inline std::string jpeg_file(const JpegLayout& layout) {
     using namespace picture_bytes;
     std::string out = "\xFF\xD8";
-    if (spec.quantisation_table) {
+    if (layout.quantisation_table) {
         out += "\xFF\xDB";
         put_u16_be(out, 2 + 1 + 64);
         out += '\0';
@@ -178,10 +178,10 @@ inline std::string jpeg_file(const JpegSpec& spec) {
     out += "\xFF\xC0";
     put_u16_be(out, 8 + 3);
     out += '\x08';
-    put_u16_be(out, spec.height);
-    put_u16_be(out, spec.width);
+    put_u16_be(out, layout.height);
+    put_u16_be(out, layout.width);
     out += std::string("\x01\x01\x11\x00", 4);  // one component, 1 × 1, table 0
-    if (spec.huffman_tables) {
+    if (layout.huffman_tables) {
         for (const char table_class : {'\x00', '\x10'}) {  // DC 0, then AC 0
             out += "\xFF\xC4";
             put_u16_be(out, 2 + 1 + 16 + 1);
@@ -194,11 +194,11 @@ inline std::string jpeg_file(const JpegSpec& spec) {
     out += "\xFF\xDA";
     put_u16_be(out, 6 + 2);
     out += std::string("\x01\x01", 2);
-    out += static_cast<char>(spec.scan_ac_table & 0x0F);  // DC table 0, the AC table
+    out += static_cast<char>(layout.scan_ac_table & 0x0F);  // DC table 0, the AC table
     out += std::string("\x00\x3F\x00", 3);
     // Two zero bits a block (DC 0, end of block), the last byte padded with
     // ones.
-    const std::size_t blocks = ((spec.width + 7u) / 8u) * ((spec.height + 7u) / 8u);
+    const std::size_t blocks = ((layout.width + 7u) / 8u) * ((layout.height + 7u) / 8u);
     const std::size_t bits = blocks * 2;
     out += std::string(bits / 8, '\0');
     if (bits % 8 != 0) {
