@@ -19,6 +19,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The heap figures below are glibc's: under the address sanitizer its own
+// allocator serves every block and glibc's counts stand still.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kGlibcHeapFigures = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kGlibcHeapFigures = false;
+#else
+constexpr bool kGlibcHeapFigures = true;
+#endif
+#else
+constexpr bool kGlibcHeapFigures = true;
+#endif
+
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -185,12 +199,16 @@ TEST_F(ConsoleLogTest, KeptLinesGrowTheHeapByTheirCountedMemoryAndStopAtTheCap) 
     EXPECT_EQ(console_line_memory(std::string(16, 's')), 32u);
     EXPECT_EQ(console_line_memory(net), 192u);
     const double grown = static_cast<double>(full - before);
-    EXPECT_NEAR(grown, static_cast<double>(counted), static_cast<double>(counted) * 0.02);
+    if (kGlibcHeapFigures) {
+        EXPECT_NEAR(grown, static_cast<double>(counted), static_cast<double>(counted) * 0.02);
+    }
 
     for (std::size_t i = 0; i < kConsoleLogMaxLines; ++i) {
         console_log(log, 0, net);
     }
-    EXPECT_LT(::mallinfo2().uordblks, full + 4096);
+    if (kGlibcHeapFigures) {
+        EXPECT_LT(::mallinfo2().uordblks, full + 4096);
+    }
     EXPECT_EQ(log.lines.size(), kConsoleLogMaxLines);
     EXPECT_EQ(log.lines.data(), slots);
     EXPECT_EQ(log.lines.capacity(), kConsoleLogMaxLines);
