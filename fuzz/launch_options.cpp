@@ -47,7 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(has(args, stop.text.substr(kUnknown.size(),
                                                stop.text.size() - kUnknown.size() - tail.size())));
         } else {
-            require(stop.text.find_first_of("\r\n") == std::string::npos);
+            // One line; a value missing before the next option comes with
+            // the usage after it.
+            std::string_view line = stop.text;
+            const std::string tail = "\n" + kr::engine::usage_text();
+            if (line.ends_with(tail)) {
+                line.remove_suffix(tail.size());
+            }
+            require(!line.empty() && line.find_first_of("\r\n") == std::string_view::npos);
         }
         return 0;
     }

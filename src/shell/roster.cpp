@@ -75,8 +75,13 @@ std::string trim_trailing_blanks_and_underscores(std::string text) {
     return text;
 }
 
+// Cleaning again changes nothing: a character dropped at the front may leave
+// a gap there, which goes too, so a name read back from the file is the name
+// that was written.
 std::string cleaned_name(std::string_view name) {
-    return trim_trailing_blanks_and_underscores(game::clean_player_name(name));
+    std::string text = trim_trailing_blanks_and_underscores(game::clean_player_name(name));
+    const std::size_t first = text.find_first_not_of(" _");
+    return first == std::string::npos ? std::string() : text.substr(first);
 }
 
 // The floor of a real number as a signed 64-bit integer, saturating;

@@ -139,6 +139,9 @@ kr::Result<Vars> load_players_text(std::string_view text) {
 Vars import_legacy_roster(std::string_view text) {
     Vars roster = parse_legacy_script_vars(text);
     normalise_roster_keys(roster);
+    // The earlier game's names hold no more than ours: what is imported
+    // reads back from players.ron as it was written.
+    normalise_roster_names(roster);
     for (std::size_t slot = 0; slot < kMaxPlayers; ++slot) {
         const std::string key = roster_slot_key(kPlayerBestWord, slot);
         const std::string stored = get_setting_string(roster, key);

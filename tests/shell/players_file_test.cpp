@@ -321,6 +321,29 @@ TEST(RosterConversion, ANameFromTheFileHoldsNoMoreThanATypedOne) {
     EXPECT_NE(saved.find("\"" + std::string(16, 'a') + "\""), std::string::npos);
 }
 
+// A name whose first character is dropped leaves no gap in front, so what is
+// written reads back the same, from players.ron as from the earlier game's
+// players script.
+TEST(RosterConversion, ACleanedNameReadsBackAsItWasWritten) {
+    PlayersFile file;
+    file.players = {named(". \"Ren\xc3\xa9\"")};
+    auto text = render_user_file([&](ron::Writer& w) { return write_players_file(file, w); }, "h");
+    ASSERT_TRUE(text.ok()) << text.error();
+    auto loaded = load_players_text(*text);
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    EXPECT_EQ(player_name_at(*loaded, 0), "\"Ren\xc3\xa9\"");
+    const std::string saved = save_players(*loaded);
+    auto again = load_players_text(saved);
+    ASSERT_TRUE(again.ok()) << again.error();
+    EXPECT_EQ(save_players(*again), saved);
+
+    const std::string imported = save_players(import_legacy_roster(
+        "$playerList::count = 1;\r\n$playerList::name0 = \". \\\"Ren\xe9\\\"\";\r\n"));
+    auto read_back = load_players_text(imported);
+    ASSERT_TRUE(read_back.ok()) << read_back.error();
+    EXPECT_EQ(save_players(*read_back), imported);
+}
+
 TEST(RosterConversion, ImportsTheEarlierPlayersScript) {
     const auto scrambled = [](std::size_t slot, std::string_view plain) {
         return game::scramble_value(roster_slot_scrambler(slot), plain);
