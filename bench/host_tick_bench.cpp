@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "assets/asset_index.h"
-#include "engine/host.h"
-#include "engine/host_hooks_impl.h"
-#include "engine/host_session.h"
-#include "engine/session.h"
+#include "engine/host/host.h"
+#include "engine/host/host_hooks_impl.h"
+#include "engine/host/host_session.h"
+#include "engine/session/session.h"
 #include "shell/vars.h"
 #include "support/dev_asset_dir.h"
 #include "support/host_clients.h"

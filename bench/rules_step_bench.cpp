@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "assets/layout.h"
-#include "engine/game.h"
+#include "engine/world/game.h"
 #include "game/fields.h"
 #include "game/world_step.h"
 #include "gameplay/bots.h"

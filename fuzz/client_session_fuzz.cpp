@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "datagram_script.h"
-#include "engine/client_connect.h"
-#include "engine/host.h"
-#include "engine/session.h"
+#include "engine/client/client_connect.h"
+#include "engine/host/host.h"
+#include "engine/session/session.h"
 #include "host_harness.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <variant>
 
-#include "engine/console_commands.h"
-#include "engine/console_input.h"
-#include "engine/host.h"
+#include "engine/console/console_commands.h"
+#include "engine/console/console_input.h"
+#include "engine/host/host.h"
 #include "fuzz_require.h"
 #include "ron/reader.h"
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/asset_setup.h"
+#include "engine/userdata/asset_setup.h"
 #include "fuzz_require.h"
 #include "nul_split.h"
 #include "platform/ascii.h"

@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "datagram_script.h"
-#include "engine/client_connect.h"
-#include "engine/session.h"
-#include "engine/session_message.h"
+#include "engine/client/client_connect.h"
+#include "engine/session/session.h"
+#include "engine/session/session_message.h"
 #include "gameplay/messages.h"
 #include "host_harness.h"
 #include "net/client.h"

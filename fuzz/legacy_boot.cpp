@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/boot_script.h"
-#include "engine/legacy_commands.h"
+#include "engine/console/boot_script.h"
+#include "engine/console/legacy_commands.h"
 #include "gameplay/key_binds.h"
 #include "host_harness.h"
 #include "nul_split.h"

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "datagram_script.h"
-#include "engine/client_connect.h"
-#include "engine/session.h"
+#include "engine/client/client_connect.h"
+#include "engine/session/session.h"
 #include "net/master_message.h"
 #include "net/packet.h"
 #include "net/server_browser.h"

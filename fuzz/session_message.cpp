@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/session_message.h"
+#include "engine/session/session_message.h"
 #include "fuzz_require.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

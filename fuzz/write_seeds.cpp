@@ -27,7 +27,7 @@
 #include "../tests/support/terrain_gen.h"
 #include "assets/terrain.h"
 #include "datagram_script.h"
-#include "engine/session_message.h"
+#include "engine/session/session_message.h"
 #include "game/input_command.h"
 #include "game/object_events.h"
 #include "game/snapshot.h"

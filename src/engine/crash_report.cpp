@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "assets/layout.h"
-#include "engine/server_information.h"
+#include "engine/host/server_information.h"
 #include "gameplay/gameplay_data.h"
 #include "platform/backtrace.h"
 #include "platform/clock.h"

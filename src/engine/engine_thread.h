@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/console_input.h"
+#include "engine/console/console_input.h"
 #include "engine/dedicated_loop.h"
-#include "engine/host.h"
+#include "engine/host/host.h"
 #include "engine/launch_options.h"
 #include "gameplay/host_hooks.h"
 #include "platform/clock.h"

@@ -20,10 +20,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/client_connect.h"
-#include "engine/host.h"
-#include "engine/host_session.h"
-#include "engine/local_link.h"
+#include "engine/client/client_connect.h"
+#include "engine/host/host.h"
+#include "engine/host/host_session.h"
+#include "engine/host/local_link.h"
 #include "net/address.h"
 #include "net/transport.h"
 #include "support/korvel_process.h"

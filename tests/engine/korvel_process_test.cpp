@@ -17,12 +17,12 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/browser.h"
-#include "engine/client_connect.h"
-#include "engine/client_inputs.h"
-#include "engine/host.h"
-#include "engine/host_session.h"
-#include "engine/session.h"
+#include "engine/client/browser.h"
+#include "engine/client/client_connect.h"
+#include "engine/client/client_inputs.h"
+#include "engine/host/host.h"
+#include "engine/host/host_session.h"
+#include "engine/session/session.h"
 #include "game/world.h"
 #include "gameplay/messages.h"
 #include "shell/banlist.h"

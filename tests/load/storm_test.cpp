@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/session.h"
+#include "engine/session/session.h"
 #include "load_fixture.h"
 #include "net/packet.h"
 #include "net/transport.h"

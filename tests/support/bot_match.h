@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "assets/data/registry.h"
-#include "engine/game.h"
-#include "engine/host_mission.h"
-#include "engine/world_objects.h"
+#include "engine/world/game.h"
+#include "engine/host/host_mission.h"
+#include "engine/world/world_objects.h"
 #include "game/bot.h"
 #include "game/fields.h"
 #include "game/random.h"

@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "assets/data/registry.h"
-#include "engine/host.h"
-#include "engine/host_hooks_impl.h"
-#include "engine/host_session.h"
+#include "engine/host/host.h"
+#include "engine/host/host_hooks_impl.h"
+#include "engine/host/host_session.h"
 #include "gameplay/server_state.h"
 #include "net/transport.h"
 #include "support/dev_asset_host.h"

@@ -12,12 +12,12 @@
 #include <gtest/gtest.h>
 
 #include "assets/asset_index.h"
-#include "engine/client_connect.h"
-#include "engine/host.h"
-#include "engine/host_hooks_impl.h"
-#include "engine/lending.h"
-#include "engine/local_link.h"
-#include "engine/session.h"
+#include "engine/client/client_connect.h"
+#include "engine/host/host.h"
+#include "engine/host/host_hooks_impl.h"
+#include "engine/host/lending.h"
+#include "engine/host/local_link.h"
+#include "engine/session/session.h"
 #include "gameplay/server_start.h"
 #include "gameplay/server_state.h"
 #include "net/client.h"

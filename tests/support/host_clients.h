@@ -18,11 +18,11 @@
 #include <variant>
 #include <vector>
 
-#include "engine/client_connect.h"
-#include "engine/host.h"
-#include "engine/lending.h"
-#include "engine/session.h"
-#include "engine/session_message.h"
+#include "engine/client/client_connect.h"
+#include "engine/host/host.h"
+#include "engine/host/lending.h"
+#include "engine/session/session.h"
+#include "engine/session/session_message.h"
 #include "game/input_command.h"
 #include "game/world.h"
 #include "gameplay/bots.h"

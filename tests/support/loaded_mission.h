@@ -7,7 +7,7 @@
 #include "assets/data/mission.h"
 #include "assets/data/mission_flat.h"
 #include "assets/data/registry.h"
-#include "engine/game.h"
+#include "engine/world/game.h"
 #include "platform/ascii.h"
 
 // The host's loaded mission made from a parsed mission file, for tests that

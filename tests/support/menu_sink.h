@@ -5,8 +5,8 @@
 #include <variant>
 #include <vector>
 
-#include "engine/host.h"
-#include "engine/local_link.h"
+#include "engine/host/host.h"
+#include "engine/host/local_link.h"
 #include "gameplay/messages.h"
 
 namespace kr::test {

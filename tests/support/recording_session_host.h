@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/session.h"
+#include "engine/session/session.h"
 
 namespace kr::test {
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/game.h"
-#include "engine/world_objects.h"
+#include "engine/world/game.h"
+#include "engine/world/world_objects.h"
 #include "game/bot.h"
 #include "game/fields.h"
 #include "game/map_objects.h"

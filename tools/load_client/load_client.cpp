@@ -5,10 +5,10 @@
 #include <utility>
 #include <variant>
 
-#include "engine/client_connect.h"
-#include "engine/client_replication.h"
-#include "engine/local_link.h"
-#include "engine/session.h"
+#include "engine/client/client_connect.h"
+#include "engine/client/client_replication.h"
+#include "engine/host/local_link.h"
+#include "engine/session/session.h"
 #include "gameplay/messages.h"
 #include "gameplay/server_state.h"
 #include "net/client.h"

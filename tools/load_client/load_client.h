@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/host.h"
-#include "engine/host_hooks_impl.h"
-#include "engine/host_session.h"
+#include "engine/host/host.h"
+#include "engine/host/host_hooks_impl.h"
+#include "engine/host/host_session.h"
 #include "link_conditions.h"
 #include "load_options.h"
 #include "net/random.h"

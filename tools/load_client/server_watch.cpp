@@ -5,7 +5,7 @@
 #include <charconv>
 #include <sstream>
 
-#include "engine/console_log.h"
+#include "engine/console/console_log.h"
 #include "platform/file_read.h"
 
 namespace kr::load {

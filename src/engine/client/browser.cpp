@@ -1,0 +1,197 @@
+#include "engine/client/browser.h"
+
+#include <array>
+#include <chrono>
+#include <span>
+#include <utility>
+
+#include "engine/client/client_connect.h"
+#include "engine/console/console_log.h"
+#include "engine/host/host.h"
+#include "engine/session/session.h"
+#include "net/random.h"
+#include "net/transport.h"
+#include "shell/setting_keys.h"
+#include "shell/vars.h"
+
+namespace kr::engine {
+namespace {
+
+using std::chrono::milliseconds;
+
+// When the resends of a query go out, counted from its start: the LAN's
+// first, then the masters'. Requests are lost on the way; a few repeats
+// find the servers that missed the first.
+constexpr std::array<milliseconds, 6> kResendSchedule = {milliseconds(300),  milliseconds(700),
+                                                         milliseconds(400),  milliseconds(900),
+                                                         milliseconds(1600), milliseconds(2300)};
+constexpr std::span<const milliseconds> kLanResends(kResendSchedule.data(), 2);
+constexpr std::span<const milliseconds> kMasterResends(kResendSchedule.data() + 2, 4);
+constexpr milliseconds kLanQueryEnd(1500);
+constexpr milliseconds kMasterQueryEnd(3000);
+constexpr std::uint16_t kFindServerPort = 28000;
+
+std::string found_status(std::size_t count) {
+    return "Found " + std::to_string(count) + " server" + (count == 1 ? "" : "s");
+}
+
+// What every query does first: the status, the clock and the mode; then the
+// socket, without which the next poll ends the query.
+net::ServerBrowser* begin_query(HostContext& host, BrowserQueryMode mode, std::string status,
+                                bool clear) {
+    BrowserState& b = host.browser;
+    b.status = std::move(status);
+    b.state = BrowserQueryState::Querying;
+    b.query_start = session_now(host.session);
+    b.resend_step = 0;
+    b.mode = mode;
+    net::ServerBrowser* browser = open_browser_socket(host);
+    if (browser && clear) {
+        browser->clear_found();
+    }
+    return browser;
+}
+
+}  // namespace
+
+net::ServerBrowser* open_browser_socket(HostContext& host) {
+    BrowserState& b = host.browser;
+    if (b.browser) {
+        return b.browser.get();
+    }
+    std::unique_ptr<net::Transport> transport;
+    std::vector<net::SocketAddress> broadcasts;
+    if (host.session.transport_factory) {
+        auto bound = bind_udp_port(host.session, 0);
+        if (!bound) {
+            console_log(host.console, 1, "server query: no socket: " + bound.error());
+            return nullptr;
+        }
+        transport = std::move(*bound);
+    } else {
+        auto bound = net::bind_broadcast_transport();
+        if (!bound) {
+            console_log(host.console, 1, "server query: no socket: " + bound.error());
+            return nullptr;
+        }
+        transport = std::move(*bound);
+        if (const auto broadcast = net::guess_lan_broadcast()) {
+            broadcasts.push_back(*broadcast);
+        }
+    }
+    net::SplitMix64 seeder{net::random_seed()};
+    b.browser = std::make_unique<net::ServerBrowser>(std::move(transport), seeder.next(),
+                                                     std::move(broadcasts));
+    return b.browser.get();
+}
+
+void query_master_servers(HostContext& host, const std::vector<net::SocketAddress>& masters,
+                          bool clear) {
+    net::ServerBrowser* browser =
+        begin_query(host, BrowserQueryMode::Master, "Querying master server", clear);
+    if (browser) {
+        browser->start_master_queries(masters, session_now(host.session));
+    }
+}
+
+void query_lan_servers(HostContext& host, std::uint16_t port, bool clear) {
+    host.browser.lan_port = port == 0 ? net::kDefaultLanPort : port;
+    net::ServerBrowser* browser =
+        begin_query(host, BrowserQueryMode::Lan, "Querying LAN servers", clear);
+    if (browser) {
+        browser->send_lan_queries(host.browser.lan_port, session_now(host.session));
+    }
+}
+
+void poll_server_browser(HostContext& host) {
+    BrowserState& b = host.browser;
+    const net::NetTime now = session_now(host.session);
+    if (!b.browser) {
+        if (b.state == BrowserQueryState::Querying) {
+            b.state = BrowserQueryState::Finished;
+            b.status = "No servers found";
+        }
+        return;
+    }
+    (void)b.browser->poll_browser_replies(now);
+    if (b.state != BrowserQueryState::Querying) {
+        return;
+    }
+    const net::NetDuration elapsed = std::max(net::NetDuration::zero(), now - b.query_start);
+    const bool lan = b.mode == BrowserQueryMode::Lan;
+    const auto resends = lan ? kLanResends : kMasterResends;
+    if (b.resend_step < resends.size() && elapsed >= resends[b.resend_step]) {
+        ++b.resend_step;
+        if (lan) {
+            b.browser->send_lan_queries(b.lan_port, now);
+        } else {
+            b.browser->resend_master_queries(now);
+        }
+    }
+    if (elapsed >= (lan ? kLanQueryEnd : kMasterQueryEnd)) {
+        b.state = BrowserQueryState::Finished;
+        b.status = found_status(b.browser->found().size());
+    }
+}
+
+void refresh_servers(HostContext& host) {
+    if (host.browser.source == BrowserSource::Lan) {
+        query_lan_servers(host, shell::get_server_port(host.vars), true);
+        return;
+    }
+    const std::string text = shell::get_setting_string(host.vars, "net.master_server");
+    const auto masters = parse_master_list(text, host.name_lookup);
+    if (masters.empty()) {
+        console_log(host.console, 1, "server list: no master server (net.master_server)");
+        return;
+    }
+    query_master_servers(host, masters, true);
+}
+
+void set_browser_source(HostContext& host, BrowserSource source) {
+    BrowserState& b = host.browser;
+    if (b.source == source) {
+        return;
+    }
+    b.source = source;
+    if (b.browser) {
+        b.browser->clear();
+    }
+    if (b.state == BrowserQueryState::Querying) {
+        b.state = BrowserQueryState::Finished;
+    }
+}
+
+std::vector<net::ServerRow> server_rows(const HostContext& host) {
+    std::vector<net::ServerRow> rows;
+    if (!host.browser.browser) {
+        return rows;
+    }
+    const auto& found = host.browser.browser->found();
+    rows.reserve(found.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        // The built-in value, not a test's override: that is what decides
+        // whether this program can join the server.
+        rows.push_back(net::build_server_row(found[i], i, kProtocolIdentity));
+    }
+    return rows;
+}
+
+bool browser_searching(const HostContext& host) {
+    return host.browser.state == BrowserQueryState::Querying;
+}
+
+bool find_server(HostContext& host, std::string_view address) {
+    const auto target = resolve_host_port(address, kFindServerPort, host.name_lookup);
+    if (!target) {
+        return false;
+    }
+    net::ServerBrowser* browser = open_browser_socket(host);
+    if (!browser) {
+        return false;
+    }
+    browser->send_info_query({*target}, session_now(host.session));
+    return true;
+}
+
+}  // namespace kr::engine

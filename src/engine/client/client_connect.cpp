@@ -1,0 +1,397 @@
+#include "engine/client/client_connect.h"
+
+#include <net/if.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <utility>
+
+#include "engine/console/console_log.h"
+#include "engine/host/host.h"
+#include "engine/session/session.h"
+#include "net/bits.h"
+#include "net/client.h"
+#include "net/random.h"
+#include "net/simulated_link.h"
+#include "platform/ascii.h"
+#include "platform/ip_text.h"
+#include "platform/thread.h"
+#include "ron/reader.h"
+#include "shell/vars.h"
+
+namespace kr::engine {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::optional<net::SocketAddress> numeric_address(std::string_view text) {
+    const auto parsed = platform::parse_socket_address_text(text);
+    if (!parsed) {
+        return std::nullopt;
+    }
+    if (!parsed->ip.v6) {
+        return net::SocketAddress::v4(
+            {parsed->ip.bytes[0], parsed->ip.bytes[1], parsed->ip.bytes[2], parsed->ip.bytes[3]},
+            parsed->port);
+    }
+    std::uint32_t scope = 0;
+    if (!parsed->zone.empty()) {
+        if (const auto number = platform::parse_unsigned_decimal(parsed->zone, 0xFFFFFFFFu)) {
+            scope = static_cast<std::uint32_t>(*number);
+        } else {
+            scope = ::if_nametoindex(parsed->zone.c_str());
+            if (scope == 0) {
+                return std::nullopt;
+            }
+        }
+    }
+    return net::SocketAddress::v6(parsed->ip.bytes, parsed->port, 0, scope);
+}
+
+// The resolver's answer for "name:port", split at the last ':' as the
+// system's own socket-address parsing does.
+std::vector<net::SocketAddress> lookup_host_port(std::string_view text, const NameLookup& lookup) {
+    if (const auto numeric = numeric_address(text)) {
+        return {*numeric};
+    }
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string_view::npos) {
+        return {};
+    }
+    const auto port = platform::parse_unsigned_decimal(text.substr(colon + 1), 0xFFFF);
+    if (!port) {
+        return {};
+    }
+    const std::string name(text.substr(0, colon));
+    if (name.empty() || name.find('\0') != std::string::npos) {
+        return {};
+    }
+    const auto p = static_cast<std::uint16_t>(*port);
+    return lookup ? lookup(name, p) : system_name_lookup(name, p);
+}
+
+bool in_v4_range(const net::SocketAddress& a, std::uint8_t b0, std::uint8_t b1, int bits) {
+    const std::uint32_t ip = (std::uint32_t{a.ip[0]} << 24) | (std::uint32_t{a.ip[1]} << 16) |
+                             (std::uint32_t{a.ip[2]} << 8) | a.ip[3];
+    const std::uint32_t net = (std::uint32_t{b0} << 24) | (std::uint32_t{b1} << 16);
+    const std::uint32_t mask = bits == 0 ? 0 : ~std::uint32_t{0} << (32 - bits);
+    return (ip & mask) == (net & mask);
+}
+
+void queue_join_event(HostContext& host, ClientId id, ConnectionEvent event) {
+    queue_host_event(host, HostEvent{HostEvent::Connection{std::move(event)}, id});
+}
+
+// The previous client session ends before a new socket is opened: its
+// connection is closed with "reconnect" and what names its player goes.
+void end_previous_client_session(HostContext& host) {
+    SessionBlock& block = host.session;
+    if (block.client) {
+        if (block.client->state() != net::ClientState::Idle) {
+            block.client->disconnect(
+                net::DisconnectReason{net::DisconnectReason::Closed{"reconnect"}}, true,
+                session_now(block));
+        }
+        block.client.reset();
+    }
+    if (const auto old = block.own_id) {
+        if (host.link.player_session == *old) {
+            host.link.player_session.reset();
+        }
+        if (host.link.client_end == *old) {
+            host.link.client_end.reset();
+        }
+        if (host.link.server_end == *old) {
+            host.link.server_end.reset();
+        }
+        host.link.control_objects.erase(*old);
+        host.link.mission_sent.erase(*old);
+        host.link.entered.erase(*old);
+        host.link.local_sessions.erase(*old);
+    }
+    block.own_id.reset();
+    block.server_text_table = {};
+    block.lagging = false;
+}
+
+void finish_join(HostContext& host, PendingJoin& join, const PendingJoin::Lookup& found) {
+    SessionBlock& block = host.session;
+    const ClientId id = join.session_id;
+    if (!found.server) {
+        console_log(host.console, 1, "connect: could not resolve " + join.address_text);
+        queue_join_event(host, id,
+                         {ConnectionEvent::Failed{"could not resolve " + join.address_text}});
+        return;
+    }
+    end_previous_client_session(host);
+
+    auto socket = bind_udp_port(block, 0);
+    if (!socket.ok()) {
+        console_log(host.console, 1, "connect: no socket: " + socket.error());
+        queue_join_event(host, id, {ConnectionEvent::TimedOut{}});
+        return;
+    }
+    net::SplitMix64 seeder{net::random_seed()};
+    auto link = net::create_simulated_link(std::move(*socket), seeder.next());
+    block.client_link = link.handle;
+
+    net::NetClientConfig config;
+    config.protocol_version = 11;
+    config.connect_timeout = 5s;
+    config.resend_interval = 250ms;
+    config.connection = net::client_connection_config();
+    auto client = std::make_unique<net::NetClient>(std::move(link.socket), protocol_identity(block),
+                                                   password_digest(join.password),
+                                                   net::random_seed(), config);
+    client->set_master_servers(found.masters);
+
+    const auto payload = connect_payload(join.connect_texts);
+    if (payload.size() > kMaxConnectPayload ||
+        !client->connect(*found.server, payload, session_now(block)).ok()) {
+        queue_join_event(host, id, {ConnectionEvent::Rejected{"CR_INVALID_CONNECT_PACKET"}});
+        return;
+    }
+    console_log(host.console, 0, "Connecting to " + net::address_text(*found.server));
+    block.client = std::move(client);
+    host.client_replication = new_client_replication();
+    block.own_id = id;
+}
+
+}  // namespace
+
+std::vector<net::SocketAddress> system_name_lookup(const std::string& name, std::uint16_t port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* list = nullptr;
+    if (::getaddrinfo(name.c_str(), nullptr, &hints, &list) != 0) {
+        return {};
+    }
+    std::vector<net::SocketAddress> found;
+    for (const addrinfo* entry = list; entry != nullptr; entry = entry->ai_next) {
+        if (entry->ai_family == AF_INET) {
+            sockaddr_in in{};
+            std::memcpy(&in, entry->ai_addr, sizeof in);
+            std::array<std::uint8_t, 4> bytes{};
+            std::memcpy(bytes.data(), &in.sin_addr, 4);
+            found.push_back(net::SocketAddress::v4(bytes, port));
+        } else if (entry->ai_family == AF_INET6) {
+            sockaddr_in6 in6{};
+            std::memcpy(&in6, entry->ai_addr, sizeof in6);
+            std::array<std::uint8_t, 16> bytes{};
+            std::memcpy(bytes.data(), &in6.sin6_addr, 16);
+            found.push_back(
+                net::SocketAddress::v6(bytes, port, ntohl(in6.sin6_flowinfo), in6.sin6_scope_id));
+        }
+    }
+    ::freeaddrinfo(list);
+    return found;
+}
+
+std::optional<net::SocketAddress> resolve_host_port(std::string_view text,
+                                                    std::uint16_t default_port,
+                                                    const NameLookup& lookup) {
+    text = ron::trim_white_space(text);
+    if (text.size() > 2 && (text.starts_with("IP:") || text.starts_with("ip:"))) {
+        text.remove_prefix(3);
+    }
+    if (const auto numeric = numeric_address(text)) {
+        return numeric;
+    }
+    bool has_port = false;
+    if (const std::size_t colon = text.rfind(':'); colon != std::string_view::npos) {
+        has_port = platform::parse_unsigned_decimal(text.substr(colon + 1), 0xFFFF).has_value();
+    }
+    const std::string formed =
+        has_port ? std::string(text) : std::string(text) + ":" + std::to_string(default_port);
+    const std::vector<net::SocketAddress> answers = lookup_host_port(formed, lookup);
+    for (const net::SocketAddress& answer : answers) {
+        if (answer.is_v4()) {
+            return answer;
+        }
+    }
+    if (answers.empty()) {
+        return std::nullopt;
+    }
+    return answers.front();
+}
+
+namespace {
+
+// Calls `entry` with each piece of the comma-separated list that is not
+// empty once trimmed, in the order written.
+template <typename F>
+void for_each_master_entry(std::string_view text, F&& entry) {
+    while (true) {
+        const std::size_t comma = text.find(',');
+        const std::string_view piece = text.substr(0, comma);
+        if (!ron::trim_white_space(piece).empty()) {
+            entry(piece);
+        }
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        text.remove_prefix(comma + 1);
+    }
+}
+
+// Stands in for the resolver where only the form counts: a name made of the
+// characters of host names gives an address, anything else none.
+std::vector<net::SocketAddress> any_host_name(const std::string& name, std::uint16_t port) {
+    const bool host_name = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return is_ascii_letter(c) || is_ascii_digit(c) || c == '-' || c == '.' || c == '_';
+    });
+    if (!host_name) {
+        return {};
+    }
+    return {net::SocketAddress::v4(0, 0, 0, 0, port)};
+}
+
+}  // namespace
+
+std::vector<net::SocketAddress> parse_master_list(std::string_view text, const NameLookup& lookup) {
+    std::vector<net::SocketAddress> list;
+    for_each_master_entry(text, [&](std::string_view piece) {
+        if (const auto address = resolve_host_port(piece, kDefaultMasterPort, lookup)) {
+            if (std::find(list.begin(), list.end(), *address) == list.end()) {
+                list.push_back(*address);
+            }
+        }
+    });
+    return list;
+}
+
+std::vector<std::string> malformed_master_entries(std::string_view text) {
+    std::vector<std::string> malformed;
+    for_each_master_entry(text, [&](std::string_view piece) {
+        if (!resolve_host_port(piece, kDefaultMasterPort, any_host_name)) {
+            malformed.emplace_back(ron::trim_white_space(piece));
+        }
+    });
+    return malformed;
+}
+
+void resolve_master_list(const std::string& text, const std::shared_ptr<ResolverChannel>& channel,
+                         const NameLookup& lookup) {
+    std::vector<net::SocketAddress> list = parse_master_list(text, lookup);
+    const std::lock_guard lock(channel->mutex);
+    channel->result = std::move(list);
+}
+
+bool is_public_address(const net::SocketAddress& a) {
+    if (a.is_v4()) {
+        const std::uint32_t all = (std::uint32_t{a.ip[0]} << 24) | (std::uint32_t{a.ip[1]} << 16) |
+                                  (std::uint32_t{a.ip[2]} << 8) | a.ip[3];
+        if (all == 0 || all == 0xFFFFFFFFu) {
+            return false;
+        }
+        return !(in_v4_range(a, 10, 0, 8) || in_v4_range(a, 127, 0, 8) ||
+                 in_v4_range(a, 172, 16, 12) || in_v4_range(a, 192, 168, 16) ||
+                 in_v4_range(a, 169, 254, 16) || in_v4_range(a, 100, 64, 10));
+    }
+    bool zero_to_14 = true;
+    for (int i = 0; i < 15; ++i) {
+        zero_to_14 = zero_to_14 && a.ip[i] == 0;
+    }
+    if (zero_to_14 && (a.ip[15] == 0 || a.ip[15] == 1)) {
+        return false;  // :: and ::1
+    }
+    if (a.ip[0] == 0xfe && (a.ip[1] & 0xc0) == 0x80) {
+        return false;  // fe80::/10
+    }
+    return (a.ip[0] & 0xfe) != 0xfc;  // fc00::/7
+}
+
+std::vector<std::uint8_t> connect_payload(std::span<const std::string> texts) {
+    net::BitWriter writer;
+    writer.write_varint(texts.size());
+    for (const std::string& text : texts) {
+        writer.write_length_prefixed_bytes(std::string_view(text));
+    }
+    return writer.finish_bits();
+}
+
+bool connect_to_server(HostContext& host, ClientId session_id, std::string_view address_text,
+                       std::string_view password, std::vector<std::string> connect_texts) {
+    auto join = std::make_shared<PendingJoin>();
+    join->session_id = session_id;
+    join->address_text = std::string(address_text);
+    join->password = std::string(password);
+    host.password_sent = !password.empty();
+    join->connect_texts = std::move(connect_texts);
+    host.pending_join = join;
+
+    // The thread holds nothing of the host's: only copies and the shared
+    // record, which outlives an abandoned join.
+    auto body = [join, lookup = host.name_lookup,
+                 masters = shell::get_setting_string(host.vars, "net.master_server")]() {
+        PendingJoin::Lookup found;
+        found.server = resolve_host_port(join->address_text, kDefaultServerPort, lookup);
+        if (found.server && is_public_address(*found.server)) {
+            found.masters = parse_master_list(masters, lookup);
+        }
+        const std::lock_guard lock(join->mutex);
+        join->result = std::move(found);
+    };
+    // Started as every thread is, so that a panic in the lookup reaches the
+    // crash report under the thread's name; dropping the handle detaches it.
+    auto thread = platform::Thread::start("kr-lookup", 0, [body]() -> Status {
+        body();
+        return {};
+    });
+    if (!thread) {
+        body();
+    }
+    return true;
+}
+
+void poll_pending_join(HostContext& host) {
+    if (!host.pending_join) {
+        return;
+    }
+    std::optional<PendingJoin::Lookup> found;
+    {
+        const std::lock_guard lock(host.pending_join->mutex);
+        found = std::move(host.pending_join->result);
+    }
+    if (!found) {
+        return;
+    }
+    const std::shared_ptr<PendingJoin> join = std::move(host.pending_join);
+    finish_join(host, *join, *found);
+}
+
+ClientId join_remote_server(HostContext& host, std::string_view address_text,
+                            std::string_view password, std::optional<std::string> name,
+                            std::optional<std::string> team) {
+    ++host.link.local_counter;
+    const ClientId id = host.link.local_counter;
+    host.link.local_sessions.insert(id);
+    host.link.player_session = id;
+    std::vector<std::string> texts = {
+        name ? *name : shell::get_setting_string(host.vars, "player.name"),
+        team ? *team : shell::get_setting_string(host.vars, "player.team"),
+        shell::get_setting_string(host.vars, "player.tank")};
+    (void)connect_to_server(host, id, address_text, password, std::move(texts));
+    return id;
+}
+
+std::optional<std::string> client_address_text(const HostContext& host, ClientId id) {
+    if (const auto found = host.session.clients.find(id); found != host.session.clients.end()) {
+        return peer_address_text(found->second.address);
+    }
+    if (host.session.own_id == id && host.session.client) {
+        if (const auto& server = host.session.client->server_address()) {
+            return peer_address_text(*server);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace kr::engine

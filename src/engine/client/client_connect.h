@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/host/local_link.h"
+#include "engine/session/session.h"
+#include "net/address.h"
+
+// The player's way onto a remote server: reading the address a user typed,
+// the master list, and starting the client connection inside the host. Host
+// names are looked up on a short-lived thread of their own, so that a slow
+// or dead name server never stalls the engine thread; the host tick picks
+// the answer up through poll_pending_join.
+namespace kr::engine {
+
+struct HostContext;
+
+inline constexpr std::uint16_t kDefaultServerPort = 28000;
+inline constexpr std::uint16_t kDefaultMasterPort = 28100;
+// Longer connect payloads are refused before anything is sent.
+inline constexpr std::size_t kMaxConnectPayload = 900;
+
+// The addresses a host name stands for, in the order the resolver gives;
+// empty when it does not resolve.
+using NameLookup =
+    std::function<std::vector<net::SocketAddress>(const std::string& name, std::uint16_t port)>;
+
+// The system's resolver (blocking).
+std::vector<net::SocketAddress> system_name_lookup(const std::string& name, std::uint16_t port);
+
+// One address for a typed text: "ip:"/"IP:" dropped, a numeric address with
+// its port taken as it is, else the name looked up with its own port or the
+// default one; the first IPv4 answer, else the first answer. Blocks while
+// the name is looked up; `lookup` replaces the system's when set.
+std::optional<net::SocketAddress> resolve_host_port(std::string_view text,
+                                                    std::uint16_t default_port,
+                                                    const NameLookup& lookup = {});
+
+// The comma-separated master list: each piece that resolves (default port
+// 28100), once, in the order written.
+std::vector<net::SocketAddress> parse_master_list(std::string_view text,
+                                                  const NameLookup& lookup = {});
+
+// The entries of the master list that can be no address whatever the
+// resolver says: neither a numeric address nor a host name with an optional
+// port. Trimmed, in the order written; nothing is looked up.
+std::vector<std::string> malformed_master_entries(std::string_view text);
+
+// The body of the master-list resolver thread: parse_master_list of the
+// text, sent once on the channel.
+void resolve_master_list(const std::string& text, const std::shared_ptr<ResolverChannel>& channel,
+                         const NameLookup& lookup = {});
+
+// Private, loopback, link-local and shared-address ranges are not public.
+bool is_public_address(const net::SocketAddress& address);
+
+// The connect payload: the number of texts, then each text's byte length and
+// bytes.
+std::vector<std::uint8_t> connect_payload(std::span<const std::string> texts);
+
+// A join whose address is being looked up. Shared with the lookup thread,
+// which only writes `result` under the mutex.
+struct PendingJoin {
+    struct Lookup {
+        std::optional<net::SocketAddress> server;
+        std::vector<net::SocketAddress> masters;
+    };
+    ClientId session_id = 0;
+    std::string address_text;
+    std::string password;
+    std::vector<std::string> connect_texts;
+
+    std::mutex mutex;
+    std::optional<Lookup> result;
+};
+
+// Starts a join of session `session_id`: the address (and, for a public
+// server, the master list) is looked up off the engine thread, and
+// poll_pending_join goes on from there. A join still waiting for its lookup
+// is abandoned. True when the attempt has started; every failure reaches the
+// console and the host event queue.
+bool connect_to_server(HostContext& host, ClientId session_id, std::string_view address_text,
+                       std::string_view password, std::vector<std::string> connect_texts);
+
+// Once the lookup has answered: on failure "connect: could not resolve {}"
+// (level 1) and a Failed event "could not resolve {}"; otherwise the previous
+// client session ends, a client socket opens behind a simulated link, the
+// endpoint sends its first connect request and becomes the host's client
+// session. Does nothing while the lookup runs or when no join waits.
+void poll_pending_join(HostContext& host);
+
+// The host's join: a new session id for the player at this machine, the
+// connect texts (the given name and team, else player.name and player.team,
+// then player.tank) and connect_to_server. The session id.
+ClientId join_remote_server(HostContext& host, std::string_view address_text,
+                            std::string_view password,
+                            std::optional<std::string> name = std::nullopt,
+                            std::optional<std::string> team = std::nullopt);
+
+// "IP:{}:{}" of a remote client of this server, or of the server this
+// machine's client session plays on for that session's id; none otherwise.
+std::optional<std::string> client_address_text(const HostContext& host, ClientId id);
+
+}  // namespace kr::engine

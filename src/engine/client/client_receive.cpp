@@ -1,0 +1,305 @@
+#include "engine/client/client_receive.h"
+
+#include <cstdint>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "audio/audio_backend.h"
+#include "engine/console/console_log.h"
+#include "engine/host/host.h"
+#include "engine/host/host_hooks_impl.h"
+#include "engine/host/host_timers.h"
+#include "engine/host/host_user_files.h"
+#include "engine/console/legacy_gui.h"
+#include "engine/host/lending.h"
+#include "engine/host/loading_phases.h"
+#include "game/fmt.h"
+#include "game/scrambler.h"
+#include "gameplay/action_maps.h"
+#include "gameplay/chat_wrap.h"
+#include "gameplay/client_text.h"
+#include "gameplay/hud_state.h"
+#include "gameplay/prints.h"
+#include "gameplay/script_forms.h"
+#include "platform/ascii.h"
+#include "shell/vars.h"
+
+namespace kr::engine {
+
+namespace {
+
+constexpr std::size_t kScriptedArgs = 12;
+constexpr std::uint8_t kPitchParam = 2;
+constexpr float kPracticeTimeScale = 0.00001f;
+
+constexpr std::string_view kPracticeDoneText =
+    "Congratulations!  You have succeeded in destroying 5 tanks.  You can continue with target "
+    "practice or return to the main menu.\n\nWould you like to continue with target practice?";
+
+const std::string& arg(std::span<const std::string> args, std::size_t index) {
+    static const std::string empty;
+    return index < args.size() ? args[index] : empty;
+}
+
+bool solo_game(const HostContext& host) {
+    return gameplay::flag_set(read_server_state(host).solo_campaign);
+}
+
+std::uint64_t host_ms(const HostContext& host) {
+    return host.timers.clock_ms;
+}
+
+bool play_screen_first(const HostContext& host) {
+    return !host.legacy_dialogs.empty() && host.legacy_dialogs.front().kind == LegacyGui::PlayGui;
+}
+
+// Whether argument 0 of a scripted message is a tag, the form in which the
+// score-board messages arrive.
+bool first_argument_tagged(const gameplay::ServerMessage& message) {
+    if (const auto* other = std::get_if<gameplay::MsgOther>(&message.kind)) {
+        return other->tag.is_tagged();
+    }
+    return true;
+}
+
+// The menus see every message as a local game's receiver does.
+void hand_to_menus(HostContext& host, const gameplay::GameMessage& message) {
+    if (host.client_side) {
+        host.client_side->local_message(message);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> strings_in_range(std::span<const std::string> texts, std::size_t first,
+                                          std::size_t end) {
+    std::vector<std::string> out;
+    for (std::size_t i = first; i < end; ++i) {
+        out.push_back(arg(texts, i));
+    }
+    return out;
+}
+
+void play_sound_message(HostContext& host, std::string_view text, std::string_view voice,
+                        std::string_view pitch, bool is_chat) {
+    const gameplay::MessageSound sound = gameplay::play_message_sound(text, voice, pitch);
+    if (sound.sound) {
+        audio::AudioBackend& audio = audio_of(host);
+        const std::string& path = sound.sound->path;
+        const float factor =
+            sound.sound->pitch ? static_cast<float>(game::parse_number_lenient(*sound.sound->pitch))
+                               : 1.0f;
+        const auto length = static_cast<float>(static_cast<double>(audio.wave_length_ms(path)) *
+                                               static_cast<double>(factor));
+        if (length == 0.0f) {
+            console_log(host.console, 2,
+                        "** WAV file \"" + path + "\" is nonexistent or sound is zero-length **");
+        } else if (length > kLongestMessageSoundMs) {
+            console_log(host.console, 2, "** WAV file \"" + path + "\" is too long **");
+        } else {
+            const std::optional<audio::VoiceHandle> previous =
+                std::exchange(host.message_sound, {});
+            if (previous && *previous != 0) {
+                audio.stop_voice(*previous);
+            }
+            const audio::VoiceHandle voice_handle =
+                audio.create_voice(kMessageSoundDescription, path, std::nullopt);
+            if (factor != 1.0f) {
+                audio.set_voice_param(voice_handle, kPitchParam, factor);
+            }
+            (void)audio.start_voice(voice_handle);
+            host.message_sound = voice_handle;
+        }
+    }
+    gameplay::add_chat_lines(host.client_play, sound.text_before, is_chat, play_screen_first(host),
+                             host_ms(host));
+}
+
+void receive_map_list(HostContext& host, std::span<const gameplay::MapListEntry> entries) {
+    host.client_play.map_list.assign(entries.begin(), entries.end());
+    const bool requested = std::exchange(host.map_list_requested, false);
+    if (!entries.empty() && requested && play_screen_first(host) && host.booted) {
+        gameplay::deactivate_action_map(host.action_maps, "MoveMap");
+        host.vote_menu_requested = true;
+    }
+}
+
+void handle_scoreboard_message(HostContext& host, std::string_view type,
+                               std::span<const std::string> args) {
+    gameplay::PlayerList& list = host.client_play.player_list;
+    if (type == "MsgAddTeam") {
+        if (!solo_game(host)) {
+            gameplay::add_team_row(list, arg(args, 2), arg(args, 3), arg(args, 4), arg(args, 5));
+        }
+    } else if (type == "MsgLoadInfo") {
+        host.load_info_text = arg(args, 2);
+    } else if (type == "MsgClientJoin") {
+        const std::string join_text = gameplay::detag_text(arg(args, 1));
+        const std::string name = gameplay::detag_text(arg(args, 2));
+        const std::string team = gameplay::detag_text(arg(args, 4));
+        gameplay::set_team_text(host.client_play, join_text, team, solo_game(host));
+        gameplay::add_player_row(list, arg(args, 3), name, team, arg(args, 6), arg(args, 7),
+                                 arg(args, 9), arg(args, 10));
+    } else if (type == "MsgClientDrop") {
+        gameplay::remove_player_row(list, arg(args, 3));
+    } else if (type == "MsgConnectionError") {
+        host.connection_error_text = arg(args, 2);
+    } else if (type == "MsgTeamScoreChanged") {
+        if (!solo_game(host)) {
+            gameplay::set_team_score_line(list, arg(args, 4), arg(args, 2), arg(args, 3));
+        }
+    } else if (type == "MsgClientScoreChanged") {
+        gameplay::set_player_score_line(list, arg(args, 4), arg(args, 2), arg(args, 3));
+    }
+}
+
+void handle_local_server_message(HostContext& host, const gameplay::HudCommand& command) {
+    using gameplay::HudKind;
+    gameplay::HudState& hud = host.client_play.hud;
+    const std::string& text = command.value;
+    switch (command.kind) {
+        case HudKind::clockShowTime:
+            host.client_play.clock.show_text = text;
+            break;
+        case HudKind::clockSetTime:
+            gameplay::set_clock_time(host.client_play.clock, text, host_ms(host));
+            break;
+        case HudKind::clockVisible:
+            host.client_play.clock.visible = gameplay::parse_hud_flag(text);
+            break;
+        case HudKind::brainsMax:
+            hud.brains_max = text;
+            break;
+        case HudKind::brainsCount:
+            gameplay::set_brains_count(hud, text);
+            break;
+        case HudKind::brainsVisible:
+            hud.brains_visible = gameplay::parse_hud_flag(text);
+            break;
+        case HudKind::score:
+            gameplay::set_score(hud, text);
+            break;
+        case HudKind::lives:
+            gameplay::set_lives(hud, text);
+            break;
+        case HudKind::sound: {
+            audio::AudioBackend& audio = audio_of(host);
+            if (audio.find_profile(text)) {
+                (void)audio.play_profile(text, std::nullopt);
+            } else {
+                // A number names a voice to end; anything else reads as 0.
+                audio.stop_voice(
+                    static_cast<audio::VoiceHandle>(leading_integer(text).value_or(0)));
+            }
+            break;
+        }
+        case HudKind::targetPracticeDone:
+            host.time_scale = shell::FloatForm{kPracticeTimeScale};
+            if (host.menus) {
+                host.dialog_text = std::string(kPracticeDoneText);
+                host.dialog_flags = {false, true};
+            }
+            break;
+        case HudKind::soloGameOver:
+            if (host.menus) {
+                (void)file_host_timer(host.timers, 0, HostTimerKind::solo_game_end);
+            }
+            break;
+    }
+}
+
+void apply_sync_clock(HostContext& host, std::string_view time, std::string_view mode) {
+    if (leading_integer(mode).value_or(0) != 0) {
+        gameplay::set_clock_time(host.client_play.clock, time, host_ms(host));
+        host.client_play.clock.show_text = "30";
+        return;
+    }
+    host.statistics_key = shell::TextForm{std::string(time)};
+    host.client_play.clock.show_text = "-1";
+    host.client_play.clock.visible = false;
+}
+
+void apply_game_end(HostContext& host, std::string_view statistics) {
+    const bool solo = solo_game(host);
+    if (!solo) {
+        // Keyed by the clock text of the last SyncClock: a text that does not
+        // decode under that key counts no game.
+        const auto* key = std::get_if<shell::TextForm>(&host.statistics_key.v);
+        const game::Scrambler codec = game::make_scrambler(key ? key->value : "");
+        const std::string words =
+            game::unscramble_stored_value(codec, statistics).value_or(std::string());
+        if (game::parse_number_lenient(shell::nth_word(words, 0)) != 0.0) {
+            host_record_game_stats(host, game::parse_number_lenient(shell::nth_word(words, 1)),
+                                   game::parse_number_lenient(shell::nth_word(words, 2)));
+        }
+    }
+    audio_of(host).stop_all();
+    if (solo) {
+        // Seam: the menus show screen 6, the solo results.
+        return;
+    }
+    host.statistics_key = shell::IntForm{0};
+    gameplay::refresh_player_list(host.client_play);
+    // The end-of-game screen becomes the content under the dialogs (the
+    // cursor follows with the dialog layer's next update).
+    set_dialog_content(host, LegacyGui::EndGameGui);
+}
+
+void client_receive_message(HostContext& host, const gameplay::GameMessage& message) {
+    const std::vector<std::string> args = gameplay::message_to_script_call(message);
+    const std::uint64_t now = host_ms(host);
+    gameplay::ClientPlay& client = host.client_play;
+    std::visit(
+        [&](const auto& m) {
+            using M = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<M, gameplay::ServerMessage>) {
+                const std::vector<std::string> texts = strings_in_range(args, 0, kScriptedArgs);
+                play_sound_message(host, texts[1], "", "", false);
+                if (first_argument_tagged(m)) {
+                    handle_scoreboard_message(host, texts[0], texts);
+                }
+            } else if constexpr (std::is_same_v<M, gameplay::ChatMessage>) {
+                const std::string& voice = arg(args, 1);
+                play_sound_message(host, arg(args, 3), voice.empty() ? "default" : voice,
+                                   arg(args, 2), true);
+            } else if constexpr (std::is_same_v<M, gameplay::CenterPrint>) {
+                gameplay::show_center_print(client, arg(args, 0), arg(args, 1), arg(args, 2), now);
+            } else if constexpr (std::is_same_v<M, gameplay::BottomPrint>) {
+                gameplay::show_bottom_print(client, arg(args, 0), arg(args, 1), arg(args, 2), now);
+            } else if constexpr (std::is_same_v<M, gameplay::ClearCenterPrint>) {
+                gameplay::hide_print(client, gameplay::PrintWhich::center);
+                client.center_print.text.clear();
+            } else if constexpr (std::is_same_v<M, gameplay::ClearBottomPrint>) {
+                gameplay::hide_print(client, gameplay::PrintWhich::bottom);
+                client.bottom_print.text.clear();
+            } else if constexpr (std::is_same_v<M, gameplay::SyncClock>) {
+                apply_sync_clock(host, arg(args, 0), arg(args, 1));
+            } else if constexpr (std::is_same_v<M, gameplay::MissionEnd>) {
+                audio_of(host).stop_all();
+                host.lighting_pending = false;
+            } else if constexpr (std::is_same_v<M, gameplay::MissionStartPhase1>) {
+                loading_phase_1(host, m.mission_counter, m.mission_name, m.music);
+            } else if constexpr (std::is_same_v<M, gameplay::MissionStartPhase2>) {
+                loading_phase_2(host, m.mission_counter);
+            } else if constexpr (std::is_same_v<M, gameplay::MissionStartPhase3>) {
+                loading_phase_3(host, m.mission_counter, m.mission_name);
+            } else if constexpr (std::is_same_v<M, gameplay::GameStart>) {
+                // Seam: the score board's sort, in a network game only.
+            } else if constexpr (std::is_same_v<M, gameplay::GameEnd>) {
+                apply_game_end(host, arg(args, 0));
+            } else if constexpr (std::is_same_v<M, gameplay::KRClient>) {
+                handle_local_server_message(host, m.command);
+            } else if constexpr (std::is_same_v<M, gameplay::VoteStatus>) {
+                gameplay::set_vote_status(client, m.mission, m.yes_votes, m.no_votes, m.voters,
+                                          m.seconds_left, m.own_vote, now);
+            } else if constexpr (std::is_same_v<M, gameplay::MapList>) {
+                receive_map_list(host, m.entries);
+            }
+        },
+        message);
+    hand_to_menus(host, message);
+}
+
+}  // namespace kr::engine

@@ -1,0 +1,47 @@
+#include "engine/client/client_replication.h"
+
+#include "engine/host/host.h"
+#include "engine/world/world_objects.h"
+
+namespace kr::engine {
+
+ClientReplication new_client_replication() {
+    return ClientReplication{};
+}
+
+void reset_client_replication(HostContext& host) {
+    if (!host.client_replication) {
+        return;
+    }
+    ClientReplication& old = *host.client_replication;
+    std::vector<gameplay::ObjectId> made;
+    made.reserve(old.tanks.size() + old.flags.size() + old.spawned_map_objects.size());
+    for (const auto& [id, object] : old.tanks) {
+        made.push_back(object.object_id);
+    }
+    for (const auto& [id, object] : old.flags) {
+        made.push_back(object.object_id);
+    }
+    for (const auto& [id, object_id] : old.spawned_map_objects) {
+        made.push_back(object_id);
+    }
+    ClientReplication fresh = new_client_replication();
+    fresh.inputs = std::move(old.inputs);
+    fresh.prediction.statistics = std::move(old.prediction.statistics);
+    host.client_replication = std::move(fresh);
+    if (host.game) {
+        for (const gameplay::ObjectId id : made) {
+            remove_world_object(*host.game, id);
+        }
+    }
+}
+
+void reset_client_entity_tables(ClientReplication& replication) {
+    replication.tanks.clear();
+    replication.flags.clear();
+    replication.map_objects.clear();
+    replication.projectiles.clear();
+    replication.control_object.reset();
+}
+
+}  // namespace kr::engine

@@ -1,0 +1,370 @@
+#include "engine/console/boot_script.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "assets/data/def_convert.h"
+#include "engine/client/client_connect.h"
+#include "engine/world/gamedata.h"
+#include "engine/host/host.h"
+#include "engine/host/host_hooks_impl.h"
+#include "engine/host/host_mission.h"
+#include "engine/host/host_user_files.h"
+#include "engine/console/legacy_commands.h"
+#include "engine/host/lending.h"
+#include "engine/console/video_mode.h"
+#include "game/fmt.h"
+#include "game/random.h"
+#include "gameplay/binds_load.h"
+#include "gameplay/mode_names.h"
+#include "gameplay/server_start.h"
+#include "platform/ascii.h"
+#include "shell/legacy_args.h"
+#include "shell/setting_keys.h"
+#include "shell/user_dir.h"
+#include "shell/user_file_text.h"
+#include "shell/vars.h"
+
+namespace kr::engine {
+
+namespace {
+
+namespace fs = std::filesystem;
+using shell::kProductName;
+
+struct BotDefault {
+    const char* tank;
+    const char* name;
+    const char* team;
+};
+
+constexpr std::array<BotDefault, 6> kBotRoster = {{
+    {"GoldHeavyTank", "Hum [Bot]", "GreenTeam"},
+    {"SilverMediumTank", "Tom [Bot]", "GreenTeam"},
+    {"BronzeLightTank", "Mal [Bot]", "GreenTeam"},
+    {"GoldLightTank", "Ri [Bot]", "BlueTeam"},
+    {"SilverMediumTank", "Gul [Bot]", "BlueTeam"},
+    {"BronzeHeavyTank", "Gum [Bot]", "BlueTeam"},
+}};
+
+struct TextDefault {
+    const char* key;
+    const char* value;
+};
+
+// Stored typed: "1" as an integer, "0.7" as a float.
+constexpr std::array<TextDefault, 20> kClientDefaults = {{
+    {"graphics.glass_jar", "1"},
+    {"graphics.hdr", "1"},
+    {"graphics.bloom", "0.7"},
+    {"graphics.normal_maps", "1"},
+    {"graphics.normal_strength", "0.2"},
+    {"graphics.ssao", "1"},
+    {"graphics.ao_strength", "0.5"},
+    {"graphics.dynamic_lights", "1"},
+    {"graphics.dynamic_light_strength", "1"},
+    {"graphics.shadows", "1"},
+    {"graphics.show_fps", "1"},
+    {"graphics.hud_scale", "0.75"},
+    {"input.aim_mode", "1"},
+    {"input.invert_mouse", "0"},
+    {"input.reverse_steering", "0"},
+    {"input.mouse_sensitivity", "0.25"},
+    {"video.disable_vertical_sync", "0"},
+    {"video.detail_level", "2"},
+    {"video.max_fps", "0"},
+    {"net.port_mapping", "1"},
+}};
+
+constexpr std::array<std::string_view, 5> kMissionSets = {"red", "all", "blue", "moon", "green"};
+
+void log(HostContext& host, std::string_view text, std::uint8_t level = 0) {
+    console_log(host.console, level, text);
+}
+
+void set_text(HostContext& host, std::string_view key, std::string text) {
+    shell::set_setting_value(host.vars, key, shell::TextForm{std::move(text)});
+}
+
+void set_int(HostContext& host, std::string_view key, std::int32_t value) {
+    shell::set_setting_value(host.vars, key, shell::IntForm{value});
+}
+
+void write_server_defaults(HostContext& host) {
+    const std::string product(kProductName);
+    set_text(host, "server.display_on_master", "Always");
+    set_text(host, "server.name", product + " Server");
+    set_text(host, "server.connection_error",
+             "You do not have the correct version of " + product +
+                 " or the game data needed to connect to this server, please contact the server "
+                 "operator to obtain the latest version of this game.");
+    set_int(host, "server.port", 28000);
+    set_text(host, "server.password", "");
+    set_int(host, "server.max_players", 10);
+    set_int(host, "server.flood_protection_enabled", 1);
+    set_int(host, "server.max_chat_len", 120);
+    set_int(host, "server.max_bots", 6);
+    set_int(host, "server.replace_bots", 1);
+    for (std::size_t slot = 0; slot < kBotRoster.size(); ++slot) {
+        const std::string n = std::to_string(slot);
+        set_text(host, "server.bot." + n, kBotRoster[slot].tank);
+        set_text(host, "server.bot_name." + n, kBotRoster[slot].name);
+        set_text(host, "server.bot_team." + n, kBotRoster[slot].team);
+    }
+    for (const TextDefault& d : kClientDefaults) {
+        shell::set_setting_value(host.vars, d.key, parse_tank_setting(d.value));
+    }
+}
+
+// The resolution the shell was last shown at is the one the window opens
+// with. Nothing is copied when it was never set, so that an empty value does
+// not blank a resolution settings.ron gives.
+void copy_shell_resolution(HostContext& host) {
+    if (const shell::SettingValue* value =
+            shell::find_setting_value(host.vars, "video.shell_resolution")) {
+        shell::SettingValue copy = *value;
+        shell::set_setting_value(host.vars, "video.resolution", std::move(copy));
+    }
+}
+
+bool is_mission_set_name(std::string_view text) {
+    if (text.size() > 15) {
+        return false;
+    }
+    for (const std::string_view set : kMissionSets) {
+        if (equals_ignore_ascii_case(text, set)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string requested_mission_of(const HostContext& host, const std::string& typed) {
+    if (is_mission_set_name(typed)) {
+        return typed;
+    }
+    std::vector<fs::path> mod_dirs;
+    for (const assets::ModRecord& mod : host.assets.mods) {
+        mod_dirs.push_back(mod.dir);
+    }
+    Result<std::string> resolved = resolve_mission_name(host.asset_dir.string(), typed, mod_dirs);
+    // A name that does not resolve is kept: the mission start reports it.
+    return resolved ? std::move(*resolved) : typed;
+}
+
+void start_dedicated(HostContext& host) {
+    log(host, "\n--------- Starting Dedicated Server ---------");
+    change_server_state(host).dedicated = true;
+    if (host.requested_mission.empty()) {
+        log(host, "No mission specified (use -mission filename)");
+        return;
+    }
+    HostRulesHooks hooks(host);
+    const std::string mission = host.requested_mission;
+    lend_server_state_or_stop(host, hooks,
+                              [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
+                                  gameplay::start_from_command_line(state, h, mission);
+                              });
+}
+
+std::string_view sound_class_name(const assets::ClientObject& object) {
+    if (std::holds_alternative<assets::ClientSoundDesc>(object)) {
+        return "SoundDescDef";
+    }
+    if (std::holds_alternative<assets::ClientSound>(object)) {
+        return "SoundDef";
+    }
+    if (std::holds_alternative<assets::MusicDef>(object)) {
+        return "MusicDef";
+    }
+    return std::get<assets::Generic>(object).class_name;
+}
+
+const std::string& sound_object_name(const assets::ClientObject& object) {
+    return std::visit([](const auto& o) -> const std::string& { return o.name; }, object);
+}
+
+float lenient_setting(const HostContext& host, std::string_view key) {
+    return static_cast<float>(
+        game::parse_number_lenient(shell::get_setting_string(host.vars, key)));
+}
+
+}  // namespace
+
+std::uint32_t boot_random_seed(std::chrono::system_clock::time_point now) {
+    const auto since = now.time_since_epoch();
+    if (since.count() < 0) {
+        return 0;
+    }
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds);
+    return static_cast<std::uint32_t>(seconds.count()) * 1000u +
+           static_cast<std::uint32_t>(nanos.count() / 1000000);
+}
+
+bool legacy_boot_script(HostContext& host) {
+    const shell::LegacyArgs args = shell::legacy_command_line(host.game_args);
+    host.console.log_mode = static_cast<std::uint32_t>(args.log_mode.value_or(0));
+    apply_boot_prefs(host);
+    write_server_defaults(host);
+    host_load_settings(host);
+    // A host given its own sockets (a test's) keeps away from real masters.
+    if (!host.session.transport_factory) {
+        shell::add_default_masters(host.vars);
+    }
+    copy_shell_resolution(host);
+    for (const auto& [key, value] : args.setting_overrides) {
+        set_text(host, key, value);
+    }
+    for (const std::string& file : args.prefs_files) {
+        load_prefs_file(host, host.assets, file);
+    }
+    if (args.dedicated) {
+        change_server_state(host).dedicated = true;
+    }
+    if (args.mission) {
+        host.requested_mission = requested_mission_of(host, *args.mission);
+    }
+    if (args.game) {
+        change_server_state(host).legacy_game_mode = gameplay::parse_legacy_game_mode(*args.game);
+    }
+    if (args.connect) {
+        host.connect_address = *args.connect;
+    }
+    for (const std::string& error : args.errors) {
+        log(host, error, 2);
+    }
+
+    if (args.help) {
+        log(host,
+            std::string(kProductName) + " command line options:\n" +
+                std::string(shell::legacy_help_table()),
+            2);
+    } else {
+        const std::string product(kProductName);
+        log(host, "--------- Initializing MOD: Common ---------");
+        game::seed_gameplay_random(host.rules_random_state,
+                                   boot_random_seed(std::chrono::system_clock::now()));
+        log(host, "--------- Initializing MOD: " + product + " ---------");
+        log(host, "\n--------- Initializing " + product + ": Server ---------");
+        if (args.dedicated) {
+            start_dedicated(host);
+        } else {
+            start_client(host);
+        }
+    }
+
+    for (const std::string& unknown : args.unknown_args) {
+        log(host, "%Error: Unkown command line argument: " + unknown, 2);
+    }
+    return !args.help;
+}
+
+void start_client(HostContext& host) {
+    log(host, "--------- Initializing " + std::string(kProductName) + ": Client ---------");
+    change_server_state(host).dedicated = false;
+    copy_shell_resolution(host);
+    init_video_mode(host, kProductName);
+    host.screenshot_counter = 0.0f;
+    host.dialogs_capture_mouse = true;
+
+    audio::AudioBackend* audio = host.audio.get();
+    if (audio != nullptr) {
+        audio->close_output();
+    }
+    log(host, "");
+    log(host, "OpenAL Driver Init:");
+    const std::string driver = shell::get_setting_string(host.vars, "audio.driver");
+    log(host, driver);
+    if (equals_ignore_ascii_case(driver, "OpenAL")) {
+        if (audio == nullptr || !audio->open_output()) {
+            log(host, "   Failed to initialize driver.", 2);
+        }
+    }
+    const auto answer = [&](std::string_view key) {
+        return audio != nullptr ? audio->get_string(key) : std::string();
+    };
+    log(host, "   Vendor: " + answer("AL_VENDOR"));
+    log(host, "   Version: " + answer("AL_VERSION"));
+    log(host, "   Renderer: " + answer("AL_RENDERER"));
+    log(host, "   Extensions: " + answer("AL_EXTENSIONS"));
+    if (audio != nullptr) {
+        audio->set_listener_gain(1, lenient_setting(host, "audio.master_volume"));
+        for (std::uint32_t channel = 1; channel <= 8; ++channel) {
+            audio->set_channel_volume(channel,
+                                      lenient_setting(host, shell::channel_volume_key(channel)));
+        }
+    }
+    log(host, "");
+
+    register_boot_sounds(host, "interface");
+    host.interface_sounds_registered = true;
+    host.music_list_registered = true;
+    register_boot_sounds(host, "music");
+
+    std::optional<shell::UserDir> user_files;
+    if (host.user_dir) {
+        user_files.emplace(*host.user_dir);
+    }
+    const gameplay::KeyBindsSources sources{host.asset_dir, user_files ? &*user_files : nullptr};
+#ifdef NDEBUG
+    const bool developer_build = false;
+#else
+    const bool developer_build = true;
+#endif
+    const gameplay::KeyBindsLoadReport binds =
+        gameplay::load_key_binds(host.action_maps, sources, {developer_build, host.platform_name});
+    for (const std::string& line : binds.error_lines) {
+        log(host, line, 2);
+    }
+    for (const std::string& notice : binds.notices) {
+        log(host, notice, 1);
+    }
+    // Every load of the bindings puts the camera back to its field of view
+    // of 90 degrees, which also scales the mouse steps.
+    host.camera_fov = shell::SettingValue(shell::IntForm{90});
+    host_load_user_files(host);
+
+    // A local game that is not a campaign level takes any free port.
+    if (read_server_state(host).solo_campaign == std::optional<bool>(false)) {
+        host.session.requested_port = 0;
+    }
+    bump_play_count(host);
+    if (!host.connect_address.empty()) {
+        // An empty team: the server gives the player its default team.
+        (void)join_remote_server(host, host.connect_address, "",
+                                 shell::get_setting_string(host.vars, "player.name"),
+                                 std::string());
+    }
+}
+
+void register_boot_sounds(HostContext& host, std::string_view list) {
+    Result<std::vector<assets::ClientObject>> objects =
+        assets::load_sound_list(host.asset_dir, list);
+    if (!objects) {
+        log(host, "data file: " + objects.error(), 2);
+        return;
+    }
+    if (!host.audio) {
+        return;
+    }
+    for (const assets::ClientObject& object : *objects) {
+        const assets::FieldList pairs = fields_to_pairs(assets::flatten_client_object(object));
+        host.audio->register_definitions(sound_class_name(object), sound_object_name(object),
+                                         pairs);
+    }
+}
+
+void create_menu_states(HostContext& host) {
+    read_server_state(host);
+    host.menus = MenuBlock{
+        new_menu_state(MenuScreen::PlayerSelect),
+        new_menu_state(MenuScreen::Pause),
+        new_menu_state(MenuScreen::Results),
+    };
+}
+
+}  // namespace kr::engine

@@ -1,0 +1,453 @@
+#include "engine/console/console_commands.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <variant>
+
+#include "assets/asset_index.h"
+#include "assets/layout.h"
+#include "engine/userdata/asset_setup.h"
+#include "engine/console/console_log.h"
+#include "engine/host/host_hooks_impl.h"
+#include "engine/host/lending.h"
+#include "engine/host/server_information.h"
+#include "engine/session/session.h"
+#include "game/fmt.h"
+#include "gameplay/broadcast.h"
+#include "gameplay/chat.h"
+#include "gameplay/match_flow.h"
+#include "gameplay/messages.h"
+#include "gameplay/script_text.h"
+#include "gameplay/server_start.h"
+#include "net/address.h"
+#include "net/server_info.h"
+#include "platform/ascii.h"
+#include "platform/utf8.h"
+#include "shell/setting_keys.h"
+#include "shell/vars.h"
+
+namespace kr::engine {
+
+namespace {
+
+using namespace console;
+
+// Padding only widens: a longer value is written whole.
+std::string pad_left(std::string_view text, std::size_t width) {
+    std::string out(text.size() < width ? width - text.size() : 0, ' ');
+    out += text;
+    return out;
+}
+
+std::string pad_right(std::string_view text, std::size_t width) {
+    std::string out(text);
+    if (out.size() < width) {
+        out.append(width - out.size(), ' ');
+    }
+    return out;
+}
+
+std::string status_row(std::string_view id, std::string_view name, std::string_view address,
+                       std::string_view ping, std::string_view loss) {
+    return pad_left(id, 6) + "  " + pad_right(name, 20) + " " + pad_right(address, 24) + " " +
+           pad_left(ping, 6) + " " + pad_left(loss, 6);
+}
+
+std::string no_decimals(double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.0f", value);
+    return buffer;
+}
+
+// What the status lines show of the server information.
+std::string current_mission(const HostContext& host) {
+    return host.server_state ? host.server_state->mission_name : std::string();
+}
+
+std::vector<std::string> status_lines(HostContext& host) {
+    const std::optional<net::SocketAddress> local = server_local_address(host.session);
+    const std::string address = local ? net::address_text(*local) : "not listening";
+    // What a server browser would be told, made afresh.
+    const net::ServerInfo info = build_server_info(host);
+    std::vector<std::string> lines;
+    lines.push_back("server " + info.name + " on " + address +
+                    (info.password ? " (password)" : ""));
+    lines.push_back("mission " + info.mission_id + " " + net::nth_tab_field(info.mission_info, 2) +
+                    ", " + info.mission_type + "; " + std::to_string(info.players) + "/" +
+                    std::to_string(info.max_players) + " players, " + std::to_string(info.bots) +
+                    " bots");
+    const auto players = listed_players(host);
+    if (players.empty()) {
+        lines.push_back("no players connected");
+        return lines;
+    }
+    lines.push_back(status_row("id", "name", "address", "ping", "loss%"));
+    for (const auto& [connection, player] : players) {
+        const auto client = host.session.clients.find(connection);
+        const std::string where = client != host.session.clients.end()
+                                      ? net::address_text(client->second.address)
+                                      : "local";
+        std::string ping = "-";
+        std::string loss = "-";
+        if (const auto stats = console_net_stats(host.session, connection)) {
+            ping = no_decimals(stats->first);
+            loss = no_decimals(stats->second);
+        }
+        lines.push_back(status_row(std::to_string(player), console_player_name(host, player), where,
+                                   ping, loss));
+    }
+    return lines;
+}
+
+// An unsigned 32-bit decimal: an optional '+', digits only.
+std::optional<std::uint32_t> player_number(std::string_view text) {
+    if (text.starts_with('+')) {
+        text.remove_prefix(1);
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (!is_ascii_digit(c)) {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > std::numeric_limits<std::uint32_t>::max()) {
+            return std::nullopt;
+        }
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+std::string kick_or_ban(HostContext& host, std::string_view verb, const std::string& typed) {
+    std::vector<gameplay::PlayerId> candidates;
+    for (const auto& listed : listed_players(host)) {
+        candidates.push_back(listed.second);
+    }
+    std::optional<gameplay::PlayerId> target;
+    if (const auto number = player_number(typed);
+        number && std::find(candidates.begin(), candidates.end(), *number) != candidates.end()) {
+        target = *number;
+    }
+    if (!target) {
+        for (gameplay::PlayerId id : candidates) {
+            if (equals_ignore_ascii_case(console_player_name(host, id), typed)) {
+                target = id;
+                break;
+            }
+        }
+    }
+    if (!target) {
+        const std::string prefix = to_ascii_lower(typed);
+        std::vector<gameplay::PlayerId> matches;
+        for (gameplay::PlayerId id : candidates) {
+            if (to_ascii_lower(console_player_name(host, id)).starts_with(prefix)) {
+                matches.push_back(id);
+            }
+        }
+        if (matches.empty()) {
+            return "no player " + typed + " (status lists them)";
+        }
+        if (matches.size() > 1) {
+            return typed + " matches several players";
+        }
+        target = matches.front();
+    }
+    const std::string name = console_player_name(host, *target);
+    HostRulesHooks hooks(host);
+    if (!console_kick_or_ban(host, hooks, verb, *target)) {
+        return std::string(verb) + " failed: no match is running";
+    }
+    return std::string(verb == "kick" ? "kicked " : "banned ") + name + " (" +
+           std::to_string(*target) + ")";
+}
+
+std::vector<std::string> rotation_listing(const HostContext& host) {
+    if (!host.server_state) {
+        return {};
+    }
+    return list_map_rotation(*host.server_state, host.assets);
+}
+
+std::vector<std::string> change_rotation(HostContext& host, const RotationChange& change) {
+    std::vector<std::string> found;
+    for (const std::string& word : change.missions) {
+        std::optional<std::string> file = find_mission_file(host, word);
+        if (!file) {
+            return {"no mission " + word};
+        }
+        found.push_back(std::move(*file));
+    }
+    std::vector<std::string> list;
+    const std::vector<std::string> current =
+        host.server_state ? host.server_state->rotation : std::vector<std::string>();
+    if (change.subcommand == "set") {
+        list = found;
+    } else if (change.subcommand == "add") {
+        list = current;
+        list.insert(list.end(), found.begin(), found.end());
+    } else {
+        for (const std::string& entry : current) {
+            if (std::find(found.begin(), found.end(), entry) == found.end()) {
+                list.push_back(entry);
+            }
+        }
+    }
+    std::vector<std::string> unique;
+    for (std::string& entry : list) {
+        if (std::find(unique.begin(), unique.end(), entry) == unique.end()) {
+            unique.push_back(std::move(entry));
+        }
+    }
+    if (unique.empty()) {
+        return {"the rotation needs a map"};
+    }
+    HostRulesHooks hooks(host);
+    lend_server_state(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
+        gameplay::set_map_rotation(state, h, unique);
+    });
+    return rotation_listing(host);
+}
+
+std::string next_round(HostContext& host) {
+    if (!host.server_state || !gameplay::flag_set(host.server_state->game_running)) {
+        return "no round is running";
+    }
+    const gameplay::ServerState& state = *host.server_state;
+    const std::string next =
+        state.random_rotation && state.rotation.size() >= 2 && !state.forced_next_mission
+            ? std::string("a random map of the rotation")
+            : gameplay::next_rotation_mission(state);
+    HostRulesHooks hooks(host);
+    lend_server_state(host, hooks, [](gameplay::ServerState& s, gameplay::HostHooks& h) {
+        gameplay::arm_round_now(s, h);
+    });
+    return "round over, next " + next;
+}
+
+std::string shown_value(std::string_view key, std::string value) {
+    return is_password_key(key) ? std::string(kHiddenValue) : std::move(value);
+}
+
+std::vector<std::string> get_lines(const HostContext& host, const std::string& key) {
+    if (key.ends_with('*')) {
+        const std::string prefix = to_ascii_lower(std::string_view(key).substr(0, key.size() - 1));
+        std::vector<std::string> lines;
+        for (const shell::SettingEntry& entry : host.vars.entries) {
+            if (to_ascii_lower(entry.key).starts_with(prefix)) {
+                lines.push_back(
+                    entry.key + " = " +
+                    shown_value(entry.key, shell::setting_value_to_string(entry.value)));
+            }
+        }
+        if (lines.empty()) {
+            return {"no setting matches " + key};
+        }
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
+    if (!shell::has_setting(host.vars, key)) {
+        return {key + " is not set"};
+    }
+    return {key + " = " + shown_value(key, shell::get_setting_string(host.vars, key))};
+}
+
+std::string set_value(HostContext& host, const console::Set& set) {
+    const std::string shown = shell::setting_value_to_string(set.value);
+    // A key already there keeps its place and spelling; a new one is stored
+    // in lower case like every key made from typed input.
+    if (shell::has_setting(host.vars, set.key)) {
+        shell::store_setting(host.vars, set.key, set.value);
+    } else {
+        shell::store_setting(host.vars, to_ascii_lower(set.key), set.value);
+    }
+    std::string reply = set.key + " = " + shown_value(set.key, shown);
+    if (shell::read_only_at_start(set.key)) {
+        reply += " (takes effect on the next start)";
+    }
+    return reply;
+}
+
+}  // namespace
+
+std::size_t run_console_lines(ConsoleInput& input, HostContext& host, std::FILE* out) {
+    std::size_t count = 0;
+    bool output = true;
+    while (std::optional<std::string> line = take_console_line(input)) {
+        // Without echo the operator would not see what the command logged.
+        std::vector<std::string> logged;
+        const bool show_logged = !host.console.echo;
+        if (show_logged) {
+            host.console.capture = &logged;
+        }
+        const std::vector<std::string> replies = run_console_command(host, *line);
+        host.console.capture = nullptr;
+        if (show_logged) {
+            for (const std::string& text : logged) {
+                output = output && write_output_line(out, text);
+            }
+        }
+        for (const std::string& reply : replies) {
+            output = output && write_output_line(out, reply);
+        }
+        ++count;
+    }
+    return count;
+}
+
+std::vector<std::string> run_console_command(HostContext& host, std::string_view line) {
+    std::optional<ConsoleCommand> command = parse_console_line(line);
+    if (!command) {
+        return {};
+    }
+    return std::visit(
+        [&](auto& c) -> std::vector<std::string> {
+            using C = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<C, Invalid>) {
+                return {c.message};
+            } else if constexpr (std::is_same_v<C, Help>) {
+                return {std::begin(kConsoleHelp), std::end(kConsoleHelp)};
+            } else if constexpr (std::is_same_v<C, console::Status>) {
+                return status_lines(host);
+            } else if constexpr (std::is_same_v<C, Quit>) {
+                console_log(host.console, 0, "Console: quit");
+                host.quit_requested = true;
+                return {"shutting down"};
+            } else if constexpr (std::is_same_v<C, Say>) {
+                HostRulesHooks hooks(host);
+                lend_server_state(
+                    host, hooks, [&](gameplay::ServerState& s, gameplay::HostHooks& h) {
+                        const gameplay::ServerMessage say =
+                            gameplay::console_say("MsgAdminForce", "\x03Server: " + c.text, {});
+                        gameplay::broadcast_message(s, h, say.kind, say.message);
+                    });
+                console_log(host.console, 0, "Server: " + c.text);
+                return {};
+            } else if constexpr (std::is_same_v<C, Kick>) {
+                return {kick_or_ban(host, "kick", c.player)};
+            } else if constexpr (std::is_same_v<C, Ban>) {
+                return {kick_or_ban(host, "ban", c.player)};
+            } else if constexpr (std::is_same_v<C, Map>) {
+                if (!c.mission) {
+                    return {"usage: map MISSION (now " + current_mission(host) + ")"};
+                }
+                const std::optional<std::string> file = find_mission_file(host, *c.mission);
+                if (!file) {
+                    return {"no mission " + *c.mission};
+                }
+                HostRulesHooks hooks(host);
+                console_load_mission(host, hooks, *file);
+                return {"loading " + *file};
+            } else if constexpr (std::is_same_v<C, Rotation>) {
+                return c.change ? change_rotation(host, *c.change) : rotation_listing(host);
+            } else if constexpr (std::is_same_v<C, RotationRandom>) {
+                HostRulesHooks hooks(host);
+                lend_server_state(host, hooks,
+                                  [&](gameplay::ServerState& s, gameplay::HostHooks& h) {
+                                      gameplay::set_rotation_random(s, h, c.on);
+                                  });
+                return rotation_listing(host);
+            } else if constexpr (std::is_same_v<C, Next>) {
+                return {next_round(host)};
+            } else if constexpr (std::is_same_v<C, console::Set>) {
+                return {set_value(host, c)};
+            } else if constexpr (std::is_same_v<C, Get>) {
+                return get_lines(host, c.key);
+            } else if constexpr (std::is_same_v<C, SimLag>) {
+                apply_console_sim_lag(host, c.loss, c.lag);
+                return {"simulated loss " + c.loss + "%, lag " + c.lag + " ms"};
+            } else {
+                static_assert(std::is_same_v<C, Echo>);
+                console_log(host.console, 0, c.text);
+                return {};
+            }
+        },
+        *command);
+}
+
+std::vector<std::pair<ClientId, gameplay::PlayerId>> listed_players(const HostContext& host) {
+    std::vector<ClientId> ids;
+    if (host.link.server_end) {
+        ids.push_back(*host.link.server_end);
+    }
+    for (ClientId id : sorted_connection_ids(host.session)) {
+        ids.push_back(id);
+    }
+    std::vector<std::pair<ClientId, gameplay::PlayerId>> players;
+    for (ClientId id : ids) {
+        if (const auto player = player_connection(host, id)) {
+            players.emplace_back(id, *player);
+        }
+    }
+    return players;
+}
+
+std::string console_player_name(const HostContext& host, gameplay::PlayerId player) {
+    if (!host.server_state) {
+        return "";
+    }
+    // The lookup takes the state as the rules do; it only reads.
+    const gameplay::MatchPlayer* record = gameplay::find_client_player(
+        const_cast<gameplay::ServerState&>(*host.server_state), gameplay::kTargetPlayer, player);
+    if (record == nullptr || !record->name) {
+        return "";
+    }
+    const std::string& name = *record->name;
+    std::string clean;
+    for (std::size_t pos = 0; pos < name.size();) {
+        const Decoded d = decode_utf8(name, pos);
+        const bool control = d.valid && (d.cp <= 0x1F || (d.cp >= 0x7F && d.cp <= 0x9F));
+        if (!control) {
+            clean.append(name, pos, d.len);
+        }
+        pos += d.len;
+    }
+    return clean;
+}
+
+std::optional<std::string> find_mission_file(const HostContext& host, std::string_view mission) {
+    std::string candidate;
+    if (mission.find('/') != std::string_view::npos) {
+        candidate = assets::normalize_mission_path(mission).value_or(std::string(mission));
+    } else {
+        candidate = assets::mission_asset_path(assets::file_stem_of(mission));
+    }
+    if (!assets::asset_exists(host.assets, candidate)) {
+        return std::nullopt;
+    }
+    return candidate;
+}
+
+bool set_simulated_net_params(HostContext& host, ClientId id, double loss, double lag) {
+    (void)loss;
+    (void)lag;
+    const bool found = host.session.clients.contains(id) ||
+                       (host.session.own_id == id && host.session.client != nullptr);
+    if (!found) {
+        return false;
+    }
+    console_log(host.console, 1,
+                "setSimulatedNetParams: not in this build (debug builds or --features net-sim)");
+    return true;
+}
+
+void apply_console_sim_lag(HostContext& host, std::string_view loss_text,
+                           std::string_view lag_text) {
+    const double loss = game::parse_number_lenient(loss_text);
+    const float lag = static_cast<float>(game::parse_number_lenient(lag_text));
+    const double half = game::parse_number_lenient(game::format_f64(lag * 0.5));
+    if (host.link.client_end && host.link.local_sessions.contains(*host.link.client_end)) {
+        set_simulated_net_params(host, *host.link.client_end, loss, half);
+    }
+    if (host.link.server_end) {
+        set_simulated_net_params(host, *host.link.server_end, loss, half);
+    }
+}
+
+bool is_password_key(std::string_view key) {
+    return to_ascii_lower(key).find("password") != std::string::npos;
+}
+
+}  // namespace kr::engine

@@ -1,0 +1,696 @@
+#include "engine/host/game_step.h"
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "assets/layout.h"
+#include "engine/client/client_inputs.h"
+#include "engine/client/client_interp.h"
+#include "engine/client/client_predict.h"
+#include "engine/client/client_replication.h"
+#include "engine/console/console_log.h"
+#include "engine/host/host_mission.h"
+#include "engine/host/lending.h"
+#include "engine/host/local_link.h"
+#include "engine/world/object_event_translate.h"
+#include "engine/world/world_objects.h"
+#include "game/fields.h"
+#include "game/flags.h"
+#include "game/map_objects.h"
+#include "game/params.h"
+#include "game/transform_text.h"
+#include "game/world_step.h"
+#include "gameplay/pickups.h"
+#include "gameplay/prints.h"
+#include "gameplay/server_state.h"
+#include "gameplay/tank_destruction.h"
+#include "gameplay/target_practice.h"
+#include "platform/ascii.h"
+#include "platform/panic.h"
+
+namespace kr::engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using game::operator+;
+using game::operator-;
+using game::operator*;
+
+constexpr std::string_view kHealthWarning = "You need a health power-up!";
+constexpr std::string_view kAmmoWarning = "You need ammo!";
+
+// The keys of a game's event counts, in the order of the world's events. Two
+// differ from the world's own names of its events: a count says "Killed" and
+// "TankRemoved" where the world says "KilledTank" and "Removed".
+constexpr std::array<const char*, std::variant_size_v<game::WorldEvent>> kEventCountNames = {
+    "Fired",
+    "DryFired",
+    "ProjectileBounced",
+    "ProjectileExploded",
+    "ProjectileRemoved",
+    "Damaged",
+    "Killed",
+    "TankRemoved",
+    "Collided",
+    "FlagDropped",
+    "PowerUpEntered",
+    "PowerUpLeft",
+    "PowerUpSwitched",
+    "PadUsed",
+    "PadStateChanged",
+    "VolcanoErupted",
+    "UserThreadPlayed",
+    "FlagPickedUp",
+    "FlagOutOfBounds",
+    "BrainEjected",
+};
+
+std::string_view field_or_empty(const assets::FieldRecord& record, std::string_view key) {
+    return assets::find_field_value(record, key).value_or(std::string_view{});
+}
+
+bool solo_level(const HostContext& host) {
+    return host.server_state && gameplay::flag_set(host.server_state->solo_campaign);
+}
+
+// Stops the engine loops of the game that goes: the next game numbers its
+// tanks from 1 again, and a loop must not carry over to a stranger.
+void forget_game_sounds(HostContext& host) {
+    if (host.audio) {
+        for (const auto& [tank, voices] : host.event_sounds.engine_voices) {
+            host.audio->stop_voice(voices.a);
+            host.audio->stop_voice(voices.b);
+        }
+    }
+    host.event_sounds = EventSounds{};
+}
+
+// A mission's flag or ball: placed at the first three numbers of its
+// position. An object whose definition is no flag definition is left out.
+void add_mission_flag(Game& game, const assets::FieldRecord& record) {
+    const game::TextPose pose = game::rotation_from_text(field_or_empty(record, "position"));
+    (void)add_world_object(game, field_or_empty(record, "def"), record.name, pose.position, false,
+                           0);
+}
+
+std::optional<std::vector<game::ScaleRecord>> scale_records(const HostContext& host) {
+    if (host.scale_table.empty()) {
+        return std::nullopt;
+    }
+    std::vector<game::ScaleRecord> records;
+    records.reserve(host.scale_table.size());
+    for (const gameplay::ScaleRow& row : host.scale_table) {
+        records.push_back({row.key, row.damage, row.armour, row.fire});
+    }
+    return records;
+}
+
+// Which copy of the world this machine holds. Only a machine that joined
+// another's server without a local client of its own plays a client's copy.
+GameRole decide_role(const HostContext& host) {
+    if (host.session.client && !host.link.client_end) {
+        return GameRole::Remote;
+    }
+    if (host.server_state && host.server_state->dedicated) {
+        return GameRole::Dedicated;
+    }
+    return GameRole::Hosted;
+}
+
+void drop_game(HostContext& host) {
+    host.game.reset();
+    forget_game_sounds(host);
+}
+
+template <typename Map, typename Keep>
+void keep_only(Map& map, Keep&& keep) {
+    for (auto it = map.begin(); it != map.end();) {
+        it = keep(it->first) ? std::next(it) : map.erase(it);
+    }
+}
+
+bool tank_live(const game::World& world, game::EntityId id) {
+    return game::find_tank(world, id) != nullptr;
+}
+
+// The entries of gone entities leave the tables kept beside the world.
+void prune_tank_and_projectile_tables(HostContext& host, Game& game) {
+    const game::World& world = game.world;
+    keep_only(game.chase_camera_states, [&](game::EntityId id) { return tank_live(world, id); });
+    keep_only(game.tread_states, [&](game::EntityId id) { return tank_live(world, id); });
+    keep_only(host.event_sounds.last_shot_times,
+              [&](game::EntityId id) { return tank_live(world, id); });
+    keep_only(host.event_sounds.collision_sound_times,
+              [&](const CollisionSoundKey& key) { return tank_live(world, key.first); });
+    keep_only(host.event_sounds.projectile_names,
+              [&](game::EntityId id) { return game::find_projectile(world, id) != nullptr; });
+}
+
+void prune_map_object_tables(HostContext& host, const Game& game) {
+    keep_only(host.event_sounds.animated_objects,
+              [&](game::EntityId id) { return game::find_map_object(game.world, id) != nullptr; });
+}
+
+void record_step_start(Game& game, std::set<game::EntityId>& dead) {
+    game.step_start_transforms.clear();
+    game.step_start_turrets.clear();
+    game.step_start_flags.clear();
+    for (const game::Tank& tank : game.world.tanks) {
+        if (tank.removed) {
+            continue;
+        }
+        game.step_start_transforms[tank.id] = TankPose{tank.position, tank.rotation};
+        game.step_start_turrets[tank.id] = TurretPose{tank.turret_yaw, tank.gun_pitch};
+        if (tank.destroyed) {
+            dead.insert(tank.id);
+        }
+    }
+    for (const game::FlagState& flag : game.world.flags) {
+        game.step_start_flags[flag.id] = flag.position;
+    }
+}
+
+void animate_treads(Game& game, const std::set<game::EntityId>& dead_at_start) {
+    for (const game::Tank& tank : game.world.tanks) {
+        const auto start = game.step_start_transforms.find(tank.id);
+        if (start == game.step_start_transforms.end()) {
+            continue;
+        }
+        auto tread = game.tread_states.find(tank.id);
+        if (tread == game.tread_states.end()) {
+            const std::optional<TreadGeometry> geometry = tank_tread_geometry(game, tank);
+            if (!geometry) {
+                continue;
+            }
+            tread = game.tread_states.emplace(tank.id, TreadState{*geometry}).first;
+        }
+        advance_treads(tread->second, dead_at_start.contains(tank.id), start->second,
+                       TankPose{tank.position, tank.rotation});
+    }
+}
+
+// Runs a rules entry on loan; skipped while no game is in the host, since
+// every rule call acts on the game through the host.
+template <typename Call>
+void lend_for_game(HostContext& host, gameplay::HostHooks& hooks, Call&& call) {
+    if (!host.game) {
+        return;
+    }
+    lend_server_state(host, hooks, std::forward<Call>(call));
+}
+
+}  // namespace
+
+const char* event_count_name(const game::WorldEvent& event) {
+    return kEventCountNames[event.index()];
+}
+
+fs::path current_mission_dir(const HostContext& host) {
+    std::string mission = host.mission_path;
+    if (host.server_state && !host.server_state->mission_name.empty()) {
+        mission = host.server_state->mission_name;
+    }
+    std::string dir = assets::path_to_text(assets::text_to_path(mission).parent_path());
+    if (dir.empty()) {
+        dir = "missions";
+    }
+    return host.asset_dir / assets::text_to_path(dir);
+}
+
+void tick_mission_step(HostContext& host) {
+    const std::optional<LoadedMission>& loaded = host.mission.loaded;
+    if (!loaded) {
+        if (host.game) {
+            host.pending_counter =
+                std::max(host.pending_counter, gameplay::next_object_id(host.game->registry));
+            drop_game(host);
+        }
+        return;
+    }
+    if (host.game && host.game->generation == loaded->generation) {
+        return;
+    }
+    if (!host.game && host.failed_world_generation == loaded->generation) {
+        return;
+    }
+
+    const std::string mission_dir = assets::path_to_text(current_mission_dir(host));
+    const LoadedMission mission = *loaded;
+
+    game::FieldsStore fields = game::new_fields_store();
+    game::rebuild_fields_store(fields, host.defs, scale_records(host));
+
+    std::uint32_t first_id = std::max<std::uint32_t>(host.pending_counter, 1);
+    if (host.game) {
+        first_id = std::max(first_id, gameplay::next_object_id(host.game->registry));
+    }
+
+    Result<Game> built = load_mission_into_world(assets::path_to_text(host.asset_dir), mission_dir,
+                                                 mission, std::move(fields), first_id);
+    if (!built.ok()) {
+        console_log(host.console, 1, "simulation: " + built.error());
+        host.failed_world_generation = mission.generation;
+        if (host.game) {
+            host.pending_counter =
+                std::max(host.pending_counter, gameplay::next_object_id(host.game->registry));
+            drop_game(host);
+        }
+        return;
+    }
+    Game game = std::move(built).value();
+    game.generation = mission.generation;
+
+    for (const auto& [number, record] : mission.objects) {
+        if (equals_ignore_ascii_case(record.class_name, "flag")) {
+            add_mission_flag(game, record);
+        }
+    }
+
+    instantiate_pending_objects(host, game);
+    host.pending_counter = gameplay::next_object_id(game.registry);
+    game.world.rng = host.rules_random_state;
+
+    game.role = decide_role(host);
+    if (game.role == GameRole::Remote) {
+        game.world.authority = false;
+        game.world.client_pads = true;
+        game.world.client_fire = true;
+        // The local objects the old world stood for are gone with it.
+        if (host.client_replication) {
+            reset_client_entity_tables(*host.client_replication);
+        }
+    } else if (game.role == GameRole::Dedicated) {
+        game.world.authority = true;
+        game.world.client_pads = false;
+        game.world.client_fire = false;
+    }
+
+    // Spawns and the like of the build are no news to anybody.
+    game.world.events.clear();
+    console_log(host.console, 0,
+                "Simulation: " + std::to_string(game.world.statics.size()) + " statics, " +
+                    std::to_string(game.world.map_objects.size()) + " triggers, terrain " +
+                    (game.world.terrain ? "true" : "false"));
+    if (host.game) {
+        drop_game(host);
+    }
+    host.failed_world_generation.reset();
+    host.game = std::move(game);
+}
+
+void instantiate_pending_objects(HostContext& host, Game& game) {
+    std::vector<PendingObject> pending = std::move(host.pending_objects);
+    host.pending_objects.clear();
+    for (const PendingObject& object : pending) {
+        const std::string text =
+            object.position + " " + game::parse_axis_angle_text(object.rotation);
+        const game::TextPose pose = game::rotation_from_text(text);
+        const game::RotationMatrix rotation =
+            pose.has_rotation ? pose.rotation : game::kIdentityRotation;
+        const std::optional<gameplay::ObjectId> id =
+            add_tank_by_def(game, object.definition, "", true, pose.position, rotation, object.id);
+        if (!id) {
+            continue;
+        }
+        gameplay::ObjectEntry* entry = gameplay::object_entry(game.registry, *id);
+        if (entry != nullptr && object.owner_kind == gameplay::kOwnerPlayer) {
+            entry->player = object.owner_id;
+        }
+        if (!object.ai_definition.empty()) {
+            set_tank_ai(game, *id, canonical_def_name(game.fields, object.ai_definition));
+        }
+        const std::optional<std::uint32_t> handle =
+            gameplay::object_tank_handle(game.registry, *id);
+        if (!handle) {
+            continue;
+        }
+        if (const std::optional<std::uint32_t> team = game::parse_team_color(object.team)) {
+            game::set_tank_team(game.world, *handle, static_cast<std::int32_t>(*team));
+            if (entry != nullptr) {
+                entry->team = *team;
+            }
+        }
+        game::set_tank_name(game.world, *handle, object.name);
+    }
+}
+
+bool GameInputTargets::no_control_objects() {
+    return control_objects_.empty();
+}
+
+std::optional<game::EntityId> GameInputTargets::controlled_tank(ClientId id) {
+    const auto found = control_objects_.find(id);
+    if (found == control_objects_.end()) {
+        return std::nullopt;
+    }
+    const auto handle = gameplay::object_tank_handle(game_.registry, found->second);
+    if (!handle || game::find_tank(game_.world, *handle) == nullptr) {
+        return std::nullopt;
+    }
+    return *handle;
+}
+
+void GameInputTargets::apply_input(game::EntityId tank, const game::TankInput& input) {
+    game::set_tank_input(game_.world, tank, input);
+}
+
+void GameInputTargets::clear_shooter_latency() {
+    game_.world.lag.shooter_latency.clear();
+}
+
+void GameInputTargets::set_shooter_latency(game::EntityId tank, float ticks) {
+    game_.world.lag.shooter_latency[tank] = ticks;
+}
+
+std::vector<game::EntityId> collect_switched_powerups(std::span<const game::WorldEvent> events) {
+    std::vector<game::EntityId> out;
+    for (const game::WorldEvent& event : events) {
+        if (const auto* switched = std::get_if<game::PowerUpSwitched>(&event)) {
+            if (switched->on) {
+                out.push_back(switched->object);
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<gameplay::HealthSpot> collect_powerup_spots(const Game& game,
+                                                        std::span<const game::EntityId> switched) {
+    std::vector<gameplay::HealthSpot> spots;
+    for (const game::MapObject& object : game.world.map_objects) {
+        if (!std::holds_alternative<game::PowerUp>(object.kind)) {
+            continue;
+        }
+        const gameplay::ObjectEntry* entry =
+            gameplay::object_by_link(game.registry, gameplay::kMapObjectLink, object.id);
+        if (entry == nullptr || !(equals_ignore_ascii_case(entry->def_name, "heal") ||
+                                  equals_ignore_ascii_case(entry->def_name, "TestPowerup"))) {
+            continue;
+        }
+        gameplay::HealthSpot spot;
+        spot.object = entry->id;
+        spot.x = object.transform[3].x;
+        spot.y = object.transform[3].y;
+        spot.z = object.transform[3].z;
+        spot.on = object.on;
+        spot.health = equals_ignore_ascii_case(game::map_object_power_up(object).kind, "health");
+        spot.fresh = std::find(switched.begin(), switched.end(), object.id) != switched.end();
+        spots.push_back(spot);
+    }
+    return spots;
+}
+
+void apply_health_floor(const shell::Vars& settings, bool solo, Game& game,
+                        std::span<const game::EntityId> switched) {
+    if (solo || game.role == GameRole::Remote) {
+        return;
+    }
+    const std::uint32_t minimum = gameplay::parse_min_health_packs(
+        shell::get_setting_string(settings, "server.min_health_packs"));
+    if (minimum == 0) {
+        return;
+    }
+    const std::vector<gameplay::HealthSpotChange> changes =
+        gameplay::enforce_health_floor(minimum, collect_powerup_spots(game, switched));
+    for (const gameplay::HealthSpotChange& change : changes) {
+        set_object_def(game, change.object, change.definition);
+    }
+}
+
+std::pair<float, float> tread_travel(const TreadState& tread, const TankPose& start,
+                                     const TankPose& now) {
+    const game::Vec3& forward = now.rotation[1];
+    const auto along = [&](float side) {
+        const game::Vec3 before = start.position + start.rotation[0] * side;
+        const game::Vec3 after = now.position + now.rotation[0] * side;
+        return game::dot(before - after, forward);
+    };
+    return {along(tread.geometry.left_offset), along(tread.geometry.right_offset)};
+}
+
+TreadScroll scroll_tread(float offset, float travel, float wrap_length) {
+    float next = offset + travel;
+    const float speed = offset - next;
+    if (next < 0.0f && offset < 0.0f) {
+        next += wrap_length;
+    } else if (next > wrap_length && offset > wrap_length) {
+        next -= wrap_length;
+    }
+    return {next, speed};
+}
+
+void advance_treads(TreadState& tread, bool dead_at_start, const TankPose& start,
+                    const TankPose& now) {
+    if (dead_at_start) {
+        tread.speed_left = 0.0f;
+        tread.speed_right = 0.0f;
+        return;
+    }
+    const auto [left, right] = tread_travel(tread, start, now);
+    const TreadScroll l = scroll_tread(tread.offset_left, left, tread.geometry.wrap_length);
+    const TreadScroll r = scroll_tread(tread.offset_right, right, tread.geometry.wrap_length);
+    tread.offset_left = l.offset;
+    tread.speed_left = l.speed;
+    tread.offset_right = r.offset;
+    tread.speed_right = r.speed;
+}
+
+// The treads are measured on the shape the renderer shares for the tank's
+// shape path (below the game's asset and mission folders); this build has no
+// renderer, so no tank has tread geometry yet.
+std::optional<TreadGeometry> tank_tread_geometry(const Game&, const game::Tank&) {
+    return std::nullopt;
+}
+
+std::vector<gameplay::HostEvent> collect_damage_records(std::span<const game::WorldEvent> events,
+                                                        const Game& game) {
+    return gameplay::host_events_of_step(game.registry, events);
+}
+
+std::set<game::EntityId> collect_client_tanks(
+    const std::map<ClientId, gameplay::ObjectId>& control_objects,
+    const gameplay::ObjectRegistry& registry) {
+    std::set<game::EntityId> tanks;
+    for (const auto& [client, object] : control_objects) {
+        if (const auto handle = gameplay::object_tank_handle(registry, object)) {
+            tanks.insert(*handle);
+        }
+    }
+    return tanks;
+}
+
+std::optional<game::EntityId> local_tank_handle(const HostContext& host, const Game& game) {
+    if (!host.link.server_end) {
+        return std::nullopt;
+    }
+    const auto control = host.link.control_objects.find(*host.link.server_end);
+    if (control == host.link.control_objects.end()) {
+        return std::nullopt;
+    }
+    return gameplay::object_tank_handle(game.registry, control->second);
+}
+
+std::vector<Warning> sample_local_warnings(Game& game, const game::Tank& tank, bool solo) {
+    std::vector<Warning> warnings;
+    const float damage = tank.damage;
+    const std::int32_t ammo = tank.rounds;
+    const game::ProjectileParams* weapon = tank.weapon.get();
+    const game::ProjectileParams* fallback =
+        tank.params ? tank.params->default_projectile.get() : nullptr;
+    const bool is_default = weapon != nullptr && fallback != nullptr &&
+                            equals_ignore_ascii_case(weapon->name, fallback->name);
+    // Truncated as the thresholds always were: 10 rounds warn at 2.
+    const std::int32_t ammo_threshold =
+        weapon != nullptr ? static_cast<std::int32_t>(static_cast<float>(weapon->rounds) * 0.2f)
+                          : 0;
+    WarningSample& sample = game.warning_sample;
+    if (sample.valid && sample.tank == tank.id) {
+        const float max_damage = tank.params ? tank.params->damage_amount : 0.0f;
+        const auto health_threshold =
+            static_cast<float>(static_cast<std::int32_t>(max_damage * 0.65f));
+        if (sample.damage < health_threshold && health_threshold <= damage && !solo) {
+            warnings.push_back({std::string(kHealthWarning), "2", "2"});
+        }
+        if (is_default && sample.ammo > ammo_threshold && ammo_threshold >= ammo) {
+            warnings.push_back({std::string(kAmmoWarning), "4", "2"});
+        }
+    }
+    game.low_ammo = is_default && ammo <= ammo_threshold;
+    sample = WarningSample{true, tank.id, damage, ammo};
+    return warnings;
+}
+
+void dispatch_rule_events(HostContext& host, gameplay::HostHooks& hooks,
+                          std::span<const gameplay::ObjectEvent> events) {
+    const auto known = [&](gameplay::ObjectId id) {
+        return host.game && gameplay::object_entry(host.game->registry, id) != nullptr;
+    };
+    for (const gameplay::ObjectEvent& event : events) {
+        if (const auto* killed = std::get_if<gameplay::object_event::KilledTank>(&event)) {
+            if (!known(killed->tank)) {
+                continue;
+            }
+            lend_for_game(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
+                gameplay::tank_destroyed(state, h, killed->tank, killed->attacker ? 1u : 0u,
+                                         killed->attacker.value_or(0));
+            });
+        } else if (const auto* entered =
+                       std::get_if<gameplay::object_event::PowerUpEntered>(&event)) {
+            if (!known(entered->object) || !known(entered->tank)) {
+                continue;
+            }
+            const std::string def =
+                gameplay::object_entry(host.game->registry, entered->object)->def_name;
+            const gameplay::DefIndex kind = hooks.game_data().power_ups.find(to_ascii_lower(def));
+            if (!kind) {
+                continue;
+            }
+            lend_for_game(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
+                gameplay::update_pickups(state, h, *kind, entered->object, entered->tank);
+            });
+        } else if (const auto* lost =
+                       std::get_if<gameplay::object_event::FlagOutOfBounds>(&event)) {
+            if (!known(lost->flag)) {
+                continue;
+            }
+            lend_for_game(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
+                gameplay::reset_ball(state, h, lost->flag);
+            });
+        }
+    }
+    // A tank's links go only after everything else the step did to it, so a
+    // tank destroyed and taken out in one step is still scored first.
+    for (const gameplay::ObjectEvent& event : events) {
+        if (const auto* removed = std::get_if<gameplay::object_event::Removed>(&event)) {
+            if (!known(removed->tank)) {
+                continue;
+            }
+            lend_for_game(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
+                gameplay::remove_object_links(state, h, removed->tank);
+            });
+        }
+    }
+}
+
+void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
+    tick_mission_step(host);
+    if (!host.game) {
+        return;
+    }
+    Game game = std::move(*host.game);
+    host.game.reset();
+    const bool remote = game.role == GameRole::Remote;
+    const bool dedicated = game.role == GameRole::Dedicated;
+
+    // A client of another machine's server sends its controls every step,
+    // still ones too, so that its server gets a command per step and
+    // acknowledges them.
+    pace_client_input(host, host.local_controls);
+
+    if (!remote) {
+        GameInputTargets targets(host.link.control_objects, game);
+        apply_client_inputs(host.session, targets, game.world.clock_ms);
+    }
+
+    const std::set<game::EntityId> client_tanks =
+        collect_client_tanks(host.link.control_objects, game.registry);
+    for (const game::Tank& tank : game.world.tanks) {
+        const bool player = client_tanks.contains(tank.id);
+        if (tank.player_controlled != player) {
+            game::set_tank_status_byte(game.world, tank.id, player);
+        }
+    }
+
+    // The world has no player-AI switch of its own: a player's AI driving is
+    // the rules' business through the tank's brain.
+    game.world.team_play = host.server_state && host.server_state->teams;
+
+    std::set<game::EntityId> dead_at_start;
+    record_step_start(game, dead_at_start);
+
+    // A client's copy shows the server's tanks and flags at the display
+    // clock and its own tank ahead of them.
+    if (remote && host.client_replication) {
+        interpolate_entities(*host.client_replication, game.world);
+        run_local_prediction(*host.client_replication, game);
+    }
+
+    std::vector<game::WorldEvent> events = std::move(game.world.events);
+    game.world.events.clear();
+    {
+        std::vector<game::WorldEvent> stepped = game::step_world(game.world);
+        events.insert(events.end(), std::make_move_iterator(stepped.begin()),
+                      std::make_move_iterator(stepped.end()));
+    }
+
+    if (!remote) {
+        const std::vector<game::EntityId> switched = collect_switched_powerups(events);
+        apply_health_floor(host.vars, solo_level(host), game, switched);
+        // The local player shares this world; only a network client needs
+        // the step told as object events.
+        const bool network_client =
+            std::any_of(host.session.clients.begin(), host.session.clients.end(),
+                        [](const auto& entry) { return entry.second.connection.has_value(); });
+        if (network_client) {
+            translate_game_events(host.server_replication, game, events);
+        }
+    }
+
+    prune_tank_and_projectile_tables(host, game);
+
+    if (!dedicated) {
+        animate_treads(game, dead_at_start);
+    }
+
+    std::vector<gameplay::ObjectEvent> rule_events;
+    if (!remote) {
+        const std::vector<gameplay::HostEvent> records = collect_damage_records(events, game);
+        const auto clock = static_cast<std::uint64_t>(game.world.clock_ms);
+        host.game = std::move(game);
+        dispatch_server_event(host, hooks, records, clock);
+        if (!host.game) {
+            platform::panic("the game left the host while the rules took the step's damage");
+        }
+        game = std::move(*host.game);
+        host.game.reset();
+        rule_events = gameplay::translate_world_events_for_rules(game.registry, events);
+    }
+
+    const std::optional<game::EntityId> local_tank = local_tank_handle(host, game);
+    const bool sounds = !dedicated && host.audio != nullptr;
+    for (const game::WorldEvent& event : events) {
+        ++game.event_counts[event_count_name(event)];
+        if (sounds) {
+            play_tank_event_sounds(host.event_sounds, game, *host.audio, event, local_tank,
+                                   static_cast<std::int64_t>(host.timers.clock_ms));
+        }
+    }
+    if (sounds) {
+        update_engine_sounds(host.event_sounds, game, *host.audio);
+    }
+
+    prune_map_object_tables(host, game);
+
+    std::vector<Warning> warnings;
+    if (local_tank && !dedicated) {
+        if (const game::Tank* tank = game::find_tank(game.world, *local_tank)) {
+            warnings = sample_local_warnings(game, *tank, solo_level(host));
+        }
+    }
+
+    host.game = std::move(game);
+    for (const Warning& warning : warnings) {
+        gameplay::show_bottom_print(host.client_play, warning.text, warning.time, warning.lines,
+                                    host.timers.clock_ms);
+    }
+
+    dispatch_rule_events(host, hooks, rule_events);
+}
+
+}  // namespace kr::engine

@@ -1,0 +1,342 @@
+#include "engine/host/host.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <system_error>
+
+#include "assets/layout.h"
+#include "engine/userdata/asset_setup.h"
+#include "engine/client/client_connect.h"
+#include "engine/host/host_user_files.h"
+#include "engine/host/lending.h"
+#include "engine/host/local_link.h"
+#include "engine/userdata/user_data.h"
+#include "gameplay/client_play.h"
+#include "gameplay/prints.h"
+#include "gameplay/server_start.h"
+#include "platform/ascii.h"
+#include "platform/file_write.h"
+#include "shell/settings_convert.h"
+#include "shell/settings_file.h"
+#include "shell/settings_record.h"
+#include "shell/user_file.h"
+
+namespace kr::engine {
+
+namespace fs = std::filesystem;
+
+std::string_view host_platform_name() {
+#if defined(_WIN32)
+    return "windows";
+#elif defined(__APPLE__)
+    return "macos";
+#elif defined(__linux__)
+    return "linux";
+#else
+    return "unknown";
+#endif
+}
+
+std::uint32_t random_pick_seed(std::optional<std::uint64_t> unix_ns) {
+    if (!unix_ns) {
+        return 1;
+    }
+    return static_cast<std::uint32_t>(*unix_ns) | 1u;
+}
+
+namespace {
+
+std::optional<std::uint64_t> unix_time_ns() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
+    if (ns < 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(ns);
+}
+
+}  // namespace
+
+Result<std::unique_ptr<HostContext>> host_create(const HostStartOptions& options,
+                                                 std::unique_ptr<audio::AudioBackend> audio) {
+    std::error_code ec;
+    if (!fs::is_directory(options.assets / "missions", ec)) {
+        return err(options.assets.string() +
+                   ": no game data (missions/) found; point --assets at the asset directory");
+    }
+
+    // The import runs before the log opens (the log lives in the same
+    // directory), so its lines are held and written once it is open.
+    UserDataReport imported;
+    if (options.user_dir) {
+        (void)remove_unfinished_saves(*options.user_dir);
+        imported = import_user_data(*options.user_dir, options.assets);
+    }
+
+    auto host = std::make_unique<HostContext>();
+    host->console = open_console_log(options.user_dir, options.console_echo);
+    // The server's master listing looks its masters up through the system's
+    // resolver, on the listing's own thread.
+    host->session.resolve_master_list = [](const std::string& text) {
+        return parse_master_list(text);
+    };
+    for (const std::string& note : imported.notes) {
+        console_log(host->console, 0, "user data: " + note);
+    }
+    for (const std::string& problem : imported.problems) {
+        console_log(host->console, 1, "user data: " + problem);
+    }
+
+    // The asset store the rules' mission and data operations read through.
+    if (options.user_dir) {
+        AssetSetup setup = setup_mods(options.assets, *options.user_dir,
+                                      assets::mods_directories(*options.user_dir));
+        host->assets = std::move(setup.index);
+        for (const std::string& line : setup.mod_lines) {
+            console_log(host->console, 0, line);
+        }
+    } else {
+        host->assets = assets::build_asset_index(options.assets, {}, {});
+    }
+
+    host->audio = std::move(audio);
+    host->random_pick_state = random_pick_seed(unix_time_ns());
+    host->server_state = gameplay::new_server_state();
+    host->platform_name = std::string(host_platform_name());
+    host->asset_dir = options.assets;
+    host->user_dir = options.user_dir;
+    host->mods.root = options.assets;
+    host->display.windowed_start = options.windowed;
+    host->test_server =
+        !options.game_args.empty() && equals_ignore_ascii_case(options.game_args.front(), "-test");
+    host->game_args = options.game_args;
+    return host;
+}
+
+void log_user_file_notes(HostContext& host, std::span<const shell::UserFileImport> imports,
+                         std::span<const std::string> warnings) {
+    for (const shell::UserFileImport& import : imports) {
+        std::string sources;
+        for (const std::string& source : import.sources) {
+            if (!sources.empty()) {
+                sources += " + ";
+            }
+            sources += source;
+        }
+        console_log(host.console, 0,
+                    "saves: imported " + sources + " into " + import.file +
+                        " (the old file stays as a backup)");
+    }
+    for (const std::string& warning : warnings) {
+        console_log(host.console, 1, "saves: " + warning);
+    }
+}
+
+net::NetTime host_session_time(const HostContext& host) {
+    return session_now(host.session);
+}
+
+namespace {
+
+// Every connected client is told that the server shuts down, which a client
+// can tell from a fault.
+void close_server_connections(HostContext& host, net::NetTime now) {
+    for (const std::uint32_t id : host.session.server->connection_ids()) {
+        host.session.server->disconnect(id, {net::DisconnectReason::Closed{"Server shut down"}},
+                                        now);
+    }
+}
+
+}  // namespace
+
+void stop_server(HostContext& host) {
+    const net::NetTime now = host_session_time(host);
+    if (host.session.client) {
+        if (host.session.client->state() != net::ClientState::Idle) {
+            host.session.client->disconnect({net::DisconnectReason::Closed{"quit"}}, true, now);
+        }
+        host.session.client.reset();
+    }
+    if (host.session.server) {
+        close_server_connections(host, now);
+        // An empty list sends every registered master its closing record.
+        host.session.server->set_master_servers({}, 0, now);
+        host.session.server.reset();
+    }
+    // Dropping the mapping ends the router thread, which deletes the mapping
+    // on its own.
+    if (host.session.port_mapping_started && host.session.port_mapper) {
+        host.session.port_mapper->stop();
+    }
+    host.session.port_mapping_started = false;
+    host.session.port_mapping_logged.reset();
+}
+
+void write_user_file(HostContext& host, std::string_view name, std::string_view text) {
+    if (auto stored = store_user_file(host, name, text); !stored) {
+        console_log(host.console, 2, "saves: write " + std::string(name) + ": " + stored.error());
+    }
+}
+
+Status store_user_file(HostContext& host, std::string_view name, std::string_view text) {
+    if (!host.user_dir) {
+        return {};
+    }
+    const fs::path path = *host.user_dir / fs::path(name);
+    // A file that did not read at boot may still hold what the user wants:
+    // it goes aside before anything replaces it, and nothing is written when
+    // that fails.
+    auto& unreadable = host.unreadable_user_files;
+    const auto bad = std::find_if(unreadable.begin(), unreadable.end(), [&](const std::string& n) {
+        return equals_ignore_ascii_case(n, name);
+    });
+    if (bad != unreadable.end()) {
+        std::error_code ec;
+        if (fs::symlink_status(path, ec).type() != fs::file_type::not_found) {
+            if (auto kept = platform::keep_file_aside(path, shell::kBadFileSuffix); !kept) {
+                return kr::err(kept.error());
+            }
+            console_log(host.console, 1,
+                        "saves: the unreadable " + std::string(name) + " was kept as " +
+                            std::string(name) + std::string(shell::kBadFileSuffix));
+        }
+        unreadable.erase(bad);
+    }
+    // Owner only: settings.ron carries the server password.
+    return platform::replace_file_atomically(path, text, {.owner_only = true});
+}
+
+namespace {
+
+double ms_between(std::chrono::steady_clock::time_point from,
+                  std::chrono::steady_clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+}  // namespace
+
+void host_tick(HostContext& host, gameplay::HostHooks& hooks, HostStepParts& parts) {
+    const auto t0 = std::chrono::steady_clock::now();
+    parts.poll_connections(host);
+    process_host_events(host, hooks,
+                        [&](ClientId id) { return parts.remote_session_live(host, id); });
+    run_due_host_timers(host.timers, [&](const HostTimer& timer) {
+        switch (timer.kind) {
+            case HostTimerKind::rules_event:
+                dispatch_rules_timer(host, hooks, timer.id);
+                break;
+            case HostTimerKind::loading_lighting:
+                parts.finish_loading_lighting(host);
+                break;
+            case HostTimerKind::solo_game_end:
+                parts.finish_solo_game(host);
+                break;
+        }
+    });
+    gameplay::run_client_timers(host.client_play, host.timers.clock_ms);
+
+    const auto t1 = std::chrono::steady_clock::now();
+    parts.game_step(host);
+    const auto t2 = std::chrono::steady_clock::now();
+
+    ++host.tick_stats.steps;
+    // The windowed frame loop ages the lines by real frame time itself.
+    if (!host.frame_aged) {
+        gameplay::age_message_lines(host.client_play, kHostTickMs);
+    }
+    if (host.audio) {
+        for (const std::string& text : host.audio->update()) {
+            console_log(host.console, 1, "audio: " + text);
+        }
+    }
+    parts.send_network_output(host);
+
+    const auto t3 = std::chrono::steady_clock::now();
+    const double script_ms = ms_between(t0, t1) + ms_between(t2, t3);
+    const double sim_ms = ms_between(t1, t2);
+    host.tick_stats.last_script_ms = script_ms;
+    host.tick_stats.last_sim_ms = sim_ms;
+    host.tick_stats.total_script_ms += script_ms;
+    host.tick_stats.total_sim_ms += sim_ms;
+}
+
+void prepare_to_load(HostContext& host) {
+    if (host.legacy_front_end) {
+        host.loading_title_text.clear();
+        host.loading_status_text.clear();
+        host.loading_progress = 0.0f;
+    }
+}
+
+void host_start_server(HostContext& host, gameplay::HostHooks& hooks, std::string_view mission) {
+    gameplay::ServerState& state = change_server_state(host);
+    state.solo_campaign = false;
+    state.target_practice = false;
+    state.rotation.clear();
+    host.return_screen = 5;
+    prepare_to_load(host);
+    lend_server_state_or_stop(host, hooks,
+                              [&](gameplay::ServerState& lent, gameplay::HostHooks& h) {
+                                  gameplay::createServer(lent, h, false, mission);
+                              });
+    const std::vector<std::string> args = {shell::get_setting_string(host.vars, "player.name"),
+                                           shell::get_setting_string(host.vars, "player.team"),
+                                           shell::get_setting_string(host.vars, "player.tank")};
+    connect_local_client(host, hooks, args);
+    change_server_state(host);
+}
+
+void leave_game(HostContext& host, gameplay::HostHooks& hooks) {
+    // A join still looking up its server is abandoned with the game, and
+    // the map list asked for in it is no longer awaited.
+    host.pending_join.reset();
+    host.map_list_requested = false;
+    if (host.link.player_session) {
+        end_client_session(host, hooks, *host.link.player_session);
+    }
+    if (host.audio) {
+        host.audio->stop_all();
+        if (host.music_stop) {
+            host.audio->stop_music();
+        }
+    }
+    gameplay::clear_client_hud(host.client_play);
+    host.return_screen = kNoScreen;
+    lend_server_state_or_stop(host, hooks,
+                              [](gameplay::ServerState& state, gameplay::HostHooks& h) {
+                                  gameplay::reset_server(state, h);
+                              });
+    gameplay::ServerState& state = change_server_state(host);
+    if (state.round_timer) {
+        cancel_host_timer(host.timers, *state.round_timer);
+        state.round_timer.reset();
+    }
+    if (state.dedicated) {
+        host.time_scale = shell::SettingValue(shell::IntForm{1});
+        host.quit_requested = true;
+    }
+}
+
+void shutdown_and_save(HostContext& host, gameplay::HostHooks& hooks) {
+    // Before the game is left: its reset drops every player, and a client
+    // dropped that way would only hear that the server dropped it.
+    if (host.session.server) {
+        close_server_connections(host, host_session_time(host));
+    }
+    if (host.booted) {
+        console_log(host.console, 0, "Saving settings");
+        save_settings(host);
+        write_ban_list(host, shell::kBanListFileName, unix_time_seconds());
+        if (host.audio) {
+            host.audio->close_output();
+        }
+        leave_game(host, hooks);
+    }
+    stop_server(host);
+    if (host.audio) {
+        host.audio->close_output();
+    }
+}
+
+}  // namespace kr::engine

@@ -1,0 +1,431 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "assets/asset_index.h"
+#include "assets/data/registry.h"
+#include "assets/mod_overlay.h"
+#include "audio/audio_backend.h"
+#include "engine/client/browser.h"
+#include "engine/client/client_replication.h"
+#include "engine/console/console_log.h"
+#include "engine/client/event_sounds.h"
+#include "engine/world/game.h"
+#include "engine/host/host_mission.h"
+#include "engine/host/host_timers.h"
+#include "engine/console/legacy_gui.h"
+#include "engine/host/local_link.h"
+#include "engine/host/menu_block.h"
+#include "engine/world/object_event_translate.h"
+#include "engine/session/session.h"
+#include "gameplay/action_maps.h"
+#include "gameplay/client_play.h"
+#include "gameplay/gameplay_data.h"
+#include "gameplay/host_hooks.h"
+#include "gameplay/server_state.h"
+#include "net/client.h"
+#include "net/net_time.h"
+#include "net/server.h"
+#include "platform/result.h"
+#include "shell/banlist.h"
+#include "shell/hiscores.h"
+#include "shell/level_tally.h"
+#include "shell/mission_catalog.h"
+#include "shell/progress.h"
+#include "shell/roster.h"
+#include "shell/solo_run.h"
+#include "shell/user_files.h"
+#include "shell/vars.h"
+
+// The engine's one host object: everything one running instance of the game
+// keeps between frames, as the windowed game or as the dedicated server.
+// Created once at start, stepped every 32 ms and torn down by
+// shutdown_and_save. Engine thread only; the rules never see it but through
+// HostHooks, and they get the server state only on loan.
+namespace kr::engine {
+
+// What the process entry hands the host at start.
+struct HostStartOptions {
+    std::filesystem::path assets;
+    // None when the player has no user data directory: nothing is imported
+    // and the console log has no file.
+    std::optional<std::filesystem::path> user_dir;
+    std::vector<std::string> game_args;
+    bool sound = true;
+    bool console_echo = true;
+    bool windowed = false;
+};
+
+struct DisplayMode {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool operator==(const DisplayMode&) const = default;
+};
+
+struct DisplayState {
+    std::string title = "Korvel";
+    std::vector<DisplayMode> full_screen_modes;
+    DisplayMode desktop{1920, 1080};
+    DisplayMode window{800, 600};
+    std::uint32_t bit_depth = 32;
+    bool full_screen = false;
+    // Started with the windowed switch.
+    bool windowed_start = false;
+};
+
+// Milliseconds of the last host tick and running totals since creation.
+struct TickStats {
+    std::uint64_t steps = 0;
+    double last_script_ms = 0.0;
+    double last_sim_ms = 0.0;
+    double total_script_ms = 0.0;
+    double total_sim_ms = 0.0;
+};
+
+// The legacy screen code for "none".
+inline constexpr std::uint8_t kNoScreen = 255;
+
+// The rules' generator starts here on every new host.
+inline constexpr std::uint32_t kRulesRandomStart = 0x5208dd0d;
+
+// A tank the rules made before the world of the loaded mission exists; the
+// host's mission step moves it into the world under its id.
+struct PendingObject {
+    std::string definition;
+    std::string position;
+    std::string rotation;
+    std::string ai_definition;
+    std::string team;
+    std::string name;
+    std::uint32_t owner_kind = 0;
+    std::uint32_t owner_id = 0;
+    gameplay::ObjectId id = 0;
+};
+
+// What the rules last handed over of the match: the players with a
+// connection, the bots and the team names.
+struct MatchLists {
+    std::vector<gameplay::PlayerId> clients;
+    std::vector<gameplay::PlayerId> bots;
+    std::vector<gameplay::TeamNamePair> teams;
+};
+
+// A join waiting for its server's address (client_connect.h).
+struct PendingJoin;
+
+struct HostContext {
+    // Settings and players: filled by the boot script.
+    shell::Vars vars;
+    shell::BanList bans;
+
+    // The menus' random mission pick.
+    std::uint32_t random_pick_state = 1;
+
+    // The session layer: the remote players of this server, the server's
+    // port and endpoint, and the player's own session on a remote server.
+    SessionBlock session;
+    // The menus' server browser: its status text, socket and running query.
+    BrowserState browser;
+
+    // Present except while lent to the rules.
+    std::optional<gameplay::ServerState> server_state;
+    // Set at creation by a first game argument -test: the server then starts
+    // without asking for its configured port.
+    bool test_server = false;
+
+    // Match block: connection to the rules' player id.
+    std::unordered_map<ClientId, gameplay::PlayerId> connection_players;
+    bool mission_changed = false;
+
+    // Carried into and out of every rules call.
+    std::uint32_t rules_random_state = kRulesRandomStart;
+
+    HostTimers timers;
+    LocalLink link;
+    // The menus' connection handler and the client's message receiver, which
+    // the host does not own; while none is set what the queue carries for
+    // them is dropped.
+    HostEventSink* client_side = nullptr;
+
+    // What HostHooks::platform_name reports: the system the host runs on.
+    std::string platform_name;
+    DisplayState display;
+
+    ConsoleLog console;
+    // Null when the host runs without sound output.
+    std::unique_ptr<audio::AudioBackend> audio;
+    // Raised by the boot script's audio start.
+    bool music_stop = false;
+
+    // Paths and mods.
+    std::filesystem::path asset_dir;
+    std::optional<std::filesystem::path> user_dir;
+    assets::ModIndex mods;
+
+    // Definitions and the game-data tables built from them.
+    assets::DefRegistry defs;
+    std::vector<gameplay::PowerUpWeaponEntry> power_up_weapons;
+    std::shared_ptr<const gameplay::GameplayData> gameplay_data;
+    std::vector<std::string> used_data_names;
+
+    // Client side: the HUD, the delayed actions and the message lines.
+    gameplay::ClientPlay client_play;
+
+    // The asset store (the asset directory with the mods and the user's
+    // files laid over it) and the map list built from it.
+    assets::AssetIndex assets;
+    shell::MissionCatalog catalog;
+
+    // Game side: the running world and the mission it was built from.
+    std::optional<Game> game;
+    // The generation of a loaded mission whose world did not build: not
+    // tried again until another mission is loaded.
+    std::optional<std::uint32_t> failed_world_generation;
+    // What the game's events sound like, kept between steps.
+    EventSounds event_sounds;
+    HostMission mission;
+    // Tanks made before the world is current, in order, and the next id to
+    // reserve for one.
+    std::vector<PendingObject> pending_objects;
+    std::uint32_t pending_counter = 1;
+
+    // What the rules keep in the host between their calls.
+    std::vector<gameplay::ScaleRow> scale_table;
+    MatchLists match_lists;
+    std::map<gameplay::PlayerId, std::string> player_texts;
+
+    // The legacy screen to show when the game is left.
+    std::uint8_t return_screen = kNoScreen;
+
+    // Legacy front end.
+    bool legacy_front_end = false;
+    // The loading screen (loading_phases.h): its title and status lines, its
+    // bar with the bar's text, the sequence of the last phase 3, which its
+    // acknowledgement echoes once the lighting is done, the count of the
+    // mission's objects loaded and whether a password went with the last
+    // join.
+    std::string loading_title_text;
+    std::string loading_status_text;
+    float loading_progress = 0.0f;
+    std::string loading_progress_text = "0";
+    bool lighting_pending = false;
+    std::string phase3_sequence;
+    std::uint32_t loading_object_total = 0;
+    float loading_object_count = 0.0f;
+    bool password_sent = false;
+    // The mission the server of a joined game plays, as its phase 3 named it
+    // (an asset path, or empty).
+    std::string mission_path;
+    // Shown over the game until the player answers it.
+    std::optional<PendingDialog> pending_dialog;
+
+    std::optional<shell::SettingValue> time_scale;
+    bool quit_requested = false;
+
+    std::optional<std::uint64_t> frame_clock_ms;
+
+    std::vector<std::string> game_args;
+    TickStats tick_stats;
+    float interpolation = 1.0f;
+    bool booted = false;
+    bool frame_aged = false;
+
+    // --- Player records and user files, loaded at boot and written after
+    // each change (host_user_files.h).
+    // The keys of players.ron ("players.count", "players.name0", ...).
+    shell::Vars roster = shell::new_roster();
+    shell::Progress progress;
+    // As loaded: exactly ten entries or none.
+    std::vector<shell::HiScore> hiscores;
+    // The solo game being played, if any: the campaign cursor.
+    std::optional<shell::SoloRun> solo_run;
+    // The campaign's levels, read once (host_solo.h).
+    std::optional<std::vector<shell::CampaignLevel>> solo_levels;
+    // The tally of the level just won, for the solo screen; dropped when the
+    // cursor is replaced or the level is left.
+    std::optional<shell::LevelTally> solo_level_summary;
+    // For the game-over screen of the last solo game: whether its score
+    // entered the high-score table and at which rank (10 when it did not),
+    // and whether its end has been recorded and shown, which a new campaign
+    // start clears.
+    bool solo_hiscore_found = false;
+    unsigned solo_hiscore_rank = static_cast<unsigned>(shell::kHiScoreTableSize);
+    bool solo_game_over_shown = false;
+    // The user files present at boot that did not read ("players.ron", ...):
+    // each is kept as NAME.bad before the first write over it.
+    std::vector<std::string> unreadable_user_files;
+    // Whether banlist.ron has been read into `bans`.
+    bool ban_list_loaded = false;
+    // The mouse cursor's name, set when the boot counts the play.
+    std::string cursor_name;
+    // For the window code: the vertical-sync flag, whether the video options
+    // changed, and the window size and full-screen switch the options last
+    // asked for (always 32 bits per pixel).
+    bool vsync = false;
+    bool video_settings_changed = false;
+    std::optional<DisplayMode> requested_video_mode;
+    bool requested_full_screen = false;
+    // --- Key-bound console functions and video ---
+    // The mode in `display` changed and waits for the window to apply it;
+    // `video_initialised` is set by the client's video set-up, before which
+    // the legacy dialogs are left alone.
+    bool video_mode_pending = false;
+    bool video_initialised = false;
+    // Bottom first: the content, then the dialogs over it.
+    std::vector<LegacyDialog> legacy_dialogs;
+    // Raised for the menus: the help screen, the pause screen, the vote menu.
+    bool help_requested = false;
+    bool pause_requested = false;
+    bool vote_menu_requested = false;
+    bool free_look = false;
+    // The camera's field of view in degrees, which also scales mouse steps.
+    std::optional<shell::SettingValue> camera_fov;
+    // Reset to 0 by the client start; the frame takes the pending path, saves
+    // the picture there and clears it.
+    float screenshot_counter = 0.0f;
+    std::optional<std::string> pending_screenshot;
+    // How often each console function without an effect here was asked for.
+    std::map<std::string, std::uint32_t> command_use_counts;
+
+    // --- Boot script ---
+    // The -mission and -connect arguments; empty when not given.
+    std::string requested_mission;
+    std::string connect_address;
+    // Set by the client's start: the dialog operations then release the
+    // mouse while a dialog with a cursor is shown and capture it otherwise.
+    bool dialogs_capture_mouse = false;
+    bool interface_sounds_registered = false;
+    bool music_list_registered = false;
+    gameplay::ActionMaps action_maps;
+    // Built once the boot script has succeeded.
+    std::optional<MenuBlock> menus;
+
+    // --- Object events ---
+    // The step's object events for the remote clients and the projectiles
+    // they have been told of.
+    ServerReplication server_replication;
+
+    // --- Client join ---
+    // The join whose server address is being looked up off the engine thread.
+    std::shared_ptr<PendingJoin> pending_join;
+    // Replaces the system's host-name lookup when set (tests).
+    std::function<std::vector<net::SocketAddress>(const std::string& name, std::uint16_t port)>
+        name_lookup;
+    // What the client's message receiver keeps of the server's messages
+    // (client_receive.h): the statistics key, the load-info and
+    // connection-error texts, the dialog text with its two
+    // display flags, the voice of the last message sound and whether the
+    // player asked the server for its map list.
+    shell::SettingValue statistics_key = shell::IntForm{0};
+    std::string load_info_text;
+    std::string connection_error_text;
+    std::string dialog_text;
+    std::array<bool, 2> dialog_flags{};
+    std::optional<audio::VoiceHandle> message_sound;
+    bool map_list_requested = false;
+
+    // --- Client replication ---
+    // The client session's copy of the server's game; present while the
+    // host plays on a remote server.
+    std::optional<ClientReplication> client_replication;
+    // The local player's controls for the next step. The window's local input
+    // will build them; until then they stay still unless a program without a
+    // window (a test, a load client) sets them.
+    game::TankInput local_controls;
+};
+
+// The system name HostHooks::platform_name gives: "linux", "windows",
+// "macos" or "unknown".
+std::string_view host_platform_name();
+
+// The random pick state for a clock reading in nanoseconds: its low 32 bits
+// with the lowest bit set; 1 without a reading.
+std::uint32_t random_pick_seed(std::optional<std::uint64_t> unix_ns);
+
+// Creates the host: checks the asset directory, brings the user data up to
+// date with the earlier game's files, opens the console log and writes the
+// import's lines to it. Fails only when the asset directory has no missions
+// folder. `audio` may be null.
+Result<std::unique_ptr<HostContext>> host_create(const HostStartOptions& options,
+                                                 std::unique_ptr<audio::AudioBackend> audio);
+
+// Logs what the loaders of settings and user files did: each import as
+// "saves: imported {sources joined by " + "} into {file} (the old file stays
+// as a backup)" at level 0, then each warning as "saves: {}" at level 1.
+void log_user_file_notes(HostContext& host, std::span<const shell::UserFileImport> imports,
+                         std::span<const std::string> warnings);
+
+// The session clock, which the session block keeps: one clock for the host
+// and its connections.
+net::NetTime host_session_time(const HostContext& host);
+
+// Closes both network endpoints: the client leaves with "quit", every remote
+// client is told "Server shut down", each master gets its closing
+// registration, the endpoints are dropped and the router port mapping ends.
+void stop_server(HostContext& host);
+
+// Writes a user file of the user data directory through an atomic replace,
+// readable by the owner only; a failure becomes the console line
+// "saves: write {}: {}" at level 2. A file listed in unreadable_user_files is
+// first kept as NAME.bad (a console line at level 1 says so); when that fails
+// nothing is written. Without a user data directory nothing is written.
+void write_user_file(HostContext& host, std::string_view name, std::string_view text);
+// write_user_file that gives the failure to the caller instead of logging it.
+Status store_user_file(HostContext& host, std::string_view name, std::string_view text);
+
+// The steps of a host tick that other components carry out. The host calls
+// them in the tick's order; nothing else reaches them through this table.
+struct HostStepParts {
+    virtual ~HostStepParts() = default;
+    // Accepts, rejects and drops clients and receives their datagrams.
+    virtual void poll_connections(HostContext& host) = 0;
+    // Whether a remote client is still in the session table.
+    virtual bool remote_session_live(const HostContext& host, ClientId id) = 0;
+    virtual void finish_loading_lighting(HostContext& host) = 0;
+    virtual void finish_solo_game(HostContext& host) = 0;
+    // Applies the received snapshots and runs the engine's game step.
+    virtual void game_step(HostContext& host) = 0;
+    // Sends the step's snapshots, messages and input.
+    virtual void send_network_output(HostContext& host) = 0;
+};
+
+// One 32 ms step: the connections, the host event queue, the timers due in
+// the coming 32 ms, the client's delayed actions, the game step, the message
+// lines' ageing, the audio upkeep and the network output; then the step's
+// timings.
+void host_tick(HostContext& host, gameplay::HostHooks& hooks, HostStepParts& parts);
+
+// Starts a local game on the mission alone (no campaign, no practice, no
+// rotation) and joins the local player with the settings player.name,
+// player.team and player.tank. Stops the engine thread when the state is
+// lent.
+void host_start_server(HostContext& host, gameplay::HostHooks& hooks, std::string_view mission);
+
+// What the legacy front end does before a game loads: the two loading texts
+// empty, the loading counter at 0. Nothing without the legacy front end.
+void prepare_to_load(HostContext& host);
+
+// Ends the game the player at this machine is in: its session, the sounds,
+// the match (the rules' reset); the round-end timer the reset leaves is
+// cancelled. Leaving a dedicated server's game ends the program.
+void leave_game(HostContext& host, gameplay::HostHooks& hooks);
+
+// The one shut-down routine. A booted host writes "Saving settings",
+// settings.ron and banlist.ron (without the bans that have ended), closes the
+// audio output and leaves the game; every host then stops the server and
+// closes the audio output again. A host that never booted writes no files.
+void shutdown_and_save(HostContext& host, gameplay::HostHooks& hooks);
+
+}  // namespace kr::engine

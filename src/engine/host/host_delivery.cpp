@@ -1,0 +1,230 @@
+#include "engine/host/host_delivery.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "assets/asset_index.h"
+#include "assets/layout.h"
+#include "assets/mods.h"
+#include "engine/console/console_log.h"
+#include "engine/host/host_mods.h"
+#include "gameplay/fingerprint.h"
+#include "platform/ascii.h"
+#include "platform/file_read.h"
+
+namespace kr::engine {
+
+namespace {
+
+// The local link's end opposite the id; none for an id that is neither end.
+std::optional<ClientId> other_local_end(const HostContext& host, ClientId id) {
+    if (host.link.client_end == id) {
+        return host.link.server_end;
+    }
+    if (host.link.server_end == id) {
+        return host.link.client_end;
+    }
+    return std::nullopt;
+}
+
+void queue_connection(HostContext& host, ConnectionEvent event, ClientId depends_on) {
+    queue_host_event(host, HostEvent{HostEvent::Connection{std::move(event)}, depends_on});
+}
+
+void send_one(HostContext& host, ClientId id, SessionMessage message) {
+    const SessionMessage messages[] = {std::move(message)};
+    host_send_session_message(host.session, id, messages);
+}
+
+}  // namespace
+
+std::uint64_t mission_fingerprint(const HostContext& host, std::string_view mission) {
+    assets::Fnv1a64 hash;
+    if (const auto bytes = assets::read_asset_file(host.assets, mission)) {
+        hash.feed(*bytes);
+    }
+    std::vector<std::string> references;
+    if (host.mission.loaded) {
+        for (const auto& [number, record] : host.mission.loaded->objects) {
+            const bool prop = equals_ignore_ascii_case(record.class_name, "prop");
+            if (!prop && !equals_ignore_ascii_case(record.class_name, "terrain")) {
+                continue;
+            }
+            const std::string_view key = prop ? "shape" : "terrain_file";
+            std::string value;
+            for (const auto& [field, text] : record.fields) {
+                if (equals_ignore_ascii_case(field, key)) {
+                    value = text;
+                }
+            }
+            references.push_back(std::move(value));
+        }
+    }
+    std::sort(references.begin(), references.end());
+    references.erase(std::unique(references.begin(), references.end()), references.end());
+    const std::filesystem::path root = host.assets.asset_root;
+    const std::filesystem::path base = root / std::filesystem::path(mission).parent_path();
+    for (const std::string& reference : references) {
+        hash.feed(to_ascii_lower(reference));
+        const auto joined = assets::join_asset_path(root, base, reference);
+        if (!joined) {
+            continue;
+        }
+        const auto resolved = assets::resolve_asset_path(*joined);
+        if (!resolved) {
+            continue;
+        }
+        if (const auto bytes = platform::read_whole_file(*resolved)) {
+            hash.feed(*bytes);
+        }
+    }
+    return hash.value;
+}
+
+bool is_remote_client(const HostContext& host, ClientId id) {
+    return host.session.clients.contains(id);
+}
+
+std::optional<ClientId> connection_of_player(const HostContext& host, gameplay::PlayerId player) {
+    // The map is unordered: take the smallest id bound to the player so that
+    // the answer does not hang on the map's order.
+    std::optional<ClientId> found;
+    for (const auto& [id, bound] : host.connection_players) {
+        if (bound == player && (!found || id < *found)) {
+            found = id;
+        }
+    }
+    return found;
+}
+
+SessionMessage clone_server_message(const gameplay::GameMessage& message) {
+    return session::Game{message};
+}
+
+void send_server_message_remote(HostContext& host, ClientId id,
+                                const gameplay::GameMessage& message) {
+    send_one(host, id, clone_server_message(message));
+}
+
+void deliver_to_client(HostContext& host, ClientId id, const gameplay::GameMessage& message) {
+    if (is_remote_client(host, id)) {
+        send_server_message_remote(host, id, message);
+        return;
+    }
+    if (host.link.server_end == id && host.link.client_end) {
+        queue_host_event(host, HostEvent{HostEvent::LocalMessage{message}, *host.link.client_end});
+    }
+}
+
+void send_load_phase1_to(HostContext& host, ClientId id, std::string_view mission_counter) {
+    if (is_remote_client(host, id)) {
+        // The client checks its mods first, then the definitions by digest.
+        session::GameMods mods;
+        for (net::ModEntry& mod : collect_gameplay_mods(host.assets.mods)) {
+            mods.mods.push_back({std::move(mod.name), std::move(mod.version), mod.fingerprint});
+        }
+        const gameplay::DefinitionFingerprint fingerprint =
+            gameplay::definition_fingerprint(host.defs);
+        const SessionMessage messages[] = {
+            std::move(mods), session::LoadData{std::string(mission_counter), host.used_data_names,
+                                               fingerprint.digest, fingerprint.count}};
+        host_send_session_message(host.session, id, messages);
+        return;
+    }
+    if (const std::optional<ClientId> other = other_local_end(host, id)) {
+        const auto count =
+            static_cast<std::uint32_t>(std::max<std::size_t>(host.defs.entries.size(), 1));
+        for (std::uint32_t piece = 1; piece <= count; ++piece) {
+            queue_connection(host, {ConnectionEvent::DefinitionProgress{piece, count}}, *other);
+        }
+    }
+    queue_host_event(host, HostEvent{HostEvent::PhaseOneAck{id, std::string(mission_counter)}, id});
+}
+
+void send_load_phase2_to(HostContext& host, ClientId id, std::string_view mission) {
+    host.link.mission_sent.insert(id);
+    if (is_remote_client(host, id)) {
+        send_one(host, id,
+                 session::MissionInfo{std::string(mission), mission_fingerprint(host, mission)});
+        check_entered(host, id);
+        return;
+    }
+    if (const std::optional<ClientId> other = other_local_end(host, id)) {
+        const auto total = static_cast<std::uint32_t>(count_loadable_objects(host));
+        queue_connection(host, {ConnectionEvent::ObjectTotal{total}}, *other);
+        for (std::uint32_t n = 0; n < total; ++n) {
+            queue_connection(host, {ConnectionEvent::ObjectLoaded{}}, *other);
+        }
+    }
+    queue_host_event(host, HostEvent{HostEvent::PhaseThree{id}, id});
+    check_entered(host, id);
+}
+
+void check_entered(HostContext& host, ClientId id) {
+    if (!host.link.mission_sent.contains(id) || !host.link.control_objects.contains(id) ||
+        host.link.entered.contains(id)) {
+        return;
+    }
+    if (is_remote_client(host, id)) {
+        host.link.entered.insert(id);
+        return;
+    }
+    if (const std::optional<ClientId> other = other_local_end(host, id)) {
+        host.link.entered.insert(id);
+        queue_connection(host, {ConnectionEvent::Entered{}}, *other);
+    }
+}
+
+void reset_connection_load(HostContext& host, ClientId id) {
+    host.link.mission_sent.erase(id);
+    host.link.entered.erase(id);
+    auto found = host.session.clients.find(id);
+    if (found == host.session.clients.end()) {
+        return;
+    }
+    send_one(host, id, session::LoadReset{});
+    // The record starts afresh but keeps what ties it to its peer: without
+    // the connection and the address nothing more could reach the client.
+    SessionClient fresh;
+    fresh.connection = found->second.connection;
+    fresh.address = found->second.address;
+    fresh.text_table = std::move(found->second.text_table);
+    found->second = std::move(fresh);
+}
+
+void play_sound_for_player(HostContext& host, gameplay::PlayerId player, std::uint16_t sound,
+                           const std::optional<audio::Vec3>& position) {
+    if (!host.gameplay_data || sound >= host.gameplay_data->sounds.entries.size()) {
+        console_log(host.console, 1,
+                    "sound " + std::to_string(sound) + " is not in the sound table");
+        return;
+    }
+    if (!host.audio) {
+        return;
+    }
+    const std::optional<std::string> profile =
+        host.audio->find_profile(host.gameplay_data->sounds.entries[sound].name);
+    if (!profile) {
+        return;
+    }
+    const std::optional<ClientId> connection = connection_of_player(host, player);
+    if (connection && is_remote_client(host, *connection)) {
+        session::Sound message{*profile, std::nullopt};
+        if (position) {
+            message.position_bits =
+                std::array<std::uint32_t, 3>{std::bit_cast<std::uint32_t>((*position)[0]),
+                                             std::bit_cast<std::uint32_t>((*position)[1]),
+                                             std::bit_cast<std::uint32_t>((*position)[2])};
+        }
+        send_one(host, *connection, std::move(message));
+        return;
+    }
+    host.audio->play_profile(*profile, position);
+}
+
+}  // namespace kr::engine

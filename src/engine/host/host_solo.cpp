@@ -1,0 +1,321 @@
+#include "engine/host/host_solo.h"
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "assets/asset_index.h"
+#include "assets/layout.h"
+#include "engine/console/console_log.h"
+#include "engine/host/host_user_files.h"
+#include "engine/console/legacy_gui.h"
+#include "engine/host/lending.h"
+#include "engine/host/local_link.h"
+#include "game/fmt.h"
+#include "gameplay/campaign.h"
+#include "gameplay/hud_state.h"
+#include "gameplay/match_flow.h"
+#include "gameplay/mode_names.h"
+#include "shell/solo_run.h"
+#include "shell/vars.h"
+
+namespace kr::engine {
+
+namespace {
+
+float number_f32(const shell::CampaignLevel& level, std::string_view field) {
+    return static_cast<float>(
+        game::parse_number_lenient(shell::solo_level_parameters(level, field)));
+}
+
+double number_f64(const shell::CampaignLevel& level, std::string_view field) {
+    return game::parse_number_lenient(shell::solo_level_parameters(level, field));
+}
+
+constexpr std::size_t kBossKills = 3;
+
+std::int32_t count_of(const std::optional<std::uint32_t>& field) {
+    return static_cast<std::int32_t>(field.value_or(0));
+}
+
+std::uint32_t stored_count(std::int32_t value) {
+    return static_cast<std::uint32_t>(value);
+}
+
+// The record of the player at the local link's server end, when bound.
+gameplay::MatchPlayer* local_record(HostContext& host) {
+    if (!host.link.server_end) {
+        return nullptr;
+    }
+    const auto player = player_connection(host, *host.link.server_end);
+    if (!player) {
+        return nullptr;
+    }
+    gameplay::ServerState& state = change_server_state(host);
+    const auto found = state.players.find(*player);
+    return found != state.players.end() ? &found->second : nullptr;
+}
+
+void take_tally(shell::SoloRun& run, const SoloTally& tally) {
+    run.lives = tally.lives;
+    run.score = tally.score;
+    run.kills = tally.kills;
+    run.brain_goal = tally.brain_goal;
+    run.survival_bonus_done = tally.survival_bonus_done;
+    run.boss_bonus_due = tally.boss_bonus_due;
+    run.position = tally.position;
+    run.level_number = tally.level_number;
+}
+
+// The run's figures after its tally, every one of them present, so that the
+// next level goes on from them.
+void give_back_figures(gameplay::MatchPlayer& record, const shell::SoloRun& run) {
+    record.lives = run.lives;
+    record.campaign_score = run.score;
+    for (std::size_t k = 0; k < kBossKills; ++k) {
+        record.class_kills[k] = stored_count(run.kills[k]);
+    }
+    record.brains = stored_count(run.kills[3]);
+    record.brains_max = stored_count(run.brain_goal);
+    record.deaths = stored_count(run.survival_bonus_done);
+    record.class_kills[kBossKills] = stored_count(run.boss_bonus_due);
+}
+
+}  // namespace
+
+const std::vector<shell::CampaignLevel>* solo_levels(HostContext& host) {
+    if (!host.solo_levels) {
+        std::vector<shell::CampaignLevel> levels =
+            shell::load_campaign_levels(host.assets.asset_root);
+        if (levels.empty()) {
+            console_log(host.console, 1, "shell: no solo levels");
+            return nullptr;
+        }
+        host.solo_levels = std::move(levels);
+    }
+    return &*host.solo_levels;
+}
+
+bool select_solo_level(HostContext& host, std::uint32_t n) {
+    const std::vector<shell::CampaignLevel>* levels = solo_levels(host);
+    if (levels == nullptr) {
+        return false;
+    }
+    std::optional<shell::SoloRun> cursor = shell::campaign_level_at(*levels, n);
+    if (!cursor) {
+        return false;
+    }
+    host.solo_run = std::move(cursor);
+    host.solo_level_summary.reset();
+    host.solo_hiscore_found = false;
+    host.solo_hiscore_rank = static_cast<unsigned>(shell::kHiScoreTableSize);
+    host.solo_game_over_shown = false;
+    return true;
+}
+
+std::optional<gameplay::SoloStart> begin_solo_level(HostContext& host, bool restart) {
+    // A cursor just placed has taken no step toward its level yet.
+    if (restart &&
+        (!host.solo_run || host.solo_run->level_number + 1 > host.solo_run->start_level)) {
+        if (!select_solo_level(host, 1)) {
+            return std::nullopt;
+        }
+    }
+    if (!host.solo_run) {
+        return std::nullopt;
+    }
+    shell::SoloRun& run = *host.solo_run;
+    const shell::CampaignLevel* level = shell::next_campaign_level(run);
+    std::size_t attempts = run.levels.size();
+    while (level != nullptr) {
+        const std::string path = assets::mission_asset_path(level->mission);
+        if (assets::asset_exists(host.assets, path)) {
+            const std::string name = shell::get_setting_string(host.vars, "player.name");
+            host_mark_level_reached(host, name, run.level_number);
+            return gameplay::SoloStart{path, read_solo_level_rules(*level), run.position,
+                                       run.level_number};
+        }
+        console_log(host.console, 1,
+                    "solo: " + path + " is not in the game data; level " +
+                        std::to_string(run.level_number) + " skipped");
+        if (attempts == 0) {
+            console_log(host.console, 1, "solo: no level of the campaign is in the game data");
+            return std::nullopt;
+        }
+        --attempts;
+        level = shell::next_campaign_level(run);
+    }
+    return std::nullopt;
+}
+
+gameplay::SoloLevelRules read_solo_level_rules(const shell::CampaignLevel& level) {
+    gameplay::SoloLevelRules r;
+    r.name = level.mission;
+    r.bronze = number_f64(level, "bronze");
+    r.silver = number_f64(level, "silver");
+    r.gold = number_f64(level, "gold");
+    r.light = number_f64(level, "light");
+    r.medium = number_f64(level, "medium");
+    r.heavy = number_f64(level, "heavy");
+    r.damage_scale = number_f32(level, "damage_scale");
+    r.armor_scale = number_f32(level, "armor_scale");
+    r.fire_scale = number_f32(level, "fire_scale");
+    r.start_bots = number_f32(level, "start_bots");
+    r.max_live_bots = number_f32(level, "max_live_bots");
+    r.max_spawn_bots = number_f32(level, "max_spawn_bots");
+    r.end_bots = number_f32(level, "end_bots");
+    r.min_bot_ticks = number_f32(level, "min_bot_ticks");
+    r.max_bot_ticks = number_f32(level, "max_bot_ticks");
+    r.max_mission_ticks = number_f32(level, "max_mission_ticks");
+    r.quick_shot_time = number_f32(level, "quick_shot_time");
+    r.bronze_pts = number_f32(level, "bronze_pts");
+    r.silver_pts = number_f32(level, "silver_pts");
+    r.gold_pts = number_f32(level, "gold_pts");
+    r.boss_pts = number_f32(level, "boss_pts");
+    r.brain_pts = number_f32(level, "brain_pts");
+    r.level_type = gameplay::parse_level_type(shell::solo_level_parameters(level, "level_type"))
+                       .value_or(gameplay::LevelType::Battle);
+    return r;
+}
+
+SoloTally solo_tally(const HostContext& host) {
+    const gameplay::ServerState& state = read_server_state(host);
+    SoloTally tally;
+    tally.position = state.campaign_level.value_or(0);
+    tally.level_number = state.campaign_counter.value_or(0);
+    const std::optional<gameplay::MatchPlayer> player = local_match_player(host);
+    if (!player) {
+        return tally;
+    }
+    tally.lives = player->lives.value_or(0);
+    tally.score = player->campaign_score.value_or(0.0);
+    for (std::size_t k = 0; k < kBossKills; ++k) {
+        tally.kills[k] = count_of(player->class_kills[k]);
+    }
+    tally.kills[3] = count_of(player->brains);
+    tally.brain_goal = count_of(player->brains_max);
+    tally.survival_bonus_done = count_of(player->deaths);
+    tally.boss_bonus_due = count_of(player->class_kills[kBossKills]);
+    return tally;
+}
+
+void apply_solo_level_scales(HostContext& host, gameplay::HostHooks& hooks) {
+    if (!host.solo_run) {
+        return;
+    }
+    const shell::SoloRun& run = *host.solo_run;
+    if (run.position < 1 || run.position > run.levels.size()) {
+        return;
+    }
+    const gameplay::SoloLevelRules rules = read_solo_level_rules(run.levels[run.position - 1]);
+    (void)lend_server_state(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
+        gameplay::set_level_scales(state, h, rules.damage_scale, rules.armor_scale,
+                                   rules.fire_scale);
+    });
+}
+
+void show_local_lives(HostContext& host) {
+    std::string text = "3";
+    if (const std::optional<gameplay::MatchPlayer> player = local_match_player(host)) {
+        text = player->lives ? std::to_string(*player->lives) : std::string();
+    }
+    gameplay::set_lives(host.client_play.hud, text);
+}
+
+void clear_pending_level(HostContext& host) {
+    if (!host.solo_run) {
+        return;
+    }
+    host.solo_run->kills = {};
+    host.solo_level_summary.reset();
+    if (gameplay::MatchPlayer* record = local_record(host)) {
+        record->class_kills[kBossKills] = 0;
+        record->deaths = 0;
+    }
+}
+
+void load_next_mission_now(HostContext& host, gameplay::HostHooks& hooks) {
+    clear_pending_level(host);
+    show_local_lives(host);
+    host.return_screen = static_cast<std::uint8_t>(LegacyGui::tankSelectionGui);
+    prepare_to_load(host);
+    (void)lend_server_state(host, hooks, [](gameplay::ServerState& state, gameplay::HostHooks& h) {
+        gameplay::load_next_mission(state, h);
+    });
+}
+
+void prepare_next_solo_level(HostContext& host, gameplay::HostHooks& hooks) {
+    if (!host.legacy_front_end) {
+        return;
+    }
+    const LocalLink& link = host.link;
+    const bool own_server = link.client_end && link.server_end &&
+                            session_is_live(host, *link.server_end, RemoteSessionCheck{});
+    if (host.solo_run && own_server && gameplay::flag_set(read_server_state(host).solo_campaign)) {
+        shell::SoloRun run = *std::exchange(host.solo_run, std::nullopt);
+        take_tally(run, solo_tally(host));
+        if (run.lives > 0) {
+            std::optional<shell::LevelTally> summary = shell::campaign_level_summary(run);
+            if (gameplay::MatchPlayer* record = local_record(host)) {
+                give_back_figures(*record, run);
+            }
+            host.solo_level_summary = std::move(summary);
+            host.solo_run = std::move(run);
+            show_local_lives(host);
+        } else {
+            host.solo_level_summary.reset();
+            host.return_screen = static_cast<std::uint8_t>(LegacyGui::soloPlayGui);
+            leave_game(host, hooks);
+        }
+    }
+    set_dialog_content(host, LegacyGui::soloPlayGui);
+}
+
+void finish_solo_game(HostContext& host) {
+    // Every spawn request of a player out of lives announces the game's end
+    // again: the result is recorded for the first one only.
+    if (!host.legacy_front_end || host.solo_game_over_shown) {
+        return;
+    }
+    const std::string name = shell::get_setting_string(host.vars, "player.name");
+    if (!host.solo_run) {
+        const std::vector<shell::CampaignLevel>* levels = solo_levels(host);
+        if (levels == nullptr) {
+            return;
+        }
+        host.solo_run = shell::campaign_level_at(*levels, 1);
+        if (!host.solo_run) {
+            return;
+        }
+    }
+    take_tally(*host.solo_run, solo_tally(host));
+    const auto [found, rank] = host_record_solo_game_end(host, name);
+    host.solo_hiscore_found = found;
+    host.solo_hiscore_rank = rank;
+    host.solo_game_over_shown = true;
+    set_dialog_content(host, LegacyGui::soloGameOverGui);
+}
+
+void leave_to_screen(HostContext& host, gameplay::HostHooks& hooks) {
+    host.solo_run.reset();
+    host.solo_level_summary.reset();
+    host.time_scale = shell::SettingValue(shell::IntForm{1});
+    host.return_screen = static_cast<std::uint8_t>(LegacyGui::tankSelectionGui);
+    leave_game(host, hooks);
+}
+
+void start_solo(HostContext& host, gameplay::HostHooks& hooks) {
+    change_server_state(host).solo_campaign = false;
+    host.return_screen = static_cast<std::uint8_t>(LegacyGui::tankSelectionGui);
+    prepare_to_load(host);
+    connect_with_args(host, hooks, rules_start_solo_level(host, hooks));
+}
+
+void start_tutorial(HostContext& host, gameplay::HostHooks& hooks) {
+    change_server_state(host).solo_campaign = false;
+    host.return_screen = static_cast<std::uint8_t>(LegacyGui::loadPlayerGui);
+    prepare_to_load(host);
+    connect_with_args(host, hooks, rules_start_target_practice(host, hooks));
+}
+
+}  // namespace kr::engine

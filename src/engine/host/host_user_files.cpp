@@ -1,0 +1,370 @@
+#include "engine/host/host_user_files.h"
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "assets/layout.h"
+#include "engine/console/video_mode.h"
+#include "game/fmt.h"
+#include "game/params.h"
+#include "platform/ascii.h"
+#include "platform/file_read.h"
+#include "platform/utf8.h"
+#include "ron/reader.h"
+#include "shell/banlist.h"
+#include "shell/legacy.h"
+#include "shell/roster.h"
+#include "shell/setting_keys.h"
+#include "shell/settings_convert.h"
+#include "shell/settings_file.h"
+#include "shell/settings_record.h"
+#include "shell/user_dir.h"
+#include "shell/user_files.h"
+
+namespace kr::engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Remembers the files the loaders could not read, once each.
+void note_unreadable(HostContext& host, const shell::UserFileReport& report) {
+    for (const std::string& name : report.unreadable) {
+        auto& kept = host.unreadable_user_files;
+        const bool known = std::any_of(kept.begin(), kept.end(), [&](const std::string& n) {
+            return equals_ignore_ascii_case(n, name);
+        });
+        if (!known) {
+            kept.push_back(name);
+        }
+    }
+}
+
+void log_report(HostContext& host, const shell::UserFileReport& report) {
+    log_user_file_notes(host, report.imported, report.problems);
+    note_unreadable(host, report);
+}
+
+// A text that could not be made is reported like a failed write: the file
+// on disk is left as it was.
+void write_rendered(HostContext& host, std::string_view name, const Result<std::string>& text) {
+    if (!text) {
+        console_log(host.console, 2, "saves: write " + std::string(name) + ": " + text.error());
+        return;
+    }
+    write_user_file(host, name, *text);
+}
+
+}  // namespace
+
+void host_load_settings(HostContext& host) {
+    if (!host.user_dir) {
+        return;
+    }
+    shell::UserDir files(*host.user_dir);
+    shell::UserFileReport report;
+    const std::optional<shell::Settings> settings = shell::load_settings(files, report);
+    log_report(host, report);
+    if (settings) {
+        shell::merge_settings(host.vars, shell::settings_to_vars(*settings));
+    }
+}
+
+void host_load_user_files(HostContext& host) {
+    if (!host.user_dir) {
+        return;
+    }
+    shell::UserDir files(*host.user_dir);
+    shell::UserFileReport report;
+    auto [roster, progress] = shell::load_players_and_progress(files, report);
+    std::vector<shell::HiScore> hiscores = shell::load_hiscores(files, report);
+    log_report(host, report);
+    host.roster = std::move(roster);
+    host.progress = std::move(progress);
+    host.hiscores = std::move(hiscores);
+}
+
+void load_ban_list(HostContext& host) {
+    if (host.ban_list_loaded) {
+        return;
+    }
+    host.ban_list_loaded = true;
+    if (!host.user_dir) {
+        return;
+    }
+    const std::string name(shell::kBanListFileName);
+    const fs::path path = *host.user_dir / name;
+    std::error_code ec;
+    if (fs::symlink_status(path, ec).type() == fs::file_type::not_found) {
+        return;
+    }
+    const auto unreadable = [&](const std::string& why) {
+        console_log(host.console, 1, "ban list " + name + ": " + why);
+        shell::UserFileReport report;
+        report.unreadable.push_back(name);
+        note_unreadable(host, report);
+    };
+    auto bytes = platform::read_whole_file(path);
+    if (!bytes) {
+        unreadable(bytes.error());
+        return;
+    }
+    auto read = shell::read_banlist_file(to_valid_utf8(*bytes));
+    if (!read) {
+        unreadable(read.error());
+        return;
+    }
+    // The file's bans come first, their addresses reduced to keys and
+    // repeats collapsed; a ban made before the file was read is the newer
+    // word on its guid and address and replaces the file's.
+    shell::BanList merged;
+    for (const shell::Ban& ban : read->bans) {
+        shell::add_ban(merged, ban.guid, ban.ip, ban.until);
+    }
+    for (const shell::Ban& ban : host.bans.bans) {
+        shell::add_ban(merged, ban.guid, ban.ip, ban.until);
+    }
+    host.bans = std::move(merged);
+}
+
+std::int64_t ban_seconds_of(std::string_view text) {
+    // A longer time could not be added to the clock without overflowing.
+    constexpr std::int64_t kLimit = std::int64_t{1} << 40;
+    return std::max<std::int64_t>(leading_integer(text, kLimit).value_or(0), 0);
+}
+
+void add_ban(HostContext& host, std::string_view guid, std::string_view address,
+             std::int64_t until) {
+    shell::add_ban(host.bans, guid, address, until);
+}
+
+void ensure_ban_time_defaults(HostContext& host) {
+    for (const auto& [key, value] :
+         {std::pair{"server.kick_ban_time", "300"}, std::pair{"server.ban_time", "1800"}}) {
+        if (ron::trim_white_space(shell::get_setting_string(host.vars, key)).empty()) {
+            shell::set_setting_value(host.vars, key, shell::TextForm{value});
+        }
+    }
+}
+
+void save_settings(HostContext& host) {
+    write_rendered(
+        host, shell::kSettingsFileName,
+        shell::render_settings_file(shell::vars_to_settings(host.vars), shell::kSettingsHeader));
+}
+
+namespace {
+
+// banlist.ron's text, or the writer's error, stored under `name`.
+Status store_ban_list(HostContext& host, std::string_view name, std::int64_t now) {
+    load_ban_list(host);
+    KR_TRY(text, shell::ban_list_text(host.bans, now));
+    return store_user_file(host, name, *text);
+}
+
+}  // namespace
+
+void save_ban_list(HostContext& host, std::int64_t now) {
+    const std::string name(shell::kBanListFileName);
+    if (auto stored = store_ban_list(host, name, now); !stored) {
+        console_log(host.console, 1, "ban list " + name + ": " + stored.error());
+    }
+}
+
+void write_ban_list(HostContext& host, std::string_view name, std::int64_t now) {
+    // Only a plain file name: the list never goes outside the user data
+    // directory, whatever the name says.
+    const fs::path file{std::string(name)};
+    Status stored = kr::err(std::string("not a plain file name"));
+    if (!name.empty() && file == file.filename() && name != "." && name != "..") {
+        stored = store_ban_list(host, name, now);
+    }
+    if (!stored) {
+        console_log(host.console, 1,
+                    "BanList::export " + std::string(name) + ": " + stored.error());
+    }
+}
+
+void host_save_players(HostContext& host) {
+    write_rendered(host, shell::kPlayersFileName, shell::render_players(host.roster));
+}
+
+void host_save_hiscores(HostContext& host) {
+    write_rendered(host, shell::kHiScoresFileName, shell::render_hiscores(host.hiscores));
+}
+
+void host_save_progress(HostContext& host) {
+    write_rendered(host, shell::kProgressFileName, shell::render_progress(host.progress));
+}
+
+bool host_record_solo_hiscore(HostContext& host, double score) {
+    const bool changed = shell::record_solo_hiscore(host.roster, score);
+    if (changed) {
+        host_save_players(host);
+    }
+    return changed;
+}
+
+void host_record_game_stats(HostContext& host, double kills, double deaths) {
+    shell::record_game_stats(host.roster, kills, deaths);
+    host_save_players(host);
+}
+
+bool host_mark_level_reached(HostContext& host, std::string_view name, std::uint32_t level) {
+    const bool changed = shell::mark_level_reached(host.progress, name, level);
+    if (changed) {
+        host_save_progress(host);
+    }
+    return changed;
+}
+
+std::pair<bool, unsigned> host_record_solo_game_end(HostContext& host, std::string_view name) {
+    if (!host.solo_run) {
+        return {false, static_cast<unsigned>(shell::kHiScoreTableSize)};
+    }
+    shell::SoloRun& run = *host.solo_run;
+    const auto [entered, rank] = shell::record_solo_result(run, host.roster, host.hiscores, name);
+    std::optional<shell::HiScore> new_row;
+    if (entered) {
+        if (const auto table = shell::valid_hiscore_table(host.hiscores);
+            table && rank < table->size()) {
+            new_row = (*table)[rank];
+        }
+    }
+    shell::record_level_start(host.progress, new_row, run.start_level, host.hiscores);
+    host_save_players(host);
+    host_save_hiscores(host);
+    host_save_progress(host);
+    return {entered, rank};
+}
+
+void host_set_setting(HostContext& host, std::string_view key, std::string_view text) {
+    shell::set_setting_string(host.vars, key, text);
+}
+
+void load_prefs_file(HostContext& host, const assets::AssetIndex& assets, std::string_view path) {
+    std::optional<std::string> bytes = assets::read_asset_file(assets, path);
+    if (!bytes) {
+        auto on_disk = platform::read_whole_file(fs::path(std::string(path)));
+        if (on_disk) {
+            bytes = std::move(*on_disk);
+        }
+    }
+    if (!bytes) {
+        console_log(host.console, 2, "Missing file: " + std::string(path));
+        return;
+    }
+    const std::string text = assets::latin1_to_string(*bytes);
+    const auto settings = shell::load_settings_file(text);
+    const shell::Vars entries =
+        settings ? shell::settings_to_vars(*settings) : shell::parse_legacy_script_vars(text);
+    shell::merge_settings(host.vars, entries);
+}
+
+void bump_play_count(HostContext& host) {
+    host.legacy_front_end = true;
+    const std::string count = shell::get_setting_string(host.vars, "player.play_count");
+    const double next = count.empty() ? 1.0 : game::parse_number_lenient(count) + 1.0;
+    shell::set_setting_value(host.vars, "player.play_count",
+                             shell::SettingValue(shell::FloatForm{static_cast<float>(next)}));
+    if (shell::get_setting_string(host.vars, "player.unlock_baby_boss").empty()) {
+        shell::set_setting_value(host.vars, "player.unlock_baby_boss",
+                                 shell::SettingValue(shell::IntForm{1}));
+    }
+    host.cursor_name = "DefaultCursor";
+}
+
+shell::SettingValue parse_tank_setting(std::string_view text) {
+    // The standard reading takes no surrounding blanks, which the stored-number
+    // reader would trim.
+    const bool blank_edge = ron::trim_white_space(text).size() != text.size();
+    if (blank_edge || !shell::parse_stored_number(text)) {
+        return shell::SettingValue(shell::TextForm{std::string(text)});
+    }
+    std::string_view digits = text;
+    if (!digits.empty() && digits.front() == '+') {
+        digits.remove_prefix(1);
+    }
+    std::uint64_t value = 0;
+    bool integer = !digits.empty();
+    for (const char c : digits) {
+        if (!is_ascii_digit(c)) {
+            integer = false;
+            break;
+        }
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > 0xffffffffu) {
+            integer = false;
+            break;
+        }
+    }
+    if (!integer) {
+        return shell::SettingValue(
+            shell::FloatForm{static_cast<float>(game::parse_number_lenient(text))});
+    }
+    return shell::SettingValue(
+        shell::IntForm{static_cast<std::int32_t>(static_cast<std::uint32_t>(value))});
+}
+
+std::vector<gameplay::BotSlot> read_bot_slots(const shell::Vars& settings) {
+    const auto n = static_cast<float>(
+        game::parse_number_lenient(shell::get_setting_string(settings, "server.max_bots")));
+    std::vector<gameplay::BotSlot> slots;
+    for (std::size_t m = 0; m < kMaxBotSlots && n > static_cast<float>(m); ++m) {
+        const std::string index = std::to_string(m);
+        slots.push_back(gameplay::new_bot_slot(
+            shell::get_setting_string(settings, "server.bot." + index),
+            shell::get_setting_string(settings, "server.bot_name." + index),
+            shell::get_setting_string(settings, "server.bot_team." + index)));
+    }
+    return slots;
+}
+
+std::string player_stat_text(const shell::Vars& roster, std::size_t slot,
+                             std::string_view statistic) {
+    return shell::read_player_stat(
+        shell::roster_slot_scrambler(slot),
+        shell::get_setting_string(roster, shell::roster_slot_key(statistic, slot)));
+}
+
+namespace {
+
+float lenient_f32(const shell::Vars& vars, std::string_view key) {
+    return static_cast<float>(game::parse_number_lenient(shell::get_setting_string(vars, key)));
+}
+
+}  // namespace
+
+void apply_audio_settings(HostContext& host) {
+    const shell::Vars options = host.vars;
+    const double level =
+        game::parse_number_lenient(shell::get_setting_string(options, "video.detail_level"));
+    if (level == 0.0 || level == 1.0 || level == 2.0) {
+        shell::set_settings_batch(host.vars, detail_preset_entries(static_cast<int>(level)));
+    }
+    if (host.audio) {
+        host.audio->set_channel_volume(4, lenient_f32(options, "audio.music_volume"));
+        host.audio->set_channel_volume(2, lenient_f32(options, "audio.sound_volume"));
+        host.audio->set_listener_gain(1, lenient_f32(options, "audio.master_volume"));
+    }
+    host.vsync = shell::get_vsync(options);
+    host.video_settings_changed = true;
+    const shell::SimResolution size = shell::get_sim_resolution(options);
+    host.requested_video_mode = DisplayMode{size.width, size.height};
+    host.requested_full_screen = shell::get_window_mode(options) != shell::WindowMode::Windowed;
+    save_settings(host);
+}
+
+std::vector<std::int32_t> parse_int_value(const std::vector<std::string>& words) {
+    std::vector<std::int32_t> values;
+    values.reserve(words.size());
+    for (const std::string& word : words) {
+        values.push_back(game::parse_i32_lenient(word));
+    }
+    return values;
+}
+
+}  // namespace kr::engine

@@ -1,0 +1,249 @@
+#include "engine/host/loading_phases.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "assets/asset_index.h"
+#include "assets/layout.h"
+#include "engine/console/console_log.h"
+#include "engine/host/host.h"
+#include "engine/host/host_timers.h"
+#include "engine/host/join_checks.h"
+#include "engine/console/legacy_gui.h"
+#include "engine/host/lending.h"
+#include "engine/console/video_mode.h"
+#include "game/fmt.h"
+#include "gameplay/chat_entry.h"
+#include "platform/ascii.h"
+#include "shell/vars.h"
+
+namespace kr::engine {
+
+namespace {
+
+constexpr std::string_view kTargetPracticeWelcome =
+    "Welcome to target practice.\nIn target practice you can shoot at tanks and they won't shoot "
+    "back.  If you want an easy target shoot a big tank: the little ones are much harder to hit "
+    "because they run away.  Destroy 5 tanks in order to succeed.  You can press 'ESC' at any "
+    "time to leave target practice.";
+constexpr float kStandstillTimeScale = 0.00001f;
+constexpr std::uint8_t kWelcomeDialogMode = 2;
+
+struct Rejection {
+    std::string_view code;
+    std::string_view message;
+};
+constexpr std::string_view kIncompatibleProtocol =
+    "Incompatible protocol version: Your game version is not compatible with this server.";
+constexpr std::array<Rejection, 7> kRejections = {{
+    {"CR_SERVERFULL", "This server is full."},
+    {"CR_YOUAREBANNED", "You are not allowed to play on this server."},
+    {"CR_INVALID_CONNECT_PACKET", "Internal Error: badly formed network packet"},
+    {"CR_INVALID_PROTOCOL_VERSION", kIncompatibleProtocol},
+    {"CHR_PROTOCOL", kIncompatibleProtocol},
+    {"CHR_CLASSCRC",
+     "Incompatible game classes: Your game version is not compatible with this "
+     "server."},
+    {"CHR_INVALID_CHALLENGE_PACKET", "Internal Error: Invalid server response packet"},
+}};
+
+void set_full_bar(HostContext& host) {
+    host.loading_progress = 1.0f;
+    host.loading_progress_text = "1";
+}
+
+void file_lighting_timer(HostContext& host) {
+    (void)file_host_timer(host.timers, 1, HostTimerKind::loading_lighting);
+}
+
+void show_connection_error(HostContext& host, const std::string& message) {
+    set_menu_screen(host, LegacyGui::connErrorGui, message);
+}
+
+// What the server names is played only as a registered music track or as a
+// file the asset index holds: never a path that leads out of the asset
+// folder.
+std::optional<std::string> loading_music_to_play(HostContext& host, audio::AudioBackend& audio,
+                                                 const std::string& text) {
+    if (audio.find_music_track(text)) {
+        return text;
+    }
+    if (text.empty() || server_path_problem(text)) {
+        return std::nullopt;
+    }
+    if (const auto found = assets::resolve_indexed_path(host.assets, text)) {
+        return assets::path_to_text(*found);
+    }
+    return std::nullopt;
+}
+
+// Target practice's welcome, on the first control object of the player's
+// own session.
+void start_target_practice(HostContext& host) {
+    console_log(host.console, 0, "*** Initial Control Object");
+    if (host.legacy_dialogs.empty() || host.legacy_dialogs.front().kind != LegacyGui::PlayGui) {
+        set_dialog_content(host, LegacyGui::PlayGui);
+    }
+    if (!gameplay::flag_set(read_server_state(host).target_practice)) {
+        return;
+    }
+    if (host.legacy_front_end) {
+        host.pending_dialog =
+            PendingDialog{std::string(kTargetPracticeWelcome), kWelcomeDialogMode};
+    }
+    host.time_scale = shell::FloatForm{kStandstillTimeScale};
+}
+
+std::int32_t leading_int(std::string_view text) {
+    const std::int64_t value = leading_integer(text, std::int64_t{1} << 31).value_or(0);
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
+void set_loading_status(HostContext& host, std::string_view text) {
+    set_loading_progress(host, "0");
+    host.loading_status_text = std::string(text);
+}
+
+void set_loading_progress(HostContext& host, std::string_view text) {
+    const double value = game::parse_number_lenient(text);
+    // A text that reads as no number ("nan") leaves the bar empty.
+    host.loading_progress =
+        std::isnan(value) ? 0.0f : static_cast<float>(std::clamp(value, 0.0, 1.0));
+    host.loading_progress_text = std::string(text);
+}
+
+void loading_phase_1(HostContext& host, std::string_view sequence, std::string_view mission,
+                     std::string_view music_track) {
+    console_log(host.console, 0, "*** New Mission: " + std::string(mission));
+    console_log(host.console, 0, "*** Phase 1: Download Definitions & Targets");
+    gameplay::ChatEntry& chat = host.client_play.chat;
+    if (chat.chat_open) {
+        pop_dialog(host, LegacyGui::MessageHud);
+        gameplay::close_chat_line(chat);
+    }
+    set_loading_status(host, "Loading defs...");
+    if (host.audio) {
+        const std::string text =
+            host.audio->find_description(music_track).value_or(std::string(music_track));
+        if (const auto play = loading_music_to_play(host, *host.audio, text)) {
+            (void)host.audio->play_music(*play);
+        }
+    }
+    send_client_command(host, gameplay::MissionStartPhaseAck{1, std::string(sequence)});
+}
+
+void loading_phase_2(HostContext& host, std::string_view sequence) {
+    console_log(host.console, 0, "*** Phase 2: Download Mission Objects");
+    set_loading_status(host, "Loading objects...");
+    send_client_command(host, gameplay::MissionStartPhaseAck{2, std::string(sequence)});
+}
+
+void loading_phase_3(HostContext& host, std::string_view sequence, std::string_view mission_path) {
+    console_log(host.console, 0, "*** Phase 3: Mission Lighting");
+    host.phase3_sequence = std::string(sequence);
+    // The mission folder of the game is read from this path: only an asset
+    // of the index is taken.
+    const bool in_assets =
+        !server_path_problem(mission_path) && assets::asset_exists(host.assets, mission_path);
+    host.mission_path = in_assets ? std::string(mission_path) : std::string();
+    queue_host_event(
+        host, HostEvent{HostEvent::Connection{{ConnectionEvent::LightingDone{}}}, std::nullopt});
+    console_log(host.console, 2, "Lighting mission....");
+    file_lighting_timer(host);
+    set_loading_status(host, "Lighting mission...");
+    host.lighting_pending = true;
+}
+
+void finish_loading_lighting(HostContext& host) {
+    set_full_bar(host);
+    if (host.lighting_pending) {
+        file_lighting_timer(host);
+    }
+}
+
+std::string rejection_message(HostContext& host, std::string_view code) {
+    if (equals_ignore_ascii_case(code, "CHR_PASSWORD")) {
+        return std::exchange(host.password_sent, false) ? "That password is incorrect."
+                                                        : "That server requires a password.";
+    }
+    for (const Rejection& rejection : kRejections) {
+        if (equals_ignore_ascii_case(code, rejection.code)) {
+            return std::string(rejection.message);
+        }
+    }
+    return "Connection error.  Please try another server.  Error code: (" + std::string(code) + ")";
+}
+
+void connection_error_text(HostContext& host, std::string_view code) {
+    show_connection_error(host, rejection_message(host, code));
+}
+
+void handle_connection_event(HostContext& host, const ConnectionEvent& event) {
+    using E = ConnectionEvent;
+    std::visit(
+        [&](const auto& e) {
+            using T = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<T, E::Connected>) {
+                host.client_play.lagging = false;
+                host.client_play.hud.brains_visible = false;
+            } else if constexpr (std::is_same_v<T, E::Entered>) {
+                start_target_practice(host);
+            } else if constexpr (std::is_same_v<T, E::Dropped>) {
+                show_connection_error(host, "The server has dropped the connection: " + e.reason);
+            } else if constexpr (std::is_same_v<T, E::ServerTimedOut>) {
+                show_connection_error(host, "The server connection has timed out.");
+            } else if constexpr (std::is_same_v<T, E::Failed>) {
+                show_connection_error(host, host.connection_error_text + " (" + e.text + ")");
+            } else if constexpr (std::is_same_v<T, E::Rejected>) {
+                connection_error_text(host, e.reason);
+            } else if constexpr (std::is_same_v<T, E::TimedOut>) {
+                show_connection_error(host, "Your connection to the server timed out.");
+            } else if constexpr (std::is_same_v<T, E::DefinitionProgress>) {
+                const std::string text =
+                    game::format_f64(static_cast<double>(e.number) / static_cast<double>(e.count));
+                if (!host.legacy_dialogs.empty() &&
+                    host.legacy_dialogs.front().kind == LegacyGui::loadingGui) {
+                    set_loading_progress(host, text);
+                }
+            } else if constexpr (std::is_same_v<T, E::ObjectTotal>) {
+                host.loading_object_total = e.count;
+                host.loading_object_count = 0.0f;
+            } else if constexpr (std::is_same_v<T, E::ObjectLoaded>) {
+                host.loading_object_count += 1.0f;
+                set_loading_progress(
+                    host, game::format_f64(static_cast<double>(host.loading_object_count) /
+                                           static_cast<double>(host.loading_object_total)));
+            } else if constexpr (std::is_same_v<T, E::LightingDone>) {
+                console_log(host.console, 0, "Mission lighting done");
+                set_full_bar(host);
+                host.lighting_pending = false;
+                send_client_command(host, gameplay::MissionStartPhaseAck{3, host.phase3_sequence});
+            }
+        },
+        event.detail);
+}
+
+void switch_window_resolution(HostContext& host) {
+    const std::string play = shell::get_setting_string(host.vars, "video.sim_resolution");
+    const std::string shell_mode = shell::get_setting_string(host.vars, "video.shell_resolution");
+    if (equals_ignore_ascii_case(play, shell_mode)) {
+        return;
+    }
+    const std::int32_t full =
+        leading_int(shell::get_setting_string(host.vars, "video.full_screen"));
+    set_video_mode(host, leading_int(shell::nth_word(shell_mode, 0)),
+                   leading_int(shell::nth_word(shell_mode, 1)),
+                   leading_int(shell::nth_word(shell_mode, 2)), full != 0 ? 1 : 0);
+}
+
+}  // namespace kr::engine

@@ -1,0 +1,192 @@
+#include "engine/host/local_link.h"
+
+#include <array>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "engine/client/client_receive.h"
+#include "engine/host/host.h"
+#include "engine/host/join_checks.h"
+#include "engine/host/lending.h"
+#include "engine/host/loading_phases.h"
+#include "platform/ascii.h"
+
+namespace kr::engine {
+
+namespace {
+
+ClientId new_local_id(HostContext& host) {
+    ++host.link.local_counter;
+    host.link.local_sessions.insert(host.link.local_counter);
+    return host.link.local_counter;
+}
+
+bool is_local_session(const HostContext& host, ClientId id) {
+    return host.link.local_sessions.contains(id);
+}
+
+void forget_connection_tables(HostContext& host, ClientId id) {
+    host.link.control_objects.erase(id);
+    host.link.mission_sent.erase(id);
+    host.link.entered.erase(id);
+}
+
+// The engine's own part first (loading screen, lighting, error screens),
+// then the menus.
+void tell_client_side(HostContext& host, ConnectionEvent event) {
+    handle_connection_event(host, event);
+    if (host.client_side) {
+        host.client_side->connection_event(event);
+    }
+}
+
+void run_host_event(HostContext& host, gameplay::HostHooks& hooks, const HostEvent& event) {
+    std::visit(
+        [&](const auto& e) {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, HostEvent::Connection>) {
+                tell_client_side(host, e.event);
+            } else if constexpr (std::is_same_v<E, HostEvent::EndSession>) {
+                end_client_session(host, hooks, e.id);
+            } else if constexpr (std::is_same_v<E, HostEvent::LocalMessage>) {
+                client_receive_message(host, e.message);
+            } else if constexpr (std::is_same_v<E, HostEvent::Command>) {
+                connection_client_command(host, hooks, e.id, e.command);
+            } else if constexpr (std::is_same_v<E, HostEvent::PhaseOneAck>) {
+                connection_phase1_ack(host, hooks, e.id, e.mission_counter);
+            } else if constexpr (std::is_same_v<E, HostEvent::PhaseThree>) {
+                send_phase3_to_connection(host, hooks, e.id);
+            } else if constexpr (std::is_same_v<E, HostEvent::FromServer>) {
+                check_join_mission(host, hooks, e.id, e.message);
+            }
+        },
+        event.detail);
+}
+
+}  // namespace
+
+bool session_is_live(const HostContext& host, ClientId id, const RemoteSessionCheck& remote) {
+    return is_local_session(host, id) || (remote && remote(id));
+}
+
+void queue_host_event(HostContext& host, HostEvent event) {
+    host.link.events.push_back(std::move(event));
+}
+
+void process_host_events(HostContext& host, gameplay::HostHooks& hooks,
+                         const RemoteSessionCheck& remote) {
+    // Taken out whole: what the handlers queue runs in the next step.
+    std::deque<HostEvent> events = std::move(host.link.events);
+    host.link.events.clear();
+    for (const HostEvent& event : events) {
+        if (event.depends_on && !session_is_live(host, *event.depends_on, remote)) {
+            continue;
+        }
+        run_host_event(host, hooks, event);
+    }
+}
+
+void connect_local_client(HostContext& host, gameplay::HostHooks& hooks,
+                          std::span<const std::string> connect_args) {
+    const ClientId client = new_local_id(host);
+    host.link.player_session = client;
+    if (host.link.server_end && is_local_session(host, *host.link.server_end)) {
+        end_client_session(host, hooks, *host.link.server_end);
+    }
+    const ClientId server = new_local_id(host);
+    host.link.client_end = client;
+    host.link.server_end = server;
+
+    const std::string reason = rules_connect_check(host, hooks, "local");
+    if (!reason.empty()) {
+        console_log(host.console, 0, "Local connection rejected: " + reason);
+        tell_client_side(host, {ConnectionEvent::Rejected{reason}});
+        host.link.server_end.reset();
+        end_client_session(host, hooks, server);
+        return;
+    }
+    host.client_play.lagging = false;
+    rules_client_enters(host, hooks, server, connect_args);
+    console_log(host.console, 0, "Local connection established");
+}
+
+void end_client_session(HostContext& host, gameplay::HostHooks& hooks, ClientId id) {
+    if (host.link.local_sessions.erase(id) == 0) {
+        return;
+    }
+    if (host.link.player_session == id) {
+        host.link.player_session.reset();
+    }
+    if (host.link.client_end == id) {
+        host.link.client_end.reset();
+        forget_connection_tables(host, id);
+        if (host.link.server_end && is_local_session(host, *host.link.server_end)) {
+            end_client_session(host, hooks, *host.link.server_end);
+        }
+    } else if (host.link.server_end == id) {
+        host.link.server_end.reset();
+        forget_connection_tables(host, id);
+        rules_drop_connection(host, hooks, id);
+        if (host.link.client_end && is_local_session(host, *host.link.client_end)) {
+            forget_connection_tables(host, *host.link.client_end);
+            host.link.client_end.reset();
+            // At once, not through the queue: the link is already gone.
+            tell_client_side(host, {ConnectionEvent::Dropped{"Server shut down"}});
+        }
+    }
+    // A remote session of this machine's player hands the drop to the client
+    // side of the session layer, which keeps that session.
+    if (host.link.client_end == id) {
+        host.link.client_end.reset();
+    }
+    if (host.link.server_end == id) {
+        host.link.server_end.reset();
+    }
+    forget_connection_tables(host, id);
+    unbind_connection_player(host, hooks, id);
+}
+
+void send_client_command(HostContext& host, const gameplay::ClientCommand& command) {
+    if (host.link.client_end && host.link.server_end) {
+        const ClientId server = *host.link.server_end;
+        queue_host_event(host, {HostEvent::Command{server, command}, server});
+    } else if (host.session.client && host.session.own_id) {
+        client_send_message(host.session, session::Command{command});
+    }
+}
+
+std::pair<bool, gameplay::ObjectId> local_player_object(const HostContext& host) {
+    if (!host.link.client_end || !host.link.server_end) {
+        return {false, 0};
+    }
+    const auto found = host.link.control_objects.find(*host.link.server_end);
+    if (found == host.link.control_objects.end()) {
+        return {false, 0};
+    }
+    const bool known =
+        host.game && gameplay::object_entry(host.game->registry, found->second) != nullptr;
+    return {known, found->second};
+}
+
+std::size_t count_loadable_objects(const HostContext& host) {
+    static constexpr std::array<std::string_view, 15> kLoadable = {
+        "Terrain",       "Sky",        "Sun",      "MissionArea", "Prop",
+        "MissionMarker", "SpawnPoint", "WayPoint", "PowerUp",     "Boost",
+        "Volcano",       "Flag",       "Tank",     "Camera",      "Projectile"};
+    if (!host.mission.loaded) {
+        return 0;
+    }
+    std::size_t count = 0;
+    for (const auto& [number, record] : host.mission.loaded->objects) {
+        for (const std::string_view kind : kLoadable) {
+            if (equals_ignore_ascii_case(record.class_name, kind)) {
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+}  // namespace kr::engine

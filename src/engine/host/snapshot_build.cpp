@@ -1,0 +1,355 @@
+#include "engine/host/snapshot_build.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string_view>
+#include <utility>
+
+#include "engine/client/client_inputs.h"
+#include "engine/host/host.h"
+#include "engine/session/session.h"
+#include "gameplay/object_registry.h"
+
+namespace kr::engine {
+
+game::net_event::MapObjectState map_object_event(std::uint32_t id,
+                                                 const MapObjectAnnouncement& state) {
+    return {id, state.kind, state.definition, state.transform, state.active, state.pad_state};
+}
+
+namespace {
+
+// Tanks further than this from the client's own gain priority at a quarter
+// of the rate of the near ones.
+constexpr double kNearDistance = 150.0;
+constexpr float kFarWeight = 0.25f;
+
+MapObjectAnnouncement announcement_of(const game::MapObject& object) {
+    MapObjectAnnouncement a;
+    if (const auto* power_up = std::get_if<game::PowerUp>(&object.kind)) {
+        a.kind = "PowerUp";
+        a.definition = power_up->params ? power_up->params->name : std::string();
+    } else if (const auto* boost = std::get_if<game::Boost>(&object.kind)) {
+        a.kind = "Boost";
+        a.definition = boost->params ? boost->params->power_up.name : std::string();
+        a.pad_state = static_cast<std::uint8_t>(std::min<std::uint64_t>(boost->state, 255));
+    } else if (const auto* volcano = std::get_if<game::Volcano>(&object.kind)) {
+        a.kind = "Volcano";
+        a.definition = volcano->params ? volcano->params->power_up.name : std::string();
+    }
+    std::size_t at = 0;
+    for (const auto& column : object.transform) {
+        a.transform[at++] = column.x;
+        a.transform[at++] = column.y;
+        a.transform[at++] = column.z;
+    }
+    a.active = object.on;
+    return a;
+}
+
+void announce_tanks(PeerSnapshotState& peer, const StepSnapshotParts& parts,
+                    std::vector<game::NetObjectEvent>& events) {
+    for (const game::Tank* tank : parts.live_tanks) {
+        // Compared in place: building the texts for every tank of every
+        // client each step would cost more than the rare announcement.
+        const std::string_view definition =
+            tank->params ? std::string_view(tank->params->name) : std::string_view();
+        const auto known = peer.known_tanks.find(tank->id);
+        if (known != peer.known_tanks.end() && known->second.definition == definition &&
+            known->second.name == tank->name && known->second.team == tank->team) {
+            continue;
+        }
+        KnownTank now{std::string(definition), tank->name, tank->team};
+        events.push_back(game::net_event::TankInfo{tank->id, now.definition, now.name, now.team});
+        peer.known_tanks[tank->id] = std::move(now);
+    }
+    for (auto it = peer.known_tanks.begin(); it != peer.known_tanks.end();) {
+        if (std::binary_search(parts.live_tank_ids.begin(), parts.live_tank_ids.end(), it->first)) {
+            ++it;
+            continue;
+        }
+        peer.send_priority.erase(it->first);
+        events.push_back(game::net_event::TankRemoved{it->first});
+        it = peer.known_tanks.erase(it);
+    }
+}
+
+void announce_flags(PeerSnapshotState& peer, const game::World& world,
+                    const StepSnapshotParts& parts, std::vector<game::NetObjectEvent>& events) {
+    for (const auto& flag : world.flags) {
+        if (peer.known_flags.insert(flag.id).second) {
+            events.push_back(game::net_event::FlagAdded{
+                flag.id, flag.params ? flag.params->name : std::string()});
+        }
+    }
+    for (auto it = peer.known_flags.begin(); it != peer.known_flags.end();) {
+        if (std::binary_search(parts.flag_ids.begin(), parts.flag_ids.end(), *it)) {
+            ++it;
+            continue;
+        }
+        events.push_back(game::net_event::FlagRemoved{*it});
+        it = peer.known_flags.erase(it);
+    }
+}
+
+void announce_map_objects(PeerSnapshotState& peer, const StepSnapshotParts& parts,
+                          std::vector<game::NetObjectEvent>& events) {
+    for (const auto& [id, now] : parts.map_objects) {
+        const auto known = peer.known_map_objects.find(id);
+        if (known != peer.known_map_objects.end() && known->second == now) {
+            continue;
+        }
+        events.push_back(map_object_event(id, now));
+        peer.known_map_objects[id] = now;
+    }
+    for (auto it = peer.known_map_objects.begin(); it != peer.known_map_objects.end();) {
+        if (std::binary_search(parts.map_object_ids.begin(), parts.map_object_ids.end(),
+                               it->first)) {
+            ++it;
+            continue;
+        }
+        events.push_back(game::net_event::MapObjectRemoved{it->first});
+        it = peer.known_map_objects.erase(it);
+    }
+}
+
+std::vector<std::uint32_t> sorted(std::vector<std::uint32_t> ids) {
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+double distance(const game::Vec3& a, const game::Vec3& b) {
+    const double dx = static_cast<double>(a.x) - b.x;
+    const double dy = static_cast<double>(a.y) - b.y;
+    const double dz = static_cast<double>(a.z) - b.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+}  // namespace
+
+game::FlagEntry pack_flag_entry(const game::FlagState& flag) {
+    game::FlagEntry entry;
+    entry.carrier = flag.carried ? flag.carrier : 0;
+    entry.position = game::quantise_position(flag.position);
+    entry.velocity = game::quantise_velocity(flag.velocity);
+    return entry;
+}
+
+StepSnapshotParts step_snapshot_parts(const game::World& world) {
+    StepSnapshotParts parts;
+    parts.tick = static_cast<std::uint32_t>(world.clock_ms / game::kStepMs);
+    std::vector<std::uint32_t> tank_ids;
+    for (const auto& tank : world.tanks) {
+        if (!tank.removed) {
+            parts.live_tanks.push_back(&tank);
+            tank_ids.push_back(tank.id);
+            parts.current.tanks.emplace(tank.id, game::pack_tank_entry(tank));
+        }
+    }
+    parts.live_tank_ids = sorted(std::move(tank_ids));
+    std::vector<std::uint32_t> flag_ids;
+    for (const auto& flag : world.flags) {
+        flag_ids.push_back(flag.id);
+        parts.current.flags.emplace(flag.id, pack_flag_entry(flag));
+    }
+    parts.flag_ids = sorted(std::move(flag_ids));
+    std::vector<std::uint32_t> object_ids;
+    for (const auto& object : world.map_objects) {
+        object_ids.push_back(object.id);
+        parts.map_objects.emplace_back(object.id, announcement_of(object));
+    }
+    parts.map_object_ids = sorted(std::move(object_ids));
+    return parts;
+}
+
+BuiltSnapshot build_snapshot(PeerSnapshotState& peer, const game::World& world,
+                             std::optional<std::uint32_t> controlled, const PeerInputCounts& inputs,
+                             std::uint16_t datagram, std::span<const std::uint16_t> acked) {
+    StepSnapshotParts parts = step_snapshot_parts(world);
+    return build_snapshot(peer, world, parts, controlled, inputs, datagram, acked);
+}
+
+BuiltSnapshot build_snapshot(PeerSnapshotState& peer, const game::World& world,
+                             StepSnapshotParts& parts, std::optional<std::uint32_t> controlled,
+                             const PeerInputCounts& inputs, std::uint16_t datagram,
+                             std::span<const std::uint16_t> acked) {
+    BuiltSnapshot out;
+    const std::uint32_t tick = parts.tick;
+
+    announce_tanks(peer, parts, out.events);
+    announce_flags(peer, world, parts, out.events);
+    announce_map_objects(peer, parts, out.events);
+    const game::Tank* own = controlled ? game::find_tank(world, *controlled) : nullptr;
+    if (own != nullptr) {
+        const std::string_view weapon =
+            own->weapon ? std::string_view(own->weapon->name) : std::string_view();
+        if (!peer.sent_control || peer.sent_control->first != own->id ||
+            peer.sent_control->second != weapon) {
+            out.events.push_back(game::net_event::ControlInfo{own->id, std::string(weapon)});
+            peer.sent_control.emplace(own->id, std::string(weapon));
+        }
+    }
+
+    for (const std::uint16_t sequence : acked) {
+        for (const auto& entry : peer.history) {
+            if (entry.datagram == sequence) {
+                peer.acked_sequence = std::max(peer.acked_sequence, entry.sequence);
+            }
+        }
+    }
+    static const game::Snapshot kEmpty;
+    const game::Snapshot* baseline = &kEmpty;
+    std::uint32_t baseline_sequence = 0;
+    for (const auto& entry : peer.history) {
+        if (peer.acked_sequence != 0 && entry.sequence == peer.acked_sequence) {
+            baseline = &entry.snapshot;
+            baseline_sequence = entry.sequence;
+        }
+    }
+
+    game::Snapshot& current = parts.current;
+    current.value_key = 0;
+    if (own != nullptr) {
+        const game::TankState words = game::collect_tank_state(*own);
+        current.value_key = own->id;
+        if (!current.values) {
+            current.values.emplace();
+        }
+        current.values->assign(words.begin(), words.end());
+    } else {
+        current.values.reset();
+    }
+
+    // A removed tank has left the priorities with its announcement.
+    for (const game::Tank* tank : parts.live_tanks) {
+        const bool far = own != nullptr && distance(tank->position, own->position) > kNearDistance;
+        peer.send_priority[tank->id] += far ? kFarWeight : 1.0f;
+    }
+
+    // Each tank's key is looked up once, not at every comparison.
+    std::vector<std::pair<float, std::uint32_t>> keyed;
+    keyed.reserve(current.tanks.size());
+    for (const auto& [id, entry] : current.tanks) {
+        float key = 0.0f;
+        if (controlled && id == *controlled) {
+            key = std::numeric_limits<float>::max();
+        } else if (const auto found = peer.send_priority.find(id);
+                   found != peer.send_priority.end()) {
+            key = found->second;
+        }
+        keyed.emplace_back(key, id);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    std::vector<std::uint32_t> order;
+    order.reserve(keyed.size());
+    for (const auto& [key, id] : keyed) {
+        order.push_back(id);
+    }
+
+    peer.sequence += 1;
+    game::SnapshotHeader header;
+    header.sequence = peer.sequence;
+    header.baseline = baseline_sequence;
+    header.tick = tick;
+    header.input_ack = inputs.last_applied;
+    header.input_queue =
+        inputs.missed_ticks > 0
+            ? -static_cast<std::int32_t>(std::min<std::uint32_t>(inputs.missed_ticks, 128))
+            : static_cast<std::int32_t>(std::min<std::uint32_t>(inputs.queued, 127));
+    header.controlled_id = controlled.value_or(0);
+    header.controlled_rounds = own != nullptr ? static_cast<std::uint32_t>(own->rounds) : 0;
+
+    game::EncodedSnapshot encoded =
+        game::encode_snapshot(header, current, *baseline, order, game::kTankSectionBudget);
+    for (const std::uint32_t id : encoded.written) {
+        peer.send_priority[id] = 0.0f;
+    }
+    peer.history.push_back({std::move(encoded.sent), peer.sequence, datagram});
+    while (peer.history.size() > kSnapshotHistory) {
+        peer.history.pop_front();
+    }
+    out.bytes = std::move(encoded.bytes);
+    out.written = std::move(encoded.written);
+    return out;
+}
+
+namespace {
+
+// The host's world as the session's send pass sees it.
+class HostSnapshots final : public SnapshotSource {
+public:
+    explicit HostSnapshots(HostContext& host) : host_(host) {}
+
+    bool has_world() override { return host_.game.has_value(); }
+
+    std::uint32_t current_step() override {
+        return host_.game ? static_cast<std::uint32_t>(host_.game->world.clock_ms / game::kStepMs)
+                          : 0;
+    }
+
+    SnapshotOutput build_snapshot(ClientId id, SessionClient& client, std::uint16_t next_sequence,
+                                  const std::vector<std::uint16_t>& acked) override {
+        SnapshotOutput output;
+        if (!host_.game) {
+            return output;
+        }
+        const Game& game = *host_.game;
+        PeerSnapshotState& peer = client.snapshots;
+        // Ids start again in a new world: nothing told of the old one holds.
+        if (peer.world != game.generation) {
+            peer = PeerSnapshotState{};
+            peer.world = game.generation;
+        }
+        std::optional<std::uint32_t> controlled;
+        const auto object = host_.link.control_objects.find(id);
+        if (object != host_.link.control_objects.end()) {
+            controlled = gameplay::object_tank_handle(game.registry, object->second);
+        }
+        const PeerInputCounts inputs{client.last_taken.value_or(0), client.missed_ticks,
+                                     static_cast<std::uint32_t>(client.input.input_queue.size())};
+        // The world does not change during the send pass.
+        if (!parts_) {
+            parts_ = step_snapshot_parts(game.world);
+        }
+        BuiltSnapshot built = engine::build_snapshot(peer, game.world, *parts_, controlled, inputs,
+                                                     next_sequence, acked);
+        output.events_now = std::move(built.events);
+        output.events_stepped = host_.server_replication.pending_object_events;
+        output.snapshot = std::move(built.bytes);
+        return output;
+    }
+
+    // Every client has had the step's events once the pass is over.
+    void clear_pending_events() override { host_.server_replication.pending_object_events.clear(); }
+
+    // The client pass talks to a remote server: every datagram's packet is
+    // remembered for its acknowledgement.
+    std::optional<std::vector<std::uint8_t>> client_input_datagram(
+        std::uint16_t next_sequence) override {
+        if (!host_.client_replication) {
+            return std::nullopt;
+        }
+        return encode_client_input(*host_.client_replication, true, next_sequence);
+    }
+    void input_packets_acked(const std::vector<std::uint16_t>& sequences) override {
+        if (host_.client_replication) {
+            acknowledge_input_packets(host_.client_replication->inputs, sequences);
+        }
+    }
+
+private:
+    HostContext& host_;
+    std::optional<StepSnapshotParts> parts_;
+};
+
+}  // namespace
+
+void send_host_snapshots(HostContext& host) {
+    HostSnapshots source(host);
+    session_send(host.session, source);
+}
+
+}  // namespace kr::engine

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/session/session.h"
+#include "net/port_mapping.h"
+
+// The session's port mapper over the router mapping thread: start runs the
+// thread for the server's port, stop drops its handle (the thread then
+// deletes the mapping on its own, without the engine waiting), and status
+// copies what the thread last reported.
+namespace kr::engine {
+
+class RouterPortMapper final : public PortMapper {
+public:
+    // The defaults ask the system's router: NAT-PMP at the guessed gateway,
+    // then UPnP through SSDP, each with a 2 s time-out.
+    explicit RouterPortMapper(net::PortMappingConfig config = {});
+    ~RouterPortMapper() override;
+
+    void start(std::uint16_t local_port) override;
+    void stop() override;
+    PortMappingReport status() override;
+
+private:
+    net::PortMappingConfig config_;
+    std::unique_ptr<net::PortMappingHandle> handle_;
+};
+
+// The report the session logs for one status of the mapping thread.
+PortMappingReport port_mapping_report(const net::PortMappingStatus& status);
+
+}  // namespace kr::engine

@@ -1,0 +1,399 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/world/object_event_translate.h"
+#include "engine/session/session_message.h"
+#include "engine/host/snapshot_build.h"
+#include "game/world.h"
+#include "gameplay/messages.h"
+#include "net/address.h"
+#include "net/client.h"
+#include "net/connection.h"
+#include "net/input_moves.h"
+#include "net/net_time.h"
+#include "net/server.h"
+#include "net/simulated_link.h"
+#include "net/tagged_text.h"
+#include "net/transport.h"
+#include "platform/result.h"
+#include "shell/banlist.h"
+
+// The session layer of a game server: who may join, one record per remote
+// player, the server's port, the session clock, the master listing, the
+// players' inputs, the connection statistics and the per-step send. The host
+// holds one SessionBlock and passes what else the layer needs through
+// SessionHost.
+namespace kr::engine {
+
+using ClientId = std::uint32_t;
+// Remote players of a server count up from here; local sessions use small ids.
+inline constexpr ClientId kRemoteClientBase = 0x40000000;
+
+using ClientInput = net::ClientInputState<game::TankInput>;
+
+struct SessionClient {
+    ClientInput input;
+    game::TankInput last_command{};
+    std::uint32_t missed_ticks = 0;
+    std::optional<std::uint32_t> last_taken;
+    float input_delay = 0.0f;  // ticks, smoothed
+    bool input_delay_known = false;
+    bool loaded = false;
+    std::uint64_t snapshot_bytes = 0;
+    std::uint64_t snapshot_count = 0;
+    std::optional<std::uint32_t> connection;
+    net::SocketAddress address;
+    net::TextTable text_table;
+    // The rules must be told of the drop when the session ends.
+    bool drop_pending = false;
+    PeerSnapshotState snapshots;
+};
+
+// What the menus and the join checks hear of the connection to a server.
+struct ServerConnectionEvent {
+    enum class Kind : std::uint8_t {
+        Connected,
+        ServerTimedOut,
+        TimedOut,
+        Dropped,
+        Rejected,
+        Failed
+    };
+    Kind kind = Kind::Connected;
+    std::string text;
+    bool operator==(const ServerConnectionEvent&) const = default;
+};
+
+// The client-side prediction counters the statistics report.
+struct PredictionCounters {
+    std::uint64_t reconciles = 0;
+    std::uint64_t mispredicted = 0;
+    std::vector<float> corrections;  // metres
+    std::uint64_t snapped = 0;
+    std::uint64_t shots_predicted = 0;
+    std::uint64_t shots_confirmed = 0;
+    std::uint64_t shots_faded = 0;
+    std::vector<float> server_queue;  // samples, oldest first
+    float delay_ticks = 0.0f;
+};
+
+// What the rest of the host does for the session layer. Every call is made
+// on the engine thread.
+class SessionHost {
+public:
+    virtual ~SessionHost() = default;
+
+    // The setting's value as text, "" when it is not set.
+    virtual std::string setting(std::string_view key) = 0;
+    virtual void log(std::uint8_t level, std::string_view text) = 0;
+    // Loaded from the user data directory when the port first opens.
+    virtual void load_ban_list() = 0;
+    virtual const shell::BanList& ban_list() = 0;
+    // Whole seconds since 1970, 0 before it.
+    virtual std::int64_t unix_time();
+
+    // The rules' own connect check: a refusal reason, or "".
+    virtual std::string rules_connect_check(ClientId id, std::string_view address_text) = 0;
+    virtual void rules_client_enters(ClientId id,
+                                     const std::vector<std::string>& connect_texts) = 0;
+    virtual void rules_drop_connection(ClientId id) = 0;
+    virtual void unbind_connection_player(ClientId id) = 0;
+    // Clears the local link ends equal to the id and removes it from the
+    // control-object map, the mission-sent set and the entered set.
+    virtual void forget_connection(ClientId id) = 0;
+
+    // Into the host event queue.
+    virtual void queue_command(ClientId id, gameplay::ClientCommand command) = 0;
+    virtual void queue_phase_one_ack(ClientId id, std::string phase) = 0;
+    virtual void queue_phase_three(ClientId id) = 0;
+
+    // The snapshot layer's reading of one input datagram (the bytes after
+    // its tag) into the player's queue; false when it is unreadable.
+    virtual bool read_client_input(std::span<const std::uint8_t> bytes, ClientInput& input) = 0;
+
+    // The rules' player id of a client, when it is bound to one.
+    virtual std::optional<std::uint32_t> player_of(ClientId id) = 0;
+    // The local player's client id on the server side, when there is one.
+    virtual std::optional<ClientId> local_server_end() = 0;
+    // The local score board, when a local player is there to see it.
+    virtual void post_local_pings(const std::vector<session::PlayerPing>& pings) = 0;
+    virtual void post_local_rows(const std::vector<std::array<std::uint32_t, 4>>& rows) = 0;
+    // Whether the rules' state is there at all, the rows-changed flag (taken
+    // and cleared) and the rows.
+    virtual bool has_server_state() = 0;
+    virtual bool take_rows_changed() = 0;
+    virtual std::vector<std::array<std::uint32_t, 4>> player_rows() = 0;
+
+    // Starts `body` on a thread of its own; false when no thread could be
+    // started.
+    virtual bool start_thread(std::function<void()> body);
+
+    // The player's own session on a remote server. Events go into the host
+    // event queue tagged with the session's id.
+    virtual void queue_connection_event(ClientId own, const ServerConnectionEvent& event) = 0;
+    virtual void queue_end_session(ClientId own) = 0;
+    virtual void queue_from_server(ClientId own, SessionMessage message) = 0;
+    // The snapshot layer of the client-side session.
+    virtual void receive_snapshot(std::span<const std::uint8_t> datagram) = 0;
+    virtual void match_predicted_shot(std::uint32_t step, const game::NetObjectEvent& event) = 0;
+    virtual std::uint64_t snapshots_decoded() = 0;
+    virtual void set_connection_lagging(ClientId own, bool lagging) = 0;
+    virtual PredictionCounters prediction_counters() = 0;
+    // Drops the client's snapshot and prediction state.
+    virtual void discard_client_session_state() = 0;
+};
+
+// What the port-mapping thread reports of the server's port.
+struct PortMappingReport {
+    enum class State : std::uint8_t { Pending, Mapped, Failed };
+    State state = State::Pending;
+    std::string method;  // "UPnP" or "NAT-PMP"
+    std::optional<std::string> external_address;
+    std::uint16_t external_port = 0;
+    std::string failure;
+    bool operator==(const PortMappingReport&) const = default;
+};
+
+// The router port mapping of the server's port. A server that wants a
+// mapping and has no mapper of its own gets the router mapping thread
+// (router_port_mapper.h); tests hand in a fake.
+class PortMapper {
+public:
+    virtual ~PortMapper() = default;
+    virtual void start(std::uint16_t local_port) = 0;
+    // Ends the mapping without waiting for the router.
+    virtual void stop() = 0;
+    virtual PortMappingReport status() = 0;
+};
+
+// The answer of a master-list resolution, handed from the resolver thread
+// to the engine thread.
+struct ResolverChannel {
+    std::mutex mutex;
+    std::optional<std::vector<net::SocketAddress>> result;
+};
+
+// Runs on the resolver thread, which is detached and may outlive the host:
+// it must hold nothing of the host's.
+using MasterResolver = std::function<std::vector<net::SocketAddress>(const std::string& text)>;
+using TransportFactory = std::function<Result<std::unique_ptr<net::Transport>>(std::uint16_t port)>;
+
+// What the session layer keeps of one address that sent wrong passwords.
+struct PasswordBackoff {
+    std::uint32_t failures = 0;
+    net::NetTime next_answer{};
+    net::NetTime last_failure{};
+};
+
+struct MasterStatus {
+    net::SocketAddress master;
+    bool registered = false;
+    std::optional<net::SocketAddress> public_address;
+    bool operator==(const MasterStatus&) const = default;
+};
+
+struct SessionBlock {
+    // Remote players of this server, and their connections.
+    std::map<ClientId, SessionClient> clients;
+    std::map<std::uint32_t, ClientId> connection_map;
+    std::uint32_t client_counter = 0;
+    bool accepting = false;
+    net::NetTime ping_timer{};
+    net::NetTime rows_timer{};
+    bool lag_compensation = true;
+
+    std::unique_ptr<net::NetServer> server;
+    net::LinkHandle server_link;
+    std::optional<std::uint16_t> fixed_port;
+    std::optional<std::uint16_t> requested_port;
+    // The ports of the last opening when none of them could be bound; empty
+    // while the server listens or has not tried.
+    std::vector<std::uint16_t> unbound_ports;
+    std::optional<std::uint64_t> protocol_identity_override;
+    std::optional<TransportFactory> transport_factory;
+    // 64 in play; a test may lower it to show a full server.
+    std::uint64_t max_connections = 64;
+    bool ban_list_loaded = false;
+
+    // Connect requests from addresses still waiting out a wrong-password
+    // delay, the newest of each address, oldest first, and the delay state
+    // per IP address text.
+    std::vector<net::ServerEvent::ConnectionRequest> deferred;
+    std::map<std::string, PasswordBackoff> password_backoff;
+
+    bool list_on_master = false;
+    std::string master_text;
+    std::vector<net::SocketAddress> resolved_masters;
+    net::NetTime resolve_start{};
+    std::shared_ptr<ResolverChannel> resolver;
+    // Set when the wanted text changed but no resolver thread could start:
+    // the next poll tries again.
+    bool resolve_wanted = false;
+    MasterResolver resolve_master_list;
+    std::vector<MasterStatus> master_status;
+    std::uint64_t instance_random = 0;
+
+    std::unique_ptr<PortMapper> port_mapper;
+    bool port_mapping_started = false;
+    // The status logged last, absent until one is read.
+    std::optional<PortMappingReport> port_mapping_logged;
+
+    std::optional<net::NetDuration> stats_interval;
+    net::NetTime last_stats{};
+
+    // The player's own session on a remote server: the endpoint, the
+    // session's id while the session exists, the texts of the server's Game
+    // messages, the address key of the last server that asked for a
+    // password, and the lagging mark.
+    std::unique_ptr<net::NetClient> client;
+    net::LinkHandle client_link;
+    std::optional<ClientId> own_id;
+    net::TextTable server_text_table;
+    std::optional<std::string> password_request;
+    bool lagging = false;
+    net::NetTime last_snapshot{};
+
+    std::optional<double> fixed_clock_ms;
+    std::chrono::steady_clock::time_point created = std::chrono::steady_clock::now();
+};
+
+// The built-in identity both peers compare in the handshake.
+inline constexpr std::uint64_t kProtocolIdentity = 0x4b52'5653'0000'000bull;
+std::uint64_t protocol_identity(const SessionBlock& block);
+
+// 0 for an empty password; otherwise a keyed hash of its bytes, always odd.
+std::uint64_t password_digest(std::string_view password);
+
+// The session clock: the fixed test clock when set, else the time since the
+// block was made.
+net::NetTime session_now(const SessionBlock& block);
+
+// Binds the game sockets on one port, through the factory when one is set.
+Result<std::unique_ptr<net::Transport>> bind_udp_port(SessionBlock& block, std::uint16_t port);
+// The ports tried in turn: the fixed or requested port and the nine after
+// it, only 0 when that is 0, 28000 to 28009 otherwise.
+std::vector<std::uint16_t> server_port_candidates(const SessionBlock& block);
+// Records whether connections are allowed and opens the port the first time.
+void open_server_port(SessionBlock& block, SessionHost& host, bool allow);
+std::optional<net::SocketAddress> server_local_address(const SessionBlock& block);
+
+// One poll of the server side: connection requests, drops, messages, the
+// ping and row broadcasts, the master listing, the port mapping, the
+// lag-compensation switch and the statistics lines.
+void session_poll(SessionBlock& block, SessionHost& host);
+// Reads the server's waiting datagrams between polls; what they bring is
+// handled at the next poll.
+void session_receive(SessionBlock& block);
+// How many datagrams the server side has read, 0 without a server.
+std::uint64_t session_datagrams_read(const SessionBlock& block);
+
+// Ends a remote player's session; false when the id is not one.
+bool handle_server_drop(SessionBlock& block, SessionHost& host, ClientId id,
+                        std::string_view reason);
+void reject_pending_connect(SessionBlock& block, SessionHost& host,
+                            const net::ServerEvent::ConnectionRequest& request,
+                            std::string_view reason, net::NetTime now);
+void host_send_session_message(SessionBlock& block, ClientId id,
+                               std::span<const SessionMessage> messages);
+void broadcast_session_bytes(SessionBlock& block,
+                             std::span<const std::pair<ClientId, std::uint32_t>> pairs,
+                             std::span<const std::uint8_t> bytes, net::NetTime now);
+std::vector<ClientId> sorted_connection_ids(const SessionBlock& block);
+
+// Client to server on the reliable channel; a full queue ends the connection.
+void client_send_message(SessionBlock& block, const SessionMessage& message);
+// The player leaves the remote server because a join check failed.
+void leave_server(SessionBlock& block, SessionHost& host, ClientId id, std::string_view reason);
+// One poll of the client side: the server connection's events, then the
+// lagging mark.
+void session_poll_client(SessionBlock& block, SessionHost& host, net::NetTime now);
+
+// The 99th percentile of the correction distances, 0 for none.
+float correction_p99(std::vector<float> corrections);
+// The mean of the newest 150 server-queue samples, 0 for none.
+double mean_server_queue(std::span<const float> samples);
+
+// "IP:{}:{}", the address key the rules and the menus see.
+std::string peer_address_text(const net::SocketAddress& address);
+// The lag-compensation switch for a `server.lag_compensation` text.
+bool parse_lag_compensation(std::string_view text);
+// How long an address waits after its n-th wrong password in a row.
+net::NetDuration password_backoff_delay(std::uint32_t failures);
+
+// The "[net] " lines: the server's players in connection id order, then the
+// own server connection and the prediction counters.
+std::vector<std::string> report_net_stats(SessionBlock& block, SessionHost& host);
+// Round-trip time in ms and loss in percent of one player's connection.
+std::optional<std::pair<double, double>> console_net_stats(SessionBlock& block, ClientId id);
+
+// Where apply_client_inputs finds the players' tanks.
+class InputTargets {
+public:
+    virtual ~InputTargets() = default;
+    // True when the map from players to controlled objects is empty.
+    virtual bool no_control_objects() = 0;
+    // The tank the player controls, when it has one in the world.
+    virtual std::optional<game::EntityId> controlled_tank(ClientId id) = 0;
+    virtual void apply_input(game::EntityId tank, const game::TankInput& input) = 0;
+    // The world's shooter-latency table.
+    virtual void clear_shooter_latency() = 0;
+    virtual void set_shooter_latency(game::EntityId tank, float ticks) = 0;
+};
+
+// Takes one move per loaded player (or repeats its last one) and feeds its
+// tank; fills the shooter-latency table.
+// The world clock gives the players' input delays, the rewind of their shots.
+void apply_client_inputs(SessionBlock& block, InputTargets& targets, std::int64_t world_clock_ms);
+// One player's step: the command to use, or nothing while it is not loaded.
+// Updates the player's smoothed input delay from its newest clock sample.
+std::optional<game::TankInput> next_client_input(SessionClient& client,
+                                                 std::int64_t world_clock_ms);
+
+// What the snapshot layer builds for one ready player: the events stamped
+// with this step, the events that carry their own step, and the snapshot.
+struct SnapshotOutput {
+    std::vector<game::NetObjectEvent> events_now;
+    std::vector<PendingObjectEvent> events_stepped;
+    std::vector<std::uint8_t> snapshot;
+};
+// Event kinds 7 and up travel on the small reliable channel 1, the others
+// on channel 0.
+std::uint8_t object_event_channel(std::uint8_t event_kind);
+
+class SnapshotSource {
+public:
+    virtual ~SnapshotSource() = default;
+    virtual bool has_world() = 0;
+    virtual std::uint32_t current_step() = 0;
+    virtual SnapshotOutput build_snapshot(ClientId id, SessionClient& client,
+                                          std::uint16_t next_sequence,
+                                          const std::vector<std::uint16_t>& acked) = 0;
+    virtual void clear_pending_events() = 0;
+
+    // The client side: the input datagram of this step for the server
+    // connection (nothing when there is none to send), and the server's
+    // acknowledgements of earlier packets, for the input send ring.
+    virtual std::optional<std::vector<std::uint8_t>> client_input_datagram(
+        std::uint16_t next_sequence) = 0;
+    virtual void input_packets_acked(const std::vector<std::uint16_t>& sequences) = 0;
+};
+
+// One step's send. The server pass: each ready player's object events and
+// snapshot, then one send pass over every connection. The client pass: the
+// input datagram while connected, the acknowledged packets, and one send
+// pass of the server connection.
+void session_send(SessionBlock& block, SnapshotSource& source);
+
+}  // namespace kr::engine

@@ -1,0 +1,339 @@
+// The client's receiver of the server's game messages: what the player sees
+// (message area, score board, clock) and hears (the recorded audio calls).
+
+#include "engine/client/client_receive.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/host/host.h"
+#include "engine/host/host_hooks_impl.h"
+#include "engine/host/local_link.h"
+#include "game/scrambler.h"
+#include "gameplay/action_maps.h"
+#include "gameplay/client_play.h"
+#include "gameplay/server_state.h"
+#include "shell/roster.h"
+#include "support/recording_audio.h"
+
+namespace kr::engine {
+namespace {
+
+using gameplay::MessageText;
+
+class ClientReceive : public ::testing::Test {
+protected:
+    ClientReceive() {
+        host.console.echo = false;
+        auto recording = std::make_unique<test::RecordingAudio>();
+        audio = recording.get();
+        host.audio = std::move(recording);
+        host.server_state = gameplay::new_server_state();
+        host.server_state->solo_campaign = false;
+        host.legacy_dialogs.push_back({LegacyGui::PlayGui, 0});
+    }
+
+    // The message-area lines once every filed line has come due.
+    std::vector<std::string> shown_lines() {
+        gameplay::run_client_timers(host.client_play, host.timers.clock_ms + 60000);
+        std::vector<std::string> lines;
+        for (const gameplay::MessageLine& line : host.client_play.message_lines) {
+            lines.push_back(line.text);
+        }
+        return lines;
+    }
+    std::vector<std::string> console() const {
+        std::vector<std::string> out;
+        for (const ConsoleLine& line : host.console.lines) {
+            out.push_back(std::to_string(line.level) + " " + line.text);
+        }
+        return out;
+    }
+    static gameplay::GameMessage chat(std::string voice, std::string pitch, std::string text) {
+        return gameplay::ChatMessage{"Remy",
+                                     MessageText::plain(std::move(voice)),
+                                     std::move(pitch),
+                                     MessageText::plain(std::move(text)),
+                                     {}};
+    }
+    static gameplay::GameMessage server_text(std::string text) {
+        return gameplay::ServerMessage{MessageText::plain(std::move(text)),
+                                       gameplay::MsgOther{MessageText::plain("ServerMessage"), {}}};
+    }
+
+    HostContext host;
+    test::RecordingAudio* audio = nullptr;
+};
+
+TEST_F(ClientReceive, AMessageSoundPlaysOnceWithinItsLengthAndTheTextStopsAtTheMarker) {
+    struct Case {
+        const char* what;
+        gameplay::GameMessage message;
+        std::uint32_t wave_ms;
+        std::string path;
+        std::optional<float> pitch;
+        std::optional<std::string> console;
+    };
+    const Case cases[] = {
+        {"chat without a voice", chat("", "", "hello~wgreat"), 800, "sound/voice/default/great.wav",
+         std::nullopt, std::nullopt},
+        {"server text, name already a wav", server_text("hello~wboom.wav"), 800,
+         "sound/sfx/boom.wav", std::nullopt, std::nullopt},
+        {"pitch 1.5 scales and is set", chat("bob", "1.5", "hello~wgreat"), 3000,
+         "sound/voice/bob/great.wav", 1.5f, std::nullopt},
+        {"pitch 3 is ignored", chat("bob", "3", "hello~wgreat"), 5000, "sound/voice/bob/great.wav",
+         std::nullopt, std::nullopt},
+        {"5000 ms at pitch 1.5 is too long", chat("bob", "1.5", "hello~wgreat"), 5000,
+         "sound/voice/bob/great.wav", std::nullopt,
+         "2 ** WAV file \"sound/voice/bob/great.wav\" is too long **"},
+        {"an empty sound", server_text("hello~wgone"), 0, "sound/sfx/gone.wav", std::nullopt,
+         "2 ** WAV file \"sound/sfx/gone.wav\" is nonexistent or sound is zero-length **"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.console.lines.clear();
+        host.client_play = {};
+        host.message_sound.reset();
+        audio->calls.clear();
+        audio->wave_length_result = c.wave_ms;
+        audio->voice_result = 9;
+        client_receive_message(host, c.message);
+
+        test::RecordingAudio expected;
+        (void)expected.wave_length_ms(c.path);
+        if (!c.console) {
+            (void)expected.create_voice("AudioMessage", c.path, std::nullopt);
+            if (c.pitch) {
+                expected.set_voice_param(9, 2, *c.pitch);
+            }
+            (void)expected.start_voice(9);
+        }
+        EXPECT_EQ(audio->calls, expected.calls);
+        EXPECT_EQ(console(),
+                  c.console ? std::vector<std::string>{*c.console} : std::vector<std::string>{});
+        EXPECT_EQ(host.message_sound,
+                  c.console ? std::nullopt : std::optional<audio::VoiceHandle>(9));
+        EXPECT_EQ(shown_lines(), std::vector<std::string>{"hello"});
+    }
+}
+
+TEST_F(ClientReceive, MessageSoundsNeverOverlapAndLinesShowOnlyOnThePlayScreen) {
+    audio->wave_length_result = 100;
+    audio->voice_result = 4;
+    client_receive_message(host, server_text("one~wa"));
+    audio->voice_result = 5;
+    host.legacy_dialogs.front().kind = LegacyGui::loadingGui;
+    client_receive_message(host, server_text("two~wb"));
+    client_receive_message(host, server_text("no sound here"));
+    const std::vector<std::string> stops = audio->calls_to("stop_voice");
+    ASSERT_EQ(stops.size(), 1u);
+    test::RecordingAudio expected;
+    expected.stop_voice(4);
+    EXPECT_EQ(stops, expected.calls);
+    EXPECT_EQ(host.message_sound, 5u);
+    // Only the first arrived while the play screen was up.
+    EXPECT_EQ(shown_lines(), std::vector<std::string>{"one"});
+    EXPECT_TRUE(host.console.lines.empty());
+}
+
+TEST_F(ClientReceive, TheScoreBoardTakesExactTypesAndTheSoloGameKeepsNoTeams) {
+    const std::vector<std::string> team = {"MsgAddTeam", "", "1", "Green", "5", "9"};
+    const std::vector<std::string> lower = {"msgaddteam", "", "2", "Blue", "5", "9"};
+    const std::vector<std::string> join = {"MsgClientJoin",
+                                           "\x01"
+                                           "1Welcome",
+                                           "\x01"
+                                           "2Remy",
+                                           "7",
+                                           "\x01"
+                                           "3Green",
+                                           "",
+                                           "3",
+                                           "4",
+                                           "",
+                                           "0",
+                                           "0"};
+    const std::vector<std::string> score = {"MsgClientScoreChanged", "", "12", "20", "7"};
+    handle_scoreboard_message(host, team[0], team);
+    handle_scoreboard_message(host, lower[0], lower);
+    EXPECT_EQ(host.client_play.player_list.team_rows.size(), 1u);
+    handle_scoreboard_message(host, join[0], join);
+    ASSERT_EQ(host.client_play.player_list.player_rows.size(), 1u);
+    EXPECT_EQ(host.client_play.player_list.player_rows[0].key, "7");
+    const std::string before = host.client_play.player_list.player_rows[0].line;
+    handle_scoreboard_message(host, score[0], score);
+    EXPECT_NE(host.client_play.player_list.player_rows[0].line, before);
+
+    const std::vector<std::string> info = {"MsgLoadInfo", "", "Hill Fort"};
+    const std::vector<std::string> error = {"MsgConnectionError", "", "bad"};
+    handle_scoreboard_message(host, info[0], info);
+    handle_scoreboard_message(host, error[0], error);
+    EXPECT_EQ(host.load_info_text, "Hill Fort");
+    EXPECT_EQ(host.connection_error_text, "bad");
+
+    host.client_play = {};
+    host.server_state->solo_campaign = true;
+    handle_scoreboard_message(host, team[0], team);
+    handle_scoreboard_message(host, join[0], join);
+    handle_scoreboard_message(host, score[0], score);
+    EXPECT_TRUE(host.client_play.player_list.team_rows.empty());
+    ASSERT_EQ(host.client_play.player_list.player_rows.size(), 1u);
+    EXPECT_NE(host.client_play.player_list.player_rows[0].line, before);
+}
+
+TEST_F(ClientReceive, ASyncClockWithModeZeroKeepsTheStatisticsKey) {
+    struct Case {
+        const char* mode;
+        bool sets_clock;
+    };
+    for (const Case c :
+         {Case{"0", false}, Case{"abc", false}, Case{" -2", true}, Case{"1", true}}) {
+        SCOPED_TRACE(c.mode);
+        host.client_play = {};
+        host.statistics_key = shell::IntForm{0};
+        host.client_play.clock.visible = true;
+        client_receive_message(host, gameplay::SyncClock{"120", c.mode, false});
+        if (c.sets_clock) {
+            EXPECT_EQ(host.client_play.clock.show_text, "30");
+            EXPECT_EQ(host.client_play.clock.set_text, "120");
+            EXPECT_EQ(host.statistics_key, shell::SettingValue(shell::IntForm{0}));
+        } else {
+            EXPECT_EQ(host.client_play.clock.show_text, "-1");
+            EXPECT_FALSE(host.client_play.clock.visible);
+            EXPECT_EQ(host.statistics_key, shell::SettingValue(shell::TextForm{"120"}));
+        }
+    }
+}
+
+TEST_F(ClientReceive, HudCommandsReachTheHudTheAudioAndTheTimeScale) {
+    using gameplay::HudKind;
+    audio->profiles = {"Beep"};
+    handle_local_server_message(host, {HudKind::brainsMax, "12"});
+    handle_local_server_message(host, {HudKind::brainsVisible, "1"});
+    handle_local_server_message(host, {HudKind::sound, "Beep"});
+    handle_local_server_message(host, {HudKind::sound, " 17x"});
+    handle_local_server_message(host, {HudKind::sound, "nothing"});
+    handle_local_server_message(host, {HudKind::targetPracticeDone, ""});
+    EXPECT_EQ(host.client_play.hud.brains_max, "12");
+    EXPECT_TRUE(host.client_play.hud.brains_visible);
+    test::RecordingAudio expected;
+    (void)expected.play_profile("Beep", std::nullopt);
+    expected.stop_voice(17);
+    expected.stop_voice(0);
+    EXPECT_EQ(audio->calls_to("play_profile"), expected.calls_to("play_profile"));
+    EXPECT_EQ(audio->calls_to("stop_voice"), expected.calls_to("stop_voice"));
+    EXPECT_EQ(host.time_scale, std::optional<shell::SettingValue>(shell::FloatForm{0.00001f}));
+    // No user interface: no dialog.
+    EXPECT_TRUE(host.dialog_text.empty());
+}
+
+// Stands in for the menus and loading screens, which see every message.
+struct SeenMessages : HostEventSink {
+    std::vector<gameplay::GameMessage> messages;
+    void connection_event(const ConnectionEvent&) override {}
+    void local_message(const gameplay::GameMessage& message) override {
+        messages.push_back(message);
+    }
+};
+
+TEST_F(ClientReceive, ALocalGamesMessagesTakeTheSameReceiver) {
+    SeenMessages menus;
+    host.client_side = &menus;
+    host.link.local_sessions.insert(1);
+    const gameplay::GameMessage message = gameplay::KRClient{{gameplay::HudKind::brainsMax, "30"}};
+    queue_host_event(host, HostEvent{HostEvent::LocalMessage{message}, 1});
+    HostRulesHooks hooks(host);
+    process_host_events(host, hooks);
+    EXPECT_EQ(host.client_play.hud.brains_max, "30");
+    EXPECT_EQ(menus.messages, std::vector<gameplay::GameMessage>{message});
+}
+
+TEST_F(ClientReceive, AGameEndCountsTheGameOnlyWhenItDecodesUnderTheClockKey) {
+    ASSERT_TRUE(shell::create_player(host.roster, "Remy", host.vars).ok());
+    host.video_initialised = true;
+    const game::Scrambler codec = game::make_scrambler("120");
+    struct Case {
+        const char* what;
+        const char* key;
+        std::string statistics;
+        bool counted;
+    };
+    const Case cases[] = {
+        {"decodes, a played game", "120", game::scramble_value(codec, "1 4 2"), true},
+        {"decodes, no game", "120", game::scramble_value(codec, "0 4 2"), false},
+        {"another key", "121", game::scramble_value(codec, "1 4 2"), false},
+        {"not coded at all", "120", "1 4 2", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const shell::Vars before = host.roster;
+        shell::Vars expected = host.roster;
+        if (c.counted) {
+            shell::record_game_stats(expected, 4, 2);
+        }
+        host.legacy_dialogs = {{LegacyGui::PlayGui, 0}};
+        audio->calls.clear();
+        client_receive_message(host, gameplay::SyncClock{c.key, "0", false});
+        client_receive_message(host, gameplay::GameEnd{c.statistics});
+        EXPECT_EQ(host.roster, expected);
+        EXPECT_EQ(host.roster != before, c.counted);
+        EXPECT_EQ(audio->calls_to("stop_all").size(), 1u);
+        EXPECT_EQ(host.statistics_key, shell::SettingValue(shell::IntForm{0}));
+        ASSERT_FALSE(host.legacy_dialogs.empty());
+        EXPECT_EQ(host.legacy_dialogs.front().kind, LegacyGui::EndGameGui);
+    }
+
+    // A solo game counts nothing here.
+    host.server_state->solo_campaign = true;
+    const shell::Vars before = host.roster;
+    client_receive_message(host, gameplay::SyncClock{"120", "0", false});
+    client_receive_message(host, gameplay::GameEnd{game::scramble_value(codec, "1 4 2")});
+    EXPECT_EQ(host.roster, before);
+}
+
+TEST(ClientReceiveLists, StringsInRangeFillsWithEmptyTexts) {
+    const std::vector<std::string> three = {"a", "b", "c"};
+    std::vector<std::string> twelve = {"a", "b", "c"};
+    twelve.resize(12);
+    EXPECT_EQ(strings_in_range(three, 0, 12), twelve);
+    EXPECT_EQ(strings_in_range(three, 1, 2), std::vector<std::string>{"b"});
+    EXPECT_TRUE(strings_in_range(three, 5, 3).empty());
+}
+
+TEST_F(ClientReceive, AMapListOpensTheVoteScreenOnlyWhenAskedForWhilePlaying) {
+    const std::vector<gameplay::MapListEntry> maps = {{"missions/a.ron", "A"}};
+    gameplay::ActionMap move;
+    move.name = "movemap";
+    host.action_maps.maps.push_back(move);
+    host.action_maps.active = {"movemap"};
+    host.booted = true;
+    struct Case {
+        const char* what;
+        std::vector<gameplay::MapListEntry> entries;
+        bool requested;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"asked for while playing", maps, true, true},
+        {"not asked for", maps, false, false},
+        {"an empty list", {}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.vote_menu_requested = false;
+        host.map_list_requested = c.requested;
+        host.action_maps.active = {"movemap"};
+        client_receive_message(host, gameplay::MapList{c.entries});
+        EXPECT_EQ(host.client_play.map_list, c.entries);
+        EXPECT_FALSE(host.map_list_requested);
+        EXPECT_EQ(host.vote_menu_requested, c.opens);
+        EXPECT_EQ(host.action_maps.active.empty(), c.opens);
+    }
+}
+
+}  // namespace
+}  // namespace kr::engine

@@ -1,0 +1,252 @@
+#include "engine/console/console_log.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include "platform/panic.h"
+
+namespace kr::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The heap figures below are glibc's: under the address sanitizer its own
+// allocator serves every block and glibc's counts stand still.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kGlibcHeapFigures = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kGlibcHeapFigures = false;
+#else
+constexpr bool kGlibcHeapFigures = true;
+#endif
+#else
+constexpr bool kGlibcHeapFigures = true;
+#endif
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs `work` with file descriptor 1 pointing at `fd` (or closed when fd is
+// -1), then puts standard output back. Nothing in `work` may assert: a failure
+// message would land in the redirected output.
+void with_stdout(int fd, const std::function<void()>& work) {
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    if (fd >= 0) {
+        dup2(fd, STDOUT_FILENO);
+    } else {
+        close(STDOUT_FILENO);
+    }
+    work();
+    std::fflush(stdout);
+    std::clearerr(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+}
+
+class ConsoleLogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root_ = fs::path(::testing::TempDir()) /
+                (std::string("kr_console_log_") + info->name() + "_" + std::to_string(getpid()));
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    // Runs `work` and returns what it wrote to standard output.
+    std::string capture_stdout(const std::function<void()>& work) {
+        const fs::path path = root_ / "stdout.txt";
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        with_stdout(fd, work);
+        close(fd);
+        return read_file(path);
+    }
+
+    fs::path user_dir() const { return root_ / "user"; }
+    fs::path log_path() const { return user_dir() / "logs" / "console.log"; }
+
+    fs::path root_;
+};
+
+TEST_F(ConsoleLogTest, WritesEachLineToStdoutFileAndMemory) {
+    ConsoleLog log = open_console_log(user_dir(), true);
+    ASSERT_TRUE(log.file);
+    EXPECT_EQ(log.log_mode, 0u);
+    EXPECT_TRUE(log.echo);
+
+    std::string out = capture_stdout([&] {
+        console_log(log, 0, "[server] started");
+        console_log(log, 1, "warning: low ammo");
+        console_log(log, 2, "two\nlines");
+        console_log(log, 0, "");
+    });
+    const std::string expected = "[server] started\nwarning: low ammo\ntwo\nlines\n\n";
+    EXPECT_EQ(out, expected);
+    // Read while the log is still open: every line is already in the file.
+    EXPECT_EQ(read_file(log_path()), expected);
+
+    ASSERT_EQ(log.lines.size(), 4u);
+    const ConsoleLine kKept[] = {
+        {0, "[server] started"}, {1, "warning: low ammo"}, {2, "two\nlines"}, {0, ""}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(log.lines[i].level, kKept[i].level);
+        EXPECT_EQ(log.lines[i].text, kKept[i].text);
+    }
+}
+
+TEST_F(ConsoleLogTest, NewRunEmptiesTheOldLogBeforeItsFirstLine) {
+    fs::create_directories(log_path().parent_path());
+    std::ofstream(log_path()) << "line of the last run\n";
+
+    ConsoleLog log = open_console_log(user_dir(), false);
+    ASSERT_TRUE(log.file);
+    EXPECT_EQ(read_file(log_path()), "");
+    console_log(log, 0, "first");
+    EXPECT_EQ(read_file(log_path()), "first\n");
+}
+
+TEST_F(ConsoleLogTest, CreatesMissingParentFolders) {
+    const fs::path deep = root_ / "a" / "b" / "c";
+    ConsoleLog log = open_console_log(deep, false);
+    ASSERT_TRUE(log.file);
+    console_log(log, 0, "x");
+    EXPECT_EQ(read_file(deep / "logs" / "console.log"), "x\n");
+}
+
+TEST_F(ConsoleLogTest, WithoutAFileStillEchoesAndKeeps) {
+    // A plain file where the logs folder should be makes the folder impossible.
+    fs::create_directories(user_dir());
+    std::ofstream(user_dir() / "logs") << "in the way";
+    struct Case {
+        const char* label;
+        std::optional<fs::path> dir;
+    };
+    const Case kCases[] = {{"no user directory", std::nullopt},
+                           {"folder cannot be made", user_dir()}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        ConsoleLog log = open_console_log(c.dir, true);
+        EXPECT_FALSE(log.file);
+        std::string out = capture_stdout([&] { console_log(log, 1, "still here"); });
+        EXPECT_EQ(out, "still here\n");
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0].text, "still here");
+    }
+}
+
+TEST_F(ConsoleLogTest, EchoOffKeepsStdoutSilent) {
+    ConsoleLog log = open_console_log(user_dir(), false);
+    std::string out = capture_stdout([&] { console_log(log, 0, "quiet"); });
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(read_file(log_path()), "quiet\n");
+    EXPECT_EQ(log.lines.size(), 1u);
+}
+
+TEST_F(ConsoleLogTest, KeepsOnlyTheFirstLinesButWritesEveryOne) {
+    ConsoleLog log = open_console_log(user_dir(), true);
+    const std::size_t total = kConsoleLogMaxLines + 1;
+    std::string out = capture_stdout([&] {
+        for (std::size_t i = 0; i < total; ++i) {
+            console_log(log, 0, "line " + std::to_string(i));
+        }
+    });
+    ASSERT_EQ(log.lines.size(), kConsoleLogMaxLines);
+    EXPECT_EQ(log.lines.front().text, "line 0");
+    EXPECT_EQ(log.lines.back().text, "line " + std::to_string(kConsoleLogMaxLines - 1));
+
+    const std::string last = "line " + std::to_string(kConsoleLogMaxLines) + "\n";
+    const std::string file = read_file(log_path());
+    EXPECT_EQ(out, file);
+    ASSERT_GE(file.size(), last.size());
+    EXPECT_EQ(file.substr(file.size() - last.size()), last);
+}
+
+// The kept lines grow the heap by what console_line_memory counts, in the
+// slots the log took when it opened; once full the log grows no more, however
+// long the server runs. (The heap's figures are glibc's.)
+TEST_F(ConsoleLogTest, KeptLinesGrowTheHeapByTheirCountedMemoryAndStopAtTheCap) {
+    ConsoleLog log = open_console_log(std::nullopt, false);
+    ASSERT_EQ(log.lines.capacity(), kConsoleLogMaxLines);
+    const ConsoleLine* slots = log.lines.data();
+    // A statistics line's length, a short one kept inside its slot, and one
+    // just past that.
+    const std::string net(180, 'n');
+    const std::string lines[] = {net, "short", std::string(16, 's')};
+    std::size_t counted = 0;
+    const std::size_t before = ::mallinfo2().uordblks;
+    for (std::size_t i = 0; i < kConsoleLogMaxLines; ++i) {
+        const std::string& text = lines[i % 3];
+        counted += console_line_memory(text);
+        console_log(log, 0, text);
+    }
+    const std::size_t full = ::mallinfo2().uordblks;
+    EXPECT_EQ(console_line_memory("short"), 0u);
+    EXPECT_EQ(console_line_memory(std::string(16, 's')), 32u);
+    EXPECT_EQ(console_line_memory(net), 192u);
+    const double grown = static_cast<double>(full - before);
+    if (kGlibcHeapFigures) {
+        EXPECT_NEAR(grown, static_cast<double>(counted), static_cast<double>(counted) * 0.02);
+    }
+
+    for (std::size_t i = 0; i < kConsoleLogMaxLines; ++i) {
+        console_log(log, 0, net);
+    }
+    if (kGlibcHeapFigures) {
+        EXPECT_LT(::mallinfo2().uordblks, full + 4096);
+    }
+    EXPECT_EQ(log.lines.size(), kConsoleLogMaxLines);
+    EXPECT_EQ(log.lines.data(), slots);
+    EXPECT_EQ(log.lines.capacity(), kConsoleLogMaxLines);
+}
+
+TEST_F(ConsoleLogTest, FailedStdoutWritePanicsNamingStdout) {
+    ConsoleLog log = open_console_log(std::nullopt, true);
+    const int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    std::string message;
+    with_stdout(full, [&] {
+        try {
+            console_log(log, 0, "lost");
+        } catch (const platform::Panic& p) {
+            message = p.what();
+        }
+    });
+    close(full);
+    EXPECT_EQ(message, "failed writing to standard output: No space left on device");
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(ConsoleLogTest, NoStdoutAtAllLosesEchoSilently) {
+    // Open the file first: with descriptor 1 closed, a new file could take it.
+    ConsoleLog log = open_console_log(user_dir(), true);
+    ASSERT_TRUE(log.file);
+    bool panicked = false;
+    with_stdout(-1, [&] {
+        try {
+            console_log(log, 0, "nowhere to echo");
+        } catch (const platform::Panic&) {
+            panicked = true;
+        }
+    });
+    EXPECT_FALSE(panicked);
+    EXPECT_EQ(read_file(log_path()), "nowhere to echo\n");
+    ASSERT_EQ(log.lines.size(), 1u);
+}
+
+}  // namespace
+}  // namespace kr::engine

@@ -1,0 +1,318 @@
+// The client's side of the mission-start phases and what the player's own
+// connection events show: the loading screen's status and bar, the loading
+// music, the lighting step with its timer, the acknowledgements sent, and
+// the connection-error screen's messages.
+
+#include "engine/host/loading_phases.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "assets/asset_index.h"
+#include "assets/layout.h"
+#include "engine/host/host.h"
+#include "engine/host/host_timers.h"
+#include "engine/console/legacy_gui.h"
+#include "engine/host/local_link.h"
+#include "gameplay/server_state.h"
+#include "shell/setting_text.h"
+#include "shell/vars.h"
+#include "support/recording_audio.h"
+#include "support/recording_host.h"
+#include "support/temp_dir.h"
+
+namespace kr::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LoadingPhases : public test::TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        write_file("assets/missions/extra/arena.ron", "()");
+        write_file("assets/music/intro.ogg", "ogg");
+        fs::create_directories(dir_ / "user");
+        host.console.echo = false;
+        host.asset_dir = dir_ / "assets";
+        host.assets = assets::build_asset_index(host.asset_dir, dir_ / "user", {});
+        host.server_state = gameplay::new_server_state();
+        auto recording = std::make_unique<test::RecordingAudio>();
+        audio = recording.get();
+        host.audio = std::move(recording);
+        // The player's own local session: commands go through the queue.
+        host.link.client_end = 1;
+        host.link.server_end = 2;
+        host.link.local_sessions = {1, 2};
+        host.legacy_front_end = true;
+        host.video_initialised = true;
+    }
+    void write_file(const std::string& relative, const std::string& bytes) {
+        fs::create_directories((dir_ / relative).parent_path());
+        write(dir_ / relative, bytes);
+    }
+
+    // The acknowledgements queued for the server, in order.
+    std::vector<gameplay::MissionStartPhaseAck> acks() const {
+        std::vector<gameplay::MissionStartPhaseAck> out;
+        for (const HostEvent& event : host.link.events) {
+            if (const auto* command = std::get_if<HostEvent::Command>(&event.detail)) {
+                if (const auto* ack =
+                        std::get_if<gameplay::MissionStartPhaseAck>(&command->command)) {
+                    out.push_back(*ack);
+                }
+            }
+        }
+        return out;
+    }
+    std::vector<std::string> lines() const {
+        std::vector<std::string> out;
+        for (const ConsoleLine& line : host.console.lines) {
+            out.push_back(std::to_string(line.level) + " " + line.text);
+        }
+        return out;
+    }
+    std::string shown_error() const {
+        return host.pending_dialog ? host.pending_dialog->text : std::string();
+    }
+
+    HostContext host;
+    test::RecordingAudio* audio = nullptr;
+    test::RecordingHost hooks;
+};
+
+TEST_F(LoadingPhases, PhaseOneClosesTheChatLineStartsTheMusicAndAcknowledges) {
+    host.client_play.chat.chat_open = true;
+    host.client_play.chat.chat_text = "half a sent";
+    host.legacy_dialogs = {{LegacyGui::PlayGui, 0}, {LegacyGui::MessageHud, 0}};
+    host.loading_progress = 0.7f;
+    audio->music_tracks = {"LoadingTheme"};
+
+    loading_phase_1(host, "7", "Arena", "loadingtheme");
+    EXPECT_EQ(lines(), (std::vector<std::string>{"0 *** New Mission: Arena",
+                                                 "0 *** Phase 1: Download Definitions & Targets"}));
+    EXPECT_FALSE(host.client_play.chat.chat_open);
+    EXPECT_TRUE(host.client_play.chat.chat_text.empty());
+    EXPECT_EQ(host.legacy_dialogs.size(), 1u);
+    EXPECT_EQ(host.loading_status_text, "Loading defs...");
+    EXPECT_EQ(host.loading_progress, 0.0f);
+    EXPECT_EQ(host.loading_progress_text, "0");
+    EXPECT_EQ(audio->calls_to("play_music"),
+              std::vector<std::string>{"play_music(\"loadingtheme\")"});
+    ASSERT_EQ(acks().size(), 1u);
+    EXPECT_EQ(acks()[0], (gameplay::MissionStartPhaseAck{1, "7"}));
+}
+
+TEST_F(LoadingPhases, TheServersLoadingMusicIsPlayedOnlyFromTheAssetFolder) {
+    audio->descriptions = {{"IntroDesc", "music/INTRO.ogg"}, {"EscapeDesc", "../../etc/passwd"}};
+    struct Case {
+        const char* track;
+        std::optional<std::string> played;
+    };
+    const Case kCases[] = {
+        // A description's text, resolved through the asset index.
+        {"introdesc", assets::path_to_text(host.asset_dir / "music/intro.ogg")},
+        {"music/intro.ogg", assets::path_to_text(host.asset_dir / "music/intro.ogg")},
+        {"EscapeDesc", std::nullopt},
+        {"../assets/music/intro.ogg", std::nullopt},
+        {"/etc/passwd", std::nullopt},
+        {"C:music/intro.ogg", std::nullopt},
+        {"music/missing.ogg", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.track);
+        audio->calls.clear();
+        loading_phase_1(host, "1", "Arena", c.track);
+        const std::vector<std::string> played = audio->calls_to("play_music");
+        if (c.played) {
+            EXPECT_EQ(played, std::vector<std::string>{"play_music(\"" + *c.played + "\")"});
+        } else {
+            EXPECT_TRUE(played.empty());
+        }
+    }
+    // The acknowledgement goes out whatever the music.
+    EXPECT_EQ(acks().size(), std::size(kCases));
+}
+
+TEST_F(LoadingPhases, PhaseThreeAcknowledgesOnlyOnceTheLightingIsDone) {
+    loading_phase_2(host, "7");
+    EXPECT_EQ(host.loading_status_text, "Loading objects...");
+    host.timers.clock_ms = 5000;
+    loading_phase_3(host, "7", "missions/extra/arena.ron");
+    EXPECT_EQ(lines(), (std::vector<std::string>{"0 *** Phase 2: Download Mission Objects",
+                                                 "0 *** Phase 3: Mission Lighting",
+                                                 "2 Lighting mission...."}));
+    EXPECT_EQ(host.loading_status_text, "Lighting mission...");
+    EXPECT_TRUE(host.lighting_pending);
+    EXPECT_EQ(host.mission_path, "missions/extra/arena.ron");
+    ASSERT_EQ(host.timers.queue.size(), 1u);
+    EXPECT_EQ(host.timers.queue.begin()->first.first, 5001u);
+    EXPECT_EQ(host.timers.queue.begin()->second, HostTimerKind::loading_lighting);
+    EXPECT_EQ(acks(), (std::vector<gameplay::MissionStartPhaseAck>{{2, "7"}}));
+
+    // The timer keeps the bar full and runs again while the lighting lasts.
+    host.timers.queue.clear();
+    finish_loading_lighting(host);
+    EXPECT_EQ(host.loading_progress, 1.0f);
+    EXPECT_EQ(host.loading_progress_text, "1");
+    EXPECT_EQ(host.timers.queue.size(), 1u);
+
+    // The queued lighting-done event sends the third acknowledgement.
+    std::erase_if(host.link.events, [](const HostEvent& event) {
+        return std::holds_alternative<HostEvent::Command>(event.detail);
+    });
+    process_host_events(host, hooks);
+    EXPECT_FALSE(host.lighting_pending);
+    EXPECT_EQ(lines().back(), "0 Mission lighting done");
+    EXPECT_EQ(acks(), (std::vector<gameplay::MissionStartPhaseAck>{{3, "7"}}));
+    host.timers.queue.clear();
+    finish_loading_lighting(host);
+    EXPECT_TRUE(host.timers.queue.empty());
+}
+
+TEST_F(LoadingPhases, AMissionPathOutsideTheAssetIndexIsNotTaken) {
+    for (const char* path : {"../secret/arena.ron", "/tmp/arena.ron", "missions/none.ron",
+                             "C:/missions/extra/arena.ron"}) {
+        SCOPED_TRACE(path);
+        host.mission_path = "missions/old.ron";
+        loading_phase_3(host, "1", path);
+        EXPECT_EQ(host.mission_path, "");
+    }
+}
+
+TEST_F(LoadingPhases, RejectionCodesShowTheirMessages) {
+    struct Case {
+        const char* code;
+        const char* message;
+    };
+    const Case kCases[] = {
+        {"cr_serverfull", "This server is full."},
+        {"CR_YOUAREBANNED", "You are not allowed to play on this server."},
+        {"CR_INVALID_CONNECT_PACKET", "Internal Error: badly formed network packet"},
+        {"CR_INVALID_PROTOCOL_VERSION",
+         "Incompatible protocol version: Your game version is not compatible with this server."},
+        {"chr_protocol",
+         "Incompatible protocol version: Your game version is not compatible with this server."},
+        {"CHR_CLASSCRC",
+         "Incompatible game classes: Your game version is not compatible with this server."},
+        {"CHR_INVALID_CHALLENGE_PACKET", "Internal Error: Invalid server response packet"},
+        {"Cr_Odd", "Connection error.  Please try another server.  Error code: (Cr_Odd)"},
+        {"", "Connection error.  Please try another server.  Error code: ()"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.code);
+        host.pending_dialog.reset();
+        handle_connection_event(host, {ConnectionEvent::Rejected{c.code}});
+        ASSERT_TRUE(host.pending_dialog);
+        EXPECT_EQ(host.pending_dialog->text, c.message);
+        EXPECT_EQ(host.pending_dialog->mode, 4);
+        EXPECT_EQ(host.legacy_dialogs.front().kind, LegacyGui::connErrorGui);
+    }
+
+    // One attempt with a password: incorrect once, then required.
+    host.password_sent = true;
+    connection_error_text(host, "CHR_PASSWORD");
+    EXPECT_EQ(shown_error(), "That password is incorrect.");
+    connection_error_text(host, "chr_password");
+    EXPECT_EQ(shown_error(), "That server requires a password.");
+}
+
+TEST_F(LoadingPhases, ConnectionFailuresEndOnTheErrorScreen) {
+    host.connection_error_text = "Kicked by admin";
+    struct Case {
+        ConnectionEvent event;
+        const char* message;
+    };
+    const Case kCases[] = {
+        {{ConnectionEvent::Dropped{"Server shut down"}},
+         "The server has dropped the connection: Server shut down"},
+        {{ConnectionEvent::ServerTimedOut{}}, "The server connection has timed out."},
+        {{ConnectionEvent::Failed{"overflow"}}, "Kicked by admin (overflow)"},
+        {{ConnectionEvent::TimedOut{}}, "Your connection to the server timed out."},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.message);
+        handle_connection_event(host, c.event);
+        EXPECT_EQ(shown_error(), c.message);
+    }
+    // Without the legacy front end there is no screen to show.
+    host.pending_dialog.reset();
+    host.legacy_front_end = false;
+    handle_connection_event(host, {ConnectionEvent::TimedOut{}});
+    EXPECT_FALSE(host.pending_dialog);
+}
+
+TEST_F(LoadingPhases, TheBarFollowsTheDefinitionsOnlyOnTheLoadingScreenAndEveryObject) {
+    host.legacy_dialogs = {{LegacyGui::PlayGui, 0}, {LegacyGui::loadingGui, 0}};
+    handle_connection_event(host, {ConnectionEvent::DefinitionProgress{1, 4}});
+    EXPECT_EQ(host.loading_progress_text, "0");
+    EXPECT_EQ(host.loading_progress, 0.0f);
+
+    host.legacy_dialogs = {{LegacyGui::loadingGui, 0}};
+    handle_connection_event(host, {ConnectionEvent::DefinitionProgress{1, 4}});
+    EXPECT_EQ(host.loading_progress_text, "0.25");
+    EXPECT_EQ(host.loading_progress, 0.25f);
+
+    handle_connection_event(host, {ConnectionEvent::ObjectTotal{3}});
+    handle_connection_event(host, {ConnectionEvent::ObjectLoaded{}});
+    handle_connection_event(host, {ConnectionEvent::ObjectLoaded{}});
+    EXPECT_EQ(host.loading_progress_text, "0.666667");
+    handle_connection_event(host, {ConnectionEvent::ObjectLoaded{}});
+    EXPECT_EQ(host.loading_progress_text, "1");
+    EXPECT_EQ(host.loading_progress, 1.0f);
+
+    // A bar text that is no number leaves the bar empty.
+    set_loading_progress(host, "nan");
+    EXPECT_EQ(host.loading_progress, 0.0f);
+    set_loading_progress(host, "7");
+    EXPECT_EQ(host.loading_progress, 1.0f);
+    EXPECT_EQ(host.loading_progress_text, "7");
+}
+
+TEST_F(LoadingPhases, AnAcceptedConnectionResetsTheDisplayAndEnteringWelcomesToTargetPractice) {
+    host.client_play.lagging = true;
+    host.client_play.hud.brains_visible = true;
+    handle_connection_event(host, {ConnectionEvent::Connected{}});
+    EXPECT_FALSE(host.client_play.lagging);
+    EXPECT_FALSE(host.client_play.hud.brains_visible);
+
+    host.legacy_dialogs = {{LegacyGui::loadingGui, 0}};
+    handle_connection_event(host, {ConnectionEvent::Entered{}});
+    EXPECT_EQ(lines(), std::vector<std::string>{"0 *** Initial Control Object"});
+    EXPECT_EQ(host.legacy_dialogs.front().kind, LegacyGui::PlayGui);
+    EXPECT_FALSE(host.pending_dialog);
+    EXPECT_FALSE(host.time_scale);
+
+    host.server_state->target_practice = true;
+    handle_connection_event(host, {ConnectionEvent::Entered{}});
+    ASSERT_TRUE(host.pending_dialog);
+    EXPECT_EQ(host.pending_dialog->mode, 2);
+    EXPECT_EQ(host.pending_dialog->text.size(), 301u);
+    EXPECT_TRUE(host.pending_dialog->text.starts_with("Welcome to target practice.\nIn target"));
+    ASSERT_TRUE(host.time_scale);
+    EXPECT_EQ(shell::script_value_as_f32(*host.time_scale), 0.00001f);
+}
+
+TEST_F(LoadingPhases, TheShellResolutionComesBackOnlyWhenItDiffers) {
+    shell::set_setting_value(host.vars, "video.sim_resolution", shell::TextForm{"1024 768 32"});
+    shell::set_setting_value(host.vars, "video.shell_resolution", shell::TextForm{"1024 768 32"});
+    switch_window_resolution(host);
+    EXPECT_FALSE(host.video_mode_pending);
+
+    shell::set_setting_value(host.vars, "video.shell_resolution", shell::TextForm{"640 480x 16"});
+    shell::set_setting_value(host.vars, "video.full_screen", shell::TextForm{"1"});
+    switch_window_resolution(host);
+    EXPECT_TRUE(host.video_mode_pending);
+    EXPECT_EQ(host.display.window, (DisplayMode{640, 480}));
+    EXPECT_EQ(host.display.bit_depth, 16u);
+    EXPECT_TRUE(host.display.full_screen);
+}
+
+}  // namespace
+}  // namespace kr::engine

@@ -1,0 +1,201 @@
+#include "engine/host/server_information.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/host/host.h"
+#include "engine/host/host_hooks_impl.h"
+#include "engine/host/host_session.h"
+#include "gameplay/server_state.h"
+#include "net/packet.h"
+#include "net/transport.h"
+#include "shell/vars.h"
+
+namespace kr::engine {
+namespace {
+
+// A match of 2 humans and 3 bots, team and name per player in the summary.
+gameplay::ServerState match_of_five() {
+    gameplay::ServerState state = gameplay::new_server_state();
+    state.game_type = "Team Battlemode";
+    state.game_summary = "linux\t1\tGreen Hills";
+    state.mission_name = "kr1_1";
+    state.dedicated = true;
+    state.client_ids = {1, 2};
+    state.bot_ids = std::vector<gameplay::PlayerId>{3, 4, 5};
+    state.player_summary = "Green\tAce\tRed\tBee\tGreen\tBot1\tRed\tBot2\tGreen\tBot3";
+    return state;
+}
+
+TEST(ServerInformation, FillsTheRecordFromTheSettingsAndTheMatch) {
+    HostContext host;
+    host.console.echo = false;
+    const std::string long_name(80, 'n');
+    shell::set_setting_string(host.vars, "server.name", long_name);
+    shell::set_setting_string(host.vars, "server.password", "secret");
+    shell::set_setting_string(host.vars, "server.max_players", "16");
+    assets::ModRecord looks;
+    looks.name = "Looks";
+    assets::ModRecord rules;
+    rules.name = "Rules";
+    rules.version = "2";
+    rules.fingerprint = 99;
+    rules.affects_gameplay = true;
+    host.assets.mods = {looks, rules};
+    host.server_state = match_of_five();
+
+    const net::ServerInfo info = build_server_info(host);
+    EXPECT_EQ(info.game_type, "Korvel");
+    // Passed whole: the record's writer cuts it.
+    EXPECT_EQ(info.name, long_name);
+    EXPECT_EQ(info.mission_type, "Team Battlemode");
+    EXPECT_EQ(info.mission_info, "linux\t1\tGreen Hills");
+    EXPECT_EQ(info.mission_id, "kr1_1");
+    EXPECT_EQ(info.player_text, host.server_state->player_summary);
+    // Players without a score record count 0.
+    EXPECT_EQ(info.scores, (std::vector<std::int16_t>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(info.mods, (std::vector<net::ModEntry>{{"Rules", "2", 99}}));
+    EXPECT_EQ(info.version, "0.4.3");
+    EXPECT_EQ(info.instance_id & 1, 1u);
+    EXPECT_EQ(info.build, protocol_identity(host.session));
+    EXPECT_EQ(info.min_protocol, 11);
+    EXPECT_EQ(info.max_protocol, 11);
+    EXPECT_EQ(info.cpu_mhz, net::cpu_mhz());
+    EXPECT_GE(info.cpu_mhz, 1);
+    EXPECT_TRUE(info.password);
+    EXPECT_TRUE(info.dedicated);
+    EXPECT_FALSE(info.modded);
+    EXPECT_EQ(info.players, 5);
+    EXPECT_EQ(info.max_players, 16);
+    EXPECT_EQ(info.bots, 3);
+    const auto back = net::read_server_info(net::write_lan_info(info));
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(back->name, std::string(net::kServerNameLimit, 'n'));
+
+    struct Case {
+        const char* max_players;
+        std::uint8_t reported;
+    };
+    const Case kCases[] = {{"300", 255}, {"-4", 0}, {"0", 0},    {" +12 players", 12},
+                           {"", 0},      {"x", 0},  {"255", 255}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.max_players);
+        shell::set_setting_string(host.vars, "server.max_players", c.max_players);
+        EXPECT_EQ(build_server_info(host).max_players, c.reported);
+    }
+}
+
+TEST(ServerInformation, WithoutAMatchTheMatchFieldsAreEmpty) {
+    HostContext host;
+    host.server_state.reset();
+    shell::set_setting_string(host.vars, "server.name", "Quiet");
+    const net::ServerInfo info = build_server_info(host);
+    EXPECT_EQ(info.name, "Quiet");
+    EXPECT_EQ(info.game_type, "Korvel");
+    EXPECT_TRUE(info.mission_type.empty());
+    EXPECT_TRUE(info.mission_info.empty());
+    EXPECT_TRUE(info.mission_id.empty());
+    EXPECT_TRUE(info.player_text.empty());
+    EXPECT_TRUE(info.scores.empty());
+    EXPECT_EQ(info.players, 0);
+    EXPECT_EQ(info.bots, 0);
+    EXPECT_FALSE(info.dedicated);
+    EXPECT_FALSE(info.password);
+}
+
+TEST(ServerInformation, ScoresAreSentOnlyWhenTheyCoverThePlayerSummary) {
+    struct Case {
+        const char* what;
+        std::vector<std::optional<double>> scores;
+        const char* summary;
+        std::vector<std::int16_t> sent;
+    };
+    const Case kCases[] = {
+        {"rounded and clamped",
+         {2.5, -2.5, 40000.0, -1e9, std::nullopt, 7.49},
+         "a\tA\tb\tB\tc\tC\td\tD\te\tE\tf\tF",
+         {3, -3, 32767, -32768, 0, 7}},
+        {"an odd last field still counts a player", {1.0, 2.0}, "a\tA\tb", {1, 2}},
+        // A player who left between the two reads: no shifted scores.
+        {"one field more than the scores cover", {1.0}, "a\tA\tb", {}},
+        {"one player fewer than the scores", {1.0, 2.0}, "a\tA", {}},
+        {"nobody", {}, "", {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(server_info_scores(c.scores, c.summary), c.sent);
+    }
+}
+
+// The answer a LAN browser gets from a hosted game over a real loopback
+// socket follows the settings from one connection poll to the next.
+TEST(ServerInformation, ABrowserOnLoopbackGetsTheCurrentRecord) {
+    HostContext host;
+    host.console.echo = false;
+    host.session.transport_factory = [](std::uint16_t) -> Result<std::unique_ptr<net::Transport>> {
+        KR_TRY(pair, net::bind_udp_sockets(0, net::BindScope::Loopback));
+        return std::unique_ptr<net::Transport>(std::move(*pair));
+    };
+    shell::set_setting_string(host.vars, "server.name", "First");
+    HostRulesHooks hooks(host);
+    HostParts parts(hooks);
+    hooks.allow_connections(true);
+    const std::optional<net::SocketAddress> server = server_local_address(host.session);
+    ASSERT_TRUE(server);
+
+    auto browser = net::bind_udp_sockets(0, net::BindScope::Loopback);
+    ASSERT_TRUE(browser.ok()) << browser.error();
+    std::uint64_t token = 0;
+    // One query, one poll of the host, then the answer if any came.
+    const auto ask = [&]() -> std::optional<net::ServerInfo> {
+        ++token;
+        const auto query = net::encode_game_packet(net::InfoQuery{net::kProtocolVersion, token});
+        EXPECT_TRUE((*browser)->send_to(query, *server).ok());
+        parts.poll_connections(host);
+        std::vector<std::uint8_t> buffer(2048);
+        for (int tries = 0; tries < 1000; ++tries) {
+            const auto got = (*browser)->recv_from(buffer);
+            if (!got) {
+                parts.poll_connections(host);
+                continue;
+            }
+            const auto packet = net::decode_game_packet({buffer.data(), got->size});
+            if (!packet.ok()) {
+                return std::nullopt;
+            }
+            const auto* reply = std::get_if<net::InfoReply>(&*packet);
+            if (reply == nullptr || reply->query_token != token) {
+                continue;
+            }
+            auto info = net::read_server_info(reply->record);
+            return info.ok() ? std::optional<net::ServerInfo>(*info) : std::nullopt;
+        }
+        return std::nullopt;
+    };
+
+    const std::optional<net::ServerInfo> first = ask();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->name, "First");
+    // The id the master servers get too.
+    ASSERT_NE(host.session.instance_random, 0u);
+    EXPECT_EQ(first->instance_id,
+              net::compute_instance_id(server->port, host.session.instance_random));
+
+    shell::set_setting_string(host.vars, "server.name", "Second");
+    const std::optional<net::ServerInfo> second = ask();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->name, "Second");
+
+    // A server that takes no more players answers no queries.
+    hooks.allow_connections(false);
+    parts.poll_connections(host);
+    ASSERT_TRUE(host.session.server);
+    EXPECT_EQ(ask(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace kr::engine
