@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 
 #include "audio/mix.h"
 
@@ -82,6 +81,16 @@ std::string device_error(const std::string& device, const std::string& text) {
     return "audio device " + device + ": " + text;
 }
 
+// A running stream's fault is reported on the device's audio thread; it
+// waits among the Mixer's messages for the engine thread, which logs them.
+StreamErrorCallback stream_error_report(std::shared_ptr<SharedMixer> mixer) {
+    return [mixer = std::move(mixer)](const std::string& error) {
+        (void)with_mixer(*mixer, [&](Mixer& m) {
+            m.messages.push_back("kr-audio: output stream error: " + error);
+        });
+    };
+}
+
 }  // namespace
 
 DeviceStream::~DeviceStream() = default;
@@ -104,10 +113,6 @@ void output_callback(CallbackState& state, std::span<std::uint16_t> out) {
 }
 void output_callback(CallbackState& state, std::span<std::int32_t> out) {
     fill_device_buffer(state, out);
-}
-
-void output_error_callback(const std::string& error) {
-    std::fprintf(stderr, "kr-audio: output stream error: %s\n", error.c_str());
 }
 
 Result<OutputStream> open_output_stream(AudioDevice& device,
@@ -145,7 +150,7 @@ Result<OutputStream> open_output_stream(AudioDevice& device,
     }
     state.reset();
     Result<std::unique_ptr<DeviceStream>> stream =
-        device.build_stream(*config, std::move(data), output_error_callback);
+        device.build_stream(*config, std::move(data), stream_error_report(mixer));
     if (!stream.ok()) {
         return err(device_error(name, stream.error()));
     }

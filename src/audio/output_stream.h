@@ -66,7 +66,9 @@ struct OutputStream {
 };
 
 // Opens and starts the default device's stream and sets the Mixer's output
-// rate to the device's (before the format is looked at). Failures: "no audio
+// rate to the device's (before the format is looked at). A fault the running
+// stream reports joins the Mixer's messages as "kr-audio: output stream
+// error: {}". Failures: "no audio
 // output device (host {})", "audio device {}: {}" and "audio device {}:
 // unsupported sample format {}".
 Result<OutputStream> open_output_stream(AudioDevice& device,
@@ -83,8 +85,5 @@ void output_callback(CallbackState& state, std::span<float> out);
 void output_callback(CallbackState& state, std::span<std::int16_t> out);
 void output_callback(CallbackState& state, std::span<std::uint16_t> out);
 void output_callback(CallbackState& state, std::span<std::int32_t> out);
-
-// Writes "kr-audio: output stream error: {}" to standard error.
-void output_error_callback(const std::string& error);
 
 }  // namespace kr::audio

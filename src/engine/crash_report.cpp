@@ -136,6 +136,9 @@ Result<fs::path> write_crash_report(std::string_view text) {
     return path;
 }
 
+// The process entry writes this once the engine thread has ended, or could
+// not start: the host and its console log are gone by then, and a panic may
+// have left them unusable, so the line goes to standard error itself.
 void report_error_line(std::string_view text) {
     std::fprintf(stderr, "error: %.*s\n", static_cast<int>(text.size()), text.data());
     std::fflush(stderr);

@@ -4,7 +4,7 @@
 
 namespace kr::engine {
 
-void dedicated_loop(ServerSteps& steps, const platform::Clock& clock, std::FILE* err) {
+void dedicated_loop(ServerSteps& steps, const platform::Clock& clock, ConsoleLog& log) {
     std::int64_t deadline = clock.now_us();
     while (!steps.stop_requested()) {
         int ticks = 0;
@@ -16,10 +16,9 @@ void dedicated_loop(ServerSteps& steps, const platform::Clock& clock, std::FILE*
         const std::int64_t now = clock.now_us();
         if (now >= deadline) {
             // The missed steps are dropped, not run later.
-            const std::string line = "[server] stall: " + std::to_string((now - deadline) / 1000) +
-                                     " ms behind, dropped\n";
-            std::fputs(line.c_str(), err);
-            std::fflush(err);
+            console_log(log, 1,
+                        "[server] stall: " + std::to_string((now - deadline) / 1000) +
+                            " ms behind, dropped");
             deadline = now + kServerStepUs;
         }
         steps.sleep_until(deadline);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
+#include "engine/console/console_log.h"
 #include "platform/clock.h"
 
 // The dedicated server's fixed-step loop: a host tick every 32 ms of a
@@ -33,8 +33,8 @@ public:
 
 // Runs until stop_requested: the first tick at once, then one on every 32 ms
 // of `clock` from the start, at most 5 a pass. A server still behind after
-// the 5th writes "[server] stall: {} ms behind, dropped\n" to `err` with the
+// the 5th logs the warning "[server] stall: {} ms behind, dropped" with the
 // whole milliseconds it is behind, and its grid starts again 32 ms from now.
-void dedicated_loop(ServerSteps& steps, const platform::Clock& clock, std::FILE* err);
+void dedicated_loop(ServerSteps& steps, const platform::Clock& clock, ConsoleLog& log);
 
 }  // namespace kr::engine

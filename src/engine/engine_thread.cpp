@@ -29,6 +29,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The lines of the process shell that no console log can carry: they come
+// before a host (and with it the log) exists, in a role that has none, or
+// belong to the exit report the process entry ends on standard error.
 void write_line(std::FILE* stream, const std::string& text) {
     std::fputs(text.c_str(), stream);
     std::fflush(stream);
@@ -58,6 +61,8 @@ Status run_master(const LaunchOptions& options) {
     return {};
 }
 
+// The import role runs without a host, so without a console log: its lines
+// are the operator's on standard error and output.
 Status run_import(const LaunchOptions& options, const fs::path& game_data_dir) {
     const std::string folder = assets::path_to_text(*options.import_dir);
     write_line(stderr,
@@ -74,10 +79,12 @@ Status run_import(const LaunchOptions& options, const fs::path& game_data_dir) {
 Status run_dedicated(const LaunchOptions& options) {
     KR_CHECK(platform::install_quit_handlers());
     const bool has_data = import::has_game_data(options.assets);
+    // The host and its console log come with the boot below: what the
+    // operator learns of the game data before it goes to standard error.
     if (!has_data) {
         write_line(stderr, "warning: " + no_game_data_text(options.assets) + "\n");
     } else if (import::check_game_data(options.assets)) {
-        import::refresh_builtin_files_logged(options.assets);
+        import::refresh_builtin_files_logged(options.assets, std::cerr);
         write_line(stderr, "note: " + assets::path_to_text(options.assets) +
                                " was imported by another version; run `korvel --import DIR` to "
                                "refresh it\n");
@@ -92,7 +99,9 @@ Status run_dedicated(const LaunchOptions& options) {
     // could join and get no game.
     const bool mission_loaded = host->server_state && host->server_state->mission_loaded;
     if (!address || !mission_loaded) {
-        // The mission may be fine: say first when it was the ports.
+        // The mission may be fine: say first when it was the ports. The line
+        // belongs with the fatal one the process entry writes next on
+        // standard error; the log's echo goes to standard output.
         if (!address && !host->session.unbound_ports.empty()) {
             write_line(stderr, ports_in_use_text(host->session.unbound_ports) + "\n");
         }
@@ -105,7 +114,7 @@ Status run_dedicated(const LaunchOptions& options) {
     HostParts parts(hooks);
     const platform::SteadyClock clock{};
     HostServerSteps steps(*host, hooks, parts, console, clock);
-    dedicated_loop(steps, clock, stderr);
+    dedicated_loop(steps, clock, host->console);
     shutdown_and_save(*host, hooks);
     return {};
 }
@@ -169,6 +178,7 @@ Result<std::unique_ptr<HostContext>> boot(const LaunchOptions& options, const fs
 }
 
 Status run_engine_thread(LaunchOptions options) {
+    // Before the role is chosen: no host, and no log, exists yet.
     if (platform::process_env("KR_PRINT_ENGINE_THREAD")) {
         write_line(stderr,
                    "engine thread: " + platform::current_thread_name().value_or("?") + "\n");

@@ -84,6 +84,219 @@ bool separates(const Vec3& h, const Triangle& t, const Vec3& axis) {
     return lowest > radius || highest < -radius;
 }
 
+// The moving tank's box as the contact tests see it.
+struct MovingBox {
+    Vec3 half;
+    // The box's centre in the tank's own frame.
+    Vec3 centre_local;
+    float radius = 0.0f;
+};
+
+MovingBox moving_box(const Bounds& box) {
+    const Vec3 size = box.max - box.min;
+    return {size * 0.5f, bounds_centre(box), contact_radius(box)};
+}
+
+// Everything the tank could touch anywhere along the move: the box at the
+// old pose, grown by the box's half diagonal (and a little) for any turn,
+// and stretched along the move.
+Bounds move_query_box(const Bounds& box, const TankPose& from, const TankPose& to) {
+    const Vec3 size = box.max - box.min;
+    const float margin =
+        0.5f * std::sqrt(size.x * size.x + size.y * size.y + size.z * size.z) + 0.1f;
+    Bounds query = transform_box(
+        box, Transform{from.rotation[0], from.rotation[1], from.rotation[2], from.position});
+    query.min -= Vec3{margin, margin, margin};
+    query.max += Vec3{margin, margin, margin};
+    const Vec3 d = to.position - from.position;
+    (d.x >= 0.0f ? query.max.x : query.min.x) += d.x;
+    (d.y >= 0.0f ? query.max.y : query.min.y) += d.y;
+    (d.z >= 0.0f ? query.max.z : query.min.z) += d.z;
+    return query;
+}
+
+// The tanks and static triangles in the query box, gathered once for every
+// pose the move tries.
+struct Obstacles {
+    std::vector<CandidateTank> tanks;
+    std::vector<CandidateTriangle> triangles;
+};
+
+std::vector<CandidateTank> tanks_along(const World& world, const Bounds& query, EntityId self) {
+    std::vector<CandidateTank> tanks;
+    std::vector<std::uint32_t> near;
+    tanks_near(world, query, near);
+    for (const std::uint32_t i : near) {
+        const Tank& other = world.tanks[i];
+        if (tank_is_obstacle(other, query, self)) {
+            const Bounds other_box = tank_box(*other.params);
+            tanks.push_back({i, rotate(other.rotation, bounds_centre(other_box)) + other.position,
+                             contact_radius(other_box)});
+        }
+    }
+    return tanks;
+}
+
+std::vector<CandidateTriangle> triangles_along(const World& world, const Bounds& query) {
+    std::vector<CandidateTriangle> triangles;
+    for (std::size_t i = 0; i < world.statics.size(); ++i) {
+        const StaticCollider& collider = world.statics[i];
+        if (!bounds_overlap(collider.box, query) || !collider_is_solid(world, collider)) {
+            continue;
+        }
+        const std::size_t count = collider_triangle_count(collider);
+        for (std::size_t t = 0; t < count; ++t) {
+            if (bounds_overlap(triangle_box(collider.triangles[t]), query)) {
+                triangles.push_back({&collider.triangles[t], collider.normals[t], i});
+            }
+        }
+    }
+    return triangles;
+}
+
+Obstacles obstacles_along(const World& world, const Bounds& query, EntityId self) {
+    return {tanks_along(world, query, self), triangles_along(world, query)};
+}
+
+// The deepest overlap of the tank's cylinder, centred at `centre`, with
+// another tank's; none when it meets none.
+Contact tank_contact(const World& world, const std::vector<CandidateTank>& tanks,
+                     const Vec3& centre, float radius) {
+    Contact contact;
+    float deepest = 0.0f;
+    for (const CandidateTank& other : tanks) {
+        const Vec3 apart = centre - other.centre;
+        const float dist = length(apart);
+        const float depth = (radius + other.radius) - dist;
+        if (depth > 0.0f && (contact.kind == ContactKind::None || depth > deepest)) {
+            deepest = depth;
+            contact.kind = ContactKind::Tank;
+            contact.tank_index = other.index;
+            contact.target = {CollisionKind::Tank, world.tanks[other.index].id, 0};
+            contact.normal = dist == 0.0f ? Vec3{0.0f, 0.0f, 1.0f} : apart / dist;
+        }
+    }
+    return contact;
+}
+
+// The triangle the box at `pose` overlaps that stands most against the
+// motion. A wall the tank is already leaving (its normal along the motion)
+// must not hold it; turning on the spot meets every wall it touches.
+Contact static_contact(const std::vector<CandidateTriangle>& triangles, const TankPose& pose,
+                       const Vec3& centre, const Vec3& half, const Vec3& heading) {
+    Contact contact;
+    float most_against = 0.0f;
+    for (const CandidateTriangle& candidate : triangles) {
+        const Triangle& t = *candidate.triangle;
+        const Triangle local{unrotate(pose.rotation, t[0] - centre),
+                             unrotate(pose.rotation, t[1] - centre),
+                             unrotate(pose.rotation, t[2] - centre)};
+        if (!box_triangle_overlap(half, local)) {
+            continue;
+        }
+        const float s = dot(candidate.normal, heading);
+        if (s <= 0.0f && (contact.kind == ContactKind::None || s < most_against)) {
+            most_against = s;
+            contact.kind = ContactKind::Static;
+            contact.target = {CollisionKind::Static, 0,
+                              static_cast<std::uint64_t>(candidate.collider)};
+            contact.normal = candidate.normal;
+        }
+    }
+    return contact;
+}
+
+// The poses of one move in eighths, each tested against the obstacles;
+// the contact found at each eighth tried is kept (none for the others).
+struct MoveProbe {
+    const World& world;
+    const Obstacles& obstacles;
+    MovingBox shape;
+    Vec3 heading;
+    TankPose from;
+    TankPose to;
+    std::array<Contact, 9> contacts{};
+
+    // A tank in the way is met before any wall.
+    Contact contact_at(const TankPose& pose) const {
+        const Vec3 centre = rotate(pose.rotation, shape.centre_local) + pose.position;
+        Contact contact = tank_contact(world, obstacles.tanks, centre, shape.radius);
+        if (contact.kind == ContactKind::Tank) {
+            return contact;
+        }
+        return static_contact(obstacles.triangles, pose, centre, shape.half, heading);
+    }
+
+    bool free_at(int k) {
+        Contact& slot = contacts[static_cast<std::size_t>(k)];
+        slot = contact_at(interpolate_pose(from, to, k));
+        return slot.kind == ContactKind::None;
+    }
+
+    const Contact& contact(int k) const { return contacts[static_cast<std::size_t>(k)]; }
+};
+
+// The largest number of eighths, below the whole move, that meets nothing:
+// halving from 4, then 2, then 1.
+int largest_free_eighths(MoveProbe& probe) {
+    int found = 0;
+    for (const int stride : {4, 2, 1}) {
+        if (probe.free_at(found + stride)) {
+            found += stride;
+        }
+    }
+    return found;
+}
+
+// A hard enough jolt between two tanks drops a carried flag: the moving
+// tank's first, else the other's. Only the authority decides it.
+void jolt_flags(World& world, Tank& tank, Tank& other, const Vec3& impulse) {
+    if (!world.authority) {
+        return;
+    }
+    const float jolt = length(impulse);
+    if (tank.carried_flag) {
+        if (jolt > tank.params->fx.hard_tank_collision_speed) {
+            drop_tank_flag(world, tank);
+        }
+    } else if (other.carried_flag && jolt > other.params->fx.hard_tank_collision_speed) {
+        drop_tank_flag(world, other);
+    }
+}
+
+// The restitution impulse of the contact that stopped the move: against a
+// tank, their closing speed along the normal, which the other tank takes
+// up; against a static, the mirrored speed.
+void answer_contact(World& world, Tank& tank, const Contact& hit) {
+    const TankParams& params = *tank.params;
+    const Vec3 v = tank.velocity;
+    const Vec3& n = hit.normal;
+    const float u = dot(v, n);
+    Vec3 delta;
+    float restitution = 0.0f;
+    if (hit.kind == ContactKind::Tank) {
+        const float other_u = dot(world.tanks[hit.tank_index].velocity, n);
+        delta = n * (u - other_u);
+        restitution = (params.bounce_tank + 1.0f) * 0.5f;
+    } else {
+        delta = n * 2.0f * u;
+        restitution = (params.bounce_static + 1.0f) * 0.5f;
+    }
+    const Vec3 impulse = delta * restitution;
+    tank.velocity = v - impulse;
+
+    if (hit.kind == ContactKind::Tank) {
+        Tank& other = world.tanks[hit.tank_index];
+        // A client's copy of another tank follows its snapshots only.
+        if (!other.replicated) {
+            other.velocity += impulse;
+        }
+        jolt_flags(world, tank, other, impulse);
+    }
+
+    push_world_event(world, Collided{hit.target, tank.id, length(delta)});
+}
+
 }  // namespace
 
 TankPose interpolate_pose(const TankPose& from, const TankPose& to, int k) {
@@ -150,120 +363,20 @@ std::vector<EntityId> tanks_in_box(const World& world, const Bounds& box,
 
 bool move_tank(World& world, Tank& tank, const Vec3& old_position,
                const RotationMatrix& old_rotation) {
-    const TankParams& params = *tank.params;
-    const Bounds box = tank_box(params);
-    const Vec3 size = box.max - box.min;
-    const Vec3 half = size * 0.5f;
-    const Vec3 centre_local = bounds_centre(box);
-    const float radius = contact_radius(box);
-    const float margin =
-        0.5f * std::sqrt(size.x * size.x + size.y * size.y + size.z * size.z) + 0.1f;
-
+    const Bounds box = tank_box(*tank.params);
     const TankPose from{old_position, old_rotation};
     const TankPose to{tank.position, tank.rotation};
 
-    // Everything the tank could touch anywhere along the move.
-    Bounds query = transform_box(
-        box, Transform{old_rotation[0], old_rotation[1], old_rotation[2], old_position});
-    query.min -= Vec3{margin, margin, margin};
-    query.max += Vec3{margin, margin, margin};
-    const Vec3 d = to.position - from.position;
-    (d.x >= 0.0f ? query.max.x : query.min.x) += d.x;
-    (d.y >= 0.0f ? query.max.y : query.min.y) += d.y;
-    (d.z >= 0.0f ? query.max.z : query.min.z) += d.z;
-
-    std::vector<CandidateTank> tanks;
-    std::vector<std::uint32_t> near;
-    tanks_near(world, query, near);
-    for (const std::uint32_t i : near) {
-        const Tank& other = world.tanks[i];
-        if (tank_is_obstacle(other, query, tank.id)) {
-            const Bounds other_box = tank_box(*other.params);
-            tanks.push_back({i, rotate(other.rotation, bounds_centre(other_box)) + other.position,
-                             contact_radius(other_box)});
-        }
-    }
-
-    std::vector<CandidateTriangle> triangles;
-    for (std::size_t i = 0; i < world.statics.size(); ++i) {
-        const StaticCollider& collider = world.statics[i];
-        if (!bounds_overlap(collider.box, query) || !collider_is_solid(world, collider)) {
-            continue;
-        }
-        const std::size_t count = collider_triangle_count(collider);
-        for (std::size_t t = 0; t < count; ++t) {
-            if (bounds_overlap(triangle_box(collider.triangles[t]), query)) {
-                triangles.push_back({&collider.triangles[t], collider.normals[t], i});
-            }
-        }
-    }
-
-    if (tanks.empty() && triangles.empty()) {
+    const Obstacles obstacles = obstacles_along(world, move_query_box(box, from, to), tank.id);
+    if (obstacles.tanks.empty() && obstacles.triangles.empty()) {
         return true;
     }
 
-    const Vec3 heading = normalised_or_zero(tank.velocity);
-
-    const auto test_pose = [&](const TankPose& pose) {
-        Contact contact;
-        const Vec3 centre = rotate(pose.rotation, centre_local) + pose.position;
-
-        float deepest = 0.0f;
-        for (const CandidateTank& other : tanks) {
-            const Vec3 apart = centre - other.centre;
-            const float dist = length(apart);
-            const float depth = (radius + other.radius) - dist;
-            if (depth > 0.0f && (contact.kind == ContactKind::None || depth > deepest)) {
-                deepest = depth;
-                contact.kind = ContactKind::Tank;
-                contact.tank_index = other.index;
-                contact.target = {CollisionKind::Tank, world.tanks[other.index].id, 0};
-                contact.normal = dist == 0.0f ? Vec3{0.0f, 0.0f, 1.0f} : apart / dist;
-            }
-        }
-        if (contact.kind == ContactKind::Tank) {
-            return contact;
-        }
-
-        // A wall the tank is already leaving (its normal along the motion)
-        // must not hold it; turning on the spot meets every wall it touches.
-        float most_against = 0.0f;
-        for (const CandidateTriangle& candidate : triangles) {
-            const Triangle& t = *candidate.triangle;
-            const Triangle local{unrotate(pose.rotation, t[0] - centre),
-                                 unrotate(pose.rotation, t[1] - centre),
-                                 unrotate(pose.rotation, t[2] - centre)};
-            if (!box_triangle_overlap(half, local)) {
-                continue;
-            }
-            const float s = dot(candidate.normal, heading);
-            if (s <= 0.0f && (contact.kind == ContactKind::None || s < most_against)) {
-                most_against = s;
-                contact.kind = ContactKind::Static;
-                contact.target = {CollisionKind::Static, 0,
-                                  static_cast<std::uint64_t>(candidate.collider)};
-                contact.normal = candidate.normal;
-            }
-        }
-        return contact;
-    };
-
-    std::array<Contact, 9> slots{};
-    const auto free_at = [&](int k) {
-        slots[static_cast<std::size_t>(k)] = test_pose(interpolate_pose(from, to, k));
-        return slots[static_cast<std::size_t>(k)].kind == ContactKind::None;
-    };
-
-    if (free_at(8)) {
+    MoveProbe probe{world, obstacles, moving_box(box), normalised_or_zero(tank.velocity), from, to};
+    if (probe.free_at(8)) {
         return true;
     }
-    int found = 0;
-    for (const int stride : {4, 2, 1}) {
-        if (free_at(found + stride)) {
-            found += stride;
-        }
-    }
-    const int k = found;
+    const int k = largest_free_eighths(probe);
     if (k == 0 && tank.brain) {
         tank.brain->bumped = true;
     }
@@ -271,46 +384,10 @@ bool move_tank(World& world, Tank& tank, const Vec3& old_position,
     tank.position = kept.position;
     tank.rotation = kept.rotation;
 
-    const Contact& hit = slots[static_cast<std::size_t>(k + 1)];
-    if (hit.kind == ContactKind::None) {
-        return k > 0;
+    const Contact& hit = probe.contact(k + 1);
+    if (hit.kind != ContactKind::None) {
+        answer_contact(world, tank, hit);
     }
-
-    const Vec3 v = tank.velocity;
-    const Vec3& n = hit.normal;
-    const float u = dot(v, n);
-    Vec3 delta;
-    float restitution = 0.0f;
-    if (hit.kind == ContactKind::Tank) {
-        const float other_u = dot(world.tanks[hit.tank_index].velocity, n);
-        delta = n * (u - other_u);
-        restitution = (params.bounce_tank + 1.0f) * 0.5f;
-    } else {
-        delta = n * 2.0f * u;
-        restitution = (params.bounce_static + 1.0f) * 0.5f;
-    }
-    const Vec3 impulse = delta * restitution;
-    tank.velocity = v - impulse;
-
-    if (hit.kind == ContactKind::Tank) {
-        Tank& other = world.tanks[hit.tank_index];
-        // A client's copy of another tank follows its snapshots only.
-        if (!other.replicated) {
-            other.velocity += impulse;
-        }
-        if (world.authority) {
-            const float jolt = length(impulse);
-            if (tank.carried_flag) {
-                if (jolt > params.fx.hard_tank_collision_speed) {
-                    drop_tank_flag(world, tank);
-                }
-            } else if (other.carried_flag && jolt > other.params->fx.hard_tank_collision_speed) {
-                drop_tank_flag(world, other);
-            }
-        }
-    }
-
-    push_world_event(world, Collided{hit.target, tank.id, length(delta)});
     return k > 0;
 }
 

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <iostream>
+#include <ostream>
 #include <string>
 #include <system_error>
 
@@ -96,10 +96,6 @@ Result<bool> refresh_builtin_files(const fs::path& assets) {
         }
     }
     return true;
-}
-
-void refresh_builtin_files_logged(const fs::path& assets) {
-    refresh_builtin_files_logged(assets, std::cerr);
 }
 
 void refresh_builtin_files_logged(const fs::path& assets, std::ostream& log) {

@@ -45,9 +45,8 @@ Status write_builtin_file(const std::filesystem::path& path, std::string_view by
 // the refresh with its error; the rows before it stay written.
 Result<bool> refresh_builtin_files(const std::filesystem::path& assets);
 
-// The refresh with its outcome reported as one line on `log` (standard error
-// when none is given); nothing when the directory was current.
-void refresh_builtin_files_logged(const std::filesystem::path& assets);
+// The refresh with its outcome reported as one line on `log`, which the
+// caller chooses; nothing when the directory was current.
 void refresh_builtin_files_logged(const std::filesystem::path& assets, std::ostream& log);
 
 // Whether start-up should refresh the carried files in `assets`: a readable

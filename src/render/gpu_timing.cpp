@@ -87,7 +87,7 @@ std::vector<std::string> format_timing_lines(const std::vector<TimingEntry>& ent
 }
 
 std::optional<GpuTimer> create_gpu_timer(const gpu::Device& device, const gpu::Queue& queue,
-                                         const platform::EnvLookup& env) {
+                                         LineSink& lines, const platform::EnvLookup& env) {
     if (!gpu_timing_switch(env("KR_GPU_TIMING"))) {
         return std::nullopt;
     }
@@ -106,6 +106,7 @@ std::optional<GpuTimer> create_gpu_timer(const gpu::Device& device, const gpu::Q
                                   gpu::BufferUsage::MAP_READ | gpu::BufferUsage::COPY_DST});
     }
     timer.period_ns = queue.timestamp_period();
+    timer.lines = &lines;
     return timer;
 }
 
@@ -125,7 +126,9 @@ void gpu_timing_report(GpuTimer& timer, const gpu::Device& device, gpu::CommandE
         std::vector<std::string> labels = std::move(slot.labels);
         slot.labels.clear();
         if (auto line = add_frame_timestamps(timer.totals, labels, ticks, timer.period_ns)) {
-            std::fputs(line->c_str(), stderr);
+            // The sink takes the line without its line feed.
+            line->pop_back();
+            timer.lines->write_line(*line);
         }
     }
     timer.current.reset();

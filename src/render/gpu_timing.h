@@ -3,7 +3,7 @@
 // The optional GPU profiler, switched on by KR_GPU_TIMING: a timestamp
 // before the first pass and after each timed pass, read back up to four
 // frames later without stalling, summed per pass and reported as one
-// "[gpu] " line on standard error every 300 timed frames.
+// "[gpu] " line on the timer's line sink every 300 timed frames.
 
 #include <array>
 #include <cstdint>
@@ -15,6 +15,7 @@
 
 #include "platform/user_dir.h"
 #include "render/gpu/gpu.h"
+#include "render/line_sink.h"
 
 namespace kr::render {
 
@@ -74,11 +75,14 @@ struct GpuTimer {
     std::size_t current_slot = 0;
     TimingTotals totals;
     float period_ns = 1.0f;
+    // Where the report lines go; set by create_gpu_timer.
+    LineSink* lines = nullptr;
 };
 
-// The timer, or none when timing is off or the device lacks either
-// timestamp feature.
+// The timer, reporting to `lines`, or none when timing is off or the device
+// lacks either timestamp feature.
 std::optional<GpuTimer> create_gpu_timer(const gpu::Device& device, const gpu::Queue& queue,
+                                         LineSink& lines,
                                          const platform::EnvLookup& env = platform::process_env);
 
 // At the start of a frame, before its first pass: collects finished

@@ -13,7 +13,8 @@ struct LineSink {
 };
 
 // Standard error, each line written whole with its line feed, so that lines
-// of several threads never interleave.
+// of several threads never interleave. The renderer's one direct writer: the
+// sink of the programs that have no console log (the tools, the benchmarks).
 LineSink& standard_error_lines();
 
 }  // namespace kr::render

@@ -1,6 +1,5 @@
 #include "render/registry_shape_host.h"
 
-#include <cstdio>
 #include <string>
 
 namespace kr::render {
@@ -27,7 +26,11 @@ SharedPixels RegistryShapeHost::default_texture() {
 }
 
 void RegistryShapeHost::warn(std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    // The sink takes one line without its line feed.
+    if (line.ends_with('\n')) {
+        line.remove_suffix(1);
+    }
+    lines_.write_line(line);
 }
 
 }  // namespace kr::render

@@ -2,8 +2,9 @@
 
 // The shape build's link to the process's texture caches: names resolve as
 // image files beside the shape, decoded layers come from the registry, and
-// warnings go to standard error.
+// warnings go to a line sink.
 
+#include "render/line_sink.h"
 #include "render/shape_mesh_set.h"
 #include "render/textures/texture_caches.h"
 
@@ -11,8 +12,9 @@ namespace kr::render {
 
 class RegistryShapeHost : public ShapeLoadHost {
 public:
-    explicit RegistryShapeHost(TextureCaches& caches = process_texture_caches())
-        : caches_(caches) {}
+    explicit RegistryShapeHost(TextureCaches& caches = process_texture_caches(),
+                               LineSink& lines = standard_error_lines())
+        : caches_(caches), lines_(lines) {}
 
     std::optional<std::filesystem::path> texture_file(const std::filesystem::path& dir,
                                                       std::string_view name) override;
@@ -23,6 +25,7 @@ public:
 
 private:
     TextureCaches& caches_;
+    LineSink& lines_;
 };
 
 }  // namespace kr::render

@@ -172,7 +172,8 @@ Result<Renderer> create_renderer(const Device& device, const Queue& queue,
         }
         r.post = std::move(*stage);
     }
-    r.timer = create_gpu_timer(device, queue, env);
+    // The renderer has no log of its own yet: its users so far are tools.
+    r.timer = create_gpu_timer(device, queue, standard_error_lines(), env);
 
     r.blit_layout =
         device.create_bind_group_layout({"blit",

@@ -182,7 +182,7 @@ struct ShapeLoadHost {
     // be decoded.
     virtual std::optional<SharedPixels> decoded_texture(const std::filesystem::path& file) = 0;
     virtual SharedPixels default_texture() = 0;
-    // One line for standard error, newline included.
+    // One warning line, newline included.
     virtual void warn(std::string_view line) = 0;
 };
 

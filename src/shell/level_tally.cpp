@@ -48,149 +48,211 @@ struct ClassState {
     double total = 0;
 };
 
+// The points of one kill of each class and the level's bonuses.
+struct LevelPoints {
+    std::array<double, 4> kills{};
+    double boss_bonus = 0;
+    double completion_bonus = 0;
+};
+
+LevelPoints level_points(const CampaignLevel& level) {
+    return {
+        {level.bronze_pts * 1.5, level.silver_pts * 1.5, level.gold_pts * 1.5, level.brain_pts * 2},
+        level.boss_pts * 2,
+        level.brain_pts * 50 + 5000};
+}
+
+// The extra lives the score has earned and not yet granted, and the blink
+// sequence of the one being granted.
+struct LifeQueue {
+    std::uint64_t pending = 0;
+    std::uint64_t blinked = 0;
+    std::int32_t blink = 0;
+    bool phase_on = false;
+    std::int64_t granted = 0;
+
+    bool busy() const { return blink > 0 || pending > 0; }
+
+    void earn(std::uint64_t earned) {
+        pending = earned > std::numeric_limits<std::uint64_t>::max() - pending
+                      ? std::numeric_limits<std::uint64_t>::max()
+                      : pending + earned;
+    }
+};
+
+// The next step of the extra lives (the queue is busy): a blink of the life
+// being granted, ending in its grant; a first blink of the next life; or,
+// past kMaxBlinkedLives, every life still pending at once.
+TallyStep life_step(LifeQueue& queue, SoloRun& run) {
+    TallyStep step;
+    step.score = run.score;
+    if (queue.blink > 0) {
+        step.kind = TallyStepKind::LifeBlink;
+        step.duration = kBlinkMs;
+        if (queue.phase_on && --queue.blink == 0) {
+            run.lives = add_lives(run.lives, 1);
+            ++queue.granted;
+            step.kind = TallyStepKind::LifeAdded;
+        }
+        queue.phase_on = !queue.phase_on;
+    } else if (queue.blinked == kMaxBlinkedLives) {
+        run.lives = add_lives(run.lives, queue.pending);
+        queue.granted +=
+            static_cast<std::int64_t>(std::min<std::uint64_t>(queue.pending, kMaxLives));
+        queue.pending = 0;
+        step.kind = TallyStepKind::LifeAdded;
+        step.duration = kBlinkMs;
+    } else {
+        --queue.pending;
+        ++queue.blinked;
+        queue.blink = kBlinkCount;
+        queue.phase_on = true;
+        step.kind = TallyStepKind::LifeBlink;
+        step.duration = kFirstBlinkMs;
+    }
+    return step;
+}
+
+// What the kill and bonus steps have shown and given so far.
+struct TallyGiven {
+    bool opened = false;
+    std::array<ClassState, 4> classes{};
+    std::optional<double> survival;
+    bool boss = false;
+    bool completion = false;
+};
+
+// The next step for kill class k, which has kills left: the opening before
+// the first row, the class's row, then one kill counted at a time.
+TallyStep kill_step(TallyGiven& given, SoloRun& run, const LevelPoints& points, std::size_t k) {
+    TallyStep step;
+    step.score = run.score;
+    if (!given.opened) {
+        given.opened = true;
+        step.kind = TallyStepKind::Opening;
+        step.duration = 1500;
+    } else if (!given.classes[k].shown) {
+        given.classes[k].shown = true;
+        step.kind = TallyStepKind::RowShown;
+        step.duration = 750;
+        step.kill_class = static_cast<std::uint8_t>(k);
+    } else {
+        ++given.classes[k].counted;
+        given.classes[k].total += points.kills[k];
+        step.score = run.score + points.kills[k];
+        --run.kills[k];
+        step.kind = TallyStepKind::KillCounted;
+        step.duration = k == 3 ? 100 : 250;
+        step.kill_class = static_cast<std::uint8_t>(k);
+    }
+    return step;
+}
+
+// Once every kill is counted: the bonus the level's type gives, once, and
+// then the end.
+TallyStep bonus_step(TallyGiven& given, SoloRun& run, const LevelPoints& points,
+                     const std::string& type) {
+    TallyStep step;
+    step.score = run.score;
+    if (type == "battle" && !given.survival && run.survival_bonus_done == 0) {
+        // The tank kills' points once more; brains do not count.
+        const double bonus =
+            given.classes[0].total + given.classes[1].total + given.classes[2].total;
+        step.score = run.score + bonus;
+        run.survival_bonus_done = 1;
+        given.survival = bonus;
+        step.kind = TallyStepKind::SurvivalBonus;
+        step.duration = 500;
+    } else if (type == "boss" && !given.boss && run.boss_bonus_due != 0) {
+        run.boss_bonus_due = 0;
+        step.score = run.score + points.boss_bonus;
+        given.boss = true;
+        step.kind = TallyStepKind::BossBonus;
+        step.duration = 500;
+    } else if (type == "brain" && !given.completion && given.classes[3].counted == run.brain_goal) {
+        step.score = run.score + points.completion_bonus;
+        given.completion = true;
+        step.kind = TallyStepKind::CompletionBonus;
+        step.duration = 500;
+    } else {
+        step.kind = TallyStepKind::End;
+        step.duration = -1;
+    }
+    return step;
+}
+
+// The first class with kills left counts next; then the bonuses.
+TallyStep score_step(TallyGiven& given, SoloRun& run, const LevelPoints& points,
+                     const std::string& type) {
+    std::size_t k = 0;
+    while (k < 4 && run.kills[k] <= 0) {
+        ++k;
+    }
+    return k < 4 ? kill_step(given, run, points, k) : bonus_step(given, run, points, type);
+}
+
+// A row for each class shown, then one for each bonus given.
+std::vector<TallyRow> tally_rows(const TallyGiven& given, const LevelPoints& points,
+                                 std::int32_t goal) {
+    std::vector<TallyRow> rows;
+    for (std::size_t k = 0; k < 4; ++k) {
+        if (!given.classes[k].shown) {
+            continue;
+        }
+        TallyRow row;
+        row.kind = k == 3 ? TallyRowKind::BrainKills : TallyRowKind::TankKills;
+        row.brain_goal = goal;
+        row.value = points.kills[k];
+        row.total = given.classes[k].total;
+        row.count = given.classes[k].counted;
+        row.kill_class = static_cast<std::uint8_t>(k);
+        rows.push_back(row);
+    }
+    if (given.survival) {
+        rows.push_back({TallyRowKind::SurvivalBonus, 0, *given.survival, 0, 0, 0});
+    }
+    if (given.boss) {
+        rows.push_back({TallyRowKind::BossBonus, 0, points.boss_bonus, 0, 0, 0});
+    }
+    if (given.completion) {
+        rows.push_back({TallyRowKind::CompletionBonus, 0, points.completion_bonus, 0, 0, 0});
+    }
+    return rows;
+}
+
 }  // namespace
 
+// The run holds the score and lives as the steps go: each step starts from
+// what the one before it left.
 std::optional<LevelTally> campaign_level_summary(SoloRun& run) {
     if (run.level_number == 0 || run.position == 0 || run.position - 1 >= run.levels.size()) {
         return std::nullopt;
     }
     const CampaignLevel level = run.levels[run.position - 1];
     const std::string type = to_ascii_lower(level.level_type);
-    const std::array<double, 4> points = {level.bronze_pts * 1.5, level.silver_pts * 1.5,
-                                          level.gold_pts * 1.5, level.brain_pts * 2};
-    const double boss_bonus = level.boss_pts * 2;
-    const double completion_bonus = level.brain_pts * 50 + 5000;
+    const LevelPoints points = level_points(level);
 
     LevelTally tally;
-    double w = run.score;
-    std::int32_t lives = run.lives;
-    const std::int32_t goal = run.brain_goal;
-    tally.start_score = w;
-    tally.start_lives = lives;
-
-    std::uint64_t pending = 0;
-    std::uint64_t blinked = 0;
-    std::int32_t blink = 0;
-    bool phase_on = false;
-    bool opened = false;
-    std::array<ClassState, 4> classes{};
-    std::optional<double> survival_given;
-    bool boss_given = false;
-    bool completion_given = false;
-    std::int64_t granted = 0;
-
+    tally.start_score = run.score;
+    tally.start_lives = run.lives;
+    LifeQueue lives;
+    TallyGiven given;
     for (;;) {
-        TallyStep step;
-        double s = w;
-        if (blink > 0) {
-            step.kind = TallyStepKind::LifeBlink;
-            step.duration = kBlinkMs;
-            if (phase_on && --blink == 0) {
-                lives = add_lives(lives, 1);
-                run.lives = lives;
-                ++granted;
-                step.kind = TallyStepKind::LifeAdded;
-            }
-            phase_on = !phase_on;
-        } else if (pending > 0 && blinked == kMaxBlinkedLives) {
-            lives = add_lives(lives, pending);
-            run.lives = lives;
-            granted += static_cast<std::int64_t>(std::min<std::uint64_t>(pending, kMaxLives));
-            pending = 0;
-            step.kind = TallyStepKind::LifeAdded;
-            step.duration = kBlinkMs;
-        } else if (pending > 0) {
-            --pending;
-            ++blinked;
-            blink = kBlinkCount;
-            phase_on = true;
-            step.kind = TallyStepKind::LifeBlink;
-            step.duration = kFirstBlinkMs;
-        } else {
-            std::size_t k = 0;
-            while (k < 4 && run.kills[k] <= 0) {
-                ++k;
-            }
-            if (k < 4 && !opened) {
-                opened = true;
-                step.kind = TallyStepKind::Opening;
-                step.duration = 1500;
-            } else if (k < 4 && !classes[k].shown) {
-                classes[k].shown = true;
-                step.kind = TallyStepKind::RowShown;
-                step.duration = 750;
-                step.kill_class = static_cast<std::uint8_t>(k);
-            } else if (k < 4) {
-                ++classes[k].counted;
-                classes[k].total += points[k];
-                s = w + points[k];
-                --run.kills[k];
-                step.kind = TallyStepKind::KillCounted;
-                step.duration = k == 3 ? 100 : 250;
-                step.kill_class = static_cast<std::uint8_t>(k);
-            } else if (type == "battle" && !survival_given && run.survival_bonus_done == 0) {
-                // The tank kills' points once more; brains do not count.
-                const double bonus = classes[0].total + classes[1].total + classes[2].total;
-                s = w + bonus;
-                run.survival_bonus_done = 1;
-                survival_given = bonus;
-                step.kind = TallyStepKind::SurvivalBonus;
-                step.duration = 500;
-            } else if (type == "boss" && !boss_given && run.boss_bonus_due != 0) {
-                run.boss_bonus_due = 0;
-                s = w + boss_bonus;
-                boss_given = true;
-                step.kind = TallyStepKind::BossBonus;
-                step.duration = 500;
-            } else if (type == "brain" && !completion_given && classes[3].counted == goal) {
-                s = w + completion_bonus;
-                completion_given = true;
-                step.kind = TallyStepKind::CompletionBonus;
-                step.duration = 500;
-            } else {
-                step.kind = TallyStepKind::End;
-                step.duration = -1;
-            }
-        }
-        const std::uint64_t earned = lives_earned(w, s);
-        pending = earned > std::numeric_limits<std::uint64_t>::max() - pending
-                      ? std::numeric_limits<std::uint64_t>::max()
-                      : pending + earned;
-        run.score = s;
-        step.score = s;
-        step.lives = lives;
+        TallyStep step =
+            lives.busy() ? life_step(lives, run) : score_step(given, run, points, type);
+        lives.earn(lives_earned(run.score, step.score));
+        run.score = step.score;
+        step.lives = run.lives;
         tally.steps.push_back(step);
-        w = s;
         if (step.kind == TallyStepKind::End) {
             break;
         }
     }
 
-    tally.final_score = w;
-    tally.final_lives = lives;
-    tally.lives_added = static_cast<std::int32_t>(std::min<std::int64_t>(granted, kMaxLives));
-    for (std::size_t k = 0; k < 4; ++k) {
-        if (!classes[k].shown) {
-            continue;
-        }
-        TallyRow row;
-        row.kind = k == 3 ? TallyRowKind::BrainKills : TallyRowKind::TankKills;
-        row.brain_goal = goal;
-        row.value = points[k];
-        row.total = classes[k].total;
-        row.count = classes[k].counted;
-        row.kill_class = static_cast<std::uint8_t>(k);
-        tally.rows.push_back(row);
-    }
-    if (survival_given) {
-        tally.rows.push_back({TallyRowKind::SurvivalBonus, 0, *survival_given, 0, 0, 0});
-    }
-    if (boss_given) {
-        tally.rows.push_back({TallyRowKind::BossBonus, 0, boss_bonus, 0, 0, 0});
-    }
-    if (completion_given) {
-        tally.rows.push_back({TallyRowKind::CompletionBonus, 0, completion_bonus, 0, 0, 0});
-    }
+    tally.final_score = run.score;
+    tally.final_lives = run.lives;
+    tally.lives_added = static_cast<std::int32_t>(std::min<std::int64_t>(lives.granted, kMaxLives));
+    tally.rows = tally_rows(given, points, run.brain_goal);
     return tally;
 }
 

@@ -128,5 +128,17 @@ TEST_F(OutputStreams, APoisonedMixerGivesSilenceAndTheStreamRunsOn) {
     EXPECT_TRUE(device->playing);
 }
 
+// The device reports a running stream's fault on its own thread; the line
+// waits among the Mixer's messages for the engine thread's log.
+TEST_F(OutputStreams, AStreamFaultJoinsTheMixersMessages) {
+    test::FakeAudioDevice fake(device);
+    auto out = open_output_stream(fake, shared);
+    ASSERT_TRUE(out.ok());
+    ASSERT_TRUE(device->error);
+    device->error("device lost");
+    EXPECT_EQ(shared->mixer.messages,
+              std::vector<std::string>{"kr-audio: output stream error: device lost"});
+}
+
 }  // namespace
 }  // namespace kr::audio

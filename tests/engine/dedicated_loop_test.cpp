@@ -1,7 +1,6 @@
 #include "engine/dedicated_loop.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,15 +43,14 @@ private:
     std::int64_t first_tick_ms_;
 };
 
-// What the loop wrote to its error stream.
+// What the loop logged, each line with its line feed.
 std::string run_loop(RecordingSteps& steps, const platform::Clock& clock) {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* err = open_memstream(&buffer, &size);
-    dedicated_loop(steps, clock, err);
-    std::fclose(err);
-    std::string text(buffer, size);
-    std::free(buffer);
+    ConsoleLog log = open_console_log(std::nullopt, false);
+    dedicated_loop(steps, clock, log);
+    std::string text;
+    for (const ConsoleLine& line : log.lines) {
+        text += line.text + "\n";
+    }
     return text;
 }
 

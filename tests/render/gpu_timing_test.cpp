@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/headless_gpu.h"
+#include "support/recording_lines.h"
 
 namespace kr::render {
 namespace {
@@ -95,8 +96,9 @@ TEST(GpuTimingTotals, FormatsTwoDecimals) {
 
 TEST(GpuTimer, AbsentWhenTheSwitchIsOffOrTheDeviceCannotTime) {
     KR_HEADLESS_GPU(g);
-    EXPECT_FALSE(create_gpu_timer(g.device, g.queue, env_with("0")).has_value());
-    EXPECT_FALSE(create_gpu_timer(g.device, g.queue, env_with(std::nullopt)).has_value());
+    test::RecordingLines lines;
+    EXPECT_FALSE(create_gpu_timer(g.device, g.queue, lines, env_with("0")).has_value());
+    EXPECT_FALSE(create_gpu_timer(g.device, g.queue, lines, env_with(std::nullopt)).has_value());
 
     render::gpu::DeviceDescriptor plain;
     auto context = gpu::create_headless_context();
@@ -105,7 +107,7 @@ TEST(GpuTimer, AbsentWhenTheSwitchIsOffOrTheDeviceCannotTime) {
     ASSERT_TRUE(adapter.ok()) << adapter.error();
     auto untimed = adapter->request_device(plain);
     ASSERT_TRUE(untimed.ok()) << untimed.error();
-    EXPECT_FALSE(create_gpu_timer(*untimed, untimed->queue(), env_with("1")).has_value());
+    EXPECT_FALSE(create_gpu_timer(*untimed, untimed->queue(), lines, env_with("1")).has_value());
 }
 
 // One frame as the renderer records it: report, passes with their marks,
@@ -128,7 +130,8 @@ void timed_frame(test::HeadlessGpu& g, GpuTimer& timer, const gpu::TextureView& 
 
 TEST(GpuTimer, TimesFramesOnTheDeviceInFirstAppearanceOrder) {
     KR_HEADLESS_GPU(g);
-    auto made = create_gpu_timer(g.device, g.queue, env_with("1"));
+    test::RecordingLines lines;
+    auto made = create_gpu_timer(g.device, g.queue, lines, env_with("1"));
     ASSERT_TRUE(made.has_value()) << "the headless device should offer timestamps";
     GpuTimer& timer = *made;
     gpu::Texture target =
@@ -151,11 +154,23 @@ TEST(GpuTimer, TimesFramesOnTheDeviceInFirstAppearanceOrder) {
     // The third frame took the lowest free slot.
     EXPECT_EQ(timer.current_slot, 0u);
     EXPECT_TRUE(timer.slots[0].pending);
+    EXPECT_TRUE(lines.lines().empty());
+
+    // The 300th read-back frame's report is one line on the timer's sink.
+    g.device.poll(gpu::Maintain::wait);
+    timer.totals.views = kGpuTimerReportViews - 1;
+    timed_frame(g, timer, view, {"scene"});
+    const std::vector<std::string> reported = lines.lines();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_TRUE(reported[0].starts_with("[gpu] 300 views, avg ms: shadows ")) << reported[0];
+    EXPECT_EQ(reported[0].find('\n'), std::string::npos);
+    EXPECT_EQ(timer.totals.views, 0u);
 }
 
 TEST(GpuTimer, FrameIsNotTimedWhileAllFourSlotsArePending) {
     KR_HEADLESS_GPU(g);
-    auto made = create_gpu_timer(g.device, g.queue, env_with("1"));
+    test::RecordingLines lines;
+    auto made = create_gpu_timer(g.device, g.queue, lines, env_with("1"));
     ASSERT_TRUE(made.has_value());
     GpuTimer& timer = *made;
     // Four frames in flight, none of whose mappings has completed.
@@ -185,7 +200,8 @@ TEST(GpuTimer, FrameIsNotTimedWhileAllFourSlotsArePending) {
 
 TEST(GpuTimer, FrameWithOnlyTheStartMarkIsNotReadBackAndSeventeenthMarkIsDropped) {
     KR_HEADLESS_GPU(g);
-    auto made = create_gpu_timer(g.device, g.queue, env_with("yes"));
+    test::RecordingLines lines;
+    auto made = create_gpu_timer(g.device, g.queue, lines, env_with("yes"));
     ASSERT_TRUE(made.has_value());
     GpuTimer& timer = *made;
     gpu::CommandEncoder encoder = g.device.create_command_encoder();

@@ -23,8 +23,9 @@ struct FakeDeviceState {
     std::optional<std::string> build_error;
     std::optional<std::string> play_error;
 
-    // The running stream's callback; empty while no stream lives.
+    // The running stream's callbacks; empty while no stream lives.
     audio::DataCallback data;
+    audio::StreamErrorCallback error;
     bool playing = false;
     int streams_built = 0;
 
@@ -52,14 +53,15 @@ public:
         }
         return state_->config;
     }
-    Result<std::unique_ptr<audio::DeviceStream>> build_stream(const audio::OutputConfig&,
-                                                              audio::DataCallback data,
-                                                              audio::StreamErrorCallback) override {
+    Result<std::unique_ptr<audio::DeviceStream>> build_stream(
+        const audio::OutputConfig&, audio::DataCallback data,
+        audio::StreamErrorCallback error) override {
         if (state_->build_error) {
             return err(*state_->build_error);
         }
         ++state_->streams_built;
         state_->data = std::move(data);
+        state_->error = std::move(error);
         return std::unique_ptr<audio::DeviceStream>(new Stream(state_));
     }
 
@@ -68,6 +70,7 @@ private:
         explicit Stream(std::shared_ptr<FakeDeviceState> s) : state(std::move(s)) {}
         ~Stream() override {
             state->data = nullptr;
+            state->error = nullptr;
             state->playing = false;
         }
         Status play() override {

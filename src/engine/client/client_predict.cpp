@@ -65,7 +65,7 @@ float state_position_distance(const std::vector<std::uint32_t>& a,
 }
 
 void count_misprediction(PredictionState& prediction, const std::vector<std::uint32_t>& predicted,
-                         const AckedTankState& state) {
+                         const AckedTankState& state, ConsoleLog& log) {
     PredictionStatistics& statistics = prediction.statistics;
     ++statistics.mispredicted;
     const std::vector<std::uint32_t>& server = state.words;
@@ -83,9 +83,11 @@ void count_misprediction(PredictionState& prediction, const std::vector<std::uin
         // of them has no word; that word shows as 0.
         const std::uint32_t ours = first < predicted.size() ? predicted[first] : 0;
         const std::uint32_t theirs = first < server.size() ? server[first] : 0;
-        std::fprintf(stderr,
-                     "[predict] ack %u: word %zu: predicted 0x%x server 0x%x; replayed %zu moves\n",
-                     state.input_sequence, first, ours, theirs, prediction.unacked_inputs.size());
+        char line[128];
+        std::snprintf(line, sizeof line,
+                      "[predict] ack %u: word %zu: predicted 0x%x server 0x%x; replayed %zu moves",
+                      state.input_sequence, first, ours, theirs, prediction.unacked_inputs.size());
+        console_log(log, 0, line);
     }
     // Without a whole position in either list there is no distance to keep.
     if (shorter >= 3) {
@@ -242,7 +244,7 @@ bool reconcile(PredictionState& prediction, Game& game, const PredictedTank& loc
                const AckedTankState& state, const std::vector<InputCommand>& fresh,
                const std::unordered_map<std::uint32_t, std::uint32_t>& map_objects,
                const std::unordered_map<std::uint32_t, ReplicatedObject>& flags,
-               const std::unordered_map<std::uint32_t, std::string>& def_names) {
+               const std::unordered_map<std::uint32_t, std::string>& def_names, ConsoleLog& log) {
     game::World& world = game.world;
     const game::SharedProjectileParams weapon =
         weapon_of(game, state.words, game::kStateWeapon, def_names);
@@ -264,7 +266,7 @@ bool reconcile(PredictionState& prediction, Game& game, const PredictedTank& loc
     if (!history.empty() && history.front().first == acked && prediction.predicted_tank) {
         ++prediction.statistics.reconciles_checked;
         if (!states_match(history.front().second, state.words)) {
-            count_misprediction(prediction, history.front().second, state);
+            count_misprediction(prediction, history.front().second, state, log);
         }
     }
     history.clear();
@@ -348,7 +350,8 @@ void predict_step(PredictionState& prediction, Game& game,
                   const std::optional<PredictedTank>& local,
                   const std::unordered_map<std::uint32_t, std::uint32_t>& map_objects,
                   const std::unordered_map<std::uint32_t, ReplicatedObject>& flags,
-                  const std::unordered_map<std::uint32_t, std::string>& def_names) {
+                  const std::unordered_map<std::uint32_t, std::string>& def_names,
+                  ConsoleLog& log) {
     const std::vector<InputCommand> fresh = std::exchange(prediction.new_inputs, {});
     age_pending_shots(prediction, game.world);
     if (!local) {
@@ -374,7 +377,7 @@ void predict_step(PredictionState& prediction, Game& game,
 
     const std::optional<AckedTankState> state = std::exchange(prediction.acked_state, {});
     if (state && state->tank_id == local->server_id &&
-        !reconcile(prediction, game, *local, *state, fresh, map_objects, flags, def_names)) {
+        !reconcile(prediction, game, *local, *state, fresh, map_objects, flags, def_names, log)) {
         return;
     }
     if (!prediction.predicted_tank) {
@@ -384,14 +387,14 @@ void predict_step(PredictionState& prediction, Game& game,
     publish_offsets(prediction, game, local->world_tank);
 }
 
-void run_local_prediction(ClientReplication& replication, Game& game) {
+void run_local_prediction(ClientReplication& replication, Game& game, ConsoleLog& log) {
     std::optional<PredictedTank> local;
     if (const auto tank = replication.tanks.find(replication.controlled_id);
         tank != replication.tanks.end()) {
         local = PredictedTank{replication.controlled_id, tank->second.handle};
     }
     predict_step(replication.prediction, game, local, replication.map_objects, replication.flags,
-                 replication.def_names);
+                 replication.def_names, log);
     if (!local) {
         return;
     }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "engine/client/client_replication.h"
+#include "engine/console/console_log.h"
 #include "engine/world/game.h"
 
 // The client's own tank answers its player's commands at once: every new
@@ -27,15 +28,16 @@ inline constexpr std::uint32_t kShotLifetime = 41;
 inline constexpr float kSnapDistance = 2.0f;
 
 // One step of the prediction of the controlled tank (server id, world id),
-// or of none.
+// or of none. With KR_NET_DEBUG set, each misprediction logs where the
+// states first differ.
 void predict_step(PredictionState& prediction, Game& game,
                   const std::optional<PredictedTank>& local,
                   const std::unordered_map<std::uint32_t, std::uint32_t>& map_objects,
                   const std::unordered_map<std::uint32_t, ReplicatedObject>& flags,
-                  const std::unordered_map<std::uint32_t, std::string>& def_names);
+                  const std::unordered_map<std::uint32_t, std::string>& def_names, ConsoleLog& log);
 
 // Predicts the tank the server says the client controls; a destroyed one
 // takes its death state from its track.
-void run_local_prediction(ClientReplication& replication, Game& game);
+void run_local_prediction(ClientReplication& replication, Game& game, ConsoleLog& log);
 
 }  // namespace kr::engine

@@ -618,7 +618,7 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
     // clock and its own tank ahead of them.
     if (remote && host.client_replication) {
         interpolate_entities(*host.client_replication, game.world);
-        run_local_prediction(*host.client_replication, game);
+        run_local_prediction(*host.client_replication, game, host.console);
     }
 
     std::vector<game::WorldEvent> events = std::move(game.world.events);

@@ -39,6 +39,7 @@ struct ClientSide {
     std::unordered_map<std::uint32_t, std::uint32_t> map_objects;
     std::unordered_map<std::uint32_t, ReplicatedObject> flags;
     std::unordered_map<std::uint32_t, std::string> def_names;
+    ConsoleLog log = open_console_log(std::nullopt, false);
     game::EntityId tank_id = 0;
 
     ClientSide() {
@@ -56,7 +57,7 @@ struct ClientSide {
     std::optional<PredictedTank> local() const { return PredictedTank{kServerId, tank_id}; }
 
     void step(const std::optional<PredictedTank>& who) {
-        predict_step(prediction, game, who, map_objects, flags, def_names);
+        predict_step(prediction, game, who, map_objects, flags, def_names, log);
     }
     void step() { step(local()); }
 
@@ -382,7 +383,7 @@ TEST_F(PredictFixture, ADifferentTankStartsAfresh) {
     EXPECT_TRUE(game.display_offsets.empty());
 }
 
-TEST_F(PredictFixture, NetDebugLinePrintsEvenWhenSetEmpty) {
+TEST_F(PredictFixture, NetDebugLineIsLoggedEvenWhenSetEmpty) {
     activate();
     const std::vector<std::uint32_t> own = words_of(tank());
     std::vector<std::uint32_t> server = own;
@@ -394,9 +395,13 @@ TEST_F(PredictFixture, NetDebugLinePrintsEvenWhenSetEmpty) {
         prediction.history.clear();
         prediction.history.emplace_back(0, own);
         acknowledge(server, 0);
-        testing::internal::CaptureStderr();
+        const std::size_t before = log.lines.size();
         step();
-        return testing::internal::GetCapturedStderr();
+        std::string logged;
+        for (std::size_t i = before; i < log.lines.size(); ++i) {
+            logged += log.lines[i].text + "\n";
+        }
+        return logged;
     };
     ::unsetenv("KR_NET_DEBUG");
     EXPECT_EQ(mismatch(), "");
@@ -426,11 +431,11 @@ TEST_F(PredictFixture, ADestroyedPredictedTankTakesItsDeathFromItsTrack) {
     replication.tank_tracks[kServerId] = {{10, entry}};
 
     // Alive: nothing from the track.
-    run_local_prediction(replication, game);
+    run_local_prediction(replication, game, log);
     EXPECT_FALSE(tank().brain_ejected);
 
     tank().destroyed = true;
-    run_local_prediction(replication, game);
+    run_local_prediction(replication, game, log);
     EXPECT_TRUE(tank().brain_ejected);
     EXPECT_EQ(tank().time_dead, 2.0f);
     EXPECT_EQ(tank().death, (game::TankDeath{1, 1.25f}));
@@ -463,6 +468,7 @@ TEST(PredictionAgainstServer, RandomCommandsArePredictedBitForBit) {
     game::tank_set_weapon(*game::find_tank(server, server_tank), weapon, 0);
     game::tank_set_weapon(*game::find_tank(client.world, client_tank), weapon, 0);
     ClientReplication replication = new_client_replication();
+    ConsoleLog log = open_console_log(std::nullopt, false);
     replication.tanks[kServerId] = ReplicatedObject{1, client_tank};
     replication.controlled_id = kServerId;
 
@@ -498,7 +504,7 @@ TEST(PredictionAgainstServer, RandomCommandsArePredictedBitForBit) {
                 AckedTankState{words_of(*game::find_tank(server, server_tank)), applied, kServerId,
                                static_cast<std::uint64_t>(tick) * 32 - 32};
         }
-        run_local_prediction(replication, client);
+        run_local_prediction(replication, client, log);
         (void)game::step_world(client.world);
     }
     // The tank went places and fired on the way.
