@@ -9,6 +9,7 @@
 #include "render/glass_region.h"
 #include "render/instance_draw.h"
 #include "render/registry_shape_host.h"
+#include "render/render_shared.h"
 #include "render/terrain_draw.h"
 #include "render/world_passes.h"
 
@@ -69,9 +70,10 @@ ScaledView& scaled_view(Renderer& r, std::uint32_t width, std::uint32_t height) 
 // frame's depth, which the sprites read for their soft edges.
 void prepare_frame_sprites(Renderer& r, const Queue& queue, const RenderView& view,
                            const TextureView& depth_only) {
-    RegistryShapeHost host;
+    TextureCaches& caches = r.shared->textures;
+    RegistryShapeHost host(caches);
     const Vec4& f = r.globals.cam_forward;
-    prepare_sprites(r.sprites, r.device, queue, host, r.pending_sprites,
+    prepare_sprites(r.sprites, r.device, queue, host, caches, r.pending_sprites,
                     {view.position[0], view.position[1], view.position[2]}, {f[0], f[1], f[2]});
     if (!r.sprites.batches.empty()) {
         r.sprites.depth_group = r.device.create_bind_group(

@@ -1,6 +1,6 @@
 #pragma once
 
-// The shape build's link to the process's texture caches: names resolve as
+// The shape build's link to a program's texture caches: names resolve as
 // image files beside the shape, decoded layers come from the registry, and
 // warnings go to standard error.
 
@@ -11,8 +11,7 @@ namespace kr::render {
 
 class RegistryShapeHost : public ShapeLoadHost {
 public:
-    explicit RegistryShapeHost(TextureCaches& caches = process_texture_caches())
-        : caches_(caches) {}
+    explicit RegistryShapeHost(TextureCaches& caches) : caches_(caches) {}
 
     std::optional<std::filesystem::path> texture_file(const std::filesystem::path& dir,
                                                       std::string_view name) override;
