@@ -218,6 +218,24 @@ void write_frame_globals(Renderer& r, const Queue& queue, const RenderView& view
     queue.write_buffer(r.globals_buffer, 0, globals_bytes(g));
 }
 
+// Glass refracts a copy of the opaque scene, which only the post stage's
+// HDR target can give: the rectangle of the target to copy, or none.
+std::optional<ViewportRect> frame_glass(const Renderer& r, const FrameTargets& t) {
+    if (!r.post || !r.settings.graphics.glass_jar) {
+        return std::nullopt;
+    }
+    return frame_glass_region(r, r.globals.view_proj, t.scene_vp.width, t.scene_vp.height);
+}
+
+// The earlier frames' GPU times reported, then the shadow atlas pass.
+void record_frame_shadows(Renderer& r, const Device& device, CommandEncoder& encoder) {
+    if (r.timer) {
+        gpu_timing_report(*r.timer, device, encoder);
+    }
+    record_world_shadows(r, encoder);
+    mark(r, encoder, "shadows");
+}
+
 // The scene pass's colour: cleared to the clear colour when the view owns
 // the whole target, to transparent in an intermediate target, else kept.
 RenderPassColorAttachment scene_colour(const Renderer& r, const RenderView& view,
@@ -392,21 +410,11 @@ bool render_frame(Renderer& r, const FrameOutput& output, const RenderView& view
     regroup_static_instances(r, output.queue, view, pixel_scale, detail);
     write_frame_globals(r, output.queue, view, vp, seconds);
     prepare_frame_sprites(r, output.queue, view, targets.depth.depth_only);
-    // Glass refracts a copy of the opaque scene, which only the post
-    // stage's HDR target can give.
-    std::optional<ViewportRect> glass;
-    if (r.post && r.settings.graphics.glass_jar) {
-        glass = frame_glass_region(r, r.globals.view_proj, targets.scene_vp.width,
-                                   targets.scene_vp.height);
-    }
+    const std::optional<ViewportRect> glass = frame_glass(r, targets);
     const bool blended_pass = !r.sprites.batches.empty() || glass.has_value();
 
     CommandEncoder encoder = output.device.create_command_encoder();
-    if (r.timer) {
-        gpu_timing_report(*r.timer, output.device, encoder);
-    }
-    record_world_shadows(r, encoder);
-    mark(r, encoder, "shadows");
+    record_frame_shadows(r, output.device, encoder);
 
     const ScenePassInputs scene{targets,
                                 {r.poses.default_group, r.static_set ? &*r.static_set : nullptr,
