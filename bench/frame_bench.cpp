@@ -13,6 +13,7 @@
 #include "render/frame.h"
 #include "render/gpu/gl_context.h"
 #include "render/registry_shape_host.h"
+#include "render/render_shared.h"
 #include "render/renderer.h"
 
 namespace {
@@ -23,6 +24,7 @@ constexpr std::uint32_t kWidth = 1280;
 constexpr std::uint32_t kHeight = 720;
 
 struct Rig {
+    RenderShared shared;
     gpu::Device device;
     gpu::Queue queue;
     std::optional<Renderer> renderer;
@@ -61,10 +63,10 @@ Rig* make_rig() {
         m[13] = static_cast<float>(i / 20) * 6.0f + 20.0f;
         placements.push_back({KR_BUILTIN_DIR "/models/props/dev/devbox.dts", m});
     }
-    RegistryShapeHost host;
+    RegistryShapeHost host(rig.shared.textures);
     scene.static_shapes = build_scene_shape_meshes(placements, host);
     auto renderer = create_renderer(rig.device, rig.queue, gpu::TextureFormat::rgba8unorm_srgb,
-                                    scene, RenderSettings{});
+                                    scene, RenderSettings{}, rig.shared);
     if (!renderer.ok()) {
         std::fprintf(stderr, "frame bench: %s\n", renderer.error().c_str());
         return nullptr;

@@ -29,6 +29,7 @@
 #include "render/line_sink.h"
 #include "render/registry_shape_host.h"
 #include "render/render_settings.h"
+#include "render/render_shared.h"
 #include "render/renderer.h"
 #include "render/scene/mission_scene.h"
 #include "render/scene/render_scene.h"
@@ -56,6 +57,7 @@ struct Headless {
 
 struct Rig {
     std::filesystem::path root;
+    RenderShared shared;
     std::optional<Headless> gpu;
     std::optional<scene::RenderScene> world;
     std::optional<Renderer> renderer;
@@ -86,8 +88,9 @@ std::optional<Headless> make_headless() {
     return Headless{*adapter, *device, device->queue()};
 }
 
-std::optional<scene::RenderScene> load_world(const std::filesystem::path& assets) {
-    auto world = scene::build_mission_scene(assets, kMission);
+std::optional<scene::RenderScene> load_world(const std::filesystem::path& assets,
+                                             RenderShared& shared) {
+    auto world = scene::build_mission_scene(assets, kMission, shared);
     if (!world.ok()) {
         std::fprintf(stderr, "mission frame bench: %s\n", world.error().c_str());
         return std::nullopt;
@@ -102,7 +105,7 @@ std::unique_ptr<Rig> make_rig(bool all_effects) {
     if (!rig->gpu) {
         return nullptr;
     }
-    rig->world = load_world(rig->root);
+    rig->world = load_world(rig->root, rig->shared);
     if (!rig->world) {
         return nullptr;
     }
@@ -111,7 +114,7 @@ std::unique_ptr<Rig> make_rig(bool all_effects) {
                                         : default_render_settings(rig->gpu->adapter.info());
     const Headless& h = *rig->gpu;
     auto renderer = create_renderer(h.device, h.queue, gpu::TextureFormat::rgba8unorm_srgb,
-                                    renderer_scene_of(*rig->world), settings);
+                                    renderer_scene_of(*rig->world), settings, rig->shared);
     if (!renderer.ok()) {
         std::fprintf(stderr, "mission frame bench: %s\n", renderer.error().c_str());
         return nullptr;

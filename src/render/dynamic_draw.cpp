@@ -7,6 +7,7 @@
 
 #include "render/effects_gpu/sprite_gpu.h"
 #include "render/registry_shape_host.h"
+#include "render/render_shared.h"
 #include "render/world_passes.h"
 
 namespace kr::render {
@@ -19,7 +20,7 @@ public:
     RendererShapes(Renderer& renderer, const gpu::Queue& queue) : r_(renderer), queue_(queue) {}
 
     std::optional<DynamicShapeInfo> load_shape(const std::filesystem::path& path) override {
-        RegistryShapeHost host;
+        RegistryShapeHost host(r_.shared->textures);
         const auto built = build_shape_mesh_set(path.string(), host);
         if (!built) {
             return std::nullopt;
@@ -123,7 +124,7 @@ bool set_drawable(const Renderer& r, std::size_t s) {
 DynamicShapeInfo add_dynamic_mesh(Renderer& r, const gpu::Queue& queue,
                                   const std::filesystem::path& path,
                                   const PosedShapeMeshSet& built) {
-    DynamicMesh mesh{build_static_meshes(r.device, queue, r.shapes, built.set),
+    DynamicMesh mesh{build_static_meshes(r.device, queue, r.shapes, built.set, r.shared->textures),
                      build_pose_rig(built.shape)};
     DynamicShapeInfo info;
     info.object_count = static_cast<std::uint32_t>(mesh.rig.objects.size());
@@ -148,9 +149,10 @@ void update_dynamic_instances(Renderer& r, const gpu::Queue& queue, std::uint32_
 
 void prepare_dynamic_frame(Renderer& r, const gpu::Queue& queue, const EffectsState& effects) {
     RendererShapes shapes(r, queue);
+    ShapeSequencePoser poser;
     r.pending_sprites.clear();
-    r.pending_sprites.push_back(
-        prepare_dynamic_frame(r.dynamic_sets[1], effects, r.shape_map, shapes, shadow_inputs(r)));
+    r.pending_sprites.push_back(prepare_dynamic_frame(r.dynamic_sets[1], effects, r.shape_map,
+                                                      shapes, shadow_inputs(r), poser));
     upload_set(r, queue, 1);
 }
 

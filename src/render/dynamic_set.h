@@ -157,7 +157,7 @@ std::vector<SpriteInstance> prepare_dynamic_frame(DynamicSet& effects_set,
                                                   const EffectsState& effects,
                                                   DynamicShapeMap& shape_map, DynamicShapes& shapes,
                                                   const DynamicShadowInputs& shadow,
-                                                  SequencePoser& poser = shape_sequence_poser());
+                                                  SequencePoser& poser);
 
 // The light direction of every dynamic shadow: a fixed diagonal at quality
 // 0, else down the sun but never flatter than an elevation of z = 0.42.

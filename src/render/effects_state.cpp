@@ -369,29 +369,21 @@ std::vector<SpriteInstance> build_effect_sprites(const EffectsState& state) {
     return sprites;
 }
 
-namespace {
+std::vector<NodeOverride> ShapeSequencePoser::pose_shape_sequence(const assets::Shape& shape,
+                                                                  std::string_view sequence,
+                                                                  float time) {
+    return render::pose_shape_sequence(shape, sequence, time);
+}
 
-class ShapeSequencePoser final : public SequencePoser {
-public:
-    std::vector<NodeOverride> pose_shape_sequence(const assets::Shape& shape,
-                                                  std::string_view sequence, float time) override {
-        return render::pose_shape_sequence(shape, sequence, time);
-    }
-    std::vector<std::pair<std::string, float>> sequence_visibility_by_name(
-        const assets::Shape& shape, std::string_view sequence, float time) override {
-        return render::sequence_visibility_by_name(shape, sequence, time);
-    }
-    std::vector<IflState> sequence_state_by_name(const assets::Shape& shape,
-                                                 std::string_view sequence, float time) override {
-        return render::sequence_state_by_name(shape, sequence, time);
-    }
-};
+std::vector<std::pair<std::string, float>> ShapeSequencePoser::sequence_visibility_by_name(
+    const assets::Shape& shape, std::string_view sequence, float time) {
+    return render::sequence_visibility_by_name(shape, sequence, time);
+}
 
-}  // namespace
-
-SequencePoser& shape_sequence_poser() {
-    static ShapeSequencePoser poser;
-    return poser;
+std::vector<IflState> ShapeSequencePoser::sequence_state_by_name(const assets::Shape& shape,
+                                                                 std::string_view sequence,
+                                                                 float time) {
+    return render::sequence_state_by_name(shape, sequence, time);
 }
 
 std::vector<std::pair<DynamicInstance, InstanceState>> build_explosion_shapes(

@@ -118,8 +118,8 @@ void advance_particles(EffectsState& state, std::uint32_t elapsed_ms);
 std::vector<SpriteInstance> build_effect_sprites(const EffectsState& state);
 
 // The sequence queries of a shape that posing an explosion needs. The shape
-// poses answer them (`shape_sequence_poser`); tests stand in with a
-// recording fake.
+// poses answer them (`ShapeSequencePoser`); tests stand in with a recording
+// fake.
 struct SequencePoser {
     virtual ~SequencePoser() = default;
     // Local matrices of the nodes the sequence animates at `time` seconds.
@@ -134,13 +134,21 @@ struct SequencePoser {
                                                          std::string_view sequence, float time) = 0;
 };
 
-// The shape poses' own answers. Stateless, so one serves every thread.
-SequencePoser& shape_sequence_poser();
+// The shape poses' own answers. Stateless: each caller makes its own.
+class ShapeSequencePoser final : public SequencePoser {
+public:
+    std::vector<NodeOverride> pose_shape_sequence(const assets::Shape& shape,
+                                                  std::string_view sequence, float time) override;
+    std::vector<std::pair<std::string, float>> sequence_visibility_by_name(
+        const assets::Shape& shape, std::string_view sequence, float time) override;
+    std::vector<IflState> sequence_state_by_name(const assets::Shape& shape,
+                                                 std::string_view sequence, float time) override;
+};
 
 // One (instance, state) pair per explosion with a shape path, in explosion
 // order, posed at the current moment of the shape's first sequence.
 std::vector<std::pair<DynamicInstance, InstanceState>> build_explosion_shapes(
-    const EffectsState& state, SequencePoser& poser = shape_sequence_poser());
+    const EffectsState& state, SequencePoser& poser);
 
 // The lifetime in ms that spawn_explosion gives an explosion of these params.
 double explosion_duration_ms(const ExplosionParams& params);

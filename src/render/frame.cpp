@@ -9,6 +9,7 @@
 #include "render/glass_region.h"
 #include "render/instance_draw.h"
 #include "render/registry_shape_host.h"
+#include "render/render_shared.h"
 #include "render/terrain_draw.h"
 #include "render/world_passes.h"
 
@@ -69,9 +70,10 @@ ScaledView& scaled_view(Renderer& r, std::uint32_t width, std::uint32_t height) 
 // frame's depth, which the sprites read for their soft edges.
 void prepare_frame_sprites(Renderer& r, const Queue& queue, const RenderView& view,
                            const TextureView& depth_only) {
-    RegistryShapeHost host;
+    TextureCaches& caches = r.shared->textures;
+    RegistryShapeHost host(caches);
     const Vec4& f = r.globals.cam_forward;
-    prepare_sprites(r.sprites, r.device, queue, host, r.pending_sprites,
+    prepare_sprites(r.sprites, r.device, queue, host, caches, r.pending_sprites,
                     {view.position[0], view.position[1], view.position[2]}, {f[0], f[1], f[2]});
     if (!r.sprites.batches.empty()) {
         r.sprites.depth_group = r.device.create_bind_group(
@@ -114,72 +116,85 @@ std::array<std::uint32_t, 2> scaled_size(std::uint32_t width, std::uint32_t heig
     return {side(width), side(height)};
 }
 
-bool render_frame(Renderer& r, const FrameOutput& output, const RenderView& view, float seconds) {
-    if (output.width == 0 || output.height == 0) {
-        return false;
-    }
-    const auto clipped = clamp_viewport(view.viewport, output.width, output.height);
-    if (!clipped) {
-        return false;
-    }
-    const ViewportRect vp = *clipped;
+namespace {
 
-    // Targets. With the post stage the scene goes into its "hdr scene" and
-    // its composite applies the render scale; without, a scaled view takes
-    // the scaled scene and the depth comes from the cache.
-    const bool scaled = render_scale_in_force(r.settings.render_scale);
-    const auto size = scaled ? scaled_size(vp.width, vp.height, r.settings.render_scale)
-                             : std::array<std::uint32_t, 2>{vp.width, vp.height};
-    TextureView colour_view = output.view;
-    ViewportRect scene_vp = vp;
-    bool intermediate = false;
-    bool covered = vp == ViewportRect{0, 0, output.width, output.height};
+// Where one frame's scene is drawn. With the post stage the scene goes into
+// its "hdr scene" and its composite applies the render scale; without, a
+// scaled view takes the scaled scene and the depth comes from the cache.
+struct FrameTargets {
+    ViewportRect scene_vp;  // the viewport in the colour target's pixels
+    TextureView colour_view;
     DepthTarget depth;
+    bool scaled = false;        // the render scale is in force
+    bool intermediate = false;  // the colour target is not the output
+    bool covered = false;       // the scene fills the whole colour target
+};
+
+FrameTargets frame_targets(Renderer& r, const FrameOutput& output, const ViewportRect& vp) {
+    FrameTargets t;
+    t.scaled = render_scale_in_force(r.settings.render_scale);
+    const auto size = t.scaled ? scaled_size(vp.width, vp.height, r.settings.render_scale)
+                               : std::array<std::uint32_t, 2>{vp.width, vp.height};
+    t.colour_view = output.view;
+    t.scene_vp = vp;
+    t.covered = vp == ViewportRect{0, 0, output.width, output.height};
     if (r.post) {
         post::create_post_targets(*r.post, r.device, size[0], size[1], kSceneDepthFormat,
                                   r.glass.layout, r.glass.sampler);
-        const post::PostTargets& t = *r.post->targets;
-        colour_view = t.hdr_scene_view;
-        depth = DepthTarget{t.depth_view, t.width, t.height, t.depth_only_view};
-        scene_vp = {0, 0, t.width, t.height};
-        intermediate = true;
-        covered = true;
+        const post::PostTargets& p = *r.post->targets;
+        t.colour_view = p.hdr_scene_view;
+        t.depth = DepthTarget{p.depth_view, p.width, p.height, p.depth_only_view};
+        t.scene_vp = {0, 0, p.width, p.height};
+        t.intermediate = true;
+        t.covered = true;
     } else {
         std::array<std::uint32_t, 2> depth_size{output.width, output.height};
-        if (scaled) {
-            colour_view = scaled_view(r, size[0], size[1]).view;
-            scene_vp = {0, 0, size[0], size[1]};
-            intermediate = true;
-            covered = true;
+        if (t.scaled) {
+            t.colour_view = scaled_view(r, size[0], size[1]).view;
+            t.scene_vp = {0, 0, size[0], size[1]};
+            t.intermediate = true;
+            t.covered = true;
             depth_size = size;
         }
-        depth = depth_target(r, depth_size[0], depth_size[1]);
+        t.depth = depth_target(r, depth_size[0], depth_size[1]);
     }
+    return t;
+}
 
-    const float pixel_scale =
-        lod_pixel_scale(static_cast<float>(vp.width), static_cast<float>(vp.height), view.fov);
-    const ViewCamera camera{view.position, view.yaw, view.pitch};
-    const DetailSettings detail{r.settings.detail_adjust, r.settings.skip_render_dls};
-
-    // Static instances, regrouped by detail level.
-    if (r.draw_world) {
-        r.static_draws.clear();
-        if (r.static_set) {
-            StaticLodFrame lod =
-                static_lod_pass(r.static_set->meshes.lod, r.static_set->meshes.draw_lists,
-                                r.static_set->instances, view.position, pixel_scale, detail);
-            r.static_draws = std::move(lod.draws);
-            if (!lod.instances.empty()) {
-                output.queue.write_buffer(
-                    r.static_set->instances_buffer, 0,
-                    {reinterpret_cast<const std::uint8_t*>(lod.instances.data()),
-                     lod.instances.size() * sizeof(ShapeInstance)});
-            }
-        }
+// Static instances, regrouped by detail level into the frame's draw list and
+// the "static instances" buffer.
+void regroup_static_instances(Renderer& r, const Queue& queue, const RenderView& view,
+                              float pixel_scale, const DetailSettings& detail) {
+    if (!r.draw_world) {
+        return;
     }
+    r.static_draws.clear();
+    if (!r.static_set) {
+        return;
+    }
+    StaticLodFrame lod =
+        static_lod_pass(r.static_set->meshes.lod, r.static_set->meshes.draw_lists,
+                        r.static_set->instances, view.position, pixel_scale, detail);
+    r.static_draws = std::move(lod.draws);
+    if (!lod.instances.empty()) {
+        queue.write_buffer(r.static_set->instances_buffer, 0,
+                           {reinterpret_cast<const std::uint8_t*>(lod.instances.data()),
+                            lod.instances.size() * sizeof(ShapeInstance)});
+    }
+}
 
-    // The uniform.
+// The tangent of half the projection's own vertical field of view, for the
+// culling and the post stage.
+float tan_half_fov_y(const RenderView& view) {
+    return std::tan(std::clamp(view.fov, 1.0f, 179.0f) * 0.017453292f * 0.5f);
+}
+
+// Fills the frame's part of the uniform (camera, time, lights, shadow
+// settings), culls the terrain to the view and writes the uniform.
+void write_frame_globals(Renderer& r, const Queue& queue, const RenderView& view,
+                         const ViewportRect& vp, float seconds) {
     Globals& g = r.globals;
+    const ViewCamera camera{view.position, view.yaw, view.pitch};
     const float aspect = static_cast<float>(vp.width) / static_cast<float>(vp.height);
     g.view_proj = view_projection(camera, aspect, r.near, r.far, view.fov);
     g.camera = {view.position[0], view.position[1], view.position[2], 1.0f};
@@ -188,8 +203,7 @@ bool render_frame(Renderer& r, const FrameOutput& output, const RenderView& view
     g.cam_right = basis.right;
     g.cam_up = basis.up;
     g.cam_forward = basis.forward;
-    // The projection's own field of view, for the culling and the post stage.
-    const float tan_y = std::tan(std::clamp(view.fov, 1.0f, 179.0f) * 0.017453292f * 0.5f);
+    const float tan_y = tan_half_fov_y(view);
     if (r.draw_world) {
         cull_terrain_to_view(
             r.terrain, frustum_corners(view.position, g.cam_right, g.cam_up, g.cam_forward,
@@ -201,143 +215,223 @@ bool render_frame(Renderer& r, const FrameOutput& output, const RenderView& view
     g.light_info[1] = static_cast<float>(64u << shadows);
     g.light_info[2] = static_cast<float>(shadows);
     g.light_info[3] = r.far;
-    output.queue.write_buffer(r.globals_buffer, 0, globals_bytes(g));
-    prepare_frame_sprites(r, output.queue, view, depth.depth_only);
-    // Glass refracts a copy of the opaque scene, which only the post
-    // stage's HDR target can give.
-    std::optional<ViewportRect> glass;
-    if (r.post && r.settings.graphics.glass_jar) {
-        glass = frame_glass_region(r, g.view_proj, scene_vp.width, scene_vp.height);
-    }
-    const bool blended_pass = !r.sprites.batches.empty() || glass.has_value();
+    queue.write_buffer(r.globals_buffer, 0, globals_bytes(g));
+}
 
+// Glass refracts a copy of the opaque scene, which only the post stage's
+// HDR target can give: the rectangle of the target to copy, or none.
+std::optional<ViewportRect> frame_glass(const Renderer& r, const FrameTargets& t) {
+    if (!r.post || !r.settings.graphics.glass_jar) {
+        return std::nullopt;
+    }
+    return frame_glass_region(r, r.globals.view_proj, t.scene_vp.width, t.scene_vp.height);
+}
+
+// The earlier frames' GPU times reported, then the shadow atlas pass.
+void record_frame_shadows(Renderer& r, const Device& device, CommandEncoder& encoder) {
+    if (r.timer) {
+        gpu_timing_report(*r.timer, device, encoder);
+    }
+    record_world_shadows(r, encoder);
+    mark(r, encoder, "shadows");
+}
+
+// The scene pass's colour: cleared to the clear colour when the view owns
+// the whole target, to transparent in an intermediate target, else kept.
+RenderPassColorAttachment scene_colour(const Renderer& r, const RenderView& view,
+                                       const FrameTargets& t) {
     RenderPassColorAttachment colour;
-    colour.view = colour_view;
-    if (view.clear && covered) {
+    colour.view = t.colour_view;
+    if (view.clear && t.covered) {
         colour.load = LoadOp::clear;
         colour.clear_value = {r.clear_color[0], r.clear_color[1], r.clear_color[2],
                               r.clear_color[3]};
-    } else if (intermediate) {
+    } else if (t.intermediate) {
         colour.load = LoadOp::clear;
         colour.clear_value = {0.0, 0.0, 0.0, 0.0};
     } else {
         colour.load = LoadOp::load;
     }
+    return colour;
+}
 
-    CommandEncoder encoder = output.device.create_command_encoder();
-    if (r.timer) {
-        gpu_timing_report(*r.timer, output.device, encoder);
-    }
-    record_world_shadows(r, encoder);
-    mark(r, encoder, "shadows");
+// What both scene passes draw with.
+struct ScenePassInputs {
+    const FrameTargets& targets;
+    StaticDrawContext statics;
+    DynamicDrawContext dynamics;
+};
 
-    // Both scene passes draw into the scene viewport with the globals and no
-    // glass backdrop.
-    const auto begin_scene_pass = [&](const char* label, const RenderPassColorAttachment& target,
-                                      const RenderPassDepthStencilAttachment& depth_attachment) {
-        RenderPass pass = encoder.begin_render_pass({label, {target}, depth_attachment});
-        pass.set_viewport(static_cast<float>(scene_vp.x), static_cast<float>(scene_vp.y),
-                          static_cast<float>(scene_vp.width), static_cast<float>(scene_vp.height),
-                          0.0f, 1.0f);
-        pass.set_scissor_rect(scene_vp.x, scene_vp.y, scene_vp.width, scene_vp.height);
-        pass.set_bind_group(0, r.globals_group);
-        pass.set_bind_group(3, r.glass.none);
-        return pass;
-    };
-    const StaticDrawContext statics{r.poses.default_group, r.static_set ? &*r.static_set : nullptr,
-                                    r.static_draws, r.draw_world};
-    const DynamicDrawContext dynamics{r, view.position, pixel_scale, detail};
-    {
-        RenderPass pass =
-            begin_scene_pass("scene", colour,
-                             RenderPassDepthStencilAttachment{depth.attachment, DepthOperations{},
-                                                              StencilOperations{}});
-        if (view.clear && !covered) {
-            pass.set_pipeline(r.viewport_clear);
-            pass.draw(3, 1);
-        }
-        draw_world_depth(r, pass);
-        pass.set_pipeline(r.shapes.pipelines[0]);
-        draw_static_kind(statics, pass, SurfaceKind::Opaque);
-        draw_dynamic_opaque(dynamics, pass);
-        draw_world_colour(r, pass);
-        // No sprites: the blended surfaces go in this pass.
-        if (!blended_pass) {
-            draw_blended(r.shapes, statics, pass);
-            draw_dynamic_blended(dynamics, pass);
-        }
-    }
-    mark(r, encoder, "scene");
+// Both scene passes draw into the scene viewport with the globals and no
+// glass backdrop.
+RenderPass begin_scene_pass(const Renderer& r, CommandEncoder& encoder, const char* label,
+                            const RenderPassColorAttachment& target,
+                            const RenderPassDepthStencilAttachment& depth_attachment,
+                            const ViewportRect& scene_vp) {
+    RenderPass pass = encoder.begin_render_pass({label, {target}, depth_attachment});
+    pass.set_viewport(static_cast<float>(scene_vp.x), static_cast<float>(scene_vp.y),
+                      static_cast<float>(scene_vp.width), static_cast<float>(scene_vp.height), 0.0f,
+                      1.0f);
+    pass.set_scissor_rect(scene_vp.x, scene_vp.y, scene_vp.width, scene_vp.height);
+    pass.set_bind_group(0, r.globals_group);
+    pass.set_bind_group(3, r.glass.none);
+    return pass;
+}
 
-    // The sprites read the scene's depth, so they and the blended surfaces
-    // they sort among get a pass of their own with read-only depth.
-    if (blended_pass) {
-        BindGroup backdrop = r.glass.none;
-        if (glass) {
-            if (post::copy_glass_behind(*r.post, encoder, glass->x, glass->y, glass->width,
-                                        glass->height)) {
-                mark(r, encoder, "glass copy");
-            }
-            if (r.post->targets->glass_behind_group) {
-                backdrop = *r.post->targets->glass_behind_group;
-            }
-        }
-        RenderPassColorAttachment target;
-        target.view = colour_view;
-        target.load = LoadOp::load;
-        RenderPass pass = begin_scene_pass(
-            "scene (blended)", target,
-            RenderPassDepthStencilAttachment{depth.attachment, std::nullopt, std::nullopt});
-        pass.set_bind_group(3, backdrop);
-        draw_blended(r.shapes, statics, pass);
-        draw_dynamic_blended(dynamics, pass);
-        pass.end();
-        mark(r, encoder, "blended");
-    }
-
-    if (r.post) {
-        post::PostOutput out{
-            output.view, vp.x,
-            vp.y,        vp.width,
-            vp.height,   view.clear ? post::CompositeMode::replace : post::CompositeMode::blend};
-        post::PostView pv;
-        pv.fog_volumes = {g.fog_volumes[0], g.fog_volumes[1], g.fog_volumes[2]};
-        pv.near = r.near;
-        pv.far = r.far;
-        pv.tan_half_fov_x = tan_y * static_cast<float>(vp.width) / static_cast<float>(vp.height);
-        pv.tan_half_fov_y = tan_y;
-        pv.visible_distance = g.params[1];
-        pv.fog_distance = g.params[0];
-        pv.camera_z = view.position[2];
-        pv.view_axes_z = {g.cam_right[2], g.cam_up[2], -g.cam_forward[2]};
-        post::run_post(*r.post, output.queue, encoder, out, pv,
-                       [&r](CommandEncoder& e, const std::string& label) {
-                           if (r.timer) {
-                               write_gpu_timestamp(*r.timer, e, label);
-                           }
-                       });
-    } else if (scaled) {
-        RenderPassColorAttachment out;
-        out.view = output.view;
-        out.load = LoadOp::load;
-        RenderPass pass = encoder.begin_render_pass({"upscale", {out}, std::nullopt});
-        pass.set_viewport(static_cast<float>(vp.x), static_cast<float>(vp.y),
-                          static_cast<float>(vp.width), static_cast<float>(vp.height), 0.0f, 1.0f);
-        pass.set_scissor_rect(vp.x, vp.y, vp.width, vp.height);
-        pass.set_pipeline(r.blit[view.clear ? 0 : 1]);
-        pass.set_bind_group(0, r.scaled_view->blit_group);
+// The opaque scene: the viewport clear, the world's depth, the opaque
+// shapes and the world's colour; without a blended pass, the blended
+// surfaces too.
+void record_scene_pass(Renderer& r, CommandEncoder& encoder, const RenderView& view,
+                       const ScenePassInputs& in, bool blended_pass) {
+    const FrameTargets& t = in.targets;
+    RenderPass pass =
+        begin_scene_pass(r, encoder, "scene", scene_colour(r, view, t),
+                         RenderPassDepthStencilAttachment{t.depth.attachment, DepthOperations{},
+                                                          StencilOperations{}},
+                         t.scene_vp);
+    if (view.clear && !t.covered) {
+        pass.set_pipeline(r.viewport_clear);
         pass.draw(3, 1);
-        pass.end();
-        mark(r, encoder, "upscale");
     }
+    draw_world_depth(r, pass);
+    pass.set_pipeline(r.shapes.pipelines[0]);
+    draw_static_kind(in.statics, pass, SurfaceKind::Opaque);
+    draw_dynamic_opaque(in.dynamics, pass);
+    draw_world_colour(r, pass);
+    // No sprites: the blended surfaces go in this pass.
+    if (!blended_pass) {
+        draw_blended(r.shapes, in.statics, pass);
+        draw_dynamic_blended(in.dynamics, pass);
+    }
+}
 
+// The sprites read the scene's depth, so they and the blended surfaces they
+// sort among get a pass of their own with read-only depth; glass first
+// copies the opaque scene behind it.
+void record_blended_pass(Renderer& r, CommandEncoder& encoder, const ScenePassInputs& in,
+                         const std::optional<ViewportRect>& glass) {
+    BindGroup backdrop = r.glass.none;
+    if (glass) {
+        if (post::copy_glass_behind(*r.post, encoder, glass->x, glass->y, glass->width,
+                                    glass->height)) {
+            mark(r, encoder, "glass copy");
+        }
+        if (r.post->targets->glass_behind_group) {
+            backdrop = *r.post->targets->glass_behind_group;
+        }
+    }
+    RenderPassColorAttachment target;
+    target.view = in.targets.colour_view;
+    target.load = LoadOp::load;
+    RenderPass pass = begin_scene_pass(
+        r, encoder, "scene (blended)", target,
+        RenderPassDepthStencilAttachment{in.targets.depth.attachment, std::nullopt, std::nullopt},
+        in.targets.scene_vp);
+    pass.set_bind_group(3, backdrop);
+    draw_blended(r.shapes, in.statics, pass);
+    draw_dynamic_blended(in.dynamics, pass);
+    pass.end();
+    mark(r, encoder, "blended");
+}
+
+// The post stage's passes from the HDR scene to the output's viewport.
+void record_post(Renderer& r, const FrameOutput& output, CommandEncoder& encoder,
+                 const RenderView& view, const ViewportRect& vp) {
+    const Globals& g = r.globals;
+    const float tan_y = tan_half_fov_y(view);
+    post::PostOutput out{
+        output.view, vp.x,
+        vp.y,        vp.width,
+        vp.height,   view.clear ? post::CompositeMode::replace : post::CompositeMode::blend};
+    post::PostView pv;
+    pv.fog_volumes = {g.fog_volumes[0], g.fog_volumes[1], g.fog_volumes[2]};
+    pv.near = r.near;
+    pv.far = r.far;
+    pv.tan_half_fov_x = tan_y * static_cast<float>(vp.width) / static_cast<float>(vp.height);
+    pv.tan_half_fov_y = tan_y;
+    pv.visible_distance = g.params[1];
+    pv.fog_distance = g.params[0];
+    pv.camera_z = view.position[2];
+    pv.view_axes_z = {g.cam_right[2], g.cam_up[2], -g.cam_forward[2]};
+    post::run_post(*r.post, output.queue, encoder, out, pv,
+                   [&r](CommandEncoder& e, const std::string& label) {
+                       if (r.timer) {
+                           write_gpu_timestamp(*r.timer, e, label);
+                       }
+                   });
+}
+
+// The scaled view stretched over the output's viewport, replacing it when
+// the view clears and blending over it otherwise.
+void record_upscale(Renderer& r, const FrameOutput& output, CommandEncoder& encoder,
+                    const RenderView& view, const ViewportRect& vp) {
+    RenderPassColorAttachment out;
+    out.view = output.view;
+    out.load = LoadOp::load;
+    RenderPass pass = encoder.begin_render_pass({"upscale", {out}, std::nullopt});
+    pass.set_viewport(static_cast<float>(vp.x), static_cast<float>(vp.y),
+                      static_cast<float>(vp.width), static_cast<float>(vp.height), 0.0f, 1.0f);
+    pass.set_scissor_rect(vp.x, vp.y, vp.width, vp.height);
+    pass.set_pipeline(r.blit[view.clear ? 0 : 1]);
+    pass.set_bind_group(0, r.scaled_view->blit_group);
+    pass.draw(3, 1);
+    pass.end();
+    mark(r, encoder, "upscale");
+}
+
+// Resolves the frame's timestamps, submits the encoder and maps the
+// timestamps for a later frame to read.
+void submit_frame(Renderer& r, const Queue& queue, CommandEncoder& encoder) {
     if (r.timer) {
         resolve_frame_timestamps(*r.timer, encoder);
     }
-    output.queue.submit(encoder.finish());
+    queue.submit(encoder.finish());
     if (r.timer) {
         map_frame_timestamps(*r.timer);
     }
+}
+
+}  // namespace
+
+bool render_frame(Renderer& r, const FrameOutput& output, const RenderView& view, float seconds) {
+    if (output.width == 0 || output.height == 0) {
+        return false;
+    }
+    const auto clipped = clamp_viewport(view.viewport, output.width, output.height);
+    if (!clipped) {
+        return false;
+    }
+    const ViewportRect vp = *clipped;
+    const FrameTargets targets = frame_targets(r, output, vp);
+
+    const float pixel_scale =
+        lod_pixel_scale(static_cast<float>(vp.width), static_cast<float>(vp.height), view.fov);
+    const DetailSettings detail{r.settings.detail_adjust, r.settings.skip_render_dls};
+    regroup_static_instances(r, output.queue, view, pixel_scale, detail);
+    write_frame_globals(r, output.queue, view, vp, seconds);
+    prepare_frame_sprites(r, output.queue, view, targets.depth.depth_only);
+    const std::optional<ViewportRect> glass = frame_glass(r, targets);
+    const bool blended_pass = !r.sprites.batches.empty() || glass.has_value();
+
+    CommandEncoder encoder = output.device.create_command_encoder();
+    record_frame_shadows(r, output.device, encoder);
+
+    const ScenePassInputs scene{targets,
+                                {r.poses.default_group, r.static_set ? &*r.static_set : nullptr,
+                                 r.static_draws, r.draw_world},
+                                {r, view.position, pixel_scale, detail}};
+    record_scene_pass(r, encoder, view, scene, blended_pass);
+    mark(r, encoder, "scene");
+    if (blended_pass) {
+        record_blended_pass(r, encoder, scene, glass);
+    }
+
+    if (r.post) {
+        record_post(r, output, encoder, view, vp);
+    } else if (targets.scaled) {
+        record_upscale(r, output, encoder, view, vp);
+    }
+    submit_frame(r, output.queue, encoder);
     return true;
 }
 

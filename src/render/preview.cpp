@@ -9,8 +9,9 @@
 
 namespace kr::render {
 Result<PreviewRenderer> create_preview_renderer(const gpu::Device& device, const gpu::Queue& queue,
-                                                gpu::TextureFormat output_format) {
-    auto renderer = create_object_view_renderer(device, queue, output_format);
+                                                gpu::TextureFormat output_format,
+                                                RenderShared& shared) {
+    auto renderer = create_object_view_renderer(device, queue, output_format, shared);
     if (!renderer.ok()) {
         return err(renderer.error());
     }

@@ -36,7 +36,8 @@ struct PreviewLight {
 };
 
 Result<PreviewRenderer> create_preview_renderer(const gpu::Device& device, const gpu::Queue& queue,
-                                                gpu::TextureFormat output_format);
+                                                gpu::TextureFormat output_format,
+                                                RenderShared& shared);
 
 // The background made linear (each channel clamped to 0..1 first; alpha
 // kept), or transparent black without one.

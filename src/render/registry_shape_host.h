@@ -1,6 +1,6 @@
 #pragma once
 
-// The shape build's link to the process's texture caches: names resolve as
+// The shape build's link to a program's texture caches: names resolve as
 // image files beside the shape, decoded layers come from the registry, and
 // warnings go to a line sink.
 
@@ -12,8 +12,8 @@ namespace kr::render {
 
 class RegistryShapeHost : public ShapeLoadHost {
 public:
-    explicit RegistryShapeHost(TextureCaches& caches = process_texture_caches(),
-                               LineSink& lines = standard_error_lines())
+    // Warnings go to standard error unless the caller names its own lines.
+    explicit RegistryShapeHost(TextureCaches& caches, LineSink& lines = standard_error_lines())
         : caches_(caches), lines_(lines) {}
 
     std::optional<std::filesystem::path> texture_file(const std::filesystem::path& dir,

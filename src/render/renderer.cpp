@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/render_shared.h"
 #include "render/shader_module.h"
 #include "render/textures/texture_arrays.h"
 #include "render/world_passes.h"
@@ -82,8 +83,10 @@ Result<std::array<RenderPipeline, 2>> create_blit_pipelines(const Device& device
 
 Result<Renderer> create_renderer(const Device& device, const Queue& queue,
                                  TextureFormat output_format, const RendererScene& scene,
-                                 const RenderSettings& settings, const platform::EnvLookup& env) {
+                                 const RenderSettings& settings, RenderShared& shared,
+                                 const platform::EnvLookup& env) {
     Renderer r;
+    r.shared = &shared;
     r.device = device;
     r.output_format = output_format;
     r.settings = settings;
@@ -98,7 +101,8 @@ Result<Renderer> create_renderer(const Device& device, const Queue& queue,
     r.globals_buffer = device.create_buffer(
         {"globals", sizeof(Globals), BufferUsage::UNIFORM | BufferUsage::COPY_DST});
 
-    TerrainTextures ground = create_terrain_textures(device, queue, scene.world, settings);
+    TerrainTextures ground =
+        create_terrain_textures(device, queue, scene.world, settings, shared.textures);
     ground.counts.fog_bands =
         static_cast<std::uint32_t>(std::min<std::size_t>(scene.fog_volumes.size(), 3));
     const std::uint16_t anisotropy = std::clamp<std::uint16_t>(settings.anisotropy, 1, 16);
@@ -140,7 +144,8 @@ Result<Renderer> create_renderer(const Device& device, const Queue& queue,
 
     if (!scene.static_shapes.draws.empty()) {
         StaticSet set;
-        set.meshes = build_static_meshes(device, queue, r.shapes, scene.static_shapes);
+        set.meshes =
+            build_static_meshes(device, queue, r.shapes, scene.static_shapes, shared.textures);
         set.instances = scene.static_shapes.instances;
         set.instances_buffer = device.create_buffer_init(
             "static instances", BufferUsage::VERTEX | BufferUsage::COPY_DST,
@@ -225,14 +230,14 @@ Result<Renderer> create_renderer(const Device& device, const Queue& queue,
 }
 
 Result<Renderer> create_object_view_renderer(const Device& device, const Queue& queue,
-                                             TextureFormat output_format) {
+                                             TextureFormat output_format, RenderShared& shared) {
     RenderSettings settings;
     settings.graphics.normal_strength = 0.4f;
     // Full light, no sun, and fog that never reaches anything in view.
     RendererScene empty;
     empty.visible_distance = 1.0e6f;
     empty.fog_distance = 1.0e6f;
-    auto renderer = create_renderer(device, queue, output_format, empty, settings);
+    auto renderer = create_renderer(device, queue, output_format, empty, settings, shared);
     if (!renderer.ok()) {
         return renderer;
     }

@@ -34,6 +34,8 @@
 
 namespace kr::render {
 
+struct RenderShared;
+
 // What the renderer takes of a scene when it is made: the light and fog
 // constants and the static shapes. (The scene build fills it; terrain, sky
 // and sprites join it with their own passes.)
@@ -91,6 +93,9 @@ struct DynamicGpuSet {
 };
 
 struct Renderer {
+    // The program's texture caches and load statistics, which outlive the
+    // renderer; create_renderer sets it.
+    RenderShared* shared = nullptr;
     gpu::Device device;
     gpu::TextureFormat output_format = gpu::TextureFormat::rgba8unorm;
     gpu::TextureFormat scene_format = gpu::TextureFormat::rgba8unorm;
@@ -152,13 +157,14 @@ struct Renderer {
 // with the driver's log.
 Result<Renderer> create_renderer(const gpu::Device& device, const gpu::Queue& queue,
                                  gpu::TextureFormat output_format, const RendererScene& scene,
-                                 const RenderSettings& settings,
+                                 const RenderSettings& settings, RenderShared& shared,
                                  const platform::EnvLookup& env = platform::process_env);
 
 // A renderer with no scene for drawing single objects: full ambient light, no
 // sun and no fog, default settings, `draw_world` off.
 Result<Renderer> create_object_view_renderer(const gpu::Device& device, const gpu::Queue& queue,
-                                             gpu::TextureFormat output_format);
+                                             gpu::TextureFormat output_format,
+                                             RenderShared& shared);
 
 // Keeps the first 16 lights, in order.
 void set_point_lights(Renderer& renderer, std::span<const PointLight> lights);

@@ -63,18 +63,21 @@ gpu::TextureView create_layered_texture(const gpu::Device& device, const gpu::Qu
 }
 
 ShapeGpuMeshes build_static_meshes(const gpu::Device& device, const gpu::Queue& queue,
-                                   const ShapePipelines& pipelines, const ShapeMeshSet& set) {
+                                   const ShapePipelines& pipelines, const ShapeMeshSet& set,
+                                   TextureCaches& caches) {
     ShapeGpuMeshes out;
-    const gpu::TextureView shape_tex = create_layered_texture(
-        device, queue,
-        texture_array_layers(shape_array_handles(set.textures), LayerFormat::rgba8unorm_srgb));
+    const gpu::TextureView shape_tex =
+        create_layered_texture(device, queue,
+                               texture_array_layers(shape_array_handles(set.textures),
+                                                    LayerFormat::rgba8unorm_srgb, caches));
     gpu::Buffer timeline =
         buffer_of(device, "shapes", gpu::BufferUsage::STORAGE, bytes_of(set.timeline));
     const gpu::TextureView normals =
         pipelines.normal_maps
-            ? create_layered_texture(device, queue,
-                                     texture_array_layers(normal_map_layers(set.texture_paths),
-                                                          LayerFormat::rgba8unorm))
+            ? create_layered_texture(
+                  device, queue,
+                  texture_array_layers(normal_map_layers(set.texture_paths, caches),
+                                       LayerFormat::rgba8unorm, caches))
             : create_layered_texture(device, queue, flat_normal_layers());
     out.bind_group = device.create_bind_group({"shapes",
                                                pipelines.layout,

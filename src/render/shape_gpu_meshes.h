@@ -38,7 +38,10 @@ gpu::TextureFormat layer_texture_format(LayerFormat format);
 gpu::TextureView create_layered_texture(const gpu::Device& device, const gpu::Queue& queue,
                                         const LayeredTexture& layers);
 
+// The set's meshes, texture arrays (mip tails and normal maps from
+// `caches`) and bind group on the GPU.
 ShapeGpuMeshes build_static_meshes(const gpu::Device& device, const gpu::Queue& queue,
-                                   const ShapePipelines& pipelines, const ShapeMeshSet& set);
+                                   const ShapePipelines& pipelines, const ShapeMeshSet& set,
+                                   TextureCaches& caches);
 
 }  // namespace kr::render

@@ -117,7 +117,7 @@ std::uint32_t used_weight_channels(std::span<const std::uint8_t> rgba) {
 
 TerrainTextures create_terrain_textures(const Device& device, const Queue& queue,
                                         const scene::RenderScene* scene,
-                                        const RenderSettings& settings) {
+                                        const RenderSettings& settings, TextureCaches& caches) {
     TerrainTextures t;
     const LayeredTexture no_weight = uniform_layer(0, LayerFormat::rgba8unorm);
     if (scene == nullptr) {
@@ -145,7 +145,7 @@ TerrainTextures create_terrain_textures(const Device& device, const Queue& queue
     t.macro = image_or_grey(device, queue, scene->macro_tex);
     std::uint32_t normal_layers = 0;
     if (settings.graphics.normal_maps) {
-        const std::vector<SharedPixels> normals = normal_map_layers(scene->material_paths);
+        const std::vector<SharedPixels> normals = normal_map_layers(scene->material_paths, caches);
         const SharedPixels flat = flat_normal_map();
         // Flat layers tilt nothing: with only those the shader reads none.
         if (std::any_of(normals.begin(), normals.end(),
@@ -153,7 +153,7 @@ TerrainTextures create_terrain_textures(const Device& device, const Queue& queue
             normal_layers = static_cast<std::uint32_t>(normals.size());
         }
         t.terrain_normals = create_layered_texture(
-            device, queue, texture_array_layers(normals, LayerFormat::rgba8unorm));
+            device, queue, texture_array_layers(normals, LayerFormat::rgba8unorm, caches));
     } else {
         t.terrain_normals = create_layered_texture(device, queue, flat_normal_layers());
     }

@@ -53,11 +53,11 @@ struct TerrainTextures {
     TerrainShaderCounts counts;
 };
 
-// The scene's textures; with no scene, neutral stand-ins: no weight, grey
-// layers, full light, flat normals.
+// The scene's textures, the normal maps and mip tails from `caches`; with no
+// scene, neutral stand-ins: no weight, grey layers, full light, flat normals.
 TerrainTextures create_terrain_textures(const gpu::Device& device, const gpu::Queue& queue,
                                         const scene::RenderScene* scene,
-                                        const RenderSettings& settings);
+                                        const RenderSettings& settings, TextureCaches& caches);
 
 struct TerrainPipelines {
     gpu::RenderPipeline depth;

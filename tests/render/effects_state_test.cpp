@@ -500,7 +500,8 @@ TEST_F(EffectsShapeExplosion, TheDefaultPoserIsTheShapesOwnSequencePose) {
     advance_particles(state, 500);
 
     // Half way through the one-second "swing".
-    const auto pairs = build_explosion_shapes(state);
+    ShapeSequencePoser poser;
+    const auto pairs = build_explosion_shapes(state, poser);
     ASSERT_EQ(pairs.size(), 1u);
     const std::shared_ptr<const assets::Shape> parsed = effect_shape(shape_path);
     ASSERT_NE(parsed, nullptr);

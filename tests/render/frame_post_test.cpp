@@ -10,6 +10,7 @@
 #include "render/dynamic_draw.h"
 #include "render/frame.h"
 #include "render/glass_region.h"
+#include "render/render_shared.h"
 #include "render/renderer.h"
 #include "support/dts_writer.h"
 #include "support/headless_gpu.h"
@@ -59,6 +60,7 @@ std::vector<std::string> frame_marks(const GpuTimer& timer) {
 }
 
 TEST(FramePost, RendererOwnsTheStageExactlyWhenAnExtraNeedsIt) {
+    RenderShared shared;
     KR_HEADLESS_GPU(g);
     struct Case {
         const char* name;
@@ -85,7 +87,7 @@ TEST(FramePost, RendererOwnsTheStageExactlyWhenAnExtraNeedsIt) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         auto r = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm, RendererScene{},
-                                 with_extras(c.extras));
+                                 with_extras(c.extras), shared);
         ASSERT_TRUE(r.ok()) << r.error();
         EXPECT_EQ(r->post.has_value(), c.stage);
         EXPECT_EQ(r->scene_format, c.stage ? hdr : TextureFormat::rgba8unorm);
@@ -97,6 +99,7 @@ TEST(FramePost, RendererOwnsTheStageExactlyWhenAnExtraNeedsIt) {
 }
 
 TEST(FramePost, SceneGoesThroughTheStageIntoTheViewRectangleAtTheScaledSize) {
+    RenderShared shared;
     KR_HEADLESS_GPU(g);
     struct Case {
         const char* name;
@@ -113,7 +116,7 @@ TEST(FramePost, SceneGoesThroughTheStageIntoTheViewRectangleAtTheScaledSize) {
         RendererScene scene;
         scene.fog_color = {0.0f, 1.0f, 0.0f, 1.0f};
         auto r = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm, scene,
-                                 with_extras(all_graphics_extras()));
+                                 with_extras(all_graphics_extras()), shared);
         ASSERT_TRUE(r.ok()) << r.error();
         set_render_scale(*r, c.scale);
         gpu::Texture target = red_output(g, kW, kH);
@@ -149,9 +152,10 @@ TEST(FramePost, SceneGoesThroughTheStageIntoTheViewRectangleAtTheScaledSize) {
 }
 
 TEST(FramePost, FrameMarksEachPassOfTheStageAndNoUpscale) {
+    RenderShared shared;
     KR_HEADLESS_GPU(g);
     auto r = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm, RendererScene{},
-                             with_extras(all_graphics_extras()), timing_on());
+                             with_extras(all_graphics_extras()), shared, timing_on());
     ASSERT_TRUE(r.ok()) << r.error();
     ASSERT_TRUE(r->timer.has_value()) << "the headless device should offer timestamps";
     set_render_scale(*r, 0.5f);
@@ -161,7 +165,7 @@ TEST(FramePost, FrameMarksEachPassOfTheStageAndNoUpscale) {
                                                                 "bloom", "composite"}));
 
     auto plain = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm, RendererScene{},
-                                 RenderSettings{}, timing_on());
+                                 RenderSettings{}, shared, timing_on());
     ASSERT_TRUE(plain.ok()) << plain.error();
     set_render_scale(*plain, 0.5f);
     ASSERT_TRUE(render_view(*plain, {g.device, g.queue, target.create_view(), kW, kH}, {}, 0.0f));
@@ -207,6 +211,7 @@ TEST(GlassRegion, CornerBehindTheCameraTakesTheWholeTarget) {
 
 class FrameGlassTest : public test::TempDirTest {
 protected:
+    RenderShared shared_;
     std::string put_shape(const std::string& name, const assets::Shape& shape) {
         write(dir_ / name, test::write_dts(shape).bytes);
         return (dir_ / name).string();
@@ -230,7 +235,7 @@ TEST_F(FrameGlassTest, GlassInViewIsCopiedForAndOnlyThere) {
     GraphicsExtras glass = cheap_graphics_extras();
     glass.glass_jar = true;
     auto r = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm, scene,
-                             with_extras(glass), timing_on());
+                             with_extras(glass), shared_, timing_on());
     ASSERT_TRUE(r.ok()) << r.error();
     ASSERT_TRUE(r->timer.has_value());
 

@@ -10,6 +10,7 @@
 #include "render/device_setup.h"
 #include "render/frame.h"
 #include "render/registry_shape_host.h"
+#include "render/render_shared.h"
 #include "render/renderer.h"
 #include "support/dts_writer.h"
 #include "support/headless_gpu.h"
@@ -40,6 +41,7 @@ double to_linear(double c) {
 
 class FrameShapeTest : public test::TempDirTest {
 protected:
+    RenderShared shared_;
     void put_png(const std::string& name, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
         std::vector<std::uint8_t> texels;
         for (int i = 0; i < 16; ++i) {
@@ -66,7 +68,7 @@ protected:
         for (const Mat4& m : placements) {
             list.push_back({shape, m});
         }
-        RegistryShapeHost host;
+        RegistryShapeHost host(shared_.textures);
         scene.static_shapes = build_scene_shape_meshes(list, host);
         return scene;
     }
@@ -94,7 +96,7 @@ TEST_F(FrameShapeTest, RedCubeCentreIsItsShadeAndTheCornersTheBackground) {
     put_png("red.png", 255, 0, 0);
     const std::string cube = put_shape("cube.dts", test::red_cube_shape());
     auto renderer = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm,
-                                    scene_of(cube, {kIdentity}), RenderSettings{});
+                                    scene_of(cube, {kIdentity}), RenderSettings{}, shared_);
     ASSERT_TRUE(renderer.ok()) << renderer.error();
 
     const std::vector<std::uint8_t> pixels = draw(*renderer, g, looking_at_origin(6.0f));
@@ -156,7 +158,7 @@ TEST_F(FrameShapeTest, DrawnDetailLevelFollowsTheProjectedSize) {
         RenderSettings settings;
         settings.skip_render_dls = c.skip_levels;
         auto renderer = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm,
-                                        scene_of(cube, {kIdentity}), settings);
+                                        scene_of(cube, {kIdentity}), settings, shared_);
         ASSERT_TRUE(renderer.ok()) << renderer.error();
         const Rgba centre =
             pixel_at(draw(*renderer, g, looking_at_origin(c.distance)), kSize / 2, kSize / 2);

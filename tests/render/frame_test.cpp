@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "render/device_setup.h"
+#include "render/render_shared.h"
 #include "render/renderer.h"
 #include "support/headless_gpu.h"
 
@@ -30,6 +31,7 @@ std::ostream& operator<<(std::ostream& out, const Rgba& p) {
 
 struct FrameRig {
     test::HeadlessGpu& g;
+    RenderShared shared;
     Renderer renderer;
     gpu::Texture target;
 
@@ -37,7 +39,8 @@ struct FrameRig {
     explicit FrameRig(test::HeadlessGpu& gpu) : g(gpu) {
         RendererScene scene;
         scene.fog_color = {0.0f, 1.0f, 0.0f, 1.0f};
-        auto made = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm, scene, {});
+        auto made =
+            create_renderer(g.device, g.queue, TextureFormat::rgba8unorm, scene, {}, shared);
         EXPECT_TRUE(made.ok()) << (made.ok() ? "" : made.error());
         if (made.ok()) {
             renderer = std::move(*made);

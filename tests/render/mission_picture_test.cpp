@@ -15,6 +15,7 @@
 #include "render/dynamic_set.h"
 #include "render/frame.h"
 #include "render/mission_shot.h"
+#include "render/render_shared.h"
 #include "render/renderer.h"
 #include "render/scene/light_map.h"
 #include "render/scene/mission_scene.h"
@@ -194,6 +195,7 @@ std::optional<Placement> place_box(const scene::RenderScene& world, const Render
 class MissionPictureTest : public test::TempDirTest,
                            public testing::WithParamInterface<const char*> {
 protected:
+    RenderShared shared_;
     // The test cube, light grey, beside its texture.
     std::string write_box() {
         std::vector<std::uint8_t> texels;
@@ -218,7 +220,7 @@ TEST_P(MissionPictureTest, LitSideBrighterThanShadowedAndTheBoxShadowFallsAwayFr
     const std::string box = write_box();
     {
         const char* mission = GetParam();
-        const auto world = scene::build_mission_scene(KR_BUILTIN_DIR, mission);
+        const auto world = scene::build_mission_scene(KR_BUILTIN_DIR, mission, shared_);
         ASSERT_TRUE(world.ok()) << world.error();
         const RenderView view = mission_shot_view(*world);
         for (const bool all_effects : {false, true}) {
@@ -226,8 +228,8 @@ TEST_P(MissionPictureTest, LitSideBrighterThanShadowedAndTheBoxShadowFallsAwayFr
             const RenderSettings settings = all_effects
                                                 ? all_effects_render_settings(g.adapter.info())
                                                 : default_render_settings(g.adapter.info());
-            auto made =
-                create_renderer(g.device, g.queue, kFormat, renderer_scene_of(*world), settings);
+            auto made = create_renderer(g.device, g.queue, kFormat, renderer_scene_of(*world),
+                                        settings, shared_);
             ASSERT_TRUE(made.ok()) << made.error();
             Renderer& r = *made;
             const auto p = place_box(*world, r, view, all_effects);

@@ -7,6 +7,7 @@
 #include <stb/stb_image_write.h>
 
 #include "render/device_setup.h"
+#include "render/render_shared.h"
 #include "support/dts_writer.h"
 #include "support/headless_gpu.h"
 #include "support/render_shapes.h"
@@ -66,8 +67,10 @@ TEST(Preview, CameraTransformGivesPositionYawAndPitch) {
 }
 
 TEST(Preview, TransparentBackgroundClearsTheViewToTransparentBlack) {
+    RenderShared shared;
     KR_HEADLESS_GPU(g);
-    auto preview = create_preview_renderer(g.device, g.queue, gpu::TextureFormat::rgba8unorm);
+    auto preview =
+        create_preview_renderer(g.device, g.queue, gpu::TextureFormat::rgba8unorm, shared);
     ASSERT_TRUE(preview.ok()) << preview.error();
     EXPECT_FALSE(preview->renderer.draw_world);
     preview->background = std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.0f};
@@ -88,6 +91,7 @@ TEST(Preview, TransparentBackgroundClearsTheViewToTransparentBlack) {
 
 class PreviewDrawTest : public test::TempDirTest {
 protected:
+    RenderShared shared_;
     void put_png(const std::string& name, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
         std::vector<std::uint8_t> texels;
         for (int i = 0; i < 16; ++i) {
@@ -127,7 +131,8 @@ TEST_F(PreviewDrawTest, TankIsDrawnWithItsOccupantOnTheSeatOverATransparentBackg
     // A tank without a seat comes alone.
     EXPECT_EQ(build_preview_tank_instance(occupant_path, tank_path).size(), 1u);
 
-    auto preview = create_preview_renderer(g.device, g.queue, gpu::TextureFormat::rgba8unorm);
+    auto preview =
+        create_preview_renderer(g.device, g.queue, gpu::TextureFormat::rgba8unorm, shared_);
     ASSERT_TRUE(preview.ok()) << preview.error();
     preview->background = std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.0f};
     constexpr std::uint32_t kSize = 64;

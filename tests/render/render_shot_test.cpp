@@ -16,6 +16,7 @@
 #include "assets/picture_file.h"
 #include "render/globals.h"
 #include "render/mission_shot.h"
+#include "render/render_shared.h"
 #include "render/scene/light_map.h"
 #include "render/scene/mission_scene.h"
 #include "support/dev_asset_dir.h"
@@ -291,6 +292,7 @@ GroundPixels classify_ground(const scene::RenderScene& world, const RenderView& 
 // shadow darkens the ground on the side away from the sun while the ground
 // on the sun's side stays as it was.
 TEST(RenderShot, ATankInEachBuiltInMissionCastsItsShadowAwayFromTheSun) {
+    RenderShared shared;
     const std::filesystem::path root = test::make_dev_asset_dir("RenderShotTank");
     constexpr int kW = 160;
     constexpr int kH = 120;
@@ -320,7 +322,7 @@ TEST(RenderShot, ATankInEachBuiltInMissionCastsItsShadowAwayFromTheSun) {
         const std::vector<std::uint8_t>& plain = pictures[0];
         const std::vector<std::uint8_t>& with_tank = pictures[1];
 
-        const auto world = scene::build_mission_scene(root, mission);
+        const auto world = scene::build_mission_scene(root, mission, shared);
         ASSERT_TRUE(world.ok()) << world.error();
         const RenderView view = mission_shot_view(*world);
         // Where the tool stands its tank, for shadows falling as the test

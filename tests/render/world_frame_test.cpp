@@ -11,6 +11,7 @@
 #include "render/device_setup.h"
 #include "render/dynamic_draw.h"
 #include "render/frame.h"
+#include "render/render_shared.h"
 #include "render/renderer.h"
 #include "render/scene/scene_sky.h"
 #include "render/scene/scene_terrain.h"
@@ -154,11 +155,13 @@ RenderView camera_at(float x, float y, float z, float pitch) {
 constexpr float kDown = -std::numbers::pi_v<float> / 2.0f;
 
 TEST(WorldFrame, EmptySceneIsTheClearColourEverywhere) {
+    RenderShared shared;
     KR_HEADLESS_GPU(g);
     const scene::RenderScene world = scene::empty_scene();
     RendererScene scene = renderer_scene(world);
     scene.fog_color = {0.0f, 0.5f, 0.0f, 1.0f};
-    auto renderer = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm, scene, {});
+    auto renderer =
+        create_renderer(g.device, g.queue, TextureFormat::rgba8unorm, scene, {}, shared);
     ASSERT_TRUE(renderer.ok()) << renderer.error();
     const int green = to_byte(std::pow(0.5, 2.2));
     for (float pitch : {kDown, 0.0f}) {
@@ -174,10 +177,11 @@ TEST(WorldFrame, EmptySceneIsTheClearColourEverywhere) {
 }
 
 TEST(WorldFrame, FlatGroundFromAboveIsTheLitMaterial) {
+    RenderShared shared;
     KR_HEADLESS_GPU(g);
     const scene::RenderScene world = flat_scene(10000.0f, 10000.0f);
-    auto renderer =
-        create_renderer(g.device, g.queue, TextureFormat::rgba8unorm, renderer_scene(world), {});
+    auto renderer = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm,
+                                    renderer_scene(world), {}, shared);
     ASSERT_TRUE(renderer.ok()) << renderer.error();
     // From 100 m neither the detail texture nor normal maps reach the ground.
     const Picture p = draw(*renderer, g, camera_at(3, 5, 100, kDown));
@@ -186,6 +190,7 @@ TEST(WorldFrame, FlatGroundFromAboveIsTheLitMaterial) {
 }
 
 TEST(WorldFrame, MaterialWeightsAreNormalisedAndNoWeightIsBlack) {
+    RenderShared shared;
     KR_HEADLESS_GPU(g);
     struct Case {
         std::uint8_t weight;
@@ -198,7 +203,7 @@ TEST(WorldFrame, MaterialWeightsAreNormalisedAndNoWeightIsBlack) {
         world.terrain.alpha_maps[0] = std::vector<std::uint8_t>(64, c.weight);
         world.alpha_lo = scene::build_alpha_textures(world.terrain).lo;
         auto renderer = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm,
-                                        renderer_scene(world), {});
+                                        renderer_scene(world), {}, shared);
         ASSERT_TRUE(renderer.ok()) << renderer.error();
         const Picture p = draw(*renderer, g, camera_at(3, 5, 100, kDown));
         expect_near(p.at(kSize / 2, kSize / 2), c.want, 2, "centre");
@@ -209,6 +214,7 @@ TEST(WorldFrame, MaterialWeightsAreNormalisedAndNoWeightIsBlack) {
 // the weights of materials past the last image still sample the last one,
 // as the array's clamped layer gives them.
 TEST(WorldFrame, WeightsPastTheLastMaterialImageDrawTheLastImage) {
+    RenderShared shared;
     KR_HEADLESS_GPU(g);
     constexpr std::uint8_t kOther[3] = {40, 90, 220};
     const double light = to_linear(kLight);
@@ -248,9 +254,10 @@ TEST(WorldFrame, WeightsPastTheLastMaterialImageDrawTheLastImage) {
         world.alpha_hi = alpha.hi;
         world.material_images.push_back(solid_image(kOther[0], kOther[1], kOther[2]));
         world.material_paths.push_back(std::nullopt);
-        EXPECT_EQ(create_terrain_textures(g.device, g.queue, &world, {}).counts, c.counts);
+        EXPECT_EQ(create_terrain_textures(g.device, g.queue, &world, {}, shared.textures).counts,
+                  c.counts);
         auto renderer = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm,
-                                        renderer_scene(world), {});
+                                        renderer_scene(world), {}, shared);
         ASSERT_TRUE(renderer.ok()) << renderer.error();
         const Picture p = draw(*renderer, g, camera_at(3, 5, 100, kDown));
         expect_near(p.at(kSize / 2, kSize / 2), c.want, 2, "centre");
@@ -275,11 +282,12 @@ TEST(WorldFrame, UsedWeightChannelsCountUpToTheLastChannelSet) {
 }
 
 TEST(WorldFrame, GroundTowardsTheFarPlaneTakesTheFogColour) {
+    RenderShared shared;
     KR_HEADLESS_GPU(g);
     // Fog from 5 m, whole at 40 m; the far plane is at 120 m.
     const scene::RenderScene world = flat_scene(40.0f, 5.0f);
-    auto renderer =
-        create_renderer(g.device, g.queue, TextureFormat::rgba8unorm, renderer_scene(world), {});
+    auto renderer = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm,
+                                    renderer_scene(world), {}, shared);
     ASSERT_TRUE(renderer.ok()) << renderer.error();
     const Picture p = draw(*renderer, g, camera_at(0, 0, 1, 0.0f));
     // Just below the horizon the ground is about 60 m away, beyond the fog;
@@ -289,12 +297,13 @@ TEST(WorldFrame, GroundTowardsTheFarPlaneTakesTheFogColour) {
 }
 
 TEST(WorldFrame, SkyAboveTheHorizonAndGroundBelow) {
+    RenderShared shared;
     KR_HEADLESS_GPU(g);
     scene::RenderScene world = flat_scene(10000.0f, 10000.0f);
     world.sky_faces.assign(5, solid_image(kSkyFace[0], kSkyFace[1], kSkyFace[2]));
     world.sky_vertices = scene::build_sky_box();
-    auto renderer =
-        create_renderer(g.device, g.queue, TextureFormat::rgba8unorm, renderer_scene(world), {});
+    auto renderer = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm,
+                                    renderer_scene(world), {}, shared);
     ASSERT_TRUE(renderer.ok()) << renderer.error();
     ASSERT_TRUE(renderer->sky.has_value());
     const Picture p = draw(*renderer, g, camera_at(0, 0, 20, 0.0f));
@@ -309,6 +318,7 @@ TEST(WorldFrame, SkyAboveTheHorizonAndGroundBelow) {
 
 class WorldShadowTest : public test::TempDirTest {
 protected:
+    RenderShared shared_;
     // The test cube of edge 2, written into the folder, as a moving instance
     // with its centre 3 m above the ground.
     DynamicInstance cube_above_ground() {
@@ -343,7 +353,7 @@ TEST_F(WorldShadowTest, CasterDarkensTheGroundUnderItsShadow) {
     RenderSettings settings;
     settings.graphics.shadows = 0;
     auto made = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm, renderer_scene(world),
-                                settings);
+                                settings, shared_);
     ASSERT_TRUE(made.ok()) << made.error();
     Renderer& r = *made;
 
@@ -401,7 +411,7 @@ TEST_F(WorldShadowTest, CheapSettingsDrawNoDynamicShadow) {
     EXPECT_EQ(settings, cheap_render_settings());
     const scene::RenderScene world = flat_scene(10000.0f, 10000.0f);
     auto made = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm, renderer_scene(world),
-                                settings);
+                                settings, shared_);
     ASSERT_TRUE(made.ok()) << made.error();
     Renderer& r = *made;
 

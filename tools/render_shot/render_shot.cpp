@@ -18,8 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -42,6 +42,7 @@
 #include "render/mission_shot.h"
 #include "render/registry_shape_host.h"
 #include "render/render_settings.h"
+#include "render/render_shared.h"
 #include "render/renderer.h"
 #include "render/scene/mission_scene.h"
 #include "render/scene/render_scene.h"
@@ -148,14 +149,15 @@ int shape_shot(const std::filesystem::path& assets, const std::string& shape_nam
     scene.fog_color = {0.35f, 0.4f, 0.45f, 1.0f};
     scene.visible_distance = 10000.0f;
     scene.fog_distance = 10000.0f;
-    RegistryShapeHost host;
+    RenderShared shared;
+    RegistryShapeHost host(shared.textures);
     const std::vector<ShapePlacement> placements{{shape.string(), kIdentity}};
     scene.static_shapes = build_scene_shape_meshes(placements, host);
     if (scene.static_shapes.draws.empty() || scene.static_shapes.shadows.empty()) {
         return fail(shape.string() + ": nothing to draw");
     }
     const ViewCamera camera = framing(scene.static_shapes.shadows[0]);
-    auto renderer = create_renderer(h->device, h->queue, kFormat, scene, RenderSettings{});
+    auto renderer = create_renderer(h->device, h->queue, kFormat, scene, RenderSettings{}, shared);
     if (!renderer.ok()) {
         return fail(renderer.error());
     }
@@ -181,7 +183,8 @@ int mission_shot(const std::filesystem::path& assets, const std::string& mission
     if (!h.ok()) {
         return fail(h.error());
     }
-    const auto world = scene::build_mission_scene(assets, mission_name);
+    RenderShared shared;
+    const auto world = scene::build_mission_scene(assets, mission_name, shared);
     if (!world.ok()) {
         return fail(world.error());
     }
@@ -191,7 +194,7 @@ int mission_shot(const std::filesystem::path& assets, const std::string& mission
                                         ? all_effects_render_settings(h->adapter.info())
                                         : default_render_settings(h->adapter.info());
     auto renderer =
-        create_renderer(h->device, h->queue, kFormat, renderer_scene_of(*world), settings);
+        create_renderer(h->device, h->queue, kFormat, renderer_scene_of(*world), settings, shared);
     if (!renderer.ok()) {
         return fail(renderer.error());
     }

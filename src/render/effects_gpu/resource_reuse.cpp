@@ -8,6 +8,7 @@
 #include "render/dynamic_draw.h"
 #include "render/loadstats/load_stats.h"
 #include "render/registry_shape_host.h"
+#include "render/render_shared.h"
 #include "render/scene/light_map.h"
 #include "render/textures/parallel_map.h"
 #include "render/textures/texture_caches.h"
@@ -15,25 +16,27 @@
 namespace kr::render {
 namespace {
 
-std::optional<std::string> count_label(const char* prefix, std::size_t count, const char* suffix) {
-    if (!load_stats_enabled()) {
+std::optional<std::string> count_label(const char* prefix, std::size_t count, const char* suffix,
+                                       LoadStats& stats) {
+    if (!load_stats_enabled(stats)) {
         return std::nullopt;
     }
     return std::string(prefix) + std::to_string(count) + suffix;
 }
 
 // The parsing, mesh building and texture warming of one shape, on a worker.
-std::optional<PosedShapeMeshSet> preload_job(const std::filesystem::path& path, bool normal_maps) {
-    RegistryShapeHost host;
+std::optional<PosedShapeMeshSet> preload_job(const std::filesystem::path& path, bool normal_maps,
+                                             TextureCaches& caches) {
+    RegistryShapeHost host(caches);
     auto built = build_shape_mesh_set(path.string(), host);
     if (!built) {
         return built;
     }
     for (std::size_t i = 1; i < built->set.textures.size(); ++i) {
-        mip_tail_get(built->set.textures[i], true);
+        mip_tail_get(built->set.textures[i], true, caches);
         if (normal_maps && i < built->set.texture_paths.size() && built->set.texture_paths[i]) {
-            if (auto normals = normal_map_get(*built->set.texture_paths[i], 512)) {
-                mip_tail_get(*normals, false);
+            if (auto normals = normal_map_get(*built->set.texture_paths[i], 512, caches)) {
+                mip_tail_get(*normals, false, caches);
             }
         }
     }
@@ -64,24 +67,26 @@ void preload_shapes(Renderer& r, const gpu::Device& device, const gpu::Queue& qu
         }
     }
 
+    TextureCaches& caches = r.shared->textures;
+    LoadStats& stats = r.shared->load_stats;
     std::vector<std::optional<PosedShapeMeshSet>> built;
     {
-        const Stopwatch watch = Stopwatch::with_label(
-            count_label("preload: ", shapes.size(), " shapes"), process_load_stats());
+        const Stopwatch watch =
+            Stopwatch::with_label(count_label("preload: ", shapes.size(), " shapes", stats), stats);
         std::sort(shapes.begin(), shapes.end());
         shapes.erase(std::unique(shapes.begin(), shapes.end()), shapes.end());
         std::erase_if(shapes,
                       [&](const std::filesystem::path& p) { return r.shape_map.contains(p); });
         const bool normal_maps = r.shapes.normal_maps;
-        built = parallel_map(shapes, [normal_maps](const std::filesystem::path& p) {
-            return preload_job(p, normal_maps);
+        built = parallel_map(shapes, [normal_maps, &caches](const std::filesystem::path& p) {
+            return preload_job(p, normal_maps, caches);
         });
     }
     {
         const Stopwatch watch = Stopwatch::with_label(
-            load_stats_enabled() ? std::optional<std::string>("preload: shape uploads")
-                                 : std::nullopt,
-            process_load_stats());
+            load_stats_enabled(stats) ? std::optional<std::string>("preload: shape uploads")
+                                      : std::nullopt,
+            stats);
         for (std::size_t i = 0; i < shapes.size(); ++i) {
             if (!built[i]) {
                 r.shape_map[shapes[i]] = std::nullopt;
@@ -93,7 +98,7 @@ void preload_shapes(Renderer& r, const gpu::Device& device, const gpu::Queue& qu
     }
     {
         const Stopwatch watch = Stopwatch::with_label(
-            count_label("preload: ", textures.size(), " sprite textures"), process_load_stats());
+            count_label("preload: ", textures.size(), " sprite textures", stats), stats);
         std::vector<std::string> remaining;
         std::vector<std::filesystem::path> files;
         for (const std::filesystem::path& p : textures) {
@@ -110,12 +115,12 @@ void preload_shapes(Renderer& r, const gpu::Device& device, const gpu::Queue& qu
                 files.push_back(*file);
             }
         }
-        load_textures_parallel(files);
-        RegistryShapeHost host;
+        load_textures_parallel(files, caches);
+        RegistryShapeHost host(caches);
         for (const std::string& key : remaining) {
-            sprite_texture(r.sprites, device, queue, host, key);
+            sprite_texture(r.sprites, device, queue, host, caches, key);
         }
-        log_texture_cache_stats();
+        log_texture_cache_stats(caches, stats);
     }
 }
 

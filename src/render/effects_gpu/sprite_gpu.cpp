@@ -82,7 +82,7 @@ Result<SpriteState> create_sprite_pipeline(const Device& device, const ShaderMod
 
 std::optional<SpriteTexture> sprite_texture(SpriteState& state, const Device& device,
                                             const Queue& queue, ShapeLoadHost& host,
-                                            const std::string& path) {
+                                            TextureCaches& caches, const std::string& path) {
     if (const auto it = state.texture_cache.find(path); it != state.texture_cache.end()) {
         return it->second;
     }
@@ -92,7 +92,7 @@ std::optional<SpriteTexture> sprite_texture(SpriteState& state, const Device& de
     if (p.has_parent_path() && !file_name.empty() && is_valid_utf8(file_name)) {
         if (auto handle = find_registered_texture(host, p.parent_path(), file_name)) {
             const LayeredTexture layers =
-                texture_array_layers({&*handle, 1}, LayerFormat::rgba8unorm_srgb);
+                texture_array_layers({&*handle, 1}, LayerFormat::rgba8unorm_srgb, caches);
             const TextureView view = create_layered_texture(device, queue, layers);
             value = std::make_shared<const SpriteTextureBinding>(
                 SpriteTextureBinding{device.create_bind_group(
@@ -107,13 +107,14 @@ std::optional<SpriteTexture> sprite_texture(SpriteState& state, const Device& de
 }
 
 void prepare_sprites(SpriteState& state, const Device& device, const Queue& queue,
-                     ShapeLoadHost& host, std::span<const std::vector<SpriteInstance>> lists,
-                     const Vec3& camera, const Vec3& forward) {
+                     ShapeLoadHost& host, TextureCaches& caches,
+                     std::span<const std::vector<SpriteInstance>> lists, const Vec3& camera,
+                     const Vec3& forward) {
     state.batch_textures.clear();
     // Each distinct texture of the frame gets one handle, so batches compare
     // equal exactly when they share the texture object.
     const SpriteTextureLookup lookup = [&](const std::string& path) -> std::optional<std::size_t> {
-        auto texture = sprite_texture(state, device, queue, host, path);
+        auto texture = sprite_texture(state, device, queue, host, caches, path);
         if (!texture) {
             return std::nullopt;
         }

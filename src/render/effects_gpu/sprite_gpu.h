@@ -15,6 +15,7 @@
 #include "render/gpu/gpu.h"
 #include "render/shape_mesh_set.h"
 #include "render/sprite_instance.h"
+#include "render/textures/texture_caches.h"
 
 namespace kr::render {
 
@@ -49,16 +50,18 @@ Result<SpriteState> create_sprite_pipeline(const gpu::Device& device,
                                            gpu::TextureFormat colour_format,
                                            gpu::TextureFormat depth_format);
 
-// The cached texture of a path, made from the texture registry on first use;
-// a miss prints a warning through the host once and is cached.
+// The cached texture of a path, made from the texture registry on first use
+// (its mip tail from `caches`); a miss prints a warning through the host once
+// and is cached.
 std::optional<SpriteTexture> sprite_texture(SpriteState& state, const gpu::Device& device,
                                             const gpu::Queue& queue, ShapeLoadHost& host,
-                                            const std::string& path);
+                                            TextureCaches& caches, const std::string& path);
 
 // Rebuilds the batches and writes the vertices of this frame's sprites.
 void prepare_sprites(SpriteState& state, const gpu::Device& device, const gpu::Queue& queue,
-                     ShapeLoadHost& host, std::span<const std::vector<SpriteInstance>> lists,
-                     const Vec3& camera, const Vec3& forward);
+                     ShapeLoadHost& host, TextureCaches& caches,
+                     std::span<const std::vector<SpriteInstance>> lists, const Vec3& camera,
+                     const Vec3& forward);
 
 // Batches first up to end (clamped), neighbours of one texture and blend
 // mode merged into one draw. Needs bind group 0 set and a stored depth group.

@@ -1,7 +1,6 @@
 #include "render/loadstats/load_stats.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "render/textures/texture_caches.h"
@@ -33,14 +32,6 @@ void LoadStats::write(std::string_view text) {
     std::string line = "[load] ";
     line.append(text);
     lines_.write_line(line);
-}
-
-LoadStats& process_load_stats() {
-    static platform::SteadyClock clock;
-    // The raw environment text: a value that is not valid text still counts.
-    static LoadStats stats(load_stats_switch(std::getenv("KR_LOAD_STATS")), clock,
-                           standard_error_lines());
-    return stats;
 }
 
 bool load_stats_enabled(LoadStats& stats) {
@@ -144,11 +135,11 @@ void log_texture_cache_stats(const TextureCacheStats& sizes, LoadStats& stats) {
                 std::to_string(sizes.mips / kMiB) + " MB");
 }
 
-void log_texture_cache_stats(LoadStats& stats) {
+void log_texture_cache_stats(TextureCaches& caches, LoadStats& stats) {
     if (!stats.enabled()) {
         return;
     }
-    log_texture_cache_stats(texture_cache_stats(), stats);
+    log_texture_cache_stats(texture_cache_stats(caches), stats);
 }
 
 }  // namespace kr::render

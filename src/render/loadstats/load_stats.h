@@ -18,13 +18,14 @@
 namespace kr::render {
 
 struct TextureCacheStats;
+class TextureCaches;
 
 // On when the variable is set and its value is not exactly "0" (an empty
 // value, or one that is not text, counts as on). `value` is null when unset.
 bool load_stats_switch(const char* value);
 
 // The switch, the clock, where the lines go and the phase start of one
-// process. The process has one (`process_load_stats`); tests make their own.
+// program. The program's are in its `RenderShared`; tests make their own.
 class LoadStats {
 public:
     LoadStats(bool enabled, const platform::Clock& clock, LineSink& lines)
@@ -46,26 +47,22 @@ private:
     std::optional<std::int64_t> phase_start_us_;
 };
 
-// The process's statistics: KR_LOAD_STATS read once, on first use; the
-// monotonic clock; standard error.
-LoadStats& process_load_stats();
-
-bool load_stats_enabled(LoadStats& stats = process_load_stats());
+bool load_stats_enabled(LoadStats& stats);
 
 // Starts a load phase ("[load] ---- {message} ----"); a second begin restarts
 // the clock.
-void load_stats_begin(std::string_view message, LoadStats& stats = process_load_stats());
+void load_stats_begin(std::string_view message, LoadStats& stats);
 
 // "[load] @{ms} ms: {message}", the whole milliseconds since the phase began;
 // nothing before a phase began. The last mark of a phase ends it.
-void load_stats_mark(std::string_view message, bool last, LoadStats& stats = process_load_stats());
+void load_stats_mark(std::string_view message, bool last, LoadStats& stats);
 
 // Times one step: "[load] {label}: {ms} ms" with one decimal, when reported
 // and again when it goes out of scope. Without the switch it holds no label
 // and never prints. A moved-from stopwatch prints nothing.
 class Stopwatch {
 public:
-    explicit Stopwatch(std::string_view label, LoadStats& stats = process_load_stats());
+    explicit Stopwatch(std::string_view label, LoadStats& stats);
     // For a label worth making only when the switch is on: none then.
     static Stopwatch with_label(std::optional<std::string> label, LoadStats& stats);
     Stopwatch(Stopwatch&& other) noexcept;
@@ -88,19 +85,17 @@ void stopwatch_report(const Stopwatch& watch);
 
 // The scene build's stopwatches: "scene: sky", "scene: detail + materials +
 // sky decode" and "scene: static shapes ({count})".
-Stopwatch start_scene_timer(LoadStats& stats = process_load_stats());
-Stopwatch start_scene_decode_timer(LoadStats& stats = process_load_stats());
-Stopwatch start_static_shapes_timer(std::size_t count, LoadStats& stats = process_load_stats());
+Stopwatch start_scene_timer(LoadStats& stats);
+Stopwatch start_scene_decode_timer(LoadStats& stats);
+Stopwatch start_static_shapes_timer(std::size_t count, LoadStats& stats);
 
 // "[load] scene: lighting bake: {ms} ms" for a duration measured elsewhere.
-void log_duration_if_enabled(std::chrono::nanoseconds duration,
-                             LoadStats& stats = process_load_stats());
+void log_duration_if_enabled(std::chrono::nanoseconds duration, LoadStats& stats);
 
 // "[load] texture caches: layers {a} MB, normal maps {b} MB, mips {c} MB",
 // whole MiB rounded down.
-void log_texture_cache_stats(const TextureCacheStats& sizes,
-                             LoadStats& stats = process_load_stats());
-// The same for the process's own texture caches.
-void log_texture_cache_stats(LoadStats& stats = process_load_stats());
+void log_texture_cache_stats(const TextureCacheStats& sizes, LoadStats& stats);
+// The same for what `caches` hold.
+void log_texture_cache_stats(TextureCaches& caches, LoadStats& stats);
 
 }  // namespace kr::render

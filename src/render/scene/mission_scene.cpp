@@ -7,16 +7,16 @@
 #include "assets/data/mission.h"
 #include "assets/data/mission_flat.h"
 #include "assets/data/registry.h"
-#include "platform/clock.h"
 #include "platform/user_dir.h"
 #include "render/line_sink.h"
 #include "render/registry_shape_host.h"
+#include "render/render_shared.h"
 #include "render/textures/scene_image.h"
 
 namespace kr::render::scene {
 
-Result<RenderScene> build_mission_scene(const std::filesystem::path& assets,
-                                        std::string_view name) {
+Result<RenderScene> build_mission_scene(const std::filesystem::path& assets, std::string_view name,
+                                        RenderShared& shared) {
     const std::filesystem::path missions = assets / "missions";
     const auto mission = assets::load_mission_by_path(missions / (std::string(name) + ".ron"));
     if (!mission.ok()) {
@@ -47,13 +47,14 @@ Result<RenderScene> build_mission_scene(const std::filesystem::path& assets,
     for (const auto& entry : registry.entries) {
         definitions.push_back(&entry.record);
     }
-    RegistryShapeHost host;
+    RegistryShapeHost host(shared.textures);
     MeshSetSceneShapes shapes(host);
-    platform::SteadyClock clock;
-    SceneServices services{process_scene_images(), shapes, standard_error_lines(), clock};
-    // Read once per process, like the other diagnostics switches.
-    static const bool lighting_log = lighting_log_switch(platform::process_env);
-    services.lighting_log = lighting_log;
+    SceneServices services{.images = shared.scene_images,
+                           .shapes = shapes,
+                           .lines = standard_error_lines(),
+                           .clock = shared.clock,
+                           .lighting_log = shared.lighting_log,
+                           .load_stats = shared.load_stats};
     return build_scene(
         assets, missions, objects, definitions, [](const assets::FieldRecord&) { return true; },
         services);

@@ -59,19 +59,17 @@ bool lighting_log_switch(const std::function<std::optional<std::string>(const st
     return env("KR_LIGHTING_LOG").has_value();
 }
 
-Result<RenderScene> build_scene(const std::filesystem::path& root,
-                                const std::filesystem::path& base,
-                                std::span<const assets::FieldRecord* const> objects,
-                                std::span<const assets::FieldRecord* const> definitions,
-                                const KeepStatic& keep_static, SceneServices& services) {
-    LoadStats& stats = services.load_stats;
+namespace {
+
+// The mission's Terrain object and the terrain file it names, read into the
+// scene with the grid's square size and origin; the one part of a mission a
+// scene cannot do without.
+Result<const assets::FieldRecord*> read_scene_terrain(
+    RenderScene& scene, const std::filesystem::path& root, const std::filesystem::path& base,
+    std::span<const assets::FieldRecord* const> objects, LoadStats& stats) {
     // Each stopwatch prints its line when it is dropped, so on the failure
     // paths too.
-    const Stopwatch total("scene: total", stats);
-    std::optional<Stopwatch> terrain_parse(std::in_place, "scene: terrain parse", stats);
-    RenderScene scene;
-
-    // Terrain file: the one thing a mission cannot do without.
+    const Stopwatch terrain_parse("scene: terrain parse", stats);
     const assets::FieldRecord* terrain_object = first_object_of_class(objects, "Terrain");
     if (!terrain_object) {
         return err("mission has no Terrain");
@@ -99,116 +97,186 @@ Result<RenderScene> build_scene(const std::filesystem::path& root,
     scene.square_size = scene_square_size(*terrain_object);
     scene.terrain_size = 1u << scene.terrain.block_shift;
     scene.terrain_origin = terrain_origin_of(scene.terrain_size, scene.square_size);
-    terrain_parse.reset();
-    std::optional<Stopwatch> decode(start_scene_decode_timer(stats));
+    return terrain_object;
+}
 
-    // Every image the scene loads, decoded ahead in parallel.
-    const assets::FieldRecord* sky_object = first_object_of_class(objects, "Sky");
-    const std::vector<std::filesystem::path> face_paths =
-        sky_face_paths(sky_object, root, base, nullptr);
-    const auto detail_path = texture_field_path(*terrain_object, "detail_texture", root, base);
-    const auto macro_path = texture_field_path(*terrain_object, "macro_texture", root, base);
-    std::vector<std::filesystem::path> material_joined;
+// The images the terrain draws with, joined below the mission's folders; an
+// empty material path stands for a material without a name.
+struct TerrainImagePaths {
+    std::optional<std::filesystem::path> detail;
+    std::optional<std::filesystem::path> macro;
+    std::vector<std::filesystem::path> materials;
+};
+
+TerrainImagePaths terrain_image_paths(const RenderScene& scene,
+                                      const assets::FieldRecord& terrain_object,
+                                      const std::filesystem::path& root,
+                                      const std::filesystem::path& base) {
+    TerrainImagePaths paths;
+    paths.detail = texture_field_path(terrain_object, "detail_texture", root, base);
+    paths.macro = texture_field_path(terrain_object, "macro_texture", root, base);
     for (const std::string& name : scene.terrain.material_names) {
-        material_joined.push_back(name.empty() ? std::filesystem::path()
+        paths.materials.push_back(name.empty() ? std::filesystem::path()
                                                : join_below(root, name).value_or(""));
     }
-    {
-        std::vector<std::filesystem::path> ahead;
-        const auto add = [&](const std::filesystem::path& path) {
-            if (path.empty()) {
-                return;
-            }
-            if (auto resolved = assets::resolve_image_path(path)) {
-                ahead.push_back(std::move(*resolved));
-            }
-        };
-        if (detail_path) {
-            add(*detail_path);
-        }
-        if (macro_path) {
-            add(*macro_path);
-        }
-        for (const auto& path : material_joined) {
-            add(path);
-        }
-        for (const auto& path : face_paths) {
-            add(path);
-        }
-        services.images.load_textures_parallel(ahead);
-    }
+    return paths;
+}
 
-    // Terrain textures and grid.
-    if (detail_path) {
-        SceneImage detail = load_scene_image(*detail_path, services.images, services.lines);
+// Every image the scene loads that resolves to a file, decoded ahead in
+// parallel.
+void decode_images_ahead(const TerrainImagePaths& terrain,
+                         std::span<const std::filesystem::path> sky_faces,
+                         SceneImageSource& images) {
+    std::vector<std::filesystem::path> ahead;
+    const auto add = [&](const std::filesystem::path& path) {
+        if (path.empty()) {
+            return;
+        }
+        if (auto resolved = assets::resolve_image_path(path)) {
+            ahead.push_back(std::move(*resolved));
+        }
+    };
+    if (terrain.detail) {
+        add(*terrain.detail);
+    }
+    if (terrain.macro) {
+        add(*terrain.macro);
+    }
+    for (const auto& path : terrain.materials) {
+        add(path);
+    }
+    for (const auto& path : sky_faces) {
+        add(path);
+    }
+    images.load_textures_parallel(ahead);
+}
+
+// The detail (brightness evened out), macro and material images of the
+// terrain.
+void load_terrain_images(RenderScene& scene, const TerrainImagePaths& paths,
+                         SceneServices& services) {
+    if (paths.detail) {
+        SceneImage detail = load_scene_image(*paths.detail, services.images, services.lines);
         normalize_detail_brightness(detail);
         scene.detail_tex = std::move(detail);
     }
-    if (macro_path) {
-        scene.macro_tex = load_scene_image(*macro_path, services.images, services.lines);
+    if (paths.macro) {
+        scene.macro_tex = load_scene_image(*paths.macro, services.images, services.lines);
     }
-    for (const auto& path : material_joined) {
+    for (const auto& path : paths.materials) {
         scene.material_images.push_back(load_scene_image(path, services.images, services.lines));
         scene.material_paths.push_back(path.empty() ? std::nullopt
                                                     : assets::resolve_image_path(path));
     }
+}
+
+// The terrain's material alpha textures and its grid of vertices.
+void build_terrain_geometry(RenderScene& scene) {
     AlphaTextures alpha = build_alpha_textures(scene.terrain);
     scene.alpha_lo = std::move(alpha.lo);
     scene.alpha_hi = std::move(alpha.hi);
     TerrainGrid grid = build_terrain_grid(scene.terrain, scene.square_size);
     scene.terrain_vertices = std::move(grid.vertices);
     scene.terrain_indices = std::move(grid.indices);
-    decode.reset();
+}
 
-    // Sun.
-    scene.sun = read_scene_sun(first_object_of_class(objects, "Sun"));
+// The mission's Sun object and the shader's forms of it.
+void set_scene_sun(RenderScene& scene, const assets::FieldRecord* sun_object) {
+    scene.sun = read_scene_sun(sun_object);
     scene.toward_sun = {-scene.sun.direction[0], -scene.sun.direction[1], -scene.sun.direction[2]};
     scene.sun_color = {scene.sun.color[0], scene.sun.color[1], scene.sun.color[2], 1.0f};
     scene.ambient = {scene.sun.ambient[0], scene.sun.ambient[1], scene.sun.ambient[2], 1.0f};
+}
 
-    // Placements, spawn point, embers.
-    PlacementsPass pass = collect_placements(root, base, objects, definitions, keep_static);
-    scene.spawn_point = pass.spawn_point;
-    scene.embers = std::move(pass.embers);
-
-    // Sky faces, sprites and the display name.
-    std::optional<Stopwatch> sky(start_scene_timer(stats));
+// The sky's faces (their seams smoothed) and its sprites; a sprite whose
+// image cannot be joined is grey, with a warning.
+void load_sky_images(RenderScene& scene, const assets::FieldRecord* sky_object,
+                     const std::filesystem::path& root, const std::filesystem::path& base,
+                     SceneServices& services) {
     for (const auto& path : sky_face_paths(sky_object, root, base, &services.lines)) {
         scene.sky_faces.push_back(load_scene_image(path, services.images, services.lines));
     }
     smooth_sky_seams(scene.sky_faces, scene.sky_faces.size(), kSceneImageEdge);
-    if (sky_object) {
-        if (const auto text = assets::find_field_value(*sky_object, "sky_sprites")) {
-            for (SkySpriteEntry& entry : parse_sky_sprites(*text)) {
-                SkySprite sprite;
-                const auto path = join_scene_path(root, base, entry.image);
-                if (path) {
-                    sprite.image = load_scene_image(*path, services.images, services.lines);
-                } else {
-                    services.lines.write_line("warning: texture not found: " + entry.image);
-                    sprite.image = grey_image();
-                }
-                sprite.direction = entry.direction;
-                sprite.angular_size = entry.angular_size;
-                scene.sky_sprites.push_back(std::move(sprite));
-            }
+    if (!sky_object) {
+        return;
+    }
+    const auto text = assets::find_field_value(*sky_object, "sky_sprites");
+    if (!text) {
+        return;
+    }
+    for (SkySpriteEntry& entry : parse_sky_sprites(*text)) {
+        SkySprite sprite;
+        const auto path = join_scene_path(root, base, entry.image);
+        if (path) {
+            sprite.image = load_scene_image(*path, services.images, services.lines);
+        } else {
+            services.lines.write_line("warning: texture not found: " + entry.image);
+            sprite.image = grey_image();
         }
+        sprite.direction = entry.direction;
+        sprite.angular_size = entry.angular_size;
+        scene.sky_sprites.push_back(std::move(sprite));
     }
-    if (const assets::FieldRecord* info = first_object_of_class(objects, "Info")) {
-        scene.display_name =
-            std::string(assets::find_field_value(*info, "display_name").value_or(""));
-    }
-    sky.reset();
+}
 
-    // Static shapes, then the bake over them.
+// The Info object's display name; empty without one.
+std::string mission_display_name(std::span<const assets::FieldRecord* const> objects) {
+    if (const assets::FieldRecord* info = first_object_of_class(objects, "Info")) {
+        return std::string(assets::find_field_value(*info, "display_name").value_or(""));
+    }
+    return {};
+}
+
+// The static shapes' meshes, then the light bake over them and the
+// terrain.
+void build_static_shapes(RenderScene& scene, const PlacementsPass& pass,
+                         const assets::FieldRecord& terrain_object, SceneServices& services) {
     {
-        const Stopwatch shapes = start_static_shapes_timer(pass.placements.size(), stats);
+        const Stopwatch shapes =
+            start_static_shapes_timer(pass.placements.size(), services.load_stats);
         scene.shape_meshes = services.shapes.build_scene_shape_meshes(pass.placements);
     }
-    bake_scene_lighting(scene, pass, *terrain_object, services);
-    log_duration_if_enabled(scene.light_bake_time, stats);
+    bake_scene_lighting(scene, pass, terrain_object, services);
+    log_duration_if_enabled(scene.light_bake_time, services.load_stats);
+}
 
-    // Sky box, light map bytes, fog.
+}  // namespace
+
+Result<RenderScene> build_scene(const std::filesystem::path& root,
+                                const std::filesystem::path& base,
+                                std::span<const assets::FieldRecord* const> objects,
+                                std::span<const assets::FieldRecord* const> definitions,
+                                const KeepStatic& keep_static, SceneServices& services) {
+    LoadStats& stats = services.load_stats;
+    // Each stopwatch prints its line when it is dropped, so on the failure
+    // paths too.
+    const Stopwatch total("scene: total", stats);
+    RenderScene scene;
+    KR_TRY(terrain, read_scene_terrain(scene, root, base, objects, stats));
+    const assets::FieldRecord& terrain_object = **terrain;
+    const assets::FieldRecord* sky_object = first_object_of_class(objects, "Sky");
+    {
+        const Stopwatch decode = start_scene_decode_timer(stats);
+        const TerrainImagePaths terrain_images =
+            terrain_image_paths(scene, terrain_object, root, base);
+        decode_images_ahead(terrain_images, sky_face_paths(sky_object, root, base, nullptr),
+                            services.images);
+        load_terrain_images(scene, terrain_images, services);
+        build_terrain_geometry(scene);
+    }
+    set_scene_sun(scene, first_object_of_class(objects, "Sun"));
+
+    PlacementsPass pass = collect_placements(root, base, objects, definitions, keep_static);
+    scene.spawn_point = pass.spawn_point;
+    scene.embers = std::move(pass.embers);
+    {
+        const Stopwatch sky = start_scene_timer(stats);
+        load_sky_images(scene, sky_object, root, base, services);
+        scene.display_name = mission_display_name(objects);
+    }
+    build_static_shapes(scene, pass, terrain_object, services);
+
+    // Sky box, light map bytes, fog, effects.
     if (!scene.sky_faces.empty()) {
         scene.sky_vertices = build_sky_box();
     }

@@ -111,7 +111,7 @@ struct SceneServices {
     const platform::Clock& clock;
     bool lighting_log = false;
     // The "[load] scene: " stopwatches.
-    LoadStats& load_stats = process_load_stats();
+    LoadStats& load_stats;
 };
 
 struct RenderScene {

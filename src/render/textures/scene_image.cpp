@@ -18,11 +18,6 @@ Result<SceneImage> RegistrySceneImages::decoded_image(const std::filesystem::pat
     return SceneImage(**layer);
 }
 
-SceneImageSource& process_scene_images() {
-    static RegistrySceneImages images;
-    return images;
-}
-
 SceneImage load_scene_image(const std::filesystem::path& path, SceneImageSource& images,
                             LineSink& lines) {
     SceneImage grey(kSceneImageBytes, 128);

@@ -31,8 +31,7 @@ struct SceneImageSource {
 // threads, each layer copied out of the registry.
 class RegistrySceneImages final : public SceneImageSource {
 public:
-    explicit RegistrySceneImages(TextureCaches& caches = process_texture_caches())
-        : caches_(caches) {}
+    explicit RegistrySceneImages(TextureCaches& caches) : caches_(caches) {}
     void load_textures_parallel(std::span<const std::filesystem::path> files) override;
     Result<SceneImage> decoded_image(const std::filesystem::path& file) override;
 
@@ -40,15 +39,11 @@ private:
     TextureCaches& caches_;
 };
 
-// The process's texture caches as a scene image source.
-SceneImageSource& process_scene_images();
-
 // The image of a file. Whatever goes wrong, the scene still loads: the image
 // is then mid grey with half alpha (every byte 128), and "warning: texture
 // not found: {path}", "warning: {file}: {reason}" or "warning: {file}: not a
 // 512 x 512 image" says why. An empty path is the grey image, silently.
-SceneImage load_scene_image(const std::filesystem::path& path,
-                            SceneImageSource& images = process_scene_images(),
-                            LineSink& lines = standard_error_lines());
+SceneImage load_scene_image(const std::filesystem::path& path, SceneImageSource& images,
+                            LineSink& lines);
 
 }  // namespace kr::render

@@ -42,7 +42,7 @@ struct LayeredTexture {
 // the mip tails from the caches (in parallel). The handles are registry layers
 // (`kLayerBytes` each).
 LayeredTexture texture_array_layers(std::span<const SharedPixels> handles, LayerFormat format,
-                                    TextureCaches& caches = process_texture_caches());
+                                    TextureCaches& caches);
 
 // Layers given as level-0 bytes (layer_count × size × size × 4, exactly):
 // for a power-of-two size above 1 every layer gets its full chain (built in
@@ -55,8 +55,7 @@ LayeredTexture texture_layers_with_mips(std::uint32_t size, std::uint32_t layer_
 // the flat one where the path is none (layer 0) or has no normal map; padded
 // with flat maps to at least two.
 std::vector<SharedPixels> normal_map_layers(
-    std::span<const std::optional<std::filesystem::path>> paths,
-    TextureCaches& caches = process_texture_caches());
+    std::span<const std::optional<std::filesystem::path>> paths, TextureCaches& caches);
 
 // The colour layers of a shape array: the set's handles, the only one given
 // twice so that the array always has two layers and an array view.

@@ -174,12 +174,6 @@ struct TextureCaches::State {
 TextureCaches::TextureCaches(ImageSource& source) : state_(std::make_unique<State>(source)) {}
 TextureCaches::~TextureCaches() = default;
 
-TextureCaches& process_texture_caches() {
-    static DecodingImageSource source;
-    static TextureCaches caches(source);
-    return caches;
-}
-
 namespace {
 
 // The slot of a key, made when it is new; the map's lock is held for the map

@@ -13,9 +13,10 @@
 #include "render/textures/parallel_map.h"
 #include "render/textures/shared_pixels.h"
 
-// The decoded pixels every renderer draws with, cached for the whole process:
-// decoding, resampling and mip building are the slow part of a mission load,
-// and a renderer re-created after a settings change finds its layers here.
+// The decoded pixels every renderer draws with, cached across a program's
+// renderers: decoding, resampling and mip building are the slow part of a
+// mission load, and a renderer re-created after a settings change finds its
+// layers here.
 //
 // Three caches, each behind its own mutex, none held while anything decodes:
 // - the texture registry: image file to its 512 × 512 colour layer, or the
@@ -25,8 +26,8 @@
 // - the mip tails: (layer buffer, sRGB or not) to the layer's smaller levels.
 // Concurrent requests for one entry decode once; the others wait for it.
 //
-// Every operation takes the caches it works on, the process's own by default;
-// tests make their own with an image source they watch.
+// Every operation takes the caches it works on: a program's own are in its
+// `RenderShared`; tests make their own with an image source they watch.
 namespace kr::render {
 
 class TextureCaches {
@@ -44,10 +45,6 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// The process's caches, reading pictures with `DecodingImageSource`; they
-// live until the process ends.
-TextureCaches& process_texture_caches();
-
 // Byte counts of what the caches hold, in this order.
 struct TextureCacheStats {
     std::uint64_t layers = 0;
@@ -62,34 +59,31 @@ struct TextureCacheStats {
 // caller gets the same buffer, or the same error text until a trim evicts it.
 // Paths name one entry when their components are equal ('/' and '\' both
 // separate; repeated separators and "." steps do not count; letter case does).
-Result<SharedPixels> texture_registry_get(const std::filesystem::path& path,
-                                          TextureCaches& caches = process_texture_caches());
+Result<SharedPixels> texture_registry_get(const std::filesystem::path& path, TextureCaches& caches);
 
 // The normal map beside a texture, "{stem}.normal.png" in its folder,
 // resampled (triangle filter) to edge × edge RGBA8; none when there is no
 // readable one. Nothing is reported: callers use `flat_normal_map`.
 std::optional<SharedPixels> normal_map_get(const std::filesystem::path& path, std::uint32_t edge,
-                                           TextureCaches& caches = process_texture_caches());
+                                           TextureCaches& caches);
 
 // The levels below level 0 of a 512 × 512 layer (256 × 256 down to 1 × 1, one
 // after another), built once per buffer and mode. sRGB for colour layers,
 // linear for normal maps.
-SharedPixels mip_tail_get(const SharedPixels& layer, bool srgb,
-                          TextureCaches& caches = process_texture_caches());
+SharedPixels mip_tail_get(const SharedPixels& layer, bool srgb, TextureCaches& caches);
 
 // Decodes the files into the texture registry on worker threads, each
 // distinct path once; the layers and errors stay in the registry.
-void load_textures_parallel(std::span<const std::filesystem::path> paths,
-                            TextureCaches& caches = process_texture_caches(),
+void load_textures_parallel(std::span<const std::filesystem::path> paths, TextureCaches& caches,
                             std::size_t parallelism = available_parallelism());
 
 // Drops what nobody else holds: every normal map and mip tail, then every
 // finished registry entry that is an error or a layer only the registry
 // holds. Entries still decoding stay; users keep their own references.
-void trim_texture_caches(TextureCaches& caches = process_texture_caches());
+void trim_texture_caches(TextureCaches& caches);
 
 // The bytes of the finished entries of each cache.
-TextureCacheStats texture_cache_stats(TextureCaches& caches = process_texture_caches());
+TextureCacheStats texture_cache_stats(TextureCaches& caches);
 
 // 512 × 512 pixels of (128, 128, 255, 255), a normal facing straight out:
 // the stand-in for textures without a normal map. Built once, never freed.

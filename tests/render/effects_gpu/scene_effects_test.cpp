@@ -10,6 +10,7 @@
 #include "render/dynamic_draw.h"
 #include "render/effects_gpu/resource_reuse.h"
 #include "render/frame.h"
+#include "render/render_shared.h"
 #include "render/renderer.h"
 #include "support/dts_writer.h"
 #include "support/headless_gpu.h"
@@ -36,6 +37,7 @@ Rgba pixel_at(const std::vector<std::uint8_t>& pixels, std::uint32_t x, std::uin
 
 class SceneEffectsTest : public test::TempDirTest {
 protected:
+    RenderShared shared_;
     std::string put_png(const std::string& name, std::uint8_t r, std::uint8_t g, std::uint8_t b,
                         std::uint8_t a = 255) {
         std::vector<std::uint8_t> texels;
@@ -98,7 +100,7 @@ TEST_F(SceneEffectsTest, ExplosionParticlesAreDrawnWhereTheyAreAndGoneAfterTheir
     defs.explosion_params.push_back(blast);
 
     auto renderer = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm, empty_scene(),
-                                    RenderSettings{});
+                                    RenderSettings{}, shared_);
     ASSERT_TRUE(renderer.ok()) << renderer.error();
     EffectsState effects = create_effects_state(defs);
     PlacementBlock at_origin{};
@@ -131,7 +133,7 @@ TEST_F(SceneEffectsTest, DynamicInstanceIsDrawnWhereItsTransformPutsIt) {
     put_png("red.png", 255, 0, 0);
     const std::string cube = put_shape("cube.dts", test::red_cube_shape());
     auto renderer = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm, empty_scene(),
-                                    RenderSettings{});
+                                    RenderSettings{}, shared_);
     ASSERT_TRUE(renderer.ok()) << renderer.error();
     // From 6 units away the view is 6.9 units wide at the cube's front face
     // (y = -1, 5 away): 4.6 pixels a unit. A cube moved to x = +2 covers x 1
@@ -162,7 +164,7 @@ TEST_F(SceneEffectsTest, SpritesAndBlendedInstancesAreDrawnFarthestFirst) {
     const std::string cube = put_shape("glassy.dts", glassy);
     const std::string white = put_png("white.png", 255, 255, 255);
     auto renderer = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm, empty_scene(),
-                                    RenderSettings{});
+                                    RenderSettings{}, shared_);
     ASSERT_TRUE(renderer.ok()) << renderer.error();
     DynamicInstance instance;
     instance.shape = cube;
@@ -203,8 +205,8 @@ TEST_F(SceneEffectsTest, ReuseMovesShapesAndSpriteTexturesOnlyBetweenCompatibleR
     const std::string spark = put_png("spark.png", 255, 255, 255);
 
     auto make = [&](const RenderSettings& settings) {
-        auto r =
-            create_renderer(g.device, g.queue, TextureFormat::rgba8unorm, empty_scene(), settings);
+        auto r = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm, empty_scene(),
+                                 settings, shared_);
         EXPECT_TRUE(r.ok()) << r.error();
         return std::move(*r);
     };

@@ -214,7 +214,7 @@ TEST_F(SceneBuild, TheMeshSetBuilderBuildsThePlacementsShapeFiles) {
     test::RecordingShapeHost host;
     host.known = {"red"};
     MeshSetSceneShapes shapes(host);
-    SceneServices services{rig_.images, shapes, rig_.lines, rig_.clock, false};
+    SceneServices services{rig_.images, shapes, rig_.lines, rig_.clock, false, rig_.load_stats};
     const std::vector<assets::FieldRecord> objects = {
         terrain(), record("Prop", {{"position", "5 0 10"}, {"shape", "models/props/cube.dts"}})};
     const auto scene = build_with(services, objects);

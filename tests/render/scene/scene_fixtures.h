@@ -117,7 +117,9 @@ struct SceneRig {
     BoxShapes shapes;
     RecordingLines lines;
     platform::ManualClock clock;
-    rs::SceneServices services{images, shapes, lines, clock, false};
+    // Switched off: the stopwatch lines are the load statistics tests' own.
+    render::LoadStats load_stats{false, clock, lines};
+    rs::SceneServices services{images, shapes, lines, clock, false, load_stats};
 };
 
 inline void write_file(const std::filesystem::path& path, const std::string& bytes) {

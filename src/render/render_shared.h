@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/clock.h"
+#include "render/loadstats/load_stats.h"
+#include "render/textures/image_source.h"
+#include "render/textures/scene_image.h"
+#include "render/textures/texture_caches.h"
+
+// What the renderers and scene builds of one program share. The program
+// makes one (the tool's main, a benchmark's rig, a test's fixture) and
+// hands it to each renderer and scene build it makes, which keep only a
+// reference: the decoded texture caches, so that a renderer re-created
+// after a settings change finds its layers there, the scene's images
+// through them, and the load statistics with their clock. Nothing of it is
+// global; it outlives every renderer made with it.
+namespace kr::render {
+
+struct RenderShared {
+    // Pictures decoded from their files; the load statistics switched by
+    // KR_LOAD_STATS and the lighting lines by KR_LIGHTING_LOG, both read
+    // here once; the lines on standard error.
+    RenderShared();
+    RenderShared(const RenderShared&) = delete;
+    RenderShared& operator=(const RenderShared&) = delete;
+
+    DecodingImageSource decoder;
+    TextureCaches textures{decoder};
+    RegistrySceneImages scene_images{textures};
+    platform::SteadyClock clock;
+    LoadStats load_stats;
+    bool lighting_log = false;
+};
+
+}  // namespace kr::render
