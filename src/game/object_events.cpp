@@ -31,70 +31,71 @@ std::int64_t quantise(float value, double scale, std::int64_t limit) {
         std::clamp(scaled, static_cast<double>(-limit), static_cast<double>(limit)));
 }
 
-void write_id(net::BitWriter& w, std::uint32_t id) {
+void write_id(platform::BitWriter& w, std::uint32_t id) {
     w.write_varint(id);
 }
 
-void write_text(net::BitWriter& w, const std::string& text) {
+void write_text(platform::BitWriter& w, const std::string& text) {
     w.write_length_prefixed_bytes(std::string_view(text));
 }
 
-void write_raw_u32(net::BitWriter& w, std::uint32_t bits) {
+void write_raw_u32(platform::BitWriter& w, std::uint32_t bits) {
     w.write_bits(bits, 32);
 }
 
-void write_position(net::BitWriter& w, const Vec3& p) {
+void write_position(platform::BitWriter& w, const Vec3& p) {
     for (float c : {p.x, p.y, p.z}) {
         w.write_bits(static_cast<std::uint64_t>(quantise(c, 64.0, kPositionLimit)), 21);
     }
 }
 
-void write_velocity(net::BitWriter& w, const Vec3& v) {
+void write_velocity(platform::BitWriter& w, const Vec3& v) {
     for (float c : {v.x, v.y, v.z}) {
         w.write_bits(static_cast<std::uint64_t>(quantise(c, 32.0, kVelocityLimit)), 14);
     }
 }
 
-void write_normal(net::BitWriter& w, const Vec3& n) {
+void write_normal(platform::BitWriter& w, const Vec3& n) {
     for (float c : {n.x, n.y, n.z}) {
         const float clamped = std::isnan(c) ? 0.0f : std::clamp(c, -1.0f, 1.0f);
         w.write_bits(static_cast<std::uint64_t>(quantise(clamped, 127.0, 127)), 8);
     }
 }
 
-void write_speed(net::BitWriter& w, float speed) {
+void write_speed(platform::BitWriter& w, float speed) {
     const float clamped = std::isnan(speed) ? 0.0f : std::clamp(speed, 0.0f, 255.0f);
     w.write_bits(static_cast<std::uint64_t>(quantise(clamped, 4.0, 1020)), 10);
 }
 
-void write_hit_target(net::BitWriter& w, const HitTarget& target) {
+void write_hit_target(platform::BitWriter& w, const HitTarget& target) {
     w.write_bits(static_cast<std::uint64_t>(target.kind), 2);
     if (target.kind != HitKind::Nothing) {
         write_id(w, target.id);
     }
 }
 
-net::WireResult<std::uint32_t> read_object_id(net::BitReader& r) {
+platform::WireResult<std::uint32_t> read_object_id(platform::BitReader& r) {
     KR_TRY(value, r.read_varint());
     if (*value > 0xFFFF'FFFFu) {
-        return net::wire_invalid("id");
+        return platform::wire_invalid("id");
     }
     return static_cast<std::uint32_t>(*value);
 }
 
-net::WireResult<std::uint32_t> read_raw_u32(net::BitReader& r) {
+platform::WireResult<std::uint32_t> read_raw_u32(platform::BitReader& r) {
     KR_TRY(value, r.read_bits(32));
     return static_cast<std::uint32_t>(*value);
 }
 
-net::WireResult<std::string> read_name_hash_text(net::BitReader& r) {
+platform::WireResult<std::string> read_name_hash_text(platform::BitReader& r) {
     KR_TRY(hash, read_raw_u32(r));
     return name_hash_text(*hash);
 }
 
 // The field's lowest value (-2^(n-1)) is one the writer never makes; it reads
 // as the writer's limit, so that what a client decodes writes back the same.
-net::WireResult<Vec3> read_scaled_vec3(net::BitReader& r, std::uint32_t bits, float scale) {
+platform::WireResult<Vec3> read_scaled_vec3(platform::BitReader& r, std::uint32_t bits,
+                                            float scale) {
     const std::int64_t limit = (std::int64_t{1} << (bits - 1)) - 1;
     std::array<float, 3> c{};
     for (float& value : c) {
@@ -104,10 +105,10 @@ net::WireResult<Vec3> read_scaled_vec3(net::BitReader& r, std::uint32_t bits, fl
     return Vec3{c[0], c[1], c[2]};
 }
 
-net::WireResult<HitTarget> read_hit_target(net::BitReader& r) {
+platform::WireResult<HitTarget> read_hit_target(platform::BitReader& r) {
     KR_TRY(kind, r.read_bits(2));
     if (*kind > 2) {
-        return net::wire_invalid("hit kind");
+        return platform::wire_invalid("hit kind");
     }
     HitTarget target{static_cast<HitKind>(*kind), 0};
     if (target.kind != HitKind::Nothing) {
@@ -117,7 +118,7 @@ net::WireResult<HitTarget> read_hit_target(net::BitReader& r) {
     return target;
 }
 
-void encode_body(const NetObjectEvent& event, net::BitWriter& w) {
+void encode_body(const NetObjectEvent& event, platform::BitWriter& w) {
     std::visit(
         [&](const auto& e) {
             using T = std::decay_t<decltype(e)>;
@@ -199,7 +200,7 @@ void encode_body(const NetObjectEvent& event, net::BitWriter& w) {
         event);
 }
 
-net::WireResult<NetObjectEvent> decode_body(std::uint8_t kind, net::BitReader& r) {
+platform::WireResult<NetObjectEvent> decode_body(std::uint8_t kind, platform::BitReader& r) {
     namespace ev = net_event;
     switch (kind) {
         case 0: {
@@ -342,7 +343,7 @@ net::WireResult<NetObjectEvent> decode_body(std::uint8_t kind, net::BitReader& r
                                                        std::bit_cast<float>(*bits)}};
         }
         default:
-            return Err<net::WireError>{{net::WireError::UnknownKind{kind}}};
+            return Err<platform::WireError>{{platform::WireError::UnknownKind{kind}}};
     }
 }
 
@@ -418,15 +419,16 @@ std::string name_hash_text(std::uint32_t hash) {
     return text;
 }
 
-void encode_object_event(const NetObjectEvent& event, net::BitWriter& writer) {
+void encode_object_event(const NetObjectEvent& event, platform::BitWriter& writer) {
     writer.write_bits(object_event_wire_kind(event), 8);
     encode_body(event, writer);
 }
 
-net::WireResult<NetObjectEvent> decode_object_event(net::BitReader& reader) {
+platform::WireResult<NetObjectEvent> decode_object_event(platform::BitReader& reader) {
     KR_TRY(kind, reader.read_bits(8));
     if (*kind > kLastKind) {
-        return Err<net::WireError>{{net::WireError::UnknownKind{static_cast<std::uint8_t>(*kind)}}};
+        return Err<platform::WireError>{
+            {platform::WireError::UnknownKind{static_cast<std::uint8_t>(*kind)}}};
     }
     return decode_body(static_cast<std::uint8_t>(*kind), reader);
 }
