@@ -15,6 +15,7 @@ namespace {
 using kr::fuzz::require;
 namespace gp = kr::gameplay;
 namespace net = kr::net;
+namespace platform = kr::platform;
 
 void check_messages(const std::vector<std::uint8_t>& bytes) {
     platform::BitReader reader(bytes);
