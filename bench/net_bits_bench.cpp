@@ -4,8 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "net/bits.h"
 #include "net/tagged_text.h"
+#include "platform/bits.h"
 
 // Encode and decode throughput of the bit stream, shaped like a snapshot:
 // unaligned small fields, varints and a few tagged texts per entity.
@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kEntities = 64;
 
-void write_entities(kr::net::BitWriter& w, kr::net::TextTable& table) {
+void write_entities(kr::platform::BitWriter& w, kr::net::TextTable& table) {
     for (int i = 0; i < kEntities; ++i) {
         w.write_bit(i % 3 == 0);
         w.write_bits(static_cast<std::uint64_t>(i) * 977, 17);
@@ -26,7 +26,7 @@ void write_entities(kr::net::BitWriter& w, kr::net::TextTable& table) {
 void BM_EncodeSnapshotShape(benchmark::State& state) {
     std::size_t bytes = 0;
     for (auto _ : state) {
-        kr::net::BitWriter w(256);
+        kr::platform::BitWriter w(256);
         kr::net::TextTable table;
         write_entities(w, table);
         const std::vector<std::uint8_t> out = w.finish_bits();
@@ -38,12 +38,12 @@ void BM_EncodeSnapshotShape(benchmark::State& state) {
 BENCHMARK(BM_EncodeSnapshotShape);
 
 void BM_DecodeSnapshotShape(benchmark::State& state) {
-    kr::net::BitWriter w(256);
+    kr::platform::BitWriter w(256);
     kr::net::TextTable write_table;
     write_entities(w, write_table);
     const std::vector<std::uint8_t> data = w.finish_bits();
     for (auto _ : state) {
-        kr::net::BitReader r(data);
+        kr::platform::BitReader r(data);
         kr::net::TextTable table;
         std::uint64_t sum = 0;
         for (int i = 0; i < kEntities; ++i) {
@@ -62,11 +62,11 @@ BENCHMARK(BM_DecodeSnapshotShape);
 void BM_UnalignedBytes(benchmark::State& state) {
     const std::vector<std::uint8_t> payload(1024, 0x5a);
     for (auto _ : state) {
-        kr::net::BitWriter w(1100);
+        kr::platform::BitWriter w(1100);
         w.write_bit(true);
         w.write_bytes(payload);
         const std::vector<std::uint8_t> out = w.finish_bits();
-        kr::net::BitReader r(out);
+        kr::platform::BitReader r(out);
         (void)r.read_bit();
         benchmark::DoNotOptimize(r.read_bytes(payload.size())->data());
     }

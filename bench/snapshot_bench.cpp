@@ -94,7 +94,7 @@ void BM_SnapshotsOfSixteenTanks(benchmark::State& state) {
             }
             mix(static_cast<std::uint32_t>(one.events.size()));
             for (const auto& event : one.events) {
-                net::BitWriter writer;
+                platform::BitWriter writer;
                 game::encode_object_event(event, writer);
                 for (const std::uint8_t b : writer.finish_bits()) {
                     mix(b);

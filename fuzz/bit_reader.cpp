@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "fuzz_require.h"
-#include "net/bits.h"
 #include "net/tagged_text.h"
+#include "platform/bits.h"
 #include "platform/utf8.h"
 
 namespace {
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint8_t script = data[0];
     // An exact-size copy, so a read past the end shows up under the sanitizers.
     const std::vector<std::uint8_t> bytes(data + 1, data + size);
-    kr::net::BitReader reader(bytes);
+    kr::platform::BitReader reader(bytes);
     kr::net::TextTable table;
     std::vector<std::uint64_t> varints;
     std::vector<std::string> tagged;
@@ -84,13 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The tagged texts, written again through a fresh table, read back the same.
-    kr::net::BitWriter again;
+    kr::platform::BitWriter again;
     kr::net::TextTable write_table;
     for (const std::string& t : tagged) {
         require(kr::net::write_tagged_text(again, write_table, t).ok());
     }
     const std::vector<std::uint8_t> out = again.finish_bits();
-    kr::net::BitReader back(out);
+    kr::platform::BitReader back(out);
     kr::net::TextTable read_table;
     for (const std::string& t : tagged) {
         const auto got = kr::net::read_tagged_text(back, read_table);
@@ -100,13 +100,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The varints, written again after an odd bit so that no unit is aligned,
     // read back the same.
-    kr::net::BitWriter units;
+    kr::platform::BitWriter units;
     units.write_bit(true);
     for (const std::uint64_t v : varints) {
         units.write_varint(v);
     }
     const std::vector<std::uint8_t> unit_bytes = units.finish_bits();
-    kr::net::BitReader unit_reader(unit_bytes);
+    kr::platform::BitReader unit_reader(unit_bytes);
     require(unit_reader.read_bit().ok());
     for (const std::uint64_t v : varints) {
         const auto got = unit_reader.read_varint();

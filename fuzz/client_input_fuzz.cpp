@@ -19,8 +19,8 @@
 #include "fuzz_require.h"
 #include "game/input_command.h"
 #include "game/world.h"
-#include "net/bits.h"
 #include "net/input_moves.h"
+#include "platform/bits.h"
 
 namespace {
 
@@ -99,7 +99,7 @@ void write_records(std::span<const std::uint8_t> bytes) {
         input.buttons = bytes[at + 24];
         std::memcpy(input.extra.data(), &bytes[at + 25], input.extra.size());
 
-        kr::net::BitWriter writer;
+        kr::platform::BitWriter writer;
         kr::game::write_input_command(input, writer);
         require(writer.bit_count() >= 7 && writer.bit_count() <= 39);
         const TankInput q = kr::game::quantise_input_command(input);

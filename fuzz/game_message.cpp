@@ -15,9 +15,10 @@ namespace {
 using kr::fuzz::require;
 namespace gp = kr::gameplay;
 namespace net = kr::net;
+namespace platform = kr::platform;
 
 void check_messages(const std::vector<std::uint8_t>& bytes) {
-    net::BitReader reader(bytes);
+    platform::BitReader reader(bytes);
     net::TextTable receive_table;
     std::vector<gp::GameMessage> messages;
     while (reader.bits_available() >= 8) {
@@ -28,7 +29,7 @@ void check_messages(const std::vector<std::uint8_t>& bytes) {
         messages.push_back(std::move(*message));
     }
 
-    net::BitWriter writer;
+    platform::BitWriter writer;
     net::TextTable send_table;
     for (const gp::GameMessage& message : messages) {
         gp::encode_server_message(writer, send_table, message);
@@ -37,7 +38,7 @@ void check_messages(const std::vector<std::uint8_t>& bytes) {
     require(send_table.index.size() <= receive_table.texts.size());
     const std::vector<std::uint8_t> encoded = writer.finish_bits();
 
-    net::BitReader again(encoded);
+    platform::BitReader again(encoded);
     net::TextTable again_table;
     for (const gp::GameMessage& message : messages) {
         const auto back = gp::decode_server_message(again, again_table);
@@ -47,15 +48,15 @@ void check_messages(const std::vector<std::uint8_t>& bytes) {
 }
 
 void check_command(const std::vector<std::uint8_t>& bytes) {
-    net::BitReader reader(bytes);
+    platform::BitReader reader(bytes);
     const auto command = gp::decode_client_command(reader);
     if (!command) {
         return;
     }
-    net::BitWriter writer;
+    platform::BitWriter writer;
     gp::encode_client_command(writer, *command);
     const std::vector<std::uint8_t> encoded = writer.finish_bits();
-    net::BitReader again(encoded);
+    platform::BitReader again(encoded);
     const auto back = gp::decode_client_command(again);
     require(back.ok() && *back == *command && again.bits_available() == 0);
 }

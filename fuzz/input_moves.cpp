@@ -67,18 +67,18 @@ void check_transition(const State& before, const State& after) {
 // Every move of the section, numbered as a fresh client state numbers them,
 // written again as the client would and read back.
 void check_round_trip(std::span<const std::uint8_t> datagram) {
-    kr::net::BitReader reader(datagram);
+    kr::platform::BitReader reader(datagram);
     State fresh;
     auto moves = kr::net::read_input_moves<Codec>(reader, fresh);
     if (!moves) {
         return;
     }
     require(!moves->empty() && moves->size() <= kr::net::kMaxSectionMoves);
-    kr::net::BitWriter writer;
+    kr::platform::BitWriter writer;
     kr::net::write_input_moves<Codec>(std::span<const Move>(*moves), std::nullopt, writer);
     require(writer.bit_count() <= reader.position());
     const std::vector<std::uint8_t> written = writer.finish_bits();
-    kr::net::BitReader again_reader(written);
+    kr::platform::BitReader again_reader(written);
     State again_state;
     auto again = kr::net::read_input_moves<Codec>(again_reader, again_state);
     require(again.ok() && same_moves(*again, *moves));

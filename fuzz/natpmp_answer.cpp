@@ -18,7 +18,7 @@ namespace {
 template <typename T>
 void require_one_line_refusal(const T& result) {
     if (!result) {
-        const std::string text = result.error().text();
+        const std::string& text = result.error();
         require(!text.empty() && text.find_first_of("\r\n") == std::string::npos);
     }
 }

@@ -457,7 +457,7 @@ void write_game_message_seeds(const fs::path& dir) {
         gp::VoteStatus{"arena", 2, 1, 4, 30, true},
         gp::MapList{{{"arena", "The Arena"}, {"pit", ""}}},
     };
-    kr::net::BitWriter writer;
+    kr::platform::BitWriter writer;
     writer.write_bits(0, 8);
     kr::net::TextTable table;
     for (const gp::GameMessage& m : messages) {
@@ -476,7 +476,7 @@ void write_game_message_seeds(const fs::path& dir) {
         gp::MapListRequest{},
     };
     for (std::size_t i = 0; i < commands.size(); ++i) {
-        kr::net::BitWriter command;
+        kr::platform::BitWriter command;
         command.write_bits(1, 8);
         gp::encode_client_command(command, commands[i]);
         write_file(dir / ("command_" + std::to_string(i)), command.finish_bits());
@@ -534,7 +534,7 @@ void write_object_event_seeds(const fs::path& dir) {
         e::UserThreadPlayed{24, 2, 0.5f},
     };
     for (const auto& event : events) {
-        kr::net::BitWriter writer;
+        kr::platform::BitWriter writer;
         kr::game::encode_object_event(event, writer);
         write_file(dir / ("kind_" + std::to_string(kr::game::object_event_wire_kind(event))),
                    writer.finish_bits());
@@ -549,7 +549,7 @@ void write_client_input_seeds(const fs::path& dir) {
     using Move = kr::net::InputMove<TankInput>;
     const auto body = [](const std::vector<Move>& history, std::optional<std::uint32_t> acked,
                          std::optional<std::uint32_t> clock) {
-        kr::net::BitWriter writer;
+        kr::platform::BitWriter writer;
         writer.write_bits(0, 8);
         kr::net::write_input_moves<kr::game::TankInputCodec>(std::span<const Move>(history), acked,
                                                              writer);
@@ -739,7 +739,7 @@ void write_host_session_seeds(const fs::path& dir) {
         input.throttle = 1.0f;
         input.turn = 0.5f;
         const std::vector<Move> moves = {{0, input}, {1, input}};
-        kr::net::BitWriter writer;
+        kr::platform::BitWriter writer;
         kr::net::write_input_moves<kr::game::TankInputCodec>(std::span<const Move>(moves), 0,
                                                              writer);
         Bytes datagram = {2};
@@ -764,7 +764,7 @@ void write_host_session_seeds(const fs::path& dir) {
     // raw session messages the host does not expect from a player.
     Bytes raw;
     kr::fuzz::append_step(raw, script_control(0, 0, 7), {});
-    kr::net::BitWriter payload;
+    kr::platform::BitWriter payload;
     payload.write_varint(1);
     kr::fuzz::append_step(raw, script_control(0, kTicks40, kRawPayload), payload.finish_bits());
     kr::fuzz::append_step(raw, script_control(0, kTicks1, kLoadAnswer), text("1"));

@@ -63,7 +63,7 @@ std::uint16_t angle_units(float radians) {
 }
 
 // A zero angle, the usual case of a still turret, costs one bit.
-void write_angle(float radians, net::BitWriter& writer) {
+void write_angle(float radians, platform::BitWriter& writer) {
     const std::uint16_t u = angle_units(radians);
     if (u == 0) {
         writer.write_bit(false);
@@ -75,7 +75,7 @@ void write_angle(float radians, net::BitWriter& writer) {
 
 // The middle of the unit the angle was truncated into: the truncation went
 // toward zero, so the quarter goes away from it.
-net::WireResult<float> read_angle(net::BitReader& reader) {
+platform::WireResult<float> read_angle(platform::BitReader& reader) {
     KR_TRY(present, reader.read_bit());
     if (!*present) {
         return 0.0f;
@@ -88,7 +88,7 @@ net::WireResult<float> read_angle(net::BitReader& reader) {
 
 }  // namespace
 
-void write_input_command(const TankInput& input, net::BitWriter& writer) {
+void write_input_command(const TankInput& input, platform::BitWriter& writer) {
     writer.write_bits(axis_code(input.turn), 2);
     writer.write_bits(axis_code(input.throttle), 2);
     write_angle(input.yaw_turn, writer);
@@ -98,7 +98,7 @@ void write_input_command(const TankInput& input, net::BitWriter& writer) {
     writer.write_bit((input.buttons & kFireButton) != 0);
 }
 
-net::WireResult<TankInput> read_input_command(net::BitReader& reader) {
+platform::WireResult<TankInput> read_input_command(platform::BitReader& reader) {
     TankInput input;
     KR_TRY(turn, reader.read_bits(2));
     input.turn = axis_value(*turn);
@@ -114,10 +114,10 @@ net::WireResult<TankInput> read_input_command(net::BitReader& reader) {
 }
 
 TankInput quantise_input_command(const TankInput& input) {
-    net::BitWriter writer(8);
+    platform::BitWriter writer(8);
     write_input_command(input, writer);
     const std::vector<std::uint8_t> bytes = writer.finish_bits();
-    net::BitReader reader(bytes);
+    platform::BitReader reader(bytes);
     auto read = read_input_command(reader);
     // Bytes just written always read back; the fallback only keeps the
     // function total.

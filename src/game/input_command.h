@@ -1,7 +1,7 @@
 #pragma once
 
 #include "game/world.h"
-#include "net/bits.h"
+#include "platform/bits.h"
 
 // The wire form of one tank control record: what a client sends its server
 // for each step, and what the server's simulation and the client's
@@ -9,11 +9,11 @@
 namespace kr::game {
 
 // Appends the record's wire form (7 to 39 bits). Never fails.
-void write_input_command(const TankInput& input, net::BitWriter& writer);
+void write_input_command(const TankInput& input, platform::BitWriter& writer);
 
 // Reads one record written by write_input_command; the fields the wire does
 // not carry are zero.
-net::WireResult<TankInput> read_input_command(net::BitReader& reader);
+platform::WireResult<TankInput> read_input_command(platform::BitReader& reader);
 
 // The record the server will decode from this one.
 TankInput quantise_input_command(const TankInput& input);
@@ -22,10 +22,10 @@ TankInput quantise_input_command(const TankInput& input);
 // sections.
 struct TankInputCodec {
     using Command = TankInput;
-    static void write(const TankInput& input, net::BitWriter& writer) {
+    static void write(const TankInput& input, platform::BitWriter& writer) {
         write_input_command(input, writer);
     }
-    static net::WireResult<TankInput> read(net::BitReader& reader) {
+    static platform::WireResult<TankInput> read(platform::BitReader& reader) {
         return read_input_command(reader);
     }
     // Whether the next command of a move section may go as a repeat: the six

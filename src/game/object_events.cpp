@@ -31,70 +31,71 @@ std::int64_t quantise(float value, double scale, std::int64_t limit) {
         std::clamp(scaled, static_cast<double>(-limit), static_cast<double>(limit)));
 }
 
-void write_id(net::BitWriter& w, std::uint32_t id) {
+void write_id(platform::BitWriter& w, std::uint32_t id) {
     w.write_varint(id);
 }
 
-void write_text(net::BitWriter& w, const std::string& text) {
+void write_text(platform::BitWriter& w, const std::string& text) {
     w.write_length_prefixed_bytes(std::string_view(text));
 }
 
-void write_raw_u32(net::BitWriter& w, std::uint32_t bits) {
+void write_raw_u32(platform::BitWriter& w, std::uint32_t bits) {
     w.write_bits(bits, 32);
 }
 
-void write_position(net::BitWriter& w, const Vec3& p) {
+void write_position(platform::BitWriter& w, const Vec3& p) {
     for (float c : {p.x, p.y, p.z}) {
         w.write_bits(static_cast<std::uint64_t>(quantise(c, 64.0, kPositionLimit)), 21);
     }
 }
 
-void write_velocity(net::BitWriter& w, const Vec3& v) {
+void write_velocity(platform::BitWriter& w, const Vec3& v) {
     for (float c : {v.x, v.y, v.z}) {
         w.write_bits(static_cast<std::uint64_t>(quantise(c, 32.0, kVelocityLimit)), 14);
     }
 }
 
-void write_normal(net::BitWriter& w, const Vec3& n) {
+void write_normal(platform::BitWriter& w, const Vec3& n) {
     for (float c : {n.x, n.y, n.z}) {
         const float clamped = std::isnan(c) ? 0.0f : std::clamp(c, -1.0f, 1.0f);
         w.write_bits(static_cast<std::uint64_t>(quantise(clamped, 127.0, 127)), 8);
     }
 }
 
-void write_speed(net::BitWriter& w, float speed) {
+void write_speed(platform::BitWriter& w, float speed) {
     const float clamped = std::isnan(speed) ? 0.0f : std::clamp(speed, 0.0f, 255.0f);
     w.write_bits(static_cast<std::uint64_t>(quantise(clamped, 4.0, 1020)), 10);
 }
 
-void write_hit_target(net::BitWriter& w, const HitTarget& target) {
+void write_hit_target(platform::BitWriter& w, const HitTarget& target) {
     w.write_bits(static_cast<std::uint64_t>(target.kind), 2);
     if (target.kind != HitKind::Nothing) {
         write_id(w, target.id);
     }
 }
 
-net::WireResult<std::uint32_t> read_object_id(net::BitReader& r) {
+platform::WireResult<std::uint32_t> read_object_id(platform::BitReader& r) {
     KR_TRY(value, r.read_varint());
     if (*value > 0xFFFF'FFFFu) {
-        return net::wire_invalid("id");
+        return platform::wire_invalid("id");
     }
     return static_cast<std::uint32_t>(*value);
 }
 
-net::WireResult<std::uint32_t> read_raw_u32(net::BitReader& r) {
+platform::WireResult<std::uint32_t> read_raw_u32(platform::BitReader& r) {
     KR_TRY(value, r.read_bits(32));
     return static_cast<std::uint32_t>(*value);
 }
 
-net::WireResult<std::string> read_name_hash_text(net::BitReader& r) {
+platform::WireResult<std::string> read_name_hash_text(platform::BitReader& r) {
     KR_TRY(hash, read_raw_u32(r));
     return name_hash_text(*hash);
 }
 
 // The field's lowest value (-2^(n-1)) is one the writer never makes; it reads
 // as the writer's limit, so that what a client decodes writes back the same.
-net::WireResult<Vec3> read_scaled_vec3(net::BitReader& r, std::uint32_t bits, float scale) {
+platform::WireResult<Vec3> read_scaled_vec3(platform::BitReader& r, std::uint32_t bits,
+                                            float scale) {
     const std::int64_t limit = (std::int64_t{1} << (bits - 1)) - 1;
     std::array<float, 3> c{};
     for (float& value : c) {
@@ -104,10 +105,10 @@ net::WireResult<Vec3> read_scaled_vec3(net::BitReader& r, std::uint32_t bits, fl
     return Vec3{c[0], c[1], c[2]};
 }
 
-net::WireResult<HitTarget> read_hit_target(net::BitReader& r) {
+platform::WireResult<HitTarget> read_hit_target(platform::BitReader& r) {
     KR_TRY(kind, r.read_bits(2));
     if (*kind > 2) {
-        return net::wire_invalid("hit kind");
+        return platform::wire_invalid("hit kind");
     }
     HitTarget target{static_cast<HitKind>(*kind), 0};
     if (target.kind != HitKind::Nothing) {
@@ -117,7 +118,7 @@ net::WireResult<HitTarget> read_hit_target(net::BitReader& r) {
     return target;
 }
 
-void encode_body(const NetObjectEvent& event, net::BitWriter& w) {
+void encode_body(const NetObjectEvent& event, platform::BitWriter& w) {
     std::visit(
         [&](const auto& e) {
             using T = std::decay_t<decltype(e)>;
@@ -199,152 +200,182 @@ void encode_body(const NetObjectEvent& event, net::BitWriter& w) {
         event);
 }
 
-net::WireResult<NetObjectEvent> decode_body(std::uint8_t kind, net::BitReader& r) {
-    namespace ev = net_event;
-    switch (kind) {
-        case 0: {
-            ev::TankInfo e;
-            KR_TRY(tank, read_object_id(r));
-            KR_TRY(definition, r.read_length_prefixed_bytes());
-            KR_TRY(name, r.read_length_prefixed_bytes());
-            KR_TRY(team, read_raw_u32(r));
-            e.tank = *tank;
-            e.definition = std::move(*definition);
-            e.name = std::move(*name);
-            e.team = static_cast<std::int32_t>(*team);
-            return NetObjectEvent{std::move(e)};
-        }
-        case 1: {
-            KR_TRY(tank, read_object_id(r));
-            return NetObjectEvent{ev::TankRemoved{*tank}};
-        }
-        case 2: {
-            KR_TRY(flag, read_object_id(r));
-            KR_TRY(definition, r.read_length_prefixed_bytes());
-            return NetObjectEvent{ev::FlagAdded{*flag, std::move(*definition)}};
-        }
-        case 3: {
-            KR_TRY(flag, read_object_id(r));
-            return NetObjectEvent{ev::FlagRemoved{*flag}};
-        }
-        case 4: {
-            ev::MapObjectState e;
-            KR_TRY(object, read_object_id(r));
-            KR_TRY(object_kind, r.read_length_prefixed_bytes());
-            KR_TRY(definition, r.read_length_prefixed_bytes());
-            e.object = *object;
-            e.kind = std::move(*object_kind);
-            e.definition = std::move(*definition);
-            for (float& f : e.transform) {
-                KR_TRY(bits, read_raw_u32(r));
-                f = std::bit_cast<float>(*bits);
-            }
-            KR_TRY(active, r.read_bit());
-            KR_TRY(pad, r.read_bits(8));
-            e.active = *active;
-            e.pad_state = static_cast<std::uint8_t>(*pad);
-            return NetObjectEvent{std::move(e)};
-        }
-        case 5: {
-            KR_TRY(object, read_object_id(r));
-            return NetObjectEvent{ev::MapObjectRemoved{*object}};
-        }
-        case 6: {
-            KR_TRY(tank, read_object_id(r));
-            KR_TRY(weapon, r.read_length_prefixed_bytes());
-            return NetObjectEvent{ev::ControlInfo{*tank, std::move(*weapon)}};
-        }
-        case 7: {
-            ev::ProjectileSpawned e;
-            KR_TRY(projectile, read_object_id(r));
-            KR_TRY(definition, read_name_hash_text(r));
-            KR_TRY(position, read_scaled_vec3(r, 21, 64.0f));
-            KR_TRY(velocity, read_scaled_vec3(r, 14, 32.0f));
-            KR_TRY(shooter, read_object_id(r));
-            KR_TRY(shot, read_object_id(r));
-            KR_TRY(has_shape, r.read_bit());
-            if (*has_shape) {
-                KR_TRY(shape, r.read_length_prefixed_bytes());
-                e.display_shape = std::move(*shape);
-            }
-            e.projectile = *projectile;
-            e.definition = std::move(*definition);
-            e.position = *position;
-            e.velocity = *velocity;
-            e.shooter = *shooter;
-            e.shot_number = *shot;
-            return NetObjectEvent{std::move(e)};
-        }
-        case 8: {
-            KR_TRY(projectile, read_object_id(r));
-            KR_TRY(position, read_scaled_vec3(r, 21, 64.0f));
-            KR_TRY(velocity, read_scaled_vec3(r, 14, 32.0f));
-            return NetObjectEvent{ev::ProjectileBounced{*projectile, *position, *velocity}};
-        }
-        case 9: {
-            ev::ProjectileExploded e;
-            KR_TRY(projectile, read_object_id(r));
-            KR_TRY(definition, read_name_hash_text(r));
-            KR_TRY(position, read_scaled_vec3(r, 21, 64.0f));
-            KR_TRY(normal, read_scaled_vec3(r, 8, 127.0f));
-            KR_TRY(target, read_hit_target(r));
-            KR_TRY(shooter, read_object_id(r));
-            e.projectile = *projectile;
-            e.definition = std::move(*definition);
-            e.position = *position;
-            e.normal = *normal;
-            e.target = *target;
-            e.shooter = *shooter;
-            return NetObjectEvent{std::move(e)};
-        }
-        case 10: {
-            KR_TRY(tank, read_object_id(r));
-            return NetObjectEvent{ev::Fired{*tank, {}}};
-        }
-        case 11: {
-            KR_TRY(tank, read_object_id(r));
-            return NetObjectEvent{ev::DryFired{*tank}};
-        }
-        case 12: {
-            KR_TRY(tank, read_object_id(r));
-            KR_TRY(target, read_hit_target(r));
-            KR_TRY(speed, r.read_bits(10));
-            // The writer stops at 255 m/s.
-            const auto quarters = std::min<std::uint64_t>(*speed, 1020);
-            return NetObjectEvent{
-                ev::Collided{*tank, *target, static_cast<float>(quarters) * 0.25f}};
-        }
-        case 13: {
-            KR_TRY(object, read_object_id(r));
-            KR_TRY(active, r.read_bit());
-            return NetObjectEvent{ev::PowerUpSwitched{*object, *active}};
-        }
-        case 14: {
-            KR_TRY(pad, read_object_id(r));
-            KR_TRY(tank, read_object_id(r));
-            return NetObjectEvent{ev::PadUsed{*pad, *tank}};
-        }
-        case 15: {
-            KR_TRY(volcano, read_object_id(r));
-            KR_TRY(rocks, read_object_id(r));
-            return NetObjectEvent{ev::VolcanoErupted{*volcano, *rocks}};
-        }
-        case 16: {
-            KR_TRY(tank, read_object_id(r));
-            KR_TRY(weapon, read_name_hash_text(r));
-            return NetObjectEvent{ev::Fired{*tank, std::move(*weapon)}};
-        }
-        case 17: {
-            KR_TRY(object, read_object_id(r));
-            KR_TRY(thread, r.read_bits(8));
-            KR_TRY(bits, read_raw_u32(r));
-            return NetObjectEvent{ev::UserThreadPlayed{*object, static_cast<std::uint32_t>(*thread),
-                                                       std::bit_cast<float>(*bits)}};
-        }
-        default:
-            return Err<net::WireError>{{net::WireError::UnknownKind{kind}}};
-    }
+// One reader per wire kind, each the mirror of its branch of encode_body.
+namespace ev = net_event;
+using EventResult = platform::WireResult<NetObjectEvent>;
+
+platform::WireResult<Vec3> read_position(platform::BitReader& r) {
+    return read_scaled_vec3(r, 21, 64.0f);
 }
+
+platform::WireResult<Vec3> read_velocity(platform::BitReader& r) {
+    return read_scaled_vec3(r, 14, 32.0f);
+}
+
+platform::WireResult<Vec3> read_normal(platform::BitReader& r) {
+    return read_scaled_vec3(r, 8, 127.0f);
+}
+
+// The events that are an object id alone, two ids, or an id and a text, in
+// their fields' order.
+template <typename Event>
+EventResult read_id_event(platform::BitReader& r) {
+    KR_TRY(id, read_object_id(r));
+    return NetObjectEvent{Event{*id}};
+}
+
+template <typename Event>
+EventResult read_two_id_event(platform::BitReader& r) {
+    KR_TRY(first, read_object_id(r));
+    KR_TRY(second, read_object_id(r));
+    return NetObjectEvent{Event{*first, *second}};
+}
+
+template <typename Event>
+EventResult read_id_text_event(platform::BitReader& r) {
+    KR_TRY(id, read_object_id(r));
+    KR_TRY(text, r.read_length_prefixed_bytes());
+    return NetObjectEvent{Event{*id, std::move(*text)}};
+}
+
+EventResult read_tank_info(platform::BitReader& r) {
+    ev::TankInfo e;
+    KR_TRY(tank, read_object_id(r));
+    KR_TRY(definition, r.read_length_prefixed_bytes());
+    KR_TRY(name, r.read_length_prefixed_bytes());
+    KR_TRY(team, read_raw_u32(r));
+    e.tank = *tank;
+    e.definition = std::move(*definition);
+    e.name = std::move(*name);
+    e.team = static_cast<std::int32_t>(*team);
+    return NetObjectEvent{std::move(e)};
+}
+
+EventResult read_map_object_state(platform::BitReader& r) {
+    ev::MapObjectState e;
+    KR_TRY(object, read_object_id(r));
+    KR_TRY(object_kind, r.read_length_prefixed_bytes());
+    KR_TRY(definition, r.read_length_prefixed_bytes());
+    e.object = *object;
+    e.kind = std::move(*object_kind);
+    e.definition = std::move(*definition);
+    for (float& f : e.transform) {
+        KR_TRY(bits, read_raw_u32(r));
+        f = std::bit_cast<float>(*bits);
+    }
+    KR_TRY(active, r.read_bit());
+    KR_TRY(pad, r.read_bits(8));
+    e.active = *active;
+    e.pad_state = static_cast<std::uint8_t>(*pad);
+    return NetObjectEvent{std::move(e)};
+}
+
+EventResult read_projectile_spawned(platform::BitReader& r) {
+    ev::ProjectileSpawned e;
+    KR_TRY(projectile, read_object_id(r));
+    KR_TRY(definition, read_name_hash_text(r));
+    KR_TRY(position, read_position(r));
+    KR_TRY(velocity, read_velocity(r));
+    KR_TRY(shooter, read_object_id(r));
+    KR_TRY(shot, read_object_id(r));
+    KR_TRY(has_shape, r.read_bit());
+    if (*has_shape) {
+        KR_TRY(shape, r.read_length_prefixed_bytes());
+        e.display_shape = std::move(*shape);
+    }
+    e.projectile = *projectile;
+    e.definition = std::move(*definition);
+    e.position = *position;
+    e.velocity = *velocity;
+    e.shooter = *shooter;
+    e.shot_number = *shot;
+    return NetObjectEvent{std::move(e)};
+}
+
+EventResult read_projectile_bounced(platform::BitReader& r) {
+    KR_TRY(projectile, read_object_id(r));
+    KR_TRY(position, read_position(r));
+    KR_TRY(velocity, read_velocity(r));
+    return NetObjectEvent{ev::ProjectileBounced{*projectile, *position, *velocity}};
+}
+
+EventResult read_projectile_exploded(platform::BitReader& r) {
+    ev::ProjectileExploded e;
+    KR_TRY(projectile, read_object_id(r));
+    KR_TRY(definition, read_name_hash_text(r));
+    KR_TRY(position, read_position(r));
+    KR_TRY(normal, read_normal(r));
+    KR_TRY(target, read_hit_target(r));
+    KR_TRY(shooter, read_object_id(r));
+    e.projectile = *projectile;
+    e.definition = std::move(*definition);
+    e.position = *position;
+    e.normal = *normal;
+    e.target = *target;
+    e.shooter = *shooter;
+    return NetObjectEvent{std::move(e)};
+}
+
+// Fired with the tank's own weapon: no weapon travels.
+EventResult read_fired(platform::BitReader& r) {
+    KR_TRY(tank, read_object_id(r));
+    return NetObjectEvent{ev::Fired{*tank, {}}};
+}
+
+EventResult read_collided(platform::BitReader& r) {
+    KR_TRY(tank, read_object_id(r));
+    KR_TRY(target, read_hit_target(r));
+    KR_TRY(speed, r.read_bits(10));
+    // The writer stops at 255 m/s.
+    const auto quarters = std::min<std::uint64_t>(*speed, 1020);
+    return NetObjectEvent{ev::Collided{*tank, *target, static_cast<float>(quarters) * 0.25f}};
+}
+
+EventResult read_power_up_switched(platform::BitReader& r) {
+    KR_TRY(object, read_object_id(r));
+    KR_TRY(active, r.read_bit());
+    return NetObjectEvent{ev::PowerUpSwitched{*object, *active}};
+}
+
+// Fired with a named weapon, which travels as its name hash.
+EventResult read_fired_named(platform::BitReader& r) {
+    KR_TRY(tank, read_object_id(r));
+    KR_TRY(weapon, read_name_hash_text(r));
+    return NetObjectEvent{ev::Fired{*tank, std::move(*weapon)}};
+}
+
+EventResult read_user_thread_played(platform::BitReader& r) {
+    KR_TRY(object, read_object_id(r));
+    KR_TRY(thread, r.read_bits(8));
+    KR_TRY(bits, read_raw_u32(r));
+    return NetObjectEvent{ev::UserThreadPlayed{*object, static_cast<std::uint32_t>(*thread),
+                                               std::bit_cast<float>(*bits)}};
+}
+
+// The reader of each wire kind, at its kind number: 0..15 are the event
+// variant's alternatives in order, then the two kinds added after them.
+using EventReader = EventResult (*)(platform::BitReader&);
+constexpr std::array<EventReader, kLastKind + 1> kEventReaders = {
+    read_tank_info,                         // 0
+    read_id_event<ev::TankRemoved>,         // 1
+    read_id_text_event<ev::FlagAdded>,      // 2
+    read_id_event<ev::FlagRemoved>,         // 3
+    read_map_object_state,                  // 4
+    read_id_event<ev::MapObjectRemoved>,    // 5
+    read_id_text_event<ev::ControlInfo>,    // 6
+    read_projectile_spawned,                // 7
+    read_projectile_bounced,                // 8
+    read_projectile_exploded,               // 9
+    read_fired,                             // 10
+    read_id_event<ev::DryFired>,            // 11
+    read_collided,                          // 12
+    read_power_up_switched,                 // 13
+    read_two_id_event<ev::PadUsed>,         // 14
+    read_two_id_event<ev::VolcanoErupted>,  // 15
+    read_fired_named,                       // 16 kFiredNamed
+    read_user_thread_played,                // 17 kLastKind
+};
+static_assert(kEventReaders.back() != nullptr, "a reader for every wire kind");
 
 }  // namespace
 
@@ -418,17 +449,18 @@ std::string name_hash_text(std::uint32_t hash) {
     return text;
 }
 
-void encode_object_event(const NetObjectEvent& event, net::BitWriter& writer) {
+void encode_object_event(const NetObjectEvent& event, platform::BitWriter& writer) {
     writer.write_bits(object_event_wire_kind(event), 8);
     encode_body(event, writer);
 }
 
-net::WireResult<NetObjectEvent> decode_object_event(net::BitReader& reader) {
+platform::WireResult<NetObjectEvent> decode_object_event(platform::BitReader& reader) {
     KR_TRY(kind, reader.read_bits(8));
     if (*kind > kLastKind) {
-        return Err<net::WireError>{{net::WireError::UnknownKind{static_cast<std::uint8_t>(*kind)}}};
+        return Err<platform::WireError>{
+            {platform::WireError::UnknownKind{static_cast<std::uint8_t>(*kind)}}};
     }
-    return decode_body(static_cast<std::uint8_t>(*kind), reader);
+    return kEventReaders[*kind](reader);
 }
 
 }  // namespace kr::game

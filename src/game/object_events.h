@@ -9,7 +9,7 @@
 
 #include "game/vec.h"
 #include "game/world_events.h"
-#include "net/bits.h"
+#include "platform/bits.h"
 
 // What a server tells a remote client about one discrete change that the
 // snapshot stream does not carry: objects appearing, changing or going away,
@@ -169,11 +169,11 @@ std::string name_hash_text(std::uint32_t hash);
 
 // Appends the event's bits. Never fails: numbers out of range are clamped,
 // NaN goes as 0.
-void encode_object_event(const NetObjectEvent& event, net::BitWriter& writer);
+void encode_object_event(const NetObjectEvent& event, platform::BitWriter& writer);
 
 // One event, or the first error met ("id", "hit kind", the varint and text
 // errors, an unknown kind above 17); nothing partial comes back. Names that
 // travel as hashes come back as name_hash_text.
-net::WireResult<NetObjectEvent> decode_object_event(net::BitReader& reader);
+platform::WireResult<NetObjectEvent> decode_object_event(platform::BitReader& reader);
 
 }  // namespace kr::game

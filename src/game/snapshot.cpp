@@ -56,7 +56,7 @@ std::uint32_t id_word(const std::optional<EntityId>& id) {
 
 // One position or velocity component: a small step from the base as a
 // short delta, anything else as the value.
-void write_component(net::BitWriter& writer, std::int32_t value, std::int32_t base,
+void write_component(platform::BitWriter& writer, std::int32_t value, std::int32_t base,
                      std::int64_t near, std::uint32_t delta_bits, std::uint32_t value_bits) {
     const std::int64_t d = static_cast<std::int64_t>(value) - static_cast<std::int64_t>(base);
     if (d >= -near && d <= near) {
@@ -68,8 +68,9 @@ void write_component(net::BitWriter& writer, std::int32_t value, std::int32_t ba
     }
 }
 
-net::WireResult<std::int32_t> read_component(net::BitReader& reader, std::int32_t base,
-                                             std::uint32_t delta_bits, std::uint32_t value_bits) {
+platform::WireResult<std::int32_t> read_component(platform::BitReader& reader, std::int32_t base,
+                                                  std::uint32_t delta_bits,
+                                                  std::uint32_t value_bits) {
     KR_TRY(is_delta, reader.read_bit());
     if (*is_delta) {
         KR_TRY(d, reader.read_signed_bits(delta_bits));
@@ -84,7 +85,7 @@ std::uint32_t low32(std::uint64_t value) {
     return static_cast<std::uint32_t>(value);
 }
 
-void write_header(net::BitWriter& writer, const SnapshotHeader& header) {
+void write_header(platform::BitWriter& writer, const SnapshotHeader& header) {
     writer.write_bits(kSnapshotTag, 8);
     writer.write_varint(header.sequence);
     writer.write_varint(header.baseline);
@@ -96,10 +97,10 @@ void write_header(net::BitWriter& writer, const SnapshotHeader& header) {
         std::max(0, static_cast<std::int32_t>(header.controlled_rounds))));
 }
 
-net::WireResult<SnapshotHeader> read_header(net::BitReader& reader) {
+platform::WireResult<SnapshotHeader> read_header(platform::BitReader& reader) {
     KR_TRY(tag, reader.read_bits(8));
     if (*tag != kSnapshotTag) {
-        return net::wire_invalid("not a snapshot");
+        return platform::wire_invalid("not a snapshot");
     }
     SnapshotHeader header;
     KR_TRY(sequence, reader.read_varint());
@@ -122,7 +123,7 @@ net::WireResult<SnapshotHeader> read_header(net::BitReader& reader) {
 
 // Each word against its base: one bit when equal, else the XOR's top bit
 // index and the XOR itself.
-void write_values(net::BitWriter& writer, const Snapshot& current, const Snapshot& baseline) {
+void write_values(platform::BitWriter& writer, const Snapshot& current, const Snapshot& baseline) {
     const auto& values = *current.values;
     const std::size_t count = std::min<std::size_t>(values.size(), kMaxStateWords);
     writer.write_varint(current.value_key);
@@ -143,11 +144,12 @@ void write_values(net::BitWriter& writer, const Snapshot& current, const Snapsho
     }
 }
 
-net::WireStatus read_values(net::BitReader& reader, const Snapshot& baseline, Snapshot& out) {
+platform::WireStatus read_values(platform::BitReader& reader, const Snapshot& baseline,
+                                 Snapshot& out) {
     KR_TRY(key, reader.read_varint());
     KR_TRY(count, read_count(reader));
     if (*count > kMaxStateWords) {
-        return net::wire_invalid("count");
+        return platform::wire_invalid("count");
     }
     const std::uint32_t value_key = low32(*key);
     const bool same_base =
@@ -169,7 +171,7 @@ net::WireStatus read_values(net::BitReader& reader, const Snapshot& baseline, Sn
     return {};
 }
 
-void write_flag(net::BitWriter& writer, std::uint32_t id, const FlagEntry& flag) {
+void write_flag(platform::BitWriter& writer, std::uint32_t id, const FlagEntry& flag) {
     writer.write_varint(id);
     writer.write_varint(flag.carrier);
     if (flag.carrier != 0) {
@@ -183,7 +185,7 @@ void write_flag(net::BitWriter& writer, std::uint32_t id, const FlagEntry& flag)
     }
 }
 
-net::WireResult<FlagEntry> read_flag(net::BitReader& reader) {
+platform::WireResult<FlagEntry> read_flag(platform::BitReader& reader) {
     FlagEntry flag;
     KR_TRY(carrier, reader.read_varint());
     flag.carrier = low32(*carrier);
@@ -220,15 +222,15 @@ std::uint32_t fnv1a_lower(std::string_view name) {
     return hash;
 }
 
-net::WireResult<std::uint64_t> read_count(net::BitReader& reader) {
+platform::WireResult<std::uint64_t> read_count(platform::BitReader& reader) {
     KR_TRY(count, reader.read_varint());
     if (*count > reader.bits_available()) {
-        return net::wire_invalid("count");
+        return platform::wire_invalid("count");
     }
     return *count;
 }
 
-void write_tank_entry(net::BitWriter& writer, std::uint32_t id, const TankEntry& entry,
+void write_tank_entry(platform::BitWriter& writer, std::uint32_t id, const TankEntry& entry,
                       const TankEntry& base) {
     std::uint64_t mask = 0;
     if (entry.position != base.position) {
@@ -283,7 +285,8 @@ void write_tank_entry(net::BitWriter& writer, std::uint32_t id, const TankEntry&
     }
 }
 
-net::WireResult<TankEntry> read_tank_entry(net::BitReader& reader, const TankEntry& base) {
+platform::WireResult<TankEntry> read_tank_entry(platform::BitReader& reader,
+                                                const TankEntry& base) {
     TankEntry entry = base;
     KR_TRY(mask, reader.read_bits(6));
     if ((*mask & kMaskPosition) != 0) {
@@ -332,7 +335,7 @@ net::WireResult<TankEntry> read_tank_entry(net::BitReader& reader, const TankEnt
 EncodedSnapshot encode_snapshot(const SnapshotHeader& header, const Snapshot& current,
                                 const Snapshot& baseline, std::span<const std::uint32_t> candidates,
                                 std::size_t budget) {
-    net::BitWriter writer(256);
+    platform::BitWriter writer(256);
     write_header(writer, header);
     writer.write_bit(current.values.has_value());
     if (current.values) {
@@ -366,7 +369,7 @@ EncodedSnapshot encode_snapshot(const SnapshotHeader& header, const Snapshot& cu
     EncodedSnapshot out;
     // Room for a budget's worth of entries, not for whatever budget a caller
     // names.
-    net::BitWriter entries(std::min<std::size_t>(budget, kTankSectionBudget));
+    platform::BitWriter entries(std::min<std::size_t>(budget, kTankSectionBudget));
     std::uint64_t count = 0;
     for (const std::uint32_t id : candidates) {
         const auto now = current.tanks.find(id);
@@ -382,7 +385,7 @@ EncodedSnapshot encode_snapshot(const SnapshotHeader& header, const Snapshot& cu
         }
         const TankEntry base = known ? before->second : TankEntry{};
         // Written in place and taken back when it does not fit.
-        const net::BitWriter::Mark before_entry = entries.mark();
+        const platform::BitWriter::Mark before_entry = entries.mark();
         write_tank_entry(entries, id, now->second, base);
         if (whole_bytes(entries.bit_count()) + fixed <= budget) {
             out.sent.tanks.emplace(id, now->second);
@@ -416,14 +419,14 @@ EncodedSnapshot encode_snapshot(const SnapshotHeader& header, const Snapshot& cu
     return out;
 }
 
-net::WireResult<SnapshotHeader> decode_snapshot_header(std::span<const std::uint8_t> bytes) {
-    net::BitReader reader(bytes);
+platform::WireResult<SnapshotHeader> decode_snapshot_header(std::span<const std::uint8_t> bytes) {
+    platform::BitReader reader(bytes);
     return read_header(reader);
 }
 
-net::WireResult<DecodedSnapshot> decode_snapshot(std::span<const std::uint8_t> bytes,
-                                                 const Snapshot& baseline) {
-    net::BitReader reader(bytes);
+platform::WireResult<DecodedSnapshot> decode_snapshot(std::span<const std::uint8_t> bytes,
+                                                      const Snapshot& baseline) {
+    platform::BitReader reader(bytes);
     KR_TRY(header, read_header(reader));
     DecodedSnapshot out;
     out.header = *header;

@@ -12,7 +12,7 @@
 #include "game/id_map.h"
 #include "game/quaternion.h"
 #include "game/world.h"
-#include "net/bits.h"
+#include "platform/bits.h"
 
 // The snapshot datagram: what the server tells one client of the world each
 // step, coded against a snapshot the client already holds so that unchanged
@@ -122,12 +122,12 @@ EncodedSnapshot encode_snapshot(const SnapshotHeader& header, const Snapshot& cu
                                 const Snapshot& baseline, std::span<const std::uint32_t> candidates,
                                 std::size_t budget);
 
-net::WireResult<SnapshotHeader> decode_snapshot_header(std::span<const std::uint8_t> bytes);
+platform::WireResult<SnapshotHeader> decode_snapshot_header(std::span<const std::uint8_t> bytes);
 
 // The header and the snapshot the bytes make of the baseline (an empty one
 // when the header names none). Any error abandons the whole datagram.
-net::WireResult<DecodedSnapshot> decode_snapshot(std::span<const std::uint8_t> bytes,
-                                                 const Snapshot& baseline);
+platform::WireResult<DecodedSnapshot> decode_snapshot(std::span<const std::uint8_t> bytes,
+                                                      const Snapshot& baseline);
 
 // A world tank quantised for the wire.
 TankEntry pack_tank_entry(const Tank& tank);
@@ -147,11 +147,11 @@ TankState collect_tank_state(const Tank& tank);
 void restore_tank_state(Tank& tank, const TankState& words);
 
 // The id, then the entry against the base (all zero when there is none).
-void write_tank_entry(net::BitWriter& writer, std::uint32_t id, const TankEntry& entry,
+void write_tank_entry(platform::BitWriter& writer, std::uint32_t id, const TankEntry& entry,
                       const TankEntry& base);
 // The change mask and the fields after an id the caller has read.
-net::WireResult<TankEntry> read_tank_entry(net::BitReader& reader, const TankEntry& base);
+platform::WireResult<TankEntry> read_tank_entry(platform::BitReader& reader, const TankEntry& base);
 // A varint count, refused with "count" when it exceeds the bits left.
-net::WireResult<std::uint64_t> read_count(net::BitReader& reader);
+platform::WireResult<std::uint64_t> read_count(platform::BitReader& reader);
 
 }  // namespace kr::game

@@ -10,10 +10,10 @@ namespace kr::gameplay {
 
 namespace {
 
-using net::BitReader;
-using net::BitWriter;
 using net::TextTable;
-using net::WireResult;
+using platform::BitReader;
+using platform::BitWriter;
+using platform::WireResult;
 
 // The wire kinds of a GameMessage that are not its variant index.
 constexpr std::uint8_t kCenterPrintLower = 16;
@@ -381,7 +381,7 @@ WireResult<GameMessage> decode_server_message(BitReader& reader, TextTable& rece
             KR_TRY(sub, read_u8(reader));
             KR_TRY(message, read_message_text(reader, t));
             if (*sub > kLastScriptedKind) {
-                return net::wire_invalid("message kind");
+                return platform::wire_invalid("message kind");
             }
             KR_TRY(scripted, read_scripted(reader, t, *sub));
             return GameMessage(ServerMessage{std::move(*message), std::move(*scripted)});
@@ -432,7 +432,7 @@ WireResult<GameMessage> decode_server_message(BitReader& reader, TextTable& rece
         case 14: {
             KR_TRY(hud, read_u8(reader));
             if (*hud > kLastHudKind) {
-                return net::wire_invalid("hud kind");
+                return platform::wire_invalid("hud kind");
             }
             HudCommand command{static_cast<HudKind>(*hud), {}};
             if (*hud < kFirstBareHudKind) {
@@ -446,7 +446,7 @@ WireResult<GameMessage> decode_server_message(BitReader& reader, TextTable& rece
         case kMapList:
             return read_map_list(reader, t);
         default:
-            return net::wire_invalid("server message kind");
+            return platform::wire_invalid("server message kind");
     }
 }
 
@@ -528,7 +528,7 @@ WireResult<ClientCommand> decode_client_command(BitReader& reader) {
         case kMapListRequest:
             return ClientCommand(MapListRequest{});
         default:
-            return net::wire_invalid("client command kind");
+            return platform::wire_invalid("client command kind");
     }
 }
 

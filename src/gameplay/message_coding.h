@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "gameplay/messages.h"
-#include "net/bits.h"
 #include "net/tagged_text.h"
+#include "platform/bits.h"
 
 // The bit coding of the gameplay traffic: the body of the session layer's
 // message kinds 1 (GameMessage) and 0 (ClientCommand). A message is exactly its
@@ -13,25 +13,25 @@ namespace kr::gameplay {
 
 // Appends one message. Tagged texts go through the connection's send table:
 // the bytes the first time, the table index afterwards.
-void encode_server_message(net::BitWriter& writer, net::TextTable& send_table,
+void encode_server_message(platform::BitWriter& writer, net::TextTable& send_table,
                            const GameMessage& message);
 // Reads one message, or the first error met (nothing partial comes back; table
 // entries added before the error stay). The reader is not required to be empty
 // afterwards: what follows belongs to the session layer.
-net::WireResult<GameMessage> decode_server_message(net::BitReader& reader,
-                                                   net::TextTable& receive_table);
+platform::WireResult<GameMessage> decode_server_message(platform::BitReader& reader,
+                                                        net::TextTable& receive_table);
 
 // Commands carry plain texts only and use no table.
-void encode_client_command(net::BitWriter& writer, const ClientCommand& command);
-net::WireResult<ClientCommand> decode_client_command(net::BitReader& reader);
+void encode_client_command(platform::BitWriter& writer, const ClientCommand& command);
+platform::WireResult<ClientCommand> decode_client_command(platform::BitReader& reader);
 
-void write_message_text(net::BitWriter& writer, net::TextTable& send_table,
+void write_message_text(platform::BitWriter& writer, net::TextTable& send_table,
                         const MessageText& text);
-net::WireResult<MessageText> read_message_text(net::BitReader& reader,
-                                               net::TextTable& receive_table);
-void write_message_text_list(net::BitWriter& writer, net::TextTable& send_table,
+platform::WireResult<MessageText> read_message_text(platform::BitReader& reader,
+                                                    net::TextTable& receive_table);
+void write_message_text_list(platform::BitWriter& writer, net::TextTable& send_table,
                              const std::vector<MessageText>& texts);
-net::WireResult<std::vector<MessageText>> read_message_text_list(net::BitReader& reader,
-                                                                 net::TextTable& receive_table);
+platform::WireResult<std::vector<MessageText>> read_message_text_list(
+    platform::BitReader& reader, net::TextTable& receive_table);
 
 }  // namespace kr::gameplay

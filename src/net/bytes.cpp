@@ -60,46 +60,46 @@ namespace {
 // The cursor's only failure is running out of data: on the wire that is
 // Truncated with the bytes the read asked for.
 template <typename T>
-WireResult<T> needing(Result<T> read, std::uint64_t n) {
+platform::WireResult<T> needing(Result<T> read, std::uint64_t n) {
     if (!read.ok()) {
-        return wire_truncated(n);
+        return platform::wire_truncated(n);
     }
     return std::move(read).value();
 }
 
 }  // namespace
 
-WireResult<std::uint8_t> PacketReader::read_u8() {
+platform::WireResult<std::uint8_t> PacketReader::read_u8() {
     return needing(bytes_.read_u8(), 1);
 }
 
-WireResult<std::uint16_t> PacketReader::read_u16() {
+platform::WireResult<std::uint16_t> PacketReader::read_u16() {
     return needing(bytes_.read_u16(), 2);
 }
 
-WireResult<std::uint32_t> PacketReader::read_u32() {
+platform::WireResult<std::uint32_t> PacketReader::read_u32() {
     return needing(bytes_.read_u32(), 4);
 }
 
-WireResult<std::uint64_t> PacketReader::read_u64() {
+platform::WireResult<std::uint64_t> PacketReader::read_u64() {
     return needing(bytes_.read_u64(), 8);
 }
 
-WireResult<std::span<const std::uint8_t>> PacketReader::read_n(std::size_t n) {
+platform::WireResult<std::span<const std::uint8_t>> PacketReader::read_n(std::size_t n) {
     return needing(bytes_.take_bytes(n), n);
 }
 
-WireResult<std::string> PacketReader::read_short_text() {
+platform::WireResult<std::string> PacketReader::read_short_text() {
     // The count is refused before the text behind it is looked at.
     if (remaining() >= 1 && peek() > 200) {
-        return wire_too_large();
+        return platform::wire_too_large();
     }
     return read_text8();
 }
 
-WireResult<std::string> PacketReader::read_text8() {
+platform::WireResult<std::string> PacketReader::read_text8() {
     if (remaining() < 1) {
-        return wire_truncated(1);
+        return platform::wire_truncated(1);
     }
     // The count and its text are taken together, so a short text moves
     // nothing either.

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "assets/bytes.h"
-#include "net/bits.h"
+#include "platform/bits.h"
 
 namespace kr::net {
 
@@ -45,22 +45,22 @@ class PacketReader {
 public:
     explicit PacketReader(std::span<const std::uint8_t> data) : bytes_(data) {}
 
-    WireResult<std::uint8_t> read_u8();
-    WireResult<std::uint16_t> read_u16();
-    WireResult<std::uint32_t> read_u32();
-    WireResult<std::uint64_t> read_u64();
+    platform::WireResult<std::uint8_t> read_u8();
+    platform::WireResult<std::uint16_t> read_u16();
+    platform::WireResult<std::uint32_t> read_u32();
+    platform::WireResult<std::uint64_t> read_u64();
     // n bytes as a view into the datagram.
-    WireResult<std::span<const std::uint8_t>> read_n(std::size_t n);
+    platform::WireResult<std::span<const std::uint8_t>> read_n(std::size_t n);
     // A u8 count of at most 200, then that many bytes as UTF-8.
-    WireResult<std::string> read_short_text();
+    platform::WireResult<std::string> read_short_text();
     // A u8 count, then that many bytes as UTF-8.
-    WireResult<std::string> read_text8();
+    platform::WireResult<std::string> read_text8();
     // Fields in wire order, each by its type: unsigned integers by their
     // width, a bool as one byte (any nonzero value true), a text as
     // read_text8 reads it. A failure leaves the fields before it read;
     // decoders drop the whole record then.
     template <typename... Fields>
-    WireStatus read(Fields&... fields);
+    platform::WireStatus read(Fields&... fields);
 
     std::size_t position() const { return static_cast<std::size_t>(bytes_.pos()); }
     std::size_t remaining() const { return static_cast<std::size_t>(bytes_.remaining()); }
@@ -68,24 +68,16 @@ public:
 
 private:
     template <typename T>
-    WireStatus read_field(T& field);
+    platform::WireStatus read_field(T& field);
     // The count byte of a text, which must be there.
     std::uint8_t peek() const { return bytes_.data()[position()]; }
 
     assets::ByteReader bytes_;
 };
 
-inline Err<WireError> wire_truncated(std::uint64_t bytes_needed) {
-    return Err<WireError>{{WireError::Truncated{bytes_needed}}};
-}
-
-inline Err<WireError> wire_too_small() {
-    return Err<WireError>{{WireError::TooSmall{}}};
-}
-
 template <typename T>
-WireStatus PacketReader::read_field(T& field) {
-    auto stored = [&field](auto read) -> WireStatus {
+platform::WireStatus PacketReader::read_field(T& field) {
+    auto stored = [&field](auto read) -> platform::WireStatus {
         KR_TRY(value, std::move(read));
         if constexpr (std::is_same_v<T, bool>) {
             field = *value != 0;
@@ -109,8 +101,8 @@ WireStatus PacketReader::read_field(T& field) {
 }
 
 template <typename... Fields>
-WireStatus PacketReader::read(Fields&... fields) {
-    WireStatus status;
+platform::WireStatus PacketReader::read(Fields&... fields) {
+    platform::WireStatus status;
     (void)((status = read_field(fields), status.ok()) && ...);
     return status;
 }

@@ -20,8 +20,8 @@ namespace {
 
 constexpr std::size_t kReadChunk = 4096;
 
-PortMapError upnp_message(std::string_view what) {
-    return PortMapError::message("UPnP: " + std::string(what));
+std::string upnp_message(std::string_view what) {
+    return "UPnP: " + std::string(what);
 }
 
 std::optional<std::uint64_t> read_decimal(std::string_view text, std::uint64_t max) {
@@ -82,7 +82,7 @@ HttpParse chunked_body(std::string_view rest, bool ended) {
         const std::string_view size_text = ron::trim_white_space(size_line);
         const auto size = read_hex(size_text);
         if (!size) {
-            return PortMapError::message("UPnP: bad chunk size " + std::string(size_text));
+            return "UPnP: bad chunk size " + std::string(size_text);
         }
         if (*size == 0) {
             return HttpResponse{0, to_valid_utf8(body)};
@@ -110,11 +110,9 @@ std::optional<std::string_view> strip_http_scheme(std::string_view text) {
     return text.substr(kScheme.size());
 }
 
-Result<HttpUrl, PortMapError> parse_http_url(std::string_view text) {
+Result<HttpUrl> parse_http_url(std::string_view text) {
     const std::string_view trimmed = ron::trim_white_space(text);
-    const auto unsupported = [&] {
-        return err(PortMapError::message("UPnP: unsupported URL " + std::string(trimmed)));
-    };
+    const auto unsupported = [&] { return err("UPnP: unsupported URL " + std::string(trimmed)); };
     const auto rest = strip_http_scheme(trimmed);
     if (!rest) {
         return unsupported();
@@ -238,7 +236,7 @@ std::string xml_escape(std::string_view text) {
     return out;
 }
 
-Result<Ipv4, PortMapError> resolve_ipv4(const std::string& host, std::uint16_t port) {
+Result<Ipv4> resolve_ipv4(const std::string& host, std::uint16_t port) {
     if (const auto ip = read_ipv4(host)) {
         return *ip;
     }
@@ -264,7 +262,7 @@ Result<Ipv4, PortMapError> resolve_ipv4(const std::string& host, std::uint16_t p
         ::freeaddrinfo(found);
     }
     if (!ip) {
-        return err(PortMapError::message("UPnP: cannot resolve " + host));
+        return err("UPnP: cannot resolve " + host);
     }
     return *ip;
 }
@@ -319,8 +317,7 @@ namespace {
 
 // A TCP connection to the address within `limit`: a non-blocking connect
 // awaited with poll, then the socket made blocking again for the exchange.
-Result<MapSocket, PortMapError> connect_tcp(const Ipv4& ip, std::uint16_t port,
-                                            std::chrono::nanoseconds limit) {
+Result<MapSocket> connect_tcp(const Ipv4& ip, std::uint16_t port, std::chrono::nanoseconds limit) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         return err(from_io_error(errno));
@@ -342,7 +339,7 @@ Result<MapSocket, PortMapError> connect_tcp(const Ipv4& ip, std::uint16_t port,
             return err(from_io_error(errno));
         }
         if (ready == 0) {
-            return err(PortMapError::timed_out());
+            return err(port_map_timed_out());
         }
         int failure = 0;
         socklen_t length = sizeof failure;
@@ -360,7 +357,7 @@ Result<MapSocket, PortMapError> connect_tcp(const Ipv4& ip, std::uint16_t port,
     return socket;
 }
 
-Result<void, PortMapError> write_all(const MapSocket& socket, std::string_view bytes) {
+Status write_all(const MapSocket& socket, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t sent = ::send(socket.fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (sent < 0) {
@@ -376,10 +373,9 @@ Result<void, PortMapError> write_all(const MapSocket& socket, std::string_view b
 
 }  // namespace
 
-Result<HttpResponse, PortMapError> http_request(const HttpUrl& url, std::string_view method,
-                                                const HeaderList& headers,
-                                                std::span<const std::uint8_t> body,
-                                                std::chrono::nanoseconds timeout) {
+Result<HttpResponse> http_request(const HttpUrl& url, std::string_view method,
+                                  const HeaderList& headers, std::span<const std::uint8_t> body,
+                                  std::chrono::nanoseconds timeout) {
     const auto deadline = PortMapClock::now() + timeout;
     const auto ip = resolve_ipv4(url.host, url.port);
     if (!ip) {
@@ -413,15 +409,15 @@ Result<HttpResponse, PortMapError> http_request(const HttpUrl& url, std::string_
         if (auto* response = std::get_if<HttpResponse>(&parsed)) {
             return std::move(*response);
         }
-        if (auto* error = std::get_if<PortMapError>(&parsed)) {
+        if (auto* error = std::get_if<std::string>(&parsed)) {
             return err(std::move(*error));
         }
         if (buffer.size() > kMaxHttpResponse) {
-            return err(PortMapError::message("UPnP: HTTP response too large"));
+            return err("UPnP: HTTP response too large");
         }
         const auto left = deadline - PortMapClock::now();
         if (left <= std::chrono::nanoseconds::zero()) {
-            return err(PortMapError::timed_out());
+            return err(port_map_timed_out());
         }
         if (auto set = set_read_timeout(*socket, left); !set) {
             return err(std::move(set).error());
@@ -439,7 +435,7 @@ Result<HttpResponse, PortMapError> http_request(const HttpUrl& url, std::string_
             if (auto* response = std::get_if<HttpResponse>(&last)) {
                 return std::move(*response);
             }
-            return err(std::get<PortMapError>(std::move(last)));
+            return err(std::get<std::string>(std::move(last)));
         }
         buffer.insert(buffer.end(), chunk, chunk + got);
     }

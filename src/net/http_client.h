@@ -46,7 +46,7 @@ inline constexpr std::size_t kMaxHttpResponse = 1'048'576;
 
 // The rest after "http://" in any letter case, or nothing.
 std::optional<std::string_view> strip_http_scheme(std::string_view text);
-Result<HttpUrl, PortMapError> parse_http_url(std::string_view text);
+Result<HttpUrl> parse_http_url(std::string_view text);
 // The value of a header of an HTTP or SSDP message, its name in any case.
 std::optional<std::string> find_header(std::string_view message, std::string_view name);
 // The next element with that local name (any namespace prefix, any letter
@@ -59,19 +59,18 @@ std::optional<std::string> element_text(std::string_view text, std::string_view 
 std::string xml_unescape(std::string_view text);
 std::string xml_escape(std::string_view text);
 // A dotted address as it is, else the system resolver's first IPv4 answer.
-Result<Ipv4, PortMapError> resolve_ipv4(const std::string& host, std::uint16_t port);
+Result<Ipv4> resolve_ipv4(const std::string& host, std::uint16_t port);
 
 struct HttpIncomplete {};
-using HttpParse = std::variant<HttpIncomplete, HttpResponse, PortMapError>;
+using HttpParse = std::variant<HttpIncomplete, HttpResponse, std::string>;
 // Reads a response from what arrived so far; once the connection has ended
 // it always decides.
 HttpParse parse_http_response(std::span<const std::uint8_t> bytes, bool ended);
 
 // One request, "Connection: close". Every read counts against one deadline
 // of `timeout` from the call, and more than about 1 MiB is refused.
-Result<HttpResponse, PortMapError> http_request(const HttpUrl& url, std::string_view method,
-                                                const HeaderList& headers,
-                                                std::span<const std::uint8_t> body,
-                                                std::chrono::nanoseconds timeout);
+Result<HttpResponse> http_request(const HttpUrl& url, std::string_view method,
+                                  const HeaderList& headers, std::span<const std::uint8_t> body,
+                                  std::chrono::nanoseconds timeout);
 
 }  // namespace kr::net

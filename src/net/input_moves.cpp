@@ -15,12 +15,12 @@ std::uint32_t unwrap_sequence(std::uint32_t reference, std::uint16_t sequence16)
         std::clamp<std::int64_t>(widened, 0, std::numeric_limits<std::uint32_t>::max()));
 }
 
-WireResult<MoveNumbering> number_input_moves(std::optional<std::uint32_t> last_applied,
-                                             std::uint16_t newest16, std::size_t count) {
+platform::WireResult<MoveNumbering> number_input_moves(std::optional<std::uint32_t> last_applied,
+                                                       std::uint16_t newest16, std::size_t count) {
     const std::uint32_t reference = last_applied.value_or(newest16);
     const std::uint64_t newest = unwrap_sequence(reference, newest16);
     if (newest + 1 < count) {
-        return wire_invalid("move seq underflow");
+        return platform::wire_invalid("move seq underflow");
     }
     MoveNumbering numbering;
     const std::uint64_t oldest = newest + 1 - count;

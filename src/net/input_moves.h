@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "net/bits.h"
+#include "platform/bits.h"
 
 namespace kr::net {
 
@@ -16,10 +16,10 @@ namespace kr::net {
 // network library need not know what a command holds. `same` compares field
 // by field with exact float equality; a NaN is unequal to everything.
 template <typename Codec>
-concept InputCommandCodec = requires(const typename Codec::Command& command, BitWriter& writer,
-                                     BitReader& reader) {
+concept InputCommandCodec = requires(const typename Codec::Command& command,
+                                     platform::BitWriter& writer, platform::BitReader& reader) {
     Codec::write(command, writer);
-    { Codec::read(reader) } -> std::same_as<WireResult<typename Codec::Command>>;
+    { Codec::read(reader) } -> std::same_as<platform::WireResult<typename Codec::Command>>;
     { Codec::same(command, command) } -> std::same_as<bool>;
 };
 
@@ -74,8 +74,8 @@ struct MoveNumbering {
 };
 // Fails with "move seq underflow" when the oldest command would have a
 // sequence below 0.
-WireResult<MoveNumbering> number_input_moves(std::optional<std::uint32_t> last_applied,
-                                             std::uint16_t newest16, std::size_t count);
+platform::WireResult<MoveNumbering> number_input_moves(std::optional<std::uint32_t> last_applied,
+                                                       std::uint16_t newest16, std::size_t count);
 
 // The number of history entries a section carries: every unacknowledged one,
 // at least kMinSectionMoves, at most kMaxSectionMoves and the history length.
@@ -87,7 +87,7 @@ std::size_t section_move_count(std::size_t unacknowledged, std::size_t history_l
 // acknowledged none, so that a command numbered 0 still counts as unsent.
 template <InputCommandCodec Codec>
 void write_input_moves(std::span<const InputMove<typename Codec::Command>> history,
-                       std::optional<std::uint32_t> acknowledged, BitWriter& writer) {
+                       std::optional<std::uint32_t> acknowledged, platform::BitWriter& writer) {
     if (history.empty()) {
         return;
     }
@@ -114,9 +114,8 @@ void write_input_moves(std::span<const InputMove<typename Codec::Command>> histo
 // applied to the newest of them and counts a skipped section. On failure the
 // state is unchanged.
 template <typename Command>
-WireResult<std::vector<InputMove<Command>>> collect_new_moves(ClientInputState<Command>& state,
-                                                              std::uint16_t newest16,
-                                                              std::span<const Command> commands) {
+platform::WireResult<std::vector<InputMove<Command>>> collect_new_moves(
+    ClientInputState<Command>& state, std::uint16_t newest16, std::span<const Command> commands) {
     KR_TRY(numbering, number_input_moves(state.last_applied, newest16, commands.size()));
     if (numbering->skipped) {
         ++state.moves_skipped;
@@ -135,8 +134,8 @@ WireResult<std::vector<InputMove<Command>>> collect_new_moves(ClientInputState<C
 // Reads one move section and keeps the moves the state does not have yet.
 // A failed read leaves the state as it was.
 template <InputCommandCodec Codec>
-WireResult<std::vector<InputMove<typename Codec::Command>>> read_input_moves(
-    BitReader& reader, ClientInputState<typename Codec::Command>& state) {
+platform::WireResult<std::vector<InputMove<typename Codec::Command>>> read_input_moves(
+    platform::BitReader& reader, ClientInputState<typename Codec::Command>& state) {
     using Command = typename Codec::Command;
     KR_TRY(newest16, reader.read_bits(16));
     KR_TRY(count_less_one, reader.read_bits(3));
@@ -161,9 +160,9 @@ WireResult<std::vector<InputMove<typename Codec::Command>>> read_input_moves(
 // (the bytes after its tag) and queues the new moves. Only an unreadable
 // section is an error; a missing or cut clock value is ignored.
 template <InputCommandCodec Codec>
-WireStatus read_client_input(std::span<const std::uint8_t> bytes,
-                             ClientInputState<typename Codec::Command>& state) {
-    BitReader reader(bytes);
+platform::WireStatus read_client_input(std::span<const std::uint8_t> bytes,
+                                       ClientInputState<typename Codec::Command>& state) {
+    platform::BitReader reader(bytes);
     KR_TRY(moves, read_input_moves<Codec>(reader, state));
     auto clock_present = reader.read_bit();
     if (clock_present.ok() && *clock_present && !moves->empty()) {

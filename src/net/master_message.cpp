@@ -60,7 +60,7 @@ struct Encoder {
     void operator()(const Punch& m) const { w.u64(m.value); }
 };
 
-WireResult<MasterMessage> decode_fields(std::uint8_t k, PacketReader& r) {
+platform::WireResult<MasterMessage> decode_fields(std::uint8_t k, PacketReader& r) {
     switch (k) {
         case 0: {
             Heartbeat m;
@@ -89,7 +89,7 @@ WireResult<MasterMessage> decode_fields(std::uint8_t k, PacketReader& r) {
             std::uint8_t count = 0;
             KR_CHECK(r.read(m.echo, m.page, m.page_count, count));
             if (count > kMaxListAddresses) {
-                return wire_too_large();
+                return platform::wire_too_large();
             }
             m.addresses.reserve(count);
             for (std::uint8_t i = 0; i < count; ++i) {
@@ -134,19 +134,19 @@ bool is_master_datagram(std::span<const std::uint8_t> bytes) {
            std::equal(kMasterMagic.begin(), kMasterMagic.end(), bytes.begin() + 1);
 }
 
-WireResult<MasterMessage> decode_master_message(std::span<const std::uint8_t> bytes) {
+platform::WireResult<MasterMessage> decode_master_message(std::span<const std::uint8_t> bytes) {
     if (bytes.size() > kMaxDatagram) {
-        return wire_too_large();
+        return platform::wire_too_large();
     }
     if (!is_master_datagram(bytes)) {
-        return Err<WireError>{{WireError::BadMagic{}}};
+        return Err<platform::WireError>{{platform::WireError::BadMagic{}}};
     }
     const std::uint8_t k = static_cast<std::uint8_t>(bytes[0] - kFirstMasterKind);
     if ((k == 0 || k == 5) && bytes.size() < kShortPaddedSize) {
-        return wire_too_small();
+        return platform::wire_too_small();
     }
     if (k == 3 && bytes.size() < kMaxDatagram) {
-        return wire_too_small();
+        return platform::wire_too_small();
     }
     PacketReader r(bytes.subspan(kHeaderSize));
     return decode_fields(k, r);
@@ -159,7 +159,7 @@ void write_socket_address(PacketWriter& writer, const SocketAddress& address) {
     writer.u16(address.port);
 }
 
-WireResult<SocketAddress> read_socket_address(PacketReader& reader) {
+platform::WireResult<SocketAddress> read_socket_address(PacketReader& reader) {
     KR_TRY(family, reader.read_u8());
     if (*family == static_cast<std::uint8_t>(AddressFamily::V4)) {
         KR_TRY(ip, reader.read_n(4));
@@ -176,7 +176,7 @@ WireResult<SocketAddress> read_socket_address(PacketReader& reader) {
         // Flow information and scope id stay behind on the sender's host.
         return SocketAddress::v6(bytes, *port);
     }
-    return wire_invalid("address family");
+    return platform::wire_invalid("address family");
 }
 
 }  // namespace kr::net

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "net/address.h"
-#include "net/bits.h"
 #include "net/bytes.h"
+#include "platform/bits.h"
 
 namespace kr::net {
 
@@ -66,11 +66,11 @@ using MasterMessage = std::variant<Heartbeat, MasterChallenge, Registered, ListR
                                    IntroRequest, Introduce, Punch>;
 
 std::vector<std::uint8_t> encode_net_message(const MasterMessage& message);
-WireResult<MasterMessage> decode_master_message(std::span<const std::uint8_t> bytes);
+platform::WireResult<MasterMessage> decode_master_message(std::span<const std::uint8_t> bytes);
 // At least 5 bytes, a first byte of 16 to 23 and "KRMS" after it.
 bool is_master_datagram(std::span<const std::uint8_t> bytes);
 
 void write_socket_address(PacketWriter& writer, const SocketAddress& address);
-WireResult<SocketAddress> read_socket_address(PacketReader& reader);
+platform::WireResult<SocketAddress> read_socket_address(PacketReader& reader);
 
 }  // namespace kr::net

@@ -21,7 +21,7 @@ sockaddr_in to_sockaddr_in(const Ipv4& ip, std::uint16_t port) {
     return out;
 }
 
-Result<MapSocket, PortMapError> connected_udp(const Ipv4& ip, std::uint16_t port) {
+Result<MapSocket> connected_udp(const Ipv4& ip, std::uint16_t port) {
     auto socket = open_udp4();
     if (!socket) {
         return err(std::move(socket).error());
@@ -64,7 +64,7 @@ const char* result_text(std::uint16_t code) {
 
 }  // namespace
 
-Result<Ipv4, PortMapError> local_ipv4_toward(const Ipv4& ip) {
+Result<Ipv4> local_ipv4_toward(const Ipv4& ip) {
     auto socket = connected_udp(ip, 9);
     if (!socket) {
         return err(std::move(socket).error());
@@ -75,30 +75,30 @@ Result<Ipv4, PortMapError> local_ipv4_toward(const Ipv4& ip) {
         return err(from_io_error(errno));
     }
     if (local.ss_family != AF_INET) {
-        return err(PortMapError{
-            PortMapError::Network{std::make_error_code(std::errc::address_family_not_supported)}});
+        return err(
+            port_map_network_error(std::make_error_code(std::errc::address_family_not_supported)));
     }
     Ipv4 out{};
     std::memcpy(out.data(), &reinterpret_cast<const sockaddr_in&>(local).sin_addr, 4);
     return out;
 }
 
-Result<Ipv4, PortMapError> guess_gateway() {
+Result<Ipv4> guess_gateway() {
     auto local = local_ipv4_toward(Ipv4{192, 0, 2, 1});
     if (!local) {
         return local;
     }
     Ipv4 ip = *local;
     if (ip == Ipv4{0, 0, 0, 0} || ip[0] == 127) {
-        return err(PortMapError::no_gateway());
+        return err(port_map_no_gateway());
     }
     ip[3] = 1;
     return ip;
 }
 
-Result<std::vector<std::uint8_t>, PortMapError> natpmp_request(
-    const NatPmpRouter& router, std::span<const std::uint8_t> request,
-    std::chrono::nanoseconds timeout) {
+Result<std::vector<std::uint8_t>> natpmp_request(const NatPmpRouter& router,
+                                                 std::span<const std::uint8_t> request,
+                                                 std::chrono::nanoseconds timeout) {
     auto socket = connected_udp(router.ip, router.port);
     if (!socket) {
         return err(std::move(socket).error());
@@ -109,11 +109,11 @@ Result<std::vector<std::uint8_t>, PortMapError> natpmp_request(
     for (;;) {
         const auto now = PortMapClock::now();
         if (now >= deadline) {
-            return err(PortMapError::timed_out());
+            return err(port_map_timed_out());
         }
         if (::send(socket->fd(), request.data(), request.size(), MSG_NOSIGNAL) < 0) {
             if (errno == ECONNREFUSED) {
-                return err(PortMapError::refused(kPortClosed));
+                return err(port_map_refused(kPortClosed));
             }
             return err(from_io_error(errno));
         }
@@ -134,7 +134,7 @@ Result<std::vector<std::uint8_t>, PortMapError> natpmp_request(
                     break;
                 }
                 if (errno == ECONNREFUSED) {
-                    return err(PortMapError::refused(kPortClosed));
+                    return err(port_map_refused(kPortClosed));
                 }
                 if (errno == EINTR) {
                     continue;
@@ -149,16 +149,14 @@ Result<std::vector<std::uint8_t>, PortMapError> natpmp_request(
     }
 }
 
-Result<void, PortMapError> natpmp_check_response(std::span<const std::uint8_t> answer,
-                                                 std::size_t min_length) {
+Status natpmp_check_response(std::span<const std::uint8_t> answer, std::size_t min_length) {
     const std::uint16_t code = answer.size() >= 4 ? be16(answer, 2) : 0;
     if (code != 0) {
-        return err(PortMapError::refused("NAT-PMP result " + std::to_string(code) + " (" +
-                                         result_text(code) + ")"));
+        return err(port_map_refused("NAT-PMP result " + std::to_string(code) + " (" +
+                                    result_text(code) + ")"));
     }
     if (answer.size() < min_length) {
-        return err(PortMapError::message("NAT-PMP: short response (" +
-                                         std::to_string(answer.size()) + " bytes)"));
+        return err("NAT-PMP: short response (" + std::to_string(answer.size()) + " bytes)");
     }
     return {};
 }
@@ -168,29 +166,27 @@ bool natpmp_answers(std::span<const std::uint8_t> datagram, std::uint8_t opcode)
            datagram[1] == static_cast<std::uint8_t>(opcode + 128);
 }
 
-Result<Ipv4, PortMapError> natpmp_read_external_address(std::span<const std::uint8_t> answer) {
+Result<Ipv4> natpmp_read_external_address(std::span<const std::uint8_t> answer) {
     if (auto checked = natpmp_check_response(answer, 12); !checked) {
         return err(std::move(checked).error());
     }
     return Ipv4{answer[8], answer[9], answer[10], answer[11]};
 }
 
-Result<NatPmpMapping, PortMapError> natpmp_read_mapping(std::span<const std::uint8_t> answer,
-                                                        std::uint16_t internal_port) {
+Result<NatPmpMapping> natpmp_read_mapping(std::span<const std::uint8_t> answer,
+                                          std::uint16_t internal_port) {
     if (auto checked = natpmp_check_response(answer, 16); !checked) {
         return err(std::move(checked).error());
     }
     const std::uint16_t answered_port = be16(answer, 8);
     if (answered_port != internal_port) {
-        return err(PortMapError::message("NAT-PMP: answer for port " +
-                                         std::to_string(answered_port) + ", asked for " +
-                                         std::to_string(internal_port)));
+        return err("NAT-PMP: answer for port " + std::to_string(answered_port) + ", asked for " +
+                   std::to_string(internal_port));
     }
     return NatPmpMapping{be16(answer, 10), be32(answer, 12)};
 }
 
-Result<Ipv4, PortMapError> natpmp_external_address(const NatPmpRouter& router,
-                                                   std::chrono::nanoseconds timeout) {
+Result<Ipv4> natpmp_external_address(const NatPmpRouter& router, std::chrono::nanoseconds timeout) {
     const std::uint8_t request[2] = {0, 0};
     auto answer = natpmp_request(router, request, timeout);
     if (!answer) {
@@ -199,11 +195,9 @@ Result<Ipv4, PortMapError> natpmp_external_address(const NatPmpRouter& router,
     return natpmp_read_external_address(*answer);
 }
 
-Result<NatPmpMapping, PortMapError> natpmp_map(const NatPmpRouter& router,
-                                               std::uint16_t internal_port,
-                                               std::uint16_t suggested_external_port,
-                                               std::uint32_t lifetime_seconds,
-                                               std::chrono::nanoseconds timeout) {
+Result<NatPmpMapping> natpmp_map(const NatPmpRouter& router, std::uint16_t internal_port,
+                                 std::uint16_t suggested_external_port,
+                                 std::uint32_t lifetime_seconds, std::chrono::nanoseconds timeout) {
     std::vector<std::uint8_t> request = {0, 1, 0, 0};
     put16(request, internal_port);
     put16(request, suggested_external_port);

@@ -83,7 +83,7 @@ struct Encoder {
     void operator()(const AckOnly& p) const { write_data_header(w, p.header); }
 };
 
-WireResult<GamePacket> decode_fields(std::uint8_t kind, PacketReader& r) {
+platform::WireResult<GamePacket> decode_fields(std::uint8_t kind, PacketReader& r) {
     switch (kind) {
         case 0: {
             KR_CHECK(has_game_magic(r));
@@ -103,7 +103,7 @@ WireResult<GamePacket> decode_fields(std::uint8_t kind, PacketReader& r) {
             KR_CHECK(r.read(p.protocol_version, p.build, p.client_nonce, p.server_cookie,
                             p.password_proof, length));
             if (length > kMaxConnectPayload) {
-                return wire_too_large();
+                return platform::wire_too_large();
             }
             KR_TRY(payload, r.read_n(length));
             p.payload.assign(payload->begin(), payload->end());
@@ -148,7 +148,7 @@ WireResult<GamePacket> decode_fields(std::uint8_t kind, PacketReader& r) {
             std::uint16_t length = 0;
             KR_CHECK(r.read(p.protocol_version, p.query_token, length));
             if (length > kMaxInfoRecord) {
-                return wire_too_large();
+                return platform::wire_too_large();
             }
             KR_TRY(record, r.read_n(length));
             p.record.assign(record->begin(), record->end());
@@ -167,7 +167,7 @@ WireResult<GamePacket> decode_fields(std::uint8_t kind, PacketReader& r) {
 
 // Ids go out as the first one in full, then as gaps; consecutive ids (the
 // usual case) cost one byte each.
-void write_id(BitWriter& w, std::size_t index, std::uint16_t id, std::uint16_t previous) {
+void write_id(platform::BitWriter& w, std::size_t index, std::uint16_t id, std::uint16_t previous) {
     if (index == 0) {
         w.write_bits(id, 16);
     } else {
@@ -175,26 +175,27 @@ void write_id(BitWriter& w, std::size_t index, std::uint16_t id, std::uint16_t p
     }
 }
 
-WireResult<std::uint64_t> read_section_count(BitReader& r, std::uint64_t min_item_bits) {
+platform::WireResult<std::uint64_t> read_section_count(platform::BitReader& r,
+                                                       std::uint64_t min_item_bits) {
     KR_TRY(count, r.read_varint());
     if (*count < 1 || *count > r.bits_available() / min_item_bits) {
-        return wire_invalid("section count");
+        return platform::wire_invalid("section count");
     }
     return *count;
 }
 
-WireResult<std::uint16_t> read_next_id(BitReader& r, std::uint16_t previous) {
+platform::WireResult<std::uint16_t> read_next_id(platform::BitReader& r, std::uint16_t previous) {
     KR_TRY(gap, r.read_varint());
     if (*gap > 65534) {
-        return wire_invalid("id delta");
+        return platform::wire_invalid("id delta");
     }
     return static_cast<std::uint16_t>(previous + *gap + 1);
 }
 
-WireResult<std::vector<std::uint8_t>> read_item_bytes(BitReader& r) {
+platform::WireResult<std::vector<std::uint8_t>> read_item_bytes(platform::BitReader& r) {
     KR_TRY(length, r.read_varint());
     if (*length > kMaxItemBytes) {
-        return wire_too_large();
+        return platform::wire_too_large();
     }
     return r.read_bytes(*length);
 }
@@ -202,7 +203,8 @@ WireResult<std::vector<std::uint8_t>> read_item_bytes(BitReader& r) {
 // A section of the reliable channels: its presence bit, its count, the first
 // id in full and the rest as gaps; `read_entry` reads what follows each id.
 template <typename Entry, typename ReadEntry>
-WireStatus read_id_section(BitReader& r, std::vector<Entry>& out, ReadEntry read_entry) {
+platform::WireStatus read_id_section(platform::BitReader& r, std::vector<Entry>& out,
+                                     ReadEntry read_entry) {
     KR_TRY(present, r.read_bit());
     if (!*present) {
         return {};
@@ -233,39 +235,39 @@ std::vector<std::uint8_t> encode_game_packet(const GamePacket& packet) {
     return std::move(w.bytes);
 }
 
-WireResult<GamePacket> decode_game_packet(std::span<const std::uint8_t> bytes) {
+platform::WireResult<GamePacket> decode_game_packet(std::span<const std::uint8_t> bytes) {
     if (bytes.size() > kMaxDatagram) {
-        return wire_too_large();
+        return platform::wire_too_large();
     }
     if (bytes.empty()) {
-        return wire_truncated(1);
+        return platform::wire_truncated(1);
     }
     const std::uint8_t kind = bytes[0];
     if (kind >= std::variant_size_v<GamePacket>) {
-        return Err<WireError>{{WireError::UnknownKind{kind}}};
+        return Err<platform::WireError>{{platform::WireError::UnknownKind{kind}}};
     }
     switch (kind) {
         case 0:
         case 2:
             if (bytes.size() < kHandshakeMinSize) {
-                return wire_too_small();
+                return platform::wire_too_small();
             }
             break;
         case 7:
             if (bytes.size() < kInfoQuerySize) {
-                return wire_too_small();
+                return platform::wire_too_small();
             }
             break;
         case 1:
         case 3:
         case 4:
             if (bytes.size() < 9) {
-                return wire_truncated(8);
+                return platform::wire_truncated(8);
             }
             break;
         case 8:
             if (bytes.size() < 3) {
-                return wire_truncated(2);
+                return platform::wire_truncated(2);
             }
             break;
         default:
@@ -275,15 +277,15 @@ WireResult<GamePacket> decode_game_packet(std::span<const std::uint8_t> bytes) {
     return decode_fields(kind, r);
 }
 
-WireStatus has_game_magic(PacketReader& reader) {
+platform::WireStatus has_game_magic(PacketReader& reader) {
     KR_TRY(magic, reader.read_n(kGameMagic.size()));
     if (!std::equal(magic->begin(), magic->end(), kGameMagic.begin())) {
-        return Err<WireError>{{WireError::BadMagic{}}};
+        return Err<platform::WireError>{{platform::WireError::BadMagic{}}};
     }
     return {};
 }
 
-WireResult<DataHeader> read_data_header(PacketReader& reader) {
+platform::WireResult<DataHeader> read_data_header(PacketReader& reader) {
     DataHeader h;
     KR_CHECK(reader.read(h.token, h.sequence, h.ack, h.ack_bits));
     return h;
@@ -299,7 +301,7 @@ void write_data_header(PacketWriter& writer, const DataHeader& header) {
 // ---- Data payload ----
 
 std::vector<std::uint8_t> encode_data_payload(const DataPayload& payload) {
-    BitWriter w(256);
+    platform::BitWriter w(256);
 
     w.write_bit(!payload.chunks.empty());
     if (!payload.chunks.empty()) {
@@ -336,22 +338,24 @@ std::vector<std::uint8_t> encode_data_payload(const DataPayload& payload) {
     return w.finish_bits();
 }
 
-WireResult<DataPayload> decode_data_payload(std::span<const std::uint8_t> bytes) {
+platform::WireResult<DataPayload> decode_data_payload(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) {
-        return wire_truncated();
+        return platform::wire_truncated();
     }
-    BitReader r(bytes);
+    platform::BitReader r(bytes);
     DataPayload out;
 
-    KR_CHECK(read_id_section(r, out.chunks, [&r](std::uint16_t id) -> WireResult<ChunkEntry> {
-        KR_TRY(last, r.read_bit());
-        KR_TRY(item, read_item_bytes(r));
-        return ChunkEntry{id, *last, std::move(*item)};
-    }));
-    KR_CHECK(read_id_section(r, out.messages, [&r](std::uint16_t id) -> WireResult<SmallEntry> {
-        KR_TRY(item, read_item_bytes(r));
-        return SmallEntry{id, std::move(*item)};
-    }));
+    KR_CHECK(
+        read_id_section(r, out.chunks, [&r](std::uint16_t id) -> platform::WireResult<ChunkEntry> {
+            KR_TRY(last, r.read_bit());
+            KR_TRY(item, read_item_bytes(r));
+            return ChunkEntry{id, *last, std::move(*item)};
+        }));
+    KR_CHECK(read_id_section(r, out.messages,
+                             [&r](std::uint16_t id) -> platform::WireResult<SmallEntry> {
+                                 KR_TRY(item, read_item_bytes(r));
+                                 return SmallEntry{id, std::move(*item)};
+                             }));
 
     KR_TRY(has_unreliable, r.read_bit());
     if (*has_unreliable) {
@@ -364,7 +368,7 @@ WireResult<DataPayload> decode_data_payload(std::span<const std::uint8_t> bytes)
     }
 
     if (r.bits_available() >= 8) {
-        return wire_invalid("trailing bytes");
+        return platform::wire_invalid("trailing bytes");
     }
     return out;
 }

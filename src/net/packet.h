@@ -7,8 +7,8 @@
 #include <variant>
 #include <vector>
 
-#include "net/bits.h"
 #include "net/bytes.h"
+#include "platform/bits.h"
 
 namespace kr::net {
 
@@ -99,7 +99,7 @@ inline std::uint8_t packet_kind(const GamePacket& packet) {
 }
 
 std::vector<std::uint8_t> encode_game_packet(const GamePacket& packet);
-WireResult<GamePacket> decode_game_packet(std::span<const std::uint8_t> bytes);
+platform::WireResult<GamePacket> decode_game_packet(std::span<const std::uint8_t> bytes);
 
 // Channel-0 item: a piece of a reliable ordered message.
 struct ChunkEntry {
@@ -126,12 +126,12 @@ struct DataPayload {
 };
 
 std::vector<std::uint8_t> encode_data_payload(const DataPayload& payload);
-WireResult<DataPayload> decode_data_payload(std::span<const std::uint8_t> bytes);
+platform::WireResult<DataPayload> decode_data_payload(std::span<const std::uint8_t> bytes);
 
 // Reads the four magic bytes "KRRS": BadMagic when they differ, Truncated
 // (4 needed) when short.
-WireStatus has_game_magic(PacketReader& reader);
-WireResult<DataHeader> read_data_header(PacketReader& reader);
+platform::WireStatus has_game_magic(PacketReader& reader);
+platform::WireResult<DataHeader> read_data_header(PacketReader& reader);
 void write_data_header(PacketWriter& writer, const DataHeader& header);
 
 // SipHash-2-4 under the 128-bit key (k0, k1).

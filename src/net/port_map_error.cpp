@@ -2,27 +2,29 @@
 
 #include <cerrno>
 
-#include "platform/overload.h"
-
 namespace kr::net {
 
-std::string PortMapError::text() const {
-    return std::visit(
-        Overload{
-            [](const NoGateway&) -> std::string { return "no default gateway found"; },
-            [](const TimedOut&) -> std::string { return "no answer from the router (timed out)"; },
-            [](const Refused& r) { return "refused by the router: " + r.text; },
-            [](const Network& n) { return "network error: " + n.error.message(); },
-            [](const Message& m) { return m.text; },
-        },
-        kind);
+std::string port_map_no_gateway() {
+    return "no default gateway found";
 }
 
-PortMapError from_io_error(int error_number) {
+std::string port_map_timed_out() {
+    return "no answer from the router (timed out)";
+}
+
+std::string port_map_refused(std::string_view reason) {
+    return "refused by the router: " + std::string(reason);
+}
+
+std::string port_map_network_error(std::error_code error) {
+    return "network error: " + error.message();
+}
+
+std::string from_io_error(int error_number) {
     if (error_number == EAGAIN || error_number == EWOULDBLOCK || error_number == ETIMEDOUT) {
-        return PortMapError::timed_out();
+        return port_map_timed_out();
     }
-    return {PortMapError::Network{std::error_code(error_number, std::system_category())}};
+    return port_map_network_error(std::error_code(error_number, std::system_category()));
 }
 
 }  // namespace kr::net

@@ -2,44 +2,27 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <system_error>
-#include <variant>
 
 namespace kr::net {
 
-// Why one step of router port mapping failed. Its text is what the mapping
-// thread puts into its status and the host logs, so every text is shown to
-// the user as it stands.
-struct PortMapError {
-    struct NoGateway {};
-    struct TimedOut {};
-    struct Refused {
-        std::string text;
-    };
-    struct Network {
-        std::error_code error;
-    };
-    // A complete text; by habit it starts with "UPnP: ", "NAT-PMP: " or
-    // "port mapping: ", the layer that wrote it.
-    struct Message {
-        std::string text;
-    };
-    using Kind = std::variant<NoGateway, TimedOut, Refused, Network, Message>;
-
-    Kind kind;
-
-    static PortMapError no_gateway() { return {NoGateway{}}; }
-    static PortMapError timed_out() { return {TimedOut{}}; }
-    static PortMapError refused(std::string text) { return {Refused{std::move(text)}}; }
-    static PortMapError message(std::string text) { return {Message{std::move(text)}}; }
-
-    std::string text() const;
-};
+// Router port mapping fails with a text, the project's one error type: the
+// mapping thread puts it into its status and the host logs it, so every text
+// is shown to the user as it stands. A text of one layer starts by habit with
+// "UPnP: ", "NAT-PMP: " or "port mapping: "; these are the texts every layer
+// shares.
+std::string port_map_no_gateway();
+std::string port_map_timed_out();
+// The router said no, for the reason given.
+std::string port_map_refused(std::string_view reason);
+// The system's own error.
+std::string port_map_network_error(std::error_code error);
 
 // A failed socket call (bind, connect, send, receive, a time-out setting, a
 // name lookup) as a mapping error: a time-out or a would-block is the
 // router's silence, anything else the system's own error.
-PortMapError from_io_error(int error_number);
+std::string from_io_error(int error_number);
 
 // The time-outs and deadlines of the mapping exchanges. They bound real
 // network waits on the mapping thread, never anything of the world step.

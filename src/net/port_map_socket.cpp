@@ -30,7 +30,7 @@ MapSocket::~MapSocket() {
     }
 }
 
-Result<MapSocket, PortMapError> open_udp4() {
+Result<MapSocket> open_udp4() {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         return err(from_io_error(errno));
@@ -47,8 +47,7 @@ Result<MapSocket, PortMapError> open_udp4() {
 
 namespace {
 
-Result<void, PortMapError> set_timeout(const MapSocket& socket, int option,
-                                       std::chrono::nanoseconds wait) {
+Status set_timeout(const MapSocket& socket, int option, std::chrono::nanoseconds wait) {
     const auto us = std::max<std::int64_t>(
         1, std::chrono::duration_cast<std::chrono::microseconds>(wait).count());
     timeval tv{};
@@ -62,13 +61,11 @@ Result<void, PortMapError> set_timeout(const MapSocket& socket, int option,
 
 }  // namespace
 
-Result<void, PortMapError> set_read_timeout(const MapSocket& socket,
-                                            std::chrono::nanoseconds wait) {
+Status set_read_timeout(const MapSocket& socket, std::chrono::nanoseconds wait) {
     return set_timeout(socket, SO_RCVTIMEO, wait);
 }
 
-Result<void, PortMapError> set_write_timeout(const MapSocket& socket,
-                                             std::chrono::nanoseconds wait) {
+Status set_write_timeout(const MapSocket& socket, std::chrono::nanoseconds wait) {
     return set_timeout(socket, SO_SNDTIMEO, wait);
 }
 

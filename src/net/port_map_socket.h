@@ -37,11 +37,10 @@ private:
 };
 
 // A UDP socket on the IPv4 wildcard address and a free port.
-Result<MapSocket, PortMapError> open_udp4();
+Result<MapSocket> open_udp4();
 // Sets the receive (or send) time-out; a wait of zero is raised to 1 µs so
 // that it never means "no limit".
-Result<void, PortMapError> set_read_timeout(const MapSocket& socket, std::chrono::nanoseconds wait);
-Result<void, PortMapError> set_write_timeout(const MapSocket& socket,
-                                             std::chrono::nanoseconds wait);
+Status set_read_timeout(const MapSocket& socket, std::chrono::nanoseconds wait);
+Status set_write_timeout(const MapSocket& socket, std::chrono::nanoseconds wait);
 
 }  // namespace kr::net

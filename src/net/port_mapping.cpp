@@ -39,10 +39,9 @@ void set_port_mapping_status(SharedPortMappingStatus& shared, PortMappingStatus 
     shared.status = std::move(status);
 }
 
-using Failures = std::vector<std::pair<PortMapMethod, PortMapError>>;
+using Failures = std::vector<std::pair<PortMapMethod, std::string>>;
 
-Result<ActiveMapping, PortMapError> try_natpmp(std::uint16_t port,
-                                               const PortMappingConfig& config) {
+Result<ActiveMapping> try_natpmp(std::uint16_t port, const PortMappingConfig& config) {
     Ipv4 ip{};
     if (config.gateway) {
         ip = *config.gateway;
@@ -75,7 +74,7 @@ Result<ActiveMapping, PortMapError> try_natpmp(std::uint16_t port,
     return active;
 }
 
-Result<ActiveMapping, PortMapError> try_upnp(std::uint16_t port, const PortMappingConfig& config) {
+Result<ActiveMapping> try_upnp(std::uint16_t port, const PortMappingConfig& config) {
     auto control = discover_upnp_gateway(config.ssdp_addr, config.timeout);
     if (!control) {
         return err(std::move(control).error());
@@ -98,7 +97,7 @@ Result<ActiveMapping, PortMapError> try_upnp(std::uint16_t port, const PortMappi
     return active;
 }
 
-Result<ActiveMapping, PortMapError> attempt(std::uint16_t port, const PortMappingConfig& config) {
+Result<ActiveMapping> attempt(std::uint16_t port, const PortMappingConfig& config) {
     Failures failures;
     if (config.natpmp) {
         auto mapped = try_natpmp(port, config);
@@ -115,7 +114,7 @@ Result<ActiveMapping, PortMapError> attempt(std::uint16_t port, const PortMappin
         failures.emplace_back(PortMapMethod::Upnp, std::move(mapped).error());
     }
     if (failures.empty()) {
-        return err(PortMapError::message("port mapping: no method enabled"));
+        return err("port mapping: no method enabled");
     }
     if (failures.size() == 1) {
         return err(std::move(failures.front().second));
@@ -125,13 +124,12 @@ Result<ActiveMapping, PortMapError> attempt(std::uint16_t port, const PortMappin
         if (!text.empty()) {
             text += "; ";
         }
-        text += std::string(port_map_method_text(method)) + ": " + error.text();
+        text += std::string(port_map_method_text(method)) + ": " + error;
     }
-    return err(PortMapError::message(std::move(text)));
+    return err(std::move(text));
 }
 
-Result<ActiveMapping, PortMapError> renew_mapping(ActiveMapping active,
-                                                  const PortMappingConfig& config) {
+Result<ActiveMapping> renew_mapping(ActiveMapping active, const PortMappingConfig& config) {
     if (active.method == PortMapMethod::Upnp) {
         auto lease =
             upnp_add_mapping(active.upnp, active.external_port, active.internal_port,
@@ -200,7 +198,7 @@ void port_mapping_thread(std::uint16_t port, const PortMappingConfig& config,
                 wait = std::max<nanoseconds>(nanoseconds(active->lease) / 2, kShortestWait);
             }
         } else {
-            set_port_mapping_status(status, PortMappingFailed{result.error().text()});
+            set_port_mapping_status(status, PortMappingFailed{result.error()});
             active.reset();  // a stale mapping is left to expire on the router
             wait = kRetryWait;
         }

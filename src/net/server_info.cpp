@@ -157,19 +157,19 @@ std::vector<std::uint8_t> write_lan_info(const ServerInfo& info) {
     return std::move(w.bytes);
 }
 
-WireResult<ServerInfo> read_server_info(std::span<const std::uint8_t> bytes) {
+platform::WireResult<ServerInfo> read_server_info(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) {
-        return wire_truncated(1);
+        return platform::wire_truncated(1);
     }
     const std::uint8_t format = bytes[0];
     if (format == 0 || format > kServerInfoVersion) {
-        return wire_invalid("server info format");
+        return platform::wire_invalid("server info format");
     }
     if (bytes.size() < kIdsEnd) {
-        return wire_truncated(8);
+        return platform::wire_truncated(8);
     }
     if (bytes.size() < kCountsEnd) {
-        return wire_truncated(1);
+        return platform::wire_truncated(1);
     }
 
     PacketReader r(bytes.subspan(1));

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "net/bits.h"
+#include "platform/bits.h"
 
 namespace kr::net {
 
@@ -70,7 +70,7 @@ inline constexpr std::size_t kProgramVersionLimit = 16;
 // limit, are left out while the modded flag stays set; the player list gets
 // what room is left.
 std::vector<std::uint8_t> write_lan_info(const ServerInfo& info);
-WireResult<ServerInfo> read_server_info(std::span<const std::uint8_t> bytes);
+platform::WireResult<ServerInfo> read_server_info(std::span<const std::uint8_t> bytes);
 
 // The n-th TAB-separated field of text; empty when there is no such field.
 std::string nth_tab_field(std::string_view text, std::size_t n);

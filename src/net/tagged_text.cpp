@@ -46,13 +46,14 @@ std::optional<std::int64_t> canonical_integer(std::string_view text) {
 
 }  // namespace
 
-WireStatus write_tagged_text(BitWriter& writer, TextTable& table, std::string_view text) {
+platform::WireStatus write_tagged_text(platform::BitWriter& writer, TextTable& table,
+                                       std::string_view text) {
     if (const auto it = table.index.find(text); it != table.index.end()) {
         writer.write_varint((it->second << 2) | kReference);
         return {};
     }
     if (table.index.size() >= kMaxTableTexts) {
-        return wire_too_large();
+        return platform::wire_too_large();
     }
     const std::uint64_t next = table.index.size();
     table.index.emplace(std::string(text), next);
@@ -61,7 +62,7 @@ WireStatus write_tagged_text(BitWriter& writer, TextTable& table, std::string_vi
     return {};
 }
 
-void write_text_as_number(BitWriter& writer, std::string_view text) {
+void write_text_as_number(platform::BitWriter& writer, std::string_view text) {
     if (const std::optional<std::int64_t> v = canonical_integer(text)) {
         const std::uint64_t z = zigzag(*v);
         if (z < (std::uint64_t{1} << 61)) {
@@ -73,7 +74,7 @@ void write_text_as_number(BitWriter& writer, std::string_view text) {
     writer.write_bytes(text);
 }
 
-WireResult<TaggedText> read_tagged_text(BitReader& reader, TextTable& table) {
+platform::WireResult<TaggedText> read_tagged_text(platform::BitReader& reader, TextTable& table) {
     KR_TRY(header, reader.read_varint());
     const std::uint64_t arg = *header >> 2;
     switch (*header & 3) {
@@ -85,12 +86,12 @@ WireResult<TaggedText> read_tagged_text(BitReader& reader, TextTable& table) {
             return TaggedText{std::to_string(unzigzag(arg)), false};
         case kReference:
             if (arg >= table.texts.size()) {
-                return wire_invalid("unknown text");
+                return platform::wire_invalid("unknown text");
             }
             return TaggedText{table.texts[arg], true};
         default: {
             if (table.texts.size() >= kMaxTableTexts) {
-                return wire_too_large();
+                return platform::wire_too_large();
             }
             KR_TRY(text, reader.read_text(arg));
             table.texts.push_back(*text);
@@ -99,16 +100,18 @@ WireResult<TaggedText> read_tagged_text(BitReader& reader, TextTable& table) {
     }
 }
 
-WireResult<std::string> read_tagged_text_checked(BitReader& reader, TextTable& table) {
+platform::WireResult<std::string> read_tagged_text_checked(platform::BitReader& reader,
+                                                           TextTable& table) {
     KR_TRY(tagged, read_tagged_text(reader, table));
     if (tagged->from_table) {
-        return wire_invalid("tagged text");
+        return platform::wire_invalid("tagged text");
     }
     return std::move(tagged->text);
 }
 
-WireResult<std::optional<std::string>> read_next_arg_text(BitReader& reader, TextTable& table,
-                                                          std::size_t& left) {
+platform::WireResult<std::optional<std::string>> read_next_arg_text(platform::BitReader& reader,
+                                                                    TextTable& table,
+                                                                    std::size_t& left) {
     if (left == 0) {
         return std::optional<std::string>();
     }

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "net/bits.h"
+#include "platform/bits.h"
 
 namespace kr::net {
 
@@ -43,18 +43,21 @@ struct TaggedText {
 
 // A table reference when the table holds the text, else a new entry. Fails
 // with TooLarge, writing nothing, when the text is new and the table is full.
-WireStatus write_tagged_text(BitWriter& writer, TextTable& table, std::string_view text);
+platform::WireStatus write_tagged_text(platform::BitWriter& writer, TextTable& table,
+                                       std::string_view text);
 // A number when the text is a canonical small integer, else a literal.
-void write_text_as_number(BitWriter& writer, std::string_view text);
+void write_text_as_number(platform::BitWriter& writer, std::string_view text);
 
-WireResult<TaggedText> read_tagged_text(BitReader& reader, TextTable& table);
+platform::WireResult<TaggedText> read_tagged_text(platform::BitReader& reader, TextTable& table);
 // As read_tagged_text, but refuses a text that came through the table.
-WireResult<std::string> read_tagged_text_checked(BitReader& reader, TextTable& table);
+platform::WireResult<std::string> read_tagged_text_checked(platform::BitReader& reader,
+                                                           TextTable& table);
 
 // One step through a counted list of argument texts: the next text while
 // `left` is above 0 (counting it down), nothing once it is 0. A read error is
 // handed back for the caller, which then ends the list.
-WireResult<std::optional<std::string>> read_next_arg_text(BitReader& reader, TextTable& table,
-                                                          std::size_t& left);
+platform::WireResult<std::optional<std::string>> read_next_arg_text(platform::BitReader& reader,
+                                                                    TextTable& table,
+                                                                    std::size_t& left);
 
 }  // namespace kr::net

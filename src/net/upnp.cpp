@@ -36,15 +36,14 @@ std::string slice(std::string_view text, const ElementSpan& span) {
 }
 
 // The URL's host must be the gateway itself, whatever name it goes by.
-Result<void, PortMapError> require_gateway(const std::string& host, std::uint16_t port,
-                                           const Ipv4& gateway) {
+Status require_gateway(const std::string& host, std::uint16_t port, const Ipv4& gateway) {
     const auto ip = resolve_ipv4(host, port);
     if (!ip) {
         return err(ip.error());
     }
     if (*ip != gateway) {
-        return err(PortMapError::message("UPnP: " + host + " is not the gateway " +
-                                         ipv4_dotted(gateway) + " that answered"));
+        return err("UPnP: " + host + " is not the gateway " + ipv4_dotted(gateway) +
+                   " that answered");
     }
     return {};
 }
@@ -61,8 +60,8 @@ SoapOutcome soap_outcome(std::string_view action, const HttpResponse& response) 
                              element_text(response.body, "errorDescription")};
         }
     }
-    return SoapFailed{PortMapError::message("UPnP: " + std::string(action) + " failed with HTTP " +
-                                            std::to_string(response.status))};
+    return SoapFailed{"UPnP: " + std::string(action) + " failed with HTTP " +
+                      std::to_string(response.status)};
 }
 
 SoapOutcome soap_request(const UpnpControl& control, std::string_view action,
@@ -91,7 +90,7 @@ SoapOutcome soap_request(const UpnpControl& control, std::string_view action,
     return soap_outcome(action, *response);
 }
 
-PortMapError soap_fault_error(SoapOutcome outcome) {
+std::string soap_fault_error(SoapOutcome outcome) {
     if (auto* failed = std::get_if<SoapFailed>(&outcome)) {
         return std::move(failed->error);
     }
@@ -100,10 +99,10 @@ PortMapError soap_fault_error(SoapOutcome outcome) {
         if (fault->description) {
             text += " " + *fault->description;
         }
-        return PortMapError::refused(std::move(text));
+        return port_map_refused(text);
     }
     // Success is no error; a caller asking is a broken invariant.
-    return PortMapError::message("UPnP: no fault");
+    return "UPnP: no fault";
 }
 
 SoapOutcome soap_add_port_mapping(const UpnpControl& control, std::uint16_t external_port,
@@ -123,7 +122,7 @@ SoapOutcome soap_add_port_mapping(const UpnpControl& control, std::uint16_t exte
                         timeout);
 }
 
-Result<std::chrono::seconds, PortMapError> upnp_add_mapping(
+Result<std::chrono::seconds> upnp_add_mapping(
     const UpnpControl& control, std::uint16_t external_port, std::uint16_t internal_port,
     const Ipv4& internal_client, std::chrono::seconds lease, std::chrono::nanoseconds timeout) {
     const auto seconds = static_cast<std::uint32_t>(
@@ -146,8 +145,8 @@ Result<std::chrono::seconds, PortMapError> upnp_add_mapping(
     return err(soap_fault_error(std::move(first)));
 }
 
-Result<std::optional<Ipv4>, PortMapError> upnp_external_address(const UpnpControl& control,
-                                                                std::chrono::nanoseconds timeout) {
+Result<std::optional<Ipv4>> upnp_external_address(const UpnpControl& control,
+                                                  std::chrono::nanoseconds timeout) {
     SoapOutcome outcome = soap_request(control, "GetExternalIPAddress", {}, timeout);
     const auto* ok = std::get_if<SoapOk>(&outcome);
     if (!ok) {
@@ -161,9 +160,8 @@ Result<std::optional<Ipv4>, PortMapError> upnp_external_address(const UpnpContro
     return ip;
 }
 
-Result<void, PortMapError> upnp_delete_mapping(const UpnpControl& control,
-                                               std::uint16_t external_port,
-                                               std::chrono::nanoseconds timeout) {
+Status upnp_delete_mapping(const UpnpControl& control, std::uint16_t external_port,
+                           std::chrono::nanoseconds timeout) {
     SoapOutcome outcome = soap_request(control, "DeletePortMapping",
                                        {
                                            {"NewRemoteHost", ""},
@@ -203,8 +201,8 @@ void ssdp_search(const MapSocket& socket, const SocketAddress& ssdp_addr) {
     }
 }
 
-Result<UpnpControl, PortMapError> control_from_description(std::string_view location,
-                                                           std::string_view description) {
+Result<UpnpControl> control_from_description(std::string_view location,
+                                             std::string_view description) {
     const auto location_url = parse_http_url(location);
     if (!location_url) {
         return err(location_url.error());
@@ -233,8 +231,7 @@ Result<UpnpControl, PortMapError> control_from_description(std::string_view loca
         }
     }
     if (!chosen) {
-        return err(
-            PortMapError::message("UPnP: no WAN connection service in " + std::string(location)));
+        return err("UPnP: no WAN connection service in " + std::string(location));
     }
     HttpUrl base = *location_url;
     if (const auto url_base = find_element(description, "URLBase")) {
@@ -273,9 +270,8 @@ Result<UpnpControl, PortMapError> control_from_description(std::string_view loca
     return result;
 }
 
-Result<UpnpControl, PortMapError> read_device_description(std::string_view location,
-                                                          const Ipv4& gateway,
-                                                          std::chrono::nanoseconds timeout) {
+Result<UpnpControl> read_device_description(std::string_view location, const Ipv4& gateway,
+                                            std::chrono::nanoseconds timeout) {
     const auto url = parse_http_url(location);
     if (!url) {
         return err(url.error());
@@ -288,8 +284,8 @@ Result<UpnpControl, PortMapError> read_device_description(std::string_view locat
         return err(response.error());
     }
     if (response->status != 200) {
-        return err(PortMapError::message("UPnP: device description " + std::string(location) +
-                                         " returned HTTP " + std::to_string(response->status)));
+        return err("UPnP: device description " + std::string(location) + " returned HTTP " +
+                   std::to_string(response->status));
     }
     auto control = control_from_description(location, response->body);
     if (!control) {
@@ -301,8 +297,8 @@ Result<UpnpControl, PortMapError> read_device_description(std::string_view locat
     return control;
 }
 
-Result<UpnpControl, PortMapError> discover_upnp_gateway(const SocketAddress& ssdp_addr,
-                                                        std::chrono::nanoseconds timeout) {
+Result<UpnpControl> discover_upnp_gateway(const SocketAddress& ssdp_addr,
+                                          std::chrono::nanoseconds timeout) {
     std::optional<UpnpControl> found;
     {
         auto socket = open_udp4();
@@ -318,12 +314,12 @@ Result<UpnpControl, PortMapError> discover_upnp_gateway(const SocketAddress& ssd
         const auto second_due = start + timeout / 2;
         bool searched_again = false;
         std::vector<std::string> seen;
-        std::optional<PortMapError> last_error;
+        std::optional<std::string> last_error;
         ssdp_search(*socket, ssdp_addr);
         while (!found) {
             const auto now = PortMapClock::now();
             if (now >= deadline) {
-                return err(last_error ? std::move(*last_error) : PortMapError::timed_out());
+                return err(last_error ? std::move(*last_error) : port_map_timed_out());
             }
             if (!searched_again && now >= second_due) {
                 ssdp_search(*socket, ssdp_addr);
@@ -364,8 +360,8 @@ Result<UpnpControl, PortMapError> discover_upnp_gateway(const SocketAddress& ssd
             }
             const Ipv4 gateway{source->ip[0], source->ip[1], source->ip[2], source->ip[3]};
             if (!is_private_address(*source)) {
-                last_error = PortMapError::message("UPnP: answer from " + ipv4_dotted(gateway) +
-                                                   ", which is no private address");
+                last_error =
+                    "UPnP: answer from " + ipv4_dotted(gateway) + ", which is no private address";
                 continue;
             }
             auto control = read_device_description(*location, gateway, timeout);

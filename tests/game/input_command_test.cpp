@@ -10,8 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "game/world.h"
-#include "net/bits.h"
-#include "net/input_moves.h"
+#include "platform/bits.h"
 
 namespace kr::game {
 namespace {
@@ -26,7 +25,7 @@ struct Written {
 };
 
 Written write(const TankInput& input) {
-    net::BitWriter writer;
+    platform::BitWriter writer;
     write_input_command(input, writer);
     Written out;
     out.bits = writer.bit_count();
@@ -35,7 +34,7 @@ Written write(const TankInput& input) {
 }
 
 TankInput read_back(const Written& written) {
-    net::BitReader reader(written.bytes);
+    platform::BitReader reader(written.bytes);
     auto read = read_input_command(reader);
     EXPECT_TRUE(read.ok());
     EXPECT_EQ(reader.position(), written.bits);
@@ -132,7 +131,7 @@ TEST(InputCommand, AnglesTravelInSixteenBitTurnsOrAsOneBitWhenZero) {
             const Written w =
                 write(yaw ? with_angles(c.radians, 0.0f) : with_angles(0.0f, c.radians));
             EXPECT_EQ(w.bits, c.sent ? 7u + 16u : 7u);
-            net::BitReader reader(w.bytes);
+            platform::BitReader reader(w.bytes);
             ASSERT_TRUE(reader.read_bits(yaw ? 4 : 5).ok());
             if (c.sent) {
                 EXPECT_EQ(*reader.read_bit(), true);
@@ -181,7 +180,7 @@ TEST(InputCommand, OnlyTheWireFieldsSurviveQuantisation) {
 // same bits: quantising what was decoded must change nothing.
 TEST(InputCommand, QuantisingADecodedCommandChangesNothing) {
     for (std::uint32_t s = 1; s <= 0xffff; ++s) {
-        net::BitWriter writer;
+        platform::BitWriter writer;
         writer.write_bits(2, 2);
         writer.write_bits(0, 2);
         writer.write_bit(true);
@@ -190,7 +189,7 @@ TEST(InputCommand, QuantisingADecodedCommandChangesNothing) {
         writer.write_bits((s * 7) & 0xffff, 16);  // never 0
         writer.write_bit(true);
         const auto bytes = writer.finish_bits();
-        net::BitReader reader(bytes);
+        platform::BitReader reader(bytes);
         const auto decoded = read_input_command(reader);
         ASSERT_TRUE(decoded.ok());
         ASSERT_EQ(quantise_input_command(*decoded), *decoded) << s;
@@ -204,7 +203,7 @@ TEST(InputCommand, ACutCommandIsTruncated) {
     ASSERT_EQ(whole.bits, 39u);
     for (std::size_t bytes = 0; bytes < whole.bytes.size(); ++bytes) {
         SCOPED_TRACE(bytes);
-        net::BitReader reader(std::span<const std::uint8_t>(whole.bytes).first(bytes));
+        platform::BitReader reader(std::span<const std::uint8_t>(whole.bytes).first(bytes));
         const auto read = read_input_command(reader);
         ASSERT_FALSE(read.ok());
         EXPECT_TRUE(read.error().is_truncated());
@@ -259,81 +258,6 @@ TEST(InputCommand, RepeatsAreExactFieldByFieldComparisons) {
     TankInput nan_word = base;
     nan_word.word = 0x7fc00000;
     EXPECT_FALSE(TankInputCodec::same(nan_word, nan_word));
-}
-
-using Move = net::InputMove<TankInput>;
-
-std::vector<Move> history_of(const std::vector<TankInput>& inputs, std::uint32_t first) {
-    std::vector<Move> history;
-    for (const TankInput& input : inputs) {
-        history.push_back({first++, input});
-    }
-    return history;
-}
-
-TEST(InputCommandSection, EightIdenticalCommandsCostOneCommandAndSevenBits) {
-    TankInput input = with_angles(-0.5f, 0.5f);
-    input.turn = 1.0f;
-    input.buttons = kFireButton;
-    const auto history = history_of(std::vector<TankInput>(8, input), 1);
-    net::BitWriter writer;
-    net::write_input_moves<TankInputCodec>(std::span<const Move>(history), std::nullopt, writer);
-    // 16 bits of sequence, 3 of count, 39 of the first command, 7 repeats.
-    EXPECT_EQ(writer.bit_count(), 16u + 3u + 39u + 7u);
-
-    // A NaN axis is never a repeat, though it travels as −1 every time.
-    TankInput nan = input;
-    nan.throttle = kNaN;
-    const auto nans = history_of(std::vector<TankInput>(8, nan), 1);
-    net::BitWriter nan_writer;
-    net::write_input_moves<TankInputCodec>(std::span<const Move>(nans), std::nullopt, nan_writer);
-    EXPECT_EQ(nan_writer.bit_count(), 16u + 3u + 39u + 7u * 40u);
-}
-
-TEST(InputCommandSection, ADatagramBodyReadsBackAsTheQuantisedCommands) {
-    std::vector<TankInput> inputs;
-    for (int i = 0; i < 8; ++i) {
-        TankInput input;
-        input.turn = i % 3 == 0 ? -0.7f : 0.02f;
-        input.throttle = 0.9f;
-        input.yaw_turn = i < 4 ? 0.0f : -0.5f;  // the middle pair repeats
-        input.pitch_turn = 0.01f * static_cast<float>(i % 2);
-        input.buttons = i == 7 ? kFireButton : 0;
-        input.third_axis = 0.5f;  // not carried
-        inputs.push_back(input);
-    }
-    // Sequences 65533..65540 cross the 16-bit boundary.
-    const auto history = history_of(inputs, 65533);
-    net::BitWriter writer;
-    net::write_input_moves<TankInputCodec>(std::span<const Move>(history), 65532, writer);
-    writer.write_bit(true);
-    writer.write_bits(24, 32);  // a display clock of 1.5 ticks
-    const auto body = writer.finish_bits();
-
-    net::ClientInputState<TankInput> state;
-    state.last_applied = 65532;
-    ASSERT_TRUE(net::read_client_input<TankInputCodec>(body, state).ok());
-    ASSERT_EQ(state.input_queue.size(), 8u);
-    for (std::size_t i = 0; i < 8; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(state.input_queue[i].sequence, 65533u + i);
-        EXPECT_EQ(state.input_queue[i].command, quantise_input_command(inputs[i]));
-    }
-    EXPECT_EQ(state.input_queue[7].command.buttons, kFireButton);
-    EXPECT_EQ(state.input_queue[0].command.turn, -1.0f);
-    EXPECT_EQ(state.input_queue[1].command.turn, 0.0f);
-    EXPECT_EQ(state.last_applied, 65540u);
-    EXPECT_EQ(state.clock_sample, (net::ClockSample{65540, 1.5}));
-
-    // The same datagram again brings nothing new; a cut one is refused and
-    // leaves the state alone.
-    ASSERT_TRUE(net::read_client_input<TankInputCodec>(body, state).ok());
-    EXPECT_EQ(state.input_queue.size(), 8u);
-    net::ClientInputState<TankInput> fresh;
-    const auto cut = std::span<const std::uint8_t>(body).first(6);
-    EXPECT_FALSE(net::read_client_input<TankInputCodec>(cut, fresh).ok());
-    EXPECT_FALSE(fresh.last_applied);
-    EXPECT_TRUE(fresh.input_queue.empty());
 }
 
 }  // namespace

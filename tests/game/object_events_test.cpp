@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "net/bits.h"
+#include "platform/bits.h"
 
 namespace kr::game {
 namespace {
@@ -25,7 +25,7 @@ struct Written {
 };
 
 Written write(const NetObjectEvent& event) {
-    net::BitWriter writer;
+    platform::BitWriter writer;
     encode_object_event(event, writer);
     Written out;
     out.bits = writer.bit_count();
@@ -33,8 +33,8 @@ Written write(const NetObjectEvent& event) {
     return out;
 }
 
-net::WireResult<NetObjectEvent> read(const std::vector<std::uint8_t>& bytes) {
-    net::BitReader reader(bytes);
+platform::WireResult<NetObjectEvent> read(const std::vector<std::uint8_t>& bytes) {
+    platform::BitReader reader(bytes);
     return decode_object_event(reader);
 }
 
@@ -115,7 +115,7 @@ TEST(ObjectEvents, EveryKindRoundTripsWithItsWireRounding) {
         ASSERT_FALSE(w.bytes.empty());
         EXPECT_EQ(w.bytes[0], c.kind);
         const auto back = read(w.bytes);
-        ASSERT_TRUE(back.ok()) << net::describe(back.error());
+        ASSERT_TRUE(back.ok()) << platform::describe(back.error());
         EXPECT_EQ(*back, c.received);
         // A decoded event writes the same bits again.
         EXPECT_EQ(write(*back).bytes, w.bytes);
@@ -167,7 +167,7 @@ TEST(ObjectEvents, NumbersAreClampedAndNaNGoesAsZero) {
 TEST(ObjectEvents, FieldEndsTheWriterNeverMakesReadAsItsLimits) {
     // A normal of -128 and a speed of 1,023 quarters: a decoded event writes
     // back as it reads.
-    net::BitWriter exploded;
+    platform::BitWriter exploded;
     exploded.write_bits(9, 8);
     exploded.write_varint(1);
     exploded.write_bits(0, 32);
@@ -181,7 +181,7 @@ TEST(ObjectEvents, FieldEndsTheWriterNeverMakesReadAsItsLimits) {
     ASSERT_TRUE(normal.ok());
     EXPECT_EQ(std::get<ev::ProjectileExploded>(*normal).normal, (Vec3{-1, -1, -1}));
 
-    net::BitWriter collided;
+    platform::BitWriter collided;
     collided.write_bits(12, 8);
     collided.write_varint(1);
     collided.write_bits(0, 2);
@@ -190,7 +190,7 @@ TEST(ObjectEvents, FieldEndsTheWriterNeverMakesReadAsItsLimits) {
     ASSERT_TRUE(speed.ok());
     EXPECT_EQ(std::get<ev::Collided>(*speed).speed, 255.0f);
 
-    net::BitWriter bounced;
+    platform::BitWriter bounced;
     bounced.write_bits(8, 8);
     bounced.write_varint(1);
     bounced.write_bits(std::uint64_t{1} << 20, 21);  // -2^20
@@ -263,26 +263,26 @@ TEST(ObjectEvents, NameHashes) {
 
 TEST(ObjectEvents, MalformedEventsFailWithTheirError) {
     const auto bad_kind = [](std::uint8_t kind) {
-        return net::WireError{net::WireError::UnknownKind{kind}};
+        return platform::WireError{platform::WireError::UnknownKind{kind}};
     };
     struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes;
-        net::WireError error;
+        platform::WireError error;
     };
-    net::BitWriter big_id;
+    platform::BitWriter big_id;
     big_id.write_bits(1, 8);
     big_id.write_varint(std::uint64_t{1} << 32);
-    net::BitWriter hit_kind;
+    platform::BitWriter hit_kind;
     hit_kind.write_bits(12, 8);
     hit_kind.write_varint(5);
     hit_kind.write_bits(3, 2);
-    net::BitWriter long_text;
+    platform::BitWriter long_text;
     long_text.write_bits(2, 8);
     long_text.write_varint(1);
     long_text.write_varint(4);
     long_text.write_bytes(std::string_view("abc"));
-    net::BitWriter overflow;
+    platform::BitWriter overflow;
     overflow.write_bits(6, 8);
     overflow.write_varint(1);
     for (int i = 0; i < 9; ++i) {
@@ -292,23 +292,26 @@ TEST(ObjectEvents, MalformedEventsFailWithTheirError) {
     const Case kCases[] = {
         {"kind 18", {18}, bad_kind(18)},
         {"kind 255", {255, 0, 0, 0}, bad_kind(255)},
-        {"empty", {}, net::WireError{net::WireError::Truncated{}}},
-        {"id of 2^32", big_id.finish_bits(), net::WireError{net::WireError::Invalid{"id"}}},
-        {"hit kind 3", hit_kind.finish_bits(), net::WireError{net::WireError::Invalid{"hit kind"}}},
-        {"text past the end", long_text.finish_bits(), net::WireError{net::WireError::Truncated{}}},
+        {"empty", {}, platform::WireError{platform::WireError::Truncated{}}},
+        {"id of 2^32", big_id.finish_bits(),
+         platform::WireError{platform::WireError::Invalid{"id"}}},
+        {"hit kind 3", hit_kind.finish_bits(),
+         platform::WireError{platform::WireError::Invalid{"hit kind"}}},
+        {"text past the end", long_text.finish_bits(),
+         platform::WireError{platform::WireError::Truncated{}}},
         {"text length overflow", overflow.finish_bits(),
-         net::WireError{net::WireError::Invalid{"varint overflow"}}},
+         platform::WireError{platform::WireError::Invalid{"varint overflow"}}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         const auto back = read(c.bytes);
         ASSERT_FALSE(back.ok());
-        EXPECT_EQ(back.error(), c.error) << net::describe(back.error());
+        EXPECT_EQ(back.error(), c.error) << platform::describe(back.error());
     }
 }
 
 TEST(ObjectEvents, InvalidUtf8InATextIsReplaced) {
-    net::BitWriter w;
+    platform::BitWriter w;
     w.write_bits(6, 8);
     w.write_varint(3);
     w.write_varint(3);

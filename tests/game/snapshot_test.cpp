@@ -11,7 +11,7 @@
 
 #include "../support/world_fixtures.h"
 #include "game/world.h"
-#include "net/bits.h"
+#include "platform/bits.h"
 
 namespace kr::game {
 namespace {
@@ -20,16 +20,16 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 std::uint64_t entry_bits(const TankEntry& entry, const TankEntry& base) {
-    net::BitWriter writer;
+    platform::BitWriter writer;
     write_tank_entry(writer, 1, entry, base);
     return writer.bit_count();
 }
 
 TankEntry read_entry_back(const TankEntry& entry, const TankEntry& base) {
-    net::BitWriter writer;
+    platform::BitWriter writer;
     write_tank_entry(writer, 300, entry, base);
     const auto bytes = writer.finish_bits();
-    net::BitReader reader(bytes);
+    platform::BitReader reader(bytes);
     auto id = reader.read_varint();
     EXPECT_TRUE(id.ok() && *id == 300);
     auto read = read_tank_entry(reader, base);
@@ -238,7 +238,7 @@ TEST(SnapshotCoding, DecodingGivesWhatTheEncoderSaysTheClientHolds) {
         const EncodedSnapshot encoded =
             encode_snapshot(header, current, baseline, candidates, budget);
         auto decoded = decode_snapshot(encoded.bytes, baseline);
-        ASSERT_TRUE(decoded.ok()) << net::describe(decoded.error());
+        ASSERT_TRUE(decoded.ok()) << platform::describe(decoded.error());
 
         SnapshotHeader expected = header;
         expected.input_queue = std::clamp(header.input_queue, -128, 127);
@@ -400,8 +400,8 @@ TEST(SnapshotCoding, DeathStateTravelsOnlyWithItsFlags) {
 }
 
 // Reads a datagram's header and returns the reader at the values bit.
-net::BitReader after_header(const std::vector<std::uint8_t>& bytes) {
-    net::BitReader reader(bytes);
+platform::BitReader after_header(const std::vector<std::uint8_t>& bytes) {
+    platform::BitReader reader(bytes);
     EXPECT_TRUE(reader.read_bits(8).ok());
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(reader.read_varint().ok());

@@ -21,7 +21,7 @@ MessageText T(std::string text) {
 }
 
 Bytes encode(const GameMessage& message, net::TextTable& table) {
-    net::BitWriter writer;
+    platform::BitWriter writer;
     encode_server_message(writer, table, message);
     return writer.finish_bits();
 }
@@ -30,18 +30,18 @@ Bytes encode(const GameMessage& message) {
     return encode(message, table);
 }
 Bytes encode(const ClientCommand& command) {
-    net::BitWriter writer;
+    platform::BitWriter writer;
     encode_client_command(writer, command);
     return writer.finish_bits();
 }
 
-net::WireResult<GameMessage> decode_message(const Bytes& bytes) {
-    net::BitReader reader(bytes);
+platform::WireResult<GameMessage> decode_message(const Bytes& bytes) {
+    platform::BitReader reader(bytes);
     net::TextTable table;
     return decode_server_message(reader, table);
 }
-net::WireResult<ClientCommand> decode_command(const Bytes& bytes) {
-    net::BitReader reader(bytes);
+platform::WireResult<ClientCommand> decode_command(const Bytes& bytes) {
+    platform::BitReader reader(bytes);
     return decode_client_command(reader);
 }
 
@@ -214,18 +214,18 @@ TEST(MessageCoding, EveryMessageRoundTripsOnOneConnection) {
     }
     // One stream, one table each way: later tagged texts are table references
     // that only resolve when everything before decoded in order.
-    net::BitWriter writer;
+    platform::BitWriter writer;
     net::TextTable send_table;
     for (const GameMessage& m : sent) {
         encode_server_message(writer, send_table, m);
     }
     const Bytes bytes = writer.finish_bits();
-    net::BitReader reader(bytes);
+    platform::BitReader reader(bytes);
     net::TextTable receive_table;
     for (std::size_t i = 0; i < sent.size(); ++i) {
         SCOPED_TRACE(testing::Message() << i << " " << game_message_name(sent[i]));
         const auto got = decode_server_message(reader, receive_table);
-        ASSERT_TRUE(got.ok()) << net::describe(got.error());
+        ASSERT_TRUE(got.ok()) << platform::describe(got.error());
         EXPECT_EQ(*got, sent[i]);
     }
     EXPECT_EQ(reader.bits_available(), 0u);
@@ -239,7 +239,7 @@ TEST(MessageCoding, EveryCommandRoundTrips) {
             const ClientCommand command = gen.command(which);
             SCOPED_TRACE(testing::Message() << round << " " << which);
             const auto got = decode_command(encode(command));
-            ASSERT_TRUE(got.ok()) << net::describe(got.error());
+            ASSERT_TRUE(got.ok()) << platform::describe(got.error());
             EXPECT_EQ(*got, command);
         }
     }
@@ -273,7 +273,7 @@ TEST(MessageCoding, TaggedTextGoesAsTableIndexTheSecondTime) {
 
     net::TextTable receive_table;
     for (const Bytes& bytes : {Bytes{0x00, 0x07, 0x07, 0x78}, Bytes{0x00, 0x07, 0x02}}) {
-        net::BitReader reader(bytes);
+        platform::BitReader reader(bytes);
         const auto got = decode_server_message(reader, receive_table);
         ASSERT_TRUE(got.ok());
         EXPECT_EQ(*got, message);
@@ -373,7 +373,7 @@ TEST(MessageCoding, PhaseAckClampsThePhase) {
 }
 
 TEST(MessageCoding, VoteStatusReadsLeniently) {
-    net::BitWriter writer;
+    platform::BitWriter writer;
     writer.write_bits(19, 8);
     net::write_text_as_number(writer, "m");
     writer.write_varint(5000000000u);
@@ -419,7 +419,7 @@ TEST(MessageCoding, RefusesBadMessages) {
 TEST(MessageCoding, BadSubKindFailsAfterTheMessageText) {
     net::TextTable table;
     const Bytes bytes{0x00, 0x0b, 0x07, 0x78};
-    net::BitReader reader(bytes);
+    platform::BitReader reader(bytes);
     const auto got = decode_server_message(reader, table);
     ASSERT_FALSE(got.ok());
     EXPECT_EQ(got.error().invalid_text(), "message kind");

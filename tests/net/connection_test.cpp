@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "net/bits.h"
 #include "net/packet.h"
 #include "net/random.h"
+#include "platform/bits.h"
 #include "support/lossy_pipe.h"
 
 namespace kr::net {
@@ -192,7 +192,7 @@ bool reads_under_strict_count_bound(const Bytes& datagram) {
     if (data == nullptr) {
         return true;
     }
-    BitReader r(data->payload);
+    platform::BitReader r(data->payload);
     const auto count_fits = [&r](std::uint64_t count) {
         return count >= 1 && count <= r.bits_available() / 9;
     };

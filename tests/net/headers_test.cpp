@@ -43,7 +43,7 @@ TEST(NetBytes, CutsTextsAtCharacterBoundaries) {
     EXPECT_EQ(*r.read_text8(), "hel");
     auto end = r.read_u32();
     ASSERT_FALSE(end.ok());
-    EXPECT_EQ(end.error(), (WireError{WireError::Truncated{4}}));
+    EXPECT_EQ(end.error(), (platform::WireError{platform::WireError::Truncated{4}}));
 }
 
 TEST(NetBytes, ReadsFieldListsByTheirWidths) {
@@ -60,22 +60,22 @@ TEST(NetBytes, ReadsFieldListsByTheirWidths) {
     // One byte left: the u64 fails as truncated and is left as it was.
     auto tail = r.read(wide);
     ASSERT_FALSE(tail.ok());
-    EXPECT_EQ(tail.error(), (WireError{WireError::Truncated{8}}));
+    EXPECT_EQ(tail.error(), (platform::WireError{platform::WireError::Truncated{8}}));
     EXPECT_EQ(wide, 7u);
     EXPECT_EQ(r.remaining(), 1u);
 }
 
 TEST(NetBytes, TextReadsCheckTheCountThenTheLengthAndMoveNothingOnFailure) {
-    const WireError truncated1{WireError::Truncated{1}};
-    const WireError truncated3{WireError::Truncated{3}};
-    const WireError too_large{WireError::TooLarge{}};
+    const platform::WireError truncated1{platform::WireError::Truncated{1}};
+    const platform::WireError truncated3{platform::WireError::Truncated{3}};
+    const platform::WireError too_large{platform::WireError::TooLarge{}};
     std::vector<std::uint8_t> long_text(1, 200);
     long_text.resize(201, 'x');
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
         bool short_text;
-        std::optional<WireError> error;
+        std::optional<platform::WireError> error;
         std::string text;
         std::size_t left;
     };
@@ -89,7 +89,12 @@ TEST(NetBytes, TextReadsCheckTheCountThenTheLengthAndMoveNothingOnFailure) {
          "\xef\xbf\xbd"
          "a",
          1},
-        {"plain text8 takes any count", {201}, false, WireError{WireError::Truncated{201}}, "", 1},
+        {"plain text8 takes any count",
+         {201},
+         false,
+         platform::WireError{platform::WireError::Truncated{201}},
+         "",
+         1},
         {"short text count over 200, before its bytes", {201}, true, too_large, "", 1},
         {"short text of 200", long_text, true, std::nullopt, std::string(200, 'x'), 0},
         {"short text, no count", {}, true, truncated1, "", 0},

@@ -23,23 +23,21 @@ std::string parsed(const std::string& raw, bool ended) {
     if (std::holds_alternative<HttpIncomplete>(result)) {
         return "incomplete";
     }
-    if (const auto* error = std::get_if<PortMapError>(&result)) {
-        return "error: " + error->text();
+    if (const auto* error = std::get_if<std::string>(&result)) {
+        return "error: " + *error;
     }
     const auto& response = std::get<HttpResponse>(result);
     return std::to_string(response.status) + " " + response.body;
 }
 
-TEST(PortMapError, DisplaysEachKind) {
-    EXPECT_EQ(PortMapError::no_gateway().text(), "no default gateway found");
-    EXPECT_EQ(PortMapError::timed_out().text(), "no answer from the router (timed out)");
-    EXPECT_EQ(PortMapError::refused("NAT-PMP port closed on the router").text(),
+TEST(PortMapErrorText, DisplaysEachKind) {
+    EXPECT_EQ(port_map_no_gateway(), "no default gateway found");
+    EXPECT_EQ(port_map_timed_out(), "no answer from the router (timed out)");
+    EXPECT_EQ(port_map_refused("NAT-PMP port closed on the router"),
               "refused by the router: NAT-PMP port closed on the router");
-    EXPECT_EQ(PortMapError::message("UPnP: bad HTTP status line").text(),
-              "UPnP: bad HTTP status line");
-    EXPECT_EQ(from_io_error(EAGAIN).text(), "no answer from the router (timed out)");
-    EXPECT_EQ(from_io_error(ETIMEDOUT).text(), "no answer from the router (timed out)");
-    EXPECT_EQ(from_io_error(ENETUNREACH).text(), "network error: Network is unreachable");
+    EXPECT_EQ(from_io_error(EAGAIN), "no answer from the router (timed out)");
+    EXPECT_EQ(from_io_error(ETIMEDOUT), "no answer from the router (timed out)");
+    EXPECT_EQ(from_io_error(ENETUNREACH), "network error: Network is unreachable");
 }
 
 TEST(HttpResponseParse, DecidesBodiesAndRefusesBrokenOnes) {
@@ -99,11 +97,11 @@ TEST(HttpUrlParse, ReadsHostPortAndPath) {
         const auto url = parse_http_url(c.text);
         if (!c.host) {
             ASSERT_FALSE(url.ok());
-            EXPECT_EQ(url.error().text(),
+            EXPECT_EQ(url.error(),
                       "UPnP: unsupported URL " + std::string(ron::trim_white_space(c.text)));
             continue;
         }
-        ASSERT_TRUE(url.ok()) << url.error().text();
+        ASSERT_TRUE(url.ok()) << url.error();
         EXPECT_EQ(*url, (HttpUrl{c.host, c.port, c.path}));
     }
 }
@@ -130,7 +128,7 @@ TEST(HttpRequest, SendsOneRequestAndReadsTheAnswer) {
     test::FakeHttpServer server([](const std::string&) { return test::http_ok("hello"); });
     const HttpUrl url{"127.0.0.1", server.port(), "/desc.xml"};
     const auto got = http_request(url, "GET", {}, {}, std::chrono::seconds(2));
-    ASSERT_TRUE(got.ok()) << got.error().text();
+    ASSERT_TRUE(got.ok()) << got.error();
     EXPECT_EQ(got->status, 200);
     EXPECT_EQ(got->body, "hello");
     const auto posted = http_request(url, "POST", {{"X-A", "b"}}, {}, std::chrono::seconds(2));
@@ -151,7 +149,7 @@ TEST(HttpRequest, BoundsSizeAndTime) {
     const auto big =
         http_request({"127.0.0.1", endless.port(), "/"}, "GET", {}, {}, std::chrono::seconds(5));
     ASSERT_FALSE(big.ok());
-    EXPECT_EQ(big.error().text(), "UPnP: HTTP response too large");
+    EXPECT_EQ(big.error(), "UPnP: HTTP response too large");
 
     // A listener that accepts and says nothing costs the time-out, no more.
     std::uint16_t port = 0;
@@ -161,7 +159,7 @@ TEST(HttpRequest, BoundsSizeAndTime) {
         http_request({"127.0.0.1", port, "/"}, "GET", {}, {}, std::chrono::milliseconds(200));
     ::close(silent);
     ASSERT_FALSE(quiet.ok());
-    EXPECT_EQ(quiet.error().text(), "no answer from the router (timed out)");
+    EXPECT_EQ(quiet.error(), "no answer from the router (timed out)");
 }
 
 }  // namespace

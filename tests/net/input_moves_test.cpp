@@ -38,7 +38,7 @@ std::vector<Move> history(std::uint32_t first, std::uint32_t last) {
 
 std::vector<std::uint8_t> section(const std::vector<Move>& h,
                                   std::optional<std::uint32_t> acknowledged) {
-    BitWriter w;
+    platform::BitWriter w;
     write_input_moves<StubCommandCodec>(h, acknowledged, w);
     return w.finish_bits();
 }
@@ -46,7 +46,7 @@ std::vector<std::uint8_t> section(const std::vector<Move>& h,
 // A section written bit by bit, every command in full: for sequences the
 // client could not have numbered.
 std::vector<std::uint8_t> raw_section(std::uint16_t newest16, std::size_t count) {
-    BitWriter w;
+    platform::BitWriter w;
     w.write_bits(newest16, 16);
     w.write_bits(count - 1, 3);
     for (std::size_t k = 0; k < count; ++k) {
@@ -70,7 +70,7 @@ std::vector<std::uint32_t> sequences(const std::vector<Move>& moves) {
 // cut_clock the datagram ends before the clock value is whole.
 std::vector<std::uint8_t> datagram(const std::vector<Move>& h, std::uint32_t acknowledged,
                                    std::optional<std::uint32_t> clock, bool cut_clock = false) {
-    BitWriter w;
+    platform::BitWriter w;
     write_input_moves<StubCommandCodec>(h, acknowledged, w);
     w.write_bit(clock.has_value());
     if (clock) {
@@ -96,7 +96,7 @@ TEST(InputMoves, SendsUnacknowledgedCommandsAtLeastFourAtMostEight) {
         const auto h = history(100, 100 + c.history_length - 1);
         const std::uint32_t acknowledged = 100 + c.history_length - 1 - c.unacknowledged;
         const auto bytes = section(h, acknowledged);
-        BitReader r(bytes);
+        platform::BitReader r(bytes);
         State state;
         auto moves = read_input_moves<StubCommandCodec>(r, state);
         ASSERT_TRUE(moves.ok());
@@ -122,7 +122,7 @@ TEST(InputMoves, CountsEveryCommandUnacknowledgedBeforeTheFirstAck) {
     const auto h = history(0, 4);
     for (const auto& [acknowledged, sent] : kCases) {
         const auto bytes = section(h, acknowledged);
-        BitReader r(bytes);
+        platform::BitReader r(bytes);
         State state;
         auto moves = read_input_moves<StubCommandCodec>(r, state);
         ASSERT_TRUE(moves.ok());
@@ -137,13 +137,13 @@ TEST(InputMoves, EmptyHistoryWritesNothing) {
 TEST(InputMoves, RepeatedCommandsCostOneBitEach) {
     StubCommand c = distinct(3);
     std::vector<Move> same4 = {{1, c}, {2, c}, {3, c}, {4, c}};
-    BitWriter w;
+    platform::BitWriter w;
     write_input_moves<StubCommandCodec>(same4, 0, w);
     EXPECT_EQ(w.bit_count(), 16 + 3 + test::stub_command_bits(c) + 3);
 
     // The three repeats come back as copies of the first command.
     const auto bytes = w.finish_bits();
-    BitReader r(bytes);
+    platform::BitReader r(bytes);
     State state;
     auto moves = read_input_moves<StubCommandCodec>(r, state);
     ASSERT_TRUE(moves.ok());
@@ -156,7 +156,7 @@ TEST(InputMoves, RepeatedCommandsCostOneBitEach) {
     StubCommand nan = c;
     nan.turn = std::numeric_limits<float>::quiet_NaN();
     std::vector<Move> nan4 = {{1, nan}, {2, nan}, {3, nan}, {4, nan}};
-    BitWriter wn;
+    platform::BitWriter wn;
     write_input_moves<StubCommandCodec>(nan4, 0, wn);
     EXPECT_EQ(wn.bit_count(), 16 + 3 + 4 * test::stub_command_bits(nan) + 3);
 }
@@ -289,8 +289,12 @@ TEST(InputMoves, PassesCommandErrorsOn) {
     // A codec that refuses every command, as the real one may refuse a value.
     struct Refusing {
         using Command = StubCommand;
-        static void write(const StubCommand& c, BitWriter& w) { StubCommandCodec::write(c, w); }
-        static WireResult<StubCommand> read(BitReader&) { return wire_invalid("bad command"); }
+        static void write(const StubCommand& c, platform::BitWriter& w) {
+            StubCommandCodec::write(c, w);
+        }
+        static platform::WireResult<StubCommand> read(platform::BitReader&) {
+            return platform::wire_invalid("bad command");
+        }
         static bool same(const StubCommand& a, const StubCommand& b) {
             return StubCommandCodec::same(a, b);
         }

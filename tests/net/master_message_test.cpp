@@ -166,9 +166,11 @@ TEST(MasterMessage, TakesAnyNonzeroClosingByteAsClosing) {
 }
 
 TEST(MasterMessage, RefusesMalformedDatagrams) {
-    const WireError bad_magic{WireError::BadMagic{}};
-    const WireError too_small{WireError::TooSmall{}};
-    auto truncated = [](std::uint64_t n) { return WireError{WireError::Truncated{n}}; };
+    const platform::WireError bad_magic{platform::WireError::BadMagic{}};
+    const platform::WireError too_small{platform::WireError::TooSmall{}};
+    auto truncated = [](std::uint64_t n) {
+        return platform::WireError{platform::WireError::Truncated{n}};
+    };
     const Bytes echo(8, 0);
 
     Bytes oversize = encode_net_message(ListRequest{});
@@ -179,10 +181,10 @@ TEST(MasterMessage, RefusesMalformedDatagrams) {
     struct Case {
         const char* name;
         Bytes bytes;
-        WireError error;
+        platform::WireError error;
     };
     const Case cases[] = {
-        {"1201 bytes", oversize, WireError{WireError::TooLarge{}}},
+        {"1201 bytes", oversize, platform::WireError{platform::WireError::TooLarge{}}},
         {"four bytes", {0x13, 'K', 'R', 'M'}, bad_magic},
         {"first byte 15", {15, 'K', 'R', 'M', 'S', 0, 0, 0, 0, 0, 0, 0, 0}, bad_magic},
         {"first byte 24", {24, 'K', 'R', 'M', 'S', 0, 0, 0, 0, 0, 0, 0, 0}, bad_magic},
@@ -193,13 +195,13 @@ TEST(MasterMessage, RefusesMalformedDatagrams) {
         {"IntroRequest of 63", master_bytes(5, {}, 63), too_small},
         {"MasterChallenge without cookie", master_bytes(1, echo), truncated(8)},
         {"Registered family 5", master_bytes(2, {0, 0, 0, 0, 0, 0, 0, 0, 5, 1, 2, 3, 4, 5, 6}),
-         WireError{WireError::Invalid{"address family"}}},
+         platform::WireError{platform::WireError::Invalid{"address family"}}},
         {"Registered without address", master_bytes(2, echo), truncated(1)},
         {"Registered IPv4 without port",
          master_bytes(2, {0, 0, 0, 0, 0, 0, 0, 0, 4, 1, 2, 3, 4, 5}), truncated(2)},
         {"Registered IPv6 cut short", master_bytes(2, {0, 0, 0, 0, 0, 0, 0, 0, 6, 1, 2, 3, 4}),
          truncated(16)},
-        {"ListReply count 61", list_61, WireError{WireError::TooLarge{}}},
+        {"ListReply count 61", list_61, platform::WireError{platform::WireError::TooLarge{}}},
         {"ListReply short of its addresses",
          master_bytes(4, {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 1, 2, 3, 4, 0, 0}), truncated(1)},
         {"Punch cut short", master_bytes(7, {1, 2, 3}), truncated(8)},
@@ -236,7 +238,7 @@ TEST(MasterMessage, TellsMasterDatagramsFromGameDatagrams) {
     // And no master message decodes as a game datagram.
     const auto as_game = decode_game_packet(encode_net_message(Punch{1}));
     ASSERT_FALSE(as_game.ok());
-    EXPECT_EQ(as_game.error(), (WireError{WireError::UnknownKind{0x17}}));
+    EXPECT_EQ(as_game.error(), (platform::WireError{platform::WireError::UnknownKind{0x17}}));
 }
 
 }  // namespace

@@ -195,10 +195,12 @@ TEST(GamePacket, ReplacesInvalidUtf8InReasons) {
 }
 
 TEST(GamePacket, RefusesMalformedDatagrams) {
-    const WireError too_large{WireError::TooLarge{}};
-    const WireError too_small{WireError::TooSmall{}};
-    const WireError bad_magic{WireError::BadMagic{}};
-    auto truncated = [](std::uint64_t n) { return WireError{WireError::Truncated{n}}; };
+    const platform::WireError too_large{platform::WireError::TooLarge{}};
+    const platform::WireError too_small{platform::WireError::TooSmall{}};
+    const platform::WireError bad_magic{platform::WireError::BadMagic{}};
+    auto truncated = [](std::uint64_t n) {
+        return platform::WireError{platform::WireError::Truncated{n}};
+    };
 
     // A valid datagram whose little-endian length field at `at` says `length`.
     auto with_length = [](Bytes bytes, std::size_t at, std::uint16_t length) {
@@ -214,14 +216,14 @@ TEST(GamePacket, RefusesMalformedDatagrams) {
     struct Case {
         const char* name;
         Bytes bytes;
-        WireError error;
+        platform::WireError error;
     };
     const Case cases[] = {
         {"1201 bytes of Data", datagram(1201, {5}), too_large},
         {"1201 bytes of ConnectRequest", datagram(1201, {0, 'K', 'R', 'R', 'S'}), too_large},
         {"empty", {}, truncated(1)},
-        {"kind 10", {10, 0, 0, 0}, WireError{WireError::UnknownKind{10}}},
-        {"kind 255", {255}, WireError{WireError::UnknownKind{255}}},
+        {"kind 10", {10, 0, 0, 0}, platform::WireError{platform::WireError::UnknownKind{10}}},
+        {"kind 255", {255}, platform::WireError{platform::WireError::UnknownKind{255}}},
         {"ConnectRequest of 255", datagram(255, {0, 'K', 'R', 'R', 'S'}), too_small},
         {"ConnectRequest bad magic", datagram(256, {0, 'K', 'R', 'R', 'T'}), bad_magic},
         {"ChallengeResponse of 255", datagram(255, {2, 'K', 'R', 'R', 'S'}), too_small},
@@ -261,13 +263,13 @@ TEST(GamePacket, ChecksTheGameMagic) {
     PacketReader w(wrong);
     const auto bad = has_game_magic(w);
     ASSERT_FALSE(bad.ok());
-    EXPECT_EQ(bad.error(), WireError{WireError::BadMagic{}});
+    EXPECT_EQ(bad.error(), platform::WireError{platform::WireError::BadMagic{}});
 
     const Bytes shorter = {'K', 'R', 'R'};
     PacketReader s(shorter);
     const auto cut = has_game_magic(s);
     ASSERT_FALSE(cut.ok());
-    EXPECT_EQ(cut.error(), (WireError{WireError::Truncated{4}}));
+    EXPECT_EQ(cut.error(), (platform::WireError{platform::WireError::Truncated{4}}));
 }
 
 // ---- payload sections ----
@@ -275,7 +277,7 @@ TEST(GamePacket, ChecksTheGameMagic) {
 // Builds a payload stream bit by bit, to spell out what the encoder must
 // make and the shapes it never makes.
 struct Stream {
-    BitWriter w;
+    platform::BitWriter w;
     Stream& bit(bool b) {
         w.write_bit(b);
         return *this;
@@ -395,8 +397,8 @@ TEST(DataPayload, CodesIdsAsGapsFromTheFirst) {
 }
 
 TEST(DataPayload, RefusesMalformedSections) {
-    const WireError section_count{WireError::Invalid{"section count"}};
-    const WireError truncated{WireError::Truncated{}};
+    const platform::WireError section_count{platform::WireError::Invalid{"section count"}};
+    const platform::WireError truncated{platform::WireError::Truncated{}};
 
     Bytes trailing = encode_data_payload(mixed_payload());
     trailing.push_back(0);
@@ -404,7 +406,7 @@ TEST(DataPayload, RefusesMalformedSections) {
     struct Case {
         const char* name;
         Bytes bytes;
-        WireError error;
+        platform::WireError error;
     };
     const Case cases[] = {
         {"empty", {}, truncated},
@@ -423,14 +425,16 @@ TEST(DataPayload, RefusesMalformedSections) {
              .varint(0)
              .bit(false)
              .done(),
-         WireError{WireError::Invalid{"id delta"}}},
+         platform::WireError{platform::WireError::Invalid{"id delta"}}},
         {"item of 1201 bytes",
          Stream().bit(false).bit(false).bit(true).varint(1).varint(1201).zeros(1201).done(),
-         WireError{WireError::TooLarge{}}},
+         platform::WireError{platform::WireError::TooLarge{}}},
         {"item past the end",
          Stream().bit(false).bit(false).bit(true).varint(1).varint(5).zeros(4).done(), truncated},
-        {"one extra zero byte", trailing, WireError{WireError::Invalid{"trailing bytes"}}},
-        {"bare zero bytes", Bytes{0, 0}, WireError{WireError::Invalid{"trailing bytes"}}},
+        {"one extra zero byte", trailing,
+         platform::WireError{platform::WireError::Invalid{"trailing bytes"}}},
+        {"bare zero bytes", Bytes{0, 0},
+         platform::WireError{platform::WireError::Invalid{"trailing bytes"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

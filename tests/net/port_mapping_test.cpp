@@ -25,10 +25,10 @@ using test::read32;
 TEST(NatPmp, MapsAndReadsTheRouterAddress) {
     test::NatPmpRouterFake fake;
     const auto address = natpmp_external_address(fake.router(), seconds(2));
-    ASSERT_TRUE(address.ok()) << address.error().text();
+    ASSERT_TRUE(address.ok()) << address.error();
     EXPECT_EQ(*address, (Ipv4{203, 0, 113, 7}));
     const auto mapped = natpmp_map(fake.router(), 28000, 28000, 7200, seconds(2));
-    ASSERT_TRUE(mapped.ok()) << mapped.error().text();
+    ASSERT_TRUE(mapped.ok()) << mapped.error();
     EXPECT_EQ(mapped->external_port, 29000);
     EXPECT_EQ(mapped->lifetime_seconds, 7200u);
     ASSERT_TRUE(fake.service.log().wait_for(2));
@@ -46,7 +46,7 @@ TEST(NatPmp, SkipsStrayDatagramsAndTakesTheAnswer) {
         };
     });
     const auto address = natpmp_external_address({kLoopback, fake.port()}, seconds(2));
-    ASSERT_TRUE(address.ok()) << address.error().text();
+    ASSERT_TRUE(address.ok()) << address.error();
     EXPECT_EQ(*address, (Ipv4{10, 0, 0, 2}));
 }
 
@@ -69,7 +69,7 @@ TEST(NatPmp, ReportsEachFailure) {
             [&](const std::string&) { return std::vector<std::string>{c.answer}; });
         const auto address = natpmp_external_address({kLoopback, fake.port()}, seconds(2));
         ASSERT_FALSE(address.ok());
-        EXPECT_EQ(address.error().text(), c.text);
+        EXPECT_EQ(address.error(), c.text);
     }
 
     test::FakeUdpService other_port([](const std::string& request) {
@@ -78,14 +78,14 @@ TEST(NatPmp, ReportsEachFailure) {
     });
     const auto mapped = natpmp_map({kLoopback, other_port.port()}, 28000, 0, 0, seconds(2));
     ASSERT_FALSE(mapped.ok());
-    EXPECT_EQ(mapped.error().text(), "NAT-PMP: answer for port 1234, asked for 28000");
+    EXPECT_EQ(mapped.error(), "NAT-PMP: answer for port 1234, asked for 28000");
 
     // Nothing listens on a freed port: the refusal comes back as an ICMP error.
     std::uint16_t closed = 0;
     ::close(test::loopback_socket(SOCK_DGRAM, closed));
     const auto refused = natpmp_external_address({kLoopback, closed}, seconds(2));
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error().text(), "refused by the router: NAT-PMP port closed on the router");
+    EXPECT_EQ(refused.error(), "refused by the router: NAT-PMP port closed on the router");
 }
 
 TEST(NatPmp, SilentRouterCostsTheTimeOutAndFourSends) {
@@ -97,7 +97,7 @@ TEST(NatPmp, SilentRouterCostsTheTimeOutAndFourSends) {
     // What a busy machine added by keeping the thread from a processor.
     const auto held_up = test::run_queue_wait() - waited_before;
     ASSERT_FALSE(address.ok());
-    EXPECT_EQ(address.error().text(), "no answer from the router (timed out)");
+    EXPECT_EQ(address.error(), "no answer from the router (timed out)");
     EXPECT_GE(spent, milliseconds(1990));
     EXPECT_LT(spent - held_up, milliseconds(3000)) << "held up for " << held_up.count() << " ns";
     EXPECT_TRUE(silent.log().wait_for(4));
@@ -163,7 +163,7 @@ struct UpnpGatewayFake {
 TEST(UpnpDiscovery, FindsThePreferredServiceAndMaps) {
     UpnpGatewayFake fake;
     const auto control = discover_upnp_gateway(fake.ssdp_addr(), seconds(2));
-    ASSERT_TRUE(control.ok()) << control.error().text();
+    ASSERT_TRUE(control.ok()) << control.error();
     EXPECT_EQ(control->host, "127.0.0.1");
     EXPECT_EQ(control->port, fake.http.port());
     EXPECT_EQ(control->path, "/ctl/IPConn");  // beside the description, in the root
@@ -176,7 +176,7 @@ TEST(UpnpDiscovery, FindsThePreferredServiceAndMaps) {
 
     const auto lease =
         upnp_add_mapping(*control, 28000, 28000, kLoopback, seconds(3600), seconds(2));
-    ASSERT_TRUE(lease.ok()) << lease.error().text();
+    ASSERT_TRUE(lease.ok()) << lease.error();
     EXPECT_EQ(*lease, seconds(3600));
     const auto address = upnp_external_address(*control, seconds(2));
     ASSERT_TRUE(address.ok());
@@ -202,7 +202,7 @@ TEST(UpnpDiscovery, RefusesAControlUrlOnAnotherHost) {
     fake.control_url = "http://10.9.9.9:80/ctl";
     const auto control = discover_upnp_gateway(fake.ssdp_addr(), milliseconds(600));
     ASSERT_FALSE(control.ok());
-    EXPECT_EQ(control.error().text(), "UPnP: 10.9.9.9 is not the gateway 127.0.0.1 that answered");
+    EXPECT_EQ(control.error(), "UPnP: 10.9.9.9 is not the gateway 127.0.0.1 that answered");
     // One fetch only, although both searches were answered with the same location.
     EXPECT_EQ(fake.http.log().size(), 1u);
 }
@@ -212,7 +212,7 @@ TEST(UpnpDiscovery, SilenceIsATimeOut) {
     const auto control =
         discover_upnp_gateway(SocketAddress::v4(127, 0, 0, 1, quiet.port()), milliseconds(300));
     ASSERT_FALSE(control.ok());
-    EXPECT_EQ(control.error().text(), "no answer from the router (timed out)");
+    EXPECT_EQ(control.error(), "no answer from the router (timed out)");
     EXPECT_TRUE(quiet.log().wait_for(8));  // two rounds of four searches
 }
 
@@ -238,13 +238,13 @@ TEST(UpnpDescription, ResolvesControlUrls) {
             "URN:schemas-upnp-org:service:WANIPConnection:1</serviceType><controlURL>" +
             c.control + "</controlURL></service>";
         const auto control = control_from_description(c.location, description);
-        ASSERT_TRUE(control.ok()) << control.error().text();
+        ASSERT_TRUE(control.ok()) << control.error();
         EXPECT_EQ(control->path, c.path);
         EXPECT_EQ(control->service_type, "URN:schemas-upnp-org:service:WANIPConnection:1");
     }
     const auto none = control_from_description("http://10.0.0.1/d.xml", "<service/>");
     ASSERT_FALSE(none.ok());
-    EXPECT_EQ(none.error().text(), "UPnP: no WAN connection service in http://10.0.0.1/d.xml");
+    EXPECT_EQ(none.error(), "UPnP: no WAN connection service in http://10.0.0.1/d.xml");
 }
 
 TEST(UpnpSoap, RetriesPermanentAndReportsFaults) {
@@ -261,7 +261,7 @@ TEST(UpnpSoap, RetriesPermanentAndReportsFaults) {
                         kLoopback};
     const auto lease =
         upnp_add_mapping(control, 28000, 28000, kLoopback, seconds(3600), seconds(2));
-    ASSERT_TRUE(lease.ok()) << lease.error().text();
+    ASSERT_TRUE(lease.ok()) << lease.error();
     EXPECT_EQ(*lease, seconds(0));
     EXPECT_EQ(adds, 2);
 
@@ -285,7 +285,7 @@ TEST(UpnpSoap, RetriesPermanentAndReportsFaults) {
         const auto failed =
             upnp_add_mapping(control, 28000, 28000, kLoopback, seconds(3600), seconds(2));
         ASSERT_FALSE(failed.ok());
-        EXPECT_EQ(failed.error().text(), c.text);
+        EXPECT_EQ(failed.error(), c.text);
     }
 }
 

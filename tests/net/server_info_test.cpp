@@ -99,7 +99,7 @@ TEST(ServerInfo, ReaderRefusesBadOrShortRecords) {
             EXPECT_EQ(result.error().invalid_text(), "server info format");
         }
         if (c.bytes_needed) {
-            EXPECT_EQ(std::get<WireError::Truncated>(result.error().detail).bytes_needed,
+            EXPECT_EQ(std::get<platform::WireError::Truncated>(result.error().detail).bytes_needed,
                       c.bytes_needed);
         }
     }

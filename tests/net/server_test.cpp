@@ -82,7 +82,7 @@ protected:
     // decode fails the test and is left out.
     template <typename T>
     std::vector<T> decoded_to(const SocketAddress& to,
-                              WireResult<T> (*decode)(std::span<const std::uint8_t>),
+                              platform::WireResult<T> (*decode)(std::span<const std::uint8_t>),
                               const char* what) {
         std::vector<T> out;
         for (const Bytes& bytes : take_sent(to)) {

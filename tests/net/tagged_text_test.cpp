@@ -12,7 +12,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes as_number(std::string_view text) {
-    BitWriter w;
+    platform::BitWriter w;
     write_text_as_number(w, text);
     return w.finish_bits();
 }
@@ -55,9 +55,9 @@ TEST(TaggedText, NonCanonicalOrLargeNumbersAreWrittenAsLiterals) {
         const Bytes out = as_number(c.text);
         ASSERT_FALSE(out.empty());
         EXPECT_EQ(out[0] & 3, c.number ? 1 : 0);
-        BitReader r(out);
+        platform::BitReader r(out);
         TextTable table;
-        const WireResult<TaggedText> back = read_tagged_text(r, table);
+        const platform::WireResult<TaggedText> back = read_tagged_text(r, table);
         ASSERT_TRUE(back.ok()) << describe(back.error());
         EXPECT_EQ(back->text, c.text);
         EXPECT_FALSE(back->from_table);
@@ -66,7 +66,7 @@ TEST(TaggedText, NonCanonicalOrLargeNumbersAreWrittenAsLiterals) {
 }
 
 TEST(TaggedText, RepeatedTextBecomesATableReference) {
-    BitWriter w;
+    platform::BitWriter w;
     TextTable table;
     for (const char* t : {"a", "b", "a"}) {
         ASSERT_TRUE(write_tagged_text(w, table, t).ok());
@@ -74,11 +74,11 @@ TEST(TaggedText, RepeatedTextBecomesATableReference) {
     const Bytes out = w.finish_bits();
     EXPECT_EQ(out, (Bytes{0x07, 0x61, 0x07, 0x62, 0x02}));
 
-    BitReader r(out);
+    platform::BitReader r(out);
     TextTable reader_table;
     for (const char* t : {"a", "b", "a"}) {
         SCOPED_TRACE(t);
-        const WireResult<TaggedText> got = read_tagged_text(r, reader_table);
+        const platform::WireResult<TaggedText> got = read_tagged_text(r, reader_table);
         ASSERT_TRUE(got.ok()) << describe(got.error());
         EXPECT_EQ(got->text, t);
         EXPECT_TRUE(got->from_table);
@@ -90,23 +90,25 @@ TEST(TaggedText, ReferencePastTheTableIsUnknownText) {
     TextTable table;
     table.texts = {"x", "y"};
     const Bytes data{(2 << 2) | 2};
-    BitReader r(data);
-    EXPECT_EQ(read_tagged_text(r, table).error(), (WireError{WireError::Invalid{"unknown text"}}));
+    platform::BitReader r(data);
+    EXPECT_EQ(read_tagged_text(r, table).error(),
+              (platform::WireError{platform::WireError::Invalid{"unknown text"}}));
     // A huge index, too.
-    BitWriter w;
+    platform::BitWriter w;
     w.write_varint((~0ull & ~3ull) | 2);
     const Bytes big = w.finish_bits();
-    BitReader rb(big);
-    EXPECT_EQ(read_tagged_text(rb, table).error(), (WireError{WireError::Invalid{"unknown text"}}));
+    platform::BitReader rb(big);
+    EXPECT_EQ(read_tagged_text(rb, table).error(),
+              (platform::WireError{platform::WireError::Invalid{"unknown text"}}));
 }
 
 TEST(TaggedText, MalformedInputFailsWithoutAllocating) {
     struct Case {
         const char* name;
         Bytes data;
-        WireError error;
+        platform::WireError error;
     };
-    const WireError truncated{WireError::Truncated{}};
+    const platform::WireError truncated{platform::WireError::Truncated{}};
     const Case cases[] = {
         {"empty", {}, truncated},
         {"literal longer than data", {(5 << 2) | 0, 'a', 'b'}, truncated},
@@ -116,11 +118,11 @@ TEST(TaggedText, MalformedInputFailsWithoutAllocating) {
          truncated},
         {"header overflow",
          {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x02},
-         WireError{WireError::Invalid{"varint overflow"}}},
+         platform::WireError{platform::WireError::Invalid{"varint overflow"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BitReader r(c.data);
+        platform::BitReader r(c.data);
         TextTable table;
         EXPECT_EQ(read_tagged_text(r, table).error(), c.error);
         EXPECT_TRUE(table.texts.empty());
@@ -131,19 +133,19 @@ TEST(TaggedText, LargestNumberHeaderDecodes) {
     // The reader takes any zigzag value the header can carry, beyond what the
     // writer sends.
     const Bytes data{0xfd, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x01};
-    BitReader r(data);
+    platform::BitReader r(data);
     TextTable table;
     EXPECT_EQ(read_tagged_text(r, table)->text, std::to_string(-(std::int64_t{1} << 61)));
 }
 
 TEST(TaggedText, TableHoldsAtMost8192TextsOnBothSides) {
-    BitWriter w;
+    platform::BitWriter w;
     TextTable writer_table;
     for (std::size_t i = 0; i < kMaxTableTexts; ++i) {
         ASSERT_TRUE(write_tagged_text(w, writer_table, std::to_string(i)).ok());
     }
     const std::uint64_t bits_before = w.bit_count();
-    const WireStatus over = write_tagged_text(w, writer_table, "one too many");
+    const platform::WireStatus over = write_tagged_text(w, writer_table, "one too many");
     ASSERT_FALSE(over.ok());
     EXPECT_TRUE(over.error().is_too_large());
     EXPECT_EQ(w.bit_count(), bits_before);  // nothing written
@@ -152,7 +154,7 @@ TEST(TaggedText, TableHoldsAtMost8192TextsOnBothSides) {
     EXPECT_TRUE(write_tagged_text(w, writer_table, "17").ok());
     const Bytes out = w.finish_bits();
 
-    BitReader r(out);
+    platform::BitReader r(out);
     TextTable reader_table;
     for (std::size_t i = 0; i < kMaxTableTexts; ++i) {
         ASSERT_TRUE(read_tagged_text(r, reader_table).ok());
@@ -160,12 +162,12 @@ TEST(TaggedText, TableHoldsAtMost8192TextsOnBothSides) {
     EXPECT_EQ(read_tagged_text(r, reader_table)->text, "17");
 
     // A peer that sends one more new entry is refused before its bytes are read.
-    BitWriter extra;
+    platform::BitWriter extra;
     extra.write_varint((3 << 2) | 3);
     extra.write_bytes(std::string_view("abc"));
     const Bytes extra_bytes = extra.finish_bits();
-    BitReader re(extra_bytes);
-    const WireResult<TaggedText> refused = read_tagged_text(re, reader_table);
+    platform::BitReader re(extra_bytes);
+    const platform::WireResult<TaggedText> refused = read_tagged_text(re, reader_table);
     ASSERT_FALSE(refused.ok());
     EXPECT_TRUE(refused.error().is_too_large());
     EXPECT_EQ(re.position(), 8u);
@@ -173,7 +175,7 @@ TEST(TaggedText, TableHoldsAtMost8192TextsOnBothSides) {
 }
 
 TEST(TaggedText, CheckedReadRefusesTableTexts) {
-    BitWriter w;
+    platform::BitWriter w;
     TextTable table;
     write_text_as_number(w, "hello");
     write_text_as_number(w, "42");
@@ -181,18 +183,18 @@ TEST(TaggedText, CheckedReadRefusesTableTexts) {
     ASSERT_TRUE(write_tagged_text(w, table, "tag").ok());
     const Bytes out = w.finish_bits();
 
-    BitReader r(out);
+    platform::BitReader r(out);
     TextTable reader_table;
     EXPECT_EQ(*read_tagged_text_checked(r, reader_table), "hello");
     EXPECT_EQ(*read_tagged_text_checked(r, reader_table), "42");
-    const WireError refused{WireError::Invalid{"tagged text"}};
+    const platform::WireError refused{platform::WireError::Invalid{"tagged text"}};
     EXPECT_EQ(read_tagged_text_checked(r, reader_table).error(), refused);  // first (tag 3)
     EXPECT_EQ(read_tagged_text_checked(r, reader_table).error(), refused);  // reference
 }
 
 TEST(TaggedText, LiteralInvalidUtf8IsReplaced) {
     const Bytes data{(3 << 2) | 0, 0x61, 0xff, 0x62};
-    BitReader rd(data);
+    platform::BitReader rd(data);
     TextTable table;
     EXPECT_EQ(read_tagged_text(rd, table)->text,
               "a\xEF\xBF\xBD"
@@ -200,14 +202,14 @@ TEST(TaggedText, LiteralInvalidUtf8IsReplaced) {
 }
 
 TEST(TaggedText, ArgumentListStopsAtItsCountAndHandsBackAReadError) {
-    BitWriter w;
+    platform::BitWriter w;
     TextTable table;
     for (const char* t : {"go", "7", "go"}) {
         ASSERT_TRUE(write_tagged_text(w, table, t).ok());
     }
     const Bytes out = w.finish_bits();
 
-    BitReader r(out);
+    platform::BitReader r(out);
     TextTable reader_table;
     std::size_t left = 2;
     std::vector<std::string> args;
@@ -223,7 +225,7 @@ TEST(TaggedText, ArgumentListStopsAtItsCountAndHandsBackAReadError) {
     EXPECT_EQ(left, 0u);
 
     // A count past the data: the third text reads, the fourth is an error.
-    BitReader again(out);
+    platform::BitReader again(out);
     TextTable again_table;
     left = 4;
     for (int i = 0; i < 3; ++i) {

@@ -29,10 +29,10 @@
 #include "gameplay/messages.h"
 #include "gameplay/server_start.h"
 #include "net/address.h"
-#include "net/bits.h"
 #include "net/client.h"
 #include "net/input_moves.h"
 #include "net/tagged_text.h"
+#include "platform/bits.h"
 #include "shell/vars.h"
 #include "support/memory_network.h"
 
@@ -160,7 +160,7 @@ public:
             const std::optional<std::uint32_t> acknowledged =
                 c.moves.back().sequence >= 2 ? std::optional(c.moves.back().sequence - 2)
                                              : std::nullopt;
-            net::BitWriter writer;
+            platform::BitWriter writer;
             net::write_input_moves<game::TankInputCodec>(c.moves, acknowledged, writer);
             std::vector<std::uint8_t> bytes{2};
             const std::vector<std::uint8_t> section = writer.finish_bits();

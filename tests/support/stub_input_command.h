@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "net/bits.h"
 #include "net/bytes.h"
+#include "platform/bits.h"
 
 namespace kr::test {
 
@@ -21,7 +21,7 @@ struct StubCommand {
 struct StubCommandCodec {
     using Command = StubCommand;
 
-    static void write(const StubCommand& c, net::BitWriter& w) {
+    static void write(const StubCommand& c, platform::BitWriter& w) {
         w.write_bits(axis_code(c.forward), 2);
         w.write_bits(axis_code(c.turn), 2);
         write_angle(c.yaw, w);
@@ -29,7 +29,7 @@ struct StubCommandCodec {
         w.write_bit(c.fire);
     }
 
-    static net::WireResult<StubCommand> read(net::BitReader& r) {
+    static platform::WireResult<StubCommand> read(platform::BitReader& r) {
         StubCommand c;
         KR_TRY(forward, r.read_bits(2));
         c.forward = axis_value(*forward);
@@ -63,7 +63,7 @@ struct StubCommandCodec {
     static float axis_value(std::uint64_t code) {
         return code == 0 ? -1.0f : code == 2 ? 1.0f : 0.0f;
     }
-    static void write_angle(std::uint16_t angle, net::BitWriter& w) {
+    static void write_angle(std::uint16_t angle, platform::BitWriter& w) {
         w.write_bit(angle != 0);
         if (angle != 0) {
             w.write_bits(angle, 16);

@@ -14,11 +14,11 @@
 #include "engine/console/console_log.h"
 #include "engine/host/host.h"
 #include "engine/session/session.h"
-#include "net/bits.h"
 #include "net/client.h"
 #include "net/random.h"
 #include "net/simulated_link.h"
 #include "platform/ascii.h"
+#include "platform/bits.h"
 #include "platform/ip_text.h"
 #include "platform/thread.h"
 #include "ron/reader.h"
@@ -309,7 +309,7 @@ bool is_public_address(const net::SocketAddress& a) {
 }
 
 std::vector<std::uint8_t> connect_payload(std::span<const std::string> texts) {
-    net::BitWriter writer;
+    platform::BitWriter writer;
     writer.write_varint(texts.size());
     for (const std::string& text : texts) {
         writer.write_length_prefixed_bytes(std::string_view(text));

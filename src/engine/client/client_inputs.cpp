@@ -6,7 +6,7 @@
 
 #include "engine/host/host.h"
 #include "game/input_command.h"
-#include "net/bits.h"
+#include "platform/bits.h"
 
 namespace kr::engine {
 
@@ -39,7 +39,7 @@ std::optional<std::vector<std::uint8_t>> encode_client_input(ClientReplication& 
     }
     const std::vector<InputCommand> recent(inputs.recent_commands.begin(),
                                            inputs.recent_commands.end());
-    net::BitWriter writer;
+    platform::BitWriter writer;
     writer.write_bits(2, 8);
     net::write_input_moves<game::TankInputCodec>(recent, inputs.acknowledged, writer);
     const double clock = replication.display_clock;

@@ -10,11 +10,11 @@
 #include "game/fmt.h"
 #include "gameplay/script_forms.h"
 #include "gameplay/script_text.h"
-#include "net/bits.h"
 #include "net/packet.h"
 #include "net/random.h"
 #include "net/server_info.h"
 #include "platform/ascii.h"
+#include "platform/bits.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
 
@@ -68,7 +68,7 @@ void clean_command_text(std::string& text) {
 }
 
 Result<std::vector<std::string>> read_connect_texts(std::span<const std::uint8_t> payload) {
-    net::BitReader reader(payload);
+    platform::BitReader reader(payload);
     auto count = reader.read_varint_count();
     if (!count.ok()) {
         return err("count");

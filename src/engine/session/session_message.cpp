@@ -11,20 +11,20 @@ namespace {
 
 constexpr std::uint8_t kKinds[] = {0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12};
 
-void write_u32(net::BitWriter& w, std::uint32_t value) {
+void write_u32(platform::BitWriter& w, std::uint32_t value) {
     w.write_varint(value);
 }
 
-net::WireResult<std::uint32_t> read_u32(net::BitReader& r) {
+platform::WireResult<std::uint32_t> read_u32(platform::BitReader& r) {
     KR_TRY(value, r.read_varint());
     return static_cast<std::uint32_t>(*value);
 }
 
-net::WireResult<std::uint64_t> read_u64(net::BitReader& r) {
+platform::WireResult<std::uint64_t> read_u64(platform::BitReader& r) {
     return r.read_bits(64);
 }
 
-void encode_body(net::BitWriter& w, net::TextTable& table, const SessionMessage& message) {
+void encode_body(platform::BitWriter& w, net::TextTable& table, const SessionMessage& message) {
     std::visit(
         [&](const auto& m) {
             using T = std::decay_t<decltype(m)>;
@@ -82,8 +82,8 @@ void encode_body(net::BitWriter& w, net::TextTable& table, const SessionMessage&
         message);
 }
 
-net::WireResult<SessionMessage> decode_body(std::uint8_t kind, net::BitReader& r,
-                                            net::TextTable& table) {
+platform::WireResult<SessionMessage> decode_body(std::uint8_t kind, platform::BitReader& r,
+                                                 net::TextTable& table) {
     switch (kind) {
         case 0: {
             KR_TRY(command, gameplay::decode_client_command(r));
@@ -180,7 +180,7 @@ net::WireResult<SessionMessage> decode_body(std::uint8_t kind, net::BitReader& r
             return SessionMessage{std::move(m)};
         }
         default:
-            return Err<net::WireError>{{net::WireError::UnknownKind{kind}}};
+            return Err<platform::WireError>{{platform::WireError::UnknownKind{kind}}};
     }
 }
 
@@ -192,15 +192,15 @@ std::uint8_t session_message_kind(const SessionMessage& message) {
 
 std::vector<std::uint8_t> encode_session_message(const SessionMessage& message,
                                                  net::TextTable& table) {
-    net::BitWriter writer(64);
+    platform::BitWriter writer(64);
     writer.write_bits(session_message_kind(message), 8);
     encode_body(writer, table, message);
     return writer.finish_bits();
 }
 
-net::WireResult<SessionMessage> decode_session_message(std::span<const std::uint8_t> bytes,
-                                                       net::TextTable& table) {
-    net::BitReader reader(bytes);
+platform::WireResult<SessionMessage> decode_session_message(std::span<const std::uint8_t> bytes,
+                                                            net::TextTable& table) {
+    platform::BitReader reader(bytes);
     KR_TRY(kind, reader.read_bits(8));
     return decode_body(static_cast<std::uint8_t>(*kind), reader, table);
 }

@@ -10,8 +10,8 @@
 
 #include "game/object_events.h"
 #include "gameplay/messages.h"
-#include "net/bits.h"
 #include "net/tagged_text.h"
+#include "platform/bits.h"
 
 // One reliable message between a game server's host and one remote client:
 // the rules' traffic wrapped together with the engine's own steps of a
@@ -106,7 +106,7 @@ std::vector<std::uint8_t> encode_session_message(const SessionMessage& message,
 
 // One message, or the first error met; nothing partial comes back. Bytes
 // after the last field are ignored. An unknown kind fails with UnknownKind.
-net::WireResult<SessionMessage> decode_session_message(std::span<const std::uint8_t> bytes,
-                                                       net::TextTable& table);
+platform::WireResult<SessionMessage> decode_session_message(std::span<const std::uint8_t> bytes,
+                                                            net::TextTable& table);
 
 }  // namespace kr::engine

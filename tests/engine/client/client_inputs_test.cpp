@@ -7,8 +7,8 @@
 
 #include "engine/host/host.h"
 #include "game/input_command.h"
-#include "net/bits.h"
 #include "net/input_moves.h"
+#include "platform/bits.h"
 
 namespace kr::engine {
 namespace {
@@ -109,7 +109,7 @@ TEST(ClientInputDatagram, CarriesTheDisplayClockInSixteenthsOfATick) {
     state.display_clock = 1.5;
     const auto bytes = encode_client_input(state, false, 0);
     ASSERT_TRUE(bytes);
-    net::BitReader reader(*bytes);
+    platform::BitReader reader(*bytes);
     ASSERT_TRUE(reader.read_bits(8 + 16 + 3 + 7).ok());
     EXPECT_EQ(*reader.read_bit(), true);
     EXPECT_EQ(*reader.read_bits(32), 24u);

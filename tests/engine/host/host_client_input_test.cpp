@@ -15,10 +15,10 @@
 #include "engine/session/session.h"
 #include "game/input_command.h"
 #include "gameplay/server_start.h"
-#include "net/bits.h"
 #include "net/client.h"
 #include "net/input_moves.h"
 #include "net/transport.h"
+#include "platform/bits.h"
 #include "support/dev_asset_host.h"
 
 namespace kr::engine {
@@ -77,7 +77,7 @@ TEST_F(HostClientInput, ARemoteClientsInputDatagramFillsItsQueue) {
         input.buttons = sequence == 5 ? game::kFireButton : 0;
         history.push_back({sequence, input});
     }
-    net::BitWriter writer;
+    platform::BitWriter writer;
     writer.write_bits(2, 8);
     net::write_input_moves<game::TankInputCodec>(
         std::span<const net::InputMove<game::TankInput>>(history), 4, writer);

@@ -18,9 +18,9 @@
 #include "engine/session/session.h"
 #include "engine/session/session_message.h"
 #include "gameplay/server_start.h"
-#include "net/bits.h"
 #include "net/client.h"
 #include "net/transport.h"
+#include "platform/bits.h"
 #include "support/dev_asset_host.h"
 
 namespace kr::engine {

@@ -452,7 +452,7 @@ TEST_F(SnapshotHostLoopback, ARemotePlayerIsSentSnapshotsOfTheServersWorld) {
                 ++over_a_baseline;
             }
             auto snapshot = game::decode_snapshot(bytes, *base);
-            EXPECT_TRUE(snapshot.ok()) << net::describe(snapshot.error());
+            EXPECT_TRUE(snapshot.ok()) << platform::describe(snapshot.error());
             if (!snapshot.ok()) {
                 continue;
             }

@@ -54,7 +54,7 @@ struct TwoHosts {
             std::make_unique<test::MemoryTransport>(network, kClientAddress), build,
             password_digest(password));
         client.own_id = kOwnId;
-        net::BitWriter writer;
+        platform::BitWriter writer;
         writer.write_varint(0);
         ASSERT_TRUE(client.client->connect(kServerAddress, writer.finish_bits(), now()).ok());
     }

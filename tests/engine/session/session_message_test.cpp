@@ -69,7 +69,7 @@ TEST(SessionMessageTest, UnknownKindsFail) {
         const Bytes bytes{kind, 0, 0};
         auto decoded = decode_session_message(bytes, table);
         ASSERT_FALSE(decoded.ok()) << int(kind);
-        EXPECT_EQ(decoded.error(), (net::WireError{net::WireError::UnknownKind{kind}}));
+        EXPECT_EQ(decoded.error(), (platform::WireError{platform::WireError::UnknownKind{kind}}));
     }
 }
 

@@ -11,10 +11,16 @@
 
 #include "platform/result.h"
 
-namespace kr::net {
+namespace kr::platform {
 
-// Why a wire decode failed. Shared by the bit reader and the datagram
-// decoders; the endpoints count or drop on it and never show it to a user.
+// The bit stream and the byte-level decode error that the world's records
+// (snapshots, object events, input commands) and the network's datagrams are
+// coded with. It is a byte tool, not networking: the world steps the same on
+// server and client without the network, so the stream stands below both.
+
+// Why a wire decode failed. Shared by the bit reader, the record coders and
+// the datagram decoders; the endpoints count or drop on it and never show it
+// to a user.
 struct WireError {
     // The data ended before the value. Byte readers say how many more bytes
     // they needed; the bit reader leaves it empty.
@@ -67,6 +73,12 @@ using WireStatus = Result<void, WireError>;
 
 inline Err<WireError> wire_truncated() {
     return Err<WireError>{{WireError::Truncated{}}};
+}
+inline Err<WireError> wire_truncated(std::uint64_t bytes_needed) {
+    return Err<WireError>{{WireError::Truncated{bytes_needed}}};
+}
+inline Err<WireError> wire_too_small() {
+    return Err<WireError>{{WireError::TooSmall{}}};
 }
 inline Err<WireError> wire_too_large() {
     return Err<WireError>{{WireError::TooLarge{}}};
@@ -174,4 +186,4 @@ private:
     std::uint64_t position_ = 0;
 };
 
-}  // namespace kr::net
+}  // namespace kr::platform

@@ -1,4 +1,4 @@
-#include "net/bits.h"
+#include "platform/bits.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include "platform/panic.h"
 #include "platform/utf8.h"
 
-namespace kr::net {
+namespace kr::platform {
 
 namespace {
 
@@ -239,4 +239,4 @@ WireResult<std::string> BitReader::read_length_prefixed_bytes() {
     return read_text(*n);
 }
 
-}  // namespace kr::net
+}  // namespace kr::platform

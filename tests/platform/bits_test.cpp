@@ -1,4 +1,4 @@
-#include "net/bits.h"
+#include "platform/bits.h"
 
 #include <cstdint>
 #include <string>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kr::net {
+namespace kr::platform {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -287,4 +287,4 @@ TEST(WireError, KindNumbersAndDescriptions) {
 }
 
 }  // namespace
-}  // namespace kr::net
+}  // namespace kr::platform
