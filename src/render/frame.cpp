@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "game/angles.h"
 #include "render/dynamic_draw.h"
 #include "render/glass_region.h"
 #include "render/instance_draw.h"
@@ -189,7 +190,7 @@ bool render_frame(Renderer& r, const FrameOutput& output, const RenderView& view
     g.cam_up = basis.up;
     g.cam_forward = basis.forward;
     // The projection's own field of view, for the culling and the post stage.
-    const float tan_y = std::tan(std::clamp(view.fov, 1.0f, 179.0f) * 0.017453292f * 0.5f);
+    const float tan_y = std::tan(std::clamp(view.fov, 1.0f, 179.0f) * game::kDegToRad * 0.5f);
     if (r.draw_world) {
         cull_terrain_to_view(
             r.terrain, frustum_corners(view.position, g.cam_right, g.cam_up, g.cam_forward,
