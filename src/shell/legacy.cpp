@@ -271,12 +271,6 @@ void read_assignment(Vars& vars, std::string_view line) {
 std::span<const LegacyKeyRow> legacy_key_table() {
     return kKeyTable;
 }
-std::span<const LegacyPrefix> legacy_copy_rest_prefixes() {
-    return kCopyRestPrefixes;
-}
-std::span<const LegacyPrefix> legacy_numbered_prefixes() {
-    return kNumberedPrefixes;
-}
 std::span<const LegacySection> legacy_section_table() {
     return kSections;
 }

@@ -241,10 +241,6 @@ std::pair<bool, unsigned> host_record_solo_game_end(HostContext& host, std::stri
     return {entered, rank};
 }
 
-void host_set_setting(HostContext& host, std::string_view key, std::string_view text) {
-    shell::set_setting_string(host.vars, key, text);
-}
-
 void load_prefs_file(HostContext& host, const assets::AssetIndex& assets, std::string_view path) {
     std::optional<std::string> bytes = assets::read_asset_file(assets, path);
     if (!bytes) {
