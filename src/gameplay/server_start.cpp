@@ -265,7 +265,7 @@ std::vector<std::string> parse_map_rotation(HostHooks& host, std::string_view fa
 
 bool rotation_flag_of(std::string_view text) {
     std::size_t pos = 0;
-    while (pos < text.size() && (text[pos] == ' ' || (text[pos] >= '\t' && text[pos] <= '\r'))) {
+    while (pos < text.size() && is_ascii_space(text[pos])) {
         ++pos;
     }
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {

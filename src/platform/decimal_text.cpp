@@ -118,7 +118,7 @@ std::string format_f32(float x) {
 LenientNumberStart lenient_number_start(std::string_view text) {
     LenientNumberStart start;
     std::size_t& pos = start.pos;
-    while (pos < text.size() && (text[pos] == ' ' || (text[pos] >= '\t' && text[pos] <= '\r'))) {
+    while (pos < text.size() && is_ascii_space(text[pos])) {
         ++pos;
     }
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
