@@ -105,11 +105,6 @@ Result<Box3> ShapeStreams::read_box3() {
     return Box3{decode_point3(*p), decode_point3(*p + 12)};
 }
 
-Result<Quat> ShapeStreams::read_quat16() {
-    KR_TRY(p, take(s16, kName16, 1, 8));
-    return decode_quat(*p);
-}
-
 Status ShapeStreams::skip_32(std::uint64_t words) {
     return skip(s32, kName32, words, 4);
 }

@@ -49,7 +49,6 @@ struct ShapeStreams {
     Result<float> read_f32_32();
     Result<Point3> read_point3();
     Result<Box3> read_box3();
-    Result<Quat> read_quat16();
     Status skip_32(std::uint64_t words);
     Status skip_16(std::uint64_t values);
 

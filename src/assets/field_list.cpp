@@ -9,8 +9,8 @@
 #include <optional>
 #include <system_error>
 
-#include "assets/decimal_text.h"
 #include "platform/ascii.h"
+#include "platform/decimal_text.h"
 #include "platform/utf8.h"
 #include "ron/unicode.h"
 
@@ -45,12 +45,12 @@ std::optional<float> parse_float_word(std::string_view word) {
     }
 
     const std::size_t int_start = pos;
-    pos = skip_digits(word, pos);
+    pos = platform::skip_digits(word, pos);
     const std::string_view int_digits = word.substr(int_start, pos - int_start);
     std::string_view frac_digits;
     if (pos < word.size() && word[pos] == '.') {
         const std::size_t frac_start = pos + 1;
-        pos = skip_digits(word, frac_start);
+        pos = platform::skip_digits(word, frac_start);
         frac_digits = word.substr(frac_start, pos - frac_start);
     }
     if (int_digits.empty() && frac_digits.empty()) {
@@ -64,7 +64,7 @@ std::optional<float> parse_float_word(std::string_view word) {
             (word[digits_start] == '+' || word[digits_start] == '-')) {
             ++digits_start;
         }
-        pos = skip_digits(word, digits_start);
+        pos = platform::skip_digits(word, digits_start);
         if (pos == digits_start) {
             return std::nullopt;
         }
@@ -82,7 +82,7 @@ std::optional<float> parse_float_word(std::string_view word) {
     const auto [end, ec] =
         std::from_chars(word.data() + number_start, word.data() + word.size(), value);
     if (ec == std::errc::result_out_of_range) {
-        value = magnitude_above_one(int_digits, frac_digits, exponent)
+        value = platform::magnitude_above_one(int_digits, frac_digits, exponent)
                     ? std::numeric_limits<float>::infinity()
                     : 0.0f;
         return negative ? -value : value;

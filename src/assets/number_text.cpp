@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "assets/decimal_text.h"
+#include "platform/decimal_text.h"
 
 namespace kr::assets {
 
@@ -16,7 +16,7 @@ namespace {
 // Moves pos past a run of digits; answers whether there was at least one.
 bool take_digits(std::string_view text, std::size_t& pos) {
     const std::size_t start = pos;
-    pos = skip_digits(text, pos);
+    pos = platform::skip_digits(text, pos);
     return pos > start;
 }
 

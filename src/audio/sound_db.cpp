@@ -20,9 +20,6 @@ bool is_number_start(char c) {
 bool is_number_rest(char c) {
     return is_ascii_digit(c) || c == '.' || c == 'e' || c == 'E';
 }
-bool is_white(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 // The whole text as a decimal number, or none.
 std::optional<float> parse_whole_float(std::string_view text) {
@@ -80,11 +77,11 @@ Vec3 cone_vector_field(const DefinitionFields& fields) {
     Vec3 out = {0.0f, 0.0f, 0.0f};
     std::string_view rest = *value;
     for (float& component : out) {
-        while (!rest.empty() && is_white(rest.front())) {
+        while (!rest.empty() && is_ascii_space(rest.front())) {
             rest.remove_prefix(1);
         }
         std::size_t end = 0;
-        while (end < rest.size() && !is_white(rest[end])) {
+        while (end < rest.size() && !is_ascii_space(rest[end])) {
             ++end;
         }
         component = parse_float_prefix(rest.substr(0, end));
@@ -185,7 +182,7 @@ std::optional<std::string> preload(const SoundDatabase& db, SoundCache& cache,
 }  // namespace
 
 float parse_float_prefix(std::string_view text) {
-    while (!text.empty() && is_white(text.front())) {
+    while (!text.empty() && is_ascii_space(text.front())) {
         text.remove_prefix(1);
     }
     if (text.empty() || !is_number_start(text.front())) {

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "game/angles.h"
 #include "game/params.h"
 
 namespace kr::game {
@@ -12,7 +13,6 @@ namespace {
 
 using assets::Point3;
 
-constexpr float kDegToRad = 0.017453292f;
 constexpr float kTwoPi = 6.28318530717958647692f;
 constexpr float kHashScale = 1.0f / 16777216.0f;  // 2^-24: a hash lands in [0, 1)
 constexpr std::uint32_t kSeedMix = 0x9E3779B9u;

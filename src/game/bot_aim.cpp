@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "game/aim.h"
+#include "game/angles.h"
 #include "game/muzzle.h"
 #include "game/random.h"
 #include "game/saturating.h"
@@ -14,8 +15,6 @@
 namespace kr::game {
 
 namespace {
-
-constexpr float kPi = 3.14159265358979323846f;
 
 // Steps of flight per second of flight.
 constexpr float kStepsPerSecond = 31.25f;

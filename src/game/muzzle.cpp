@@ -4,16 +4,11 @@
 #include <cmath>
 
 #include "game/aim.h"
+#include "game/angles.h"
 #include "game/params.h"
 #include "game/tank_params.h"
 
 namespace kr::game {
-
-namespace {
-
-constexpr float kPi = 3.14159265358979323846f;
-
-}  // namespace
 
 float lob_aim_from(const Tank& tank, const ProjectileParams& weapon, float yaw, float pitch,
                    const Vec3& target, float target_z, float gravity) {

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <string>
 
-#include "game/fmt.h"
 #include "platform/ascii.h"
+#include "platform/decimal_text.h"
 #include "ron/reader.h"
 
 namespace kr::game {
@@ -20,35 +20,18 @@ std::string numbered_key(std::string_view prefix, int n) {
 
 }  // namespace
 
-float parse_f32_lenient(std::string_view text) {
-    return static_cast<float>(parse_number_lenient(text));
-}
-
-std::int32_t parse_i32_lenient(std::string_view text) {
-    auto [pos, negative] = lenient_number_start(text);
-    // Unsigned arithmetic: an overlong number wraps instead of overflowing.
-    std::uint32_t value = 0;
-    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
-        value = value * 10u + static_cast<std::uint32_t>(text[pos] - '0');
-    }
-    if (negative) {
-        value = 0u - value;
-    }
-    return static_cast<std::int32_t>(value);
-}
-
 std::string read_text_field(const RecordView& view, std::string_view key) {
     return std::string(field_map_get_or(view, key, {}));
 }
 
 float read_f32_field(const RecordView& view, std::string_view key, float fallback) {
     const auto value = field_map_get(view, key);
-    return value ? parse_f32_lenient(*value) : fallback;
+    return value ? platform::parse_f32_lenient(*value) : fallback;
 }
 
 std::int32_t read_i32_field(const RecordView& view, std::string_view key, std::int32_t fallback) {
     const auto value = field_map_get(view, key);
-    return value ? parse_i32_lenient(*value) : fallback;
+    return value ? platform::parse_i32_lenient(*value) : fallback;
 }
 
 bool read_bool_field(const RecordView& view, std::string_view key, bool fallback) {
@@ -59,7 +42,7 @@ bool read_bool_field(const RecordView& view, std::string_view key, bool fallback
     if (equals_ignore_ascii_case(ron::trim_white_space(*value), "true")) {
         return true;
     }
-    return parse_f32_lenient(*value) != 0.0f;
+    return platform::parse_f32_lenient(*value) != 0.0f;
 }
 
 std::optional<RecordView> find_record_of_class(const FieldsStore& store, std::string_view name,

@@ -19,15 +19,6 @@
 // degrees, rates per second); the consumers convert them.
 namespace kr::game {
 
-// The number that leads the text (parse_number_lenient), narrowed to the
-// nearest 32-bit float; 0 when none does.
-float parse_f32_lenient(std::string_view text);
-
-// The integer reading of definition fields: leading ASCII white space, one
-// optional sign, then decimal digits up to the first other byte, wrapping
-// modulo 2^32. So "12.7" reads 12, "1e3" reads 1, and "abc" or "-" read 0.
-std::int32_t parse_i32_lenient(std::string_view text);
-
 // The shared field readers of the builders.
 std::string read_text_field(const RecordView& view, std::string_view key);
 float read_f32_field(const RecordView& view, std::string_view key, float fallback);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "game/angles.h"
+
 namespace kr::game {
 
 namespace {
@@ -12,7 +14,6 @@ constexpr std::int32_t kModulus = 2147483647;  // 2^31 - 1
 constexpr std::int32_t kMultiplier = 16807;
 constexpr std::int32_t kQuotient = 127773;  // kModulus / kMultiplier
 constexpr std::uint32_t kOutputMask = 0x75bd924u;
-constexpr double kDegToRad = 0.017453292519943295;
 
 Point3 cross(const Point3& a, const Point3& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
@@ -90,8 +91,8 @@ Point3 random_cone_direction(std::uint32_t& state, const Point3& axis, float min
     }
     const Point3 q = cross(w, p);
 
-    const double t = static_cast<double>(tilt) * kDegToRad;
-    const double az = static_cast<double>(azimuth) * kDegToRad;
+    const double t = static_cast<double>(tilt) * kDegToRadDouble;
+    const double az = static_cast<double>(azimuth) * kDegToRadDouble;
     const auto along = static_cast<float>(std::cos(t));
     const auto across = static_cast<float>(std::sin(t));
     const auto cos_az = static_cast<float>(std::cos(az));

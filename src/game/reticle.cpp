@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "game/aim.h"
+#include "game/angles.h"
 #include "game/muzzle.h"
 #include "game/trace.h"
 
@@ -12,7 +13,6 @@ namespace kr::game {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
 // Marks point back along the path towards where the shot was this long
 // before.
 constexpr float kDirectionLookBack = 0.25f;

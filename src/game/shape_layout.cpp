@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "assets/shape.h"
+#include "game/angles.h"
 #include "game/params.h"
 #include "game/tank_params.h"
 #include "platform/ascii.h"
@@ -15,8 +16,6 @@ namespace {
 using assets::NodeTransform;
 using assets::Point3;
 using assets::Shape;
-
-constexpr float kDegToRad = 0.017453292f;
 
 constexpr std::array<std::string_view, 4> kInnerNames{"inner_RF", "inner_RR", "inner_LR",
                                                       "inner_LF"};

@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/angles.h"
 #include "game/settle.h"
 #include "game/vec.h"
 
 namespace kr::game {
 
 namespace {
-
-constexpr float kPi = 3.14159265358979323846f;
-// Degrees to radians as the 32-bit quotient, the conversion every angle of
-// the definitions goes through.
-constexpr float kRadiansPerDegree = kPi / 180.0f;
 
 // Falls, 10 m/s² at gravity factor 1.
 constexpr float kFallAcceleration = 10.0f;
@@ -94,7 +90,7 @@ void drive_tank(Tank& tank, const TankInput& frame, const Heightfield* terrain, 
     Vec3 new_right = right;
     Vec3 new_forward = forward;
     if (turn * turn > kTurnDeadZone) {
-        const float a = -turn * params.turn_rate * kRadiansPerDegree * kStepSeconds;
+        const float a = -turn * params.turn_rate * kDegToRad * kStepSeconds;
         const float c = std::cos(a);
         const float s = std::sin(a);
         new_right = right * c + forward * s;
@@ -110,14 +106,13 @@ void drive_tank(Tank& tank, const TankInput& frame, const Heightfield* terrain, 
 
 void update_turret(Tank& tank, const TankInput& frame, const RotationMatrix& before) {
     const TankParams& params = *tank.params;
-    const float pitch_range = params.turret_pitch_range * kRadiansPerDegree;
+    const float pitch_range = params.turret_pitch_range * kDegToRad;
     // With no pitch range the gun value moves nothing, and dividing by the
     // range would leave the value not a number for good.
     if (!tank.brain && params.turret_auto_level > 0.01f && pitch_range != 0.0f) {
-        const float yaw = params.turret_yaw_range * kRadiansPerDegree * tank.turret_yaw;
+        const float yaw = params.turret_yaw_range * kDegToRad * tank.turret_yaw;
         const float phi =
-            (params.turret_pitch_range * tank.gun_pitch + params.turret_pitch_center) *
-            kRadiansPerDegree;
+            (params.turret_pitch_range * tank.gun_pitch + params.turret_pitch_center) * kDegToRad;
         const float cos_phi = std::cos(phi);
         const Vec3 barrel{std::sin(yaw) * cos_phi, std::cos(yaw) * cos_phi, -std::sin(phi)};
         const Vec3 side{std::cos(yaw), -std::sin(yaw), 0.0f};

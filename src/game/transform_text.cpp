@@ -6,9 +6,10 @@
 #include <system_error>
 
 #include "assets/field_list.h"
-#include "game/fmt.h"
+#include "game/angles.h"
 #include "game/params.h"
 #include "platform/ascii.h"
+#include "platform/decimal_text.h"
 
 namespace kr::game {
 
@@ -16,11 +17,7 @@ namespace {
 
 using assets::Point3;
 
-constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kRadToDeg = 57.29577951308232;
-// The degree factor of mission placements, at the precision they have always
-// been built with.
-constexpr float kPlacementDegToRad = 0.017453292f;
 
 // The shortest decimal that reads back to the same double, without exponent;
 // whole numbers carry no fraction.
@@ -29,7 +26,7 @@ std::string shortest_fixed(double x) {
     const std::to_chars_result r =
         std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
     if (r.ec != std::errc{}) {
-        return format_f64(x);  // not reached: every double fits
+        return platform::format_f64(x);  // not reached: every double fits
     }
     return std::string(buf, r.ptr);
 }
@@ -40,7 +37,7 @@ std::string join_numbers(const double* values, std::size_t count) {
         if (i > 0) {
             out += ' ';
         }
-        out += format_f64(values[i]);
+        out += platform::format_f64(values[i]);
     }
     return out;
 }
@@ -74,15 +71,16 @@ std::vector<std::string_view> cut_at_spaces(std::string_view text, std::size_t m
 
 std::vector<double> parse_f64_words(std::string_view text) {
     std::vector<double> numbers;
-    assets::for_each_white_space_word(
-        text, [&](std::string_view word) { numbers.push_back(parse_number_lenient(word)); });
+    assets::for_each_white_space_word(text, [&](std::string_view word) {
+        numbers.push_back(platform::parse_number_lenient(word));
+    });
     return numbers;
 }
 
 std::vector<float> parse_float_list(std::string_view text) {
     std::vector<float> numbers;
     assets::for_each_white_space_word(
-        text, [&](std::string_view word) { numbers.push_back(parse_f32_lenient(word)); });
+        text, [&](std::string_view word) { numbers.push_back(platform::parse_f32_lenient(word)); });
     return numbers;
 }
 
@@ -103,7 +101,7 @@ std::string parse_axis_angle_text(std::string_view rotation_text) {
         return "0 0 1 0";
     }
     return shortest_fixed(n[0]) + ' ' + shortest_fixed(n[1]) + ' ' + shortest_fixed(n[2]) + ' ' +
-           shortest_fixed(n[3] * kDegToRad);
+           shortest_fixed(n[3] * kDegToRadDouble);
 }
 
 TextPose rotation_from_text(std::string_view transform_text) {
@@ -139,7 +137,7 @@ std::string join_transform_text(std::string_view position_text, std::string_view
         out[3] = r[0];
         out[4] = r[1];
         out[5] = r[2];
-        out[6] = r[3] * kDegToRad;
+        out[6] = r[3] * kDegToRadDouble;
     }
     return join_numbers(out, 7);
 }
@@ -216,7 +214,7 @@ PoseFieldTexts pose_field_texts(const Point3& position, const RotationMatrix& ro
     const std::string_view rest = pieces.size() > 3 ? pieces[3] : std::string_view("0 0 1 0");
     std::vector<double> n;
     for (const std::string_view piece : cut_at_spaces(rest, std::string_view::npos)) {
-        n.push_back(parse_number_lenient(piece));
+        n.push_back(platform::parse_number_lenient(piece));
     }
     if (n.size() == 4) {
         const double values[4] = {n[0], n[1], n[2], n[3] * kRadToDeg};
@@ -240,7 +238,7 @@ Transform compose_transform(const std::vector<float>& position, const std::vecto
         const float len2 = a.x * a.x + a.y * a.y + a.z * a.z;
         if (len2 > 0.0f) {
             const float len = std::sqrt(len2);
-            const float half = rotation[3] * (-kPlacementDegToRad) * 0.5f;
+            const float half = rotation[3] * (-kDegToRad) * 0.5f;
             const float s = std::sin(half);
             r = quaternion_matrix(a.x / len * s, a.y / len * s, a.z / len * s, std::cos(half));
         }

@@ -360,15 +360,6 @@ std::vector<WorldEvent> predict_local_tank(World& world, EntityId id, const Tank
     return raised;
 }
 
-std::optional<Vec3> trace_hit_point(const World& world, const Vec3& start, const Vec3& end,
-                                    bool exclude, EntityId exclude_id) {
-    const TraceHit hit = trace_segment(world, start, end, exclude, exclude_id, 0.0f);
-    if (hit.kind == TraceKind::None) {
-        return std::nullopt;
-    }
-    return hit.point;
-}
-
 Tank clone_tank(const Tank& tank) {
     return tank;
 }

@@ -379,9 +379,6 @@ void run_tank_step(World& world, std::size_t index);
 // world's pending events left as they were.
 std::vector<WorldEvent> predict_local_tank(World& world, EntityId id, const TankInput& input);
 
-std::optional<Vec3> trace_hit_point(const World& world, const Vec3& start, const Vec3& end,
-                                    bool exclude, EntityId exclude_id);
-
 Tank clone_tank(const Tank& tank);
 
 // ---- Shared rules of the entity operations

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "assets/field_list.h"
-#include "game/fmt.h"
 #include "gameplay/gameplay_data.h"
 #include "platform/ascii.h"
+#include "platform/decimal_text.h"
 
 namespace kr::gameplay {
 namespace {
@@ -199,7 +199,7 @@ std::optional<ActionValue> apply_key_binding(ActionMaps& maps,
         if (entry->invert) {
             value = -value;
         }
-        return ActionValue{entry->action, game::format_f64(value)};
+        return ActionValue{entry->action, platform::format_f64(value)};
     }
 
     const std::uint8_t own_bit = event.device == Device::Keyboard ? modifier_key_bit(key) : 0;

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "assets/field_list.h"
-#include "game/fmt.h"
 #include "platform/ascii.h"
+#include "platform/decimal_text.h"
 #include "ron/reader.h"
 
 namespace kr::gameplay {
@@ -153,7 +153,7 @@ bool apply_bind(Binds& binds, const std::string& map_name, const std::vector<std
                     break;
                 case 's':
                     if (const std::string* value = take_value()) {
-                        binding.scale = static_cast<float>(game::parse_number_lenient(*value));
+                        binding.scale = static_cast<float>(platform::parse_number_lenient(*value));
                     } else {
                         binding.scale.reset();
                     }

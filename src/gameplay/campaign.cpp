@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "game/fmt.h"
 #include "game/random.h"
 #include "gameplay/host_hooks.h"
 #include "gameplay/match_helpers.h"
@@ -16,6 +15,7 @@
 #include "gameplay/spawn_points.h"
 #include "gameplay/tank_destruction.h"
 #include "gameplay/timed_event.h"
+#include "platform/decimal_text.h"
 
 namespace kr::gameplay {
 
@@ -110,10 +110,10 @@ void credit_kill(ServerState& state, HostHooks& host, PlayerId shooter, TankClas
     if (static_cast<double>(rules.quick_shot_time) > static_cast<double>(now) - last) {
         p.quick_shots = p.quick_shots.value_or(0) + 1;
         const double q = static_cast<double>(*p.quick_shots);
-        host.send_to_player(
-            kTargetPlayer, shooter,
-            BottomPrint{MessageText::plain("x" + game::format_f64(q * 5.0) + " Quick-shot bonus!"),
-                        "2", "2", false});
+        host.send_to_player(kTargetPlayer, shooter,
+                            BottomPrint{MessageText::plain("x" + platform::format_f64(q * 5.0) +
+                                                           " Quick-shot bonus!"),
+                                        "2", "2", false});
         host.deliver_message(kTargetPlayer, shooter, HudCommand{HudKind::sound, "SPQuick"});
         points = static_cast<float>(static_cast<double>(points) * 5.0 * q);
     } else {
@@ -245,7 +245,7 @@ void reset_spawn_countdown(ServerState& state) {
     const SoloLevelRules rules = campaign_rules_or_zero(state);
     // Read back from its text as the earlier game did: an exponent form
     // reads as its first digit.
-    const std::int32_t range = parse_int_text(game::format_f64(
+    const std::int32_t range = parse_int_text(platform::format_f64(
         static_cast<double>(rules.max_bot_ticks) - static_cast<double>(rules.min_bot_ticks)));
     state.spawn_countdown =
         static_cast<float>(static_cast<double>(rules.min_bot_ticks) +

@@ -9,6 +9,7 @@
 #include "gameplay/script_forms.h"
 #include "gameplay/script_text.h"
 #include "gameplay/timed_event.h"
+#include "platform/decimal_text.h"
 
 namespace kr::gameplay {
 
@@ -33,7 +34,7 @@ void relay_to(HostHooks& host, PlayerId sender, const MessageText& format,
 }  // namespace
 
 bool check_chat_flood(ServerState& state, HostHooks& host, PlayerId sender) {
-    if (parse_f32_text(host.get_setting(SettingKey::flood_protection_enabled)) != 1.0f) {
+    if (platform::parse_f32_text(host.get_setting(SettingKey::flood_protection_enabled)) != 1.0f) {
         return false;
     }
     const auto found = state.players.find(sender);

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "game/fmt.h"
 #include "gameplay/client_text.h"
 #include "gameplay/script_text.h"
 #include "platform/ascii.h"
+#include "platform/decimal_text.h"
 
 namespace kr::gameplay {
 
@@ -78,7 +78,7 @@ MessageSound play_message_sound(std::string_view text, std::string_view voice,
     if (wav != static_cast<std::int64_t>(count_chars(file.path)) - 4) {
         file.path += ".wav";
     }
-    const float p = game::parse_f32_text(pitch);
+    const float p = platform::parse_f32_text(pitch);
     if (p >= 0.5f && p <= 2.0f) {
         file.pitch = std::string(pitch);
     }

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "game/fmt.h"
 #include "gameplay/chat.h"
 #include "gameplay/chat_wrap.h"
 #include "gameplay/host_hooks.h"
@@ -11,6 +10,7 @@
 #include "gameplay/script_text.h"
 #include "gameplay/spawn_points.h"
 #include "gameplay/vote.h"
+#include "platform/decimal_text.h"
 #include "platform/overload.h"
 
 namespace kr::gameplay {
@@ -42,8 +42,8 @@ void handle_client_command(ServerState& state, HostHooks& host, PlayerId player,
 }
 
 std::string chat_line_within_limit(HostHooks& host, std::string_view text) {
-    const auto limit =
-        static_cast<float>(game::parse_number_lenient(host.get_setting(SettingKey::max_chat_len)));
+    const auto limit = static_cast<float>(
+        platform::parse_number_lenient(host.get_setting(SettingKey::max_chat_len)));
     std::string line(text);
     if (static_cast<float>(count_chars(line)) >= limit) {
         const std::int32_t keep = parse_int_text(host.get_setting(SettingKey::max_chat_len));

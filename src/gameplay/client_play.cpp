@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "game/fmt.h"
 #include "gameplay/chat_wrap.h"
 #include "gameplay/script_text.h"
+#include "platform/decimal_text.h"
 #include "platform/overload.h"
 
 namespace kr::gameplay {
@@ -118,7 +118,7 @@ void age_message_lines(ClientPlay& client, std::uint32_t elapsed) {
         }
         const double faded =
             std::min(static_cast<double>(line.age_ms - kLineFadeStartMs) / kLineFadeMs, 1.0);
-        line.alpha_text = game::format_f64(1.0 - faded);
+        line.alpha_text = platform::format_f64(1.0 - faded);
         if (faded >= 1.0) {
             line.aging = false;
         }
@@ -143,7 +143,7 @@ void show_print(ClientPlay& client, PrintWhich which, std::string_view text, std
     if (slot.visible && slot.has_timer) {
         cancel_client_action(client, slot.timer_seq);
     }
-    const float secs = parse_f32_text(time);
+    const float secs = platform::parse_f32_text(time);
     std::optional<std::uint64_t> timer;
     if (secs > 0.0f) {
         const double ms = std::round(static_cast<double>(secs) * 1000.0);

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "game/fmt.h"
 #include "gameplay/client_text.h"
 #include "gameplay/script_text.h"
 #include "platform/ascii.h"
+#include "platform/decimal_text.h"
 #include "ron/reader.h"
 
 namespace kr::gameplay {
@@ -49,7 +49,7 @@ void update_row_fields(std::vector<BoardRow>& rows, std::string_view key, std::s
 }
 
 bool reads_as_set(std::string_view flag) {
-    return parse_f32_text(flag) != 0.0f;
+    return platform::parse_f32_text(flag) != 0.0f;
 }
 
 const std::array<std::uint32_t, 3>& stats_of(const PlayerList& list, std::int32_t id) {
@@ -217,8 +217,7 @@ void reset_score_board(PlayerList& list) {
             row.line = set_text_field(row.line, 2, "0");
         }
         std::stable_sort(rows->begin(), rows->end(), [](const BoardRow& a, const BoardRow& b) {
-            return game::compare_ignore_ascii_case(text_field(a.line, 0), text_field(b.line, 0)) <
-                   0;
+            return compare_ignore_ascii_case(text_field(a.line, 0), text_field(b.line, 0)) < 0;
         });
     }
 }

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "game/fmt.h"
+#include "platform/ascii.h"
+#include "platform/decimal_text.h"
 #include "platform/utf8.h"
 
 namespace kr::gameplay {
@@ -17,10 +18,6 @@ std::size_t skip_chars(std::string_view text, std::size_t n) {
         pos += decode_utf8(text, pos).len;
     }
     return pos;
-}
-
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n';
 }
 
 }  // namespace
@@ -129,10 +126,10 @@ std::string strip_markup(std::string_view text) {
 std::string trim_blanks(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
-    while (begin < end && is_blank(text[begin])) {
+    while (begin < end && is_space_tab_or_newline(text[begin])) {
         ++begin;
     }
-    while (end > begin && is_blank(text[end - 1])) {
+    while (end > begin && is_space_tab_or_newline(text[end - 1])) {
         --end;
     }
     return std::string(text.substr(begin, end - begin));
@@ -153,8 +150,8 @@ std::string repeat_char(std::size_t count, std::optional<char32_t> c) {
 }
 
 bool compare_rows_by_number(std::string_view a, std::string_view b, std::size_t k) {
-    return game::parse_number_lenient(text_field(a, k)) >
-           game::parse_number_lenient(text_field(b, k));
+    return platform::parse_number_lenient(text_field(a, k)) >
+           platform::parse_number_lenient(text_field(b, k));
 }
 
 void sort_rows_by_number(std::vector<std::string>& rows, std::size_t k) {

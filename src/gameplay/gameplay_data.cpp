@@ -4,7 +4,7 @@
 #include <span>
 #include <utility>
 
-#include "game/fmt.h"
+#include "platform/decimal_text.h"
 #include "platform/utf8.h"
 #include "ron/reader.h"
 #include "ron/unicode.h"
@@ -38,12 +38,8 @@ bool is_printable(std::uint32_t cp) {
 
 // --- Field readings -------------------------------------------------------
 
-std::string_view field_or_empty(const assets::FieldRecord& r, std::string_view key) {
-    return assets::find_field_value(r, key).value_or(std::string_view());
-}
-
 std::string read_text(const assets::FieldRecord& r, std::string_view key) {
-    return std::string(ron::trim_white_space(field_or_empty(r, key)));
+    return std::string(ron::trim_white_space(assets::field_or_empty(r, key)));
 }
 
 float read_number(const assets::FieldRecord& r, std::string_view key, float fallback) {
@@ -51,7 +47,7 @@ float read_number(const assets::FieldRecord& r, std::string_view key, float fall
     if (!v) {
         return fallback;
     }
-    return static_cast<float>(game::parse_number_lenient(*v));
+    return static_cast<float>(platform::parse_number_lenient(*v));
 }
 
 bool read_flag(const assets::FieldRecord& r, std::string_view key) {
@@ -191,8 +187,8 @@ void declare_record(GameplayData& d, const assets::FieldRecord& r, const ClassNa
         case DefClass::power_up: {
             PowerUpEntry e;
             e.name = r.name;
-            e.kind = classify_pickup(ron::trim_white_space(field_or_empty(r, "behavior")),
-                                     ron::trim_white_space(field_or_empty(r, "kind")));
+            e.kind = classify_pickup(ron::trim_white_space(assets::field_or_empty(r, "behavior")),
+                                     ron::trim_white_space(assets::field_or_empty(r, "kind")));
             declare(d.power_ups, std::move(e), cls, p);
             break;
         }
@@ -250,7 +246,8 @@ struct ResolveContext {
 template <typename Entry>
 DefIndex resolve_def_reference(ResolveContext& ctx, const NamedTable<Entry>& table,
                                std::string_view field) {
-    const std::string_view target = ron::trim_white_space(field_or_empty(ctx.record, field));
+    const std::string_view target =
+        ron::trim_white_space(assets::field_or_empty(ctx.record, field));
     if (target.empty()) {
         return std::nullopt;
     }
@@ -279,7 +276,7 @@ std::vector<std::uint16_t> resolve_def_reference_list(ResolveContext& ctx,
 std::vector<std::uint16_t> resolve_particles(ResolveContext& ctx,
                                              const NamedTable<ParticleEntry>& table) {
     static constexpr std::string_view kField = "particles";
-    const std::string_view value = field_or_empty(ctx.record, kField);
+    const std::string_view value = assets::field_or_empty(ctx.record, kField);
     std::vector<std::uint16_t> out;
     std::size_t pos = 0;
     while (pos < value.size()) {

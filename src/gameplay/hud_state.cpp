@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "game/fmt.h"
 #include "gameplay/script_text.h"
 #include "platform/ascii.h"
+#include "platform/decimal_text.h"
 
 namespace kr::gameplay {
 
@@ -20,7 +20,7 @@ void set_clock_time(ClockState& clock, std::string_view value, std::uint64_t now
 }
 
 std::int32_t clock_seconds_left(const ClockState& clock, std::uint64_t now) {
-    const double seconds = game::parse_number_lenient(clock.set_text);
+    const double seconds = platform::parse_number_lenient(clock.set_text);
     const double elapsed = now > clock.time_set ? static_cast<double>(now - clock.time_set) : 0.0;
     const double left = std::ceil(seconds - elapsed / 1000.0);
     // Not a number (an infinite clock less infinite time) shows as 0.
@@ -38,8 +38,8 @@ std::optional<std::string> score_text(const HudState& hud) {
     for (const std::string& cell : hud.score_digits) {
         joined += cell;
     }
-    const bool blank = std::all_of(joined.begin(), joined.end(),
-                                   [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+    const bool blank =
+        std::all_of(joined.begin(), joined.end(), [](char c) { return is_ascii_space(c); });
     if (blank) {
         return std::nullopt;
     }
@@ -51,7 +51,7 @@ void set_score(HudState& hud, std::string_view value) {
     // earlier game's script did it. A negative score takes the same steps
     // with its integer read as unsigned: the cells hold digits, never a sign.
     std::int32_t d = parse_int_text(value);
-    float x = parse_f32_text(value);
+    float x = platform::parse_f32_text(value);
     for (int i = 0; i < 7; ++i) {
         const std::uint32_t digit = static_cast<std::uint32_t>(d) % 10U;
         hud.score_digits[static_cast<std::size_t>(6 - i)] =
@@ -62,7 +62,7 @@ void set_score(HudState& hud, std::string_view value) {
 }
 
 void set_lives(HudState& hud, std::string_view value) {
-    const float x = parse_f32_text(value);
+    const float x = platform::parse_f32_text(value);
     const float shown = x < 5.0f ? x : 1.0f;
     for (std::size_t i = 0; i < hud.lives_icons.size(); ++i) {
         hud.lives_icons[i] = static_cast<float>(i) < shown;
@@ -72,8 +72,8 @@ void set_lives(HudState& hud, std::string_view value) {
 }
 
 void set_brains_count(HudState& hud, std::string_view value) {
-    const double max = game::parse_number_lenient(hud.brains_max);
-    const float count = parse_f32_text(value);
+    const double max = platform::parse_number_lenient(hud.brains_max);
+    const float count = platform::parse_f32_text(value);
     std::string text;
     if (max > 9.0 && count < 10.0f) {
         text = "0";
@@ -85,7 +85,7 @@ void set_brains_count(HudState& hud, std::string_view value) {
 }
 
 bool parse_hud_flag(std::string_view value) {
-    if (game::parse_number_lenient(value) != 0.0) {
+    if (platform::parse_number_lenient(value) != 0.0) {
         return true;
     }
     return equals_ignore_ascii_case(value, "true");

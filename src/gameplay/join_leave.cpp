@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "game/fmt.h"
 #include "gameplay/bots.h"
 #include "gameplay/broadcast.h"
 #include "gameplay/host_hooks.h"
@@ -11,6 +10,7 @@
 #include "gameplay/mission_phases.h"
 #include "gameplay/player_names.h"
 #include "gameplay/timed_event.h"
+#include "platform/decimal_text.h"
 #include "platform/panic.h"
 
 namespace kr::gameplay {
@@ -66,7 +66,7 @@ std::uint8_t lightest_team(const ServerState& state) {
 }  // namespace
 
 const char* requested_tank_kind(std::string_view tank) {
-    const auto value = static_cast<float>(game::parse_number_lenient(tank));
+    const auto value = static_cast<float>(platform::parse_number_lenient(tank));
     if (value == 0.0f) {
         return "LightTank";
     }
@@ -170,10 +170,10 @@ ScriptedMessageKind client_join_message(const std::map<PlayerId, MatchPlayer>& p
     join.join_flag_a = p.named ? "0" : "";
     if (keeps_scores(p)) {
         if (const auto score = score_value(p)) {
-            join.score = game::format_f64(*score);
+            join.score = platform::format_f64(*score);
         }
         if (p.score_total) {
-            join.score_total = game::format_f64(*p.score_total);
+            join.score_total = platform::format_f64(*p.score_total);
         }
     }
     switch (p.kind) {
@@ -197,8 +197,8 @@ std::vector<TeamNoticeTexts> team_notice_texts(const std::optional<std::vector<T
         return out;
     }
     for (const Team& team : *teams) {
-        out.push_back({std::to_string(team.id), team.display_name, game::format_f64(team.score),
-                       game::format_f64(team.score_total)});
+        out.push_back({std::to_string(team.id), team.display_name, platform::format_f64(team.score),
+                       platform::format_f64(team.score_total)});
     }
     return out;
 }

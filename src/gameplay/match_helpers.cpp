@@ -2,9 +2,9 @@
 
 #include "assets/field_list.h"
 #include "assets/layout.h"
-#include "game/fmt.h"
 #include "gameplay/host_hooks.h"
 #include "platform/ascii.h"
+#include "platform/decimal_text.h"
 #include "platform/utf8.h"
 
 namespace kr::gameplay {
@@ -190,12 +190,12 @@ std::vector<std::string> lowercase_words(std::string_view text) {
 }
 
 float message_line_value(std::string_view line) {
-    return static_cast<float>(game::parse_number_lenient(line));
+    return static_cast<float>(platform::parse_number_lenient(line));
 }
 
 std::string clamp_print_lines(std::string_view text) {
     if (!text.empty()) {
-        const auto lines = static_cast<float>(game::parse_number_lenient(text));
+        const auto lines = static_cast<float>(platform::parse_number_lenient(text));
         if (lines >= 1.0f && lines <= 3.0f) {
             return std::string(text);
         }

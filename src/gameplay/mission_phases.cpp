@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "game/fmt.h"
 #include "gameplay/host_hooks.h"
 #include "gameplay/message_builders.h"
 #include "gameplay/round_start.h"
+#include "platform/decimal_text.h"
 
 namespace kr::gameplay {
 
@@ -27,7 +27,7 @@ void send(HostHooks& host, PlayerId player, const GameMessage& message) {
 }  // namespace
 
 bool counter_matches(const ServerState& state, std::string_view counter) {
-    const auto received = static_cast<float>(game::parse_number_lenient(counter));
+    const auto received = static_cast<float>(platform::parse_number_lenient(counter));
     return received == static_cast<float>(state.mission_counter);
 }
 

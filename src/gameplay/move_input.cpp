@@ -3,8 +3,8 @@
 #include <string>
 #include <variant>
 
-#include "game/fmt.h"
 #include "gameplay/script_text.h"
+#include "platform/decimal_text.h"
 
 namespace kr::gameplay {
 namespace {
@@ -12,7 +12,8 @@ namespace {
 using shell::SettingValue;
 
 float read_number(const SettingValue& value) {
-    return static_cast<float>(game::parse_number_lenient(shell::setting_value_to_string(value)));
+    return static_cast<float>(
+        platform::parse_number_lenient(shell::setting_value_to_string(value)));
 }
 
 std::int32_t read_integer(const SettingValue& value) {
@@ -32,7 +33,7 @@ float old_step(const SettingValue& value) {
         return f->value;
     }
     const std::string& text = std::get<shell::TextForm>(value.v).value;
-    return game::parse_f32_text(text);
+    return platform::parse_f32_text(text);
 }
 
 double sensitivity_factor(double s) {
@@ -49,10 +50,10 @@ double sensitivity_factor(double s) {
 void add_mouse_step(SettingValue& field, std::string_view value, double sensitivity, double fov,
                     bool subtract) {
     const double f = sensitivity_factor(sensitivity);
-    const double v = game::parse_f32_text(value);
+    const double v = platform::parse_f32_text(value);
     double step = v * (fov / 90) * f;
     // The scripts passed the step on as text, so it keeps six digits.
-    step = game::parse_number_lenient(game::format_f64(step));
+    step = platform::parse_number_lenient(platform::format_f64(step));
     const double old = old_step(field);
     float next = static_cast<float>(subtract ? old - step : old + step);
     if (static_cast<double>(next) < -3.14) {
@@ -103,7 +104,7 @@ void set_move_direction(MoveState& state, BindAction action, std::string_view va
         return;
     }
     // A value that is not a number compares unequal to 0 and turns too.
-    const bool turning = game::parse_f32_text(value) != 0.0f;
+    const bool turning = platform::parse_f32_text(value) != 0.0f;
     *move_field(state, action) = text_value(turning ? turn_speed : "0");
 }
 

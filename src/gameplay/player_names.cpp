@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/fmt.h"
+#include "game/player_name.h"
 #include "gameplay/host_hooks.h"
 #include "gameplay/script_text.h"
+#include "platform/decimal_text.h"
 
 namespace kr::gameplay {
 
@@ -24,8 +25,8 @@ std::string check_connect_request(ServerState& state, HostHooks& host, std::stri
     if (address == kLocalAddress) {
         return "";
     }
-    const auto max_players =
-        static_cast<float>(game::parse_number_lenient(host.get_setting(SettingKey::max_players)));
+    const auto max_players = static_cast<float>(
+        platform::parse_number_lenient(host.get_setting(SettingKey::max_players)));
     const std::int64_t humans = static_cast<std::int64_t>(state.player_count) - replaceable;
     if (static_cast<float>(humans) >= max_players) {
         return "CR_SERVERFULL";

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "game/fmt.h"
 #include "gameplay/bots.h"
 #include "gameplay/campaign.h"
 #include "gameplay/host_hooks.h"
@@ -13,6 +12,7 @@
 #include "gameplay/target_practice.h"
 #include "gameplay/timed_event.h"
 #include "gameplay/vector_text.h"
+#include "platform/decimal_text.h"
 
 namespace kr::gameplay {
 
@@ -52,8 +52,8 @@ void start_campaign_hud(ServerState& state, HostHooks& host, PlayerId player) {
     }
     if (state.campaign_rules && state.campaign_rules->level_type == LevelType::Brain) {
         const double t = static_cast<double>(state.campaign_rules->max_mission_ticks);
-        send_hud(host, player, HudKind::clockShowTime, game::format_f64(1.0 + 5.0 * t));
-        send_hud(host, player, HudKind::clockSetTime, game::format_f64(5.0 * t));
+        send_hud(host, player, HudKind::clockShowTime, platform::format_f64(1.0 + 5.0 * t));
+        send_hud(host, player, HudKind::clockSetTime, platform::format_f64(5.0 * t));
         const auto brains = host.mission_group_members("BrainGroup");
         if (local != nullptr) {
             local->brains_max =
@@ -68,7 +68,7 @@ void start_campaign_hud(ServerState& state, HostHooks& host, PlayerId player) {
         send_hud(host, player, HudKind::brainsVisible, "1");
         return;
     }
-    send_hud(host, player, HudKind::clockShowTime, game::format_f64(-1.0));
+    send_hud(host, player, HudKind::clockShowTime, platform::format_f64(-1.0));
     send_hud(host, player, HudKind::clockVisible, "0");
     if (local != nullptr) {
         local->brains = 0;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "game/fmt.h"
 #include "gameplay/match_helpers.h"
+#include "platform/decimal_text.h"
 
 namespace kr::gameplay {
 
@@ -20,9 +20,9 @@ std::vector<ScaleRow> build_scale_records(const std::array<TankScales, 9>& base,
         const TankScales& s = base[i];
         ScaleRow row{
             std::string(kScaleTankKinds[i]),
-            game::format_f64(static_cast<double>(s.damage) * multipliers[0]),
-            game::format_f64(static_cast<double>(s.armour) * multipliers[1]),
-            game::format_f64(static_cast<double>(s.fire) * multipliers[2]),
+            platform::format_f64(static_cast<double>(s.damage) * multipliers[0]),
+            platform::format_f64(static_cast<double>(s.armour) * multipliers[1]),
+            platform::format_f64(static_cast<double>(s.fire) * multipliers[2]),
         };
         ++i;
         return row;

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "game/fmt.h"
 #include "gameplay/broadcast.h"
 #include "gameplay/host_hooks.h"
+#include "platform/decimal_text.h"
 
 namespace kr::gameplay {
 
@@ -44,10 +44,10 @@ void score_notice(ServerState& state, HostHooks& host, std::optional<PlayerId> p
     MsgClientScoreChanged changed;
     if (record != nullptr) {
         if (const std::optional<double> score = score_value(*record)) {
-            changed.score = game::format_f64(*score);
+            changed.score = platform::format_f64(*score);
         }
         if (keeps_scores(*record) && record->score_total) {
-            changed.score_total = game::format_f64(*record->score_total);
+            changed.score_total = platform::format_f64(*record->score_total);
         }
     }
     changed.client_id = std::to_string(*player);
@@ -55,8 +55,8 @@ void score_notice(ServerState& state, HostHooks& host, std::optional<PlayerId> p
     if (team != nullptr) {
         broadcast_message(
             state, host,
-            MsgTeamScoreChanged{game::format_f64(team->score), game::format_f64(team->score_total),
-                                std::to_string(team->id)},
+            MsgTeamScoreChanged{platform::format_f64(team->score),
+                                platform::format_f64(team->score_total), std::to_string(team->id)},
             MessageText{});
     }
 }

@@ -5,17 +5,14 @@
 #include <system_error>
 #include <vector>
 
-#include "game/fmt.h"
+#include "platform/ascii.h"
+#include "platform/decimal_text.h"
 #include "platform/panic.h"
 #include "platform/utf8.h"
 
 namespace kr::gameplay {
 
 namespace {
-
-bool is_script_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 // Calls `keep(cp, bytes)` for each character in order; a malformed run is
 // one character of its own.
@@ -58,11 +55,11 @@ std::string format_script_number(double value) {
 }
 
 std::int32_t parse_int_text(std::string_view text) {
-    if (text.size() >= game::kScriptLongText) {
+    if (text.size() >= platform::kScriptLongText) {
         return 0;
     }
     std::size_t pos = 0;
-    while (pos < text.size() && is_script_space(text[pos])) {
+    while (pos < text.size() && is_ascii_space(text[pos])) {
         ++pos;
     }
     bool negative = false;

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "game/fmt.h"
 #include "gameplay/server_state.h"
 
 // How the earlier game's scripts wrote and read numbers, and the small text
@@ -21,10 +20,6 @@ std::string optional_count_text(const std::optional<std::uint32_t>& count);
 // tie to the even digit), trailing zeros and point removed; "0" for a value
 // that is not finite and for a result of "-0".
 std::string format_script_number(double value);
-
-// The lenient number of the text at 32-bit precision; 0 for a text of 256
-// bytes or more. It lives beside the lenient reader for the settings store.
-using game::parse_f32_text;
 
 // The scripts' integer conversion: leading white space, an optional sign,
 // then the digits up to the first other character with 32-bit wrap-around.
@@ -54,8 +49,8 @@ void bump_brains_count(std::map<PlayerId, MatchPlayer>& players, PlayerId player
 std::string brains_count_text(const std::map<PlayerId, MatchPlayer>& players, PlayerId player);
 
 // The same operations under the names other callers know them by:
-// format_f64_text is game::format_f64.
-// parse_f64_text is game::parse_number_lenient.
+// format_f64_text is platform::format_f64, parse_f64_text is
+// platform::parse_number_lenient and parse_f32_text is platform::parse_f32_text.
 // truncate_chars is take_chars.
 // differs_ignore_ascii_case is !equals_ignore_ascii_case (platform/ascii.h).
 // script_value_as_f32 is shell::script_value_as_f32 (shell/setting_text.h),

@@ -57,7 +57,7 @@ void createServer(ServerState& state, HostHooks& host, bool multiplayer, std::st
 
 std::array<std::string, 3> host_custom_game(ServerState& state, HostHooks& host,
                                             std::string_view mission, bool scrum, bool teams) {
-    state.bot_roster = host.bot_slots();
+    reload_bot_roster(state, host);
     state.scrum = scrum;
     state.teams = teams;
     state.target_practice = false;
@@ -87,7 +87,7 @@ std::array<std::string, 2> host_solo_level(ServerState& state, HostHooks& host) 
 }
 
 void start_from_command_line(ServerState& state, HostHooks& host, std::string_view argument) {
-    state.bot_roster = host.bot_slots();
+    reload_bot_roster(state, host);
     state.scrum = state.legacy_game_mode > 1;
     state.teams = (state.legacy_game_mode & 1) != 0;
     state.random_rotation = rotation_flag_of(host.get_setting(SettingKey::map_rotation_random));
@@ -265,7 +265,7 @@ std::vector<std::string> parse_map_rotation(HostHooks& host, std::string_view fa
 
 bool rotation_flag_of(std::string_view text) {
     std::size_t pos = 0;
-    while (pos < text.size() && (text[pos] == ' ' || (text[pos] >= '\t' && text[pos] <= '\r'))) {
+    while (pos < text.size() && is_ascii_space(text[pos])) {
         ++pos;
     }
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "game/fmt.h"
 #include "game/transform_text.h"
+#include "platform/decimal_text.h"
 
 namespace kr::gameplay {
 
@@ -33,7 +33,7 @@ std::string add_vector_texts(std::string_view first, std::string_view second) {
         if (i > 0) {
             out += ' ';
         }
-        out += game::format_f64(to_f32_precision(a[i] + b[i]));
+        out += platform::format_f64(to_f32_precision(a[i] + b[i]));
     }
     return out;
 }

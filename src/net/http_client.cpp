@@ -65,10 +65,6 @@ std::string_view local_name(std::string_view name) {
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
-bool is_xml_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
 HttpParse chunked_body(std::string_view rest, bool ended) {
     std::string body;
     std::size_t at = 0;
@@ -177,7 +173,7 @@ std::optional<ElementSpan> find_element(std::string_view text, std::string_view 
             continue;
         }
         std::size_t name_end = 0;
-        while (name_end < tag.size() && !is_xml_blank(tag[name_end]) && tag[name_end] != '/') {
+        while (name_end < tag.size() && !is_ascii_space(tag[name_end]) && tag[name_end] != '/') {
             ++name_end;
         }
         if (!equals_ignore_ascii_case(local_name(tag.substr(0, name_end)), name)) {

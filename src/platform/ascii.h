@@ -1,6 +1,7 @@
 #pragma once
 
 #include <charconv>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -23,6 +24,17 @@ inline std::string to_ascii_lower(std::string_view text) {
         c = to_ascii_lower(c);
     }
     return out;
+}
+
+// C white space, as isspace reads it in the "C" locale: blank, tab, line
+// feed, vertical tab, form feed and carriage return.
+constexpr bool is_ascii_space(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+// The narrower blanks that separate the earlier game's words: blank, tab and
+// line feed only.
+constexpr bool is_space_tab_or_newline(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
 }
 
 constexpr bool is_ascii_digit(char c) {
@@ -75,6 +87,21 @@ constexpr bool starts_with_ignore_ascii_case(std::string_view text, std::string_
            equals_ignore_ascii_case(text.substr(0, prefix.size()), prefix);
 }
 
+// Orders two texts by code point with ASCII capitals folded to lower case; a
+// prefix orders before the longer text. Byte order of UTF-8 is code point
+// order, and folding touches only ASCII.
+constexpr std::strong_ordering compare_ignore_ascii_case(std::string_view a, std::string_view b) {
+    const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto ca = static_cast<unsigned char>(to_ascii_lower(a[i]));
+        const auto cb = static_cast<unsigned char>(to_ascii_lower(b[i]));
+        if (ca != cb) {
+            return ca <=> cb;
+        }
+    }
+    return a.size() <=> b.size();
+}
+
 // The integer at the front of a text: C white space (blank, tab to carriage
 // return), an optional sign, then decimal digits up to the first other byte.
 // The magnitude stops at `limit` instead of overflowing. None when no digit
@@ -82,7 +109,7 @@ constexpr bool starts_with_ignore_ascii_case(std::string_view text, std::string_
 constexpr std::optional<std::int64_t> leading_integer(std::string_view text,
                                                       std::int64_t limit = std::int64_t{1} << 62) {
     std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
+    while (i < text.size() && is_ascii_space(text[i])) {
         ++i;
     }
     bool negative = false;

@@ -15,18 +15,6 @@ namespace kr::platform {
 
 namespace {
 
-const char* built_os() {
-#if defined(_WIN32)
-    return "windows";
-#elif defined(__APPLE__)
-    return "macos";
-#elif defined(__linux__)
-    return "linux";
-#else
-    return "unknown";
-#endif
-}
-
 const char* built_arch() {
 #if defined(__x86_64__) || defined(_M_X64)
     return "x86_64";
@@ -41,8 +29,20 @@ const char* built_arch() {
 
 }  // namespace
 
+std::string_view built_os_name() {
+#if defined(_WIN32)
+    return "windows";
+#elif defined(__APPLE__)
+    return "macos";
+#elif defined(__linux__)
+    return "linux";
+#else
+    return "unknown";
+#endif
+}
+
 OsInfo os_info() {
-    OsInfo info{built_os(), built_arch()};
+    OsInfo info{std::string(built_os_name()), built_arch()};
 #ifdef _WIN32
     // A 32-bit or emulated build still reports the machine underneath.
     SYSTEM_INFO system;

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kr::platform {
 
@@ -11,6 +12,10 @@ struct OsInfo {
     std::string os;
     std::string arch;
 };
+
+// The system the program was built for: "linux", "windows", "macos" or
+// "unknown".
+std::string_view built_os_name();
 
 // Asks the running system (not what the program was built for), falling back
 // to the build's target when the system will not say.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "assets/field_list.h"
+#include "game/angles.h"
 #include "game/saturating.h"
 #include "render/effect_shape_cache.h"
 
@@ -22,8 +23,6 @@ using game::cross;
 using game::dot;
 using game::length_squared;
 using game::normalised_or;
-
-constexpr float kDegreesToRadians = 0.017453292f;
 
 // A float narrowed to an index: truncated, negative values and NaN giving 0.
 std::size_t to_index(float value) {
@@ -48,7 +47,7 @@ std::int64_t integer_variance(EffectsState& state, std::int32_t v) {
 // v turned about the unit axis by `degrees`, through the unit quaternion
 // (axis sin(a/2), cos(a/2)): v' = v + w t + axis x t with t = 2 axis x v.
 Vec3 rotate_about(const Vec3& v, const Vec3& axis, float degrees) {
-    const float half = degrees * kDegreesToRadians * 0.5f;
+    const float half = degrees * game::kDegToRad * 0.5f;
     const float s = std::sin(half);
     const Vec3 u = axis * s;
     const float w = std::cos(half);
@@ -343,7 +342,7 @@ std::vector<SpriteInstance> build_effect_sprites(const EffectsState& state) {
         sprite.orientation = static_cast<std::uint32_t>(SpriteOrientation::CameraFacing);
         sprite.position = p.position;
         sprite.size = size;
-        sprite.rotation = p.age * p.spin / 1000.0f * kDegreesToRadians;
+        sprite.rotation = p.age * p.spin / 1000.0f * game::kDegToRad;
         sprite.offset = 0.0f;
         sprite.additive = !params.inverse_alpha;
         sprites.push_back(std::move(sprite));

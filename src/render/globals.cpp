@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/angles.h"
+
 namespace kr::render {
 namespace {
 
@@ -34,7 +36,7 @@ Mat4 view_projection(const ViewCamera& camera, float aspect, float near, float f
     // Rows r, u, -f, stored by columns.
     const Mat4 view{r[0], u[0], -f[0], 0.0f, r[1],       u[1],       -f[1],     0.0f,
                     r[2], u[2], -f[2], 0.0f, -dot(r, p), -dot(u, p), dot(f, p), 1.0f};
-    const float fovy = std::clamp(fov, 1.0f, 179.0f) * 0.017453292f;
+    const float fovy = std::clamp(fov, 1.0f, 179.0f) * game::kDegToRad;
     const float g = std::cos(fovy / 2.0f) / std::sin(fovy / 2.0f);
     const float n = std::max(near, 0.001f);
     const float F = far;

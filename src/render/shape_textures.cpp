@@ -19,19 +19,15 @@ bool is_animated(const assets::ShapeMaterial& m) {
     return assets::is_ifl_material(m.name) || (m.flags & kMaterialAnimated) != 0;
 }
 
-bool is_blank(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 std::vector<std::string_view> tokens_of(std::string_view line) {
     std::vector<std::string_view> out;
     std::size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && is_blank(line[i])) {
+        while (i < line.size() && is_ascii_space(line[i])) {
             ++i;
         }
         const std::size_t start = i;
-        while (i < line.size() && !is_blank(line[i])) {
+        while (i < line.size() && !is_ascii_space(line[i])) {
             ++i;
         }
         if (i > start) {

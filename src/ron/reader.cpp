@@ -298,7 +298,7 @@ ReadStatus Reader::skip_blanks_run() {
     };
     while (pos_ < n) {
         const unsigned char c = static_cast<unsigned char>(text_[pos_]);
-        if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f') {
+        if (is_ascii_space(static_cast<char>(c))) {
             ++pos_;
             continue;
         }

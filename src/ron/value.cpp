@@ -381,11 +381,6 @@ bool Integer::fits_i32() const {
            *v <= std::numeric_limits<std::int32_t>::max();
 }
 
-double Integer::to_double() const {
-    const auto m = static_cast<double>(magnitude);
-    return negative ? -m : m;
-}
-
 float Integer::to_f32() const {
     // One rounding, from the exact integer.
     const auto m = static_cast<float>(magnitude);

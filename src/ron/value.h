@@ -93,7 +93,6 @@ struct Integer {
 
     std::optional<std::int64_t> to_i64() const;
     bool fits_i32() const;
-    double to_double() const;
     float to_f32() const;
     bool operator==(const Integer&) const = default;
 };

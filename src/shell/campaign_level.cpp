@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "assets/data/campaign.h"
-#include "game/fmt.h"
 #include "platform/ascii.h"
+#include "platform/decimal_text.h"
 
 namespace kr::shell {
 
@@ -15,7 +15,7 @@ namespace {
 
 double number_field(const game::RecordView& record, std::string_view key) {
     const std::optional<std::string_view> text = game::field_map_get(record, key);
-    return text ? game::parse_number_lenient(*text) : 0.0;
+    return text ? platform::parse_number_lenient(*text) : 0.0;
 }
 
 std::uint32_t goto_field(const game::RecordView& record) {
@@ -23,7 +23,7 @@ std::uint32_t goto_field(const game::RecordView& record) {
     if (!text) {
         return 0;
     }
-    const double x = game::parse_number_lenient(*text);
+    const double x = platform::parse_number_lenient(*text);
     constexpr double kMax = std::numeric_limits<std::uint32_t>::max();
     // Written so that not-a-number lands on 0.
     if (!(x > 0)) {
@@ -92,7 +92,7 @@ std::string solo_level_parameters(const CampaignLevel& level, std::string_view k
         // Narrowed as the level rules read it: beyond the float range an
         // infinity, as IEEE conversion gives.
         const float narrowed = static_cast<float>(*value);
-        return game::format_f32(narrowed);
+        return platform::format_f32(narrowed);
     }
     // The level's own fields, the key map folded like the definition's.
     const auto found = level.fields.find(folded);

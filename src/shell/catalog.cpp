@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "assets/field_list.h"
-#include "game/fmt.h"
 #include "game/random.h"
 #include "platform/ascii.h"
 #include "platform/ip_text.h"
@@ -177,7 +176,7 @@ std::vector<MapListing> merge_catalog(std::span<const CatalogFile> catalogs,
                          if (a.world != b.world) {
                              return a.world < b.world;
                          }
-                         return game::compare_ignore_ascii_case(a.id, b.id) < 0;
+                         return compare_ignore_ascii_case(a.id, b.id) < 0;
                      });
     maps.insert(maps.end(), std::make_move_iterator(unlisted.begin()),
                 std::make_move_iterator(unlisted.end()));

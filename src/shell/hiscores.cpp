@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "game/fmt.h"
+#include "platform/decimal_text.h"
 #include "ron/record.h"
 #include "shell/legacy.h"
 #include "shell/user_file_text.h"
@@ -93,7 +93,7 @@ HiScoresFile file_of(const std::vector<HiScore>& table) {
 // The earlier game's number texts as whole numbers: rounded, and 0 unless the
 // rounded value is a normal number.
 std::uint64_t legacy_whole_number(std::string_view text) {
-    const double rounded = std::round(game::parse_number_lenient(text));
+    const double rounded = std::round(platform::parse_number_lenient(text));
     return std::isnormal(rounded) ? whole_score(rounded) : 0;
 }
 

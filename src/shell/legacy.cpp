@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "assets/layout.h"
-#include "game/fmt.h"
 #include "platform/ascii.h"
+#include "platform/decimal_text.h"
 #include "ron/reader.h"
 #include "shell/setting_text.h"
 
@@ -227,7 +227,7 @@ SettingValue unquoted_value(std::string_view text) {
         return SettingValue::Int{*number};
     }
     if (is_number_like(text)) {
-        return SettingValue::Float{static_cast<float>(game::parse_number_lenient(text))};
+        return SettingValue::Float{static_cast<float>(platform::parse_number_lenient(text))};
     }
     return SettingValue::Text{std::string(text)};
 }
@@ -270,12 +270,6 @@ void read_assignment(Vars& vars, std::string_view line) {
 
 std::span<const LegacyKeyRow> legacy_key_table() {
     return kKeyTable;
-}
-std::span<const LegacyPrefix> legacy_copy_rest_prefixes() {
-    return kCopyRestPrefixes;
-}
-std::span<const LegacyPrefix> legacy_numbered_prefixes() {
-    return kNumberedPrefixes;
 }
 std::span<const LegacySection> legacy_section_table() {
     return kSections;

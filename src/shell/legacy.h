@@ -37,11 +37,6 @@ struct LegacySection {
 
 // The 114 names whose key is fixed, in ascending order ignoring ASCII case.
 std::span<const LegacyKeyRow> legacy_key_table();
-// Names whose rest is copied into the key as written: $playerList::, $solohi::,
-// $krProgress::.
-std::span<const LegacyPrefix> legacy_copy_rest_prefixes();
-// Names followed only by a slot number: the bot slots and the audio channels.
-std::span<const LegacyPrefix> legacy_numbered_prefixes();
 // The 19 sections the generic rule knows.
 std::span<const LegacySection> legacy_section_table();
 

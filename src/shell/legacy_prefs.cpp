@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <variant>
 
-#include "game/fmt.h"
+#include "platform/decimal_text.h"
 #include "shell/legacy.h"
 
 namespace kr::shell {
@@ -24,7 +24,7 @@ Vars import_legacy_prefs(std::string_view client_text, std::string_view server_t
         // quarters of the range.
         const double linked = std::clamp(*link, 0.0, 1.0);
         const float sensitivity = static_cast<float>(0.25 + 0.75 * linked);
-        store_setting(prefs, kSensitivityKey, TextForm{game::format_f32(sensitivity)});
+        store_setting(prefs, kSensitivityKey, TextForm{platform::format_f32(sensitivity)});
     }
     return prefs;
 }

@@ -71,7 +71,7 @@ std::optional<MissionListInfo> read_mission_info(const assets::AssetIndex& index
     if (!bytes || !is_valid_utf8(*bytes)) {
         return std::nullopt;
     }
-    const auto mission = assets::parse_mission_text(*bytes);
+    const auto mission = assets::parse_mission(*bytes);
     if (!mission.ok()) {
         return std::nullopt;
     }

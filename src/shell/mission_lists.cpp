@@ -4,7 +4,7 @@
 #include <set>
 
 #include "assets/layout.h"
-#include "game/fmt.h"
+#include "platform/decimal_text.h"
 #include "platform/utf8.h"
 
 namespace kr::shell {
@@ -98,7 +98,7 @@ std::vector<double> parse_f64_fields(std::string_view text, char separator) {
     std::vector<double> values;
     for (;;) {
         const std::size_t cut = text.find(separator);
-        values.push_back(game::parse_number_lenient(text.substr(0, cut)));
+        values.push_back(platform::parse_number_lenient(text.substr(0, cut)));
         if (cut == std::string_view::npos) {
             return values;
         }

@@ -6,8 +6,8 @@
 #include <limits>
 #include <variant>
 
-#include "game/fmt.h"
 #include "platform/ascii.h"
+#include "platform/decimal_text.h"
 #include "ron/reader.h"
 #include "ron/record.h"
 #include "ron/writer.h"
@@ -254,7 +254,7 @@ std::vector<std::optional<std::uint32_t>> list_level_starts(const Progress& prog
 
 double legacy_progress_number(const Vars& vars, std::string_view field, std::size_t index) {
     const double x =
-        std::round(game::parse_number_lenient(stored_text(vars, progress_key(field, index))));
+        std::round(platform::parse_number_lenient(stored_text(vars, progress_key(field, index))));
     return std::isfinite(x) && x >= 1 ? x : 0;
 }
 

@@ -7,9 +7,10 @@
 #include <utility>
 #include <variant>
 
-#include "game/fmt.h"
+#include "game/player_name.h"
 #include "game/saturating.h"
 #include "platform/ascii.h"
+#include "platform/decimal_text.h"
 #include "ron/reader.h"
 #include "shell/hiscores.h"
 
@@ -145,7 +146,7 @@ std::optional<double> parse_stored_number(std::string_view text) {
     if (ec == std::errc::result_out_of_range) {
         // The shape is a number's; the lenient reader gives its infinity or
         // zero.
-        return game::parse_number_lenient(trimmed);
+        return platform::parse_number_lenient(trimmed);
     }
     if (ec != std::errc()) {
         return std::nullopt;
@@ -210,8 +211,8 @@ std::string format_kill_ratio(std::string_view plain) {
         return std::string(kUnreadableStat);
     }
     const std::string kills_word = nth_word(plain, 0);
-    const double kills = game::parse_number_lenient(kills_word);
-    const double deaths = game::parse_number_lenient(nth_word(plain, 1));
+    const double kills = platform::parse_number_lenient(kills_word);
+    const double deaths = platform::parse_number_lenient(nth_word(plain, 1));
     if (deaths < 1) {
         return kills_word + "/0";
     }
@@ -219,7 +220,7 @@ std::string format_kill_ratio(std::string_view plain) {
     // The whole part is that of the ratio as the list would print it with six
     // digits, so 2.9999996 counts as 3.
     const std::int64_t whole =
-        saturating_floor(game::parse_number_lenient(game::format_f64(ratio)));
+        saturating_floor(platform::parse_number_lenient(platform::format_f64(ratio)));
     std::int64_t hundredths = saturating_floor((ratio - static_cast<double>(whole)) * 100);
     // Just below a whole number the printed whole part is one up, and the
     // hundredths would come out as -1: the ratio shows as that whole number.
@@ -312,13 +313,14 @@ kr::Result<void, RosterError> delete_player(Vars& roster, std::size_t slot, Vars
 void record_game_stats(Vars& roster, double kills, double deaths) {
     const std::size_t slot = selected_slot(roster);
     const std::string ratio = read_player_cratio(roster, slot);
-    const double k = game::parse_number_lenient(nth_word(ratio, 0));
-    const double d = game::parse_number_lenient(nth_word(ratio, 1));
-    const double g = game::parse_number_lenient(read_player_cmissions(roster, slot));
+    const double k = platform::parse_number_lenient(nth_word(ratio, 0));
+    const double d = platform::parse_number_lenient(nth_word(ratio, 1));
+    const double g = platform::parse_number_lenient(read_player_cmissions(roster, slot));
     store_scrambled(roster, kPlayerRatioWord, slot,
-                    game::format_f32(static_cast<float>(kills + k)) + " " +
-                        game::format_f32(static_cast<float>(deaths + d)));
-    store_scrambled(roster, kPlayerGamesWord, slot, game::format_f32(static_cast<float>(g + 1)));
+                    platform::format_f32(static_cast<float>(kills + k)) + " " +
+                        platform::format_f32(static_cast<float>(deaths + d)));
+    store_scrambled(roster, kPlayerGamesWord, slot,
+                    platform::format_f32(static_cast<float>(g + 1)));
 }
 
 bool record_solo_hiscore(Vars& roster, double score) {
@@ -341,7 +343,7 @@ void normalise_roster_keys(Vars& roster) {
     }
     const SettingValue* selection = find_setting_value(roster, kLastSelectionKey);
     if (selection == nullptr || is_empty_text(selection) ||
-        game::parse_number_lenient(setting_value_to_string(*selection)) == -1) {
+        platform::parse_number_lenient(setting_value_to_string(*selection)) == -1) {
         store_int(roster, kLastSelectionKey, 0);
     }
 }

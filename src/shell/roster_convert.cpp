@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "game/fmt.h"
 #include "game/scrambler.h"
+#include "platform/decimal_text.h"
 #include "shell/legacy.h"
 #include "shell/roster.h"
 #include "shell/user_file_text.h"
@@ -25,7 +25,7 @@ void store_text(Vars& roster, std::string_view key, std::string text) {
 }
 
 std::string count_text(std::uint32_t count) {
-    return game::format_f32(static_cast<float>(count));
+    return platform::format_f32(static_cast<float>(count));
 }
 
 // The pieces between single spaces; two spaces in a row make an empty piece.
@@ -77,7 +77,7 @@ std::optional<std::uint32_t> parse_stored_count(std::string_view text) {
     if (!value || !(*value >= 0) || *value > 4294967295.0 || std::floor(*value) != *value) {
         return std::nullopt;
     }
-    if (game::format_f32(static_cast<float>(*value)) != text) {
+    if (platform::format_f32(static_cast<float>(*value)) != text) {
         return std::nullopt;
     }
     return static_cast<std::uint32_t>(*value);
@@ -153,11 +153,11 @@ Vars import_legacy_roster(std::string_view text) {
             game::unscramble_stored_value(roster_slot_scrambler(slot), stored);
         std::string best;
         if (plain) {
-            double score = std::round(game::parse_number_lenient(*plain));
+            double score = std::round(platform::parse_number_lenient(*plain));
             if (!(score > 0) || std::isinf(score)) {
                 score = 0;
             }
-            best = game::format_f32(static_cast<float>(score));
+            best = platform::format_f32(static_cast<float>(score));
         }
         store_text(roster, key, std::move(best));
     }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "game/fmt.h"
 #include "platform/ascii.h"
+#include "platform/decimal_text.h"
 #include "platform/utf8.h"
 #include "ron/unicode.h"
 
@@ -181,7 +181,7 @@ std::vector<std::string> snake_case_pieces(const std::vector<std::string>& piece
 float script_value_as_f32(const SettingValue& value) {
     struct Visit {
         float operator()(const SettingValue::Text& t) const {
-            return game::parse_f32_text(t.value);
+            return platform::parse_f32_text(t.value);
         }
         float operator()(const SettingValue::Int& i) const {
             return static_cast<float>(static_cast<std::uint32_t>(i.value));

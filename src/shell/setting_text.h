@@ -65,7 +65,7 @@ inline std::vector<std::string> snake_case_each(const std::vector<std::string>& 
 }
 
 // A setting's value as a 32-bit float: a float as it is, an integer taken as
-// unsigned 32-bit, a text as game::parse_f32_text reads it.
+// unsigned 32-bit, a text as platform::parse_f32_text reads it.
 float script_value_as_f32(const SettingValue& value);
 
 // An unsigned 32-bit decimal: an optional single "+", then one or more ASCII

@@ -7,8 +7,8 @@
 #include <type_traits>
 
 #include "assets/field_list.h"
-#include "game/fmt.h"
 #include "platform/ascii.h"
+#include "platform/decimal_text.h"
 #include "ron/reader.h"
 #include "shell/setting_text.h"
 
@@ -111,8 +111,8 @@ std::optional<float> parse_f32_setting(const std::string& text) {
     if (!assets::parse_float_word(ron::trim_white_space(text))) {
         return std::nullopt;
     }
-    const auto value = static_cast<float>(game::parse_number_lenient(text));
-    if (game::format_f64(static_cast<double>(value)) != text) {
+    const auto value = static_cast<float>(platform::parse_number_lenient(text));
+    if (platform::format_f64(static_cast<double>(value)) != text) {
         return std::nullopt;
     }
     return value;

@@ -4,18 +4,14 @@
 #include <utility>
 #include <variant>
 
-#include "game/fmt.h"
 #include "platform/ascii.h"
+#include "platform/decimal_text.h"
 #include "platform/utf8.h"
 #include "ron/reader.h"
 
 namespace kr::shell {
 
 namespace {
-
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n';
-}
 
 // Two characters read as an unsigned 8-bit hexadecimal number; a leading
 // plus sign counts as part of the number, so "+F" is 15.
@@ -79,7 +75,7 @@ std::string setting_value_to_string(const SettingValue& value) {
     if (const auto* i = std::get_if<SettingValue::Int>(&value.v)) {
         return std::to_string(i->value);
     }
-    return game::format_f64(static_cast<double>(std::get<SettingValue::Float>(value.v).value));
+    return platform::format_f64(static_cast<double>(std::get<SettingValue::Float>(value.v).value));
 }
 
 std::string get_setting_string(const Vars& vars, std::string_view key) {
@@ -113,7 +109,7 @@ void set_setting_bool(Vars& vars, std::string_view key, bool on) {
 }
 
 void set_setting_f32(Vars& vars, std::string_view key, float value) {
-    set_setting_text(vars, key, game::format_f32(value));
+    set_setting_text(vars, key, platform::format_f32(value));
 }
 
 std::optional<double> find_setting_number(const Vars& vars, std::string_view key) {
@@ -127,7 +123,7 @@ std::optional<double> find_setting_number(const Vars& vars, std::string_view key
     if (const auto* f = std::get_if<SettingValue::Float>(&value->v)) {
         return static_cast<double>(f->value);
     }
-    return game::parse_number_lenient(std::get<SettingValue::Text>(value->v).value);
+    return platform::parse_number_lenient(std::get<SettingValue::Text>(value->v).value);
 }
 
 double get_setting_f64(const Vars& vars, std::string_view key, double fallback) {
@@ -135,7 +131,7 @@ double get_setting_f64(const Vars& vars, std::string_view key, double fallback) 
     if (ron::trim_white_space(text).empty()) {
         return fallback;
     }
-    return game::parse_number_lenient(text);
+    return platform::parse_number_lenient(text);
 }
 
 float get_setting_f32(const Vars& vars, std::string_view key, float fallback) {
@@ -143,7 +139,7 @@ float get_setting_f32(const Vars& vars, std::string_view key, float fallback) {
     if (!value) {
         return fallback;
     }
-    return static_cast<float>(game::parse_number_lenient(setting_value_to_string(*value)));
+    return static_cast<float>(platform::parse_number_lenient(setting_value_to_string(*value)));
 }
 
 bool get_setting_bool(const Vars& vars, std::string_view key, bool fallback) {
@@ -155,7 +151,7 @@ bool get_setting_bool(const Vars& vars, std::string_view key, bool fallback) {
     if (equals_ignore_ascii_case(ron::trim_white_space(text), "true")) {
         return true;
     }
-    return game::parse_number_lenient(text) != 0;
+    return platform::parse_number_lenient(text) != 0;
 }
 
 void merge_settings(Vars& vars, const Vars& other) {
@@ -168,7 +164,7 @@ std::string nth_word(std::string_view text, std::size_t n) {
     std::size_t start = 0;
     for (std::size_t piece = 0;; ++piece) {
         std::size_t end = start;
-        while (end < text.size() && !is_blank(text[end])) {
+        while (end < text.size() && !is_space_tab_or_newline(text[end])) {
             ++end;
         }
         if (piece == n) {
@@ -187,9 +183,9 @@ std::size_t count_words(std::string_view text) {
     }
     std::size_t blanks = 0;
     for (char c : text) {
-        blanks += is_blank(c) ? 1 : 0;
+        blanks += is_space_tab_or_newline(c) ? 1 : 0;
     }
-    return blanks + (is_blank(text.back()) ? 0 : 1);
+    return blanks + (is_space_tab_or_newline(text.back()) ? 0 : 1);
 }
 
 std::string unescape_script_text(std::string_view text) {

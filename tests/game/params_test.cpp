@@ -23,46 +23,6 @@ using kr::test::record;
 using kr::test::store_of;
 using kr::test::view_of;
 
-TEST(LenientInteger, ReadsLeadingDigitsAndWraps) {
-    struct Case {
-        const char* text;
-        std::int32_t value;
-    };
-    const Case cases[] = {
-        {"12.7", 12},
-        {"1e3", 1},
-        {" -40 ms", -40},
-        {"\t\n\v\f\r+7", 7},
-        {"abc", 0},
-        {"-", 0},
-        {"", 0},
-        {"   ", 0},
-        {"+-5", 0},
-        {"- 5", 0},
-        {"2147483647", 2147483647},
-        {"2147483648", std::numeric_limits<std::int32_t>::min()},
-        {"-2147483648", std::numeric_limits<std::int32_t>::min()},
-        {"4294967297", 1},
-        {"007", 7},
-        {"\xC2\xA0"
-         "5",
-         0},  // only ASCII blanks are skipped
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(parse_i32_lenient(c.text), c.value);
-    }
-}
-
-TEST(LenientFloat, NarrowsTheLeadingNumberToNearestFloat) {
-    EXPECT_EQ(parse_f32_lenient("0.1"), 0.1f);
-    EXPECT_EQ(parse_f32_lenient(" -2.5e1x"), -25.0f);
-    EXPECT_EQ(parse_f32_lenient("fast"), 0.0f);
-    EXPECT_EQ(parse_f32_lenient("1e"), 1.0f);
-    EXPECT_EQ(parse_f32_lenient("1e39"), std::numeric_limits<float>::infinity());
-    EXPECT_EQ(parse_f32_lenient("1e-50"), 0.0f);
-}
-
 TEST(FieldReaders, FlagIsTrueForTrueWordOrNonZeroNumber) {
     struct Case {
         const char* text;

@@ -60,16 +60,6 @@ TEST(ScriptText, ReadsIntegersAsTheScriptsDid) {
     }
 }
 
-TEST(ScriptText, ReadsFloatsUpTo255Bytes) {
-    std::string text = std::string(251, ' ') + "2.75";
-    ASSERT_EQ(text.size(), 255u);
-    EXPECT_EQ(parse_f32_text(text), 2.75f);
-    EXPECT_EQ(parse_f32_text(" " + text), 0.0f);
-    // Rounded to 32 bits, not kept at 64.
-    EXPECT_EQ(parse_f32_text("0.1"), 0.1f);
-    EXPECT_EQ(parse_f32_text("3x"), 3.0f);
-}
-
 TEST(ScriptText, CleansTextsByCharacter) {
     // No-break space (U+00A0) stays; DEL and the C1 control U+0085 go.
     EXPECT_EQ(strip_control_chars("a\x01\tb\x7f c\xc2\x85\xc2\xa0!"), "ab c\xc2\xa0!");

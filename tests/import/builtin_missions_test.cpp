@@ -53,7 +53,7 @@ const std::set<std::string> kShippedPropShapes = [] {
 }();
 
 Mission read_mission(std::string_view id) {
-    auto mission = parse_mission_text(read_builtin("missions/" + std::string(id) + ".ron"));
+    auto mission = parse_mission(read_builtin("missions/" + std::string(id) + ".ron"));
     EXPECT_TRUE(mission.ok()) << id << ": " << (mission.ok() ? "" : mission.error());
     return mission.ok() ? std::move(mission).value() : Mission{};
 }

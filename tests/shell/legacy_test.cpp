@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "game/fmt.h"
 #include "platform/ascii.h"
+#include "platform/decimal_text.h"
 #include "shell/vars.h"
 #include "support/legacy_prefs.h"
 #include "support/memory_user_files.h"
@@ -36,7 +36,7 @@ std::string describe(const SettingValue& value) {
     if (const auto* i = std::get_if<Int>(&value.v)) {
         return "Int " + std::to_string(i->value);
     }
-    return "Float " + game::format_number_g(std::get<Float>(value.v).value, 9);
+    return "Float " + platform::format_number_g(std::get<Float>(value.v).value, 9);
 }
 
 std::string describe(const Vars& vars) {
@@ -99,7 +99,7 @@ TEST(LegacyKeyTable, Holds114RowsInStrictlyAscendingOrderIgnoringCase) {
         EXPECT_TRUE(table[i].name.starts_with('$'));
         EXPECT_FALSE(table[i].key.empty());
         if (i > 0) {
-            EXPECT_TRUE(game::compare_ignore_ascii_case(table[i - 1].name, table[i].name) < 0)
+            EXPECT_TRUE(compare_ignore_ascii_case(table[i - 1].name, table[i].name) < 0)
                 << "after " << table[i - 1].name;
         }
     }

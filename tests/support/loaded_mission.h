@@ -58,7 +58,7 @@ inline std::optional<engine::LoadedMission> loaded_mission_from(const assets::Mi
 // no "MissionGroup".
 inline std::optional<engine::LoadedMission> loaded_mission_from_text(std::string_view text,
                                                                      std::uint32_t generation = 1) {
-    const Result<assets::Mission> mission = assets::parse_mission_text(text);
+    const Result<assets::Mission> mission = assets::parse_mission(text);
     if (!mission.ok()) {
         return std::nullopt;
     }

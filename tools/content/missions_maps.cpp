@@ -103,7 +103,7 @@ void draw(const fs::path& ter, const fs::path& ron, const fs::path& png) {
     if (!terrain.ok()) {
         throw std::runtime_error(ter.string() + ": " + terrain.error());
     }
-    auto mission = parse_mission_text(slurp(ron));
+    auto mission = parse_mission(slurp(ron));
     if (!mission.ok()) {
         throw std::runtime_error(ron.string() + ": " + mission.error());
     }

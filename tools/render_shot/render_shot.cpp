@@ -31,6 +31,7 @@
 #include "assets/data/mission_flat.h"
 #include "assets/data/registry.h"
 #include "content_files.h"
+#include "game/angles.h"
 #include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/ip_text.h"
@@ -88,7 +89,7 @@ ViewCamera framing(const ShapeShadowInfo& bounds) {
         radius += half * half;
     }
     radius = std::max(std::sqrt(radius), 0.1f);
-    const float distance = radius / std::sin(kFov * 0.5f * 0.017453292f) * 1.1f;
+    const float distance = radius / std::sin(kFov * 0.5f * kr::game::kDegToRad) * 1.1f;
     ViewCamera camera{{}, kYaw, kPitch};
     const auto f = camera_forward(camera);
     for (std::size_t i = 0; i < 3; ++i) {

@@ -64,10 +64,6 @@ ron::ReadResult<std::size_t> match_sp_level_field(std::string_view name) {
     return match_table_field<SpLevel>(name);
 }
 
-ron::ReadResult<std::size_t> match_sp_levels_field(std::string_view name) {
-    return match_table_field<SpLevels>(name);
-}
-
 // --- Levels ------------------------------------------------------------------
 
 std::string sp_level_name(std::size_t n) {

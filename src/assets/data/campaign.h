@@ -56,7 +56,6 @@ ron::ReadResult<SpLevel> read_sp_level_struct(ron::Reader& reader);
 // A field name's index among the 37 fields of SpLevel, matched exactly; any
 // other name is the unknown-field error listing them.
 ron::ReadResult<std::size_t> match_sp_level_field(std::string_view name);
-ron::ReadResult<std::size_t> match_sp_levels_field(std::string_view name);
 
 // --- Levels ----------------------------------------------------------------
 

@@ -350,10 +350,6 @@ std::vector<FlatField> flatten_sp_level(const SpLevel& level) {
     return flatten_record(level);
 }
 
-std::vector<FlatField> flatten_client_sound_desc(const ClientSoundDesc& desc) {
-    return flatten_record(desc);
-}
-
 std::vector<FlatField> flatten_music_def(const MusicDef& music) {
     return flatten_record(music);
 }

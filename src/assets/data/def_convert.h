@@ -131,7 +131,6 @@ std::vector<FlatField> flatten_tank_misc_def(const TankMiscDef& def);
 
 // Records that are no definition kinds but are read like flattened ones.
 std::vector<FlatField> flatten_sp_level(const SpLevel& level);
-std::vector<FlatField> flatten_client_sound_desc(const ClientSoundDesc& desc);
 std::vector<FlatField> flatten_music_def(const MusicDef& music);
 
 std::vector<FlatField> flatten_def(const Def& def);

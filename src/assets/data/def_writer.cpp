@@ -251,10 +251,6 @@ Status write_def_value(ron::Writer& w, const Def& def, const DefElementLayout& l
     return w.end_record();
 }
 
-Status write_def_elements(ron::Writer& w, std::span<const Def> defs, const DefListLayout& layout) {
-    return write_def_list_elements(w, defs, layout.elements);
-}
-
 Result<std::string> write_def_list(std::span<const Def> defs, const DefListLayout& layout) {
     return write_data_file(layout.header, [&](ron::Writer& w) {
         return write_def_list_elements(w, defs, layout.elements);

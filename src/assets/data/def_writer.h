@@ -46,10 +46,6 @@ struct DefListLayout {
 // One definition: its tag and its record's fields, into an open writer.
 Status write_def_value(ron::Writer& writer, const Def& def, const DefElementLayout& layout = {});
 
-// A bracketed list of definitions into an open writer.
-Status write_def_elements(ron::Writer& writer, std::span<const Def> defs,
-                          const DefListLayout& layout = {});
-
 // A whole data file: the header comments, the attribute lines and the list,
 // written with ron::data_file_config().
 Result<std::string> write_def_list(std::span<const Def> defs, const DefListLayout& layout = {});

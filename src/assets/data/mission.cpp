@@ -64,16 +64,12 @@ Result<Mission> parse_mission(std::string_view text) {
     return std::move(mission).value();
 }
 
-Result<Mission> parse_mission_text(std::string_view text) {
-    return parse_mission(text);
-}
-
 Result<Mission> load_mission_by_path(const std::filesystem::path& path) {
     Result<OverlaidText> file = read_overlaid_text(path);
     if (!file.ok()) {
         return kr::err(file.error());
     }
-    Result<Mission> mission = parse_mission_text(file->text);
+    Result<Mission> mission = parse_mission(file->text);
     if (!mission.ok()) {
         return kr::err(file_error(file->path, mission.error()));
     }
@@ -85,27 +81,21 @@ Result<Mission> load_mission_by_path(const std::filesystem::path& path) {
 ron::ReadResult<Mission> read_mission_struct(ron::Reader& r) {
     return read_own_record<Mission>(r, Mission::kTypeName);
 }
-ron::ReadResult<Mission> read_mission_struct_engine(ron::Reader& r) {
-    return read_mission_struct(r);
-}
 ron::ReadResult<Conditional> read_conditional_struct(ron::Reader& r) {
     return read_own_record<Conditional>(r, Conditional::kTypeName);
 }
-ron::ReadResult<Conditional> read_conditional_struct_engine(ron::Reader& r) {
-    return read_conditional_struct(r);
-}
 
-ron::ReadResult<std::size_t> match_mission_field_engine(std::string_view name) {
+ron::ReadResult<std::size_t> match_mission_field(std::string_view name) {
     return match_table_field<Mission>(name);
 }
-ron::ReadResult<std::size_t> match_conditional_field_engine(std::string_view name) {
+ron::ReadResult<std::size_t> match_conditional_field(std::string_view name) {
     return match_table_field<Conditional>(name);
 }
 ron::ReadResult<std::size_t> read_mission_key(ron::Reader& r) {
-    return read_key(r, match_mission_field_engine);
+    return read_key(r, match_mission_field);
 }
 ron::ReadResult<std::size_t> read_conditional_key(ron::Reader& r) {
-    return read_key(r, match_conditional_field_engine);
+    return read_key(r, match_conditional_field);
 }
 
 // --- Lists -------------------------------------------------------------------
@@ -119,40 +109,24 @@ ron::ReadResult<std::vector<Conditional>> read_conditional_list(ron::Reader& r) 
 }
 
 ron::ReadResult<std::vector<Def>> read_mission_defs(ron::Reader& r) {
-    return read_list_of<Def>(r, [&] { return read_def_engine(r); });
+    return read_list_of<Def>(r, [&] { return read_mission_def(r); });
 }
 
 ron::ReadResult<std::optional<MissionObject>> read_mission_object_list_element(
     ron::Reader& r, ListElementState& state) {
     return next_list_element<MissionObject>(r, state, [&] { return read_mission_object(r); });
 }
-ron::ReadResult<std::optional<MissionObject>> read_mission_object_element(ron::Reader& r,
-                                                                          ListElementState& state) {
-    return read_mission_object_list_element(r, state);
-}
-ron::ReadResult<std::optional<MissionObject>> read_mission_object_engine(ron::Reader& r,
-                                                                         ListElementState& state) {
-    return read_mission_object_list_element(r, state);
-}
 
 ron::ReadResult<std::optional<Conditional>> read_conditional_list_element(ron::Reader& r,
                                                                           ListElementState& state) {
     return next_list_element<Conditional>(r, state, [&] { return read_conditional_struct(r); });
 }
-ron::ReadResult<std::optional<Conditional>> read_conditional_element(ron::Reader& r,
-                                                                     ListElementState& state) {
-    return read_conditional_list_element(r, state);
-}
-ron::ReadResult<std::optional<Conditional>> read_conditional_element_engine(
-    ron::Reader& r, ListElementState& state) {
-    return read_conditional_list_element(r, state);
+
+ron::ReadResult<std::optional<Def>> read_mission_def(ron::Reader& r, ListElementState& state) {
+    return next_list_element<Def>(r, state, [&] { return read_mission_def(r); });
 }
 
-ron::ReadResult<std::optional<Def>> read_def_engine(ron::Reader& r, ListElementState& state) {
-    return next_list_element<Def>(r, state, [&] { return read_def_engine(r); });
-}
-
-ron::ReadResult<Def> read_def_engine(ron::Reader& r) {
+ron::ReadResult<Def> read_mission_def(ron::Reader& r) {
     r.set_newtype_variant(false);
     return r.with_level([&] { return read_def_value(r); });
 }
@@ -162,9 +136,6 @@ ron::ReadResult<Def> read_def_engine(ron::Reader& r) {
 ron::ReadResult<MissionObject> read_mission_object(ron::Reader& r) {
     r.set_newtype_variant(false);
     return r.with_level([&] { return visit_mission_object_variant(r); });
-}
-ron::ReadResult<MissionObject> read_mission_object_engine(ron::Reader& r) {
-    return read_mission_object(r);
 }
 
 ron::ReadResult<MissionObject> visit_mission_object_variant(ron::Reader& r) {
@@ -185,9 +156,6 @@ ron::ReadResult<MissionObject> visit_mission_object_variant(ron::Reader& r) {
     }
     return kAlternativeReaders[*index](r);
 }
-ron::ReadResult<MissionObject> visit_mission_object_variant_engine(ron::Reader& r) {
-    return visit_mission_object_variant(r);
-}
 
 ron::ReadResult<std::size_t> match_mission_object_variant(std::string_view tag) {
     for (std::size_t i = 0; i < kMissionObjectTags.size(); ++i) {
@@ -199,27 +167,18 @@ ron::ReadResult<std::size_t> match_mission_object_variant(std::string_view tag) 
     error.outer.reset();
     return kr::err(std::move(error));
 }
-ron::ReadResult<std::size_t> match_mission_object_variant_engine(std::string_view tag) {
-    return match_mission_object_variant(tag);
-}
 
 ron::ReadResult<Generic> read_generic_variant(ron::Reader& r) {
     return read_record_variant<Generic>(r);
 }
 
-// Both roads and both readers of a record are the one table-driven reader.
-#define KR_MISSION_OBJECT_ENTRY(name, R)                                     \
-    ron::ReadResult<R> read_##name##_object_variant(ron::Reader& r) {        \
-        return read_record_variant<R>(r);                                    \
-    }                                                                        \
-    ron::ReadResult<R> read_##name##_object_variant_engine(ron::Reader& r) { \
-        return read_record_variant<R>(r);                                    \
-    }                                                                        \
-    ron::ReadResult<R> read_##name##_struct(ron::Reader& r) {                \
-        return read_own_record<R>(r, R::kTypeName);                          \
-    }                                                                        \
-    ron::ReadResult<R> read_##name##_struct_engine(ron::Reader& r) {         \
-        return read_own_record<R>(r, R::kTypeName);                          \
+// Both roads into a record are the one table-driven reader.
+#define KR_MISSION_OBJECT_ENTRY(name, R)                              \
+    ron::ReadResult<R> read_##name##_object_variant(ron::Reader& r) { \
+        return read_record_variant<R>(r);                             \
+    }                                                                 \
+    ron::ReadResult<R> read_##name##_struct(ron::Reader& r) {         \
+        return read_own_record<R>(r, R::kTypeName);                   \
     }
 
 KR_MISSION_OBJECT_ENTRY(group, Group)
@@ -237,12 +196,9 @@ KR_MISSION_OBJECT_ENTRY(flag, Flag)
 
 #undef KR_MISSION_OBJECT_ENTRY
 
-#define KR_MISSION_FIELD_MATCH(name, R)                                                \
-    ron::ReadResult<std::size_t> match_##name##_field(std::string_view field) {        \
-        return match_table_field<R>(field);                                            \
-    }                                                                                  \
-    ron::ReadResult<std::size_t> match_##name##_field_engine(std::string_view field) { \
-        return match_table_field<R>(field);                                            \
+#define KR_MISSION_FIELD_MATCH(name, R)                                         \
+    ron::ReadResult<std::size_t> match_##name##_field(std::string_view field) { \
+        return match_table_field<R>(field);                                     \
     }
 
 KR_MISSION_FIELD_MATCH(group, Group)

@@ -17,9 +17,8 @@
 
 // A mission file (missions/<id>.ron): the mission's own definitions, its tree
 // of objects and the blocks of objects added only under a condition. One
-// reader serves the asset side and the engine side; the names below are the
-// entry points each side calls, and every pair of twins (`x` and `x_engine`)
-// is the same reader under two names.
+// reader serves the asset side and the engine side, each entry point under
+// one name.
 namespace kr::assets {
 
 // Objects added to the children of the object named `add_to` unless the
@@ -51,9 +50,7 @@ ron::ReaderOptions mission_reader_options();
 // --- Whole texts and files ---------------------------------------------------
 // The error text is the reader's span, ": ", and its message.
 
-// The asset side's and the engine's names for the one text reader.
 Result<Mission> parse_mission(std::string_view text);
-Result<Mission> parse_mission_text(std::string_view text);
 // The reader over `text` with `options` (the two extensions are added).
 ron::ReadResult<Mission> mission_from_text(ron::ReaderOptions options, std::string_view text);
 
@@ -68,16 +65,14 @@ Result<Mission> load_mission_by_path(const std::filesystem::path& path);
 // name `Mission` or `Conditional`.
 
 ron::ReadResult<Mission> read_mission_struct(ron::Reader& reader);
-ron::ReadResult<Mission> read_mission_struct_engine(ron::Reader& reader);
 ron::ReadResult<Conditional> read_conditional_struct(ron::Reader& reader);
-ron::ReadResult<Conditional> read_conditional_struct_engine(ron::Reader& reader);
 
 // A field name's index in declaration order (defs 0, objects 1, conditional 2;
 // unless 0, add_to 1, objects 2), matched exactly; any other name is the
 // unknown-field error listing the three, naming no record yet. The `read_`
 // forms read the name as an identifier first.
-ron::ReadResult<std::size_t> match_mission_field_engine(std::string_view name);
-ron::ReadResult<std::size_t> match_conditional_field_engine(std::string_view name);
+ron::ReadResult<std::size_t> match_mission_field(std::string_view name);
+ron::ReadResult<std::size_t> match_conditional_field(std::string_view name);
 ron::ReadResult<std::size_t> read_mission_key(ron::Reader& reader);
 ron::ReadResult<std::size_t> read_conditional_key(ron::Reader& reader);
 
@@ -89,30 +84,21 @@ ron::ReadResult<std::size_t> read_conditional_key(ron::Reader& reader);
 ron::ReadResult<std::vector<MissionObject>> read_object_list(ron::Reader& reader);
 // `conditional` of the mission.
 ron::ReadResult<std::vector<Conditional>> read_conditional_list(ron::Reader& reader);
-// `defs` of the mission, each element read by read_def_engine.
+// `defs` of the mission, each element read by read_mission_def.
 ron::ReadResult<std::vector<Def>> read_mission_defs(ron::Reader& reader);
 
 // The next element of such a list: none at the closing "]" (not taken), else
 // the element one nesting level deeper and the comma after it; a second
-// element without a comma before it fails with "Expected comma". The names
-// of one kind of element are one reader.
+// element without a comma before it fails with "Expected comma".
 ron::ReadResult<std::optional<MissionObject>> read_mission_object_list_element(
     ron::Reader& reader, ListElementState& state);
-ron::ReadResult<std::optional<MissionObject>> read_mission_object_element(ron::Reader& reader,
-                                                                          ListElementState& state);
-ron::ReadResult<std::optional<MissionObject>> read_mission_object_engine(ron::Reader& reader,
-                                                                         ListElementState& state);
 ron::ReadResult<std::optional<Conditional>> read_conditional_list_element(ron::Reader& reader,
                                                                           ListElementState& state);
-ron::ReadResult<std::optional<Conditional>> read_conditional_element(ron::Reader& reader,
-                                                                     ListElementState& state);
-ron::ReadResult<std::optional<Conditional>> read_conditional_element_engine(
-    ron::Reader& reader, ListElementState& state);
-ron::ReadResult<std::optional<Def>> read_def_engine(ron::Reader& reader, ListElementState& state);
+ron::ReadResult<std::optional<Def>> read_mission_def(ron::Reader& reader, ListElementState& state);
 
 // One definition of `defs`: one nesting level for the union, then the tag,
 // matched exactly against the 19 tags, and that kind's entry.
-ron::ReadResult<Def> read_def_engine(ron::Reader& reader);
+ron::ReadResult<Def> read_mission_def(ron::Reader& reader);
 
 // --- Objects -----------------------------------------------------------------
 
@@ -120,14 +106,11 @@ ron::ReadResult<Def> read_def_engine(ron::Reader& reader);
 // exactly against the thirteen tags of MissionObject), then that tag's
 // variant reader.
 ron::ReadResult<MissionObject> read_mission_object(ron::Reader& reader);
-ron::ReadResult<MissionObject> read_mission_object_engine(ron::Reader& reader);
 ron::ReadResult<MissionObject> visit_mission_object_variant(ron::Reader& reader);
-ron::ReadResult<MissionObject> visit_mission_object_variant_engine(ron::Reader& reader);
 
 // A tag's index in kMissionObjectTags; any other text is the unknown-variant
 // error listing the thirteen tags (the union reader adds `MissionObject`).
 ron::ReadResult<std::size_t> match_mission_object_variant(std::string_view tag);
-ron::ReadResult<std::size_t> match_mission_object_variant_engine(std::string_view tag);
 
 // A `_object_variant` reader (and read_generic_variant, the reader of
 // `Other`) stands just after its tag, the reader's last identifier: "(", the
@@ -145,11 +128,9 @@ ron::ReadResult<std::size_t> match_mission_object_variant_engine(std::string_vie
 // match_placed_object_field.
 ron::ReadResult<Generic> read_generic_variant(ron::Reader& reader);
 
-#define KR_DECLARE_MISSION_OBJECT(name, R)                                       \
-    ron::ReadResult<R> read_##name##_object_variant(ron::Reader& reader);        \
-    ron::ReadResult<R> read_##name##_object_variant_engine(ron::Reader& reader); \
-    ron::ReadResult<R> read_##name##_struct(ron::Reader& reader);                \
-    ron::ReadResult<R> read_##name##_struct_engine(ron::Reader& reader);
+#define KR_DECLARE_MISSION_OBJECT(name, R)                                \
+    ron::ReadResult<R> read_##name##_object_variant(ron::Reader& reader); \
+    ron::ReadResult<R> read_##name##_struct(ron::Reader& reader);
 
 KR_DECLARE_MISSION_OBJECT(group, Group)
 KR_DECLARE_MISSION_OBJECT(info, Info)
@@ -166,9 +147,8 @@ KR_DECLARE_MISSION_OBJECT(flag, Flag)
 
 #undef KR_DECLARE_MISSION_OBJECT
 
-#define KR_DECLARE_MISSION_FIELD_MATCH(name)                                   \
-    ron::ReadResult<std::size_t> match_##name##_field(std::string_view field); \
-    ron::ReadResult<std::size_t> match_##name##_field_engine(std::string_view field);
+#define KR_DECLARE_MISSION_FIELD_MATCH(name) \
+    ron::ReadResult<std::size_t> match_##name##_field(std::string_view field);
 
 KR_DECLARE_MISSION_FIELD_MATCH(group)
 KR_DECLARE_MISSION_FIELD_MATCH(info)

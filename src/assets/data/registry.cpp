@@ -107,6 +107,10 @@ std::optional<std::string_view> find_field_value(const FieldRecord& record, std:
     return find_field_value(record.fields, key);
 }
 
+std::string_view field_or_empty(const FieldRecord& record, std::string_view key) {
+    return find_field_value(record, key).value_or(std::string_view{});
+}
+
 std::vector<float> parse_field_value(const FieldList& fields, std::string_view key) {
     const std::optional<std::string_view> value = find_field_value(fields, key);
     return value ? parse_float_words(*value) : std::vector<float>{};

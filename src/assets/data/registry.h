@@ -77,6 +77,8 @@ void remove_transient_records(DefRegistry& registry);
 // The value of the first field of that key, borrowed from the list, or none.
 std::optional<std::string_view> find_field_value(const FieldList& fields, std::string_view key);
 std::optional<std::string_view> find_field_value(const FieldRecord& record, std::string_view key);
+// The same value, or an empty text when the record has no such field.
+std::string_view field_or_empty(const FieldRecord& record, std::string_view key);
 
 // The numbers of the field's value (parse_float_words): how vectors, rotations
 // and colours are stored. Empty when the field is absent.

@@ -15,7 +15,6 @@
 #include "engine/console/legacy_gui.h"
 #include "engine/host/lending.h"
 #include "engine/host/loading_phases.h"
-#include "game/fmt.h"
 #include "game/scrambler.h"
 #include "gameplay/action_maps.h"
 #include "gameplay/chat_wrap.h"
@@ -24,6 +23,7 @@
 #include "gameplay/prints.h"
 #include "gameplay/script_forms.h"
 #include "platform/ascii.h"
+#include "platform/decimal_text.h"
 #include "shell/vars.h"
 
 namespace kr::engine {
@@ -89,8 +89,9 @@ void play_sound_message(HostContext& host, std::string_view text, std::string_vi
         audio::AudioBackend& audio = audio_of(host);
         const std::string& path = sound.sound->path;
         const float factor =
-            sound.sound->pitch ? static_cast<float>(game::parse_number_lenient(*sound.sound->pitch))
-                               : 1.0f;
+            sound.sound->pitch
+                ? static_cast<float>(platform::parse_number_lenient(*sound.sound->pitch))
+                : 1.0f;
         const auto length = static_cast<float>(static_cast<double>(audio.wave_length_ms(path)) *
                                                static_cast<double>(factor));
         if (length == 0.0f) {
@@ -230,9 +231,9 @@ void apply_game_end(HostContext& host, std::string_view statistics) {
         const game::Scrambler codec = game::make_scrambler(key ? key->value : "");
         const std::string words =
             game::unscramble_stored_value(codec, statistics).value_or(std::string());
-        if (game::parse_number_lenient(shell::nth_word(words, 0)) != 0.0) {
-            host_record_game_stats(host, game::parse_number_lenient(shell::nth_word(words, 1)),
-                                   game::parse_number_lenient(shell::nth_word(words, 2)));
+        if (platform::parse_number_lenient(shell::nth_word(words, 0)) != 0.0) {
+            host_record_game_stats(host, platform::parse_number_lenient(shell::nth_word(words, 1)),
+                                   platform::parse_number_lenient(shell::nth_word(words, 2)));
         }
     }
     audio_of(host).stop_all();

@@ -9,6 +9,7 @@
 #include "game/params.h"
 #include "game/saturating.h"
 #include "game/world.h"
+#include "platform/decimal_text.h"
 
 namespace kr::engine {
 
@@ -252,7 +253,7 @@ std::string object_fx_field(const Game& game, game::EntityId tank, std::string_v
 }
 
 float tank_fx_number(const Game& game, game::EntityId tank, std::string_view field) {
-    return game::parse_f32_lenient(object_fx_field(game, tank, field));
+    return platform::parse_f32_lenient(object_fx_field(game, tank, field));
 }
 
 std::vector<LiveTankState> collect_live_tank_states(const Game& game) {
@@ -297,7 +298,7 @@ void update_engine_sounds(EventSounds& sounds, const Game& game, audio::AudioBac
         // The effect record is found once for the eight numbers of the loops.
         const std::optional<std::string_view> fx = tank_fx_record(game, tank.id);
         const auto number = [&](std::string_view field) {
-            return game::parse_f32_lenient(
+            return platform::parse_f32_lenient(
                 fx_record_field(game, fx, field).value_or(std::string_view{}));
         };
         const float pitch_a0 = number("engine_pitch_a0");

@@ -16,12 +16,12 @@
 #include "engine/console/legacy_commands.h"
 #include "engine/host/lending.h"
 #include "engine/console/video_mode.h"
-#include "game/fmt.h"
 #include "game/random.h"
 #include "gameplay/binds_load.h"
 #include "gameplay/mode_names.h"
 #include "gameplay/server_start.h"
 #include "platform/ascii.h"
+#include "platform/decimal_text.h"
 #include "shell/legacy_args.h"
 #include "shell/setting_keys.h"
 #include "shell/user_dir.h"
@@ -189,7 +189,7 @@ const std::string& sound_object_name(const assets::ClientObject& object) {
 
 float lenient_setting(const HostContext& host, std::string_view key) {
     return static_cast<float>(
-        game::parse_number_lenient(shell::get_setting_string(host.vars, key)));
+        platform::parse_number_lenient(shell::get_setting_string(host.vars, key)));
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include "engine/host/lending.h"
 #include "engine/host/server_information.h"
 #include "engine/session/session.h"
-#include "game/fmt.h"
 #include "gameplay/broadcast.h"
 #include "gameplay/chat.h"
 #include "gameplay/match_flow.h"
@@ -23,6 +22,7 @@
 #include "net/address.h"
 #include "net/server_info.h"
 #include "platform/ascii.h"
+#include "platform/decimal_text.h"
 #include "platform/utf8.h"
 #include "shell/setting_keys.h"
 #include "shell/vars.h"
@@ -435,9 +435,9 @@ bool set_simulated_net_params(HostContext& host, ClientId id, double loss, doubl
 
 void apply_console_sim_lag(HostContext& host, std::string_view loss_text,
                            std::string_view lag_text) {
-    const double loss = game::parse_number_lenient(loss_text);
-    const float lag = static_cast<float>(game::parse_number_lenient(lag_text));
-    const double half = game::parse_number_lenient(game::format_f64(lag * 0.5));
+    const double loss = platform::parse_number_lenient(loss_text);
+    const float lag = static_cast<float>(platform::parse_number_lenient(lag_text));
+    const double half = platform::parse_number_lenient(platform::format_f64(lag * 0.5));
     if (host.link.client_end && host.link.local_sessions.contains(*host.link.client_end)) {
         set_simulated_net_params(host, *host.link.client_end, loss, half);
     }

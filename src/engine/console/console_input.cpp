@@ -12,9 +12,9 @@
 
 #include "engine/console/console_log.h"
 #include "engine/host/host.h"
-#include "game/fmt.h"
 #include "platform/ascii.h"
 #include "platform/console.h"
+#include "platform/decimal_text.h"
 #include "platform/panic.h"
 #include "platform/quit.h"
 #include "platform/thread.h"
@@ -417,7 +417,7 @@ shell::SettingValue parse_console_value(std::string_view text) {
         return shell::IntForm{*integer};
     }
     if (is_decimal_float(value)) {
-        return shell::FloatForm{static_cast<float>(game::parse_number_lenient(value))};
+        return shell::FloatForm{static_cast<float>(platform::parse_number_lenient(value))};
     }
     return shell::TextForm{std::string(value)};
 }

@@ -9,11 +9,11 @@
 #include "engine/host/lending.h"
 #include "engine/host/local_link.h"
 #include "engine/console/video_mode.h"
-#include "game/fmt.h"
 #include "game/scrambler.h"
 #include "game/world.h"
 #include "gameplay/object_registry.h"
 #include "gameplay/script_text.h"
+#include "platform/decimal_text.h"
 #include "shell/setting_keys.h"
 #include "shell/setting_text.h"
 
@@ -91,9 +91,9 @@ void toggle_log_mode(HostContext& host) {
 
 std::string next_screenshot_path(HostContext& host) {
     host.screenshot_counter += 1.0f;
-    std::string number = game::format_f64(static_cast<double>(host.screenshot_counter));
+    std::string number = platform::format_f64(static_cast<double>(host.screenshot_counter));
     for (const double threshold : {10.0, 100.0, 1000.0, 10000.0}) {
-        if (threshold > game::parse_number_lenient(number)) {
+        if (threshold > platform::parse_number_lenient(number)) {
             number.insert(0, "0");
         }
     }
@@ -101,7 +101,7 @@ std::string next_screenshot_path(HostContext& host) {
 }
 
 void legacy_console_command(HostContext& host, BindAction action, std::string_view value) {
-    const bool number_set = gameplay::parse_f32_text(value) != 0.0f;
+    const bool number_set = platform::parse_f32_text(value) != 0.0f;
     const bool integer_set = gameplay::parse_int_text(value) != 0;
     gameplay::MoveState& move = host.client_play.move;
     switch (action) {

@@ -5,9 +5,9 @@
 
 #include "engine/console/console_log.h"
 #include "engine/host/host.h"
-#include "game/fmt.h"
 #include "gameplay/script_text.h"
 #include "platform/ascii.h"
+#include "platform/decimal_text.h"
 #include "shell/setting_text.h"
 
 namespace kr::engine {
@@ -15,20 +15,16 @@ namespace {
 
 constexpr double kProfileVersion = 4;
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 // Each white-space separated piece of the text read as an integer.
 std::vector<std::int32_t> read_integers(std::string_view text) {
     std::vector<std::int32_t> numbers;
     std::size_t i = 0;
     while (i < text.size()) {
-        while (i < text.size() && is_blank(text[i])) {
+        while (i < text.size() && is_ascii_space(text[i])) {
             ++i;
         }
         const std::size_t start = i;
-        while (i < text.size() && !is_blank(text[i])) {
+        while (i < text.size() && !is_ascii_space(text[i])) {
             ++i;
         }
         if (i > start) {
@@ -189,7 +185,7 @@ std::vector<shell::SettingsBatchEntry> detail_preset_entries(int level) {
 
 void apply_detail_preset(HostContext& host) {
     const float level =
-        gameplay::parse_f32_text(shell::get_setting_string(host.vars, "video.detail_level"));
+        platform::parse_f32_text(shell::get_setting_string(host.vars, "video.detail_level"));
     for (const int candidate : {2, 1, 0}) {
         if (level == static_cast<float>(candidate)) {
             shell::set_settings_batch(host.vars, detail_preset_entries(candidate));

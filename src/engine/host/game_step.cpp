@@ -7,6 +7,7 @@
 #include <utility>
 #include <variant>
 
+#include "assets/data/registry.h"
 #include "assets/layout.h"
 #include "engine/client/client_inputs.h"
 #include "engine/client/client_interp.h"
@@ -71,10 +72,6 @@ constexpr std::array<const char*, std::variant_size_v<game::WorldEvent>> kEventC
     "BrainEjected",
 };
 
-std::string_view field_or_empty(const assets::FieldRecord& record, std::string_view key) {
-    return assets::find_field_value(record, key).value_or(std::string_view{});
-}
-
 bool solo_level(const HostContext& host) {
     return host.server_state && gameplay::flag_set(host.server_state->solo_campaign);
 }
@@ -94,9 +91,10 @@ void forget_game_sounds(HostContext& host) {
 // A mission's flag or ball: placed at the first three numbers of its
 // position. An object whose definition is no flag definition is left out.
 void add_mission_flag(Game& game, const assets::FieldRecord& record) {
-    const game::TextPose pose = game::rotation_from_text(field_or_empty(record, "position"));
-    (void)add_world_object(game, field_or_empty(record, "def"), record.name, pose.position, false,
-                           0);
+    const game::TextPose pose =
+        game::rotation_from_text(assets::field_or_empty(record, "position"));
+    (void)add_world_object(game, assets::field_or_empty(record, "def"), record.name, pose.position,
+                           false, 0);
 }
 
 std::optional<std::vector<game::ScaleRecord>> scale_records(const HostContext& host) {

@@ -17,6 +17,7 @@
 #include "gameplay/server_start.h"
 #include "platform/ascii.h"
 #include "platform/file_write.h"
+#include "platform/os_info.h"
 #include "shell/settings_convert.h"
 #include "shell/settings_file.h"
 #include "shell/settings_record.h"
@@ -25,18 +26,6 @@
 namespace kr::engine {
 
 namespace fs = std::filesystem;
-
-std::string_view host_platform_name() {
-#if defined(_WIN32)
-    return "windows";
-#elif defined(__APPLE__)
-    return "macos";
-#elif defined(__linux__)
-    return "linux";
-#else
-    return "unknown";
-#endif
-}
 
 std::uint32_t random_pick_seed(std::optional<std::uint64_t> unix_ns) {
     if (!unix_ns) {
@@ -103,7 +92,7 @@ Result<std::unique_ptr<HostContext>> host_create(const HostStartOptions& options
     host->audio = std::move(audio);
     host->random_pick_state = random_pick_seed(unix_time_ns());
     host->server_state = gameplay::new_server_state();
-    host->platform_name = std::string(host_platform_name());
+    host->platform_name = std::string(platform::built_os_name());
     host->asset_dir = options.assets;
     host->user_dir = options.user_dir;
     host->mods.root = options.assets;

@@ -346,10 +346,6 @@ struct HostContext {
     game::TankInput local_controls;
 };
 
-// The system name HostHooks::platform_name gives: "linux", "windows",
-// "macos" or "unknown".
-std::string_view host_platform_name();
-
 // The random pick state for a clock reading in nanoseconds: its low 32 bits
 // with the lowest bit set; 1 without a reading.
 std::uint32_t random_pick_seed(std::optional<std::uint64_t> unix_ns);

@@ -21,12 +21,13 @@
 #include "engine/world/world_objects.h"
 #include "game/fields.h"
 #include "game/flags.h"
-#include "game/fmt.h"
 #include "game/map_objects.h"
 #include "game/params.h"
 #include "game/transform_text.h"
 #include "game/world.h"
 #include "gameplay/hud_state.h"
+#include "platform/ascii.h"
+#include "platform/decimal_text.h"
 #include "platform/panic.h"
 #include "shell/banlist.h"
 #include "shell/mission_catalog.h"
@@ -37,10 +38,6 @@
 namespace kr::engine {
 
 namespace {
-
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 // Stands in for the audio output of a host that runs without sound, so that
 // the game data still loads: it keeps no definitions and plays nothing.
@@ -120,7 +117,7 @@ std::optional<game::EntityId> tank_handle(const HostContext& host, gameplay::Obj
 
 std::uint16_t parse_port_request(std::string_view text) {
     std::size_t at = 0;
-    while (at < text.size() && is_blank(text[at])) {
+    while (at < text.size() && is_ascii_space(text[at])) {
         ++at;
     }
     bool negative = false;
@@ -174,7 +171,7 @@ std::vector<gameplay::BotSlot> HostRulesHooks::bot_slots() {
 
 // The selected player's completed-missions count, 0 when it does not read.
 double HostRulesHooks::solo_player_record() {
-    return game::parse_number_lenient(
+    return platform::parse_number_lenient(
         player_stat_text(host_.roster, shell::last_selection(host_.roster), "cmissions"));
 }
 
@@ -626,7 +623,7 @@ void HostRulesHooks::play_object_thread(gameplay::ObjectId object, std::uint32_t
 
 void HostRulesHooks::damage_tank_by_text(gameplay::ObjectId tank, float amount) {
     if (const auto handle = tank_handle(host_, tank)) {
-        game::apply_tank_damage_text(host_.game->world, *handle, game::format_f64(amount));
+        game::apply_tank_damage_text(host_.game->world, *handle, platform::format_f64(amount));
     }
 }
 

@@ -105,7 +105,7 @@ std::optional<assets::Mission> read_mission_file(const assets::AssetIndex& asset
         console_log(console, 2, std::string(name) + ": stream did not contain valid UTF-8");
         return std::nullopt;
     }
-    Result<assets::Mission> mission = assets::parse_mission_text(*bytes);
+    Result<assets::Mission> mission = assets::parse_mission(*bytes);
     if (!mission.ok()) {
         console_log(console, 2, std::string(name) + ": " + mission.error());
         return std::nullopt;

@@ -11,11 +11,11 @@
 #include "engine/console/legacy_gui.h"
 #include "engine/host/lending.h"
 #include "engine/host/local_link.h"
-#include "game/fmt.h"
 #include "gameplay/campaign.h"
 #include "gameplay/hud_state.h"
 #include "gameplay/match_flow.h"
 #include "gameplay/mode_names.h"
+#include "platform/decimal_text.h"
 #include "shell/solo_run.h"
 #include "shell/vars.h"
 
@@ -25,11 +25,11 @@ namespace {
 
 float number_f32(const shell::CampaignLevel& level, std::string_view field) {
     return static_cast<float>(
-        game::parse_number_lenient(shell::solo_level_parameters(level, field)));
+        platform::parse_number_lenient(shell::solo_level_parameters(level, field)));
 }
 
 double number_f64(const shell::CampaignLevel& level, std::string_view field) {
-    return game::parse_number_lenient(shell::solo_level_parameters(level, field));
+    return platform::parse_number_lenient(shell::solo_level_parameters(level, field));
 }
 
 constexpr std::size_t kBossKills = 3;

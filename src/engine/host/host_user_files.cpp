@@ -8,9 +8,9 @@
 
 #include "assets/layout.h"
 #include "engine/console/video_mode.h"
-#include "game/fmt.h"
 #include "game/params.h"
 #include "platform/ascii.h"
+#include "platform/decimal_text.h"
 #include "platform/file_read.h"
 #include "platform/utf8.h"
 #include "ron/reader.h"
@@ -241,10 +241,6 @@ std::pair<bool, unsigned> host_record_solo_game_end(HostContext& host, std::stri
     return {entered, rank};
 }
 
-void host_set_setting(HostContext& host, std::string_view key, std::string_view text) {
-    shell::set_setting_string(host.vars, key, text);
-}
-
 void load_prefs_file(HostContext& host, const assets::AssetIndex& assets, std::string_view path) {
     std::optional<std::string> bytes = assets::read_asset_file(assets, path);
     if (!bytes) {
@@ -267,7 +263,7 @@ void load_prefs_file(HostContext& host, const assets::AssetIndex& assets, std::s
 void bump_play_count(HostContext& host) {
     host.legacy_front_end = true;
     const std::string count = shell::get_setting_string(host.vars, "player.play_count");
-    const double next = count.empty() ? 1.0 : game::parse_number_lenient(count) + 1.0;
+    const double next = count.empty() ? 1.0 : platform::parse_number_lenient(count) + 1.0;
     shell::set_setting_value(host.vars, "player.play_count",
                              shell::SettingValue(shell::FloatForm{static_cast<float>(next)}));
     if (shell::get_setting_string(host.vars, "player.unlock_baby_boss").empty()) {
@@ -303,7 +299,7 @@ shell::SettingValue parse_tank_setting(std::string_view text) {
     }
     if (!integer) {
         return shell::SettingValue(
-            shell::FloatForm{static_cast<float>(game::parse_number_lenient(text))});
+            shell::FloatForm{static_cast<float>(platform::parse_number_lenient(text))});
     }
     return shell::SettingValue(
         shell::IntForm{static_cast<std::int32_t>(static_cast<std::uint32_t>(value))});
@@ -311,7 +307,7 @@ shell::SettingValue parse_tank_setting(std::string_view text) {
 
 std::vector<gameplay::BotSlot> read_bot_slots(const shell::Vars& settings) {
     const auto n = static_cast<float>(
-        game::parse_number_lenient(shell::get_setting_string(settings, "server.max_bots")));
+        platform::parse_number_lenient(shell::get_setting_string(settings, "server.max_bots")));
     std::vector<gameplay::BotSlot> slots;
     for (std::size_t m = 0; m < kMaxBotSlots && n > static_cast<float>(m); ++m) {
         const std::string index = std::to_string(m);
@@ -333,7 +329,7 @@ std::string player_stat_text(const shell::Vars& roster, std::size_t slot,
 namespace {
 
 float lenient_f32(const shell::Vars& vars, std::string_view key) {
-    return static_cast<float>(game::parse_number_lenient(shell::get_setting_string(vars, key)));
+    return static_cast<float>(platform::parse_number_lenient(shell::get_setting_string(vars, key)));
 }
 
 }  // namespace
@@ -341,7 +337,7 @@ float lenient_f32(const shell::Vars& vars, std::string_view key) {
 void apply_audio_settings(HostContext& host) {
     const shell::Vars options = host.vars;
     const double level =
-        game::parse_number_lenient(shell::get_setting_string(options, "video.detail_level"));
+        platform::parse_number_lenient(shell::get_setting_string(options, "video.detail_level"));
     if (level == 0.0 || level == 1.0 || level == 2.0) {
         shell::set_settings_batch(host.vars, detail_preset_entries(static_cast<int>(level)));
     }
@@ -362,7 +358,7 @@ std::vector<std::int32_t> parse_int_value(const std::vector<std::string>& words)
     std::vector<std::int32_t> values;
     values.reserve(words.size());
     for (const std::string& word : words) {
-        values.push_back(game::parse_i32_lenient(word));
+        values.push_back(platform::parse_i32_lenient(word));
     }
     return values;
 }

@@ -91,11 +91,6 @@ bool host_mark_level_reached(HostContext& host, std::string_view name, std::uint
 // without a run nothing is recorded or written and the result is (false, 10).
 std::pair<bool, unsigned> host_record_solo_game_end(HostContext& host, std::string_view name);
 
-// --- Settings through the host
-
-// Stores the text under the key (insert or replace in place).
-void host_set_setting(HostContext& host, std::string_view key, std::string_view text);
-
 // The preferences file of the earlier game's -prefs argument: the asset
 // store's file at that relative path, else the file on disk at the path;
 // when neither reads, "Missing file: {path}" at level 2 and nothing else.

@@ -19,9 +19,9 @@
 #include "engine/console/legacy_gui.h"
 #include "engine/host/lending.h"
 #include "engine/console/video_mode.h"
-#include "game/fmt.h"
 #include "gameplay/chat_entry.h"
 #include "platform/ascii.h"
+#include "platform/decimal_text.h"
 #include "shell/vars.h"
 
 namespace kr::engine {
@@ -115,7 +115,7 @@ void set_loading_status(HostContext& host, std::string_view text) {
 }
 
 void set_loading_progress(HostContext& host, std::string_view text) {
-    const double value = game::parse_number_lenient(text);
+    const double value = platform::parse_number_lenient(text);
     // A text that reads as no number ("nan") leaves the bar empty.
     host.loading_progress =
         std::isnan(value) ? 0.0f : static_cast<float>(std::clamp(value, 0.0, 1.0));
@@ -210,7 +210,7 @@ void handle_connection_event(HostContext& host, const ConnectionEvent& event) {
                 show_connection_error(host, "Your connection to the server timed out.");
             } else if constexpr (std::is_same_v<T, E::DefinitionProgress>) {
                 const std::string text =
-                    game::format_f64(static_cast<double>(e.number) / static_cast<double>(e.count));
+                    platform::format_f64(static_cast<double>(e.number) / static_cast<double>(e.count));
                 if (!host.legacy_dialogs.empty() &&
                     host.legacy_dialogs.front().kind == LegacyGui::loadingGui) {
                     set_loading_progress(host, text);
@@ -221,7 +221,7 @@ void handle_connection_event(HostContext& host, const ConnectionEvent& event) {
             } else if constexpr (std::is_same_v<T, E::ObjectLoaded>) {
                 host.loading_object_count += 1.0f;
                 set_loading_progress(
-                    host, game::format_f64(static_cast<double>(host.loading_object_count) /
+                    host, platform::format_f64(static_cast<double>(host.loading_object_count) /
                                            static_cast<double>(host.loading_object_total)));
             } else if constexpr (std::is_same_v<T, E::LightingDone>) {
                 console_log(host.console, 0, "Mission lighting done");

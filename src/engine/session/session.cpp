@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "engine/session/router_port_mapper.h"
-#include "game/fmt.h"
 #include "gameplay/script_forms.h"
 #include "gameplay/script_text.h"
 #include "net/packet.h"
@@ -16,6 +15,7 @@
 #include "platform/ascii.h"
 #include "platform/bits.h"
 #include "platform/clock.h"
+#include "platform/decimal_text.h"
 #include "platform/thread.h"
 
 namespace kr::engine {
@@ -554,7 +554,7 @@ void update_lagging(SessionBlock& block, SessionHost& host, net::NetTime now) {
         block.lagging = false;
         return;
     }
-    const double lenient = game::parse_number_lenient(host.setting("net.lag_threshold"));
+    const double lenient = platform::parse_number_lenient(host.setting("net.lag_threshold"));
     const double threshold_ms = lenient > 0.0 ? std::min(lenient, 1e15) : 400.0;
     const auto threshold = std::chrono::milliseconds(static_cast<std::int64_t>(threshold_ms));
     const bool lagging = host.snapshots_decoded() > 0 && now > block.last_snapshot &&

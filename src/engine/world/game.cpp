@@ -15,6 +15,7 @@
 #include "game/terrain.h"
 #include "game/transform_text.h"
 #include "platform/ascii.h"
+#include "platform/decimal_text.h"
 #include "platform/file_read.h"
 
 namespace kr::engine {
@@ -22,10 +23,6 @@ namespace kr::engine {
 namespace {
 
 constexpr float kDefaultSquareSize = 8.0f;
-
-std::string_view field_or_empty(const assets::FieldRecord& record, std::string_view key) {
-    return assets::find_field_value(record, key).value_or(std::string_view{});
-}
 
 const assets::FieldRecord* first_of_class(const LoadedMission& mission,
                                           std::string_view class_name) {
@@ -48,13 +45,13 @@ Result<std::optional<game::Heightfield>> load_terrain(std::string_view asset_roo
     if (terrain == nullptr) {
         return std::optional<game::Heightfield>{};
     }
-    float square_size = game::parse_f32_lenient(field_or_empty(*terrain, "square_size"));
+    float square_size = platform::parse_f32_lenient(assets::field_or_empty(*terrain, "square_size"));
     // An infinite square would put the grid's origin at infinity and turn
     // every height query into a NaN.
     if (!(square_size > 0.0f) || !std::isfinite(square_size)) {
         square_size = kDefaultSquareSize;
     }
-    const std::string_view file = field_or_empty(*terrain, "terrain_file");
+    const std::string_view file = assets::field_or_empty(*terrain, "terrain_file");
     const std::string not_found = "terrain " + std::string(file) + " not found";
     const Result<std::filesystem::path> joined = assets::join_asset_path(
         assets::text_to_path(asset_root), assets::text_to_path(mission_dir), file);
@@ -85,12 +82,12 @@ void read_mission_area(game::World& world, const LoadedMission& mission) {
     if (area == nullptr) {
         return;
     }
-    const std::vector<float> numbers = game::parse_float_list(field_or_empty(*area, "area"));
+    const std::vector<float> numbers = game::parse_float_list(assets::field_or_empty(*area, "area"));
     if (numbers.size() == 4) {
         world.mission_area = game::AreaRect{numbers[0], numbers[1], numbers[2], numbers[3]};
     }
     if (const auto floor = assets::find_field_value(*area, "floor")) {
-        world.floor_z = game::parse_f32_lenient(*floor);
+        world.floor_z = platform::parse_f32_lenient(*floor);
     }
 }
 
@@ -99,7 +96,7 @@ void read_gravity(game::World& world, const LoadedMission& mission) {
     if (info == nullptr) {
         return;
     }
-    const float gravity = game::parse_f32_lenient(field_or_empty(*info, "gravity"));
+    const float gravity = platform::parse_f32_lenient(assets::field_or_empty(*info, "gravity"));
     // An infinite pull would turn the first falling body's position into a
     // NaN that spreads through every contact.
     if (gravity > 0.0f && std::isfinite(gravity)) {
@@ -113,7 +110,7 @@ using ShapeCache = std::map<std::string, std::shared_ptr<const game::CollisionMe
 
 void place_prop(Game& game, ShapeCache& cache, const assets::FieldRecord& record,
                 const game::Transform& transform) {
-    const std::string_view shape_path = field_or_empty(record, "shape");
+    const std::string_view shape_path = assets::field_or_empty(record, "shape");
     if (shape_path.empty()) {
         return;
     }
@@ -193,7 +190,7 @@ std::optional<float> dts_projectile_half_size(const Game& game,
 
 std::optional<gameplay::ObjectId> spawn_mission_object(Game& game,
                                                        const assets::FieldRecord& record) {
-    std::string def(field_or_empty(record, "def"));
+    std::string def(assets::field_or_empty(record, "def"));
     if (const assets::FieldRecord* stored = game::find_field_record(game.fields, def)) {
         def = stored->name;
     }
@@ -235,8 +232,8 @@ std::optional<gameplay::ObjectId> spawn_mission_object(Game& game,
     const gameplay::ObjectId id = gameplay::register_object(game.registry, gameplay::kMapObjectLink,
                                                             world_id, record.name, def);
     game.object_texts.insert_or_assign(
-        id, ObjectTexts{std::string(field_or_empty(record, "position")),
-                        std::string(field_or_empty(record, "rotation"))});
+        id, ObjectTexts{std::string(assets::field_or_empty(record, "position")),
+                        std::string(assets::field_or_empty(record, "rotation"))});
     return id;
 }
 
@@ -272,7 +269,7 @@ Result<Game> load_mission_into_world(std::string_view asset_root, std::string_vi
         } else if (class_name == "spawnpoint") {
             game.world.spawn_points.push_back(transform[3]);
             name_point(game.world, record.name, transform[3]);
-        } else if (!field_or_empty(record, "position").empty()) {
+        } else if (!assets::field_or_empty(record, "position").empty()) {
             name_point(game.world, record.name, transform[3]);
         }
     }

@@ -11,7 +11,6 @@
 #include "assets/layout.h"
 #include "game/fields.h"
 #include "game/flags.h"
-#include "game/fmt.h"
 #include "game/map_objects.h"
 #include "game/shape_layout.h"
 #include "game/statics.h"
@@ -20,6 +19,7 @@
 #include "game/vec.h"
 #include "game/world.h"
 #include "platform/ascii.h"
+#include "platform/decimal_text.h"
 
 namespace kr::engine {
 
@@ -339,9 +339,9 @@ std::string object_transform(const Game& game, gameplay::ObjectId id) {
         if (flag == nullptr) {
             return {};
         }
-        const std::string position = game::format_f64(static_cast<double>(flag->position.x)) + " " +
-                                     game::format_f64(static_cast<double>(flag->position.y)) + " " +
-                                     game::format_f64(static_cast<double>(flag->position.z));
+        const std::string position = platform::format_f64(static_cast<double>(flag->position.x)) + " " +
+                                     platform::format_f64(static_cast<double>(flag->position.y)) + " " +
+                                     platform::format_f64(static_cast<double>(flag->position.z));
         return game::join_transform_text(position, "");
     }
     const auto texts = game.transform_texts.find(id);

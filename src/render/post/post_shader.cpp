@@ -246,10 +246,6 @@ void fs_composite() {
 
 }  // namespace
 
-std::string_view post_shader_source() {
-    return kPostShaderGlsl;
-}
-
 gpu::ShaderModule create_post_shader(const gpu::Device& device, PostBindings bindings) {
     std::vector<gpu::ShaderBinding> list;
     if (bindings == PostBindings::post) {

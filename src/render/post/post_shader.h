@@ -14,9 +14,6 @@ namespace kr::render::post {
 
 inline constexpr const char* kPostShaderLabel = "post.glsl";
 
-// The module's GLSL source (without its #version line).
-std::string_view post_shader_source();
-
 // GLSL has no bind groups, so the one source is made into a module per
 // layout: "post" (the uniform, the source with its sampler, the depth, the
 // occlusion and the bloom) and "post ssao" (the uniform and the linear depth,

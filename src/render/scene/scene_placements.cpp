@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "assets/layout.h"
+#include "game/angles.h"
 #include "platform/ascii.h"
 #include "render/scene/scene_fields.h"
 #include "render/scene/scene_terrain.h"
@@ -47,7 +48,7 @@ Vec4f placement_rotation(const std::vector<float>& rotation) {
             rotation[0] * rotation[0] + rotation[1] * rotation[1] + rotation[2] * rotation[2];
         if (len2 > 0.0f) {
             const float len = std::sqrt(len2);
-            const float h = rotation[3] * -0.017453292f * 0.5f;
+            const float h = rotation[3] * -game::kDegToRad * 0.5f;
             const float s = std::sin(h);
             return {rotation[0] / len * s, rotation[1] / len * s, rotation[2] / len * s,
                     std::cos(h)};

@@ -5,6 +5,7 @@
 
 #include "assets/field_list.h"
 #include "assets/layout.h"
+#include "game/angles.h"
 #include "platform/file_read.h"
 #include "render/scene/scene_fields.h"
 #include "ron/reader.h"
@@ -12,8 +13,6 @@
 namespace kr::render::scene {
 
 namespace {
-
-constexpr float kDegreesToRadians = 0.017453292f;
 
 Vec3f first_three(const std::vector<float>& v) {
     return {v[0], v[1], v[2]};
@@ -115,12 +114,12 @@ std::vector<SkySpriteEntry> parse_sky_sprites(std::string_view text) {
         if (!az || !el || !size) {
             continue;
         }
-        const float a = *az * kDegreesToRadians;
-        const float e = *el * kDegreesToRadians;
+        const float a = *az * game::kDegToRad;
+        const float e = *el * game::kDegToRad;
         SkySpriteEntry sprite;
         sprite.image = std::string(words[0]);
         sprite.direction = {std::sin(a) * std::cos(e), std::cos(a) * std::cos(e), std::sin(e)};
-        sprite.angular_size = *size * kDegreesToRadians;
+        sprite.angular_size = *size * game::kDegToRad;
         sprites.push_back(std::move(sprite));
     }
     return sprites;

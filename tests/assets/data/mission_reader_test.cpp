@@ -77,9 +77,6 @@ TEST(MissionFile, ReadsTheTopLevelWithOrWithoutItsNameAndHeader) {
         Result<Mission> mission = parse_mission(text);
         ASSERT_TRUE(mission.ok()) << mission.error();
         EXPECT_EQ(*mission, Mission{});
-        Result<Mission> engine = parse_mission_text(text);
-        ASSERT_TRUE(engine.ok()) << engine.error();
-        EXPECT_EQ(*engine, Mission{});
     }
 }
 
@@ -799,14 +796,14 @@ TEST(MissionObjectEntry, PlacedObjectsShareOneBodyButKeepTheirKind) {
 
 TEST(MissionReaderEntries, MatchersGiveDeclarationIndices) {
     EXPECT_EQ(*match_group_field("children"), 3u);
-    EXPECT_EQ(*match_sky_field_engine("cloud_speed3"), 26u);
+    EXPECT_EQ(*match_sky_field("cloud_speed3"), 26u);
     EXPECT_EQ(*match_spawn_point_field("radius"), 6u);
-    EXPECT_EQ(*match_placed_object_field_engine("extra"), 7u);
+    EXPECT_EQ(*match_placed_object_field("extra"), 7u);
     EXPECT_EQ(*match_flag_field("def"), 5u);
-    EXPECT_EQ(*match_mission_field_engine("conditional"), 2u);
-    EXPECT_EQ(*match_conditional_field_engine("add_to"), 1u);
+    EXPECT_EQ(*match_mission_field("conditional"), 2u);
+    EXPECT_EQ(*match_conditional_field("add_to"), 1u);
     EXPECT_EQ(*match_mission_object_variant("Other"), 12u);
-    EXPECT_EQ(*match_mission_object_variant_engine("Flag"), 11u);
+    EXPECT_EQ(*match_mission_object_variant("Flag"), 11u);
 
     // Without a record or union name yet: the reader that calls adds it.
     auto field = match_terrain_field("Tile");
@@ -837,10 +834,10 @@ TEST(MissionReaderEntries, KeyReadersReadOneName) {
 TEST(MissionReaderEntries, ElementReadersFollowTheCommaRule) {
     ron::Reader r("Prop(), Sun() ]", mission_reader_options());
     ListElementState state;
-    auto first = read_mission_object_element(r, state);
+    auto first = read_mission_object_list_element(r, state);
     ASSERT_TRUE(first.ok() && first->has_value());
     EXPECT_EQ(**first, MissionObject{Prop{}});
-    auto second = read_mission_object_engine(r, state);
+    auto second = read_mission_object_list_element(r, state);
     ASSERT_TRUE(second.ok() && second->has_value());
     EXPECT_EQ(**second, MissionObject{Sun{}});
     auto end = read_mission_object_list_element(r, state);
@@ -850,10 +847,58 @@ TEST(MissionReaderEntries, ElementReadersFollowTheCommaRule) {
 
     ron::Reader missing_comma("Prop() Sun()]", mission_reader_options());
     ListElementState list;
-    ASSERT_TRUE(read_mission_object_element(missing_comma, list).ok());
-    auto refused = read_mission_object_element(missing_comma, list);
+    ASSERT_TRUE(read_mission_object_list_element(missing_comma, list).ok());
+    auto refused = read_mission_object_list_element(missing_comma, list);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().message(), "Expected comma");
+
+    {
+        ron::Reader reader("Prop(), Info(name: \"i\"),\n ]", mission_reader_options());
+        ListElementState state;
+        auto first = read_mission_object_list_element(reader, state);
+        ASSERT_TRUE(first.ok() && first->has_value());
+        EXPECT_EQ((*first)->index(), 7u);
+        auto second = read_mission_object_list_element(reader, state);
+        ASSERT_TRUE(second.ok() && second->has_value());
+        EXPECT_EQ((*second)->index(), 1u);
+        auto end = read_mission_object_list_element(reader, state);
+        ASSERT_TRUE(end.ok());
+        EXPECT_FALSE(end->has_value());
+        EXPECT_EQ(reader.rest(), "]");
+    }
+    {
+        ron::Reader reader("Prop() Info()]", mission_reader_options());
+        ListElementState state;
+        ASSERT_TRUE(read_mission_object_list_element(reader, state).ok());
+        auto second = read_mission_object_list_element(reader, state);
+        ASSERT_FALSE(second.ok());
+        EXPECT_EQ(second.error().message(), "Expected comma");
+    }
+    {
+        ron::Reader reader(R"t((unless: ("a", "b"), add_to: "G", objects: []) ])t",
+                           mission_reader_options());
+        ListElementState state;
+        auto block = read_conditional_list_element(reader, state);
+        ASSERT_TRUE(block.ok() && block->has_value());
+        EXPECT_EQ((*block)->add_to, "G");
+        auto end = read_conditional_list_element(reader, state);
+        ASSERT_TRUE(end.ok());
+        EXPECT_FALSE(end->has_value());
+    }
+    {
+        ron::Reader reader(R"t(BoostDef(name: "b"), Other(class: "c")])t",
+                           mission_reader_options());
+        ListElementState state;
+        auto boost = read_mission_def(reader, state);
+        ASSERT_TRUE(boost.ok() && boost->has_value());
+        EXPECT_EQ((*boost)->index(), 10u);
+        auto other = read_mission_def(reader, state);
+        ASSERT_TRUE(other.ok() && other->has_value());
+        EXPECT_EQ((*other)->index(), 18u);
+        auto end = read_mission_def(reader, state);
+        ASSERT_TRUE(end.ok());
+        EXPECT_FALSE(end->has_value());
+    }
 }
 
 TEST(MissionReaderEntries, RecordReadersReadTheirOwnHeadUnlessATagTookIt) {
@@ -864,7 +909,7 @@ TEST(MissionReaderEntries, RecordReadersReadTheirOwnHeadUnlessATagTookIt) {
 
     ron::Reader fields("shape: \"a.dts\")", mission_reader_options());
     fields.set_newtype_variant(true);
-    EXPECT_EQ(*read_prop_struct_engine(fields), prop);
+    EXPECT_EQ(*read_prop_struct(fields), prop);
     EXPECT_EQ(fields.peek(), ')');
 
     ron::Reader variant("Sun(name: \"Sun\")", mission_reader_options());

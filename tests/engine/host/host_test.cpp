@@ -16,6 +16,7 @@
 #include "gameplay/client_play.h"
 #include "net/client.h"
 #include "net/server.h"
+#include "platform/os_info.h"
 #include "platform/panic.h"
 #include "shell/banlist.h"
 #include "shell/settings_convert.h"
@@ -115,7 +116,7 @@ TEST_F(HostTest, ANewHostHoldsTheStartValues) {
     EXPECT_FALSE(host->booted);
     EXPECT_FALSE(host->session.server);
     EXPECT_FALSE(host->session.client);
-    EXPECT_EQ(host->platform_name, host_platform_name());
+    EXPECT_EQ(host->platform_name, platform::built_os_name());
 #if defined(__linux__)
     EXPECT_EQ(host->platform_name, "linux");
 #endif

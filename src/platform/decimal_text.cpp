@@ -1,4 +1,4 @@
-#include "game/fmt.h"
+#include "platform/decimal_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,11 +8,10 @@
 #include <limits>
 #include <system_error>
 
-#include "assets/decimal_text.h"
+#include "platform/ascii.h"
 #include "platform/panic.h"
-#include "platform/utf8.h"
 
-namespace kr::game {
+namespace kr::platform {
 
 namespace {
 
@@ -31,15 +30,11 @@ void trim_fraction_zeros(std::string& text) {
     }
 }
 
-bool is_name_gap(char32_t cp) {
-    return cp == ' ' || cp == '_';
-}
-
 }  // namespace
 
 std::string format_number_g(double x, int n) {
     if (n < 0 || n > kMaxSignificantDigits) {
-        platform::panic("format_number_g: digit count out of range");
+        panic("format_number_g: digit count out of range");
     }
     if (std::isnan(x)) {
         return std::signbit(x) ? "-1.#IND" : "1.#QNAN";
@@ -59,7 +54,7 @@ std::string format_number_g(double x, int n) {
     const auto [end, ec] =
         std::to_chars(sci.data(), sci.data() + sci.size(), x, std::chars_format::scientific, p - 1);
     if (ec != std::errc()) {
-        platform::panic("format_number_g: conversion buffer too small");
+        panic("format_number_g: conversion buffer too small");
     }
     sci.resize(static_cast<std::size_t>(end - sci.data()));
 
@@ -123,7 +118,7 @@ std::string format_f32(float x) {
 LenientNumberStart lenient_number_start(std::string_view text) {
     LenientNumberStart start;
     std::size_t& pos = start.pos;
-    while (pos < text.size() && (text[pos] == ' ' || (text[pos] >= '\t' && text[pos] <= '\r'))) {
+    while (pos < text.size() && is_ascii_space(text[pos])) {
         ++pos;
     }
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
@@ -143,12 +138,12 @@ float parse_f32_text(std::string_view text) {
 double parse_number_lenient(std::string_view text) {
     auto [pos, negative] = lenient_number_start(text);
     const std::size_t int_start = pos;
-    pos = assets::skip_digits(text, pos);
+    pos = skip_digits(text, pos);
     const std::string_view int_digits = text.substr(int_start, pos - int_start);
     std::string_view frac_digits;
     if (pos < text.size() && text[pos] == '.') {
         const std::size_t frac_start = pos + 1;
-        pos = assets::skip_digits(text, frac_start);
+        pos = skip_digits(text, frac_start);
         frac_digits = text.substr(frac_start, pos - frac_start);
     }
     if (int_digits.empty() && frac_digits.empty()) {
@@ -161,7 +156,7 @@ double parse_number_lenient(std::string_view text) {
             (text[digits_start] == '+' || text[digits_start] == '-')) {
             ++digits_start;
         }
-        const std::size_t exp_end = assets::skip_digits(text, digits_start);
+        const std::size_t exp_end = skip_digits(text, digits_start);
         if (exp_end > digits_start) {
             exponent = text.substr(pos + 1, exp_end - pos - 1);
         }
@@ -181,7 +176,7 @@ double parse_number_lenient(std::string_view text) {
     double value = 0.0;
     const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (ec == std::errc::result_out_of_range) {
-        value = assets::magnitude_above_one(int_digits, frac_digits, exponent)
+        value = magnitude_above_one(int_digits, frac_digits, exponent)
                     ? std::numeric_limits<double>::infinity()
                     : 0.0;
     } else if (ec != std::errc()) {
@@ -190,57 +185,53 @@ double parse_number_lenient(std::string_view text) {
     return negative ? -value : value;
 }
 
-std::string clean_player_name(std::string_view text) {
-    constexpr std::size_t kMaxChars = 16;
-    std::size_t pos = 0;
-    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '_')) {
+float parse_f32_lenient(std::string_view text) {
+    return static_cast<float>(parse_number_lenient(text));
+}
+
+std::int32_t parse_i32_lenient(std::string_view text) {
+    auto [pos, negative] = lenient_number_start(text);
+    // Unsigned arithmetic: an overlong number wraps instead of overflowing.
+    std::uint32_t value = 0;
+    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+        value = value * 10u + static_cast<std::uint32_t>(text[pos] - '0');
+    }
+    if (negative) {
+        value = 0u - value;
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+std::size_t skip_digits(std::string_view text, std::size_t pos) {
+    while (pos < text.size() && is_ascii_digit(text[pos])) {
         ++pos;
     }
-    std::string out;
-    std::size_t count = 0;
-    bool last_was_gap = false;
-    // Bytes of the result up to its last character that is no gap: what is
-    // left once the trailing gaps are cut off.
-    std::size_t kept_len = 0;
-    while (pos < text.size() && count < kMaxChars) {
-        const Decoded d = decode_utf8(text, pos);
-        pos += d.len;
-        if (d.cp < 32 || d.cp == '\'' || d.cp == ',' || d.cp == '.' || d.cp == '`') {
-            continue;
-        }
-        if (is_name_gap(d.cp)) {
-            if (last_was_gap) {
-                continue;
-            }
-            last_was_gap = true;
-        } else {
-            last_was_gap = false;
-        }
-        append_utf8(out, d.cp);
-        ++count;
-        if (!last_was_gap) {
-            kept_len = out.size();
-        }
-    }
-    out.resize(kept_len);
-    return out;
+    return pos;
 }
 
-std::strong_ordering compare_ignore_ascii_case(std::string_view a, std::string_view b) {
-    // Byte order of UTF-8 is code point order, and folding touches only ASCII.
-    const auto fold = [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
-    };
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        const unsigned char ca = fold(a[i]);
-        const unsigned char cb = fold(b[i]);
-        if (ca != cb) {
-            return ca <=> cb;
-        }
+bool magnitude_above_one(std::string_view int_digits, std::string_view frac_digits,
+                         std::string_view exponent) {
+    std::int64_t order = 0;
+    if (const std::size_t first = int_digits.find_first_not_of('0');
+        first != std::string_view::npos) {
+        order = static_cast<std::int64_t>(int_digits.size() - first);
+    } else if (const std::size_t first_frac = frac_digits.find_first_not_of('0');
+               first_frac != std::string_view::npos) {
+        order = -static_cast<std::int64_t>(first_frac);
+    } else {
+        return false;  // zero, whatever the exponent
     }
-    return a.size() <=> b.size();
+    std::int64_t exp = 0;
+    bool negative = false;
+    std::size_t i = 0;
+    if (i < exponent.size() && (exponent[i] == '+' || exponent[i] == '-')) {
+        negative = exponent[i] == '-';
+        ++i;
+    }
+    for (; i < exponent.size(); ++i) {
+        exp = std::min<std::int64_t>(exp * 10 + (exponent[i] - '0'), 1'000'000'000);
+    }
+    return order + (negative ? -exp : exp) > 0;
 }
 
-}  // namespace kr::game
+}  // namespace kr::platform

@@ -1,7 +1,7 @@
-// The engine's road into the mission reader: whole mission texts through
-// parse_mission_text, and the record readers it is built from. Every failure
-// is checked as the one error text the engine logs, "span: message", with the
-// span's form checked and the message compared whole.
+// Whole mission texts through parse_mission, as the engine reads them, and
+// the record readers it is built from. Every failure is checked as the one
+// error text the engine logs, "span: message", with the span's form checked
+// and the message compared whole.
 #include "assets/data/mission.h"
 
 #include <array>
@@ -41,7 +41,7 @@ std::optional<ErrorText> split_error(const std::string& text) {
 // The error text of a reading that must fail, split; a failed test when the
 // text read or the error is not in the "span: message" form.
 std::optional<ErrorText> failure(std::string_view text) {
-    auto result = parse_mission_text(text);
+    auto result = parse_mission(text);
     if (result.ok()) {
         ADD_FAILURE() << "read without error: " << text;
         return std::nullopt;
@@ -194,7 +194,7 @@ const std::string kTrailing = "Non-whitespace trailing characters";
 // --- Records read ------------------------------------------------------------
 
 Mission read_ok(std::string_view text) {
-    auto result = parse_mission_text(text);
+    auto result = parse_mission(text);
     EXPECT_TRUE(result.ok()) << text << "\n" << (result.ok() ? "" : result.error());
     return result.ok() ? std::move(result).value() : Mission{};
 }
@@ -291,7 +291,7 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 // The text as a whole and the top-level record
 // =============================================================================
 
-TEST(MissionEngineText, ReadsTheSmallestMissionInEveryWrittenForm) {
+TEST(MissionTextText, ReadsTheSmallestMissionInEveryWrittenForm) {
     const std::vector<std::string> texts = {
         "(objects: [])",
         "Mission(objects: [])",
@@ -309,7 +309,7 @@ TEST(MissionEngineText, ReadsTheSmallestMissionInEveryWrittenForm) {
     }
 }
 
-TEST(MissionEngineText, RefusesMalformedTopLevels) {
+TEST(MissionTextText, RefusesMalformedTopLevels) {
     expect_failures({
         {"", "Expected opening `(` for struct `Mission`"},
         {"  // only a comment\n/* and a block */\n", "Expected opening `(` for struct `Mission`"},
@@ -337,14 +337,14 @@ TEST(MissionEngineText, RefusesMalformedTopLevels) {
     });
 }
 
-TEST(MissionEngineText, RefusesAnUnsupportedExtensionBeforeTheRecord) {
+TEST(MissionTextText, RefusesAnUnsupportedExtensionBeforeTheRecord) {
     const std::string message =
         failure_message("#![enable(no_such_extension)]\n(objects: [Bogus()])");
     EXPECT_NE(message.find("`no_such_extension`"), std::string::npos) << message;
     EXPECT_EQ(message.find("Bogus"), std::string::npos) << message;
 }
 
-TEST(MissionEngineText, ExplicitStructNamesRequireTheTwoRecordNames) {
+TEST(MissionTextText, ExplicitStructNamesRequireTheTwoRecordNames) {
     const std::string head = "#![enable(explicit_struct_names)]\n";
     EXPECT_EQ(failure_message(head + "(objects: [])"),
               "Expected the explicit struct name `Mission`, but none was found");
@@ -361,7 +361,7 @@ TEST(MissionEngineText, ExplicitStructNamesRequireTheTwoRecordNames) {
     EXPECT_EQ(mission.conditional.size(), 1u);
 }
 
-TEST(MissionEngineText, ErrorSpanCountsLinesAndCharacterColumnsFromOne) {
+TEST(MissionTextText, ErrorSpanCountsLinesAndCharacterColumnsFromOne) {
     // The second `objects` stands on line 3, also with CR LF line ends.
     for (const std::string text :
          {"(\n  objects: [],\n  objects: [],\n)", "(\r\n  objects: [],\r\n  objects: [],\r\n)"}) {
@@ -375,8 +375,8 @@ TEST(MissionEngineText, ErrorSpanCountsLinesAndCharacterColumnsFromOne) {
 
     // `bogus` takes columns 29 to 33 whether the name before it is written
     // with two ASCII letters or with two letters of two bytes each.
-    auto ascii = parse_mission_text("(objects: [Info(name: \"aa\", bogus: 1)])");
-    auto wide = parse_mission_text("(objects: [Info(name: \"\xC3\xA4\xC3\xA4\", bogus: 1)])");
+    auto ascii = parse_mission("(objects: [Info(name: \"aa\", bogus: 1)])");
+    auto wide = parse_mission("(objects: [Info(name: \"\xC3\xA4\xC3\xA4\", bogus: 1)])");
     ASSERT_FALSE(ascii.ok());
     ASSERT_FALSE(wide.ok());
     EXPECT_EQ(wide.error(), ascii.error());
@@ -389,7 +389,7 @@ TEST(MissionEngineText, ErrorSpanCountsLinesAndCharacterColumnsFromOne) {
     EXPECT_EQ(split->message, unexpected_field("bogus", "Info", kInfoFields));
 }
 
-TEST(MissionEngineText, FieldOrderDoesNotChangeTheMission) {
+TEST(MissionTextText, FieldOrderDoesNotChangeTheMission) {
     const std::string defs =
         "defs: [BoostDef(name: \"LeapBoost\", parent: \"Boost1\", kind: \"overridedir\", "
         "velocity1: 40), Other(class: \"Note\", name: \"n\")]";
@@ -419,7 +419,7 @@ TEST(MissionEngineText, FieldOrderDoesNotChangeTheMission) {
     EXPECT_EQ(in_order.conditional[0].add_to, "MissionGroup");
 }
 
-TEST(MissionEngineText, DefinitionErrorsNameTheKindAsWritten) {
+TEST(MissionTextText, DefinitionErrorsNameTheKindAsWritten) {
     const auto defs = [](std::string_view list) {
         return "(defs: [" + std::string(list) + "], objects: [])";
     };
@@ -441,7 +441,7 @@ TEST(MissionEngineText, DefinitionErrorsNameTheKindAsWritten) {
 // Reading rules shared by every record
 // =============================================================================
 
-TEST(MissionEngineRules, SeparatorsFollowTheCommaRule) {
+TEST(MissionTextRules, SeparatorsFollowTheCommaRule) {
     EXPECT_EQ(read_object("Prop(shape: \"a\",)"), read_object("Prop(shape: \"a\")"));
     EXPECT_EQ(read_object("Sun(position: (1, 2, 3,),)"), read_object("Sun(position: (1, 2, 3))"));
     EXPECT_EQ(read_ok("(objects: [Prop(), Prop(),],)").objects.size(), 2u);
@@ -457,7 +457,7 @@ TEST(MissionEngineRules, SeparatorsFollowTheCommaRule) {
     });
 }
 
-TEST(MissionEngineRules, NumbersKeepExactlyTheTextWritten) {
+TEST(MissionTextRules, NumbersKeepExactlyTheTextWritten) {
     for (const std::string written :
          {"0", "-0", "12.50", "1e5", "1E+05", "2e-3", "0.5", "100", "-1024", "0.547000",
           "9223372036854775807", "-9223372036854775808", "1.7976931348623157e308", "-0.0",
@@ -477,7 +477,7 @@ TEST(MissionEngineRules, NumbersKeepExactlyTheTextWritten) {
     EXPECT_EQ(text_of(point.sphere_weight), "1");
 }
 
-TEST(MissionEngineRules, RefusesNumbersThatAreNotPlainDecimals) {
+TEST(MissionTextRules, RefusesNumbersThatAreNotPlainDecimals) {
     struct Case {
         const char* written;
         const char* shown;
@@ -512,7 +512,7 @@ TEST(MissionEngineRules, RefusesNumbersThatAreNotPlainDecimals) {
     }
 }
 
-TEST(MissionEngineRules, OptionalValuesAreBareWrappedOrNone) {
+TEST(MissionTextRules, OptionalValuesAreBareWrappedOrNone) {
     const auto radius = [](std::string_view value) {
         return text_of(
             read_record<SpawnPoint>("SpawnPoint(radius: " + std::string(value) + ")").radius);
@@ -543,14 +543,14 @@ TEST(MissionEngineRules, OptionalValuesAreBareWrappedOrNone) {
     });
 }
 
-TEST(MissionEngineRules, SomeBeforeABareValueYieldsThatValue) {
+TEST(MissionTextRules, SomeBeforeABareValueYieldsThatValue) {
     // The project reads `Some` followed by a bare text or number as that value,
     // on every road, rather than as a value that begins with the word Some.
     EXPECT_EQ(read_object("Prop(parent: Some \"p\")"), read_object("Prop(parent: \"p\")"));
     EXPECT_EQ(read_object("SpawnPoint(radius: Some 5)"), read_object("SpawnPoint(radius: 5)"));
 }
 
-TEST(MissionEngineRules, NotationErrorsReachTheCallerUnchanged) {
+TEST(MissionTextRules, NotationErrorsReachTheCallerUnchanged) {
     // The text ends where a field, an element or a value is due.
     const std::string end = ron::make_error(ron::ErrorCode::eof).message();
     expect_failures({
@@ -566,7 +566,7 @@ TEST(MissionEngineRules, NotationErrorsReachTheCallerUnchanged) {
     });
 }
 
-TEST(MissionEngineRules, TuplesAndPairsHoldExactlyTheirLength) {
+TEST(MissionTextRules, TuplesAndPairsHoldExactlyTheirLength) {
     expect_object_failures({
         {"Sun(position: (1, 2))", length_error("an array of length 3", "2 elements")},
         {"Sun(position: (1))", length_error("an array of length 3", "one element")},
@@ -585,7 +585,7 @@ TEST(MissionEngineRules, TuplesAndPairsHoldExactlyTheirLength) {
     });
 }
 
-TEST(MissionEngineRules, TextsAreQuotedStringsOfTheNotation) {
+TEST(MissionTextRules, TextsAreQuotedStringsOfTheNotation) {
     EXPECT_EQ(read_record<Prop>(R"t(Prop(shape: r#"C:\dir "x""#))t").shape, "C:\\dir \"x\"");
     EXPECT_EQ(read_record<Prop>(R"t(Prop(shape: "a\"b\u{e4}"))t").shape, "a\"b\xC3\xA4");
     EXPECT_EQ(read_record<Prop>("Prop(shape: \"\")").shape, "");
@@ -600,7 +600,7 @@ TEST(MissionEngineRules, TextsAreQuotedStringsOfTheNotation) {
     });
 }
 
-TEST(MissionEngineRules, RepeatedFieldsFailBeforeTheirValues) {
+TEST(MissionTextRules, RepeatedFieldsFailBeforeTheirValues) {
     expect_object_failures({
         // Neither the missing colon nor the value of the second is looked at.
         {"Sky(fog_color: None, fog_color (1, 2, 3, 4))", duplicate_field("fog_color", "Sky")},
@@ -609,7 +609,7 @@ TEST(MissionEngineRules, RepeatedFieldsFailBeforeTheirValues) {
     });
 }
 
-TEST(MissionEngineRules, GroupChainsAreBoundedByTheNestingBudget) {
+TEST(MissionTextRules, GroupChainsAreBoundedByTheNestingBudget) {
     const std::string kLimit = "Exceeded recursion limit";
 
     MissionObject deepest = read_object(group_chain(21, "Group()"));
@@ -639,7 +639,7 @@ TEST(MissionEngineRules, GroupChainsAreBoundedByTheNestingBudget) {
     EXPECT_TRUE(starts_with(failure_message(in_block(group_chain(21, "Group()"))), kLimit));
 }
 
-TEST(MissionEngineRules, ErrorsDeepInTheTreeNameTheInnermostRecord) {
+TEST(MissionTextRules, ErrorsDeepInTheTreeNameTheInnermostRecord) {
     expect_object_failures({
         {group_chain(4, "Prop(Shape: \"a\")"), unexpected_field("Shape", "Prop", kPropFields)},
         {"Group(children: [Info(), Group(children: [Sun(def: \"x\")])])",
@@ -653,7 +653,7 @@ TEST(MissionEngineRules, ErrorsDeepInTheTreeNameTheInnermostRecord) {
 // The object union
 // =============================================================================
 
-TEST(MissionEngineUnion, ReadsEveryVariantUnderItsOwnName) {
+TEST(MissionTextUnion, ReadsEveryVariantUnderItsOwnName) {
     Generic wisp;
     wisp.class_name = "Wisp";
     const std::vector<MissionObject> expected = {
@@ -670,7 +670,7 @@ TEST(MissionEngineUnion, ReadsEveryVariantUnderItsOwnName) {
     }
 }
 
-TEST(MissionEngineUnion, RefusesVariantNamesOutsideTheUnion) {
+TEST(MissionTextUnion, RefusesVariantNamesOutsideTheUnion) {
     expect_object_failures({
         {"prop()", unexpected_variant("prop", "MissionObject", kObjectVariants)},
         {"PROP()", unexpected_variant("PROP", "MissionObject", kObjectVariants)},
@@ -680,7 +680,7 @@ TEST(MissionEngineUnion, RefusesVariantNamesOutsideTheUnion) {
     });
 }
 
-TEST(MissionEngineUnion, RefusesEntriesNotWrittenAsNameAndFields) {
+TEST(MissionTextUnion, RefusesEntriesNotWrittenAsNameAndFields) {
     expect_object_failures({
         {"Prop((tree_lighting: 0))", kIdentifier},
         {"Prop", kOpenParen},
@@ -693,7 +693,7 @@ TEST(MissionEngineUnion, RefusesEntriesNotWrittenAsNameAndFields) {
     });
 }
 
-TEST(MissionEngineUnion, ReadsCatchAllObjectsWhole) {
+TEST(MissionTextUnion, ReadsCatchAllObjectsWhole) {
     const Generic wisp = read_record<Generic>(
         R"t(Other(class: "Wisp", fields: [("position", "96 7 105.5938"), ("size", "1"), ("size", "2")]))t");
     EXPECT_EQ(wisp.class_name, "Wisp");
@@ -725,7 +725,7 @@ TEST(MissionEngineUnion, ReadsCatchAllObjectsWhole) {
     });
 }
 
-TEST(MissionEngineUnion, KeepsTheWrittenOrderOfAThousandObjects) {
+TEST(MissionTextUnion, KeepsTheWrittenOrderOfAThousandObjects) {
     std::string text = "(objects: [";
     for (int i = 0; i < 1000; ++i) {
         text += "Prop(name: \"p" + std::to_string(i) + "\"), ";
@@ -745,7 +745,7 @@ TEST(MissionEngineUnion, KeepsTheWrittenOrderOfAThousandObjects) {
 // Conditional blocks
 // =============================================================================
 
-TEST(MissionEngineConditional, ReadsBlocksWithOrWithoutTheirName) {
+TEST(MissionTextConditional, ReadsBlocksWithOrWithoutTheirName) {
     const std::string body =
         "(unless: (\"$Game::practice\", \"1\"), add_to: \"MissionGroup\", objects: "
         "[Prop(shape: \"a\"), Group(name: \"g\")])";
@@ -767,7 +767,7 @@ TEST(MissionEngineConditional, ReadsBlocksWithOrWithoutTheirName) {
     EXPECT_TRUE(empty.objects.empty());
 }
 
-TEST(MissionEngineConditional, RefusesMalformedBlocks) {
+TEST(MissionTextConditional, RefusesMalformedBlocks) {
     const auto block = [](std::string_view written) {
         return "(objects: [], conditional: [" + std::string(written) + "])";
     };
@@ -807,7 +807,7 @@ TEST(MissionEngineConditional, RefusesMalformedBlocks) {
 // Group
 // =============================================================================
 
-TEST(MissionEngineGroup, ReadsTheWrittenGroups) {
+TEST(MissionTextGroup, ReadsTheWrittenGroups) {
     EXPECT_EQ(read_record<Group>("Group()"), Group{});
 
     const Group top = read_record<Group>(
@@ -839,7 +839,7 @@ TEST(MissionEngineGroup, ReadsTheWrittenGroups) {
         all);
 }
 
-TEST(MissionEngineGroup, RefusesMalformedGroups) {
+TEST(MissionTextGroup, RefusesMalformedGroups) {
     expect_object_failures({
         {"Group(music_track: None, music_track: \"Lush\")",
          duplicate_field("music_track", "Group")},
@@ -863,7 +863,7 @@ TEST(MissionEngineGroup, RefusesMalformedGroups) {
 // Info and MissionArea
 // =============================================================================
 
-TEST(MissionEngineInfo, ReadsTheWrittenRecords) {
+TEST(MissionTextInfo, ReadsTheWrittenRecords) {
     const Info info = read_record<Info>(
         R"t(Info(name: "MissionInfo", display_name: "Lunar Lobe", gravity: 0.45))t");
     EXPECT_EQ(info.name, "MissionInfo");
@@ -898,7 +898,7 @@ TEST(MissionEngineInfo, ReadsTheWrittenRecords) {
         all);
 }
 
-TEST(MissionEngineMissionArea, ReadsTheWrittenRecords) {
+TEST(MissionTextMissionArea, ReadsTheWrittenRecords) {
     const MissionArea area = read_record<MissionArea>(
         R"t(MissionArea(area: (-128, -128, 256, 256), flight_ceiling: 200, flight_ceiling_range: 0, floor: 95, locked: "false"))t");
     EXPECT_EQ(texts_of(area.area), (Texts{"-128", "-128", "256", "256"}));
@@ -932,7 +932,7 @@ TEST(MissionEngineMissionArea, ReadsTheWrittenRecords) {
         all);
 }
 
-TEST(MissionEngineInfo, RefusesMalformedInfoAndMissionArea) {
+TEST(MissionTextInfo, RefusesMalformedInfoAndMissionArea) {
     expect_object_failures({
         {"Info(gravity: \"0.45\")", "not a number: \"0.45\""},
         {"Info(gravity: 01)", "not a number: 01"},
@@ -958,7 +958,7 @@ TEST(MissionEngineInfo, RefusesMalformedInfoAndMissionArea) {
 // Sky
 // =============================================================================
 
-TEST(MissionEngineSky, ReadsEveryFieldIntoItsSlot) {
+TEST(MissionTextSky, ReadsEveryFieldIntoItsSlot) {
     EXPECT_EQ(read_record<Sky>("Sky()"), Sky{});
 
     Sky sky;
@@ -1027,7 +1027,7 @@ TEST(MissionEngineSky, ReadsEveryFieldIntoItsSlot) {
         sky);
 }
 
-TEST(MissionEngineSky, ReadsTheWrittenForms) {
+TEST(MissionTextSky, ReadsTheWrittenForms) {
     EXPECT_EQ(read_record<Sky>("Sky(locked: \"true\")").locked, "true");
     EXPECT_EQ(read_record<Sky>("Sky(locked: None)").locked, std::nullopt);
     EXPECT_EQ(texts_of(read_record<Sky>("Sky(position: Some(0, 0, 0))").position),
@@ -1040,7 +1040,7 @@ TEST(MissionEngineSky, ReadsTheWrittenForms) {
     EXPECT_EQ(read_object("Sky(extra: [])"), read_object("Sky()"));
 }
 
-TEST(MissionEngineSky, RefusesMalformedSkies) {
+TEST(MissionTextSky, RefusesMalformedSkies) {
     expect_object_failures({
         {"Sky(direction: (1, 2, 3))",
          "Unexpected field named `direction` in `Sky`, expected one of `name`, `parent`, "
@@ -1086,7 +1086,7 @@ TEST(MissionEngineSky, RefusesMalformedSkies) {
 // Sun
 // =============================================================================
 
-TEST(MissionEngineSun, ReadsTheWrittenSuns) {
+TEST(MissionTextSun, ReadsTheWrittenSuns) {
     EXPECT_EQ(read_record<Sun>("Sun()"), Sun{});
 
     const Sun sun = read_record<Sun>(
@@ -1132,7 +1132,7 @@ TEST(MissionEngineSun, ReadsTheWrittenSuns) {
         all);
 }
 
-TEST(MissionEngineSun, RefusesMalformedSuns) {
+TEST(MissionTextSun, RefusesMalformedSuns) {
     expect_object_failures({
         {"Sun(radius: 1)",
          "Unexpected field named `radius` in `Sun`, expected one of `name`, `parent`, "
@@ -1166,7 +1166,7 @@ TEST(MissionEngineSun, RefusesMalformedSuns) {
 // Terrain
 // =============================================================================
 
-TEST(MissionEngineTerrain, ReadsTheWrittenTerrains) {
+TEST(MissionTextTerrain, ReadsTheWrittenTerrains) {
     EXPECT_EQ(read_record<Terrain>("Terrain()"), Terrain{});
 
     // As the built-in missions write it: one pair a line, CR LF line ends.
@@ -1232,7 +1232,7 @@ TEST(MissionEngineTerrain, ReadsTheWrittenTerrains) {
         all);
 }
 
-TEST(MissionEngineTerrain, RefusesMalformedTerrains) {
+TEST(MissionTextTerrain, RefusesMalformedTerrains) {
     expect_object_failures({
         {"Terrain(def: \"x\")",
          "Unexpected field named `def` in `Terrain`, expected one of `name`, `parent`, "
@@ -1275,7 +1275,7 @@ TEST(MissionEngineTerrain, RefusesMalformedTerrains) {
 // SpawnPoint
 // =============================================================================
 
-TEST(MissionEngineSpawnPoint, ReadsTheWrittenSpawnPoints) {
+TEST(MissionTextSpawnPoint, ReadsTheWrittenSpawnPoints) {
     EXPECT_EQ(read_record<SpawnPoint>("SpawnPoint()"), SpawnPoint{});
 
     const SpawnPoint point = read_record<SpawnPoint>(
@@ -1333,7 +1333,7 @@ TEST(MissionEngineSpawnPoint, ReadsTheWrittenSpawnPoints) {
         all);
 }
 
-TEST(MissionEngineSpawnPoint, RefusesMalformedSpawnPoints) {
+TEST(MissionTextSpawnPoint, RefusesMalformedSpawnPoints) {
     expect_object_failures({
         {"SpawnPoint(Radius: 1)", unexpected_field("Radius", "SpawnPoint", kSpawnPointFields)},
         {"SpawnPoint(sphereWeight: 1)",
@@ -1368,7 +1368,7 @@ TEST(MissionEngineSpawnPoint, RefusesMalformedSpawnPoints) {
 // Prop and Flag
 // =============================================================================
 
-TEST(MissionEnginePropFlag, ReadsTheWrittenPropsAndFlags) {
+TEST(MissionTextPropFlag, ReadsTheWrittenPropsAndFlags) {
     EXPECT_EQ(read_record<Prop>("Prop()"), Prop{});
     EXPECT_EQ(read_record<Flag>("Flag()"), Flag{});
 
@@ -1437,7 +1437,7 @@ TEST(MissionEnginePropFlag, ReadsTheWrittenPropsAndFlags) {
         all);
 }
 
-TEST(MissionEnginePropFlag, RefusesMalformedPropsAndFlags) {
+TEST(MissionTextPropFlag, RefusesMalformedPropsAndFlags) {
     expect_object_failures({
         {"Prop(tree_lighting: 01)", "not a number: 01"},
         {"Prop(tree_lighting: \"1\")", "not a number: \"1\""},
@@ -1483,7 +1483,7 @@ const PlacedObject& placed(const MissionObject& object) {
         static_cast<const MissionObject::Variant&>(object));
 }
 
-TEST(MissionEnginePlaced, ReadsTheThreeKindsFromOneFieldList) {
+TEST(MissionTextPlaced, ReadsTheThreeKindsFromOneFieldList) {
     EXPECT_EQ(read_object("PowerUp()"), MissionObject(PowerUp{}));
     EXPECT_EQ(read_object("Boost()"), MissionObject(Boost{}));
     EXPECT_EQ(read_object("Volcano()"), MissionObject(Volcano{}));
@@ -1549,7 +1549,7 @@ TEST(MissionEnginePlaced, ReadsTheThreeKindsFromOneFieldList) {
     expect_reads_in_any_order("Volcano", entries, as_volcano);
 }
 
-TEST(MissionEnginePlaced, RefusesMalformedPlacedObjects) {
+TEST(MissionTextPlaced, RefusesMalformedPlacedObjects) {
     expect_object_failures({
         {"Volcano(radius: 1)",
          "Unexpected field named `radius` in `Volcano`, expected one of `name`, `parent`, "
@@ -1584,10 +1584,10 @@ TEST(MissionEnginePlaced, RefusesMalformedPlacedObjects) {
 // The record readers one by one
 // =============================================================================
 
-TEST(MissionEngineRecords, ReadOneRecordAndStopAfterIt) {
+TEST(MissionTextRecords, ReadOneRecordAndStopAfterIt) {
     {
         ron::Reader reader("Mission(objects: [Prop()]) tail", mission_reader_options());
-        auto mission = read_mission_struct_engine(reader);
+        auto mission = read_mission_struct(reader);
         ASSERT_TRUE(mission.ok()) << mission.error().to_string();
         EXPECT_EQ(mission->objects.size(), 1u);
         EXPECT_EQ(ron::trim_white_space(reader.rest()), "tail");
@@ -1595,39 +1595,39 @@ TEST(MissionEngineRecords, ReadOneRecordAndStopAfterIt) {
     {
         ron::Reader reader(R"t(Conditional(unless: ("$a", "1"), add_to: "G", objects: []) tail)t",
                            mission_reader_options());
-        auto block = read_conditional_struct_engine(reader);
+        auto block = read_conditional_struct(reader);
         ASSERT_TRUE(block.ok()) << block.error().to_string();
         EXPECT_EQ(block->add_to, "G");
         EXPECT_EQ(ron::trim_white_space(reader.rest()), "tail");
     }
     {
         ron::Reader reader(R"t(Prop(shape: "a") tail)t", mission_reader_options());
-        auto object = visit_mission_object_variant_engine(reader);
+        auto object = visit_mission_object_variant(reader);
         ASSERT_TRUE(object.ok()) << object.error().to_string();
         EXPECT_EQ(*object, MissionObject(read_record<Prop>("Prop(shape: \"a\")")));
         EXPECT_EQ(ron::trim_white_space(reader.rest()), "tail");
     }
 }
 
-TEST(MissionEngineRecords, FieldMatchersGiveDeclarationPositionsAndNameNoRecord) {
+TEST(MissionTextRecords, FieldMatchersGiveDeclarationPositionsAndNameNoRecord) {
     using Matcher = ron::ReadResult<std::size_t> (*)(std::string_view);
     struct Case {
         Matcher match;
         const Names* names;
     };
     const Case kCases[] = {
-        {&match_mission_field_engine, &kMissionFields},
-        {&match_conditional_field_engine, &kConditionalFields},
-        {&match_group_field_engine, &kGroupFields},
-        {&match_info_field_engine, &kInfoFields},
-        {&match_mission_area_field_engine, &kMissionAreaFields},
-        {&match_sky_field_engine, &kSkyFields},
-        {&match_sun_field_engine, &kSunFields},
-        {&match_terrain_field_engine, &kTerrainFields},
-        {&match_spawn_point_field_engine, &kSpawnPointFields},
-        {&match_prop_field_engine, &kPropFields},
-        {&match_flag_field_engine, &kFlagFields},
-        {&match_placed_object_field_engine, &kPlacedFields},
+        {&match_mission_field, &kMissionFields},
+        {&match_conditional_field, &kConditionalFields},
+        {&match_group_field, &kGroupFields},
+        {&match_info_field, &kInfoFields},
+        {&match_mission_area_field, &kMissionAreaFields},
+        {&match_sky_field, &kSkyFields},
+        {&match_sun_field, &kSunFields},
+        {&match_terrain_field, &kTerrainFields},
+        {&match_spawn_point_field, &kSpawnPointFields},
+        {&match_prop_field, &kPropFields},
+        {&match_flag_field, &kFlagFields},
+        {&match_placed_object_field, &kPlacedFields},
     };
     for (const auto& c : kCases) {
         const Names& names = *c.names;
@@ -1648,64 +1648,14 @@ TEST(MissionEngineRecords, FieldMatchersGiveDeclarationPositionsAndNameNoRecord)
     }
 
     for (std::size_t i = 0; i < kObjectVariants.size(); ++i) {
-        auto index = match_mission_object_variant_engine(kObjectVariants[i]);
+        auto index = match_mission_object_variant(kObjectVariants[i]);
         ASSERT_TRUE(index.ok()) << kObjectVariants[i];
         EXPECT_EQ(*index, i);
     }
-    auto refused = match_mission_object_variant_engine("prop");
+    auto refused = match_mission_object_variant("prop");
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().message(),
               "Unexpected variant named `prop`, " + alternatives(kObjectVariants));
-}
-
-TEST(MissionEngineRecords, ElementReadersFollowTheCommaRuleOfTheirList) {
-    {
-        ron::Reader reader("Prop(), Info(name: \"i\"),\n ]", mission_reader_options());
-        ListElementState state;
-        auto first = read_mission_object_engine(reader, state);
-        ASSERT_TRUE(first.ok() && first->has_value());
-        EXPECT_EQ((*first)->index(), 7u);
-        auto second = read_mission_object_engine(reader, state);
-        ASSERT_TRUE(second.ok() && second->has_value());
-        EXPECT_EQ((*second)->index(), 1u);
-        auto end = read_mission_object_engine(reader, state);
-        ASSERT_TRUE(end.ok());
-        EXPECT_FALSE(end->has_value());
-        EXPECT_EQ(reader.rest(), "]");
-    }
-    {
-        ron::Reader reader("Prop() Info()]", mission_reader_options());
-        ListElementState state;
-        ASSERT_TRUE(read_mission_object_engine(reader, state).ok());
-        auto second = read_mission_object_engine(reader, state);
-        ASSERT_FALSE(second.ok());
-        EXPECT_EQ(second.error().message(), kComma);
-    }
-    {
-        ron::Reader reader(R"t((unless: ("a", "b"), add_to: "G", objects: []) ])t",
-                           mission_reader_options());
-        ListElementState state;
-        auto block = read_conditional_element_engine(reader, state);
-        ASSERT_TRUE(block.ok() && block->has_value());
-        EXPECT_EQ((*block)->add_to, "G");
-        auto end = read_conditional_element_engine(reader, state);
-        ASSERT_TRUE(end.ok());
-        EXPECT_FALSE(end->has_value());
-    }
-    {
-        ron::Reader reader(R"t(BoostDef(name: "b"), Other(class: "c")])t",
-                           mission_reader_options());
-        ListElementState state;
-        auto boost = read_def_engine(reader, state);
-        ASSERT_TRUE(boost.ok() && boost->has_value());
-        EXPECT_EQ((*boost)->index(), 10u);
-        auto other = read_def_engine(reader, state);
-        ASSERT_TRUE(other.ok() && other->has_value());
-        EXPECT_EQ((*other)->index(), 18u);
-        auto end = read_def_engine(reader, state);
-        ASSERT_TRUE(end.ok());
-        EXPECT_FALSE(end->has_value());
-    }
 }
 
 }  // namespace

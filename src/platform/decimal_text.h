@@ -1,11 +1,14 @@
 #pragma once
 
-#include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace kr::game {
+// The project's number texts: the one written form of every number, the
+// lenient readers of settings, scripts and definitions, and the scanning
+// steps the strict field readers share with them.
+namespace kr::platform {
 
 // The one text form of every number the system writes: the C printf %g style
 // with n significant digits (n = 0 counts as 1), an exponent of at least three
@@ -44,15 +47,26 @@ struct LenientNumberStart {
 };
 LenientNumberStart lenient_number_start(std::string_view text);
 
-// A player name made safe for the roster and the score board: leading blanks
-// and underscores skipped; controls, apostrophes, commas, full stops and grave
-// accents dropped; runs of blanks and underscores kept as their first
-// character; at most 16 characters; trailing blanks and underscores removed.
-// Works on Unicode characters; each invalid UTF-8 subpart counts as one U+FFFD.
-std::string clean_player_name(std::string_view text);
+// The number that leads the text (parse_number_lenient), narrowed to the
+// nearest 32-bit float; 0 when none does.
+float parse_f32_lenient(std::string_view text);
 
-// Orders two texts by code point with ASCII capitals folded to lower case; a
-// prefix orders before the longer text.
-std::strong_ordering compare_ignore_ascii_case(std::string_view a, std::string_view b);
+// The integer reading of definition fields: leading ASCII white space, one
+// optional sign, then decimal digits up to the first other byte, wrapping
+// modulo 2^32. So "12.7" reads 12, "1e3" reads 1, and "abc" or "-" read 0.
+std::int32_t parse_i32_lenient(std::string_view text);
 
-}  // namespace kr::game
+// Scanning steps shared by the number parsers of field texts and of console
+// and settings texts.
+
+// The position after the run of decimal digits that starts at pos.
+std::size_t skip_digits(std::string_view text, std::size_t pos);
+
+// Whether a decimal number, given as its integer digits, fraction digits and
+// exponent text (optional sign, digits), lies above one in magnitude. Asked
+// only after a conversion reported "out of range", where the value is never
+// near one, to tell overflow from underflow.
+bool magnitude_above_one(std::string_view int_digits, std::string_view frac_digits,
+                         std::string_view exponent);
+
+}  // namespace kr::platform

@@ -1,4 +1,4 @@
-#include "game/fmt.h"
+#include "platform/decimal_text.h"
 
 #include <cmath>
 #include <compare>
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kr::game {
+namespace kr::platform {
 namespace {
 
 double nan_with_sign(bool negative) {
@@ -223,70 +223,55 @@ TEST(ParseNumberLenient, StopsAtTheEndOfTheView) {
     EXPECT_EQ(parse_number_lenient(std::string_view(buffer, 0)), 0);
 }
 
-TEST(CleanPlayerName, Table) {
+TEST(LenientInteger, ReadsLeadingDigitsAndWraps) {
     struct Case {
         const char* text;
-        const char* name;
+        std::int32_t value;
     };
-    const Case kCases[] = {
-        {"  __Bob__  ", "Bob"},
-        {"a  b", "a b"},
-        {"a_ _b", "a_b"},
-        {"it's", "its"},
-        {"abcdefghijklmnopqrst", "abcdefghijklmnop"},
-        {"abcdefghijklmno rest", "abcdefghijklmno"},
-        {"\t name", " name"},
-        {"a ,_b", "a b"},
-        {"a.b,c`d'e", "abcde"},
-        {"a\x01\x1F"
-         "b\x7F",
-         "ab\x7F"},
-        {"", ""},
-        {" _ _ ", ""},
-        {"\x01 ", ""},
-        {"x!@#", "x!@#"},
-        // sixteen characters, not sixteen bytes
-        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
-         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
-         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
-         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
-        {"\xE6\x88\xA6\xE8\xBB\x8A", "\xE6\x88\xA6\xE8\xBB\x8A"},
-        // dropped characters do not count toward the sixteen
-        {"abcdefgh''''''''ijklmnopq", "abcdefghijklmnop"},
-        {"a\xFF"
-         "b",
-         "a\xEF\xBF\xBD"
-         "b"},
+    const Case cases[] = {
+        {"12.7", 12},
+        {"1e3", 1},
+        {" -40 ms", -40},
+        {"\t\n\v\f\r+7", 7},
+        {"abc", 0},
+        {"-", 0},
+        {"", 0},
+        {"   ", 0},
+        {"+-5", 0},
+        {"- 5", 0},
+        {"2147483647", 2147483647},
+        {"2147483648", std::numeric_limits<std::int32_t>::min()},
+        {"-2147483648", std::numeric_limits<std::int32_t>::min()},
+        {"4294967297", 1},
+        {"007", 7},
+        {"\xC2\xA0"
+         "5",
+         0},  // only ASCII blanks are skipped
     };
-    for (const Case& c : kCases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(clean_player_name(c.text), c.name);
+        EXPECT_EQ(parse_i32_lenient(c.text), c.value);
     }
 }
 
-TEST(CompareIgnoreAsciiCase, OrdersByFoldedCodePoint) {
-    struct Case {
-        const char* a;
-        const char* b;
-        std::strong_ordering order;
-    };
-    const Case kCases[] = {
-        {"Alpha", "aLPHA", std::strong_ordering::equal},
-        {"abc", "ABCD", std::strong_ordering::less},
-        {"ABCD", "abc", std::strong_ordering::greater},
-        {"_", "a", std::strong_ordering::less},
-        {"_", "A", std::strong_ordering::less},
-        {"", "", std::strong_ordering::equal},
-        {"", "a", std::strong_ordering::less},
-        {"Z", "a", std::strong_ordering::greater},
-        {"\xC3\x84", "\xC3\xA4", std::strong_ordering::less},  // Ä and ä are not folded
-        {"z", "\xC3\xA4", std::strong_ordering::less},
-    };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(testing::Message() << c.a << " vs " << c.b);
-        EXPECT_TRUE(compare_ignore_ascii_case(c.a, c.b) == c.order);
-    }
+TEST(LenientFloat, NarrowsTheLeadingNumberToNearestFloat) {
+    EXPECT_EQ(parse_f32_lenient("0.1"), 0.1f);
+    EXPECT_EQ(parse_f32_lenient(" -2.5e1x"), -25.0f);
+    EXPECT_EQ(parse_f32_lenient("fast"), 0.0f);
+    EXPECT_EQ(parse_f32_lenient("1e"), 1.0f);
+    EXPECT_EQ(parse_f32_lenient("1e39"), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(parse_f32_lenient("1e-50"), 0.0f);
+}
+
+TEST(ParseF32Text, ReadsFloatsUpTo255Bytes) {
+    std::string text = std::string(251, ' ') + "2.75";
+    ASSERT_EQ(text.size(), 255u);
+    EXPECT_EQ(parse_f32_text(text), 2.75f);
+    EXPECT_EQ(parse_f32_text(" " + text), 0.0f);
+    // Rounded to 32 bits, not kept at 64.
+    EXPECT_EQ(parse_f32_text("0.1"), 0.1f);
+    EXPECT_EQ(parse_f32_text("3x"), 3.0f);
 }
 
 }  // namespace
-}  // namespace kr::game
+}  // namespace kr::platform
