@@ -29,7 +29,6 @@ constexpr std::span<const milliseconds> kLanResends(kResendSchedule.data(), 2);
 constexpr std::span<const milliseconds> kMasterResends(kResendSchedule.data() + 2, 4);
 constexpr milliseconds kLanQueryEnd(1500);
 constexpr milliseconds kMasterQueryEnd(3000);
-constexpr std::uint16_t kFindServerPort = 28000;
 
 std::string found_status(std::size_t count) {
     return "Found " + std::to_string(count) + " server" + (count == 1 ? "" : "s");
@@ -95,7 +94,7 @@ void query_master_servers(HostContext& host, const std::vector<net::SocketAddres
 }
 
 void query_lan_servers(HostContext& host, std::uint16_t port, bool clear) {
-    host.browser.lan_port = port == 0 ? net::kDefaultLanPort : port;
+    host.browser.lan_port = port == 0 ? net::kDefaultGamePort : port;
     net::ServerBrowser* browser =
         begin_query(host, BrowserQueryMode::Lan, "Querying LAN servers", clear);
     if (browser) {
@@ -182,7 +181,7 @@ bool browser_searching(const HostContext& host) {
 }
 
 bool find_server(HostContext& host, std::string_view address) {
-    const auto target = resolve_host_port(address, kFindServerPort, host.name_lookup);
+    const auto target = resolve_host_port(address, net::kDefaultGamePort, host.name_lookup);
     if (!target) {
         return false;
     }

@@ -31,7 +31,7 @@ struct BrowserState {
     net::NetTime query_start{};
     // How many of the mode's scheduled resends the current query has made.
     std::uint8_t resend_step = 0;
-    std::uint16_t lan_port = net::kDefaultLanPort;
+    std::uint16_t lan_port = net::kDefaultGamePort;
     BrowserQueryMode mode = BrowserQueryMode::Lan;
     BrowserSource source = BrowserSource::Internet;
     BrowserQueryState state = BrowserQueryState::NotStarted;

@@ -258,7 +258,7 @@ std::vector<net::SocketAddress> any_host_name(const std::string& name, std::uint
 std::vector<net::SocketAddress> parse_master_list(std::string_view text, const NameLookup& lookup) {
     std::vector<net::SocketAddress> list;
     for_each_master_entry(text, [&](std::string_view piece) {
-        if (const auto address = resolve_host_port(piece, kDefaultMasterPort, lookup)) {
+        if (const auto address = resolve_host_port(piece, net::kDefaultMasterPort, lookup)) {
             if (std::find(list.begin(), list.end(), *address) == list.end()) {
                 list.push_back(*address);
             }
@@ -270,7 +270,7 @@ std::vector<net::SocketAddress> parse_master_list(std::string_view text, const N
 std::vector<std::string> malformed_master_entries(std::string_view text) {
     std::vector<std::string> malformed;
     for_each_master_entry(text, [&](std::string_view piece) {
-        if (!resolve_host_port(piece, kDefaultMasterPort, any_host_name)) {
+        if (!resolve_host_port(piece, net::kDefaultMasterPort, any_host_name)) {
             malformed.emplace_back(ron::trim_white_space(piece));
         }
     });
@@ -332,7 +332,7 @@ bool connect_to_server(HostContext& host, ClientId session_id, std::string_view 
     auto body = [join, lookup = host.name_lookup,
                  masters = shell::get_setting_string(host.vars, "net.master_server")]() {
         PendingJoin::Lookup found;
-        found.server = resolve_host_port(join->address_text, kDefaultServerPort, lookup);
+        found.server = resolve_host_port(join->address_text, net::kDefaultGamePort, lookup);
         if (found.server && is_public_address(*found.server)) {
             found.masters = parse_master_list(masters, lookup);
         }

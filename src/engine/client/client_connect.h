@@ -23,8 +23,6 @@ namespace kr::engine {
 
 struct HostContext;
 
-inline constexpr std::uint16_t kDefaultServerPort = 28000;
-inline constexpr std::uint16_t kDefaultMasterPort = 28100;
 // Longer connect payloads are refused before anything is sent.
 inline constexpr std::size_t kMaxConnectPayload = 900;
 

@@ -101,7 +101,7 @@ void write_server_defaults(HostContext& host) {
              "You do not have the correct version of " + product +
                  " or the game data needed to connect to this server, please contact the server "
                  "operator to obtain the latest version of this game.");
-    set_int(host, "server.port", 28000);
+    set_int(host, "server.port", net::kDefaultGamePort);
     set_text(host, "server.password", "");
     set_int(host, "server.max_players", 10);
     set_int(host, "server.flood_protection_enabled", 1);

@@ -90,7 +90,7 @@ TEST(ClientConnectAddress, TypedTextsResolveAsTheJoinExpects) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         FakeNames names;
-        EXPECT_EQ(resolve_host_port(c.text, kDefaultServerPort, names.lookup()), c.address);
+        EXPECT_EQ(resolve_host_port(c.text, net::kDefaultGamePort, names.lookup()), c.address);
         if (c.asked) {
             ASSERT_EQ(names.asked.size(), 1u);
             EXPECT_EQ(names.asked[0], *c.asked);
