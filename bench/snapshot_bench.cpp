@@ -22,7 +22,7 @@
 
 #include "assets/layout.h"
 #include "engine/world/game.h"
-#include "engine/host/snapshot_build.h"
+#include "engine/session/snapshot_build.h"
 #include "game/fields.h"
 #include "game/object_events.h"
 #include "game/world_step.h"

@@ -147,8 +147,8 @@ void refresh_servers(HostContext& host) {
     query_master_servers(host, masters, true);
 }
 
-void set_browser_source(HostContext& host, BrowserSource source) {
-    BrowserState& b = host.browser;
+void set_browser_source(BrowserState& browser_part, BrowserSource source) {
+    BrowserState& b = browser_part;
     if (b.source == source) {
         return;
     }
@@ -161,12 +161,12 @@ void set_browser_source(HostContext& host, BrowserSource source) {
     }
 }
 
-std::vector<net::ServerRow> server_rows(const HostContext& host) {
+std::vector<net::ServerRow> server_rows(const BrowserState& browser_part) {
     std::vector<net::ServerRow> rows;
-    if (!host.browser.browser) {
+    if (!browser_part.browser) {
         return rows;
     }
-    const auto& found = host.browser.browser->found();
+    const auto& found = browser_part.browser->found();
     rows.reserve(found.size());
     for (std::size_t i = 0; i < found.size(); ++i) {
         // The built-in value, not a test's override: that is what decides
@@ -176,8 +176,8 @@ std::vector<net::ServerRow> server_rows(const HostContext& host) {
     return rows;
 }
 
-bool browser_searching(const HostContext& host) {
-    return host.browser.state == BrowserQueryState::Querying;
+bool browser_searching(const BrowserState& browser) {
+    return browser.state == BrowserQueryState::Querying;
 }
 
 bool find_server(HostContext& host, std::string_view address) {

@@ -85,7 +85,7 @@ bool in_v4_range(const net::SocketAddress& a, std::uint8_t b0, std::uint8_t b1, 
 }
 
 void queue_join_event(HostContext& host, ClientId id, ConnectionEvent event) {
-    queue_host_event(host, HostEvent{HostEvent::Connection{std::move(event)}, id});
+    queue_host_event(host.link, HostEvent{HostEvent::Connection{std::move(event)}, id});
 }
 
 // The previous client session ends before a new socket is opened: its
@@ -323,7 +323,7 @@ bool connect_to_server(HostContext& host, ClientId session_id, std::string_view 
     join->session_id = session_id;
     join->address_text = std::string(address_text);
     join->password = std::string(password);
-    host.password_sent = !password.empty();
+    host.loading.password_sent = !password.empty();
     join->connect_texts = std::move(connect_texts);
     host.pending_join = join;
 
@@ -382,12 +382,12 @@ ClientId join_remote_server(HostContext& host, std::string_view address_text,
     return id;
 }
 
-std::optional<std::string> client_address_text(const HostContext& host, ClientId id) {
-    if (const auto found = host.session.clients.find(id); found != host.session.clients.end()) {
+std::optional<std::string> client_address_text(const SessionBlock& session, ClientId id) {
+    if (const auto found = session.clients.find(id); found != session.clients.end()) {
         return peer_address_text(found->second.address);
     }
-    if (host.session.own_id == id && host.session.client) {
-        if (const auto& server = host.session.client->server_address()) {
+    if (session.own_id == id && session.client) {
+        if (const auto& server = session.client->server_address()) {
             return peer_address_text(*server);
         }
     }

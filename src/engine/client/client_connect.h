@@ -105,6 +105,6 @@ ClientId join_remote_server(HostContext& host, std::string_view address_text,
 
 // "IP:{}:{}" of a remote client of this server, or of the server this
 // machine's client session plays on for that session's id; none otherwise.
-std::optional<std::string> client_address_text(const HostContext& host, ClientId id);
+std::optional<std::string> client_address_text(const SessionBlock& session, ClientId id);
 
 }  // namespace kr::engine

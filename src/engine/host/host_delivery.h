@@ -18,10 +18,10 @@
 namespace kr::engine {
 
 // Whether the session table holds a client record for the id.
-bool is_remote_client(const HostContext& host, ClientId id);
+bool is_remote_client(const SessionBlock& session, ClientId id);
 
 // The connection bound to the rules' player, when there is one.
-std::optional<ClientId> connection_of_player(const HostContext& host, gameplay::PlayerId player);
+std::optional<ClientId> connection_of_player(const MatchState& match, gameplay::PlayerId player);
 
 // The session message that carries a copy of the rules' message.
 SessionMessage clone_server_message(const gameplay::GameMessage& message);

@@ -46,12 +46,12 @@ void load_ban_list(HostContext& host);
 std::int64_t ban_seconds_of(std::string_view text);
 
 // Stores a ban in the host's list (shell::add_ban); nothing is written.
-void add_ban(HostContext& host, std::string_view guid, std::string_view address,
+void add_ban(UserFileState& files, std::string_view guid, std::string_view address,
              std::int64_t until);
 
 // "server.kick_ban_time" becomes "300" and "server.ban_time" "1800" where
 // they are empty or only white space; any other value stays.
-void ensure_ban_time_defaults(HostContext& host);
+void ensure_ban_time_defaults(shell::Vars& vars);
 
 // settings.ron from the settings store.
 void save_settings(HostContext& host);
@@ -94,7 +94,7 @@ std::pair<bool, unsigned> host_record_solo_game_end(HostContext& host, std::stri
 // --- Settings through the host
 
 // Stores the text under the key (insert or replace in place).
-void host_set_setting(HostContext& host, std::string_view key, std::string_view text);
+void host_set_setting(shell::Vars& vars, std::string_view key, std::string_view text);
 
 // The preferences file of the earlier game's -prefs argument: the asset
 // store's file at that relative path, else the file on disk at the path;

@@ -49,7 +49,7 @@ void leave(HostContext& host, gameplay::HostHooks& hooks, ClientId id, std::stri
 }
 
 void queue_progress(HostContext& host, ClientId id, ConnectionEvent event) {
-    queue_host_event(host, HostEvent{HostEvent::Connection{std::move(event)}, id});
+    queue_host_event(host.link, HostEvent{HostEvent::Connection{std::move(event)}, id});
 }
 
 bool known_used_file(const HostContext& host, std::string_view path) {
@@ -134,7 +134,7 @@ void check_mission_info(HostContext& host, gameplay::HostHooks& hooks, ClientId 
         leave(host, hooks, id, "You don't have this mission (or it differs)");
         return;
     }
-    const auto total = static_cast<std::uint32_t>(count_loadable_objects(host));
+    const auto total = static_cast<std::uint32_t>(count_loadable_objects(host.mission));
     queue_progress(host, id, {ConnectionEvent::ObjectTotal{total}});
     for (std::uint32_t n = 0; n < total; ++n) {
         queue_progress(host, id, {ConnectionEvent::ObjectLoaded{}});

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/host/snapshot_build.h"
+#include "engine/session/snapshot_build.h"
 #include "engine/session/session_admission.h"
 #include "engine/session/session_client_id.h"
 #include "engine/session/session_inputs.h"

@@ -301,11 +301,11 @@ TEST_F(ClientConnectLoopback, ASecondJoinClosesTheFirstWithReconnect) {
                joining.host.session.client->state() == net::ClientState::Connected;
     }));
     const ClientId first_remote = host.session.clients.begin()->first;
-    EXPECT_EQ(client_address_text(joining.host, first), "IP:" + address);
+    EXPECT_EQ(client_address_text(joining.host.session, first), "IP:" + address);
     const auto client_port = joining.host.session.client->transport().local_address().port;
-    EXPECT_EQ(client_address_text(host, first_remote),
+    EXPECT_EQ(client_address_text(host.session, first_remote),
               "IP:127.0.0.1:" + std::to_string(client_port));
-    EXPECT_EQ(client_address_text(host, first), std::nullopt);
+    EXPECT_EQ(client_address_text(host.session, first), std::nullopt);
 
     const ClientId second = join_remote_server(joining.host, address, "");
     EXPECT_NE(second, first);
@@ -320,8 +320,8 @@ TEST_F(ClientConnectLoopback, ASecondJoinClosesTheFirstWithReconnect) {
     EXPECT_TRUE(dropped);
     EXPECT_EQ(joining.host.session.own_id, second);
     EXPECT_FALSE(joining.host.link.local_sessions.contains(first));
-    EXPECT_EQ(client_address_text(joining.host, first), std::nullopt);
-    EXPECT_EQ(client_address_text(joining.host, second), "IP:" + address);
+    EXPECT_EQ(client_address_text(joining.host.session, first), std::nullopt);
+    EXPECT_EQ(client_address_text(joining.host.session, second), "IP:" + address);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "engine/host/snapshot_build.h"
+#include "engine/session/snapshot_build.h"
 
 #include <gtest/gtest.h>
 
