@@ -93,29 +93,29 @@ void set_int(shell::Vars& vars, std::string_view key, std::int32_t value) {
     shell::set_setting_value(vars, key, shell::IntForm{value});
 }
 
-void write_server_defaults(HostContext& host) {
+void write_server_defaults(shell::Vars& vars) {
     const std::string product(kProductName);
-    set_text(host.vars, "server.display_on_master", "Always");
-    set_text(host.vars, "server.name", product + " Server");
-    set_text(host.vars, "server.connection_error",
+    set_text(vars, "server.display_on_master", "Always");
+    set_text(vars, "server.name", product + " Server");
+    set_text(vars, "server.connection_error",
              "You do not have the correct version of " + product +
                  " or the game data needed to connect to this server, please contact the server "
                  "operator to obtain the latest version of this game.");
-    set_int(host.vars, "server.port", net::kDefaultGamePort);
-    set_text(host.vars, "server.password", "");
-    set_int(host.vars, "server.max_players", 10);
-    set_int(host.vars, "server.flood_protection_enabled", 1);
-    set_int(host.vars, "server.max_chat_len", 120);
-    set_int(host.vars, "server.max_bots", 6);
-    set_int(host.vars, "server.replace_bots", 1);
+    set_int(vars, "server.port", net::kDefaultGamePort);
+    set_text(vars, "server.password", "");
+    set_int(vars, "server.max_players", 10);
+    set_int(vars, "server.flood_protection_enabled", 1);
+    set_int(vars, "server.max_chat_len", 120);
+    set_int(vars, "server.max_bots", 6);
+    set_int(vars, "server.replace_bots", 1);
     for (std::size_t slot = 0; slot < kBotRoster.size(); ++slot) {
         const std::string n = std::to_string(slot);
-        set_text(host.vars, "server.bot." + n, kBotRoster[slot].tank);
-        set_text(host.vars, "server.bot_name." + n, kBotRoster[slot].name);
-        set_text(host.vars, "server.bot_team." + n, kBotRoster[slot].team);
+        set_text(vars, "server.bot." + n, kBotRoster[slot].tank);
+        set_text(vars, "server.bot_name." + n, kBotRoster[slot].name);
+        set_text(vars, "server.bot_team." + n, kBotRoster[slot].team);
     }
     for (const TextDefault& d : kClientDefaults) {
-        shell::set_setting_value(host.vars, d.key, parse_tank_setting(d.value));
+        shell::set_setting_value(vars, d.key, parse_tank_setting(d.value));
     }
 }
 
@@ -188,8 +188,7 @@ const std::string& sound_object_name(const assets::ClientObject& object) {
 }
 
 float lenient_setting(const shell::Vars& vars, std::string_view key) {
-    return static_cast<float>(
-        game::parse_number_lenient(shell::get_setting_string(vars, key)));
+    return static_cast<float>(game::parse_number_lenient(shell::get_setting_string(vars, key)));
 }
 
 }  // namespace
@@ -208,8 +207,8 @@ std::uint32_t boot_random_seed(std::chrono::system_clock::time_point now) {
 bool legacy_boot_script(HostContext& host) {
     const shell::LegacyArgs args = shell::legacy_command_line(host.game_args);
     host.console.log_mode = static_cast<std::uint32_t>(args.log_mode.value_or(0));
-    apply_boot_prefs(host);
-    write_server_defaults(host);
+    apply_boot_prefs(host.vars);
+    write_server_defaults(host.vars);
     host_load_settings(host);
     // A host given its own sockets (a test's) keeps away from real masters.
     if (!host.session.transport_factory) {
@@ -294,8 +293,8 @@ void start_client(HostContext& host) {
     if (audio != nullptr) {
         audio->set_listener_gain(1, lenient_setting(host.vars, "audio.master_volume"));
         for (std::uint32_t channel = 1; channel <= 8; ++channel) {
-            audio->set_channel_volume(channel,
-                                      lenient_setting(host.vars, shell::channel_volume_key(channel)));
+            audio->set_channel_volume(
+                channel, lenient_setting(host.vars, shell::channel_volume_key(channel)));
         }
     }
     log(host.console, "");

@@ -40,7 +40,9 @@ void mouse_step(HostContext& host, BindAction action, std::string_view value) {
             std::clamp(get_setting_number(host.vars, "input.mouse_sensitivity"), 0.0, 1.0);
     }
     const double fov =
-        host.key_functions.camera_fov ? static_cast<double>(shell::script_value_as_f32(*host.key_functions.camera_fov)) : 0.0;
+        host.key_functions.camera_fov
+            ? static_cast<double>(shell::script_value_as_f32(*host.key_functions.camera_fov))
+            : 0.0;
     const double invert = get_setting_number(host.vars, "input.invert_mouse");
     gameplay::MoveState& move = host.client_play.move;
     if (action == BindAction::Yaw) {
@@ -233,7 +235,7 @@ void count_command_use(KeyFunctionState& keys, std::string_view name) {
     ++keys.command_use_counts[std::string(name)];
 }
 
-void apply_boot_prefs(HostContext& host) {
+void apply_boot_prefs(shell::Vars& vars) {
     const std::string lock = game::scramble_value(parental_lock_scrambler(), "0");
     const shell::SettingsBatchEntry prefs[] = {
         batch_text("player.parental_lock", lock),
@@ -289,8 +291,8 @@ void apply_boot_prefs(HostContext& host) {
         // above.
         batch_text("video.disable_vertical_sync", "0"),
     };
-    shell::set_settings_batch(host.vars, prefs);
-    apply_detail_preset(host.vars);
+    shell::set_settings_batch(vars, prefs);
+    apply_detail_preset(vars);
 }
 
 }  // namespace kr::engine

@@ -24,6 +24,6 @@ void count_command_use(KeyFunctionState& keys, std::string_view name);
 
 // Writes the boot preferences: the lowest layer of the settings, below the
 // server defaults and settings.ron.
-void apply_boot_prefs(HostContext& host);
+void apply_boot_prefs(shell::Vars& vars);
 
 }  // namespace kr::engine

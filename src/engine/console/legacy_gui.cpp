@@ -95,8 +95,7 @@ void request_quit(HostContext& host) {
 }
 
 void set_chat_log_length(shell::Vars& vars) {
-    const double next =
-        shell::find_setting_number(vars, "hud.chat_length").value_or(0.0) + 1.0;
+    const double next = shell::find_setting_number(vars, "hud.chat_length").value_or(0.0) + 1.0;
     if (next == 4.0) {
         shell::set_setting_value(vars, "hud.chat_length", shell::SettingValue::Int{1});
     } else {

@@ -144,8 +144,7 @@ void prune_tank_and_projectile_tables(EventSounds& sounds, Game& game) {
     const game::World& world = game.world;
     keep_only(game.chase_camera_states, [&](game::EntityId id) { return tank_live(world, id); });
     keep_only(game.tread_states, [&](game::EntityId id) { return tank_live(world, id); });
-    keep_only(sounds.last_shot_times,
-              [&](game::EntityId id) { return tank_live(world, id); });
+    keep_only(sounds.last_shot_times, [&](game::EntityId id) { return tank_live(world, id); });
     keep_only(sounds.collision_sound_times,
               [&](const CollisionSoundKey& key) { return tank_live(world, key.first); });
     keep_only(sounds.projectile_names,

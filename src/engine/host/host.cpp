@@ -143,8 +143,7 @@ namespace {
 // can tell from a fault.
 void close_server_connections(SessionBlock& session, net::NetTime now) {
     for (const std::uint32_t id : session.server->connection_ids()) {
-        session.server->disconnect(id, {net::DisconnectReason::Closed{"Server shut down"}},
-                                        now);
+        session.server->disconnect(id, {net::DisconnectReason::Closed{"Server shut down"}}, now);
     }
 }
 

@@ -32,8 +32,8 @@ std::optional<ClientId> other_local_end(const LocalLink& link, ClientId id) {
     return std::nullopt;
 }
 
-void queue_connection(HostContext& host, ConnectionEvent event, ClientId depends_on) {
-    queue_host_event(host.link, HostEvent{HostEvent::Connection{std::move(event)}, depends_on});
+void queue_connection(LocalLink& link, ConnectionEvent event, ClientId depends_on) {
+    queue_host_event(link, HostEvent{HostEvent::Connection{std::move(event)}, depends_on});
 }
 
 void send_one(SessionBlock& session, ClientId id, SessionMessage message) {
@@ -106,18 +106,19 @@ SessionMessage clone_server_message(const gameplay::GameMessage& message) {
     return session::Game{message};
 }
 
-void send_server_message_remote(HostContext& host, ClientId id,
+void send_server_message_remote(SessionBlock& session, ClientId id,
                                 const gameplay::GameMessage& message) {
-    send_one(host.session, id, clone_server_message(message));
+    send_one(session, id, clone_server_message(message));
 }
 
 void deliver_to_client(HostContext& host, ClientId id, const gameplay::GameMessage& message) {
     if (is_remote_client(host.session, id)) {
-        send_server_message_remote(host, id, message);
+        send_server_message_remote(host.session, id, message);
         return;
     }
     if (host.link.server_end == id && host.link.client_end) {
-        queue_host_event(host.link, HostEvent{HostEvent::LocalMessage{message}, *host.link.client_end});
+        queue_host_event(host.link,
+                         HostEvent{HostEvent::LocalMessage{message}, *host.link.client_end});
     }
 }
 
@@ -140,10 +141,12 @@ void send_load_phase1_to(HostContext& host, ClientId id, std::string_view missio
         const auto count =
             static_cast<std::uint32_t>(std::max<std::size_t>(host.defs.entries.size(), 1));
         for (std::uint32_t piece = 1; piece <= count; ++piece) {
-            queue_connection(host, {ConnectionEvent::DefinitionProgress{piece, count}}, *other);
+            queue_connection(host.link, {ConnectionEvent::DefinitionProgress{piece, count}},
+                             *other);
         }
     }
-    queue_host_event(host.link, HostEvent{HostEvent::PhaseOneAck{id, std::string(mission_counter)}, id});
+    queue_host_event(host.link,
+                     HostEvent{HostEvent::PhaseOneAck{id, std::string(mission_counter)}, id});
 }
 
 void send_load_phase2_to(HostContext& host, ClientId id, std::string_view mission) {
@@ -156,9 +159,9 @@ void send_load_phase2_to(HostContext& host, ClientId id, std::string_view missio
     }
     if (const std::optional<ClientId> other = other_local_end(host.link, id)) {
         const auto total = static_cast<std::uint32_t>(count_loadable_objects(host.mission));
-        queue_connection(host, {ConnectionEvent::ObjectTotal{total}}, *other);
+        queue_connection(host.link, {ConnectionEvent::ObjectTotal{total}}, *other);
         for (std::uint32_t n = 0; n < total; ++n) {
-            queue_connection(host, {ConnectionEvent::ObjectLoaded{}}, *other);
+            queue_connection(host.link, {ConnectionEvent::ObjectLoaded{}}, *other);
         }
     }
     queue_host_event(host.link, HostEvent{HostEvent::PhaseThree{id}, id});
@@ -176,7 +179,7 @@ void check_entered(HostContext& host, ClientId id) {
     }
     if (const std::optional<ClientId> other = other_local_end(host.link, id)) {
         host.link.entered.insert(id);
-        queue_connection(host, {ConnectionEvent::Entered{}}, *other);
+        queue_connection(host.link, {ConnectionEvent::Entered{}}, *other);
     }
 }
 

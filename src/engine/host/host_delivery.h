@@ -33,7 +33,7 @@ SessionMessage clone_server_message(const gameplay::GameMessage& message);
 std::uint64_t mission_fingerprint(const HostContext& host, std::string_view mission);
 
 // Queues the message on a remote client's connection.
-void send_server_message_remote(HostContext& host, ClientId id,
+void send_server_message_remote(SessionBlock& session, ClientId id,
                                 const gameplay::GameMessage& message);
 
 // A remote client gets the message over its connection, the local link's

@@ -174,8 +174,8 @@ std::vector<gameplay::BotSlot> HostRulesHooks::bot_slots() {
 
 // The selected player's completed-missions count, 0 when it does not read.
 double HostRulesHooks::solo_player_record() {
-    return game::parse_number_lenient(
-        player_stat_text(host_.user_files.roster, shell::last_selection(host_.user_files.roster), "cmissions"));
+    return game::parse_number_lenient(player_stat_text(
+        host_.user_files.roster, shell::last_selection(host_.user_files.roster), "cmissions"));
 }
 
 void HostRulesHooks::record_solo_result(double points) {
@@ -475,7 +475,8 @@ std::optional<gameplay::ObjectId> HostRulesHooks::spawn_powerup(std::string_view
 }
 
 void HostRulesHooks::remove_object(gameplay::ObjectId object) {
-    std::erase_if(host_.match.pending_objects, [&](const PendingObject& p) { return p.id == object; });
+    std::erase_if(host_.match.pending_objects,
+                  [&](const PendingObject& p) { return p.id == object; });
     if (host_.game) {
         remove_world_object(*host_.game, object);
     }
@@ -698,8 +699,8 @@ void HostRulesHooks::publish_match_lists(std::span<const gameplay::PlayerId> cli
                                          std::span<const gameplay::PlayerId> bot_ids,
                                          std::span<const gameplay::TeamNamePair> teams) {
     host_.match.match_lists = MatchLists{{client_ids.begin(), client_ids.end()},
-                                   {bot_ids.begin(), bot_ids.end()},
-                                   {teams.begin(), teams.end()}};
+                                         {bot_ids.begin(), bot_ids.end()},
+                                         {teams.begin(), teams.end()}};
 }
 
 void HostRulesHooks::set_player_text(gameplay::PlayerId player, std::string_view text) {

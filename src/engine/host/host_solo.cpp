@@ -250,7 +250,7 @@ void prepare_next_solo_level(HostContext& host, gameplay::HostHooks& hooks) {
     }
     const LocalLink& link = host.link;
     const bool own_server = link.client_end && link.server_end &&
-                            session_is_live(host, *link.server_end, RemoteSessionCheck{});
+                            session_is_live(host.link, *link.server_end, RemoteSessionCheck{});
     if (host.solo.run && own_server && gameplay::flag_set(read_server_state(host).solo_campaign)) {
         shell::SoloRun run = *std::exchange(host.solo.run, std::nullopt);
         take_tally(run, solo_tally(host));

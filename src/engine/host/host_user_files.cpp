@@ -193,11 +193,13 @@ void host_save_players(HostContext& host) {
 }
 
 void host_save_hiscores(HostContext& host) {
-    write_rendered(host, shell::kHiScoresFileName, shell::render_hiscores(host.user_files.hiscores));
+    write_rendered(host, shell::kHiScoresFileName,
+                   shell::render_hiscores(host.user_files.hiscores));
 }
 
 void host_save_progress(HostContext& host) {
-    write_rendered(host, shell::kProgressFileName, shell::render_progress(host.user_files.progress));
+    write_rendered(host, shell::kProgressFileName,
+                   shell::render_progress(host.user_files.progress));
 }
 
 bool host_record_solo_hiscore(HostContext& host, double score) {
@@ -226,7 +228,8 @@ std::pair<bool, unsigned> host_record_solo_game_end(HostContext& host, std::stri
         return {false, static_cast<unsigned>(shell::kHiScoreTableSize)};
     }
     shell::SoloRun& run = *host.solo.run;
-    const auto [entered, rank] = shell::record_solo_result(run, host.user_files.roster, host.user_files.hiscores, name);
+    const auto [entered, rank] =
+        shell::record_solo_result(run, host.user_files.roster, host.user_files.hiscores, name);
     std::optional<shell::HiScore> new_row;
     if (entered) {
         if (const auto table = shell::valid_hiscore_table(host.user_files.hiscores);
@@ -234,7 +237,8 @@ std::pair<bool, unsigned> host_record_solo_game_end(HostContext& host, std::stri
             new_row = (*table)[rank];
         }
     }
-    shell::record_level_start(host.user_files.progress, new_row, run.start_level, host.user_files.hiscores);
+    shell::record_level_start(host.user_files.progress, new_row, run.start_level,
+                              host.user_files.hiscores);
     host_save_players(host);
     host_save_hiscores(host);
     host_save_progress(host);

@@ -109,16 +109,15 @@ std::int32_t leading_int(std::string_view text) {
 
 }  // namespace
 
-void set_loading_status(HostContext& host, std::string_view text) {
-    set_loading_progress(host.loading, "0");
-    host.loading.status_text = std::string(text);
+void set_loading_status(LoadingScreen& loading, std::string_view text) {
+    set_loading_progress(loading, "0");
+    loading.status_text = std::string(text);
 }
 
 void set_loading_progress(LoadingScreen& loading, std::string_view text) {
     const double value = game::parse_number_lenient(text);
     // A text that reads as no number ("nan") leaves the bar empty.
-    loading.progress =
-        std::isnan(value) ? 0.0f : static_cast<float>(std::clamp(value, 0.0, 1.0));
+    loading.progress = std::isnan(value) ? 0.0f : static_cast<float>(std::clamp(value, 0.0, 1.0));
     loading.progress_text = std::string(text);
 }
 
@@ -131,7 +130,7 @@ void loading_phase_1(HostContext& host, std::string_view sequence, std::string_v
         pop_dialog(host, LegacyGui::MessageHud);
         gameplay::close_chat_line(chat);
     }
-    set_loading_status(host, "Loading defs...");
+    set_loading_status(host.loading, "Loading defs...");
     if (host.audio) {
         const std::string text =
             host.audio->find_description(music_track).value_or(std::string(music_track));
@@ -144,7 +143,7 @@ void loading_phase_1(HostContext& host, std::string_view sequence, std::string_v
 
 void loading_phase_2(HostContext& host, std::string_view sequence) {
     console_log(host.console, 0, "*** Phase 2: Download Mission Objects");
-    set_loading_status(host, "Loading objects...");
+    set_loading_status(host.loading, "Loading objects...");
     send_client_command(host, gameplay::MissionStartPhaseAck{2, std::string(sequence)});
 }
 
@@ -156,11 +155,11 @@ void loading_phase_3(HostContext& host, std::string_view sequence, std::string_v
     const bool in_assets =
         !server_path_problem(mission_path) && assets::asset_exists(host.assets, mission_path);
     host.loading.mission_path = in_assets ? std::string(mission_path) : std::string();
-    queue_host_event(
-        host.link, HostEvent{HostEvent::Connection{{ConnectionEvent::LightingDone{}}}, std::nullopt});
+    queue_host_event(host.link, HostEvent{HostEvent::Connection{{ConnectionEvent::LightingDone{}}},
+                                          std::nullopt});
     console_log(host.console, 2, "Lighting mission....");
     file_lighting_timer(host.timers);
-    set_loading_status(host, "Lighting mission...");
+    set_loading_status(host.loading, "Lighting mission...");
     host.loading.lighting_pending = true;
 }
 
@@ -174,7 +173,7 @@ void finish_loading_lighting(HostContext& host) {
 std::string rejection_message(LoadingScreen& loading, std::string_view code) {
     if (equals_ignore_ascii_case(code, "CHR_PASSWORD")) {
         return std::exchange(loading.password_sent, false) ? "That password is incorrect."
-                                                        : "That server requires a password.";
+                                                           : "That server requires a password.";
     }
     for (const Rejection& rejection : kRejections) {
         if (equals_ignore_ascii_case(code, rejection.code)) {
@@ -203,7 +202,8 @@ void handle_connection_event(HostContext& host, const ConnectionEvent& event) {
             } else if constexpr (std::is_same_v<T, E::ServerTimedOut>) {
                 show_connection_error(host, "The server connection has timed out.");
             } else if constexpr (std::is_same_v<T, E::Failed>) {
-                show_connection_error(host, host.received.connection_error_text + " (" + e.text + ")");
+                show_connection_error(host,
+                                      host.received.connection_error_text + " (" + e.text + ")");
             } else if constexpr (std::is_same_v<T, E::Rejected>) {
                 connection_error_text(host, e.reason);
             } else if constexpr (std::is_same_v<T, E::TimedOut>) {
@@ -222,12 +222,13 @@ void handle_connection_event(HostContext& host, const ConnectionEvent& event) {
                 host.loading.object_count += 1.0f;
                 set_loading_progress(
                     host.loading, game::format_f64(static_cast<double>(host.loading.object_count) /
-                                           static_cast<double>(host.loading.object_total)));
+                                                   static_cast<double>(host.loading.object_total)));
             } else if constexpr (std::is_same_v<T, E::LightingDone>) {
                 console_log(host.console, 0, "Mission lighting done");
                 set_full_bar(host.loading);
                 host.loading.lighting_pending = false;
-                send_client_command(host, gameplay::MissionStartPhaseAck{3, host.loading.phase3_sequence});
+                send_client_command(
+                    host, gameplay::MissionStartPhaseAck{3, host.loading.phase3_sequence});
             }
         },
         event.detail);

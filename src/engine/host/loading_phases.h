@@ -17,7 +17,7 @@ namespace kr::engine {
 struct HostContext;
 
 // The loading screen's status line with an empty bar.
-void set_loading_status(HostContext& host, std::string_view text);
+void set_loading_status(LoadingScreen& loading, std::string_view text);
 // The bar at the number of the text (lenient, clamped to 0..1), the text kept
 // as the bar's own.
 void set_loading_progress(LoadingScreen& loading, std::string_view text);

@@ -66,8 +66,8 @@ void run_host_event(HostContext& host, gameplay::HostHooks& hooks, const HostEve
 
 }  // namespace
 
-bool session_is_live(const HostContext& host, ClientId id, const RemoteSessionCheck& remote) {
-    return is_local_session(host.link, id) || (remote && remote(id));
+bool session_is_live(const LocalLink& link, ClientId id, const RemoteSessionCheck& remote) {
+    return is_local_session(link, id) || (remote && remote(id));
 }
 
 void queue_host_event(LocalLink& link, HostEvent event) {
@@ -80,7 +80,7 @@ void process_host_events(HostContext& host, gameplay::HostHooks& hooks,
     std::deque<HostEvent> events = std::move(host.link.events);
     host.link.events.clear();
     for (const HostEvent& event : events) {
-        if (event.depends_on && !session_is_live(host, *event.depends_on, remote)) {
+        if (event.depends_on && !session_is_live(host.link, *event.depends_on, remote)) {
             continue;
         }
         run_host_event(host, hooks, event);

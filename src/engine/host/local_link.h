@@ -152,7 +152,7 @@ using RemoteSessionCheck = std::function<bool(ClientId)>;
 
 // Whether a queued event for the id may still run: a live local session, or
 // a remote client the check knows.
-bool session_is_live(const HostContext& host, ClientId id, const RemoteSessionCheck& remote);
+bool session_is_live(const LocalLink& link, ClientId id, const RemoteSessionCheck& remote);
 
 // Queues an event for the next run of the queue.
 void queue_host_event(LocalLink& link, HostEvent event);

@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/session/snapshot_build.h"
 #include "engine/session/session_admission.h"
 #include "engine/session/session_client_id.h"
 #include "engine/session/session_inputs.h"
@@ -22,6 +21,7 @@
 #include "engine/session/session_port.h"
 #include "engine/session/session_send.h"
 #include "engine/session/session_stats.h"
+#include "engine/session/snapshot_build.h"
 #include "game/world.h"
 #include "gameplay/messages.h"
 #include "net/address.h"

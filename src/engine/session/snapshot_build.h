@@ -23,7 +23,6 @@
 // and the priority each tank has built up for the tank section's budget.
 namespace kr::engine {
 
-
 // What the client was last told of one map object.
 struct MapObjectAnnouncement {
     std::string kind;  // "PowerUp", "Boost" or "Volcano"
@@ -128,6 +127,5 @@ BuiltSnapshot build_snapshot(PeerSnapshotState& peer, const game::World& world,
 
 // The flag as the snapshot carries it.
 game::FlagEntry pack_flag_entry(const game::FlagState& flag);
-
 
 }  // namespace kr::engine

@@ -311,9 +311,9 @@ TEST(BrowserMaster, PagesAListOf61ServersAndQueriesEveryOne) {
     std::vector<bool> queried(listed.size(), false);
     std::array<std::uint8_t, 1500> buffer{};
     const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (
-        std::chrono::steady_clock::now() < guard &&
-        (server_rows(host.browser).size() < 2 || std::count(queried.begin(), queried.end(), true) < 61)) {
+    while (std::chrono::steady_clock::now() < guard &&
+           (server_rows(host.browser).size() < 2 ||
+            std::count(queried.begin(), queried.end(), true) < 61)) {
         poll_server_browser(host);
         while (const auto got = master->recv_from(buffer)) {
             const auto message = net::decode_master_message(std::span(buffer.data(), got->size));

@@ -365,7 +365,8 @@ TEST_F(ConsoleCommands, KickEndsARemotePlayersConnectionWithTheReasonAndBansItsA
     EXPECT_NE(dropped->find("You have been kicked from this server"), std::string::npos)
         << *dropped;
     ASSERT_EQ(host.user_files.bans.bans.size(), 1u);
-    EXPECT_NE(host.user_files.bans.bans[0].ip.find("127.0.0.1"), std::string::npos) << host.user_files.bans.bans[0].ip;
+    EXPECT_NE(host.user_files.bans.bans[0].ip.find("127.0.0.1"), std::string::npos)
+        << host.user_files.bans.bans[0].ip;
     EXPECT_GT(host.user_files.bans.bans[0].until, 0);
     EXPECT_EQ(type({"status"}).find("Remy"), std::string::npos);
 }

@@ -396,7 +396,7 @@ TEST_F(LegacyCommands, DialogsArePushedAboveTheirLayerAndTheContentStaysAtTheBot
 TEST(LegacyBootPrefs, WriteTheEarlierGamesDefaultsWithVerticalSyncOnAndTheLevelTwoPreset) {
     HostContext host;
     host.console.echo = false;
-    apply_boot_prefs(host);
+    apply_boot_prefs(host.vars);
 
     struct Case {
         const char* key;

@@ -77,9 +77,10 @@ TEST_F(BanListTest, ABanIsStoredByAddressKeyAndWrittenAtOnce) {
     const std::int64_t after = unix_time_seconds();
 
     ASSERT_EQ(host->user_files.bans.bans.size(), 3u);
-    const std::vector<std::string> order = {host->user_files.bans.bans[0].guid + "@" + host->user_files.bans.bans[0].ip,
-                                            host->user_files.bans.bans[1].guid + "@" + host->user_files.bans.bans[1].ip,
-                                            host->user_files.bans.bans[2].guid + "@" + host->user_files.bans.bans[2].ip};
+    const std::vector<std::string> order = {
+        host->user_files.bans.bans[0].guid + "@" + host->user_files.bans.bans[0].ip,
+        host->user_files.bans.bans[1].guid + "@" + host->user_files.bans.bans[1].ip,
+        host->user_files.bans.bans[2].guid + "@" + host->user_files.bans.bans[2].ip};
     EXPECT_EQ(order, (std::vector<std::string>{"g2@192.0.2.7", "g1@192.0.2.8", "g1@192.0.2.7"}));
     EXPECT_GE(host->user_files.bans.bans[2].until, before + 600);
     EXPECT_LE(host->user_files.bans.bans[2].until, after + 600);
@@ -176,7 +177,8 @@ TEST_F(BanListTest, AnEndedBanIsGoneAfterARestart) {
     auto host = create();
     ASSERT_TRUE(host);
     load_ban_list(*host);
-    EXPECT_EQ(host->user_files.bans.bans, (std::vector<Ban>{Ban{"running", "192.0.2.2", now + 3600}}));
+    EXPECT_EQ(host->user_files.bans.bans,
+              (std::vector<Ban>{Ban{"running", "192.0.2.2", now + 3600}}));
 }
 
 // A run that never opened a server port still reads the stored bans before

@@ -382,7 +382,8 @@ protected:
 
 TEST_F(HostTickTest, OneTickRunsItsStepsInOrder) {
     host.timers.clock_ms = 1000;
-    queue_host_event(host.link, {HostEvent::Connection{{ConnectionEvent::Connected{}}}, std::nullopt});
+    queue_host_event(host.link,
+                     {HostEvent::Connection{{ConnectionEvent::Connected{}}}, std::nullopt});
     file_host_timer(host.timers, 20, HostTimerKind::solo_game_end);
     file_host_timer(host.timers, 1, HostTimerKind::loading_lighting);
     file_host_timer(host.timers, 33, HostTimerKind::loading_lighting);
