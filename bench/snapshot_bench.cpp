@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "assets/layout.h"
+#include "engine/session/snapshot_build.h"
 #include "engine/world/game.h"
-#include "engine/host/snapshot_build.h"
 #include "game/fields.h"
 #include "game/object_events.h"
 #include "game/world_step.h"

@@ -99,7 +99,7 @@ struct FuzzHost {
         }
         require(host.session.clients.size() <= host.session.max_connections);
         require(host.session.connection_map.size() <= host.session.clients.size());
-        require(host.pending_objects.size() <= 64);
+        require(host.match.pending_objects.size() <= 64);
         require(host.link.events.size() <= 4096);
         if (host.server_state) {
             require(host.server_state->client_ids.size() <= host.session.max_connections + 1);

@@ -59,9 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string value(rest.begin() + start, rest.begin() + start + length);
         rest = rest.subspan(start + length);
         kr::engine::legacy_console_command(host, action, value);
-        if (host.pending_screenshot) {
-            require(host.pending_screenshot->starts_with("screenshots/screenshot_") &&
-                    host.pending_screenshot->find("..") == std::string::npos);
+        if (host.key_functions.pending_screenshot) {
+            require(host.key_functions.pending_screenshot->starts_with("screenshots/screenshot_") &&
+                    host.key_functions.pending_screenshot->find("..") == std::string::npos);
         }
         require(host.legacy_dialogs.size() <= 64);
     }

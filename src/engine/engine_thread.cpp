@@ -52,7 +52,7 @@ Status run_master(const LaunchOptions& options) {
     // The role leaves the statistics endpoint, the polling of servers for
     // their records and the public address off.
     master::MasterOptions config;
-    config.port = options.port.value_or(28100);
+    config.port = options.port.value_or(net::kDefaultMasterPort);
     config.summary_interval = std::chrono::seconds(60);
     const platform::SteadyClock clock{};
     if (Status run = master::master_server_run(config, clock, stdout); !run) {

@@ -43,7 +43,7 @@ struct MasterOptions {
     // Loopback unless told otherwise: the document lists every server's
     // address and nobody off this machine needs it by default.
     net::BindScope stats_scope = net::BindScope::Loopback;
-    std::uint16_t port = 28100;
+    std::uint16_t port = net::kDefaultMasterPort;
     // Advertised in place of a private source address.
     std::optional<platform::IpAddress> public_address;
 };

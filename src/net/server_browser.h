@@ -55,8 +55,6 @@ struct ServerRow {
     bool modded = false;
 };
 
-inline constexpr std::uint16_t kDefaultLanPort = 28000;
-
 class ServerBrowser {
 public:
     struct Pending {

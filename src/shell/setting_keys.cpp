@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "assets/layout.h"
+#include "net/address.h"
 #include "platform/ascii.h"
 #include "ron/reader.h"
 #include "shell/setting_text.h"
@@ -85,7 +86,7 @@ constexpr WholeKey kAimMode{"input.aim_mode", 1, kIntMin, kIntMax};
 constexpr CountKey kHostMode{"host.mode", 0, 0, 3};
 constexpr CountKey kHostMinutes{"host.minutes", 15, 1, 60};
 constexpr FlagKey kPortMapping{"net.port_mapping", true, true};
-constexpr CountKey kServerPort{"server.port", 28000, 1, 65535};
+constexpr CountKey kServerPort{"server.port", net::kDefaultGamePort, 1, 65535};
 constexpr CountKey kMaxPlayers{"server.max_players", 16, 1, 64};
 constexpr FlagKey kMapRotationRandom{"server.map_rotation_random", false, true};
 
@@ -111,7 +112,6 @@ constexpr std::string_view kMapRotation = "server.map_rotation";
 constexpr std::string_view kStartOnlyKeys[] = {"server.max_bots", "server.port", "mods.enabled"};
 
 constexpr std::size_t kMaxRecentServers = 8;
-constexpr std::string_view kMasterDefaultPortSuffix = ":28100";
 
 float clamp_float(float v, float lo, float hi) {
     return v < lo ? lo : (v > hi ? hi : v);
@@ -512,8 +512,9 @@ std::string normalize_master_address(std::string_view address) {
     if (form.starts_with("ip:")) {
         form.erase(0, 3);
     }
-    if (form.ends_with(kMasterDefaultPortSuffix)) {
-        form.erase(form.size() - kMasterDefaultPortSuffix.size());
+    const std::string default_port = ":" + std::to_string(net::kDefaultMasterPort);
+    if (form.ends_with(default_port)) {
+        form.erase(form.size() - default_port.size());
     }
     return form;
 }

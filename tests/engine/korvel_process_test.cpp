@@ -243,19 +243,19 @@ TEST_F(KorvelProcess, LanSearchFindsADedicatedServerBeforeItEnds) {
 
     HostParts parts(hooks);
     shell::set_setting_string(host.vars, "server.port", std::to_string(*port));
-    set_browser_source(host, BrowserSource::Lan);
+    set_browser_source(host.browser, BrowserSource::Lan);
     refresh_servers(host);
-    ASSERT_TRUE(browser_searching(host));
+    ASSERT_TRUE(browser_searching(host.browser));
     const net::NetTime began = session_now(host.session);
     // The host's own 32 ms steps; the search ends by the session clock.
     const auto guard = Clock::now() + 30s;
-    while (browser_searching(host) && Clock::now() < guard) {
+    while (browser_searching(host.browser) && Clock::now() < guard) {
         host_tick(host, hooks, parts);
         std::this_thread::sleep_for(32ms);
     }
-    ASSERT_FALSE(browser_searching(host));
+    ASSERT_FALSE(browser_searching(host.browser));
     EXPECT_LT(session_now(host.session) - began, 3s);
-    const auto rows = server_rows(host);
+    const auto rows = server_rows(host.browser);
     const auto ours = std::find_if(rows.begin(), rows.end(), [&](const net::ServerRow& row) {
         return row.name == name && row.address_text.ends_with(":" + std::to_string(*port));
     });

@@ -29,7 +29,6 @@ constexpr std::span<const milliseconds> kLanResends(kResendSchedule.data(), 2);
 constexpr std::span<const milliseconds> kMasterResends(kResendSchedule.data() + 2, 4);
 constexpr milliseconds kLanQueryEnd(1500);
 constexpr milliseconds kMasterQueryEnd(3000);
-constexpr std::uint16_t kFindServerPort = 28000;
 
 std::string found_status(std::size_t count) {
     return "Found " + std::to_string(count) + " server" + (count == 1 ? "" : "s");
@@ -95,7 +94,7 @@ void query_master_servers(HostContext& host, const std::vector<net::SocketAddres
 }
 
 void query_lan_servers(HostContext& host, std::uint16_t port, bool clear) {
-    host.browser.lan_port = port == 0 ? net::kDefaultLanPort : port;
+    host.browser.lan_port = port == 0 ? net::kDefaultGamePort : port;
     net::ServerBrowser* browser =
         begin_query(host, BrowserQueryMode::Lan, "Querying LAN servers", clear);
     if (browser) {
@@ -148,8 +147,8 @@ void refresh_servers(HostContext& host) {
     query_master_servers(host, masters, true);
 }
 
-void set_browser_source(HostContext& host, BrowserSource source) {
-    BrowserState& b = host.browser;
+void set_browser_source(BrowserState& browser_part, BrowserSource source) {
+    BrowserState& b = browser_part;
     if (b.source == source) {
         return;
     }
@@ -162,12 +161,12 @@ void set_browser_source(HostContext& host, BrowserSource source) {
     }
 }
 
-std::vector<net::ServerRow> server_rows(const HostContext& host) {
+std::vector<net::ServerRow> server_rows(const BrowserState& browser_part) {
     std::vector<net::ServerRow> rows;
-    if (!host.browser.browser) {
+    if (!browser_part.browser) {
         return rows;
     }
-    const auto& found = host.browser.browser->found();
+    const auto& found = browser_part.browser->found();
     rows.reserve(found.size());
     for (std::size_t i = 0; i < found.size(); ++i) {
         // The built-in value, not a test's override: that is what decides
@@ -177,12 +176,12 @@ std::vector<net::ServerRow> server_rows(const HostContext& host) {
     return rows;
 }
 
-bool browser_searching(const HostContext& host) {
-    return host.browser.state == BrowserQueryState::Querying;
+bool browser_searching(const BrowserState& browser) {
+    return browser.state == BrowserQueryState::Querying;
 }
 
 bool find_server(HostContext& host, std::string_view address) {
-    const auto target = resolve_host_port(address, kFindServerPort, host.name_lookup);
+    const auto target = resolve_host_port(address, net::kDefaultGamePort, host.name_lookup);
     if (!target) {
         return false;
     }

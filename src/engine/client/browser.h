@@ -31,7 +31,7 @@ struct BrowserState {
     net::NetTime query_start{};
     // How many of the mode's scheduled resends the current query has made.
     std::uint8_t resend_step = 0;
-    std::uint16_t lan_port = net::kDefaultLanPort;
+    std::uint16_t lan_port = net::kDefaultGamePort;
     BrowserQueryMode mode = BrowserQueryMode::Lan;
     BrowserSource source = BrowserSource::Internet;
     BrowserQueryState state = BrowserQueryState::NotStarted;
@@ -60,10 +60,10 @@ net::ServerBrowser* open_browser_socket(HostContext& host);
 void refresh_servers(HostContext& host);
 // On a change of source the browser forgets its queries and found servers
 // and a running search ends.
-void set_browser_source(HostContext& host, BrowserSource source);
+void set_browser_source(BrowserState& browser_part, BrowserSource source);
 // The found servers as the menus' rows, in found order.
-std::vector<net::ServerRow> server_rows(const HostContext& host);
-bool browser_searching(const HostContext& host);
+std::vector<net::ServerRow> server_rows(const BrowserState& browser_part);
+bool browser_searching(const BrowserState& browser);
 // Asks one server, HOST[:PORT] with default port 28000, for its
 // information; its answer is listed like any other. False when the address
 // does not resolve or no socket could be opened. Neither the status nor the

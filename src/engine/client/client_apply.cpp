@@ -61,12 +61,12 @@ void fill_def_names(ClientReplication& replication, const assets::DefRegistry& d
 
 // Names the first refusal of an object beyond the limit; a hostile server
 // would otherwise fill the log with them.
-void refuse_object(HostContext& host, ClientReplication& replication) {
+void refuse_object(ConsoleLog& console, ClientReplication& replication) {
     if (replication.object_limit_reported) {
         return;
     }
     replication.object_limit_reported = true;
-    console_log(host.console, 1, "net: the server made too many objects; the rest are left out");
+    console_log(console, 1, "net: the server made too many objects; the rest are left out");
 }
 
 // The host's first-control handler: the host has none yet, so a client's
@@ -95,7 +95,7 @@ public:
         forget(r_.tanks, e.tank);
         if (announced == r_.announced_tanks.end() &&
             r_.announced_tanks.size() >= kReplicatedObjectLimit) {
-            refuse_object(host_, r_);
+            refuse_object(host_.console, r_);
             return;
         }
         r_.announced_tanks.insert_or_assign(e.tank, TankAnnouncement{e.definition, e.name, e.team});
@@ -110,7 +110,7 @@ public:
     void operator()(const ev::FlagAdded& e) {
         if (!r_.pending_flags.contains(e.flag) && !r_.flags.contains(e.flag) &&
             r_.pending_flags.size() + r_.flags.size() >= kReplicatedObjectLimit) {
-            refuse_object(host_, r_);
+            refuse_object(host_.console, r_);
             return;
         }
         r_.pending_flags.insert_or_assign(e.flag, e.definition);
@@ -390,7 +390,7 @@ private:
             return nearest;
         }
         if (r_.spawned_map_objects.size() >= kReplicatedObjectLimit) {
-            refuse_object(host_, r_);
+            refuse_object(host_.console, r_);
             return std::nullopt;
         }
         assets::FieldRecord record;
@@ -428,7 +428,7 @@ std::vector<std::uint32_t> sorted_ids(const Map& map, Keep keep) {
     return ids;
 }
 
-void create_announced_tanks(HostContext& host, ClientReplication& r, Game& game) {
+void create_announced_tanks(ConsoleLog& console, ClientReplication& r, Game& game) {
     const double due_by = r.display_clock + 1.0;
     const std::vector<std::uint32_t> due =
         sorted_ids(r.announced_tanks, [&](std::uint32_t id, const TankAnnouncement&) {
@@ -444,7 +444,7 @@ void create_announced_tanks(HostContext& host, ClientReplication& r, Game& game)
         const std::optional<gameplay::ObjectId> object = add_tank_by_def(
             game, announced.def_name, "", false, kTankStart, game::kIdentityRotation, 0);
         if (!object) {
-            console_log(host.console, 1, "net: no tank def " + announced.def_name);
+            console_log(console, 1, "net: no tank def " + announced.def_name);
             r.announced_tanks.erase(id);
             continue;
         }
@@ -675,7 +675,7 @@ void apply_snapshots(HostContext& host) {
     for (const PendingEvent& pending : due) {
         std::visit(apply, pending.event);
     }
-    create_announced_tanks(host, r, game);
+    create_announced_tanks(host.console, r, game);
     create_announced_flags(r, game);
     update_controlled_object(host, r);
 }

@@ -84,8 +84,8 @@ bool in_v4_range(const net::SocketAddress& a, std::uint8_t b0, std::uint8_t b1, 
     return (ip & mask) == (net & mask);
 }
 
-void queue_join_event(HostContext& host, ClientId id, ConnectionEvent event) {
-    queue_host_event(host, HostEvent{HostEvent::Connection{std::move(event)}, id});
+void queue_join_event(LocalLink& link, ClientId id, ConnectionEvent event) {
+    queue_host_event(link, HostEvent{HostEvent::Connection{std::move(event)}, id});
 }
 
 // The previous client session ends before a new socket is opened: its
@@ -125,7 +125,7 @@ void finish_join(HostContext& host, PendingJoin& join, const PendingJoin::Lookup
     const ClientId id = join.session_id;
     if (!found.server) {
         console_log(host.console, 1, "connect: could not resolve " + join.address_text);
-        queue_join_event(host, id,
+        queue_join_event(host.link, id,
                          {ConnectionEvent::Failed{"could not resolve " + join.address_text}});
         return;
     }
@@ -134,7 +134,7 @@ void finish_join(HostContext& host, PendingJoin& join, const PendingJoin::Lookup
     auto socket = bind_udp_port(block, 0);
     if (!socket.ok()) {
         console_log(host.console, 1, "connect: no socket: " + socket.error());
-        queue_join_event(host, id, {ConnectionEvent::TimedOut{}});
+        queue_join_event(host.link, id, {ConnectionEvent::TimedOut{}});
         return;
     }
     net::SplitMix64 seeder{net::random_seed()};
@@ -154,7 +154,7 @@ void finish_join(HostContext& host, PendingJoin& join, const PendingJoin::Lookup
     const auto payload = connect_payload(join.connect_texts);
     if (payload.size() > kMaxConnectPayload ||
         !client->connect(*found.server, payload, session_now(block)).ok()) {
-        queue_join_event(host, id, {ConnectionEvent::Rejected{"CR_INVALID_CONNECT_PACKET"}});
+        queue_join_event(host.link, id, {ConnectionEvent::Rejected{"CR_INVALID_CONNECT_PACKET"}});
         return;
     }
     console_log(host.console, 0, "Connecting to " + net::address_text(*found.server));
@@ -258,7 +258,7 @@ std::vector<net::SocketAddress> any_host_name(const std::string& name, std::uint
 std::vector<net::SocketAddress> parse_master_list(std::string_view text, const NameLookup& lookup) {
     std::vector<net::SocketAddress> list;
     for_each_master_entry(text, [&](std::string_view piece) {
-        if (const auto address = resolve_host_port(piece, kDefaultMasterPort, lookup)) {
+        if (const auto address = resolve_host_port(piece, net::kDefaultMasterPort, lookup)) {
             if (std::find(list.begin(), list.end(), *address) == list.end()) {
                 list.push_back(*address);
             }
@@ -270,7 +270,7 @@ std::vector<net::SocketAddress> parse_master_list(std::string_view text, const N
 std::vector<std::string> malformed_master_entries(std::string_view text) {
     std::vector<std::string> malformed;
     for_each_master_entry(text, [&](std::string_view piece) {
-        if (!resolve_host_port(piece, kDefaultMasterPort, any_host_name)) {
+        if (!resolve_host_port(piece, net::kDefaultMasterPort, any_host_name)) {
             malformed.emplace_back(ron::trim_white_space(piece));
         }
     });
@@ -323,7 +323,7 @@ bool connect_to_server(HostContext& host, ClientId session_id, std::string_view 
     join->session_id = session_id;
     join->address_text = std::string(address_text);
     join->password = std::string(password);
-    host.password_sent = !password.empty();
+    host.loading.password_sent = !password.empty();
     join->connect_texts = std::move(connect_texts);
     host.pending_join = join;
 
@@ -332,7 +332,7 @@ bool connect_to_server(HostContext& host, ClientId session_id, std::string_view 
     auto body = [join, lookup = host.name_lookup,
                  masters = shell::get_setting_string(host.vars, "net.master_server")]() {
         PendingJoin::Lookup found;
-        found.server = resolve_host_port(join->address_text, kDefaultServerPort, lookup);
+        found.server = resolve_host_port(join->address_text, net::kDefaultGamePort, lookup);
         if (found.server && is_public_address(*found.server)) {
             found.masters = parse_master_list(masters, lookup);
         }
@@ -382,12 +382,12 @@ ClientId join_remote_server(HostContext& host, std::string_view address_text,
     return id;
 }
 
-std::optional<std::string> client_address_text(const HostContext& host, ClientId id) {
-    if (const auto found = host.session.clients.find(id); found != host.session.clients.end()) {
+std::optional<std::string> client_address_text(const SessionBlock& session, ClientId id) {
+    if (const auto found = session.clients.find(id); found != session.clients.end()) {
         return peer_address_text(found->second.address);
     }
-    if (host.session.own_id == id && host.session.client) {
-        if (const auto& server = host.session.client->server_address()) {
+    if (session.own_id == id && session.client) {
+        if (const auto& server = session.client->server_address()) {
             return peer_address_text(*server);
         }
     }

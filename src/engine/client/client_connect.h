@@ -23,8 +23,6 @@ namespace kr::engine {
 
 struct HostContext;
 
-inline constexpr std::uint16_t kDefaultServerPort = 28000;
-inline constexpr std::uint16_t kDefaultMasterPort = 28100;
 // Longer connect payloads are refused before anything is sent.
 inline constexpr std::size_t kMaxConnectPayload = 900;
 
@@ -107,6 +105,6 @@ ClientId join_remote_server(HostContext& host, std::string_view address_text,
 
 // "IP:{}:{}" of a remote client of this server, or of the server this
 // machine's client session plays on for that session's id; none otherwise.
-std::optional<std::string> client_address_text(const HostContext& host, ClientId id);
+std::optional<std::string> client_address_text(const SessionBlock& session, ClientId id);
 
 }  // namespace kr::engine

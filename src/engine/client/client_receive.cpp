@@ -47,8 +47,8 @@ bool solo_game(const HostContext& host) {
     return gameplay::flag_set(read_server_state(host).solo_campaign);
 }
 
-std::uint64_t host_ms(const HostContext& host) {
-    return host.timers.clock_ms;
+std::uint64_t host_ms(const HostTimers& timers) {
+    return timers.clock_ms;
 }
 
 bool play_screen_first(const HostContext& host) {
@@ -101,7 +101,7 @@ void play_sound_message(HostContext& host, std::string_view text, std::string_vi
             console_log(host.console, 2, "** WAV file \"" + path + "\" is too long **");
         } else {
             const std::optional<audio::VoiceHandle> previous =
-                std::exchange(host.message_sound, {});
+                std::exchange(host.received.message_sound, {});
             if (previous && *previous != 0) {
                 audio.stop_voice(*previous);
             }
@@ -111,19 +111,19 @@ void play_sound_message(HostContext& host, std::string_view text, std::string_vi
                 audio.set_voice_param(voice_handle, kPitchParam, factor);
             }
             (void)audio.start_voice(voice_handle);
-            host.message_sound = voice_handle;
+            host.received.message_sound = voice_handle;
         }
     }
     gameplay::add_chat_lines(host.client_play, sound.text_before, is_chat, play_screen_first(host),
-                             host_ms(host));
+                             host_ms(host.timers));
 }
 
 void receive_map_list(HostContext& host, std::span<const gameplay::MapListEntry> entries) {
     host.client_play.map_list.assign(entries.begin(), entries.end());
-    const bool requested = std::exchange(host.map_list_requested, false);
+    const bool requested = std::exchange(host.received.map_list_requested, false);
     if (!entries.empty() && requested && play_screen_first(host) && host.booted) {
         gameplay::deactivate_action_map(host.action_maps, "MoveMap");
-        host.vote_menu_requested = true;
+        host.key_functions.vote_menu_requested = true;
     }
 }
 
@@ -135,7 +135,7 @@ void handle_scoreboard_message(HostContext& host, std::string_view type,
             gameplay::add_team_row(list, arg(args, 2), arg(args, 3), arg(args, 4), arg(args, 5));
         }
     } else if (type == "MsgLoadInfo") {
-        host.load_info_text = arg(args, 2);
+        host.received.load_info_text = arg(args, 2);
     } else if (type == "MsgClientJoin") {
         const std::string join_text = gameplay::detag_text(arg(args, 1));
         const std::string name = gameplay::detag_text(arg(args, 2));
@@ -146,7 +146,7 @@ void handle_scoreboard_message(HostContext& host, std::string_view type,
     } else if (type == "MsgClientDrop") {
         gameplay::remove_player_row(list, arg(args, 3));
     } else if (type == "MsgConnectionError") {
-        host.connection_error_text = arg(args, 2);
+        host.received.connection_error_text = arg(args, 2);
     } else if (type == "MsgTeamScoreChanged") {
         if (!solo_game(host)) {
             gameplay::set_team_score_line(list, arg(args, 4), arg(args, 2), arg(args, 3));
@@ -165,7 +165,7 @@ void handle_local_server_message(HostContext& host, const gameplay::HudCommand& 
             host.client_play.clock.show_text = text;
             break;
         case HudKind::clockSetTime:
-            gameplay::set_clock_time(host.client_play.clock, text, host_ms(host));
+            gameplay::set_clock_time(host.client_play.clock, text, host_ms(host.timers));
             break;
         case HudKind::clockVisible:
             host.client_play.clock.visible = gameplay::parse_hud_flag(text);
@@ -199,8 +199,8 @@ void handle_local_server_message(HostContext& host, const gameplay::HudCommand& 
         case HudKind::targetPracticeDone:
             host.time_scale = shell::FloatForm{kPracticeTimeScale};
             if (host.menus) {
-                host.dialog_text = std::string(kPracticeDoneText);
-                host.dialog_flags = {false, true};
+                host.received.dialog_text = std::string(kPracticeDoneText);
+                host.received.dialog_flags = {false, true};
             }
             break;
         case HudKind::soloGameOver:
@@ -213,11 +213,11 @@ void handle_local_server_message(HostContext& host, const gameplay::HudCommand& 
 
 void apply_sync_clock(HostContext& host, std::string_view time, std::string_view mode) {
     if (leading_integer(mode).value_or(0) != 0) {
-        gameplay::set_clock_time(host.client_play.clock, time, host_ms(host));
+        gameplay::set_clock_time(host.client_play.clock, time, host_ms(host.timers));
         host.client_play.clock.show_text = "30";
         return;
     }
-    host.statistics_key = shell::TextForm{std::string(time)};
+    host.received.statistics_key = shell::TextForm{std::string(time)};
     host.client_play.clock.show_text = "-1";
     host.client_play.clock.visible = false;
 }
@@ -227,7 +227,7 @@ void apply_game_end(HostContext& host, std::string_view statistics) {
     if (!solo) {
         // Keyed by the clock text of the last SyncClock: a text that does not
         // decode under that key counts no game.
-        const auto* key = std::get_if<shell::TextForm>(&host.statistics_key.v);
+        const auto* key = std::get_if<shell::TextForm>(&host.received.statistics_key.v);
         const game::Scrambler codec = game::make_scrambler(key ? key->value : "");
         const std::string words =
             game::unscramble_stored_value(codec, statistics).value_or(std::string());
@@ -241,7 +241,7 @@ void apply_game_end(HostContext& host, std::string_view statistics) {
         // Seam: the menus show screen 6, the solo results.
         return;
     }
-    host.statistics_key = shell::IntForm{0};
+    host.received.statistics_key = shell::IntForm{0};
     gameplay::refresh_player_list(host.client_play);
     // The end-of-game screen becomes the content under the dialogs (the
     // cursor follows with the dialog layer's next update).
@@ -250,7 +250,7 @@ void apply_game_end(HostContext& host, std::string_view statistics) {
 
 void client_receive_message(HostContext& host, const gameplay::GameMessage& message) {
     const std::vector<std::string> args = gameplay::message_to_script_call(message);
-    const std::uint64_t now = host_ms(host);
+    const std::uint64_t now = host_ms(host.timers);
     gameplay::ClientPlay& client = host.client_play;
     std::visit(
         [&](const auto& m) {
@@ -279,7 +279,7 @@ void client_receive_message(HostContext& host, const gameplay::GameMessage& mess
                 apply_sync_clock(host, arg(args, 0), arg(args, 1));
             } else if constexpr (std::is_same_v<M, gameplay::MissionEnd>) {
                 audio_of(host).stop_all();
-                host.lighting_pending = false;
+                host.loading.lighting_pending = false;
             } else if constexpr (std::is_same_v<M, gameplay::MissionStartPhase1>) {
                 loading_phase_1(host, m.mission_counter, m.mission_name, m.music);
             } else if constexpr (std::is_same_v<M, gameplay::MissionStartPhase2>) {

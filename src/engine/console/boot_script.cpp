@@ -81,52 +81,52 @@ constexpr std::array<TextDefault, 20> kClientDefaults = {{
 
 constexpr std::array<std::string_view, 5> kMissionSets = {"red", "all", "blue", "moon", "green"};
 
-void log(HostContext& host, std::string_view text, std::uint8_t level = 0) {
-    console_log(host.console, level, text);
+void log(ConsoleLog& console, std::string_view text, std::uint8_t level = 0) {
+    console_log(console, level, text);
 }
 
-void set_text(HostContext& host, std::string_view key, std::string text) {
-    shell::set_setting_value(host.vars, key, shell::TextForm{std::move(text)});
+void set_text(shell::Vars& vars, std::string_view key, std::string text) {
+    shell::set_setting_value(vars, key, shell::TextForm{std::move(text)});
 }
 
-void set_int(HostContext& host, std::string_view key, std::int32_t value) {
-    shell::set_setting_value(host.vars, key, shell::IntForm{value});
+void set_int(shell::Vars& vars, std::string_view key, std::int32_t value) {
+    shell::set_setting_value(vars, key, shell::IntForm{value});
 }
 
-void write_server_defaults(HostContext& host) {
+void write_server_defaults(shell::Vars& vars) {
     const std::string product(kProductName);
-    set_text(host, "server.display_on_master", "Always");
-    set_text(host, "server.name", product + " Server");
-    set_text(host, "server.connection_error",
+    set_text(vars, "server.display_on_master", "Always");
+    set_text(vars, "server.name", product + " Server");
+    set_text(vars, "server.connection_error",
              "You do not have the correct version of " + product +
                  " or the game data needed to connect to this server, please contact the server "
                  "operator to obtain the latest version of this game.");
-    set_int(host, "server.port", 28000);
-    set_text(host, "server.password", "");
-    set_int(host, "server.max_players", 10);
-    set_int(host, "server.flood_protection_enabled", 1);
-    set_int(host, "server.max_chat_len", 120);
-    set_int(host, "server.max_bots", 6);
-    set_int(host, "server.replace_bots", 1);
+    set_int(vars, "server.port", net::kDefaultGamePort);
+    set_text(vars, "server.password", "");
+    set_int(vars, "server.max_players", 10);
+    set_int(vars, "server.flood_protection_enabled", 1);
+    set_int(vars, "server.max_chat_len", 120);
+    set_int(vars, "server.max_bots", 6);
+    set_int(vars, "server.replace_bots", 1);
     for (std::size_t slot = 0; slot < kBotRoster.size(); ++slot) {
         const std::string n = std::to_string(slot);
-        set_text(host, "server.bot." + n, kBotRoster[slot].tank);
-        set_text(host, "server.bot_name." + n, kBotRoster[slot].name);
-        set_text(host, "server.bot_team." + n, kBotRoster[slot].team);
+        set_text(vars, "server.bot." + n, kBotRoster[slot].tank);
+        set_text(vars, "server.bot_name." + n, kBotRoster[slot].name);
+        set_text(vars, "server.bot_team." + n, kBotRoster[slot].team);
     }
     for (const TextDefault& d : kClientDefaults) {
-        shell::set_setting_value(host.vars, d.key, parse_tank_setting(d.value));
+        shell::set_setting_value(vars, d.key, parse_tank_setting(d.value));
     }
 }
 
 // The resolution the shell was last shown at is the one the window opens
 // with. Nothing is copied when it was never set, so that an empty value does
 // not blank a resolution settings.ron gives.
-void copy_shell_resolution(HostContext& host) {
+void copy_shell_resolution(shell::Vars& vars) {
     if (const shell::SettingValue* value =
-            shell::find_setting_value(host.vars, "video.shell_resolution")) {
+            shell::find_setting_value(vars, "video.shell_resolution")) {
         shell::SettingValue copy = *value;
-        shell::set_setting_value(host.vars, "video.resolution", std::move(copy));
+        shell::set_setting_value(vars, "video.resolution", std::move(copy));
     }
 }
 
@@ -156,14 +156,14 @@ std::string requested_mission_of(const HostContext& host, const std::string& typ
 }
 
 void start_dedicated(HostContext& host) {
-    log(host, "\n--------- Starting Dedicated Server ---------");
+    log(host.console, "\n--------- Starting Dedicated Server ---------");
     change_server_state(host).dedicated = true;
-    if (host.requested_mission.empty()) {
-        log(host, "No mission specified (use -mission filename)");
+    if (host.boot.requested_mission.empty()) {
+        log(host.console, "No mission specified (use -mission filename)");
         return;
     }
     HostRulesHooks hooks(host);
-    const std::string mission = host.requested_mission;
+    const std::string mission = host.boot.requested_mission;
     lend_server_state_or_stop(host, hooks,
                               [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
                                   gameplay::start_from_command_line(state, h, mission);
@@ -187,9 +187,8 @@ const std::string& sound_object_name(const assets::ClientObject& object) {
     return std::visit([](const auto& o) -> const std::string& { return o.name; }, object);
 }
 
-float lenient_setting(const HostContext& host, std::string_view key) {
-    return static_cast<float>(
-        platform::parse_number_lenient(shell::get_setting_string(host.vars, key)));
+float lenient_setting(const shell::Vars& vars, std::string_view key) {
+    return static_cast<float>(platform::parse_number_lenient(shell::get_setting_string(vars, key)));
 }
 
 }  // namespace
@@ -208,16 +207,16 @@ std::uint32_t boot_random_seed(std::chrono::system_clock::time_point now) {
 bool legacy_boot_script(HostContext& host) {
     const shell::LegacyArgs args = shell::legacy_command_line(host.game_args);
     host.console.log_mode = static_cast<std::uint32_t>(args.log_mode.value_or(0));
-    apply_boot_prefs(host);
-    write_server_defaults(host);
+    apply_boot_prefs(host.vars);
+    write_server_defaults(host.vars);
     host_load_settings(host);
     // A host given its own sockets (a test's) keeps away from real masters.
     if (!host.session.transport_factory) {
         shell::add_default_masters(host.vars);
     }
-    copy_shell_resolution(host);
+    copy_shell_resolution(host.vars);
     for (const auto& [key, value] : args.setting_overrides) {
-        set_text(host, key, value);
+        set_text(host.vars, key, value);
     }
     for (const std::string& file : args.prefs_files) {
         load_prefs_file(host, host.assets, file);
@@ -226,30 +225,30 @@ bool legacy_boot_script(HostContext& host) {
         change_server_state(host).dedicated = true;
     }
     if (args.mission) {
-        host.requested_mission = requested_mission_of(host, *args.mission);
+        host.boot.requested_mission = requested_mission_of(host, *args.mission);
     }
     if (args.game) {
         change_server_state(host).legacy_game_mode = gameplay::parse_legacy_game_mode(*args.game);
     }
     if (args.connect) {
-        host.connect_address = *args.connect;
+        host.boot.connect_address = *args.connect;
     }
     for (const std::string& error : args.errors) {
-        log(host, error, 2);
+        log(host.console, error, 2);
     }
 
     if (args.help) {
-        log(host,
+        log(host.console,
             std::string(kProductName) + " command line options:\n" +
                 std::string(shell::legacy_help_table()),
             2);
     } else {
         const std::string product(kProductName);
-        log(host, "--------- Initializing MOD: Common ---------");
-        game::seed_gameplay_random(host.rules_random_state,
+        log(host.console, "--------- Initializing MOD: Common ---------");
+        game::seed_gameplay_random(host.match.rules_random_state,
                                    boot_random_seed(std::chrono::system_clock::now()));
-        log(host, "--------- Initializing MOD: " + product + " ---------");
-        log(host, "\n--------- Initializing " + product + ": Server ---------");
+        log(host.console, "--------- Initializing MOD: " + product + " ---------");
+        log(host.console, "\n--------- Initializing " + product + ": Server ---------");
         if (args.dedicated) {
             start_dedicated(host);
         } else {
@@ -258,51 +257,51 @@ bool legacy_boot_script(HostContext& host) {
     }
 
     for (const std::string& unknown : args.unknown_args) {
-        log(host, "%Error: Unkown command line argument: " + unknown, 2);
+        log(host.console, "%Error: Unkown command line argument: " + unknown, 2);
     }
     return !args.help;
 }
 
 void start_client(HostContext& host) {
-    log(host, "--------- Initializing " + std::string(kProductName) + ": Client ---------");
+    log(host.console, "--------- Initializing " + std::string(kProductName) + ": Client ---------");
     change_server_state(host).dedicated = false;
-    copy_shell_resolution(host);
+    copy_shell_resolution(host.vars);
     init_video_mode(host, kProductName);
-    host.screenshot_counter = 0.0f;
-    host.dialogs_capture_mouse = true;
+    host.key_functions.screenshot_counter = 0.0f;
+    host.boot.dialogs_capture_mouse = true;
 
     audio::AudioBackend* audio = host.audio.get();
     if (audio != nullptr) {
         audio->close_output();
     }
-    log(host, "");
-    log(host, "OpenAL Driver Init:");
+    log(host.console, "");
+    log(host.console, "OpenAL Driver Init:");
     const std::string driver = shell::get_setting_string(host.vars, "audio.driver");
-    log(host, driver);
+    log(host.console, driver);
     if (equals_ignore_ascii_case(driver, "OpenAL")) {
         if (audio == nullptr || !audio->open_output()) {
-            log(host, "   Failed to initialize driver.", 2);
+            log(host.console, "   Failed to initialize driver.", 2);
         }
     }
     const auto answer = [&](std::string_view key) {
         return audio != nullptr ? audio->get_string(key) : std::string();
     };
-    log(host, "   Vendor: " + answer("AL_VENDOR"));
-    log(host, "   Version: " + answer("AL_VERSION"));
-    log(host, "   Renderer: " + answer("AL_RENDERER"));
-    log(host, "   Extensions: " + answer("AL_EXTENSIONS"));
+    log(host.console, "   Vendor: " + answer("AL_VENDOR"));
+    log(host.console, "   Version: " + answer("AL_VERSION"));
+    log(host.console, "   Renderer: " + answer("AL_RENDERER"));
+    log(host.console, "   Extensions: " + answer("AL_EXTENSIONS"));
     if (audio != nullptr) {
-        audio->set_listener_gain(1, lenient_setting(host, "audio.master_volume"));
+        audio->set_listener_gain(1, lenient_setting(host.vars, "audio.master_volume"));
         for (std::uint32_t channel = 1; channel <= 8; ++channel) {
-            audio->set_channel_volume(channel,
-                                      lenient_setting(host, shell::channel_volume_key(channel)));
+            audio->set_channel_volume(
+                channel, lenient_setting(host.vars, shell::channel_volume_key(channel)));
         }
     }
-    log(host, "");
+    log(host.console, "");
 
     register_boot_sounds(host, "interface");
-    host.interface_sounds_registered = true;
-    host.music_list_registered = true;
+    host.boot.interface_sounds_registered = true;
+    host.boot.music_list_registered = true;
     register_boot_sounds(host, "music");
 
     std::optional<shell::UserDir> user_files;
@@ -318,14 +317,14 @@ void start_client(HostContext& host) {
     const gameplay::KeyBindsLoadReport binds =
         gameplay::load_key_binds(host.action_maps, sources, {developer_build, host.platform_name});
     for (const std::string& line : binds.error_lines) {
-        log(host, line, 2);
+        log(host.console, line, 2);
     }
     for (const std::string& notice : binds.notices) {
-        log(host, notice, 1);
+        log(host.console, notice, 1);
     }
     // Every load of the bindings puts the camera back to its field of view
     // of 90 degrees, which also scales the mouse steps.
-    host.camera_fov = shell::SettingValue(shell::IntForm{90});
+    host.key_functions.camera_fov = shell::SettingValue(shell::IntForm{90});
     host_load_user_files(host);
 
     // A local game that is not a campaign level takes any free port.
@@ -333,9 +332,9 @@ void start_client(HostContext& host) {
         host.session.requested_port = 0;
     }
     bump_play_count(host);
-    if (!host.connect_address.empty()) {
+    if (!host.boot.connect_address.empty()) {
         // An empty team: the server gives the player its default team.
-        (void)join_remote_server(host, host.connect_address, "",
+        (void)join_remote_server(host, host.boot.connect_address, "",
                                  shell::get_setting_string(host.vars, "player.name"),
                                  std::string());
     }
@@ -345,7 +344,7 @@ void register_boot_sounds(HostContext& host, std::string_view list) {
     Result<std::vector<assets::ClientObject>> objects =
         assets::load_sound_list(host.asset_dir, list);
     if (!objects) {
-        log(host, "data file: " + objects.error(), 2);
+        log(host.console, "data file: " + objects.error(), 2);
         return;
     }
     if (!host.audio) {

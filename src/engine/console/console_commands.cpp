@@ -231,11 +231,11 @@ std::string shown_value(std::string_view key, std::string value) {
     return is_password_key(key) ? std::string(kHiddenValue) : std::move(value);
 }
 
-std::vector<std::string> get_lines(const HostContext& host, const std::string& key) {
+std::vector<std::string> get_lines(const shell::Vars& vars, const std::string& key) {
     if (key.ends_with('*')) {
         const std::string prefix = to_ascii_lower(std::string_view(key).substr(0, key.size() - 1));
         std::vector<std::string> lines;
-        for (const shell::SettingEntry& entry : host.vars.entries) {
+        for (const shell::SettingEntry& entry : vars.entries) {
             if (to_ascii_lower(entry.key).starts_with(prefix)) {
                 lines.push_back(
                     entry.key + " = " +
@@ -248,20 +248,20 @@ std::vector<std::string> get_lines(const HostContext& host, const std::string& k
         std::sort(lines.begin(), lines.end());
         return lines;
     }
-    if (!shell::has_setting(host.vars, key)) {
+    if (!shell::has_setting(vars, key)) {
         return {key + " is not set"};
     }
-    return {key + " = " + shown_value(key, shell::get_setting_string(host.vars, key))};
+    return {key + " = " + shown_value(key, shell::get_setting_string(vars, key))};
 }
 
-std::string set_value(HostContext& host, const console::Set& set) {
+std::string set_value(shell::Vars& vars, const console::Set& set) {
     const std::string shown = shell::setting_value_to_string(set.value);
     // A key already there keeps its place and spelling; a new one is stored
     // in lower case like every key made from typed input.
-    if (shell::has_setting(host.vars, set.key)) {
-        shell::store_setting(host.vars, set.key, set.value);
+    if (shell::has_setting(vars, set.key)) {
+        shell::store_setting(vars, set.key, set.value);
     } else {
-        shell::store_setting(host.vars, to_ascii_lower(set.key), set.value);
+        shell::store_setting(vars, to_ascii_lower(set.key), set.value);
     }
     std::string reply = set.key + " = " + shown_value(set.key, shown);
     if (shell::read_only_at_start(set.key)) {
@@ -352,9 +352,9 @@ std::vector<std::string> run_console_command(HostContext& host, std::string_view
             } else if constexpr (std::is_same_v<C, Next>) {
                 return {next_round(host)};
             } else if constexpr (std::is_same_v<C, console::Set>) {
-                return {set_value(host, c)};
+                return {set_value(host.vars, c)};
             } else if constexpr (std::is_same_v<C, Get>) {
-                return get_lines(host, c.key);
+                return get_lines(host.vars, c.key);
             } else if constexpr (std::is_same_v<C, SimLag>) {
                 apply_console_sim_lag(host, c.loss, c.lag);
                 return {"simulated loss " + c.loss + "%, lag " + c.lag + " ms"};
@@ -377,7 +377,7 @@ std::vector<std::pair<ClientId, gameplay::PlayerId>> listed_players(const HostCo
     }
     std::vector<std::pair<ClientId, gameplay::PlayerId>> players;
     for (ClientId id : ids) {
-        if (const auto player = player_connection(host, id)) {
+        if (const auto player = player_connection(host.match, id)) {
             players.emplace_back(id, *player);
         }
     }

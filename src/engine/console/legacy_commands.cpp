@@ -40,7 +40,9 @@ void mouse_step(HostContext& host, BindAction action, std::string_view value) {
             std::clamp(get_setting_number(host.vars, "input.mouse_sensitivity"), 0.0, 1.0);
     }
     const double fov =
-        host.camera_fov ? static_cast<double>(shell::script_value_as_f32(*host.camera_fov)) : 0.0;
+        host.key_functions.camera_fov
+            ? static_cast<double>(shell::script_value_as_f32(*host.key_functions.camera_fov))
+            : 0.0;
     const double invert = get_setting_number(host.vars, "input.invert_mouse");
     gameplay::MoveState& move = host.client_play.move;
     if (action == BindAction::Yaw) {
@@ -77,21 +79,21 @@ void request_spawn(HostContext& host) {
     gameplay::hide_print(host.client_play, gameplay::PrintWhich::center);
 }
 
-void toggle_log_mode(HostContext& host) {
-    if (host.console.log_mode != 0) {
-        host.console.log_mode = 0;
-        console_log(host.console, 0, "Setting console logging to off...");
+void toggle_log_mode(ConsoleLog& console_part) {
+    if (console_part.log_mode != 0) {
+        console_part.log_mode = 0;
+        console_log(console_part, 0, "Setting console logging to off...");
     } else {
-        console_log(host.console, 0, "Setting console logging to on...");
-        host.console.log_mode = 2;
+        console_log(console_part, 0, "Setting console logging to on...");
+        console_part.log_mode = 2;
     }
 }
 
 }  // namespace
 
-std::string next_screenshot_path(HostContext& host) {
-    host.screenshot_counter += 1.0f;
-    std::string number = platform::format_f64(static_cast<double>(host.screenshot_counter));
+std::string next_screenshot_path(KeyFunctionState& keys) {
+    keys.screenshot_counter += 1.0f;
+    std::string number = platform::format_f64(static_cast<double>(keys.screenshot_counter));
     for (const double threshold : {10.0, 100.0, 1000.0, 10000.0}) {
         if (threshold > platform::parse_number_lenient(number)) {
             number.insert(0, "0");
@@ -132,7 +134,7 @@ void legacy_console_command(HostContext& host, BindAction action, std::string_vi
             gameplay::count_fire_trigger(move);
             break;
         case BindAction::ToggleFreeLook:
-            host.free_look = number_set;
+            host.key_functions.free_look = number_set;
             break;
         case BindAction::ToggleCamera:
             if (number_set) {
@@ -147,7 +149,7 @@ void legacy_console_command(HostContext& host, BindAction action, std::string_vi
             break;
         case BindAction::ResizeMessages:
             if (number_set) {
-                set_chat_log_length(host);
+                set_chat_log_length(host.vars);
             }
             break;
         case BindAction::Spawn:
@@ -156,13 +158,13 @@ void legacy_console_command(HostContext& host, BindAction action, std::string_vi
             }
             break;
         case BindAction::ToggleConsole:
-            count_command_use(host, "toggleConsole");
+            count_command_use(host.key_functions, "toggleConsole");
             break;
         case BindAction::ToggleScriptTrace:
-            count_command_use(host, "toggleScriptTrace");
+            count_command_use(host.key_functions, "toggleScriptTrace");
             break;
         case BindAction::DoProfile:
-            count_command_use(host, "doProfile");
+            count_command_use(host.key_functions, "doProfile");
             break;
         case BindAction::ToggleFullScreen:
             set_video_mode(host, static_cast<std::int32_t>(host.display.window.width),
@@ -173,14 +175,14 @@ void legacy_console_command(HostContext& host, BindAction action, std::string_vi
         case BindAction::ToggleHelp:
             if (host.legacy_dialogs.empty() ||
                 host.legacy_dialogs.front().kind != LegacyGui::PlayGui) {
-                host.help_requested = true;
+                host.key_functions.help_requested = true;
             } else {
                 pause_play(host);
             }
             break;
         case BindAction::ToggleLogMode:
             if (integer_set) {
-                toggle_log_mode(host);
+                toggle_log_mode(host.console);
             }
             break;
         case BindAction::CycleTank:
@@ -200,7 +202,7 @@ void legacy_console_command(HostContext& host, BindAction action, std::string_vi
             break;
         case BindAction::Screenshot:
             if (number_set) {
-                host.pending_screenshot = next_screenshot_path(host);
+                host.key_functions.pending_screenshot = next_screenshot_path(host.key_functions);
             }
             break;
         case BindAction::VoteYes:
@@ -211,7 +213,7 @@ void legacy_console_command(HostContext& host, BindAction action, std::string_vi
             break;
         case BindAction::VoteMenu:
             if (integer_set) {
-                host.vote_menu_requested = true;
+                host.key_functions.vote_menu_requested = true;
                 send_client_command(host, gameplay::MapListRequest{});
             }
             break;
@@ -229,11 +231,11 @@ void legacy_console_command(HostContext& host, BindAction action, std::string_vi
     }
 }
 
-void count_command_use(HostContext& host, std::string_view name) {
-    ++host.command_use_counts[std::string(name)];
+void count_command_use(KeyFunctionState& keys, std::string_view name) {
+    ++keys.command_use_counts[std::string(name)];
 }
 
-void apply_boot_prefs(HostContext& host) {
+void apply_boot_prefs(shell::Vars& vars) {
     const std::string lock = game::scramble_value(parental_lock_scrambler(), "0");
     const shell::SettingsBatchEntry prefs[] = {
         batch_text("player.parental_lock", lock),
@@ -289,8 +291,8 @@ void apply_boot_prefs(HostContext& host) {
         // above.
         batch_text("video.disable_vertical_sync", "0"),
     };
-    shell::set_settings_batch(host.vars, prefs);
-    apply_detail_preset(host);
+    shell::set_settings_batch(vars, prefs);
+    apply_detail_preset(vars);
 }
 
 }  // namespace kr::engine

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/console/key_functions.h"
 #include "gameplay/key_binds.h"
 
 // The earlier game's key-bound console functions, and its preference
@@ -16,13 +17,13 @@ void legacy_console_command(HostContext& host, gameplay::BindAction action, std:
 
 // Counts one more screenshot and gives the path its picture is saved to:
 // "screenshots/screenshot_00001.png" and so on, at least five digits.
-std::string next_screenshot_path(HostContext& host);
+std::string next_screenshot_path(KeyFunctionState& keys);
 
 // Adds one to the name's count in the host's use-count table.
-void count_command_use(HostContext& host, std::string_view name);
+void count_command_use(KeyFunctionState& keys, std::string_view name);
 
 // Writes the boot preferences: the lowest layer of the settings, below the
 // server defaults and settings.ron.
-void apply_boot_prefs(HostContext& host);
+void apply_boot_prefs(shell::Vars& vars);
 
 }  // namespace kr::engine

@@ -55,9 +55,9 @@ void set_menu_screen(HostContext& host, LegacyGui screen, std::string_view text)
         return;
     }
     if (screen == LegacyGui::loadingGui) {
-        host.loading_title_text.clear();
-        host.loading_status_text.clear();
-        host.loading_progress = 0.0f;
+        host.loading.title_text.clear();
+        host.loading.status_text.clear();
+        host.loading.progress = 0.0f;
     } else if (screen == LegacyGui::connErrorGui) {
         host.pending_dialog = PendingDialog{std::string(text), kConnectionErrorMode};
     }
@@ -86,7 +86,7 @@ void pause_play(HostContext& host) {
             host.time_scale = shell::SettingValue::Text{"0.00001"};
         }
     }
-    host.pause_requested = true;
+    host.key_functions.pause_requested = true;
 }
 
 void request_quit(HostContext& host) {
@@ -94,13 +94,12 @@ void request_quit(HostContext& host) {
     host.quit_requested = true;
 }
 
-void set_chat_log_length(HostContext& host) {
-    const double next =
-        shell::find_setting_number(host.vars, "hud.chat_length").value_or(0.0) + 1.0;
+void set_chat_log_length(shell::Vars& vars) {
+    const double next = shell::find_setting_number(vars, "hud.chat_length").value_or(0.0) + 1.0;
     if (next == 4.0) {
-        shell::set_setting_value(host.vars, "hud.chat_length", shell::SettingValue::Int{1});
+        shell::set_setting_value(vars, "hud.chat_length", shell::SettingValue::Int{1});
     } else {
-        shell::set_setting_value(host.vars, "hud.chat_length",
+        shell::set_setting_value(vars, "hud.chat_length",
                                  shell::SettingValue::Float{static_cast<float>(next)});
     }
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "shell/vars.h"
+
 // The earlier game's interface state that the host keeps for its key-bound
 // functions: the legacy dialog stack, the pause and quit requests and the
 // chat-log length.
@@ -71,6 +73,6 @@ void pause_play(HostContext& host);
 void request_quit(HostContext& host);
 
 // Cycles hud.chat_length through 1, 2, 3 and back to 1.
-void set_chat_log_length(HostContext& host);
+void set_chat_log_length(shell::Vars& vars);
 
 }  // namespace kr::engine

@@ -140,7 +140,7 @@ void check_video_profile(HostContext& host) {
         batch_int("video.detail_level", 2),
     };
     shell::set_settings_batch(host.vars, profile);
-    apply_detail_preset(host);
+    apply_detail_preset(host.vars);
     const shell::SettingsBatchEntry marks[] = {
         batch_text("video.profile_version", "4"),
         batch_text("video.profiled_vendor", kRendererMarker),
@@ -183,12 +183,12 @@ std::vector<shell::SettingsBatchEntry> detail_preset_entries(int level) {
     }
 }
 
-void apply_detail_preset(HostContext& host) {
+void apply_detail_preset(shell::Vars& vars) {
     const float level =
-        platform::parse_f32_text(shell::get_setting_string(host.vars, "video.detail_level"));
+        platform::parse_f32_text(shell::get_setting_string(vars, "video.detail_level"));
     for (const int candidate : {2, 1, 0}) {
         if (level == static_cast<float>(candidate)) {
-            shell::set_settings_batch(host.vars, detail_preset_entries(candidate));
+            shell::set_settings_batch(vars, detail_preset_entries(candidate));
             return;
         }
     }

@@ -32,7 +32,7 @@ void check_video_profile(HostContext& host);
 
 // Writes the detail preset of video.detail_level (2, 1 or 0); any other
 // level writes nothing.
-void apply_detail_preset(HostContext& host);
+void apply_detail_preset(shell::Vars& vars);
 
 // The settings of one detail level, in the order they are written; empty for
 // a level other than 0, 1 and 2.

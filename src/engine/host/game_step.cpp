@@ -97,13 +97,13 @@ void add_mission_flag(Game& game, const assets::FieldRecord& record) {
                            false, 0);
 }
 
-std::optional<std::vector<game::ScaleRecord>> scale_records(const HostContext& host) {
-    if (host.scale_table.empty()) {
+std::optional<std::vector<game::ScaleRecord>> scale_records(const MatchState& match) {
+    if (match.scale_table.empty()) {
         return std::nullopt;
     }
     std::vector<game::ScaleRecord> records;
-    records.reserve(host.scale_table.size());
-    for (const gameplay::ScaleRow& row : host.scale_table) {
+    records.reserve(match.scale_table.size());
+    for (const gameplay::ScaleRow& row : match.scale_table) {
         records.push_back({row.key, row.damage, row.armour, row.fire});
     }
     return records;
@@ -138,20 +138,19 @@ bool tank_live(const game::World& world, game::EntityId id) {
 }
 
 // The entries of gone entities leave the tables kept beside the world.
-void prune_tank_and_projectile_tables(HostContext& host, Game& game) {
+void prune_tank_and_projectile_tables(EventSounds& sounds, Game& game) {
     const game::World& world = game.world;
     keep_only(game.chase_camera_states, [&](game::EntityId id) { return tank_live(world, id); });
     keep_only(game.tread_states, [&](game::EntityId id) { return tank_live(world, id); });
-    keep_only(host.event_sounds.last_shot_times,
-              [&](game::EntityId id) { return tank_live(world, id); });
-    keep_only(host.event_sounds.collision_sound_times,
+    keep_only(sounds.last_shot_times, [&](game::EntityId id) { return tank_live(world, id); });
+    keep_only(sounds.collision_sound_times,
               [&](const CollisionSoundKey& key) { return tank_live(world, key.first); });
-    keep_only(host.event_sounds.projectile_names,
+    keep_only(sounds.projectile_names,
               [&](game::EntityId id) { return game::find_projectile(world, id) != nullptr; });
 }
 
-void prune_map_object_tables(HostContext& host, const Game& game) {
-    keep_only(host.event_sounds.animated_objects,
+void prune_map_object_tables(EventSounds& sounds, const Game& game) {
+    keep_only(sounds.animated_objects,
               [&](game::EntityId id) { return game::find_map_object(game.world, id) != nullptr; });
 }
 
@@ -210,7 +209,7 @@ const char* event_count_name(const game::WorldEvent& event) {
 }
 
 fs::path current_mission_dir(const HostContext& host) {
-    std::string mission = host.mission_path;
+    std::string mission = host.loading.mission_path;
     if (host.server_state && !host.server_state->mission_name.empty()) {
         mission = host.server_state->mission_name;
     }
@@ -225,8 +224,8 @@ void tick_mission_step(HostContext& host) {
     const std::optional<LoadedMission>& loaded = host.mission.loaded;
     if (!loaded) {
         if (host.game) {
-            host.pending_counter =
-                std::max(host.pending_counter, gameplay::next_object_id(host.game->registry));
+            host.match.pending_counter =
+                std::max(host.match.pending_counter, gameplay::next_object_id(host.game->registry));
             drop_game(host);
         }
         return;
@@ -242,9 +241,9 @@ void tick_mission_step(HostContext& host) {
     const LoadedMission mission = *loaded;
 
     game::FieldsStore fields = game::new_fields_store();
-    game::rebuild_fields_store(fields, host.defs, scale_records(host));
+    game::rebuild_fields_store(fields, host.defs, scale_records(host.match));
 
-    std::uint32_t first_id = std::max<std::uint32_t>(host.pending_counter, 1);
+    std::uint32_t first_id = std::max<std::uint32_t>(host.match.pending_counter, 1);
     if (host.game) {
         first_id = std::max(first_id, gameplay::next_object_id(host.game->registry));
     }
@@ -255,8 +254,8 @@ void tick_mission_step(HostContext& host) {
         console_log(host.console, 1, "simulation: " + built.error());
         host.failed_world_generation = mission.generation;
         if (host.game) {
-            host.pending_counter =
-                std::max(host.pending_counter, gameplay::next_object_id(host.game->registry));
+            host.match.pending_counter =
+                std::max(host.match.pending_counter, gameplay::next_object_id(host.game->registry));
             drop_game(host);
         }
         return;
@@ -270,9 +269,9 @@ void tick_mission_step(HostContext& host) {
         }
     }
 
-    instantiate_pending_objects(host, game);
-    host.pending_counter = gameplay::next_object_id(game.registry);
-    game.world.rng = host.rules_random_state;
+    instantiate_pending_objects(host.match, game);
+    host.match.pending_counter = gameplay::next_object_id(game.registry);
+    game.world.rng = host.match.rules_random_state;
 
     game.role = decide_role(host);
     if (game.role == GameRole::Remote) {
@@ -302,9 +301,9 @@ void tick_mission_step(HostContext& host) {
     host.game = std::move(game);
 }
 
-void instantiate_pending_objects(HostContext& host, Game& game) {
-    std::vector<PendingObject> pending = std::move(host.pending_objects);
-    host.pending_objects.clear();
+void instantiate_pending_objects(MatchState& match, Game& game) {
+    std::vector<PendingObject> pending = std::move(match.pending_objects);
+    match.pending_objects.clear();
     for (const PendingObject& object : pending) {
         const std::string text =
             object.position + " " + game::parse_axis_angle_text(object.rotation);
@@ -483,12 +482,12 @@ std::set<game::EntityId> collect_client_tanks(
     return tanks;
 }
 
-std::optional<game::EntityId> local_tank_handle(const HostContext& host, const Game& game) {
-    if (!host.link.server_end) {
+std::optional<game::EntityId> local_tank_handle(const LocalLink& link, const Game& game) {
+    if (!link.server_end) {
         return std::nullopt;
     }
-    const auto control = host.link.control_objects.find(*host.link.server_end);
-    if (control == host.link.control_objects.end()) {
+    const auto control = link.control_objects.find(*link.server_end);
+    if (control == link.control_objects.end()) {
         return std::nullopt;
     }
     return gameplay::object_tank_handle(game.registry, control->second);
@@ -640,7 +639,7 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
         }
     }
 
-    prune_tank_and_projectile_tables(host, game);
+    prune_tank_and_projectile_tables(host.event_sounds, game);
 
     if (!dedicated) {
         animate_treads(game, dead_at_start);
@@ -660,7 +659,7 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
         rule_events = gameplay::translate_world_events_for_rules(game.registry, events);
     }
 
-    const std::optional<game::EntityId> local_tank = local_tank_handle(host, game);
+    const std::optional<game::EntityId> local_tank = local_tank_handle(host.link, game);
     const bool sounds = !dedicated && host.audio != nullptr;
     for (const game::WorldEvent& event : events) {
         ++game.event_counts[event_count_name(event)];
@@ -673,7 +672,7 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
         update_engine_sounds(host.event_sounds, game, *host.audio);
     }
 
-    prune_map_object_tables(host, game);
+    prune_map_object_tables(host.event_sounds, game);
 
     std::vector<Warning> warnings;
     if (local_tank && !dedicated) {

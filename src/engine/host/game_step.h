@@ -42,7 +42,7 @@ void tick_mission_step(HostContext& host);
 // Moves the tanks the rules made before the world existed into the game,
 // under the ids they were given, with their owners, brains, teams and names.
 // The host's list is empty afterwards.
-void instantiate_pending_objects(HostContext& host, Game& game);
+void instantiate_pending_objects(MatchState& match, Game& game);
 
 // The players' tanks as apply_client_inputs finds them: a connection's
 // control object, when it is a live tank of the game.
@@ -89,7 +89,7 @@ std::set<game::EntityId> collect_client_tanks(
     const gameplay::ObjectRegistry& registry);
 
 // The world tank the local player drives, when it has one.
-std::optional<game::EntityId> local_tank_handle(const HostContext& host, const Game& game);
+std::optional<game::EntityId> local_tank_handle(const LocalLink& link, const Game& game);
 
 // The local player's warnings after a step: "You need a health power-up!"
 // when the damage crosses 65 % of the tank's maximum (not in a solo level),

@@ -103,7 +103,7 @@ Result<std::unique_ptr<HostContext>> host_create(const HostStartOptions& options
     return host;
 }
 
-void log_user_file_notes(HostContext& host, std::span<const shell::UserFileImport> imports,
+void log_user_file_notes(ConsoleLog& console, std::span<const shell::UserFileImport> imports,
                          std::span<const std::string> warnings) {
     for (const shell::UserFileImport& import : imports) {
         std::string sources;
@@ -113,12 +113,12 @@ void log_user_file_notes(HostContext& host, std::span<const shell::UserFileImpor
             }
             sources += source;
         }
-        console_log(host.console, 0,
+        console_log(console, 0,
                     "saves: imported " + sources + " into " + import.file +
                         " (the old file stays as a backup)");
     }
     for (const std::string& warning : warnings) {
-        console_log(host.console, 1, "saves: " + warning);
+        console_log(console, 1, "saves: " + warning);
     }
 }
 
@@ -130,10 +130,9 @@ namespace {
 
 // Every connected client is told that the server shuts down, which a client
 // can tell from a fault.
-void close_server_connections(HostContext& host, net::NetTime now) {
-    for (const std::uint32_t id : host.session.server->connection_ids()) {
-        host.session.server->disconnect(id, {net::DisconnectReason::Closed{"Server shut down"}},
-                                        now);
+void close_server_connections(SessionBlock& session, net::NetTime now) {
+    for (const std::uint32_t id : session.server->connection_ids()) {
+        session.server->disconnect(id, {net::DisconnectReason::Closed{"Server shut down"}}, now);
     }
 }
 
@@ -148,7 +147,7 @@ void stop_server(HostContext& host) {
         host.session.client.reset();
     }
     if (host.session.server) {
-        close_server_connections(host, now);
+        close_server_connections(host.session, now);
         // An empty list sends every registered master its closing record.
         host.session.server->set_master_servers({}, 0, now);
         host.session.server.reset();
@@ -176,7 +175,7 @@ Status store_user_file(HostContext& host, std::string_view name, std::string_vie
     // A file that did not read at boot may still hold what the user wants:
     // it goes aside before anything replaces it, and nothing is written when
     // that fails.
-    auto& unreadable = host.unreadable_user_files;
+    auto& unreadable = host.user_files.unreadable_user_files;
     const auto bad = std::find_if(unreadable.begin(), unreadable.end(), [&](const std::string& n) {
         return equals_ignore_ascii_case(n, name);
     });
@@ -252,9 +251,9 @@ void host_tick(HostContext& host, gameplay::HostHooks& hooks, HostStepParts& par
 
 void prepare_to_load(HostContext& host) {
     if (host.legacy_front_end) {
-        host.loading_title_text.clear();
-        host.loading_status_text.clear();
-        host.loading_progress = 0.0f;
+        host.loading.title_text.clear();
+        host.loading.status_text.clear();
+        host.loading.progress = 0.0f;
     }
 }
 
@@ -280,7 +279,7 @@ void leave_game(HostContext& host, gameplay::HostHooks& hooks) {
     // A join still looking up its server is abandoned with the game, and
     // the map list asked for in it is no longer awaited.
     host.pending_join.reset();
-    host.map_list_requested = false;
+    host.received.map_list_requested = false;
     if (host.link.player_session) {
         end_client_session(host, hooks, *host.link.player_session);
     }
@@ -311,7 +310,7 @@ void shutdown_and_save(HostContext& host, gameplay::HostHooks& hooks) {
     // Before the game is left: its reset drops every player, and a client
     // dropped that way would only hear that the server dropped it.
     if (host.session.server) {
-        close_server_connections(host, host_session_time(host));
+        close_server_connections(host.session, host_session_time(host));
     }
     if (host.booted) {
         console_log(host.console, 0, "Saving settings");

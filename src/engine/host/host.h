@@ -20,16 +20,23 @@
 #include "audio/audio_backend.h"
 #include "engine/client/browser.h"
 #include "engine/client/client_replication.h"
-#include "engine/console/console_log.h"
 #include "engine/client/event_sounds.h"
-#include "engine/world/game.h"
+#include "engine/client/received_texts.h"
+#include "engine/console/boot_state.h"
+#include "engine/console/console_log.h"
+#include "engine/console/key_functions.h"
+#include "engine/console/legacy_gui.h"
 #include "engine/host/host_mission.h"
 #include "engine/host/host_timers.h"
-#include "engine/console/legacy_gui.h"
+#include "engine/host/loading_screen.h"
 #include "engine/host/local_link.h"
+#include "engine/host/match_state.h"
 #include "engine/host/menu_block.h"
-#include "engine/world/object_event_translate.h"
+#include "engine/host/solo_state.h"
 #include "engine/session/session.h"
+#include "engine/userdata/user_file_state.h"
+#include "engine/world/game.h"
+#include "engine/world/object_event_translate.h"
 #include "gameplay/action_maps.h"
 #include "gameplay/client_play.h"
 #include "gameplay/gameplay_data.h"
@@ -97,38 +104,20 @@ struct TickStats {
 // The legacy screen code for "none".
 inline constexpr std::uint8_t kNoScreen = 255;
 
-// The rules' generator starts here on every new host.
-inline constexpr std::uint32_t kRulesRandomStart = 0x5208dd0d;
-
-// A tank the rules made before the world of the loaded mission exists; the
-// host's mission step moves it into the world under its id.
-struct PendingObject {
-    std::string definition;
-    std::string position;
-    std::string rotation;
-    std::string ai_definition;
-    std::string team;
-    std::string name;
-    std::uint32_t owner_kind = 0;
-    std::uint32_t owner_id = 0;
-    gameplay::ObjectId id = 0;
-};
-
-// What the rules last handed over of the match: the players with a
-// connection, the bots and the team names.
-struct MatchLists {
-    std::vector<gameplay::PlayerId> clients;
-    std::vector<gameplay::PlayerId> bots;
-    std::vector<gameplay::TeamNamePair> teams;
-};
-
 // A join waiting for its server's address (client_connect.h).
 struct PendingJoin;
 
+// The whole host. Its parts are members, each a struct defined in the folder
+// of the concern that owns it: the session layer (`session`), the browser,
+// the timers, the local link, the console log, the mission, the match kept
+// for the rules (`match`), the loading screen (`loading`), the user files
+// (`user_files`), the solo game (`solo`), the key-bound console functions
+// (`key_functions`), the boot script's state (`boot`) and the server's texts
+// the client received (`received`). A function that needs one part takes that
+// part; one that takes HostContext& needs the host as a whole.
 struct HostContext {
     // Settings and players: filled by the boot script.
     shell::Vars vars;
-    shell::BanList bans;
 
     // The menus' random mission pick.
     std::uint32_t random_pick_state = 1;
@@ -145,12 +134,8 @@ struct HostContext {
     // without asking for its configured port.
     bool test_server = false;
 
-    // Match block: connection to the rules' player id.
-    std::unordered_map<ClientId, gameplay::PlayerId> connection_players;
-    bool mission_changed = false;
-
-    // Carried into and out of every rules call.
-    std::uint32_t rules_random_state = kRulesRandomStart;
+    // What the host keeps of the match for the rules.
+    MatchState match;
 
     HostTimers timers;
     LocalLink link;
@@ -196,38 +181,13 @@ struct HostContext {
     // What the game's events sound like, kept between steps.
     EventSounds event_sounds;
     HostMission mission;
-    // Tanks made before the world is current, in order, and the next id to
-    // reserve for one.
-    std::vector<PendingObject> pending_objects;
-    std::uint32_t pending_counter = 1;
-
-    // What the rules keep in the host between their calls.
-    std::vector<gameplay::ScaleRow> scale_table;
-    MatchLists match_lists;
-    std::map<gameplay::PlayerId, std::string> player_texts;
 
     // The legacy screen to show when the game is left.
     std::uint8_t return_screen = kNoScreen;
 
     // Legacy front end.
     bool legacy_front_end = false;
-    // The loading screen (loading_phases.h): its title and status lines, its
-    // bar with the bar's text, the sequence of the last phase 3, which its
-    // acknowledgement echoes once the lighting is done, the count of the
-    // mission's objects loaded and whether a password went with the last
-    // join.
-    std::string loading_title_text;
-    std::string loading_status_text;
-    float loading_progress = 0.0f;
-    std::string loading_progress_text = "0";
-    bool lighting_pending = false;
-    std::string phase3_sequence;
-    std::uint32_t loading_object_total = 0;
-    float loading_object_count = 0.0f;
-    bool password_sent = false;
-    // The mission the server of a joined game plays, as its phase 3 named it
-    // (an asset path, or empty).
-    std::string mission_path;
+    LoadingScreen loading;
     // Shown over the game until the player answers it.
     std::optional<PendingDialog> pending_dialog;
 
@@ -242,32 +202,10 @@ struct HostContext {
     bool booted = false;
     bool frame_aged = false;
 
-    // --- Player records and user files, loaded at boot and written after
-    // each change (host_user_files.h).
-    // The keys of players.ron ("players.count", "players.name0", ...).
-    shell::Vars roster = shell::new_roster();
-    shell::Progress progress;
-    // As loaded: exactly ten entries or none.
-    std::vector<shell::HiScore> hiscores;
-    // The solo game being played, if any: the campaign cursor.
-    std::optional<shell::SoloRun> solo_run;
-    // The campaign's levels, read once (host_solo.h).
-    std::optional<std::vector<shell::CampaignLevel>> solo_levels;
-    // The tally of the level just won, for the solo screen; dropped when the
-    // cursor is replaced or the level is left.
-    std::optional<shell::LevelTally> solo_level_summary;
-    // For the game-over screen of the last solo game: whether its score
-    // entered the high-score table and at which rank (10 when it did not),
-    // and whether its end has been recorded and shown, which a new campaign
-    // start clears.
-    bool solo_hiscore_found = false;
-    unsigned solo_hiscore_rank = static_cast<unsigned>(shell::kHiScoreTableSize);
-    bool solo_game_over_shown = false;
-    // The user files present at boot that did not read ("players.ron", ...):
-    // each is kept as NAME.bad before the first write over it.
-    std::vector<std::string> unreadable_user_files;
-    // Whether banlist.ron has been read into `bans`.
-    bool ban_list_loaded = false;
+    // --- Player records and user files (host_user_files.h) and the solo
+    // game (host_solo.h).
+    UserFileState user_files;
+    SoloState solo;
     // The mouse cursor's name, set when the boot counts the play.
     std::string cursor_name;
     // For the window code: the vertical-sync flag, whether the video options
@@ -285,29 +223,10 @@ struct HostContext {
     bool video_initialised = false;
     // Bottom first: the content, then the dialogs over it.
     std::vector<LegacyDialog> legacy_dialogs;
-    // Raised for the menus: the help screen, the pause screen, the vote menu.
-    bool help_requested = false;
-    bool pause_requested = false;
-    bool vote_menu_requested = false;
-    bool free_look = false;
-    // The camera's field of view in degrees, which also scales mouse steps.
-    std::optional<shell::SettingValue> camera_fov;
-    // Reset to 0 by the client start; the frame takes the pending path, saves
-    // the picture there and clears it.
-    float screenshot_counter = 0.0f;
-    std::optional<std::string> pending_screenshot;
-    // How often each console function without an effect here was asked for.
-    std::map<std::string, std::uint32_t> command_use_counts;
+    KeyFunctionState key_functions;
 
     // --- Boot script ---
-    // The -mission and -connect arguments; empty when not given.
-    std::string requested_mission;
-    std::string connect_address;
-    // Set by the client's start: the dialog operations then release the
-    // mouse while a dialog with a cursor is shown and capture it otherwise.
-    bool dialogs_capture_mouse = false;
-    bool interface_sounds_registered = false;
-    bool music_list_registered = false;
+    BootState boot;
     gameplay::ActionMaps action_maps;
     // Built once the boot script has succeeded.
     std::optional<MenuBlock> menus;
@@ -323,18 +242,7 @@ struct HostContext {
     // Replaces the system's host-name lookup when set (tests).
     std::function<std::vector<net::SocketAddress>(const std::string& name, std::uint16_t port)>
         name_lookup;
-    // What the client's message receiver keeps of the server's messages
-    // (client_receive.h): the statistics key, the load-info and
-    // connection-error texts, the dialog text with its two
-    // display flags, the voice of the last message sound and whether the
-    // player asked the server for its map list.
-    shell::SettingValue statistics_key = shell::IntForm{0};
-    std::string load_info_text;
-    std::string connection_error_text;
-    std::string dialog_text;
-    std::array<bool, 2> dialog_flags{};
-    std::optional<audio::VoiceHandle> message_sound;
-    bool map_list_requested = false;
+    ReceivedTexts received;
 
     // --- Client replication ---
     // The client session's copy of the server's game; present while the
@@ -360,7 +268,7 @@ Result<std::unique_ptr<HostContext>> host_create(const HostStartOptions& options
 // Logs what the loaders of settings and user files did: each import as
 // "saves: imported {sources joined by " + "} into {file} (the old file stays
 // as a backup)" at level 0, then each warning as "saves: {}" at level 1.
-void log_user_file_notes(HostContext& host, std::span<const shell::UserFileImport> imports,
+void log_user_file_notes(ConsoleLog& console, std::span<const shell::UserFileImport> imports,
                          std::span<const std::string> warnings);
 
 // The session clock, which the session block keeps: one clock for the host

@@ -22,23 +22,23 @@ namespace kr::engine {
 namespace {
 
 // The local link's end opposite the id; none for an id that is neither end.
-std::optional<ClientId> other_local_end(const HostContext& host, ClientId id) {
-    if (host.link.client_end == id) {
-        return host.link.server_end;
+std::optional<ClientId> other_local_end(const LocalLink& link, ClientId id) {
+    if (link.client_end == id) {
+        return link.server_end;
     }
-    if (host.link.server_end == id) {
-        return host.link.client_end;
+    if (link.server_end == id) {
+        return link.client_end;
     }
     return std::nullopt;
 }
 
-void queue_connection(HostContext& host, ConnectionEvent event, ClientId depends_on) {
-    queue_host_event(host, HostEvent{HostEvent::Connection{std::move(event)}, depends_on});
+void queue_connection(LocalLink& link, ConnectionEvent event, ClientId depends_on) {
+    queue_host_event(link, HostEvent{HostEvent::Connection{std::move(event)}, depends_on});
 }
 
-void send_one(HostContext& host, ClientId id, SessionMessage message) {
+void send_one(SessionBlock& session, ClientId id, SessionMessage message) {
     const SessionMessage messages[] = {std::move(message)};
-    host_send_session_message(host.session, id, messages);
+    host_send_session_message(session, id, messages);
 }
 
 }  // namespace
@@ -86,15 +86,15 @@ std::uint64_t mission_fingerprint(const HostContext& host, std::string_view miss
     return hash.value;
 }
 
-bool is_remote_client(const HostContext& host, ClientId id) {
-    return host.session.clients.contains(id);
+bool is_remote_client(const SessionBlock& session, ClientId id) {
+    return session.clients.contains(id);
 }
 
-std::optional<ClientId> connection_of_player(const HostContext& host, gameplay::PlayerId player) {
+std::optional<ClientId> connection_of_player(const MatchState& match, gameplay::PlayerId player) {
     // The map is unordered: take the smallest id bound to the player so that
     // the answer does not hang on the map's order.
     std::optional<ClientId> found;
-    for (const auto& [id, bound] : host.connection_players) {
+    for (const auto& [id, bound] : match.connection_players) {
         if (bound == player && (!found || id < *found)) {
             found = id;
         }
@@ -106,23 +106,24 @@ SessionMessage clone_server_message(const gameplay::GameMessage& message) {
     return session::Game{message};
 }
 
-void send_server_message_remote(HostContext& host, ClientId id,
+void send_server_message_remote(SessionBlock& session, ClientId id,
                                 const gameplay::GameMessage& message) {
-    send_one(host, id, clone_server_message(message));
+    send_one(session, id, clone_server_message(message));
 }
 
 void deliver_to_client(HostContext& host, ClientId id, const gameplay::GameMessage& message) {
-    if (is_remote_client(host, id)) {
-        send_server_message_remote(host, id, message);
+    if (is_remote_client(host.session, id)) {
+        send_server_message_remote(host.session, id, message);
         return;
     }
     if (host.link.server_end == id && host.link.client_end) {
-        queue_host_event(host, HostEvent{HostEvent::LocalMessage{message}, *host.link.client_end});
+        queue_host_event(host.link,
+                         HostEvent{HostEvent::LocalMessage{message}, *host.link.client_end});
     }
 }
 
 void send_load_phase1_to(HostContext& host, ClientId id, std::string_view mission_counter) {
-    if (is_remote_client(host, id)) {
+    if (is_remote_client(host.session, id)) {
         // The client checks its mods first, then the definitions by digest.
         session::GameMods mods;
         for (net::ModEntry& mod : collect_gameplay_mods(host.assets.mods)) {
@@ -136,32 +137,34 @@ void send_load_phase1_to(HostContext& host, ClientId id, std::string_view missio
         host_send_session_message(host.session, id, messages);
         return;
     }
-    if (const std::optional<ClientId> other = other_local_end(host, id)) {
+    if (const std::optional<ClientId> other = other_local_end(host.link, id)) {
         const auto count =
             static_cast<std::uint32_t>(std::max<std::size_t>(host.defs.entries.size(), 1));
         for (std::uint32_t piece = 1; piece <= count; ++piece) {
-            queue_connection(host, {ConnectionEvent::DefinitionProgress{piece, count}}, *other);
+            queue_connection(host.link, {ConnectionEvent::DefinitionProgress{piece, count}},
+                             *other);
         }
     }
-    queue_host_event(host, HostEvent{HostEvent::PhaseOneAck{id, std::string(mission_counter)}, id});
+    queue_host_event(host.link,
+                     HostEvent{HostEvent::PhaseOneAck{id, std::string(mission_counter)}, id});
 }
 
 void send_load_phase2_to(HostContext& host, ClientId id, std::string_view mission) {
     host.link.mission_sent.insert(id);
-    if (is_remote_client(host, id)) {
-        send_one(host, id,
+    if (is_remote_client(host.session, id)) {
+        send_one(host.session, id,
                  session::MissionInfo{std::string(mission), mission_fingerprint(host, mission)});
         check_entered(host, id);
         return;
     }
-    if (const std::optional<ClientId> other = other_local_end(host, id)) {
-        const auto total = static_cast<std::uint32_t>(count_loadable_objects(host));
-        queue_connection(host, {ConnectionEvent::ObjectTotal{total}}, *other);
+    if (const std::optional<ClientId> other = other_local_end(host.link, id)) {
+        const auto total = static_cast<std::uint32_t>(count_loadable_objects(host.mission));
+        queue_connection(host.link, {ConnectionEvent::ObjectTotal{total}}, *other);
         for (std::uint32_t n = 0; n < total; ++n) {
-            queue_connection(host, {ConnectionEvent::ObjectLoaded{}}, *other);
+            queue_connection(host.link, {ConnectionEvent::ObjectLoaded{}}, *other);
         }
     }
-    queue_host_event(host, HostEvent{HostEvent::PhaseThree{id}, id});
+    queue_host_event(host.link, HostEvent{HostEvent::PhaseThree{id}, id});
     check_entered(host, id);
 }
 
@@ -170,13 +173,13 @@ void check_entered(HostContext& host, ClientId id) {
         host.link.entered.contains(id)) {
         return;
     }
-    if (is_remote_client(host, id)) {
+    if (is_remote_client(host.session, id)) {
         host.link.entered.insert(id);
         return;
     }
-    if (const std::optional<ClientId> other = other_local_end(host, id)) {
+    if (const std::optional<ClientId> other = other_local_end(host.link, id)) {
         host.link.entered.insert(id);
-        queue_connection(host, {ConnectionEvent::Entered{}}, *other);
+        queue_connection(host.link, {ConnectionEvent::Entered{}}, *other);
     }
 }
 
@@ -187,7 +190,7 @@ void reset_connection_load(HostContext& host, ClientId id) {
     if (found == host.session.clients.end()) {
         return;
     }
-    send_one(host, id, session::LoadReset{});
+    send_one(host.session, id, session::LoadReset{});
     // The record starts afresh but keeps what ties it to its peer: without
     // the connection and the address nothing more could reach the client.
     SessionClient fresh;
@@ -212,8 +215,8 @@ void play_sound_for_player(HostContext& host, gameplay::PlayerId player, std::ui
     if (!profile) {
         return;
     }
-    const std::optional<ClientId> connection = connection_of_player(host, player);
-    if (connection && is_remote_client(host, *connection)) {
+    const std::optional<ClientId> connection = connection_of_player(host.match, player);
+    if (connection && is_remote_client(host.session, *connection)) {
         session::Sound message{*profile, std::nullopt};
         if (position) {
             message.position_bits =
@@ -221,7 +224,7 @@ void play_sound_for_player(HostContext& host, gameplay::PlayerId player, std::ui
                                              std::bit_cast<std::uint32_t>((*position)[1]),
                                              std::bit_cast<std::uint32_t>((*position)[2])};
         }
-        send_one(host, *connection, std::move(message));
+        send_one(host.session, *connection, std::move(message));
         return;
     }
     host.audio->play_profile(*profile, position);

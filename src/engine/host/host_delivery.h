@@ -18,10 +18,10 @@
 namespace kr::engine {
 
 // Whether the session table holds a client record for the id.
-bool is_remote_client(const HostContext& host, ClientId id);
+bool is_remote_client(const SessionBlock& session, ClientId id);
 
 // The connection bound to the rules' player, when there is one.
-std::optional<ClientId> connection_of_player(const HostContext& host, gameplay::PlayerId player);
+std::optional<ClientId> connection_of_player(const MatchState& match, gameplay::PlayerId player);
 
 // The session message that carries a copy of the rules' message.
 SessionMessage clone_server_message(const gameplay::GameMessage& message);
@@ -33,7 +33,7 @@ SessionMessage clone_server_message(const gameplay::GameMessage& message);
 std::uint64_t mission_fingerprint(const HostContext& host, std::string_view mission);
 
 // Queues the message on a remote client's connection.
-void send_server_message_remote(HostContext& host, ClientId id,
+void send_server_message_remote(SessionBlock& session, ClientId id,
                                 const gameplay::GameMessage& message);
 
 // A remote client gets the message over its connection, the local link's

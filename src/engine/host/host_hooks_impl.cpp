@@ -144,7 +144,7 @@ bool world_is_current(const HostContext& host) {
 }
 
 PendingObject* HostRulesHooks::pending(gameplay::ObjectId object) {
-    for (PendingObject& p : host_.pending_objects) {
+    for (PendingObject& p : host_.match.pending_objects) {
         if (p.id == object) {
             return &p;
         }
@@ -171,8 +171,8 @@ std::vector<gameplay::BotSlot> HostRulesHooks::bot_slots() {
 
 // The selected player's completed-missions count, 0 when it does not read.
 double HostRulesHooks::solo_player_record() {
-    return platform::parse_number_lenient(
-        player_stat_text(host_.roster, shell::last_selection(host_.roster), "cmissions"));
+    return platform::parse_number_lenient(player_stat_text(
+        host_.user_files.roster, shell::last_selection(host_.user_files.roster), "cmissions"));
 }
 
 void HostRulesHooks::record_solo_result(double points) {
@@ -209,7 +209,7 @@ void HostRulesHooks::send_to_player(std::uint32_t target_kind, gameplay::PlayerI
     if (target_kind != gameplay::kTargetPlayer) {
         return;
     }
-    if (const auto connection = connection_of_player(host_, player)) {
+    if (const auto connection = connection_of_player(host_.match, player)) {
         deliver_to_client(host_, *connection, message);
     }
 }
@@ -217,9 +217,9 @@ void HostRulesHooks::send_to_player(std::uint32_t target_kind, gameplay::PlayerI
 void HostRulesHooks::deliver_message(std::uint32_t target_kind, gameplay::PlayerId player,
                                      const gameplay::HudCommand& command) {
     if (target_kind == gameplay::kTargetPlayer) {
-        const auto connection = connection_of_player(host_, player);
+        const auto connection = connection_of_player(host_.match, player);
         const bool own = host_.session.own_id && connection == host_.session.own_id;
-        if (connection && is_remote_client(host_, *connection) && !own) {
+        if (connection && is_remote_client(host_.session, *connection) && !own) {
             deliver_to_client(host_, *connection, gameplay::KRClient{command});
             return;
         }
@@ -243,7 +243,7 @@ void HostRulesHooks::play_sound_at(gameplay::PlayerId player, std::uint16_t soun
 }
 
 std::string HostRulesHooks::player_address(gameplay::PlayerId player) {
-    const auto connection = connection_of_player(host_, player);
+    const auto connection = connection_of_player(host_.match, player);
     if (!connection) {
         return "";
     }
@@ -257,38 +257,38 @@ std::string HostRulesHooks::player_address(gameplay::PlayerId player) {
 }
 
 void HostRulesHooks::send_load_phase1(gameplay::PlayerId player, std::string_view mission_counter) {
-    if (const auto connection = connection_of_player(host_, player)) {
+    if (const auto connection = connection_of_player(host_.match, player)) {
         send_load_phase1_to(host_, *connection, mission_counter);
     }
 }
 
 Status HostRulesHooks::send_load_phase2(gameplay::PlayerId player, std::string_view mission_name,
                                         std::uint8_t, std::string_view) {
-    if (const auto connection = connection_of_player(host_, player)) {
+    if (const auto connection = connection_of_player(host_.match, player)) {
         send_load_phase2_to(host_, *connection, mission_name);
     }
     return {};
 }
 
 void HostRulesHooks::reset_player_connection(gameplay::PlayerId player) {
-    if (const auto connection = connection_of_player(host_, player)) {
+    if (const auto connection = connection_of_player(host_.match, player)) {
         reset_connection_load(host_, *connection);
     }
 }
 
 void HostRulesHooks::set_control_object(gameplay::PlayerId player, gameplay::ObjectId object) {
-    if (const auto connection = connection_of_player(host_, player)) {
+    if (const auto connection = connection_of_player(host_.match, player)) {
         host_.link.control_objects[*connection] = object;
         check_entered(host_, *connection);
     }
 }
 
 void HostRulesHooks::drop_player(gameplay::PlayerId player, std::string_view reason) {
-    const auto connection = connection_of_player(host_, player);
+    const auto connection = connection_of_player(host_.match, player);
     if (!connection) {
         return;
     }
-    if (is_remote_client(host_, *connection)) {
+    if (is_remote_client(host_.session, *connection)) {
         HostSession session(host_, *this);
         if (handle_server_drop(host_.session, session, *connection, reason)) {
             engine::unbind_connection_player(host_, *this, *connection);
@@ -296,20 +296,20 @@ void HostRulesHooks::drop_player(gameplay::PlayerId player, std::string_view rea
     } else {
         end_client_session(host_, *this, *connection);
     }
-    host_.connection_players.erase(*connection);
+    host_.match.connection_players.erase(*connection);
 }
 
 void HostRulesHooks::ban_player(std::string_view ban_key, std::string_view address,
                                 std::string_view ban_time) {
     const std::int64_t seconds = ban_seconds_of(ban_time);
     const std::int64_t now = unix_time_seconds();
-    add_ban(host_, ban_key, address, now + seconds);
+    add_ban(host_.user_files, ban_key, address, now + seconds);
     save_ban_list(host_, now);
 }
 
 void HostRulesHooks::allow_connections(bool on) {
     if (on) {
-        ensure_ban_time_defaults(host_);
+        ensure_ban_time_defaults(host_.vars);
     }
     HostSession session(host_, *this);
     open_server_port(host_.session, session, on);
@@ -347,20 +347,20 @@ std::string HostRulesHooks::load_mission(std::string_view path) {
 }
 
 void HostRulesHooks::request_mission_change() {
-    host_.mission_changed = true;
+    host_.match.mission_changed = true;
 }
 
 bool HostRulesHooks::take_mission_change() {
-    if (!host_.mission_changed) {
+    if (!host_.match.mission_changed) {
         return false;
     }
-    host_.mission_changed = false;
+    host_.match.mission_changed = false;
     unload_host_mission(host_.mission);
     return true;
 }
 
 bool HostRulesHooks::mission_change_pending() {
-    return host_.mission_changed;
+    return host_.match.mission_changed;
 }
 
 void HostRulesHooks::set_mission(std::string_view path) {
@@ -403,7 +403,7 @@ void HostRulesHooks::reset_game_data() {
     GameDataHost data = data_host(host_, host_.assets.asset_root);
     rebuild_gameplay_data(data);
     host_.used_data_names.clear();
-    host_.scale_table.clear();
+    host_.match.scale_table.clear();
 }
 
 const gameplay::GameplayData& HostRulesHooks::game_data() {
@@ -411,7 +411,7 @@ const gameplay::GameplayData& HostRulesHooks::game_data() {
 }
 
 void HostRulesHooks::set_scale_table(const std::vector<gameplay::ScaleRow>& rows) {
-    host_.scale_table = rows;
+    host_.match.scale_table = rows;
 }
 
 // World objects.
@@ -434,18 +434,18 @@ std::optional<gameplay::ObjectId> HostRulesHooks::spawn_tank(std::uint16_t tank_
         }
         return id;
     }
-    std::uint32_t id = host_.pending_counter;
+    std::uint32_t id = host_.match.pending_counter;
     if (host_.game) {
         id = std::max(id, gameplay::next_object_id(host_.game->registry));
     }
     id = std::max<std::uint32_t>(id, 1);
-    host_.pending_counter = id + 1;
+    host_.match.pending_counter = id + 1;
     PendingObject object;
     object.definition = name;
     object.owner_kind = owner_kind;
     object.owner_id = owner_id;
     object.id = id;
-    host_.pending_objects.push_back(std::move(object));
+    host_.match.pending_objects.push_back(std::move(object));
     return id;
 }
 
@@ -472,7 +472,8 @@ std::optional<gameplay::ObjectId> HostRulesHooks::spawn_powerup(std::string_view
 }
 
 void HostRulesHooks::remove_object(gameplay::ObjectId object) {
-    std::erase_if(host_.pending_objects, [&](const PendingObject& p) { return p.id == object; });
+    std::erase_if(host_.match.pending_objects,
+                  [&](const PendingObject& p) { return p.id == object; });
     if (host_.game) {
         remove_world_object(*host_.game, object);
     }
@@ -677,10 +678,10 @@ std::optional<gameplay::SoloStart> HostRulesHooks::start_solo_level(bool fresh_s
 
 // From the cached list only: a level is asked for while one is played.
 std::optional<gameplay::SoloLevelRules> HostRulesHooks::solo_level_rules(std::uint32_t level) {
-    if (!host_.solo_levels || level == 0 || level > host_.solo_levels->size()) {
+    if (!host_.solo.levels || level == 0 || level > host_.solo.levels->size()) {
         return std::nullopt;
     }
-    return read_solo_level_rules((*host_.solo_levels)[level - 1]);
+    return read_solo_level_rules((*host_.solo.levels)[level - 1]);
 }
 
 bool HostRulesHooks::is_release_build() {
@@ -694,13 +695,13 @@ bool HostRulesHooks::is_release_build() {
 void HostRulesHooks::publish_match_lists(std::span<const gameplay::PlayerId> client_ids,
                                          std::span<const gameplay::PlayerId> bot_ids,
                                          std::span<const gameplay::TeamNamePair> teams) {
-    host_.match_lists = MatchLists{{client_ids.begin(), client_ids.end()},
-                                   {bot_ids.begin(), bot_ids.end()},
-                                   {teams.begin(), teams.end()}};
+    host_.match.match_lists = MatchLists{{client_ids.begin(), client_ids.end()},
+                                         {bot_ids.begin(), bot_ids.end()},
+                                         {teams.begin(), teams.end()}};
 }
 
 void HostRulesHooks::set_player_text(gameplay::PlayerId player, std::string_view text) {
-    host_.player_texts[player] = std::string(text);
+    host_.match.player_texts[player] = std::string(text);
 }
 
 }  // namespace kr::engine

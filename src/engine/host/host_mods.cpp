@@ -20,8 +20,8 @@ std::string in_quotes(std::string_view text) {
 
 }  // namespace
 
-std::vector<std::string> enabled_mods(const HostContext& host) {
-    const std::string text = shell::get_setting_string(host.vars, "mods.enabled");
+std::vector<std::string> enabled_mods(const shell::Vars& vars) {
+    const std::string text = shell::get_setting_string(vars, "mods.enabled");
     std::vector<std::string> names;
     std::size_t start = 0;
     for (;;) {

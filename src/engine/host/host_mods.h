@@ -20,7 +20,7 @@ namespace kr::engine {
 
 // The names of "mods.enabled" in the settings store: the text cut at every
 // TAB, empty pieces kept (an empty setting gives one empty name).
-std::vector<std::string> enabled_mods(const HostContext& host);
+std::vector<std::string> enabled_mods(const shell::Vars& vars);
 
 // The installed mods of the user's mods folders, read from disk on every
 // call; none without a user data directory.

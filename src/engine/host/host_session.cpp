@@ -8,12 +8,13 @@
 #include "engine/client/client_snapshots.h"
 #include "engine/console/console_log.h"
 #include "engine/host/game_step.h"
+#include "engine/host/host_snapshots.h"
 #include "engine/host/host_solo.h"
 #include "engine/host/host_user_files.h"
 #include "engine/host/lending.h"
 #include "engine/host/loading_phases.h"
 #include "engine/host/server_information.h"
-#include "engine/host/snapshot_build.h"
+#include "engine/session/snapshot_build.h"
 #include "game/input_command.h"
 #include "gameplay/client_players.h"
 #include "net/input_moves.h"
@@ -55,7 +56,7 @@ void HostSession::load_ban_list() {
 }
 
 const shell::BanList& HostSession::ban_list() {
-    return host_.bans;
+    return host_.user_files.bans;
 }
 
 std::string HostSession::rules_connect_check(ClientId, std::string_view address_text) {
@@ -87,15 +88,15 @@ void HostSession::forget_connection(ClientId id) {
 }
 
 void HostSession::queue_command(ClientId id, gameplay::ClientCommand command) {
-    queue_host_event(host_, HostEvent{HostEvent::Command{id, std::move(command)}, id});
+    queue_host_event(host_.link, HostEvent{HostEvent::Command{id, std::move(command)}, id});
 }
 
 void HostSession::queue_phase_one_ack(ClientId id, std::string phase) {
-    queue_host_event(host_, HostEvent{HostEvent::PhaseOneAck{id, std::move(phase)}, id});
+    queue_host_event(host_.link, HostEvent{HostEvent::PhaseOneAck{id, std::move(phase)}, id});
 }
 
 void HostSession::queue_phase_three(ClientId id) {
-    queue_host_event(host_, HostEvent{HostEvent::PhaseThree{id}, id});
+    queue_host_event(host_.link, HostEvent{HostEvent::PhaseThree{id}, id});
 }
 
 bool HostSession::read_client_input(std::span<const std::uint8_t> bytes, ClientInput& input) {
@@ -103,7 +104,7 @@ bool HostSession::read_client_input(std::span<const std::uint8_t> bytes, ClientI
 }
 
 std::optional<std::uint32_t> HostSession::player_of(ClientId id) {
-    return player_connection(host_, id);
+    return player_connection(host_.match, id);
 }
 
 std::optional<ClientId> HostSession::local_server_end() {
@@ -138,15 +139,15 @@ std::vector<std::array<std::uint32_t, 4>> HostSession::player_rows() {
 }
 
 void HostSession::queue_connection_event(ClientId own, const ServerConnectionEvent& event) {
-    queue_host_event(host_, HostEvent{HostEvent::Connection{to_connection_event(event)}, own});
+    queue_host_event(host_.link, HostEvent{HostEvent::Connection{to_connection_event(event)}, own});
 }
 
 void HostSession::queue_end_session(ClientId own) {
-    queue_host_event(host_, HostEvent{HostEvent::EndSession{own}, own});
+    queue_host_event(host_.link, HostEvent{HostEvent::EndSession{own}, own});
 }
 
 void HostSession::queue_from_server(ClientId own, SessionMessage message) {
-    queue_host_event(host_, HostEvent{HostEvent::FromServer{own, std::move(message)}, own});
+    queue_host_event(host_.link, HostEvent{HostEvent::FromServer{own, std::move(message)}, own});
 }
 
 // The client's prediction is not part of this build: nothing is predicted.

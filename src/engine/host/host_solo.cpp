@@ -47,7 +47,7 @@ gameplay::MatchPlayer* local_record(HostContext& host) {
     if (!host.link.server_end) {
         return nullptr;
     }
-    const auto player = player_connection(host, *host.link.server_end);
+    const auto player = player_connection(host.match, *host.link.server_end);
     if (!player) {
         return nullptr;
     }
@@ -84,16 +84,16 @@ void give_back_figures(gameplay::MatchPlayer& record, const shell::SoloRun& run)
 }  // namespace
 
 const std::vector<shell::CampaignLevel>* solo_levels(HostContext& host) {
-    if (!host.solo_levels) {
+    if (!host.solo.levels) {
         std::vector<shell::CampaignLevel> levels =
             shell::load_campaign_levels(host.assets.asset_root);
         if (levels.empty()) {
             console_log(host.console, 1, "shell: no solo levels");
             return nullptr;
         }
-        host.solo_levels = std::move(levels);
+        host.solo.levels = std::move(levels);
     }
-    return &*host.solo_levels;
+    return &*host.solo.levels;
 }
 
 bool select_solo_level(HostContext& host, std::uint32_t n) {
@@ -105,26 +105,26 @@ bool select_solo_level(HostContext& host, std::uint32_t n) {
     if (!cursor) {
         return false;
     }
-    host.solo_run = std::move(cursor);
-    host.solo_level_summary.reset();
-    host.solo_hiscore_found = false;
-    host.solo_hiscore_rank = static_cast<unsigned>(shell::kHiScoreTableSize);
-    host.solo_game_over_shown = false;
+    host.solo.run = std::move(cursor);
+    host.solo.level_summary.reset();
+    host.solo.hiscore_found = false;
+    host.solo.hiscore_rank = static_cast<unsigned>(shell::kHiScoreTableSize);
+    host.solo.game_over_shown = false;
     return true;
 }
 
 std::optional<gameplay::SoloStart> begin_solo_level(HostContext& host, bool restart) {
     // A cursor just placed has taken no step toward its level yet.
     if (restart &&
-        (!host.solo_run || host.solo_run->level_number + 1 > host.solo_run->start_level)) {
+        (!host.solo.run || host.solo.run->level_number + 1 > host.solo.run->start_level)) {
         if (!select_solo_level(host, 1)) {
             return std::nullopt;
         }
     }
-    if (!host.solo_run) {
+    if (!host.solo.run) {
         return std::nullopt;
     }
-    shell::SoloRun& run = *host.solo_run;
+    shell::SoloRun& run = *host.solo.run;
     const shell::CampaignLevel* level = shell::next_campaign_level(run);
     std::size_t attempts = run.levels.size();
     while (level != nullptr) {
@@ -200,10 +200,10 @@ SoloTally solo_tally(const HostContext& host) {
 }
 
 void apply_solo_level_scales(HostContext& host, gameplay::HostHooks& hooks) {
-    if (!host.solo_run) {
+    if (!host.solo.run) {
         return;
     }
-    const shell::SoloRun& run = *host.solo_run;
+    const shell::SoloRun& run = *host.solo.run;
     if (run.position < 1 || run.position > run.levels.size()) {
         return;
     }
@@ -223,11 +223,11 @@ void show_local_lives(HostContext& host) {
 }
 
 void clear_pending_level(HostContext& host) {
-    if (!host.solo_run) {
+    if (!host.solo.run) {
         return;
     }
-    host.solo_run->kills = {};
-    host.solo_level_summary.reset();
+    host.solo.run->kills = {};
+    host.solo.level_summary.reset();
     if (gameplay::MatchPlayer* record = local_record(host)) {
         record->class_kills[kBossKills] = 0;
         record->deaths = 0;
@@ -250,20 +250,20 @@ void prepare_next_solo_level(HostContext& host, gameplay::HostHooks& hooks) {
     }
     const LocalLink& link = host.link;
     const bool own_server = link.client_end && link.server_end &&
-                            session_is_live(host, *link.server_end, RemoteSessionCheck{});
-    if (host.solo_run && own_server && gameplay::flag_set(read_server_state(host).solo_campaign)) {
-        shell::SoloRun run = *std::exchange(host.solo_run, std::nullopt);
+                            session_is_live(host.link, *link.server_end, RemoteSessionCheck{});
+    if (host.solo.run && own_server && gameplay::flag_set(read_server_state(host).solo_campaign)) {
+        shell::SoloRun run = *std::exchange(host.solo.run, std::nullopt);
         take_tally(run, solo_tally(host));
         if (run.lives > 0) {
             std::optional<shell::LevelTally> summary = shell::campaign_level_summary(run);
             if (gameplay::MatchPlayer* record = local_record(host)) {
                 give_back_figures(*record, run);
             }
-            host.solo_level_summary = std::move(summary);
-            host.solo_run = std::move(run);
+            host.solo.level_summary = std::move(summary);
+            host.solo.run = std::move(run);
             show_local_lives(host);
         } else {
-            host.solo_level_summary.reset();
+            host.solo.level_summary.reset();
             host.return_screen = static_cast<std::uint8_t>(LegacyGui::soloPlayGui);
             leave_game(host, hooks);
         }
@@ -274,31 +274,31 @@ void prepare_next_solo_level(HostContext& host, gameplay::HostHooks& hooks) {
 void finish_solo_game(HostContext& host) {
     // Every spawn request of a player out of lives announces the game's end
     // again: the result is recorded for the first one only.
-    if (!host.legacy_front_end || host.solo_game_over_shown) {
+    if (!host.legacy_front_end || host.solo.game_over_shown) {
         return;
     }
     const std::string name = shell::get_setting_string(host.vars, "player.name");
-    if (!host.solo_run) {
+    if (!host.solo.run) {
         const std::vector<shell::CampaignLevel>* levels = solo_levels(host);
         if (levels == nullptr) {
             return;
         }
-        host.solo_run = shell::campaign_level_at(*levels, 1);
-        if (!host.solo_run) {
+        host.solo.run = shell::campaign_level_at(*levels, 1);
+        if (!host.solo.run) {
             return;
         }
     }
-    take_tally(*host.solo_run, solo_tally(host));
+    take_tally(*host.solo.run, solo_tally(host));
     const auto [found, rank] = host_record_solo_game_end(host, name);
-    host.solo_hiscore_found = found;
-    host.solo_hiscore_rank = rank;
-    host.solo_game_over_shown = true;
+    host.solo.hiscore_found = found;
+    host.solo.hiscore_rank = rank;
+    host.solo.game_over_shown = true;
     set_dialog_content(host, LegacyGui::soloGameOverGui);
 }
 
 void leave_to_screen(HostContext& host, gameplay::HostHooks& hooks) {
-    host.solo_run.reset();
-    host.solo_level_summary.reset();
+    host.solo.run.reset();
+    host.solo.level_summary.reset();
     host.time_scale = shell::SettingValue(shell::IntForm{1});
     host.return_screen = static_cast<std::uint8_t>(LegacyGui::tankSelectionGui);
     leave_game(host, hooks);

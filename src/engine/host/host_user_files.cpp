@@ -31,9 +31,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // Remembers the files the loaders could not read, once each.
-void note_unreadable(HostContext& host, const shell::UserFileReport& report) {
+void note_unreadable(UserFileState& files, const shell::UserFileReport& report) {
     for (const std::string& name : report.unreadable) {
-        auto& kept = host.unreadable_user_files;
+        auto& kept = files.unreadable_user_files;
         const bool known = std::any_of(kept.begin(), kept.end(), [&](const std::string& n) {
             return equals_ignore_ascii_case(n, name);
         });
@@ -44,8 +44,8 @@ void note_unreadable(HostContext& host, const shell::UserFileReport& report) {
 }
 
 void log_report(HostContext& host, const shell::UserFileReport& report) {
-    log_user_file_notes(host, report.imported, report.problems);
-    note_unreadable(host, report);
+    log_user_file_notes(host.console, report.imported, report.problems);
+    note_unreadable(host.user_files, report);
 }
 
 // A text that could not be made is reported like a failed write: the file
@@ -82,16 +82,16 @@ void host_load_user_files(HostContext& host) {
     auto [roster, progress] = shell::load_players_and_progress(files, report);
     std::vector<shell::HiScore> hiscores = shell::load_hiscores(files, report);
     log_report(host, report);
-    host.roster = std::move(roster);
-    host.progress = std::move(progress);
-    host.hiscores = std::move(hiscores);
+    host.user_files.roster = std::move(roster);
+    host.user_files.progress = std::move(progress);
+    host.user_files.hiscores = std::move(hiscores);
 }
 
 void load_ban_list(HostContext& host) {
-    if (host.ban_list_loaded) {
+    if (host.user_files.ban_list_loaded) {
         return;
     }
-    host.ban_list_loaded = true;
+    host.user_files.ban_list_loaded = true;
     if (!host.user_dir) {
         return;
     }
@@ -105,7 +105,7 @@ void load_ban_list(HostContext& host) {
         console_log(host.console, 1, "ban list " + name + ": " + why);
         shell::UserFileReport report;
         report.unreadable.push_back(name);
-        note_unreadable(host, report);
+        note_unreadable(host.user_files, report);
     };
     auto bytes = platform::read_whole_file(path);
     if (!bytes) {
@@ -124,10 +124,10 @@ void load_ban_list(HostContext& host) {
     for (const shell::Ban& ban : read->bans) {
         shell::add_ban(merged, ban.guid, ban.ip, ban.until);
     }
-    for (const shell::Ban& ban : host.bans.bans) {
+    for (const shell::Ban& ban : host.user_files.bans.bans) {
         shell::add_ban(merged, ban.guid, ban.ip, ban.until);
     }
-    host.bans = std::move(merged);
+    host.user_files.bans = std::move(merged);
 }
 
 std::int64_t ban_seconds_of(std::string_view text) {
@@ -136,16 +136,16 @@ std::int64_t ban_seconds_of(std::string_view text) {
     return std::max<std::int64_t>(leading_integer(text, kLimit).value_or(0), 0);
 }
 
-void add_ban(HostContext& host, std::string_view guid, std::string_view address,
+void add_ban(UserFileState& files, std::string_view guid, std::string_view address,
              std::int64_t until) {
-    shell::add_ban(host.bans, guid, address, until);
+    shell::add_ban(files.bans, guid, address, until);
 }
 
-void ensure_ban_time_defaults(HostContext& host) {
+void ensure_ban_time_defaults(shell::Vars& vars) {
     for (const auto& [key, value] :
          {std::pair{"server.kick_ban_time", "300"}, std::pair{"server.ban_time", "1800"}}) {
-        if (ron::trim_white_space(shell::get_setting_string(host.vars, key)).empty()) {
-            shell::set_setting_value(host.vars, key, shell::TextForm{value});
+        if (ron::trim_white_space(shell::get_setting_string(vars, key)).empty()) {
+            shell::set_setting_value(vars, key, shell::TextForm{value});
         }
     }
 }
@@ -161,7 +161,7 @@ namespace {
 // banlist.ron's text, or the writer's error, stored under `name`.
 Status store_ban_list(HostContext& host, std::string_view name, std::int64_t now) {
     load_ban_list(host);
-    KR_TRY(text, shell::ban_list_text(host.bans, now));
+    KR_TRY(text, shell::ban_list_text(host.user_files.bans, now));
     return store_user_file(host, name, *text);
 }
 
@@ -189,19 +189,21 @@ void write_ban_list(HostContext& host, std::string_view name, std::int64_t now) 
 }
 
 void host_save_players(HostContext& host) {
-    write_rendered(host, shell::kPlayersFileName, shell::render_players(host.roster));
+    write_rendered(host, shell::kPlayersFileName, shell::render_players(host.user_files.roster));
 }
 
 void host_save_hiscores(HostContext& host) {
-    write_rendered(host, shell::kHiScoresFileName, shell::render_hiscores(host.hiscores));
+    write_rendered(host, shell::kHiScoresFileName,
+                   shell::render_hiscores(host.user_files.hiscores));
 }
 
 void host_save_progress(HostContext& host) {
-    write_rendered(host, shell::kProgressFileName, shell::render_progress(host.progress));
+    write_rendered(host, shell::kProgressFileName,
+                   shell::render_progress(host.user_files.progress));
 }
 
 bool host_record_solo_hiscore(HostContext& host, double score) {
-    const bool changed = shell::record_solo_hiscore(host.roster, score);
+    const bool changed = shell::record_solo_hiscore(host.user_files.roster, score);
     if (changed) {
         host_save_players(host);
     }
@@ -209,12 +211,12 @@ bool host_record_solo_hiscore(HostContext& host, double score) {
 }
 
 void host_record_game_stats(HostContext& host, double kills, double deaths) {
-    shell::record_game_stats(host.roster, kills, deaths);
+    shell::record_game_stats(host.user_files.roster, kills, deaths);
     host_save_players(host);
 }
 
 bool host_mark_level_reached(HostContext& host, std::string_view name, std::uint32_t level) {
-    const bool changed = shell::mark_level_reached(host.progress, name, level);
+    const bool changed = shell::mark_level_reached(host.user_files.progress, name, level);
     if (changed) {
         host_save_progress(host);
     }
@@ -222,19 +224,21 @@ bool host_mark_level_reached(HostContext& host, std::string_view name, std::uint
 }
 
 std::pair<bool, unsigned> host_record_solo_game_end(HostContext& host, std::string_view name) {
-    if (!host.solo_run) {
+    if (!host.solo.run) {
         return {false, static_cast<unsigned>(shell::kHiScoreTableSize)};
     }
-    shell::SoloRun& run = *host.solo_run;
-    const auto [entered, rank] = shell::record_solo_result(run, host.roster, host.hiscores, name);
+    shell::SoloRun& run = *host.solo.run;
+    const auto [entered, rank] =
+        shell::record_solo_result(run, host.user_files.roster, host.user_files.hiscores, name);
     std::optional<shell::HiScore> new_row;
     if (entered) {
-        if (const auto table = shell::valid_hiscore_table(host.hiscores);
+        if (const auto table = shell::valid_hiscore_table(host.user_files.hiscores);
             table && rank < table->size()) {
             new_row = (*table)[rank];
         }
     }
-    shell::record_level_start(host.progress, new_row, run.start_level, host.hiscores);
+    shell::record_level_start(host.user_files.progress, new_row, run.start_level,
+                              host.user_files.hiscores);
     host_save_players(host);
     host_save_hiscores(host);
     host_save_progress(host);

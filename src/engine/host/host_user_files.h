@@ -46,12 +46,12 @@ void load_ban_list(HostContext& host);
 std::int64_t ban_seconds_of(std::string_view text);
 
 // Stores a ban in the host's list (shell::add_ban); nothing is written.
-void add_ban(HostContext& host, std::string_view guid, std::string_view address,
+void add_ban(UserFileState& files, std::string_view guid, std::string_view address,
              std::int64_t until);
 
 // "server.kick_ban_time" becomes "300" and "server.ban_time" "1800" where
 // they are empty or only white space; any other value stays.
-void ensure_ban_time_defaults(HostContext& host);
+void ensure_ban_time_defaults(shell::Vars& vars);
 
 // settings.ron from the settings store.
 void save_settings(HostContext& host);

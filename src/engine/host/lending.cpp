@@ -51,14 +51,14 @@ void rules_client_enters(HostContext& host, gameplay::HostHooks& hooks, ClientId
         const gameplay::PlayerId player = gameplay::add_match_player(state, h, kind);
         // Bound before the player enters, so that what the rules send it while
         // entering already finds its connection.
-        host.connection_players[id] = player;
+        host.match.connection_players[id] = player;
         gameplay::client_enters_game(state, h, player, arg(0), arg(1), arg(2));
     });
 }
 
-std::optional<gameplay::PlayerId> player_connection(const HostContext& host, ClientId id) {
-    const auto found = host.connection_players.find(id);
-    if (found == host.connection_players.end()) {
+std::optional<gameplay::PlayerId> player_connection(const MatchState& match, ClientId id) {
+    const auto found = match.connection_players.find(id);
+    if (found == match.connection_players.end()) {
         return std::nullopt;
     }
     return found->second;
@@ -70,7 +70,7 @@ namespace {
 // a connection without one.
 template <typename Call>
 void lend_for_player(HostContext& host, gameplay::HostHooks& hooks, ClientId id, Call&& call) {
-    const auto player = player_connection(host, id);
+    const auto player = player_connection(host.match, id);
     if (!player) {
         return;
     }
@@ -114,12 +114,12 @@ void rules_drop_connection(HostContext& host, gameplay::HostHooks& hooks, Client
 }
 
 void unbind_connection_player(HostContext& host, gameplay::HostHooks& hooks, ClientId id) {
-    const auto found = host.connection_players.find(id);
-    if (found == host.connection_players.end()) {
+    const auto found = host.match.connection_players.find(id);
+    if (found == host.match.connection_players.end()) {
         return;
     }
     const gameplay::PlayerId player = found->second;
-    host.connection_players.erase(found);
+    host.match.connection_players.erase(found);
     lend_server_state(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
         gameplay::remove_player(state, h, player);
     });
@@ -205,7 +205,7 @@ std::optional<gameplay::MatchPlayer> local_match_player(const HostContext& host)
     if (!host.link.server_end || !host.server_state) {
         return std::nullopt;
     }
-    const auto player = player_connection(host, *host.link.server_end);
+    const auto player = player_connection(host.match, *host.link.server_end);
     if (!player) {
         return std::nullopt;
     }

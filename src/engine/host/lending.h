@@ -40,9 +40,9 @@ bool lend_server_state(HostContext& host, gameplay::HostHooks& hooks, Call&& cal
     }
     gameplay::ServerState state = std::move(*host.server_state);
     host.server_state.reset();
-    state.random_seed = host.rules_random_state;
+    state.random_seed = host.match.rules_random_state;
     std::forward<Call>(call)(state, hooks);
-    host.rules_random_state = state.random_seed;
+    host.match.rules_random_state = state.random_seed;
     // Whatever a nested operation may have stored meanwhile gives way to the
     // state that was lent.
     host.server_state = std::move(state);
@@ -70,7 +70,7 @@ void rules_client_enters(HostContext& host, gameplay::HostHooks& hooks, ClientId
                          std::span<const std::string> connect_args);
 
 // The player id bound to the connection.
-std::optional<gameplay::PlayerId> player_connection(const HostContext& host, ClientId id);
+std::optional<gameplay::PlayerId> player_connection(const MatchState& match, ClientId id);
 
 // These three drop what they carry without a message when the connection has
 // no player or the state is lent.

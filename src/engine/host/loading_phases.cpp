@@ -54,13 +54,13 @@ constexpr std::array<Rejection, 7> kRejections = {{
     {"CHR_INVALID_CHALLENGE_PACKET", "Internal Error: Invalid server response packet"},
 }};
 
-void set_full_bar(HostContext& host) {
-    host.loading_progress = 1.0f;
-    host.loading_progress_text = "1";
+void set_full_bar(LoadingScreen& loading) {
+    loading.progress = 1.0f;
+    loading.progress_text = "1";
 }
 
-void file_lighting_timer(HostContext& host) {
-    (void)file_host_timer(host.timers, 1, HostTimerKind::loading_lighting);
+void file_lighting_timer(HostTimers& timers) {
+    (void)file_host_timer(timers, 1, HostTimerKind::loading_lighting);
 }
 
 void show_connection_error(HostContext& host, const std::string& message) {
@@ -109,17 +109,16 @@ std::int32_t leading_int(std::string_view text) {
 
 }  // namespace
 
-void set_loading_status(HostContext& host, std::string_view text) {
-    set_loading_progress(host, "0");
-    host.loading_status_text = std::string(text);
+void set_loading_status(LoadingScreen& loading, std::string_view text) {
+    set_loading_progress(loading, "0");
+    loading.status_text = std::string(text);
 }
 
-void set_loading_progress(HostContext& host, std::string_view text) {
+void set_loading_progress(LoadingScreen& loading, std::string_view text) {
     const double value = platform::parse_number_lenient(text);
     // A text that reads as no number ("nan") leaves the bar empty.
-    host.loading_progress =
-        std::isnan(value) ? 0.0f : static_cast<float>(std::clamp(value, 0.0, 1.0));
-    host.loading_progress_text = std::string(text);
+    loading.progress = std::isnan(value) ? 0.0f : static_cast<float>(std::clamp(value, 0.0, 1.0));
+    loading.progress_text = std::string(text);
 }
 
 void loading_phase_1(HostContext& host, std::string_view sequence, std::string_view mission,
@@ -131,7 +130,7 @@ void loading_phase_1(HostContext& host, std::string_view sequence, std::string_v
         pop_dialog(host, LegacyGui::MessageHud);
         gameplay::close_chat_line(chat);
     }
-    set_loading_status(host, "Loading defs...");
+    set_loading_status(host.loading, "Loading defs...");
     if (host.audio) {
         const std::string text =
             host.audio->find_description(music_track).value_or(std::string(music_track));
@@ -144,37 +143,37 @@ void loading_phase_1(HostContext& host, std::string_view sequence, std::string_v
 
 void loading_phase_2(HostContext& host, std::string_view sequence) {
     console_log(host.console, 0, "*** Phase 2: Download Mission Objects");
-    set_loading_status(host, "Loading objects...");
+    set_loading_status(host.loading, "Loading objects...");
     send_client_command(host, gameplay::MissionStartPhaseAck{2, std::string(sequence)});
 }
 
 void loading_phase_3(HostContext& host, std::string_view sequence, std::string_view mission_path) {
     console_log(host.console, 0, "*** Phase 3: Mission Lighting");
-    host.phase3_sequence = std::string(sequence);
+    host.loading.phase3_sequence = std::string(sequence);
     // The mission folder of the game is read from this path: only an asset
     // of the index is taken.
     const bool in_assets =
         !server_path_problem(mission_path) && assets::asset_exists(host.assets, mission_path);
-    host.mission_path = in_assets ? std::string(mission_path) : std::string();
-    queue_host_event(
-        host, HostEvent{HostEvent::Connection{{ConnectionEvent::LightingDone{}}}, std::nullopt});
+    host.loading.mission_path = in_assets ? std::string(mission_path) : std::string();
+    queue_host_event(host.link, HostEvent{HostEvent::Connection{{ConnectionEvent::LightingDone{}}},
+                                          std::nullopt});
     console_log(host.console, 2, "Lighting mission....");
-    file_lighting_timer(host);
-    set_loading_status(host, "Lighting mission...");
-    host.lighting_pending = true;
+    file_lighting_timer(host.timers);
+    set_loading_status(host.loading, "Lighting mission...");
+    host.loading.lighting_pending = true;
 }
 
 void finish_loading_lighting(HostContext& host) {
-    set_full_bar(host);
-    if (host.lighting_pending) {
-        file_lighting_timer(host);
+    set_full_bar(host.loading);
+    if (host.loading.lighting_pending) {
+        file_lighting_timer(host.timers);
     }
 }
 
-std::string rejection_message(HostContext& host, std::string_view code) {
+std::string rejection_message(LoadingScreen& loading, std::string_view code) {
     if (equals_ignore_ascii_case(code, "CHR_PASSWORD")) {
-        return std::exchange(host.password_sent, false) ? "That password is incorrect."
-                                                        : "That server requires a password.";
+        return std::exchange(loading.password_sent, false) ? "That password is incorrect."
+                                                           : "That server requires a password.";
     }
     for (const Rejection& rejection : kRejections) {
         if (equals_ignore_ascii_case(code, rejection.code)) {
@@ -185,7 +184,7 @@ std::string rejection_message(HostContext& host, std::string_view code) {
 }
 
 void connection_error_text(HostContext& host, std::string_view code) {
-    show_connection_error(host, rejection_message(host, code));
+    show_connection_error(host, rejection_message(host.loading, code));
 }
 
 void handle_connection_event(HostContext& host, const ConnectionEvent& event) {
@@ -203,7 +202,8 @@ void handle_connection_event(HostContext& host, const ConnectionEvent& event) {
             } else if constexpr (std::is_same_v<T, E::ServerTimedOut>) {
                 show_connection_error(host, "The server connection has timed out.");
             } else if constexpr (std::is_same_v<T, E::Failed>) {
-                show_connection_error(host, host.connection_error_text + " (" + e.text + ")");
+                show_connection_error(host,
+                                      host.received.connection_error_text + " (" + e.text + ")");
             } else if constexpr (std::is_same_v<T, E::Rejected>) {
                 connection_error_text(host, e.reason);
             } else if constexpr (std::is_same_v<T, E::TimedOut>) {
@@ -213,21 +213,22 @@ void handle_connection_event(HostContext& host, const ConnectionEvent& event) {
                     platform::format_f64(static_cast<double>(e.number) / static_cast<double>(e.count));
                 if (!host.legacy_dialogs.empty() &&
                     host.legacy_dialogs.front().kind == LegacyGui::loadingGui) {
-                    set_loading_progress(host, text);
+                    set_loading_progress(host.loading, text);
                 }
             } else if constexpr (std::is_same_v<T, E::ObjectTotal>) {
-                host.loading_object_total = e.count;
-                host.loading_object_count = 0.0f;
+                host.loading.object_total = e.count;
+                host.loading.object_count = 0.0f;
             } else if constexpr (std::is_same_v<T, E::ObjectLoaded>) {
-                host.loading_object_count += 1.0f;
+                host.loading.object_count += 1.0f;
                 set_loading_progress(
-                    host, platform::format_f64(static_cast<double>(host.loading_object_count) /
-                                           static_cast<double>(host.loading_object_total)));
+                    host.loading, platform::format_f64(static_cast<double>(host.loading.object_count) /
+                                                   static_cast<double>(host.loading.object_total)));
             } else if constexpr (std::is_same_v<T, E::LightingDone>) {
                 console_log(host.console, 0, "Mission lighting done");
-                set_full_bar(host);
-                host.lighting_pending = false;
-                send_client_command(host, gameplay::MissionStartPhaseAck{3, host.phase3_sequence});
+                set_full_bar(host.loading);
+                host.loading.lighting_pending = false;
+                send_client_command(
+                    host, gameplay::MissionStartPhaseAck{3, host.loading.phase3_sequence});
             }
         },
         event.detail);

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/host/loading_screen.h"
 #include "engine/host/local_link.h"
 
 // The client's side of the three mission-start phases of a join (to another
@@ -16,10 +17,10 @@ namespace kr::engine {
 struct HostContext;
 
 // The loading screen's status line with an empty bar.
-void set_loading_status(HostContext& host, std::string_view text);
+void set_loading_status(LoadingScreen& loading, std::string_view text);
 // The bar at the number of the text (lenient, clamped to 0..1), the text kept
 // as the bar's own.
-void set_loading_progress(HostContext& host, std::string_view text);
+void set_loading_progress(LoadingScreen& loading, std::string_view text);
 
 // MissionStartPhase1: the new mission's lines, the chat line closed, "Loading
 // defs...", the loading music (a sound description of that name gives the
@@ -49,7 +50,7 @@ void handle_connection_event(HostContext& host, const ConnectionEvent& event);
 // an attempt that sent one.
 void connection_error_text(HostContext& host, std::string_view code);
 // The same message without showing it.
-std::string rejection_message(HostContext& host, std::string_view code);
+std::string rejection_message(LoadingScreen& loading, std::string_view code);
 
 // Back to the shell's resolution when it differs from the play resolution
 // (video.shell_resolution and video.sim_resolution, ASCII case ignored).

@@ -16,20 +16,20 @@ namespace kr::engine {
 
 namespace {
 
-ClientId new_local_id(HostContext& host) {
-    ++host.link.local_counter;
-    host.link.local_sessions.insert(host.link.local_counter);
-    return host.link.local_counter;
+ClientId new_local_id(LocalLink& link) {
+    ++link.local_counter;
+    link.local_sessions.insert(link.local_counter);
+    return link.local_counter;
 }
 
-bool is_local_session(const HostContext& host, ClientId id) {
-    return host.link.local_sessions.contains(id);
+bool is_local_session(const LocalLink& link, ClientId id) {
+    return link.local_sessions.contains(id);
 }
 
-void forget_connection_tables(HostContext& host, ClientId id) {
-    host.link.control_objects.erase(id);
-    host.link.mission_sent.erase(id);
-    host.link.entered.erase(id);
+void forget_connection_tables(LocalLink& link, ClientId id) {
+    link.control_objects.erase(id);
+    link.mission_sent.erase(id);
+    link.entered.erase(id);
 }
 
 // The engine's own part first (loading screen, lighting, error screens),
@@ -66,12 +66,12 @@ void run_host_event(HostContext& host, gameplay::HostHooks& hooks, const HostEve
 
 }  // namespace
 
-bool session_is_live(const HostContext& host, ClientId id, const RemoteSessionCheck& remote) {
-    return is_local_session(host, id) || (remote && remote(id));
+bool session_is_live(const LocalLink& link, ClientId id, const RemoteSessionCheck& remote) {
+    return is_local_session(link, id) || (remote && remote(id));
 }
 
-void queue_host_event(HostContext& host, HostEvent event) {
-    host.link.events.push_back(std::move(event));
+void queue_host_event(LocalLink& link, HostEvent event) {
+    link.events.push_back(std::move(event));
 }
 
 void process_host_events(HostContext& host, gameplay::HostHooks& hooks,
@@ -80,7 +80,7 @@ void process_host_events(HostContext& host, gameplay::HostHooks& hooks,
     std::deque<HostEvent> events = std::move(host.link.events);
     host.link.events.clear();
     for (const HostEvent& event : events) {
-        if (event.depends_on && !session_is_live(host, *event.depends_on, remote)) {
+        if (event.depends_on && !session_is_live(host.link, *event.depends_on, remote)) {
             continue;
         }
         run_host_event(host, hooks, event);
@@ -89,12 +89,12 @@ void process_host_events(HostContext& host, gameplay::HostHooks& hooks,
 
 void connect_local_client(HostContext& host, gameplay::HostHooks& hooks,
                           std::span<const std::string> connect_args) {
-    const ClientId client = new_local_id(host);
+    const ClientId client = new_local_id(host.link);
     host.link.player_session = client;
-    if (host.link.server_end && is_local_session(host, *host.link.server_end)) {
+    if (host.link.server_end && is_local_session(host.link, *host.link.server_end)) {
         end_client_session(host, hooks, *host.link.server_end);
     }
-    const ClientId server = new_local_id(host);
+    const ClientId server = new_local_id(host.link);
     host.link.client_end = client;
     host.link.server_end = server;
 
@@ -120,16 +120,16 @@ void end_client_session(HostContext& host, gameplay::HostHooks& hooks, ClientId 
     }
     if (host.link.client_end == id) {
         host.link.client_end.reset();
-        forget_connection_tables(host, id);
-        if (host.link.server_end && is_local_session(host, *host.link.server_end)) {
+        forget_connection_tables(host.link, id);
+        if (host.link.server_end && is_local_session(host.link, *host.link.server_end)) {
             end_client_session(host, hooks, *host.link.server_end);
         }
     } else if (host.link.server_end == id) {
         host.link.server_end.reset();
-        forget_connection_tables(host, id);
+        forget_connection_tables(host.link, id);
         rules_drop_connection(host, hooks, id);
-        if (host.link.client_end && is_local_session(host, *host.link.client_end)) {
-            forget_connection_tables(host, *host.link.client_end);
+        if (host.link.client_end && is_local_session(host.link, *host.link.client_end)) {
+            forget_connection_tables(host.link, *host.link.client_end);
             host.link.client_end.reset();
             // At once, not through the queue: the link is already gone.
             tell_client_side(host, {ConnectionEvent::Dropped{"Server shut down"}});
@@ -143,14 +143,14 @@ void end_client_session(HostContext& host, gameplay::HostHooks& hooks, ClientId 
     if (host.link.server_end == id) {
         host.link.server_end.reset();
     }
-    forget_connection_tables(host, id);
+    forget_connection_tables(host.link, id);
     unbind_connection_player(host, hooks, id);
 }
 
 void send_client_command(HostContext& host, const gameplay::ClientCommand& command) {
     if (host.link.client_end && host.link.server_end) {
         const ClientId server = *host.link.server_end;
-        queue_host_event(host, {HostEvent::Command{server, command}, server});
+        queue_host_event(host.link, {HostEvent::Command{server, command}, server});
     } else if (host.session.client && host.session.own_id) {
         client_send_message(host.session, session::Command{command});
     }
@@ -169,16 +169,16 @@ std::pair<bool, gameplay::ObjectId> local_player_object(const HostContext& host)
     return {known, found->second};
 }
 
-std::size_t count_loadable_objects(const HostContext& host) {
+std::size_t count_loadable_objects(const HostMission& mission) {
     static constexpr std::array<std::string_view, 15> kLoadable = {
         "Terrain",       "Sky",        "Sun",      "MissionArea", "Prop",
         "MissionMarker", "SpawnPoint", "WayPoint", "PowerUp",     "Boost",
         "Volcano",       "Flag",       "Tank",     "Camera",      "Projectile"};
-    if (!host.mission.loaded) {
+    if (!mission.loaded) {
         return 0;
     }
     std::size_t count = 0;
-    for (const auto& [number, record] : host.mission.loaded->objects) {
+    for (const auto& [number, record] : mission.loaded->objects) {
         for (const std::string_view kind : kLoadable) {
             if (equals_ignore_ascii_case(record.class_name, kind)) {
                 ++count;

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/host/host_mission.h"
 #include "engine/session/session_message.h"
 #include "gameplay/host_hooks.h"
 #include "gameplay/messages.h"
@@ -151,10 +152,10 @@ using RemoteSessionCheck = std::function<bool(ClientId)>;
 
 // Whether a queued event for the id may still run: a live local session, or
 // a remote client the check knows.
-bool session_is_live(const HostContext& host, ClientId id, const RemoteSessionCheck& remote);
+bool session_is_live(const LocalLink& link, ClientId id, const RemoteSessionCheck& remote);
 
 // Queues an event for the next run of the queue.
-void queue_host_event(HostContext& host, HostEvent event);
+void queue_host_event(LocalLink& link, HostEvent event);
 
 // Runs the events queued so far, in order; those queued meanwhile wait for
 // the next run. An event whose session has gone is released unrun.
@@ -184,6 +185,6 @@ std::pair<bool, gameplay::ObjectId> local_player_object(const HostContext& host)
 
 // The records of the loaded mission a client loads: those of the 15 loadable
 // classes (ASCII case ignored); 0 without a mission.
-std::size_t count_loadable_objects(const HostContext& host);
+std::size_t count_loadable_objects(const HostMission& mission);
 
 }  // namespace kr::engine

@@ -1,21 +1,27 @@
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "engine/world/object_event_translate.h"
+#include "engine/session/session_admission.h"
+#include "engine/session/session_client_id.h"
+#include "engine/session/session_inputs.h"
+#include "engine/session/session_master.h"
 #include "engine/session/session_message.h"
-#include "engine/host/snapshot_build.h"
+#include "engine/session/session_own.h"
+#include "engine/session/session_port.h"
+#include "engine/session/session_send.h"
+#include "engine/session/session_stats.h"
+#include "engine/session/snapshot_build.h"
 #include "game/world.h"
 #include "gameplay/messages.h"
 #include "net/address.h"
@@ -26,20 +32,17 @@
 #include "net/server.h"
 #include "net/simulated_link.h"
 #include "net/tagged_text.h"
-#include "net/transport.h"
-#include "platform/result.h"
 #include "shell/banlist.h"
 
-// The session layer of a game server: who may join, one record per remote
-// player, the server's port, the session clock, the master listing, the
-// players' inputs, the connection statistics and the per-step send. The host
-// holds one SessionBlock and passes what else the layer needs through
+// The session layer of a game server: who may join (session_admission.h),
+// one record per remote player, the server's port (session_port.h), the
+// session clock, the master listing (session_master.h), the players' inputs
+// (session_inputs.h), the connection statistics (session_stats.h), the
+// player's own session on a remote server (session_own.h) and the per-step
+// send (session_send.h). The host holds one SessionBlock, which holds the
+// state of them all, and passes what else the layer needs through
 // SessionHost.
 namespace kr::engine {
-
-using ClientId = std::uint32_t;
-// Remote players of a server count up from here; local sessions use small ids.
-inline constexpr ClientId kRemoteClientBase = 0x40000000;
 
 using ClientInput = net::ClientInputState<game::TankInput>;
 
@@ -59,34 +62,6 @@ struct SessionClient {
     // The rules must be told of the drop when the session ends.
     bool drop_pending = false;
     PeerSnapshotState snapshots;
-};
-
-// What the menus and the join checks hear of the connection to a server.
-struct ServerConnectionEvent {
-    enum class Kind : std::uint8_t {
-        Connected,
-        ServerTimedOut,
-        TimedOut,
-        Dropped,
-        Rejected,
-        Failed
-    };
-    Kind kind = Kind::Connected;
-    std::string text;
-    bool operator==(const ServerConnectionEvent&) const = default;
-};
-
-// The client-side prediction counters the statistics report.
-struct PredictionCounters {
-    std::uint64_t reconciles = 0;
-    std::uint64_t mispredicted = 0;
-    std::vector<float> corrections;  // metres
-    std::uint64_t snapped = 0;
-    std::uint64_t shots_predicted = 0;
-    std::uint64_t shots_confirmed = 0;
-    std::uint64_t shots_faded = 0;
-    std::vector<float> server_queue;  // samples, oldest first
-    float delay_ticks = 0.0f;
 };
 
 // What the rest of the host does for the session layer. Every call is made
@@ -153,55 +128,6 @@ public:
     virtual PredictionCounters prediction_counters() = 0;
     // Drops the client's snapshot and prediction state.
     virtual void discard_client_session_state() = 0;
-};
-
-// What the port-mapping thread reports of the server's port.
-struct PortMappingReport {
-    enum class State : std::uint8_t { Pending, Mapped, Failed };
-    State state = State::Pending;
-    std::string method;  // "UPnP" or "NAT-PMP"
-    std::optional<std::string> external_address;
-    std::uint16_t external_port = 0;
-    std::string failure;
-    bool operator==(const PortMappingReport&) const = default;
-};
-
-// The router port mapping of the server's port. A server that wants a
-// mapping and has no mapper of its own gets the router mapping thread
-// (router_port_mapper.h); tests hand in a fake.
-class PortMapper {
-public:
-    virtual ~PortMapper() = default;
-    virtual void start(std::uint16_t local_port) = 0;
-    // Ends the mapping without waiting for the router.
-    virtual void stop() = 0;
-    virtual PortMappingReport status() = 0;
-};
-
-// The answer of a master-list resolution, handed from the resolver thread
-// to the engine thread.
-struct ResolverChannel {
-    std::mutex mutex;
-    std::optional<std::vector<net::SocketAddress>> result;
-};
-
-// Runs on the resolver thread, which is detached and may outlive the host:
-// it must hold nothing of the host's.
-using MasterResolver = std::function<std::vector<net::SocketAddress>(const std::string& text)>;
-using TransportFactory = std::function<Result<std::unique_ptr<net::Transport>>(std::uint16_t port)>;
-
-// What the session layer keeps of one address that sent wrong passwords.
-struct PasswordBackoff {
-    std::uint32_t failures = 0;
-    net::NetTime next_answer{};
-    net::NetTime last_failure{};
-};
-
-struct MasterStatus {
-    net::SocketAddress master;
-    bool registered = false;
-    std::optional<net::SocketAddress> public_address;
-    bool operator==(const MasterStatus&) const = default;
 };
 
 struct SessionBlock {
@@ -273,21 +199,9 @@ struct SessionBlock {
 inline constexpr std::uint64_t kProtocolIdentity = 0x4b52'5653'0000'000bull;
 std::uint64_t protocol_identity(const SessionBlock& block);
 
-// 0 for an empty password; otherwise a keyed hash of its bytes, always odd.
-std::uint64_t password_digest(std::string_view password);
-
 // The session clock: the fixed test clock when set, else the time since the
 // block was made.
 net::NetTime session_now(const SessionBlock& block);
-
-// Binds the game sockets on one port, through the factory when one is set.
-Result<std::unique_ptr<net::Transport>> bind_udp_port(SessionBlock& block, std::uint16_t port);
-// The ports tried in turn: the fixed or requested port and the nine after
-// it, only 0 when that is 0, 28000 to 28009 otherwise.
-std::vector<std::uint16_t> server_port_candidates(const SessionBlock& block);
-// Records whether connections are allowed and opens the port the first time.
-void open_server_port(SessionBlock& block, SessionHost& host, bool allow);
-std::optional<net::SocketAddress> server_local_address(const SessionBlock& block);
 
 // One poll of the server side: connection requests, drops, messages, the
 // ping and row broadcasts, the master listing, the port mapping, the
@@ -302,9 +216,6 @@ std::uint64_t session_datagrams_read(const SessionBlock& block);
 // Ends a remote player's session; false when the id is not one.
 bool handle_server_drop(SessionBlock& block, SessionHost& host, ClientId id,
                         std::string_view reason);
-void reject_pending_connect(SessionBlock& block, SessionHost& host,
-                            const net::ServerEvent::ConnectionRequest& request,
-                            std::string_view reason, net::NetTime now);
 void host_send_session_message(SessionBlock& block, ClientId id,
                                std::span<const SessionMessage> messages);
 void broadcast_session_bytes(SessionBlock& block,
@@ -312,88 +223,9 @@ void broadcast_session_bytes(SessionBlock& block,
                              std::span<const std::uint8_t> bytes, net::NetTime now);
 std::vector<ClientId> sorted_connection_ids(const SessionBlock& block);
 
-// Client to server on the reliable channel; a full queue ends the connection.
-void client_send_message(SessionBlock& block, const SessionMessage& message);
-// The player leaves the remote server because a join check failed.
-void leave_server(SessionBlock& block, SessionHost& host, ClientId id, std::string_view reason);
-// One poll of the client side: the server connection's events, then the
-// lagging mark.
-void session_poll_client(SessionBlock& block, SessionHost& host, net::NetTime now);
-
-// The 99th percentile of the correction distances, 0 for none.
-float correction_p99(std::vector<float> corrections);
-// The mean of the newest 150 server-queue samples, 0 for none.
-double mean_server_queue(std::span<const float> samples);
-
 // "IP:{}:{}", the address key the rules and the menus see.
 std::string peer_address_text(const net::SocketAddress& address);
 // The lag-compensation switch for a `server.lag_compensation` text.
 bool parse_lag_compensation(std::string_view text);
-// How long an address waits after its n-th wrong password in a row.
-net::NetDuration password_backoff_delay(std::uint32_t failures);
-
-// The "[net] " lines: the server's players in connection id order, then the
-// own server connection and the prediction counters.
-std::vector<std::string> report_net_stats(SessionBlock& block, SessionHost& host);
-// Round-trip time in ms and loss in percent of one player's connection.
-std::optional<std::pair<double, double>> console_net_stats(SessionBlock& block, ClientId id);
-
-// Where apply_client_inputs finds the players' tanks.
-class InputTargets {
-public:
-    virtual ~InputTargets() = default;
-    // True when the map from players to controlled objects is empty.
-    virtual bool no_control_objects() = 0;
-    // The tank the player controls, when it has one in the world.
-    virtual std::optional<game::EntityId> controlled_tank(ClientId id) = 0;
-    virtual void apply_input(game::EntityId tank, const game::TankInput& input) = 0;
-    // The world's shooter-latency table.
-    virtual void clear_shooter_latency() = 0;
-    virtual void set_shooter_latency(game::EntityId tank, float ticks) = 0;
-};
-
-// Takes one move per loaded player (or repeats its last one) and feeds its
-// tank; fills the shooter-latency table.
-// The world clock gives the players' input delays, the rewind of their shots.
-void apply_client_inputs(SessionBlock& block, InputTargets& targets, std::int64_t world_clock_ms);
-// One player's step: the command to use, or nothing while it is not loaded.
-// Updates the player's smoothed input delay from its newest clock sample.
-std::optional<game::TankInput> next_client_input(SessionClient& client,
-                                                 std::int64_t world_clock_ms);
-
-// What the snapshot layer builds for one ready player: the events stamped
-// with this step, the events that carry their own step, and the snapshot.
-struct SnapshotOutput {
-    std::vector<game::NetObjectEvent> events_now;
-    std::vector<PendingObjectEvent> events_stepped;
-    std::vector<std::uint8_t> snapshot;
-};
-// Event kinds 7 and up travel on the small reliable channel 1, the others
-// on channel 0.
-std::uint8_t object_event_channel(std::uint8_t event_kind);
-
-class SnapshotSource {
-public:
-    virtual ~SnapshotSource() = default;
-    virtual bool has_world() = 0;
-    virtual std::uint32_t current_step() = 0;
-    virtual SnapshotOutput build_snapshot(ClientId id, SessionClient& client,
-                                          std::uint16_t next_sequence,
-                                          const std::vector<std::uint16_t>& acked) = 0;
-    virtual void clear_pending_events() = 0;
-
-    // The client side: the input datagram of this step for the server
-    // connection (nothing when there is none to send), and the server's
-    // acknowledgements of earlier packets, for the input send ring.
-    virtual std::optional<std::vector<std::uint8_t>> client_input_datagram(
-        std::uint16_t next_sequence) = 0;
-    virtual void input_packets_acked(const std::vector<std::uint16_t>& sequences) = 0;
-};
-
-// One step's send. The server pass: each ready player's object events and
-// snapshot, then one send pass over every connection. The client pass: the
-// input datagram while connected, the acknowledged packets, and one send
-// pass of the server connection.
-void session_send(SessionBlock& block, SnapshotSource& source);
 
 }  // namespace kr::engine

@@ -95,7 +95,7 @@ TEST(BrowserLan, ResendsAt300And700MsAndEndsAt1500Ms) {
     MemoryHost m;
     query_lan_servers(m.host, 0, true);
     EXPECT_EQ(m.host.browser.status, "Querying LAN servers");
-    EXPECT_TRUE(browser_searching(m.host));
+    EXPECT_TRUE(browser_searching(m.host.browser));
     // Ten ports from 28000 on the broadcast address, then on loopback: a
     // factory's socket has no guessed LAN broadcast.
     ASSERT_EQ(m.sent(), 20u);
@@ -118,7 +118,7 @@ TEST(BrowserLan, ResendsAt300And700MsAndEndsAt1500Ms) {
         SCOPED_TRACE(s.ms);
         m.at(s.ms);
         EXPECT_EQ(m.sent(), s.sent);
-        EXPECT_EQ(browser_searching(m.host), s.searching);
+        EXPECT_EQ(browser_searching(m.host.browser), s.searching);
     }
     EXPECT_EQ(m.host.browser.status, "Found 0 servers");
 }
@@ -150,7 +150,7 @@ TEST(BrowserLan, TheEndStatusCountsTheServersFound) {
             ASSERT_TRUE(answer_query(*servers[i], "Arena " + std::to_string(i), 10 + i));
         }
         m.at(20);
-        EXPECT_EQ(server_rows(m.host).size(), static_cast<std::size_t>(c.servers));
+        EXPECT_EQ(server_rows(m.host.browser).size(), static_cast<std::size_t>(c.servers));
         m.at(1500);
         EXPECT_EQ(m.host.browser.status, c.status);
     }
@@ -183,7 +183,7 @@ TEST(BrowserMaster, RepeatsPageZeroUntilAnswerAndEndsAt3s) {
             ++requests;
         }
         EXPECT_EQ(requests, s.requests);
-        EXPECT_EQ(browser_searching(m.host), s.searching);
+        EXPECT_EQ(browser_searching(m.host.browser), s.searching);
     }
     EXPECT_EQ(m.host.browser.status, "Found 0 servers");
 }
@@ -193,12 +193,12 @@ TEST(BrowserHost, ASocketThatWillNotOpenEndsTheQueryAtTheNextPoll) {
     m.bind_error = "address in use";
     query_lan_servers(m.host, 0, true);
     EXPECT_TRUE(m.logged(1, "server query: no socket: address in use"));
-    EXPECT_TRUE(browser_searching(m.host));
+    EXPECT_TRUE(browser_searching(m.host.browser));
     EXPECT_EQ(m.host.browser.status, "Querying LAN servers");
     m.at(1);
-    EXPECT_FALSE(browser_searching(m.host));
+    EXPECT_FALSE(browser_searching(m.host.browser));
     EXPECT_EQ(m.host.browser.status, "No servers found");
-    EXPECT_TRUE(server_rows(m.host).empty());
+    EXPECT_TRUE(server_rows(m.host.browser).empty());
     EXPECT_FALSE(find_server(m.host, "127.0.0.1:28000"));
 }
 
@@ -209,23 +209,23 @@ TEST(BrowserHost, SwitchingTheSourceForgetsTheServersAndEndsTheSearch) {
     query_lan_servers(m.host, 0, true);
     ASSERT_TRUE(answer_query(server, "Arena", 1));
     m.at(10);
-    ASSERT_EQ(server_rows(m.host).size(), 1u);
+    ASSERT_EQ(server_rows(m.host.browser).size(), 1u);
 
     // The same source again changes nothing.
-    set_browser_source(m.host, BrowserSource::Internet);
-    EXPECT_EQ(server_rows(m.host).size(), 1u);
-    EXPECT_TRUE(browser_searching(m.host));
+    set_browser_source(m.host.browser, BrowserSource::Internet);
+    EXPECT_EQ(server_rows(m.host.browser).size(), 1u);
+    EXPECT_TRUE(browser_searching(m.host.browser));
 
     // A query still on its way when the source switches: its answer comes
     // late, to a batch the browser has forgotten, and is not listed.
     ASSERT_TRUE(find_server(m.host, "127.0.0.1:28000"));
-    set_browser_source(m.host, BrowserSource::Lan);
-    EXPECT_TRUE(server_rows(m.host).empty());
-    EXPECT_FALSE(browser_searching(m.host));
+    set_browser_source(m.host.browser, BrowserSource::Lan);
+    EXPECT_TRUE(server_rows(m.host.browser).empty());
+    EXPECT_FALSE(browser_searching(m.host.browser));
     EXPECT_TRUE(m.host.browser.browser->pending().empty());
     ASSERT_TRUE(answer_query(server, "Arena", 1));
     m.at(20);
-    EXPECT_TRUE(server_rows(m.host).empty());
+    EXPECT_TRUE(server_rows(m.host.browser).empty());
 }
 
 TEST(BrowserHost, RefreshAsksTheSourceOfTheSettings) {
@@ -238,13 +238,13 @@ TEST(BrowserHost, RefreshAsksTheSourceOfTheSettings) {
 
     shell::set_setting_string(m.host.vars, "net.master_server", "198.51.100.1, 198.51.100.2:28200");
     refresh_servers(m.host);
-    EXPECT_TRUE(browser_searching(m.host));
+    EXPECT_TRUE(browser_searching(m.host.browser));
     EXPECT_EQ(m.host.browser.mode, BrowserQueryMode::Master);
     ASSERT_EQ(m.sent(), 2u);
     EXPECT_EQ(m.network->log[0].to, SocketAddress::v4(198, 51, 100, 1, 28100));
     EXPECT_EQ(m.network->log[1].to, SocketAddress::v4(198, 51, 100, 2, 28200));
 
-    set_browser_source(m.host, BrowserSource::Lan);
+    set_browser_source(m.host.browser, BrowserSource::Lan);
     shell::set_setting_string(m.host.vars, "server.port", "29000");
     refresh_servers(m.host);
     EXPECT_EQ(m.host.browser.status, "Querying LAN servers");
@@ -272,7 +272,7 @@ TEST(BrowserHost, FindServerAsksOneAddressAndListsItsAnswer) {
     ASSERT_TRUE(answer_query(server, "Direct", 7));
     ASSERT_TRUE(answer_query(default_port, "Other build", 8, kProtocolIdentity + 1));
     m.at(15);
-    const auto rows = server_rows(m.host);
+    const auto rows = server_rows(m.host.browser);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].address_text, "IP:127.0.0.1:28005");
     EXPECT_EQ(rows[0].name, "Direct");
@@ -311,9 +311,9 @@ TEST(BrowserMaster, PagesAListOf61ServersAndQueriesEveryOne) {
     std::vector<bool> queried(listed.size(), false);
     std::array<std::uint8_t, 1500> buffer{};
     const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (
-        std::chrono::steady_clock::now() < guard &&
-        (server_rows(host).size() < 2 || std::count(queried.begin(), queried.end(), true) < 61)) {
+    while (std::chrono::steady_clock::now() < guard &&
+           (server_rows(host.browser).size() < 2 ||
+            std::count(queried.begin(), queried.end(), true) < 61)) {
         poll_server_browser(host);
         while (const auto got = master->recv_from(buffer)) {
             const auto message = net::decode_master_message(std::span(buffer.data(), got->size));
@@ -342,16 +342,16 @@ TEST(BrowserMaster, PagesAListOf61ServersAndQueriesEveryOne) {
     EXPECT_EQ(pages_asked, (std::vector<std::uint8_t>{0, 1}));
     EXPECT_EQ(std::count(queried.begin(), queried.end(), true), 61);
     EXPECT_EQ(host.browser.browser->known_addresses().size(), 61u);
-    auto rows = server_rows(host);
+    auto rows = server_rows(host.browser);
     ASSERT_EQ(rows.size(), 2u);
     std::sort(rows.begin(), rows.end(),
               [](const auto& a, const auto& b) { return a.name < b.name; });
     EXPECT_EQ(rows[0].name, "Listed 5");
     EXPECT_EQ(rows[1].name, "Listed 60");
-    EXPECT_TRUE(browser_searching(host));
+    EXPECT_TRUE(browser_searching(host.browser));
     host.session.fixed_clock_ms = 3000.0;
     poll_server_browser(host);
-    EXPECT_FALSE(browser_searching(host));
+    EXPECT_FALSE(browser_searching(host.browser));
     EXPECT_EQ(host.browser.status, "Found 2 servers");
 }
 

@@ -90,7 +90,7 @@ TEST(ClientConnectAddress, TypedTextsResolveAsTheJoinExpects) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         FakeNames names;
-        EXPECT_EQ(resolve_host_port(c.text, kDefaultServerPort, names.lookup()), c.address);
+        EXPECT_EQ(resolve_host_port(c.text, net::kDefaultGamePort, names.lookup()), c.address);
         if (c.asked) {
             ASSERT_EQ(names.asked.size(), 1u);
             EXPECT_EQ(names.asked[0], *c.asked);
@@ -301,11 +301,11 @@ TEST_F(ClientConnectLoopback, ASecondJoinClosesTheFirstWithReconnect) {
                joining.host.session.client->state() == net::ClientState::Connected;
     }));
     const ClientId first_remote = host.session.clients.begin()->first;
-    EXPECT_EQ(client_address_text(joining.host, first), "IP:" + address);
+    EXPECT_EQ(client_address_text(joining.host.session, first), "IP:" + address);
     const auto client_port = joining.host.session.client->transport().local_address().port;
-    EXPECT_EQ(client_address_text(host, first_remote),
+    EXPECT_EQ(client_address_text(host.session, first_remote),
               "IP:127.0.0.1:" + std::to_string(client_port));
-    EXPECT_EQ(client_address_text(host, first), std::nullopt);
+    EXPECT_EQ(client_address_text(host.session, first), std::nullopt);
 
     const ClientId second = join_remote_server(joining.host, address, "");
     EXPECT_NE(second, first);
@@ -320,8 +320,8 @@ TEST_F(ClientConnectLoopback, ASecondJoinClosesTheFirstWithReconnect) {
     EXPECT_TRUE(dropped);
     EXPECT_EQ(joining.host.session.own_id, second);
     EXPECT_FALSE(joining.host.link.local_sessions.contains(first));
-    EXPECT_EQ(client_address_text(joining.host, first), std::nullopt);
-    EXPECT_EQ(client_address_text(joining.host, second), "IP:" + address);
+    EXPECT_EQ(client_address_text(joining.host.session, first), std::nullopt);
+    EXPECT_EQ(client_address_text(joining.host.session, second), "IP:" + address);
 }
 
 }  // namespace

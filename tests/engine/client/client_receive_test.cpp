@@ -97,7 +97,7 @@ TEST_F(ClientReceive, AMessageSoundPlaysOnceWithinItsLengthAndTheTextStopsAtTheM
         SCOPED_TRACE(c.what);
         host.console.lines.clear();
         host.client_play = {};
-        host.message_sound.reset();
+        host.received.message_sound.reset();
         audio->calls.clear();
         audio->wave_length_result = c.wave_ms;
         audio->voice_result = 9;
@@ -115,7 +115,7 @@ TEST_F(ClientReceive, AMessageSoundPlaysOnceWithinItsLengthAndTheTextStopsAtTheM
         EXPECT_EQ(audio->calls, expected.calls);
         EXPECT_EQ(console(),
                   c.console ? std::vector<std::string>{*c.console} : std::vector<std::string>{});
-        EXPECT_EQ(host.message_sound,
+        EXPECT_EQ(host.received.message_sound,
                   c.console ? std::nullopt : std::optional<audio::VoiceHandle>(9));
         EXPECT_EQ(shown_lines(), std::vector<std::string>{"hello"});
     }
@@ -134,7 +134,7 @@ TEST_F(ClientReceive, MessageSoundsNeverOverlapAndLinesShowOnlyOnThePlayScreen) 
     test::RecordingAudio expected;
     expected.stop_voice(4);
     EXPECT_EQ(stops, expected.calls);
-    EXPECT_EQ(host.message_sound, 5u);
+    EXPECT_EQ(host.received.message_sound, 5u);
     // Only the first arrived while the play screen was up.
     EXPECT_EQ(shown_lines(), std::vector<std::string>{"one"});
     EXPECT_TRUE(host.console.lines.empty());
@@ -172,8 +172,8 @@ TEST_F(ClientReceive, TheScoreBoardTakesExactTypesAndTheSoloGameKeepsNoTeams) {
     const std::vector<std::string> error = {"MsgConnectionError", "", "bad"};
     handle_scoreboard_message(host, info[0], info);
     handle_scoreboard_message(host, error[0], error);
-    EXPECT_EQ(host.load_info_text, "Hill Fort");
-    EXPECT_EQ(host.connection_error_text, "bad");
+    EXPECT_EQ(host.received.load_info_text, "Hill Fort");
+    EXPECT_EQ(host.received.connection_error_text, "bad");
 
     host.client_play = {};
     host.server_state->solo_campaign = true;
@@ -194,17 +194,17 @@ TEST_F(ClientReceive, ASyncClockWithModeZeroKeepsTheStatisticsKey) {
          {Case{"0", false}, Case{"abc", false}, Case{" -2", true}, Case{"1", true}}) {
         SCOPED_TRACE(c.mode);
         host.client_play = {};
-        host.statistics_key = shell::IntForm{0};
+        host.received.statistics_key = shell::IntForm{0};
         host.client_play.clock.visible = true;
         client_receive_message(host, gameplay::SyncClock{"120", c.mode, false});
         if (c.sets_clock) {
             EXPECT_EQ(host.client_play.clock.show_text, "30");
             EXPECT_EQ(host.client_play.clock.set_text, "120");
-            EXPECT_EQ(host.statistics_key, shell::SettingValue(shell::IntForm{0}));
+            EXPECT_EQ(host.received.statistics_key, shell::SettingValue(shell::IntForm{0}));
         } else {
             EXPECT_EQ(host.client_play.clock.show_text, "-1");
             EXPECT_FALSE(host.client_play.clock.visible);
-            EXPECT_EQ(host.statistics_key, shell::SettingValue(shell::TextForm{"120"}));
+            EXPECT_EQ(host.received.statistics_key, shell::SettingValue(shell::TextForm{"120"}));
         }
     }
 }
@@ -228,7 +228,7 @@ TEST_F(ClientReceive, HudCommandsReachTheHudTheAudioAndTheTimeScale) {
     EXPECT_EQ(audio->calls_to("stop_voice"), expected.calls_to("stop_voice"));
     EXPECT_EQ(host.time_scale, std::optional<shell::SettingValue>(shell::FloatForm{0.00001f}));
     // No user interface: no dialog.
-    EXPECT_TRUE(host.dialog_text.empty());
+    EXPECT_TRUE(host.received.dialog_text.empty());
 }
 
 // Stands in for the menus and loading screens, which see every message.
@@ -245,7 +245,7 @@ TEST_F(ClientReceive, ALocalGamesMessagesTakeTheSameReceiver) {
     host.client_side = &menus;
     host.link.local_sessions.insert(1);
     const gameplay::GameMessage message = gameplay::KRClient{{gameplay::HudKind::brainsMax, "30"}};
-    queue_host_event(host, HostEvent{HostEvent::LocalMessage{message}, 1});
+    queue_host_event(host.link, HostEvent{HostEvent::LocalMessage{message}, 1});
     HostRulesHooks hooks(host);
     process_host_events(host, hooks);
     EXPECT_EQ(host.client_play.hud.brains_max, "30");
@@ -253,7 +253,7 @@ TEST_F(ClientReceive, ALocalGamesMessagesTakeTheSameReceiver) {
 }
 
 TEST_F(ClientReceive, AGameEndCountsTheGameOnlyWhenItDecodesUnderTheClockKey) {
-    ASSERT_TRUE(shell::create_player(host.roster, "Remy", host.vars).ok());
+    ASSERT_TRUE(shell::create_player(host.user_files.roster, "Remy", host.vars).ok());
     host.video_initialised = true;
     const game::Scrambler codec = game::make_scrambler("120");
     struct Case {
@@ -270,8 +270,8 @@ TEST_F(ClientReceive, AGameEndCountsTheGameOnlyWhenItDecodesUnderTheClockKey) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const shell::Vars before = host.roster;
-        shell::Vars expected = host.roster;
+        const shell::Vars before = host.user_files.roster;
+        shell::Vars expected = host.user_files.roster;
         if (c.counted) {
             shell::record_game_stats(expected, 4, 2);
         }
@@ -279,20 +279,20 @@ TEST_F(ClientReceive, AGameEndCountsTheGameOnlyWhenItDecodesUnderTheClockKey) {
         audio->calls.clear();
         client_receive_message(host, gameplay::SyncClock{c.key, "0", false});
         client_receive_message(host, gameplay::GameEnd{c.statistics});
-        EXPECT_EQ(host.roster, expected);
-        EXPECT_EQ(host.roster != before, c.counted);
+        EXPECT_EQ(host.user_files.roster, expected);
+        EXPECT_EQ(host.user_files.roster != before, c.counted);
         EXPECT_EQ(audio->calls_to("stop_all").size(), 1u);
-        EXPECT_EQ(host.statistics_key, shell::SettingValue(shell::IntForm{0}));
+        EXPECT_EQ(host.received.statistics_key, shell::SettingValue(shell::IntForm{0}));
         ASSERT_FALSE(host.legacy_dialogs.empty());
         EXPECT_EQ(host.legacy_dialogs.front().kind, LegacyGui::EndGameGui);
     }
 
     // A solo game counts nothing here.
     host.server_state->solo_campaign = true;
-    const shell::Vars before = host.roster;
+    const shell::Vars before = host.user_files.roster;
     client_receive_message(host, gameplay::SyncClock{"120", "0", false});
     client_receive_message(host, gameplay::GameEnd{game::scramble_value(codec, "1 4 2")});
-    EXPECT_EQ(host.roster, before);
+    EXPECT_EQ(host.user_files.roster, before);
 }
 
 TEST(ClientReceiveLists, StringsInRangeFillsWithEmptyTexts) {
@@ -324,13 +324,13 @@ TEST_F(ClientReceive, AMapListOpensTheVoteScreenOnlyWhenAskedForWhilePlaying) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        host.vote_menu_requested = false;
-        host.map_list_requested = c.requested;
+        host.key_functions.vote_menu_requested = false;
+        host.received.map_list_requested = c.requested;
         host.action_maps.active = {"movemap"};
         client_receive_message(host, gameplay::MapList{c.entries});
         EXPECT_EQ(host.client_play.map_list, c.entries);
-        EXPECT_FALSE(host.map_list_requested);
-        EXPECT_EQ(host.vote_menu_requested, c.opens);
+        EXPECT_FALSE(host.received.map_list_requested);
+        EXPECT_EQ(host.key_functions.vote_menu_requested, c.opens);
         EXPECT_EQ(host.action_maps.active.empty(), c.opens);
     }
 }

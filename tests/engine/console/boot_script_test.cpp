@@ -125,13 +125,13 @@ TEST_F(BootScript, NoArgumentsWritesTheDefaultsAndStartsTheClient) {
 
     ASSERT_TRUE(host.server_state);
     EXPECT_FALSE(host.server_state->dedicated);
-    EXPECT_TRUE(host.requested_mission.empty());
-    EXPECT_TRUE(host.connect_address.empty());
+    EXPECT_TRUE(host.boot.requested_mission.empty());
+    EXPECT_TRUE(host.boot.connect_address.empty());
     EXPECT_EQ(host.console.log_mode, 0u);
     // The client's start: the key bindings' move map, the sound lists and
     // the mouse coupling.
-    EXPECT_TRUE(host.interface_sounds_registered && host.music_list_registered);
-    EXPECT_TRUE(host.dialogs_capture_mouse);
+    EXPECT_TRUE(host.boot.interface_sounds_registered && host.boot.music_list_registered);
+    EXPECT_TRUE(host.boot.dialogs_capture_mouse);
     EXPECT_FALSE(host.action_maps.maps.empty());
     EXPECT_FALSE(audio_->calls_to("register_definitions").empty());
     // The test host brings its own sockets: no real master is added.
@@ -201,14 +201,14 @@ TEST_F(BootScript, ArgumentsReachTheHostAndTheServerState) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         host.vars = {};
-        host.requested_mission.clear();
-        host.connect_address.clear();
+        host.boot.requested_mission.clear();
+        host.boot.connect_address.clear();
         host.pending_join.reset();
         host.server_state->legacy_game_mode = 0;
         host.console.lines.clear();
         EXPECT_TRUE(boot(c.args));
-        EXPECT_EQ(host.requested_mission, c.mission);
-        EXPECT_EQ(host.connect_address, c.connect);
+        EXPECT_EQ(host.boot.requested_mission, c.mission);
+        EXPECT_EQ(host.boot.connect_address, c.connect);
         // The client joins the -connect server as the local player.
         EXPECT_EQ(host.pending_join != nullptr, !c.connect.empty());
         EXPECT_EQ(host.server_state->legacy_game_mode, c.game_mode);
@@ -253,7 +253,7 @@ TEST_F(BootScript, HelpLogsTheTableAndStartsNothing) {
     EXPECT_TRUE(host.server_state->mission_name.empty());
     // The arguments before the help still apply.
     EXPECT_TRUE(host.server_state->dedicated);
-    EXPECT_EQ(host.requested_mission, "missions/kr1_5.ron");
+    EXPECT_EQ(host.boot.requested_mission, "missions/kr1_5.ron");
 }
 
 TEST_F(BootScript, DedicatedWithoutMissionSaysSo) {

@@ -248,7 +248,7 @@ class ConsoleKickTargets : public ConsoleCommands {
 protected:
     void seat(ClientId connection, gameplay::PlayerId id, std::string name) {
         host.session.clients[connection] = SessionClient{};
-        host.connection_players[connection] = id;
+        host.match.connection_players[connection] = id;
         gameplay::MatchPlayer record;
         record.id = id;
         record.kind = gameplay::ConnectionKind::remote_client;
@@ -258,7 +258,7 @@ protected:
     }
     void seat_everybody() {
         host.session.clients.clear();
-        host.connection_players.clear();
+        host.match.connection_players.clear();
         state().players.clear();
         state().client_ids.clear();
         seat(kRemoteClientBase + 4, 2001, "Ace");
@@ -297,14 +297,14 @@ TEST_F(ConsoleKickTargets, TheTargetIsTheIdThenTheNameThenTheOnePrefix) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         seat_everybody();
-        host.bans.bans.clear();
+        host.user_files.bans.bans.clear();
         const std::string text = type({c.line});
         EXPECT_EQ(last_line(text), std::string(c.answer) + "\n");
         // The rules log the drop of a kicked player; a refusal logs nothing.
         EXPECT_EQ(text.starts_with("CDROP: "), c.gone.has_value()) << text;
         EXPECT_EQ(state().players.contains(c.gone.value_or(0)), false);
         EXPECT_EQ(state().players.size(), c.gone ? 4u : 5u);
-        EXPECT_EQ(host.bans.bans.size(), c.gone ? 1u : 0u);
+        EXPECT_EQ(host.user_files.bans.bans.size(), c.gone ? 1u : 0u);
     }
 }
 
@@ -364,9 +364,10 @@ TEST_F(ConsoleCommands, KickEndsARemotePlayersConnectionWithTheReasonAndBansItsA
     ASSERT_TRUE(dropped);
     EXPECT_NE(dropped->find("You have been kicked from this server"), std::string::npos)
         << *dropped;
-    ASSERT_EQ(host.bans.bans.size(), 1u);
-    EXPECT_NE(host.bans.bans[0].ip.find("127.0.0.1"), std::string::npos) << host.bans.bans[0].ip;
-    EXPECT_GT(host.bans.bans[0].until, 0);
+    ASSERT_EQ(host.user_files.bans.bans.size(), 1u);
+    EXPECT_NE(host.user_files.bans.bans[0].ip.find("127.0.0.1"), std::string::npos)
+        << host.user_files.bans.bans[0].ip;
+    EXPECT_GT(host.user_files.bans.bans[0].until, 0);
     EXPECT_EQ(type({"status"}).find("Remy"), std::string::npos);
 }
 

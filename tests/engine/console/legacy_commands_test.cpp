@@ -125,13 +125,13 @@ TEST_F(LegacyCommands, ToggleLogModeFromFiveTurnsLoggingOffThenOn) {
 
 TEST_F(LegacyCommands, ScreenshotsAreNumberedFromOneAndOnlyTheLastPathIsPending) {
     press(BindAction::Screenshot, "0");
-    EXPECT_FALSE(host.pending_screenshot);
+    EXPECT_FALSE(host.key_functions.pending_screenshot);
     const char* const kPaths[] = {"screenshots/screenshot_00001.png",
                                   "screenshots/screenshot_00002.png",
                                   "screenshots/screenshot_00003.png"};
     for (const char* path : kPaths) {
         press(BindAction::Screenshot, "1");
-        EXPECT_EQ(host.pending_screenshot, std::optional<std::string>(path));
+        EXPECT_EQ(host.key_functions.pending_screenshot, std::optional<std::string>(path));
     }
 }
 
@@ -148,8 +148,8 @@ TEST_F(LegacyCommands, ScreenshotNumbersHaveAtLeastFiveDigits) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.path);
-        host.screenshot_counter = c.counter_before;
-        EXPECT_EQ(next_screenshot_path(host), c.path);
+        host.key_functions.screenshot_counter = c.counter_before;
+        EXPECT_EQ(next_screenshot_path(host.key_functions), c.path);
     }
 }
 
@@ -212,7 +212,7 @@ TEST_F(LegacyCommands, TogglePlayerAiInvertsTheServerFlagAndStopsWhileTheStateIs
 
 TEST_F(LegacyCommands, VoteMenuAndQuitRaiseTheirRequests) {
     press(BindAction::VoteMenu, "1");
-    EXPECT_TRUE(host.vote_menu_requested);
+    EXPECT_TRUE(host.key_functions.vote_menu_requested);
 
     press(BindAction::Quit, "0");
     EXPECT_FALSE(host.quit_requested);
@@ -240,16 +240,16 @@ TEST_F(LegacyCommands, ToggleFullScreenWhileWindowedAsksForFullScreenAtTheCurren
 
 TEST_F(LegacyCommands, HelpOutsideTheGameAsksForHelpAndInTheGamePauses) {
     press(BindAction::ToggleHelp, "1");
-    EXPECT_TRUE(host.help_requested);
-    EXPECT_FALSE(host.pause_requested);
+    EXPECT_TRUE(host.key_functions.help_requested);
+    EXPECT_FALSE(host.key_functions.pause_requested);
 
-    host.help_requested = false;
+    host.key_functions.help_requested = false;
     host.legacy_front_end = true;
     host.server_state->multiplayer = false;
     host.legacy_dialogs = {{LegacyGui::PlayGui, 0}, {LegacyGui::MessageHud, 0}};
     press(BindAction::ToggleHelp, "1");
-    EXPECT_FALSE(host.help_requested);
-    EXPECT_TRUE(host.pause_requested);
+    EXPECT_FALSE(host.key_functions.help_requested);
+    EXPECT_TRUE(host.key_functions.pause_requested);
     EXPECT_EQ(host.time_scale, std::optional<SettingValue>(SettingValue::Text{"0.00001"}));
 }
 
@@ -274,10 +274,10 @@ TEST_F(LegacyCommands, EscapePausesAndSlowsOnlyALocalGame) {
         host.legacy_front_end = c.front_end;
         host.server_state->multiplayer = c.multiplayer;
         host.server_state->solo_campaign = c.solo;
-        host.pause_requested = false;
+        host.key_functions.pause_requested = false;
         host.time_scale.reset();
         press(BindAction::EscapeFromGame, "1");
-        EXPECT_EQ(host.pause_requested, c.paused);
+        EXPECT_EQ(host.key_functions.pause_requested, c.paused);
         EXPECT_EQ(host.time_scale.has_value(), c.slowed);
     }
 }
@@ -315,7 +315,7 @@ TEST_F(LegacyCommands, MouseStepsUseTheClampedSensitivityTheFieldOfViewAndTheInv
     // Without a field of view the step is nothing.
     EXPECT_EQ(pitch_step(nullptr, "0"), "0");
 
-    host.camera_fov = SettingValue::Int{90};
+    host.key_functions.camera_fov = SettingValue::Int{90};
     const std::string quarter = pitch_step("0.25", "0");
     EXPECT_NE(quarter, "0");
     EXPECT_EQ(pitch_step(nullptr, "0"), quarter);
@@ -331,9 +331,9 @@ TEST_F(LegacyCommands, MouseStepsUseTheClampedSensitivityTheFieldOfViewAndTheInv
 
 TEST_F(LegacyCommands, FreeLookFollowsTheValue) {
     press(BindAction::ToggleFreeLook, "1");
-    EXPECT_TRUE(host.free_look);
+    EXPECT_TRUE(host.key_functions.free_look);
     press(BindAction::ToggleFreeLook, "0");
-    EXPECT_FALSE(host.free_look);
+    EXPECT_FALSE(host.key_functions.free_look);
 }
 
 TEST_F(LegacyCommands, ResizeMessagesCyclesTheChatLength) {
@@ -358,7 +358,7 @@ TEST_F(LegacyCommands, ConsoleOnlyFunctionsAreCountedAndDoNothingElse) {
           BindAction::CycleDebugRenderMode, BindAction::CycleRenderMode, BindAction::Unknown}) {
         press(inert, "1");
     }
-    EXPECT_EQ(host.command_use_counts,
+    EXPECT_EQ(host.key_functions.command_use_counts,
               (std::map<std::string, std::uint32_t>{
                   {"doProfile", 1}, {"toggleConsole", 2}, {"toggleScriptTrace", 1}}));
     EXPECT_TRUE(sent().empty());
@@ -396,7 +396,7 @@ TEST_F(LegacyCommands, DialogsArePushedAboveTheirLayerAndTheContentStaysAtTheBot
 TEST(LegacyBootPrefs, WriteTheEarlierGamesDefaultsWithVerticalSyncOnAndTheLevelTwoPreset) {
     HostContext host;
     host.console.echo = false;
-    apply_boot_prefs(host);
+    apply_boot_prefs(host.vars);
 
     struct Case {
         const char* key;

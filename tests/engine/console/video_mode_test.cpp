@@ -210,7 +210,7 @@ TEST_F(VideoMode, DetailPresetFollowsTheDetailLevel) {
         SCOPED_TRACE(c.level);
         HostContext fresh;
         shell::set_setting_value(fresh.vars, "video.detail_level", SettingValue::Text{c.level});
-        apply_detail_preset(fresh);
+        apply_detail_preset(fresh.vars);
         const auto value = [&](const char* key) {
             const SettingValue* v = shell::find_setting_value(fresh.vars, key);
             return v ? std::optional<SettingValue>(*v) : std::nullopt;

@@ -76,14 +76,15 @@ TEST_F(BanListTest, ABanIsStoredByAddressKeyAndWrittenAtOnce) {
     hooks.ban_player("g1", "192.0.2.7", "600");
     const std::int64_t after = unix_time_seconds();
 
-    ASSERT_EQ(host->bans.bans.size(), 3u);
-    const std::vector<std::string> order = {host->bans.bans[0].guid + "@" + host->bans.bans[0].ip,
-                                            host->bans.bans[1].guid + "@" + host->bans.bans[1].ip,
-                                            host->bans.bans[2].guid + "@" + host->bans.bans[2].ip};
+    ASSERT_EQ(host->user_files.bans.bans.size(), 3u);
+    const std::vector<std::string> order = {
+        host->user_files.bans.bans[0].guid + "@" + host->user_files.bans.bans[0].ip,
+        host->user_files.bans.bans[1].guid + "@" + host->user_files.bans.bans[1].ip,
+        host->user_files.bans.bans[2].guid + "@" + host->user_files.bans.bans[2].ip};
     EXPECT_EQ(order, (std::vector<std::string>{"g2@192.0.2.7", "g1@192.0.2.8", "g1@192.0.2.7"}));
-    EXPECT_GE(host->bans.bans[2].until, before + 600);
-    EXPECT_LE(host->bans.bans[2].until, after + 600);
-    EXPECT_EQ(on_disk(), host->bans.bans);
+    EXPECT_GE(host->user_files.bans.bans[2].until, before + 600);
+    EXPECT_LE(host->user_files.bans.bans[2].until, after + 600);
+    EXPECT_EQ(on_disk(), host->user_files.bans.bans);
 }
 
 TEST_F(BanListTest, TheDurationTextIsReadAsALeadingInteger) {
@@ -102,9 +103,9 @@ TEST_F(BanListTest, TheDurationTextIsReadAsALeadingInteger) {
         const std::int64_t before = unix_time_seconds();
         hooks.ban_player("g", "192.0.2.1", c.text);
         const std::int64_t after = unix_time_seconds();
-        ASSERT_EQ(host->bans.bans.size(), 1u);
-        EXPECT_GE(host->bans.bans[0].until, before + c.seconds);
-        EXPECT_LE(host->bans.bans[0].until, after + c.seconds);
+        ASSERT_EQ(host->user_files.bans.bans.size(), 1u);
+        EXPECT_GE(host->user_files.bans.bans[0].until, before + c.seconds);
+        EXPECT_LE(host->user_files.bans.bans[0].until, after + c.seconds);
         // A ban of 0 seconds has ended at once: it stays in memory only.
         EXPECT_EQ(on_disk().size(), c.seconds > 0 ? 1u : 0u);
     }
@@ -128,7 +129,7 @@ TEST_F(BanListTest, OnlyMissingDurationsGetTheirDefaults) {
         HostContext host;
         shell::set_setting_string(host.vars, "server.kick_ban_time", c.kick);
         shell::set_setting_string(host.vars, "server.ban_time", c.ban);
-        ensure_ban_time_defaults(host);
+        ensure_ban_time_defaults(host.vars);
         EXPECT_EQ(shell::get_setting_string(host.vars, "server.kick_ban_time"), c.kick_after);
         EXPECT_EQ(shell::get_setting_string(host.vars, "server.ban_time"), c.ban_after);
     }
@@ -144,18 +145,18 @@ TEST_F(BanListTest, TheFileIsReadOnceItsBansFirstAndTheNewerWordWins) {
                             Ban{"c", "192.0.2.3", now + 10}, Ban{"old", "192.0.2.4", now - 10}}};
     write(file(), shell::save_banlist_text(written));
     // Made before the file was read: replaces the file's ban of c.
-    add_ban(*host, "c", "192.0.2.3:1", now + 500);
+    add_ban(host->user_files, "c", "192.0.2.3:1", now + 500);
 
     load_ban_list(*host);
     const std::vector<Ban> expected = {
         Ban{"b", "2001:db8::1", now + 10}, Ban{"a", "192.0.2.1", now + 20},
         Ban{"old", "192.0.2.4", now - 10}, Ban{"c", "192.0.2.3", now + 500}};
-    EXPECT_EQ(host->bans.bans, expected);
+    EXPECT_EQ(host->user_files.bans.bans, expected);
 
     // Later reads do nothing, whatever the file holds by then.
     write(file(), shell::save_banlist_text({}));
     load_ban_list(*host);
-    EXPECT_EQ(host->bans.bans, expected);
+    EXPECT_EQ(host->user_files.bans.bans, expected);
 
     // The ended ban stands in memory but is not written.
     save_ban_list(*host, now);
@@ -168,15 +169,16 @@ TEST_F(BanListTest, AnEndedBanIsGoneAfterARestart) {
         auto host = create();
         ASSERT_TRUE(host);
         host->booted = true;
-        add_ban(*host, "ended", "192.0.2.1", now - 1);
-        add_ban(*host, "running", "192.0.2.2", now + 3600);
+        add_ban(host->user_files, "ended", "192.0.2.1", now - 1);
+        add_ban(host->user_files, "running", "192.0.2.2", now + 3600);
         test::RecordingHost hooks;
         shutdown_and_save(*host, hooks);
     }
     auto host = create();
     ASSERT_TRUE(host);
     load_ban_list(*host);
-    EXPECT_EQ(host->bans.bans, (std::vector<Ban>{Ban{"running", "192.0.2.2", now + 3600}}));
+    EXPECT_EQ(host->user_files.bans.bans,
+              (std::vector<Ban>{Ban{"running", "192.0.2.2", now + 3600}}));
 }
 
 // A run that never opened a server port still reads the stored bans before
@@ -210,7 +212,7 @@ TEST_F(BanListTest, ABrokenFileIsKeptAsBadBeforeTheFirstBanReplacesIt) {
     const auto read_failure = lines_from(*host, "ban list banlist.ron: ");
     ASSERT_EQ(read_failure.size(), 1u);
     EXPECT_EQ(read_failure[0].rfind("1 ", 0), 0u) << read_failure[0];
-    EXPECT_TRUE(host->bans.bans.empty());
+    EXPECT_TRUE(host->user_files.bans.bans.empty());
     EXPECT_EQ(read(file()), broken);
 
     hooks.ban_player("g", "192.0.2.9", "1800");
@@ -225,7 +227,7 @@ TEST_F(BanListTest, WriteFailuresAreWarningsAndTheListStays) {
     // Read while there is no file; then a folder takes the file's place.
     load_ban_list(*host);
     fs::create_directories(file() / "x");
-    add_ban(*host, "g", "192.0.2.1", unix_time_seconds() + 100);
+    add_ban(host->user_files, "g", "192.0.2.1", unix_time_seconds() + 100);
     save_ban_list(*host, unix_time_seconds());
     const auto saved = lines_from(*host, "ban list banlist.ron: ");
     ASSERT_EQ(saved.size(), 1u);
@@ -235,7 +237,7 @@ TEST_F(BanListTest, WriteFailuresAreWarningsAndTheListStays) {
     const auto exported = lines_from(*host, "BanList::export banlist.ron: ");
     ASSERT_EQ(exported.size(), 1u);
     EXPECT_EQ(exported[0].rfind("1 ", 0), 0u) << exported[0];
-    EXPECT_EQ(host->bans.bans.size(), 1u);
+    EXPECT_EQ(host->user_files.bans.bans.size(), 1u);
 
     // The list never goes outside the user data directory.
     for (const char* name : {"../escaped.ron", "sub/banlist.ron", "", ".."}) {
@@ -250,7 +252,7 @@ TEST_F(BanListTest, WriteFailuresAreWarningsAndTheListStays) {
     write_ban_list(*host, "exported.ron", unix_time_seconds());
     const auto list = shell::read_banlist_file(read(user() / "exported.ron"));
     ASSERT_TRUE(list.ok()) << list.error();
-    EXPECT_EQ(list->bans, host->bans.bans);
+    EXPECT_EQ(list->bans, host->user_files.bans.bans);
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ protected:
         if (!host.game) {
             return std::nullopt;
         }
-        return local_tank_handle(host, *host.game);
+        return local_tank_handle(host.link, *host.game);
     }
 
     gameplay::ObjectId spawn_heavy_tank(gameplay::PlayerId owner) {
@@ -149,13 +149,13 @@ TEST_F(GameStep, TanksTheRulesMadeBeforeTheWorldExistedEnterItUnderTheirIds) {
     hooks.set_object_transform(purple, "12 -20 40 0 0 1 1.5707963");
     const gameplay::ObjectId orange = spawn_heavy_tank(8);
     hooks.set_tank_team(orange, "orange");
-    ASSERT_EQ(host.pending_objects.size(), 2u);
+    ASSERT_EQ(host.match.pending_objects.size(), 2u);
 
     tick();
     ASSERT_TRUE(host.game);
-    EXPECT_TRUE(host.pending_objects.empty());
+    EXPECT_TRUE(host.match.pending_objects.empty());
     const Game& game = *host.game;
-    EXPECT_EQ(host.pending_counter, gameplay::next_object_id(game.registry));
+    EXPECT_EQ(host.match.pending_counter, gameplay::next_object_id(game.registry));
 
     struct Case {
         gameplay::ObjectId id;
@@ -277,7 +277,7 @@ TEST_F(GameStep, UnloadingDropsTheGameAndNoIdIsGivenOutTwice) {
     hooks.unload_mission();
     tick();
     EXPECT_FALSE(host.game);
-    EXPECT_GE(host.pending_counter, second_next);
+    EXPECT_GE(host.match.pending_counter, second_next);
     // Asked for while no world exists, a tank waits with an id of its own.
     const gameplay::ObjectId waiting = spawn_heavy_tank(1);
     EXPECT_GE(waiting, second_next);
@@ -323,7 +323,7 @@ TEST_F(GameStep, ATankRemovedInTheStepItDiedInIsScoredBeforeItsLinksGo) {
     host_start_server(host, hooks, kMission);
     tick(200);
     ASSERT_TRUE(host.game);
-    const auto player = player_connection(host, *host.link.server_end);
+    const auto player = player_connection(host.match, *host.link.server_end);
     ASSERT_TRUE(player);
 
     struct Case {
@@ -503,7 +503,7 @@ TEST_F(GameStep, TheMissionFolderIsTheFolderOfTheServersMissionElseMissions) {
     EXPECT_EQ(current_mission_dir(host), host.asset_dir / "missions");
     host.server_state = gameplay::new_server_state();
     // Without a mission of its own server, the one a joined server named.
-    host.mission_path = "missions/extra/kr9_1.ron";
+    host.loading.mission_path = "missions/extra/kr9_1.ron";
     EXPECT_EQ(current_mission_dir(host), host.asset_dir / "missions/extra");
     change_server_state(host).mission_name = "missions/kr1_5.ron";
     EXPECT_EQ(current_mission_dir(host), host.asset_dir / "missions");
@@ -575,7 +575,7 @@ TEST_F(GameStep, AClientsCopyOfTheWorldCountsItsEventsButLeavesInputsAndRulesAlo
     host_start_server(host, hooks, kMission);
     tick(200);
     ASSERT_TRUE(local_tank());
-    const auto player = player_connection(host, *host.link.server_end);
+    const auto player = player_connection(host.match, *host.link.server_end);
     ASSERT_TRUE(player);
     const std::uint32_t deaths = read_server_state(host).players.at(*player).deaths.value_or(0);
 

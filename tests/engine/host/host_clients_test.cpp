@@ -70,7 +70,7 @@ TEST_F(HostClientsTest, SixteenRemotePlayersPassEveryLoadPhaseAndEnterTheGameBes
         SCOPED_TRACE(id);
         EXPECT_TRUE(record.loaded);
         EXPECT_TRUE(record.connection);
-        const auto player = player_connection(host, id);
+        const auto player = player_connection(host.match, id);
         ASSERT_TRUE(player);
         const gameplay::MatchPlayer& p = state.players.at(*player);
         EXPECT_EQ(p.kind, gameplay::ConnectionKind::remote_client);

@@ -137,8 +137,8 @@ TEST_F(HostDeliveryTest, MessagesGoToTheLocalClientEndOrNowhere) {
 }
 
 TEST_F(HostDeliveryTest, SoundsPlayHereExceptForARemotePlayer) {
-    host.connection_players[kServerEnd] = 10;
-    host.connection_players[kRemote] = 11;
+    host.match.connection_players[kServerEnd] = 10;
+    host.match.connection_players[kRemote] = 11;
     host.session.clients[kRemote] = SessionClient{};
 
     play_sound_for_player(host, 10, 0, std::nullopt);                   // the local player

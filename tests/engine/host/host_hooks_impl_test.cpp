@@ -69,8 +69,8 @@ TEST(HostRulesHooksObjects, ATankMadeBeforeTheWorldKeepsWhatTheRulesSet) {
     hooks.set_tank_name(*id, "Ace");
     hooks.set_tank_team(*id, "Green");
     hooks.set_object_transform(*id, "1 2 3 0 0 1 90");
-    ASSERT_EQ(host.pending_objects.size(), 2u);
-    const PendingObject& p = host.pending_objects[0];
+    ASSERT_EQ(host.match.pending_objects.size(), 2u);
+    const PendingObject& p = host.match.pending_objects[0];
     EXPECT_EQ(p.name, "Ace");
     EXPECT_EQ(p.team, "Green");
     EXPECT_EQ(p.owner_id, 4u);
@@ -80,7 +80,7 @@ TEST(HostRulesHooksObjects, ATankMadeBeforeTheWorldKeepsWhatTheRulesSet) {
     // Without a current world nothing is found by name.
     EXPECT_FALSE(hooks.find_object_by_name("Ace"));
 
-    host.pending_objects[1].definition.clear();
+    host.match.pending_objects[1].definition.clear();
     EXPECT_FALSE(hooks.object_def_index(2));
 
     hooks.remove_object(*id);
@@ -119,7 +119,7 @@ TEST(HostRulesHooksSettings, SettingsTimersAndTheConsole) {
     EXPECT_FALSE(host.session.list_on_master);
     hooks.set_player_text(3, "a");
     hooks.set_player_text(3, "b");
-    EXPECT_EQ(host.player_texts.at(3), "b");
+    EXPECT_EQ(host.match.player_texts.at(3), "b");
 }
 
 class HostRulesHooksFiles : public test::TempDirTest {};
@@ -137,14 +137,14 @@ TEST_F(HostRulesHooksFiles, BotsAndTheSoloRecordComeFromTheSettingsAndThePlayers
     EXPECT_EQ(hooks.bot_slots(), read_bot_slots(host.vars));
     EXPECT_EQ(hooks.bot_slots().size(), 2u);
 
-    ASSERT_TRUE(shell::create_player(host.roster, "Ace", host.vars).ok());
+    ASSERT_TRUE(shell::create_player(host.user_files.roster, "Ace", host.vars).ok());
     EXPECT_EQ(hooks.solo_player_record(), 0.0);
-    shell::record_game_stats(host.roster, 1, 0);
-    shell::record_game_stats(host.roster, 1, 0);
+    shell::record_game_stats(host.user_files.roster, 1, 0);
+    shell::record_game_stats(host.user_files.roster, 1, 0);
     EXPECT_EQ(hooks.solo_player_record(), 2.0);
 
     hooks.record_solo_result(1234.4);
-    EXPECT_EQ(shell::player_hiscore(host.roster, 0), 1234u);
+    EXPECT_EQ(shell::player_hiscore(host.user_files.roster, 0), 1234u);
     const auto saved = shell::load_players_text(read(dir_ / "players.ron"));
     ASSERT_TRUE(saved.ok()) << saved.error();
     EXPECT_EQ(shell::player_hiscore(*saved, 0), 1234u);
@@ -166,16 +166,16 @@ TEST_F(HostRulesHooksFiles, ABanHoldsForItsTimeAndIsSaved) {
     hooks.ban_player("Ace", "IP:10.0.0.7:28000", "60");
     hooks.ban_player("Bob", "IP:10.0.0.8:28000", "  -5");
     const auto after = unix_now();
-    ASSERT_EQ(host.bans.bans.size(), 2u);
-    EXPECT_EQ(host.bans.bans[0].guid, "Ace");
-    EXPECT_GE(host.bans.bans[0].until, before + 60);
-    EXPECT_LE(host.bans.bans[0].until, after + 60);
-    EXPECT_GE(host.bans.bans[1].until, before);
-    EXPECT_LE(host.bans.bans[1].until, after);
+    ASSERT_EQ(host.user_files.bans.bans.size(), 2u);
+    EXPECT_EQ(host.user_files.bans.bans[0].guid, "Ace");
+    EXPECT_GE(host.user_files.bans.bans[0].until, before + 60);
+    EXPECT_LE(host.user_files.bans.bans[0].until, after + 60);
+    EXPECT_GE(host.user_files.bans.bans[1].until, before);
+    EXPECT_LE(host.user_files.bans.bans[1].until, after);
     // Bob's ban has already ended: it is not written.
     const auto saved = shell::read_banlist_file(read(dir_ / "banlist.ron"));
     ASSERT_TRUE(saved.ok()) << saved.error();
-    EXPECT_EQ(saved->bans, std::vector<shell::Ban>{host.bans.bans[0]});
+    EXPECT_EQ(saved->bans, std::vector<shell::Ban>{host.user_files.bans.bans[0]});
 }
 
 TEST_F(HostRulesHooksBuiltin, TheLocalPlayerJoinsABuiltInMissionAndPassesTheLoadPhases) {
@@ -194,7 +194,7 @@ TEST_F(HostRulesHooksBuiltin, TheLocalPlayerJoinsABuiltInMissionAndPassesTheLoad
     ASSERT_TRUE(host.link.server_end);
     const auto player = local_match_player(host);
     ASSERT_TRUE(player);
-    EXPECT_EQ(hooks.player_address(*player_connection(host, *host.link.server_end)), "local");
+    EXPECT_EQ(hooks.player_address(*player_connection(host.match, *host.link.server_end)), "local");
 
     HostParts parts(hooks);
     for (int step = 0; step < 200; ++step) {
@@ -209,7 +209,7 @@ TEST_F(HostRulesHooksBuiltin, TheLocalPlayerJoinsABuiltInMissionAndPassesTheLoad
     // The download progress, then the objects, then the game.
     EXPECT_EQ(sink.count(7), host.defs.entries.size());
     EXPECT_EQ(sink.count(8), 1u);
-    EXPECT_EQ(sink.count(9), count_loadable_objects(host));
+    EXPECT_EQ(sink.count(9), count_loadable_objects(host.mission));
     EXPECT_GT(sink.count(9), 0u);
     EXPECT_TRUE(host.link.mission_sent.contains(*host.link.server_end));
     EXPECT_EQ(sink.count_messages<gameplay::MissionStartPhase2>(), 1u);
@@ -242,7 +242,7 @@ TEST_F(HostRulesHooksBuiltin, InTheWorldOfTheLoadedMissionTanksArePlacedAndPower
     ASSERT_TRUE(heavy);
     const auto tank = hooks.spawn_tank(*heavy, gameplay::kOwnerPlayer, 7);
     ASSERT_TRUE(tank);
-    EXPECT_TRUE(host.pending_objects.empty());
+    EXPECT_TRUE(host.match.pending_objects.empty());
     hooks.set_tank_name(*tank, "Ace");
     hooks.set_tank_team(*tank, "Blue");
     hooks.set_object_transform(*tank, "10 20 30");

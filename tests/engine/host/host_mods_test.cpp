@@ -124,7 +124,7 @@ TEST_F(HostModsTest, TheEnabledSettingIsCutAtEveryTab) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         shell::set_setting_string(host_.vars, "mods.enabled", c.text);
-        EXPECT_EQ(enabled_mods(host_), c.names);
+        EXPECT_EQ(enabled_mods(host_.vars), c.names);
     }
 }
 

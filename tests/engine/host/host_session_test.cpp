@@ -201,7 +201,7 @@ TEST_F(HostSessionLoopback, ARemotePlayerJoinsAMultiplayerGameAndIsSentTheGameDa
     // The rules know the player under its remote connection and its address.
     ASSERT_EQ(host.session.clients.size(), 1u);
     const ClientId id = host.session.clients.begin()->first;
-    const auto player = player_connection(host, id);
+    const auto player = player_connection(host.match, id);
     ASSERT_TRUE(player);
     EXPECT_EQ(hooks.player_address(*player).rfind("IP:127.0.0.1:", 0), 0u);
 }

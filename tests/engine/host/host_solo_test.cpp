@@ -81,7 +81,7 @@ protected:
 
     gameplay::MatchPlayer& my_record() {
         return change_server_state(host).players.at(
-            *player_connection(host, *host.link.server_end));
+            *player_connection(host.match, *host.link.server_end));
     }
 
     LegacyGui content() const {
@@ -107,7 +107,7 @@ TEST_F(HostSolo, ARestartRightAfterALevelChoiceStartsThatLevelAndThenLevelOne) {
     start = begin_solo_level(host, false);
     ASSERT_TRUE(start);
     EXPECT_EQ(start->mission_name, "missions/kr1_2.ron");
-    EXPECT_EQ(shell::level_value_by_name(host.progress, "Pilot"), 3u);
+    EXPECT_EQ(shell::level_value_by_name(host.user_files.progress, "Pilot"), 3u);
     remove_missions({"kr1_1", "kr1_2", "kr1_3"});
 }
 
@@ -159,10 +159,10 @@ TEST_F(HostSolo, LevelOneIsPlayedByItsBotsForAMinute) {
     }
     EXPECT_EQ(host.return_screen, 5);
     // The level's scales over the classes' own: damage 0.4, armour 1 / 0.2.
-    ASSERT_EQ(host.scale_table.size(), 9u);
-    EXPECT_EQ(host.scale_table[0].key, "BronzeLightTank");
-    EXPECT_EQ(host.scale_table[0].damage, "0.4");
-    EXPECT_EQ(host.scale_table[0].armour, "5");
+    ASSERT_EQ(host.match.scale_table.size(), 9u);
+    EXPECT_EQ(host.match.scale_table[0].key, "BronzeLightTank");
+    EXPECT_EQ(host.match.scale_table[0].damage, "0.4");
+    EXPECT_EQ(host.match.scale_table[0].armour, "5");
 
     // The player's own tank drives itself, so that it fights the bots.
     const auto red_team = game::parse_team_color("Red");
@@ -172,7 +172,7 @@ TEST_F(HostSolo, LevelOneIsPlayedByItsBotsForAMinute) {
     std::optional<int> end_tick;
     for (int i = 0; i < kMinuteOfTicks; ++i) {
         host_tick(host, hooks, parts);
-        if (!ai_asked && local_tank_handle(host, *host.game)) {
+        if (!ai_asked && local_tank_handle(host.link, *host.game)) {
             send_client_command(
                 host, gameplay::ObjectCommand{gameplay::ObjectCommandKind::TogglePlayerAI, {}});
             ai_asked = true;
@@ -215,7 +215,7 @@ TEST_F(HostSolo, LevelOneIsPlayedByItsBotsForAMinute) {
         EXPECT_FALSE(end_tick);
         EXPECT_TRUE(state.campaign_timer && state.timers.contains(*state.campaign_timer));
     }
-    EXPECT_EQ(shell::level_value_by_name(host.progress, "Pilot"), 1u);
+    EXPECT_EQ(shell::level_value_by_name(host.user_files.progress, "Pilot"), 1u);
     // The loading's lighting line is the only one of level 2.
     for (const ConsoleLine& line : host.console.lines) {
         if (line.text != "Lighting mission....") {
@@ -236,8 +236,8 @@ TEST_F(HostSolo, ALevelWonWithLivesLeftIsTalliedAndTheNextLevelGoesOnFromIt) {
         me.deaths = 0;
     }
     prepare_next_solo_level(host, hooks);
-    ASSERT_TRUE(host.solo_level_summary);
-    const shell::LevelTally& summary = *host.solo_level_summary;
+    ASSERT_TRUE(host.solo.level_summary);
+    const shell::LevelTally& summary = *host.solo.level_summary;
     EXPECT_EQ(summary.start_score, 1000.0);
     EXPECT_EQ(summary.start_lives, 2);
     // Two bronze kills of kr1_1, then the battle's survival bonus (the
@@ -256,17 +256,17 @@ TEST_F(HostSolo, ALevelWonWithLivesLeftIsTalliedAndTheNextLevelGoesOnFromIt) {
     }
     EXPECT_EQ(host.client_play.hud.lives_text, " X " + std::to_string(summary.final_lives));
     EXPECT_EQ(content(), LegacyGui::soloPlayGui);
-    ASSERT_TRUE(host.solo_run);
+    ASSERT_TRUE(host.solo.run);
 
     load_next_mission_now(host, hooks);
-    EXPECT_FALSE(host.solo_level_summary);
+    EXPECT_FALSE(host.solo.level_summary);
     EXPECT_EQ(host.return_screen, 5);
     const gameplay::ServerState& state = read_server_state(host);
     EXPECT_EQ(state.mission_name, "missions/kr1_2.ron");
     EXPECT_EQ(state.campaign_level, 2u);
     EXPECT_EQ(my_record().campaign_score, summary.final_score);
     EXPECT_EQ(my_record().deaths, 0u);
-    EXPECT_EQ(shell::level_value_by_name(host.progress, "Pilot"), 2u);
+    EXPECT_EQ(shell::level_value_by_name(host.user_files.progress, "Pilot"), 2u);
     remove_missions({"kr1_1", "kr1_2"});
 }
 
@@ -275,8 +275,8 @@ TEST_F(HostSolo, ALevelEndWithoutLivesLeavesTheGameToTheSoloScreen) {
     start_level(1);
     my_record().lives = 0;
     prepare_next_solo_level(host, hooks);
-    EXPECT_FALSE(host.solo_run);
-    EXPECT_FALSE(host.solo_level_summary);
+    EXPECT_FALSE(host.solo.run);
+    EXPECT_FALSE(host.solo.level_summary);
     EXPECT_FALSE(host.link.player_session);
     EXPECT_FALSE(local_match_player(host));
     EXPECT_EQ(content(), LegacyGui::soloPlayGui);
@@ -286,7 +286,7 @@ TEST_F(HostSolo, ALevelEndWithoutLivesLeavesTheGameToTheSoloScreen) {
 TEST_F(HostSolo, AGameOverIsRecordedOnceInTheUserFiles) {
     provide_missions({"kr1_1"});
     host.user_dir = *root_ / "user";
-    host.hiscores = shell::default_hiscore_table();
+    host.user_files.hiscores = shell::default_hiscore_table();
     start_level(1);
     my_record().campaign_score = 987654.0;
     my_record().lives = 0;
@@ -296,9 +296,9 @@ TEST_F(HostSolo, AGameOverIsRecordedOnceInTheUserFiles) {
         (void)file_host_timer(host.timers, 0, HostTimerKind::solo_game_end);
         host_tick(host, hooks, parts);
     }
-    EXPECT_TRUE(host.solo_hiscore_found);
-    EXPECT_EQ(host.solo_hiscore_rank, 0u);
-    EXPECT_TRUE(host.solo_game_over_shown);
+    EXPECT_TRUE(host.solo.hiscore_found);
+    EXPECT_EQ(host.solo.hiscore_rank, 0u);
+    EXPECT_TRUE(host.solo.game_over_shown);
     EXPECT_EQ(content(), LegacyGui::soloGameOverGui);
     const auto text = platform::read_whole_file(*host.user_dir / "hiscores.ron");
     ASSERT_TRUE(text);
@@ -312,28 +312,28 @@ TEST_F(HostSolo, AGameOverIsRecordedOnceInTheUserFiles) {
     EXPECT_TRUE(fs::exists(*host.user_dir / "progress.ron"));
 
     leave_to_screen(host, hooks);
-    EXPECT_FALSE(host.solo_run);
+    EXPECT_FALSE(host.solo.run);
     EXPECT_FALSE(host.link.player_session);
     EXPECT_EQ(host.time_scale, shell::SettingValue(shell::IntForm{1}));
     // A new campaign may end again.
     ASSERT_TRUE(select_solo_level(host, 1));
-    EXPECT_FALSE(host.solo_game_over_shown);
+    EXPECT_FALSE(host.solo.game_over_shown);
     remove_missions({"kr1_1"});
 }
 
 TEST_F(HostSolo, TheCurrentLevelsScalesArePushedAgain) {
     provide_missions({"kr1_1"});
     start_level(1);
-    host.scale_table.clear();
+    host.match.scale_table.clear();
     apply_solo_level_scales(host, hooks);
-    ASSERT_EQ(host.scale_table.size(), 9u);
-    EXPECT_EQ(host.scale_table[0].damage, "0.4");
-    EXPECT_EQ(host.scale_table[0].armour, "5");
+    ASSERT_EQ(host.match.scale_table.size(), 9u);
+    EXPECT_EQ(host.match.scale_table[0].damage, "0.4");
+    EXPECT_EQ(host.match.scale_table[0].armour, "5");
     // Without a cursor nothing is pushed.
-    host.solo_run.reset();
-    host.scale_table.clear();
+    host.solo.run.reset();
+    host.match.scale_table.clear();
     apply_solo_level_scales(host, hooks);
-    EXPECT_TRUE(host.scale_table.empty());
+    EXPECT_TRUE(host.match.scale_table.empty());
     remove_missions({"kr1_1"});
 }
 
@@ -356,7 +356,7 @@ TEST_F(HostSolo, TheLastLevelOfTheCampaignEndsIt) {
     // make one that ends.
     const auto* shipped = solo_levels(host);
     ASSERT_NE(shipped, nullptr);
-    host.solo_levels = std::vector<shell::CampaignLevel>(shipped->begin(), shipped->begin() + 2);
+    host.solo.levels = std::vector<shell::CampaignLevel>(shipped->begin(), shipped->begin() + 2);
     provide_missions({"kr1_1", "kr1_2"});
     start_level(2);
     EXPECT_EQ(read_server_state(host).mission_name, "missions/kr1_2.ron");

@@ -102,7 +102,7 @@ TEST_F(HostTest, ANewHostHoldsTheStartValues) {
     const auto host = create({"-dedicated", "x"});
     ASSERT_TRUE(host);
     ASSERT_TRUE(host->server_state.has_value());
-    EXPECT_EQ(host->rules_random_state, 0x5208dd0du);
+    EXPECT_EQ(host->match.rules_random_state, 0x5208dd0du);
     EXPECT_EQ(host->timers.clock_ms, 0u);
     EXPECT_EQ(host->timers.next_id, 1u);
     EXPECT_EQ(host->link.local_counter, 0u);
@@ -130,7 +130,7 @@ TEST(HostNotes, UserFileImportsAndWarningsBecomeSavesLines) {
         {{"game/client/players.cs"}, "players.ron"},
     };
     const std::vector<std::string> warnings = {"hiscores.cs: not read"};
-    log_user_file_notes(host, imports, warnings);
+    log_user_file_notes(host.console, imports, warnings);
     ASSERT_EQ(host.console.lines.size(), 3u);
     EXPECT_EQ(host.console.lines[0].text,
               "saves: imported game/client/prefs.cs + game/server/prefs.cs into settings.ron "
@@ -214,7 +214,7 @@ TEST_F(HostTest, ABootedHostSavesSettingsAndBansThatReadBack) {
     ban.guid = "1234";
     ban.ip = "192.0.2.7";
     ban.until = 1900000000;
-    host->bans.bans.push_back(ban);
+    host->user_files.bans.bans.push_back(ban);
     test::RecordingHost hooks;
     shutdown_and_save(*host, hooks);
 
@@ -232,7 +232,7 @@ TEST_F(HostTest, ABootedHostSavesSettingsAndBansThatReadBack) {
 
     const auto bans = shell::read_banlist_file(read(user() / "banlist.ron"));
     ASSERT_TRUE(bans.ok()) << bans.error();
-    EXPECT_EQ(bans->bans, host->bans.bans);
+    EXPECT_EQ(bans->bans, host->user_files.bans.bans);
 
     // The output is closed once before the game is left and once after the
     // server stops; the game is left through the rules' reset.
@@ -383,7 +383,8 @@ protected:
 
 TEST_F(HostTickTest, OneTickRunsItsStepsInOrder) {
     host.timers.clock_ms = 1000;
-    queue_host_event(host, {HostEvent::Connection{{ConnectionEvent::Connected{}}}, std::nullopt});
+    queue_host_event(host.link,
+                     {HostEvent::Connection{{ConnectionEvent::Connected{}}}, std::nullopt});
     file_host_timer(host.timers, 20, HostTimerKind::solo_game_end);
     file_host_timer(host.timers, 1, HostTimerKind::loading_lighting);
     file_host_timer(host.timers, 33, HostTimerKind::loading_lighting);
@@ -431,8 +432,8 @@ TEST_F(HostTickTest, AudioUpkeepTextsBecomeConsoleWarnings) {
 }
 
 TEST_F(HostTickTest, ARemoteClientsEventRunsOnlyWhileTheSessionLayerKnowsIt) {
-    queue_host_event(host, {HostEvent::Connection{{ConnectionEvent::Entered{}}}, 0x40000000});
-    queue_host_event(host, {HostEvent::Connection{{ConnectionEvent::Entered{}}}, 0x40000001});
+    queue_host_event(host.link, {HostEvent::Connection{{ConnectionEvent::Entered{}}}, 0x40000000});
+    queue_host_event(host.link, {HostEvent::Connection{{ConnectionEvent::Entered{}}}, 0x40000001});
     steps.remote = {0x40000001};
     host_tick(host, hooks, steps);
     EXPECT_EQ(std::count(log.begin(), log.end(), "menus 1"), 1);
@@ -440,7 +441,7 @@ TEST_F(HostTickTest, ARemoteClientsEventRunsOnlyWhileTheSessionLayerKnowsIt) {
 
 TEST_F(HostTickTest, ARulesTimerGoesToTheRulesWithTheStateCarriedBack) {
     const auto id = file_host_timer(host.timers, 10, HostTimerKind::rules_event);
-    host.rules_random_state = 12345;
+    host.match.rules_random_state = 12345;
     host_tick(host, hooks, steps);
     // The rules know no event under the id and do nothing, but the state went
     // out and came back with the random state.
@@ -482,7 +483,7 @@ TEST_F(HostTickTest, LeavingTheGameEndsTheSessionAndResetsTheMatch) {
     EXPECT_FALSE(host.link.client_end);
     EXPECT_FALSE(host.link.server_end);
     EXPECT_TRUE(host.link.local_sessions.empty());
-    EXPECT_TRUE(host.connection_players.empty());
+    EXPECT_TRUE(host.match.connection_players.empty());
     EXPECT_TRUE(host.server_state->players.empty());
     EXPECT_FALSE(host.server_state->round_timer);
     // The rules' reset cancels it through the host interface.

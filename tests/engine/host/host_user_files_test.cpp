@@ -82,10 +82,10 @@ TEST_F(HostUserFilesTest, BootWithoutFilesKeepsTheDefaultsAndWritesNothing) {
     host_load_user_files(*host);
 
     EXPECT_EQ(shell::get_setting_string(host->vars, "player.name"), "Ace");
-    EXPECT_EQ(host->roster, shell::new_roster());
-    EXPECT_EQ(host->progress, shell::Progress{});
-    EXPECT_TRUE(host->hiscores.empty());
-    EXPECT_TRUE(host->unreadable_user_files.empty());
+    EXPECT_EQ(host->user_files.roster, shell::new_roster());
+    EXPECT_EQ(host->user_files.progress, shell::Progress{});
+    EXPECT_TRUE(host->user_files.hiscores.empty());
+    EXPECT_TRUE(host->user_files.unreadable_user_files.empty());
     EXPECT_TRUE(lines_from(*host, "saves: ").empty());
     for (const char* name : {"settings.ron", "players.ron", "progress.ron", "hiscores.ron"}) {
         EXPECT_FALSE(fs::exists(user() / name)) << name;
@@ -116,11 +116,11 @@ TEST_F(HostUserFilesTest, BootLoadsEveryFileAndMergesTheSettingsIntoTheStore) {
 
     EXPECT_EQ(shell::get_setting_string(host->vars, "player.name"), "Ace");
     EXPECT_EQ(shell::get_setting_string(host->vars, "extra.key"), "kept");
-    EXPECT_EQ(shell::player_name_at(host->roster, 0), "Bob");
-    EXPECT_EQ(shell::player_count(host->roster), 1u);
-    EXPECT_EQ(host->progress, progress);
-    EXPECT_EQ(host->hiscores, shell::default_hiscore_table());
-    EXPECT_TRUE(host->unreadable_user_files.empty());
+    EXPECT_EQ(shell::player_name_at(host->user_files.roster, 0), "Bob");
+    EXPECT_EQ(shell::player_count(host->user_files.roster), 1u);
+    EXPECT_EQ(host->user_files.progress, progress);
+    EXPECT_EQ(host->user_files.hiscores, shell::default_hiscore_table());
+    EXPECT_TRUE(host->user_files.unreadable_user_files.empty());
     EXPECT_TRUE(lines_from(*host, "saves: ").empty());
 }
 
@@ -157,7 +157,7 @@ TEST_F(HostUserFilesTest, ADamagedFileIsKeptAsBadAtTheFirstSaveOverIt) {
         c.load(*host);
         const std::string file = c.file;
         EXPECT_EQ(lines_from(*host, c.read_failure + file + ": ").size(), 1u);
-        ASSERT_EQ(host->unreadable_user_files, std::vector<std::string>{file});
+        ASSERT_EQ(host->user_files.unreadable_user_files, std::vector<std::string>{file});
         EXPECT_EQ(read(user() / c.file), damaged);
         EXPECT_FALSE(fs::exists(user() / (file + ".bad")));
 
@@ -166,7 +166,7 @@ TEST_F(HostUserFilesTest, ADamagedFileIsKeptAsBadAtTheFirstSaveOverIt) {
         EXPECT_EQ(lines_from(*host, "saves: the unreadable "),
                   std::vector<std::string>{"1 saves: the unreadable " + file + " was kept as " +
                                            file + ".bad"});
-        EXPECT_TRUE(host->unreadable_user_files.empty());
+        EXPECT_TRUE(host->user_files.unreadable_user_files.empty());
         EXPECT_TRUE(c.reads(read(user() / c.file)));
 
         c.save(*host);
@@ -179,25 +179,25 @@ TEST_F(HostUserFilesTest, ADamagedFileIsKeptAsBadAtTheFirstSaveOverIt) {
 TEST_F(HostUserFilesTest, ASoloGameEndRecordsTheRunAndWritesPlayersHiScoresProgress) {
     auto host = create();
     ASSERT_TRUE(host);
-    host->roster = roster_with("Ace");
+    host->user_files.roster = roster_with("Ace");
     shell::SoloRun run;
     run.score = 123456;
     run.level_number = 4;
     run.start_level = 3;
-    host->solo_run = run;
+    host->solo.run = run;
 
     const auto [entered, rank] = host_record_solo_game_end(*host, "Ace");
     EXPECT_TRUE(entered);
-    ASSERT_EQ(host->hiscores.size(), shell::kHiScoreTableSize);
-    EXPECT_EQ(host->hiscores[rank], (shell::HiScore{"Ace", 123456, 4}));
-    EXPECT_EQ(host->solo_run->lives, 0);
+    ASSERT_EQ(host->user_files.hiscores.size(), shell::kHiScoreTableSize);
+    EXPECT_EQ(host->user_files.hiscores[rank], (shell::HiScore{"Ace", 123456, 4}));
+    EXPECT_EQ(host->solo.run->lives, 0);
 
     const auto players = shell::load_players_text(read(user() / "players.ron"));
     ASSERT_TRUE(players.ok()) << players.error();
     EXPECT_EQ(shell::player_hiscore(*players, 0), 123456u);
     const auto table = shell::load_hiscores_text(read(user() / "hiscores.ron"));
     ASSERT_TRUE(table.ok()) << table.error();
-    EXPECT_EQ(*table, host->hiscores);
+    EXPECT_EQ(*table, host->user_files.hiscores);
     const auto progress = shell::load_progress_text(read(user() / "progress.ron"));
     ASSERT_TRUE(progress.ok()) << progress.error();
     ASSERT_EQ(progress->starts.size(), 1u);
@@ -212,12 +212,12 @@ TEST_F(HostUserFilesTest, FailedWritesAreConsoleErrorsNamingEachFileInWriteOrder
     for (const char* name : {"players.ron", "hiscores.ron", "progress.ron"}) {
         fs::create_directories(user() / name / "x");
     }
-    host->roster = roster_with("Ace");
+    host->user_files.roster = roster_with("Ace");
     shell::SoloRun run;
     run.score = 5000;
     run.level_number = 2;
     run.start_level = 2;
-    host->solo_run = run;
+    host->solo.run = run;
 
     host_record_solo_game_end(*host, "Ace");
     const std::vector<std::string> lines = lines_from(*host, "saves: write ");
@@ -225,8 +225,8 @@ TEST_F(HostUserFilesTest, FailedWritesAreConsoleErrorsNamingEachFileInWriteOrder
     EXPECT_EQ(lines[0].rfind("2 saves: write players.ron: ", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1].rfind("2 saves: write hiscores.ron: ", 0), 0u) << lines[1];
     EXPECT_EQ(lines[2].rfind("2 saves: write progress.ron: ", 0), 0u) << lines[2];
-    EXPECT_EQ(shell::player_hiscore(host->roster, 0), 5000u);
-    EXPECT_EQ(host->hiscores.size(), shell::kHiScoreTableSize);
+    EXPECT_EQ(shell::player_hiscore(host->user_files.roster, 0), 5000u);
+    EXPECT_EQ(host->user_files.hiscores.size(), shell::kHiScoreTableSize);
 }
 
 TEST_F(HostUserFilesTest, NoRunMeansNothingIsRecordedOrWritten) {
@@ -241,7 +241,7 @@ TEST_F(HostUserFilesTest, NoRunMeansNothingIsRecordedOrWritten) {
 TEST_F(HostUserFilesTest, OnlyChangedRecordsAreWritten) {
     auto host = create();
     ASSERT_TRUE(host);
-    host->roster = roster_with("Ace");
+    host->user_files.roster = roster_with("Ace");
     EXPECT_TRUE(host_record_solo_hiscore(*host, 900));
     EXPECT_TRUE(fs::exists(user() / "players.ron"));
     fs::remove(user() / "players.ron");
@@ -264,9 +264,9 @@ TEST_F(HostUserFilesTest, TheBanListFileLeavesOutBansThatNoLongerHold) {
     shell::BanList on_disk;
     on_disk.bans.push_back({"disk", "192.0.2.1", now + 100});
     write(user() / "banlist.ron", shell::save_banlist_text(on_disk));
-    host->bans.bans.push_back({"past", "192.0.2.2", now - 1});
-    host->bans.bans.push_back({"ends now", "192.0.2.3", now});
-    host->bans.bans.push_back({"later", "192.0.2.4", now + 1});
+    host->user_files.bans.bans.push_back({"past", "192.0.2.2", now - 1});
+    host->user_files.bans.bans.push_back({"ends now", "192.0.2.3", now});
+    host->user_files.bans.bans.push_back({"later", "192.0.2.4", now + 1});
 
     save_ban_list(*host, now);
     const auto saved = shell::read_banlist_file(read(user() / "banlist.ron"));
@@ -275,7 +275,7 @@ TEST_F(HostUserFilesTest, TheBanListFileLeavesOutBansThatNoLongerHold) {
                                               {"later", "192.0.2.4", now + 1}};
     EXPECT_EQ(saved->bans, expected);
     // Memory keeps every ban; only the file leaves the ended ones out.
-    EXPECT_EQ(host->bans.bans.size(), 4u);
+    EXPECT_EQ(host->user_files.bans.bans.size(), 4u);
 }
 
 TEST_F(HostUserFilesTest, ShutDownKeepsADamagedSettingsFileAndDropsEndedBans) {
@@ -285,7 +285,7 @@ TEST_F(HostUserFilesTest, ShutDownKeepsADamagedSettingsFileAndDropsEndedBans) {
     host_load_settings(*host);
     host->booted = true;
     shell::set_setting_string(host->vars, "player.name", "Ace");
-    host->bans.bans.push_back({"ended", "192.0.2.9", 1});
+    host->user_files.bans.bans.push_back({"ended", "192.0.2.9", 1});
     test::RecordingHost hooks;
     shutdown_and_save(*host, hooks);
 

@@ -155,7 +155,7 @@ TEST_F(JoinChecks, AClientWithTheSameGameLoadsTheMissionAndTellsItsMenus) {
     EXPECT_EQ(client.host.session.client->connection()->config().timeout, std::chrono::seconds(10));
     // The server's game messages reached the receiver: the mission's title
     // for the loading screen and the player's own row on the score board.
-    EXPECT_EQ(client.host.load_info_text, "Driftwood Bend");
+    EXPECT_EQ(client.host.received.load_info_text, "Driftwood Bend");
     EXPECT_EQ(client.host.client_play.player_list.player_rows.size(), 1u);
 }
 

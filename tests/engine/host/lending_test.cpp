@@ -52,7 +52,7 @@ TEST_F(LendingTest, TheRandomStateCarriesAcrossCallsAndAcrossANewServerState) {
         draw(state);
     });
     EXPECT_EQ(seen_first, 0x5208dd0du);
-    const std::uint32_t after_first = host.rules_random_state;
+    const std::uint32_t after_first = host.match.rules_random_state;
     EXPECT_NE(after_first, 0x5208dd0du);
 
     // A fresh state starts from the generator's default, but the lend writes
@@ -64,7 +64,7 @@ TEST_F(LendingTest, TheRandomStateCarriesAcrossCallsAndAcrossANewServerState) {
         draw(state);
     });
     EXPECT_EQ(seen_second, after_first);
-    EXPECT_NE(host.rules_random_state, after_first);
+    EXPECT_NE(host.match.rules_random_state, after_first);
 }
 
 TEST_F(LendingTest, AWrapperReachedFromInsideALentCallIsSkippedWithItsAbsentResult) {
@@ -122,8 +122,8 @@ TEST_F(LendingTest, AnEnteringConnectionIsBoundToItsNewPlayerOfTheRightKind) {
     rules_client_enters(host, hooks, 2, args);
     rules_client_enters(host, hooks, 0x40000000, std::vector<std::string>{"Bob"});
 
-    const auto local = player_connection(host, 2);
-    const auto remote = player_connection(host, 0x40000000);
+    const auto local = player_connection(host.match, 2);
+    const auto remote = player_connection(host.match, 0x40000000);
     ASSERT_TRUE(local && remote);
     EXPECT_NE(*local, *remote);
     const auto& players = read_server_state(host).players;
@@ -136,7 +136,7 @@ TEST_F(LendingTest, AnEnteringConnectionIsBoundToItsNewPlayerOfTheRightKind) {
 
     // Unbinding removes both the binding and the record.
     unbind_connection_player(host, hooks, 0x40000000);
-    EXPECT_FALSE(player_connection(host, 0x40000000));
+    EXPECT_FALSE(player_connection(host.match, 0x40000000));
     EXPECT_FALSE(read_server_state(host).players.contains(*remote));
     // A second unbind has nothing to remove.
     const auto calls = hooks.calls.size();
@@ -157,12 +157,12 @@ TEST_F(LendingTest, WorkForAConnectionWithoutAPlayerIsDroppedWithoutCallingTheRu
 
 TEST_F(LendingTest, DroppingAPlayerKeepsTheBindingForTheUnbindThatFollows) {
     rules_client_enters(host, hooks, 0x40000001, std::vector<std::string>{"Ace", "", "1"});
-    const auto player = player_connection(host, 0x40000001);
+    const auto player = player_connection(host.match, 0x40000001);
     ASSERT_TRUE(player);
     rules_drop_connection(host, hooks, 0x40000001);
-    EXPECT_EQ(player_connection(host, 0x40000001), player);
+    EXPECT_EQ(player_connection(host.match, 0x40000001), player);
     unbind_connection_player(host, hooks, 0x40000001);
-    EXPECT_FALSE(player_connection(host, 0x40000001));
+    EXPECT_FALSE(player_connection(host.match, 0x40000001));
 }
 
 }  // namespace

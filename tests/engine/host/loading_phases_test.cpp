@@ -90,7 +90,7 @@ TEST_F(LoadingPhases, PhaseOneClosesTheChatLineStartsTheMusicAndAcknowledges) {
     host.client_play.chat.chat_open = true;
     host.client_play.chat.chat_text = "half a sent";
     host.legacy_dialogs = {{LegacyGui::PlayGui, 0}, {LegacyGui::MessageHud, 0}};
-    host.loading_progress = 0.7f;
+    host.loading.progress = 0.7f;
     audio->music_tracks = {"LoadingTheme"};
 
     loading_phase_1(host, "7", "Arena", "loadingtheme");
@@ -99,9 +99,9 @@ TEST_F(LoadingPhases, PhaseOneClosesTheChatLineStartsTheMusicAndAcknowledges) {
     EXPECT_FALSE(host.client_play.chat.chat_open);
     EXPECT_TRUE(host.client_play.chat.chat_text.empty());
     EXPECT_EQ(host.legacy_dialogs.size(), 1u);
-    EXPECT_EQ(host.loading_status_text, "Loading defs...");
-    EXPECT_EQ(host.loading_progress, 0.0f);
-    EXPECT_EQ(host.loading_progress_text, "0");
+    EXPECT_EQ(host.loading.status_text, "Loading defs...");
+    EXPECT_EQ(host.loading.progress, 0.0f);
+    EXPECT_EQ(host.loading.progress_text, "0");
     EXPECT_EQ(audio->calls_to("play_music"),
               std::vector<std::string>{"play_music(\"loadingtheme\")"});
     ASSERT_EQ(acks().size(), 1u);
@@ -142,15 +142,15 @@ TEST_F(LoadingPhases, TheServersLoadingMusicIsPlayedOnlyFromTheAssetFolder) {
 
 TEST_F(LoadingPhases, PhaseThreeAcknowledgesOnlyOnceTheLightingIsDone) {
     loading_phase_2(host, "7");
-    EXPECT_EQ(host.loading_status_text, "Loading objects...");
+    EXPECT_EQ(host.loading.status_text, "Loading objects...");
     host.timers.clock_ms = 5000;
     loading_phase_3(host, "7", "missions/extra/arena.ron");
     EXPECT_EQ(lines(), (std::vector<std::string>{"0 *** Phase 2: Download Mission Objects",
                                                  "0 *** Phase 3: Mission Lighting",
                                                  "2 Lighting mission...."}));
-    EXPECT_EQ(host.loading_status_text, "Lighting mission...");
-    EXPECT_TRUE(host.lighting_pending);
-    EXPECT_EQ(host.mission_path, "missions/extra/arena.ron");
+    EXPECT_EQ(host.loading.status_text, "Lighting mission...");
+    EXPECT_TRUE(host.loading.lighting_pending);
+    EXPECT_EQ(host.loading.mission_path, "missions/extra/arena.ron");
     ASSERT_EQ(host.timers.queue.size(), 1u);
     EXPECT_EQ(host.timers.queue.begin()->first.first, 5001u);
     EXPECT_EQ(host.timers.queue.begin()->second, HostTimerKind::loading_lighting);
@@ -159,8 +159,8 @@ TEST_F(LoadingPhases, PhaseThreeAcknowledgesOnlyOnceTheLightingIsDone) {
     // The timer keeps the bar full and runs again while the lighting lasts.
     host.timers.queue.clear();
     finish_loading_lighting(host);
-    EXPECT_EQ(host.loading_progress, 1.0f);
-    EXPECT_EQ(host.loading_progress_text, "1");
+    EXPECT_EQ(host.loading.progress, 1.0f);
+    EXPECT_EQ(host.loading.progress_text, "1");
     EXPECT_EQ(host.timers.queue.size(), 1u);
 
     // The queued lighting-done event sends the third acknowledgement.
@@ -168,7 +168,7 @@ TEST_F(LoadingPhases, PhaseThreeAcknowledgesOnlyOnceTheLightingIsDone) {
         return std::holds_alternative<HostEvent::Command>(event.detail);
     });
     process_host_events(host, hooks);
-    EXPECT_FALSE(host.lighting_pending);
+    EXPECT_FALSE(host.loading.lighting_pending);
     EXPECT_EQ(lines().back(), "0 Mission lighting done");
     EXPECT_EQ(acks(), (std::vector<gameplay::MissionStartPhaseAck>{{3, "7"}}));
     host.timers.queue.clear();
@@ -180,9 +180,9 @@ TEST_F(LoadingPhases, AMissionPathOutsideTheAssetIndexIsNotTaken) {
     for (const char* path : {"../secret/arena.ron", "/tmp/arena.ron", "missions/none.ron",
                              "C:/missions/extra/arena.ron"}) {
         SCOPED_TRACE(path);
-        host.mission_path = "missions/old.ron";
+        host.loading.mission_path = "missions/old.ron";
         loading_phase_3(host, "1", path);
-        EXPECT_EQ(host.mission_path, "");
+        EXPECT_EQ(host.loading.mission_path, "");
     }
 }
 
@@ -216,7 +216,7 @@ TEST_F(LoadingPhases, RejectionCodesShowTheirMessages) {
     }
 
     // One attempt with a password: incorrect once, then required.
-    host.password_sent = true;
+    host.loading.password_sent = true;
     connection_error_text(host, "CHR_PASSWORD");
     EXPECT_EQ(shown_error(), "That password is incorrect.");
     connection_error_text(host, "chr_password");
@@ -224,7 +224,7 @@ TEST_F(LoadingPhases, RejectionCodesShowTheirMessages) {
 }
 
 TEST_F(LoadingPhases, ConnectionFailuresEndOnTheErrorScreen) {
-    host.connection_error_text = "Kicked by admin";
+    host.received.connection_error_text = "Kicked by admin";
     struct Case {
         ConnectionEvent event;
         const char* message;
@@ -251,28 +251,28 @@ TEST_F(LoadingPhases, ConnectionFailuresEndOnTheErrorScreen) {
 TEST_F(LoadingPhases, TheBarFollowsTheDefinitionsOnlyOnTheLoadingScreenAndEveryObject) {
     host.legacy_dialogs = {{LegacyGui::PlayGui, 0}, {LegacyGui::loadingGui, 0}};
     handle_connection_event(host, {ConnectionEvent::DefinitionProgress{1, 4}});
-    EXPECT_EQ(host.loading_progress_text, "0");
-    EXPECT_EQ(host.loading_progress, 0.0f);
+    EXPECT_EQ(host.loading.progress_text, "0");
+    EXPECT_EQ(host.loading.progress, 0.0f);
 
     host.legacy_dialogs = {{LegacyGui::loadingGui, 0}};
     handle_connection_event(host, {ConnectionEvent::DefinitionProgress{1, 4}});
-    EXPECT_EQ(host.loading_progress_text, "0.25");
-    EXPECT_EQ(host.loading_progress, 0.25f);
+    EXPECT_EQ(host.loading.progress_text, "0.25");
+    EXPECT_EQ(host.loading.progress, 0.25f);
 
     handle_connection_event(host, {ConnectionEvent::ObjectTotal{3}});
     handle_connection_event(host, {ConnectionEvent::ObjectLoaded{}});
     handle_connection_event(host, {ConnectionEvent::ObjectLoaded{}});
-    EXPECT_EQ(host.loading_progress_text, "0.666667");
+    EXPECT_EQ(host.loading.progress_text, "0.666667");
     handle_connection_event(host, {ConnectionEvent::ObjectLoaded{}});
-    EXPECT_EQ(host.loading_progress_text, "1");
-    EXPECT_EQ(host.loading_progress, 1.0f);
+    EXPECT_EQ(host.loading.progress_text, "1");
+    EXPECT_EQ(host.loading.progress, 1.0f);
 
     // A bar text that is no number leaves the bar empty.
-    set_loading_progress(host, "nan");
-    EXPECT_EQ(host.loading_progress, 0.0f);
-    set_loading_progress(host, "7");
-    EXPECT_EQ(host.loading_progress, 1.0f);
-    EXPECT_EQ(host.loading_progress_text, "7");
+    set_loading_progress(host.loading, "nan");
+    EXPECT_EQ(host.loading.progress, 0.0f);
+    set_loading_progress(host.loading, "7");
+    EXPECT_EQ(host.loading.progress, 1.0f);
+    EXPECT_EQ(host.loading.progress_text, "7");
 }
 
 TEST_F(LoadingPhases, AnAcceptedConnectionResetsTheDisplayAndEnteringWelcomesToTargetPractice) {

@@ -69,9 +69,9 @@ TEST_F(LocalLinkTest, TheLocalPlayerJoinsThroughTheRulesUnderTheServerEnd) {
     EXPECT_EQ(hooks.calls.front(), "console_print \"Connect request from: local\"");
     EXPECT_TRUE(logged("Local connection established"));
 
-    const auto player = player_connection(host, 2);
+    const auto player = player_connection(host.match, 2);
     ASSERT_TRUE(player);
-    EXPECT_FALSE(player_connection(host, 1));
+    EXPECT_FALSE(player_connection(host.match, 1));
     EXPECT_EQ(read_server_state(host).players.at(*player).kind,
               gameplay::ConnectionKind::local_client);
     EXPECT_TRUE(sink.connection_events.empty());
@@ -79,23 +79,23 @@ TEST_F(LocalLinkTest, TheLocalPlayerJoinsThroughTheRulesUnderTheServerEnd) {
 
 TEST_F(LocalLinkTest, ASecondLocalGameEndsTheOldServerEndBeforeTheNewLink) {
     connect("Ace");
-    const auto old_player = *player_connection(host, 2);
+    const auto old_player = *player_connection(host.match, 2);
     connect("Bob");
     EXPECT_EQ(host.link.client_end, 3u);
     EXPECT_EQ(host.link.server_end, 4u);
     EXPECT_EQ(host.link.player_session, 3u);
     EXPECT_FALSE(host.link.local_sessions.contains(2));
-    EXPECT_FALSE(player_connection(host, 2));
+    EXPECT_FALSE(player_connection(host.match, 2));
     const auto& players = read_server_state(host).players;
     EXPECT_FALSE(players.contains(old_player));
-    const auto new_player = player_connection(host, 4);
+    const auto new_player = player_connection(host.match, 4);
     ASSERT_TRUE(new_player);
     EXPECT_TRUE(players.contains(*new_player));
 }
 
 TEST_F(LocalLinkTest, EndingTheClientEndEndsTheServerEndWithoutADropScreen) {
     connect();
-    const auto player = *player_connection(host, 2);
+    const auto player = *player_connection(host.match, 2);
     host.link.control_objects[1] = 5;
     host.link.control_objects[2] = 6;
     host.link.entered.insert(2);
@@ -106,7 +106,7 @@ TEST_F(LocalLinkTest, EndingTheClientEndEndsTheServerEndWithoutADropScreen) {
     EXPECT_TRUE(host.link.local_sessions.empty());
     EXPECT_TRUE(host.link.control_objects.empty());
     EXPECT_TRUE(host.link.entered.empty());
-    EXPECT_FALSE(player_connection(host, 2));
+    EXPECT_FALSE(player_connection(host.match, 2));
     EXPECT_FALSE(read_server_state(host).players.contains(player));
     EXPECT_TRUE(sink.connection_events.empty());
 }
@@ -116,7 +116,7 @@ TEST_F(LocalLinkTest, EndingTheServerEndTellsTheClientEndServerShutDownAtOnce) {
     end_client_session(host, hooks, 2);
     EXPECT_FALSE(host.link.server_end);
     EXPECT_FALSE(host.link.client_end);
-    EXPECT_FALSE(player_connection(host, 2));
+    EXPECT_FALSE(player_connection(host.match, 2));
     ASSERT_EQ(sink.connection_events.size(), 1u);
     EXPECT_EQ(sink.connection_events[0],
               (ConnectionEvent{ConnectionEvent::Dropped{"Server shut down"}}));
@@ -133,15 +133,15 @@ TEST_F(LocalLinkTest, EndingAnIdThatIsNoLocalSessionChangesNothing) {
     end_client_session(host, hooks, 99);
     EXPECT_EQ(hooks.calls.size(), calls);
     EXPECT_EQ(host.link.local_sessions, (std::set<ClientId>{1, 2}));
-    EXPECT_TRUE(player_connection(host, 2));
+    EXPECT_TRUE(player_connection(host.match, 2));
 }
 
 TEST_F(LocalLinkTest, EventsRunInOrderAndThoseQueuedMeanwhileWaitForTheNextStep) {
-    queue_host_event(host, menu_event(1));
-    queue_host_event(host, menu_event(2));
+    queue_host_event(host.link, menu_event(1));
+    queue_host_event(host.link, menu_event(2));
     sink.on_event = [&] {
         if (sink.connection_events.size() == 1) {
-            queue_host_event(host, menu_event(3));
+            queue_host_event(host.link, menu_event(3));
         }
     };
     process_host_events(host, hooks);
@@ -159,7 +159,7 @@ TEST_F(LocalLinkTest, AnEventForASessionThatWentIsReleasedUnrun) {
     send_client_command(host, gameplay::ClientCommand{});
     ASSERT_EQ(host.link.events.size(), 1u);
     EXPECT_EQ(host.link.events.front().depends_on, 2u);
-    queue_host_event(host, menu_event(7, 2));
+    queue_host_event(host.link, menu_event(7, 2));
     end_client_session(host, hooks, 1);
     const auto calls = hooks.calls.size();
     process_host_events(host, hooks);
@@ -170,17 +170,17 @@ TEST_F(LocalLinkTest, AnEventForASessionThatWentIsReleasedUnrun) {
 
 TEST_F(LocalLinkTest, ARemoteClientsEventRunsWhileTheSessionTableKnowsIt) {
     const ClientId remote = 0x40000000;
-    queue_host_event(host, menu_event(1, remote));
+    queue_host_event(host.link, menu_event(1, remote));
     process_host_events(host, hooks, [&](ClientId id) { return id == remote; });
     EXPECT_EQ(sink.connection_events.size(), 1u);
-    queue_host_event(host, menu_event(2, remote));
+    queue_host_event(host.link, menu_event(2, remote));
     process_host_events(host, hooks);
     EXPECT_EQ(sink.connection_events.size(), 1u);
 }
 
 TEST_F(LocalLinkTest, EndSessionEventEndsTheSessionWhenItsTurnComes) {
     connect();
-    queue_host_event(host, {HostEvent::EndSession{1}, std::nullopt});
+    queue_host_event(host.link, {HostEvent::EndSession{1}, std::nullopt});
     EXPECT_TRUE(host.link.client_end);
     process_host_events(host, hooks);
     EXPECT_FALSE(host.link.client_end);
@@ -205,7 +205,7 @@ TEST_F(LocalLinkTest, TheLocalPlayersObjectIsTheServerEndsControlObject) {
 
 TEST(LocalLinkCount, LoadableObjectsAreCountedByClassInAnyCase) {
     HostContext host;
-    EXPECT_EQ(count_loadable_objects(host), 0u);
+    EXPECT_EQ(count_loadable_objects(host.mission), 0u);
     LoadedMission mission;
     std::uint32_t number = 1;
     for (const char* class_name : {"terrain", "SKY", "TerrainBlock", "SimGroup", "spawnpoint",
@@ -215,7 +215,7 @@ TEST(LocalLinkCount, LoadableObjectsAreCountedByClassInAnyCase) {
         mission.objects.emplace_back(number++, std::move(record));
     }
     host.mission.loaded = std::move(mission);
-    EXPECT_EQ(count_loadable_objects(host), 4u);
+    EXPECT_EQ(count_loadable_objects(host.mission), 4u);
 }
 
 }  // namespace

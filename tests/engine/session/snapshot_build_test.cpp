@@ -1,4 +1,4 @@
-#include "engine/host/snapshot_build.h"
+#include "engine/session/snapshot_build.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "assets/layout.h"
-#include "engine/world/game.h"
 #include "engine/host/host.h"
 #include "engine/host/host_session.h"
 #include "engine/host/lending.h"
 #include "engine/session/session.h"
+#include "engine/world/game.h"
 #include "game/fields.h"
 #include "game/params.h"
 #include "game/snapshot.h"

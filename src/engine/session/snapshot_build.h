@@ -23,8 +23,6 @@
 // and the priority each tank has built up for the tank section's budget.
 namespace kr::engine {
 
-struct HostContext;
-
 // What the client was last told of one map object.
 struct MapObjectAnnouncement {
     std::string kind;  // "PowerUp", "Boost" or "Volcano"
@@ -129,9 +127,5 @@ BuiltSnapshot build_snapshot(PeerSnapshotState& peer, const game::World& world,
 
 // The flag as the snapshot carries it.
 game::FlagEntry pack_flag_entry(const game::FlagState& flag);
-
-// One step's send over the host's session: each ready client's snapshot of
-// the host's world, then the send pass of every connection.
-void send_host_snapshots(HostContext& host);
 
 }  // namespace kr::engine

@@ -1,4 +1,4 @@
-#include "engine/host/snapshot_build.h"
+#include "engine/session/snapshot_build.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,6 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/client/client_inputs.h"
-#include "engine/host/host.h"
 #include "engine/session/session.h"
 #include "gameplay/object_registry.h"
 
@@ -274,82 +272,6 @@ BuiltSnapshot build_snapshot(PeerSnapshotState& peer, const game::World& world,
     out.bytes = std::move(encoded.bytes);
     out.written = std::move(encoded.written);
     return out;
-}
-
-namespace {
-
-// The host's world as the session's send pass sees it.
-class HostSnapshots final : public SnapshotSource {
-public:
-    explicit HostSnapshots(HostContext& host) : host_(host) {}
-
-    bool has_world() override { return host_.game.has_value(); }
-
-    std::uint32_t current_step() override {
-        return host_.game ? static_cast<std::uint32_t>(host_.game->world.clock_ms / game::kStepMs)
-                          : 0;
-    }
-
-    SnapshotOutput build_snapshot(ClientId id, SessionClient& client, std::uint16_t next_sequence,
-                                  const std::vector<std::uint16_t>& acked) override {
-        SnapshotOutput output;
-        if (!host_.game) {
-            return output;
-        }
-        const Game& game = *host_.game;
-        PeerSnapshotState& peer = client.snapshots;
-        // Ids start again in a new world: nothing told of the old one holds.
-        if (peer.world != game.generation) {
-            peer = PeerSnapshotState{};
-            peer.world = game.generation;
-        }
-        std::optional<std::uint32_t> controlled;
-        const auto object = host_.link.control_objects.find(id);
-        if (object != host_.link.control_objects.end()) {
-            controlled = gameplay::object_tank_handle(game.registry, object->second);
-        }
-        const PeerInputCounts inputs{client.last_taken.value_or(0), client.missed_ticks,
-                                     static_cast<std::uint32_t>(client.input.input_queue.size())};
-        // The world does not change during the send pass.
-        if (!parts_) {
-            parts_ = step_snapshot_parts(game.world);
-        }
-        BuiltSnapshot built = engine::build_snapshot(peer, game.world, *parts_, controlled, inputs,
-                                                     next_sequence, acked);
-        output.events_now = std::move(built.events);
-        output.events_stepped = host_.server_replication.pending_object_events;
-        output.snapshot = std::move(built.bytes);
-        return output;
-    }
-
-    // Every client has had the step's events once the pass is over.
-    void clear_pending_events() override { host_.server_replication.pending_object_events.clear(); }
-
-    // The client pass talks to a remote server: every datagram's packet is
-    // remembered for its acknowledgement.
-    std::optional<std::vector<std::uint8_t>> client_input_datagram(
-        std::uint16_t next_sequence) override {
-        if (!host_.client_replication) {
-            return std::nullopt;
-        }
-        return encode_client_input(*host_.client_replication, true, next_sequence);
-    }
-    void input_packets_acked(const std::vector<std::uint16_t>& sequences) override {
-        if (host_.client_replication) {
-            acknowledge_input_packets(host_.client_replication->inputs, sequences);
-        }
-    }
-
-private:
-    HostContext& host_;
-    std::optional<StepSnapshotParts> parts_;
-};
-
-}  // namespace
-
-void send_host_snapshots(HostContext& host) {
-    HostSnapshots source(host);
-    session_send(host.session, source);
 }
 
 }  // namespace kr::engine

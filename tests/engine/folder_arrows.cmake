@@ -1,0 +1,31 @@
+# The engine's folder arrows (src/engine/CMakeLists.txt): every engine include
+# of each folder's files against what that folder may include, and no engine
+# include at all in the libraries below the engine.
+# Run as: cmake -DROOT=<source dir> -P folder_arrows.cmake
+
+# check(<glob under src/> <regex the included path, from "engine/", must match>)
+function(check pattern allowed)
+    file(GLOB_RECURSE files "${ROOT}/src/${pattern}")
+    foreach(file IN LISTS files)
+        file(STRINGS "${file}" lines REGEX "^#include \"engine/")
+        foreach(line IN LISTS lines)
+            string(REGEX MATCH "engine/[^\"]*" included "${line}")
+            if(NOT included MATCHES "${allowed}")
+                file(RELATIVE_PATH shown "${ROOT}" "${file}")
+                message(SEND_ERROR "${shown} includes ${included}")
+            endif()
+        endforeach()
+    endforeach()
+endfunction()
+
+set(log "engine/console/console_log\\.h$")
+check("engine/console/console_log.*" "^${log}")
+check("engine/world/*" "^engine/world/|^${log}")
+check("engine/session/*" "^engine/session/|^engine/world/|^${log}")
+check("engine/userdata/*" "^engine/userdata/")
+foreach(folder host client console)
+    check("engine/${folder}/*" "^engine/(host|client|console|session|world|userdata)/")
+endforeach()
+foreach(library assets audio game gameplay import master net platform render ron shell)
+    check("${library}/*" "^$")
+endforeach()
