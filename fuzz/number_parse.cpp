@@ -51,28 +51,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     (void)kr::assets::split_quad_text(text);
 
-    const double lenient = platform::parse_number_lenient(text);
-    const std::string formatted = platform::format_f64(lenient);
+    const double lenient = kr::platform::parse_number_lenient(text);
+    const std::string formatted = kr::platform::format_f64(lenient);
     if (std::isfinite(lenient)) {
         // Every finite value is written in a form our data files accept.
         require(kr::assets::check_number_text(formatted).has_value());
         // Seventeen digits carry any double exactly, sign of zero included.
-        require(same_bits(platform::parse_number_lenient(platform::format_number_g(lenient, 17)),
+        require(same_bits(kr::platform::parse_number_lenient(kr::platform::format_number_g(lenient, 17)),
                           lenient));
         // The six-digit form loses digits once, then no more: what it reads
         // back as writes the same text and reads back to itself exactly.
-        const double rounded = platform::parse_number_lenient(formatted);
-        const std::string again = platform::format_f64(rounded);
+        const double rounded = kr::platform::parse_number_lenient(formatted);
+        const std::string again = kr::platform::format_f64(rounded);
         require(again == formatted);
-        require(same_bits(platform::parse_number_lenient(again), rounded));
+        require(same_bits(kr::platform::parse_number_lenient(again), rounded));
     } else {
         require(formatted == "1.#INF" || formatted == "-1.#INF" || formatted == "1.#QNAN" ||
                 formatted == "-1.#IND");
     }
-    (void)platform::format_f32(static_cast<float>(lenient));
+    (void)kr::platform::format_f32(static_cast<float>(lenient));
 
     for (const float f : kr::assets::parse_float_words(text)) {
-        (void)platform::format_f32(f);
+        (void)kr::platform::format_f32(f);
     }
 
     const std::string name = kr::game::clean_player_name(text);
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string_view a = text.substr(0, size / 2);
     const std::string_view b = text.substr(size / 2);
-    require(compare_ignore_ascii_case(a, b) == (0 <=> compare_ignore_ascii_case(b, a)));
-    require(compare_ignore_ascii_case(a, a) == 0);
+    require(kr::compare_ignore_ascii_case(a, b) == (0 <=> kr::compare_ignore_ascii_case(b, a)));
+    require(kr::compare_ignore_ascii_case(a, a) == 0);
     return 0;
 }
