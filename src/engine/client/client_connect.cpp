@@ -84,9 +84,19 @@ bool in_v4_range(const net::SocketAddress& a, std::uint8_t b0, std::uint8_t b1, 
     return (ip & mask) == (net & mask);
 }
 
+// g++ 12 follows the move of the event's variant into the queue through
+// every alternative and reports the strings of those the index does not hold
+// as perhaps uninitialised: a false report, silenced for this function alone.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 void queue_join_event(HostContext& host, ClientId id, ConnectionEvent event) {
     queue_host_event(host, HostEvent{HostEvent::Connection{std::move(event)}, id});
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // The previous client session ends before a new socket is opened: its
 // connection is closed with "reconnect" and what names its player goes.

@@ -94,7 +94,7 @@ std::string next_screenshot_path(HostContext& host) {
     std::string number = game::format_f64(static_cast<double>(host.screenshot_counter));
     for (const double threshold : {10.0, 100.0, 1000.0, 10000.0}) {
         if (threshold > game::parse_number_lenient(number)) {
-            number.insert(0, "0");
+            number.insert(0, 1, '0');
         }
     }
     return "screenshots/screenshot_" + number + ".png";

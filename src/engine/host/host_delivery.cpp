@@ -32,9 +32,19 @@ std::optional<ClientId> other_local_end(const HostContext& host, ClientId id) {
     return std::nullopt;
 }
 
+// g++ 12 follows the move of the event's variant into the queue through
+// every alternative and reports the strings of those the index does not hold
+// as perhaps uninitialised: a false report, silenced for this function alone.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 void queue_connection(HostContext& host, ConnectionEvent event, ClientId depends_on) {
     queue_host_event(host, HostEvent{HostEvent::Connection{std::move(event)}, depends_on});
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 void send_one(HostContext& host, ClientId id, SessionMessage message) {
     const SessionMessage messages[] = {std::move(message)};

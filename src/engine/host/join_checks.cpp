@@ -48,9 +48,19 @@ void leave(HostContext& host, gameplay::HostHooks& hooks, ClientId id, std::stri
     leave_server(host.session, session, id, reason);
 }
 
+// g++ 12 follows the move of the event's variant into the queue through
+// every alternative and reports the strings of those the index does not hold
+// as perhaps uninitialised: a false report, silenced for this function alone.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 void queue_progress(HostContext& host, ClientId id, ConnectionEvent event) {
     queue_host_event(host, HostEvent{HostEvent::Connection{std::move(event)}, id});
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 bool known_used_file(const HostContext& host, std::string_view path) {
     return std::any_of(
