@@ -32,12 +32,13 @@ done_with() {
     fi
 }
 
-kr_build "$KR_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+kr_build "$KR_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_WERROR=ON
 ctest --test-dir "$KR_ROOT/build" -j "$jobs" --output-on-failure
 done_with "$KR_ROOT/build"
 
 if [ "${KR_SKIP_SANITIZE:-0}" != 1 ]; then
-    kr_build "$KR_ROOT/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_SANITIZE=ON -DKR_BENCH=OFF
+    kr_build "$KR_ROOT/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_SANITIZE=ON -DKR_BENCH=OFF \
+        -DKR_WERROR=ON
     # Mesa's shader cache thread may still be ending when the leak check stops
     # the threads at exit, and the check's tracer then crashes after a passed
     # test: without the cache there is no such thread.
@@ -48,7 +49,7 @@ fi
 
 if [ "${KR_SKIP_FUZZ:-0}" != 1 ]; then
     kr_build "$KR_ROOT/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_FUZZ=ON \
-        -DCMAKE_CXX_COMPILER=clang++
+        -DCMAKE_CXX_COMPILER=clang++ -DKR_WERROR=ON
     "$KR_ROOT/tools/fuzz_smoke.sh" "$KR_ROOT/build-fuzz/fuzz" "$KR_ROOT/fuzz/corpus" \
         "${KR_FUZZ_SECONDS:-10}"
     done_with "$KR_ROOT/build-fuzz"

@@ -45,9 +45,12 @@ kr_install_deps() {
     fi
 }
 
-# Configures (once) and builds one build tree: kr_build DIR [cmake options...]
+# Configures and builds one build tree: kr_build DIR [cmake options...]
 # Objects go through ccache, with paths taken relative to the checkout, so a
 # fresh clone (CI's) or a second work tree reuses what an earlier build made.
+# A tree that exists takes the options again: ./run.sh and ./test.sh share
+# build/, and test.sh's -DKR_WERROR=ON must hold there too. An option left
+# out keeps its cached value, so the two scripts do not undo each other.
 kr_build() {
     local dir=$1
     shift
@@ -55,9 +58,7 @@ kr_build() {
     if command -v ccache >/dev/null 2>&1; then
         launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     fi
-    if [ ! -f "$dir/build.ninja" ]; then
-        cmake -S "$KR_ROOT" -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
-    fi
+    cmake -S "$KR_ROOT" -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
     CCACHE_BASEDIR="$KR_ROOT" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-6G}" \
         cmake --build "$dir" -- --quiet
 }

@@ -123,6 +123,20 @@ float clamp_unit(float v) {
     return v > 1.0f ? 1.0f : v;
 }
 
+// A sample on the 0..255 scale, one overload for each sample type a picture
+// holds.
+float scaled(std::uint8_t s) {
+    return static_cast<float>(s);
+}
+
+float scaled(std::uint16_t s) {
+    return static_cast<float>(static_cast<double>(s) * 255.0 / 65535.0);
+}
+
+float scaled(float s) {
+    return clamp_unit(s) * 255.0f;
+}
+
 // One row of the picture as floats on the 0..255 scale, `Out` channels a
 // pixel: RGB, or RGBA with 255 for a layout without alpha.
 template <std::size_t Out>
@@ -136,15 +150,6 @@ void convert_row(const Picture& picture, std::uint32_t y, std::vector<float>& ou
     std::visit(
         [&](const auto& samples) {
             using Sample = typename std::decay_t<decltype(samples)>::value_type;
-            auto scaled = [](Sample s) -> float {
-                if constexpr (std::is_same_v<Sample, std::uint8_t>) {
-                    return static_cast<float>(s);
-                } else if constexpr (std::is_same_v<Sample, std::uint16_t>) {
-                    return static_cast<float>(static_cast<double>(s) * 255.0 / 65535.0);
-                } else {
-                    return clamp_unit(s) * 255.0f;
-                }
-            };
             for (std::size_t x = 0; x < width; ++x) {
                 const Sample* p = samples.data() + start + x * static_cast<std::size_t>(channels);
                 float* o = out.data() + x * Out;

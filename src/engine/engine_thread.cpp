@@ -174,7 +174,7 @@ Result<std::unique_ptr<HostContext>> boot(const LaunchOptions& options, const fs
     if (options.port_mapping) {
         shell::set_setting_value(host->vars, "net.port_mapping", shell::TextForm{"1"});
     }
-    return std::move(host);
+    return host;
 }
 
 Status run_engine_thread(LaunchOptions options) {

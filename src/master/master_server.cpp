@@ -50,7 +50,9 @@ std::string utc_timestamp(std::int64_t unix_seconds) {
     const std::int64_t day = day_of_year - (153 * mp + 2) / 5 + 1;
     const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
     const std::int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
-    std::array<char, 48> text{};
+    // Room for a year as wide as a 64-bit number prints, so that the compiler
+    // can see no cut: the years of real clocks have four digits.
+    std::array<char, 64> text{};
     std::snprintf(text.data(), text.size(), "%04lld-%02lld-%02lld %02lld:%02lld:%02lld UTC",
                   static_cast<long long>(year), static_cast<long long>(month),
                   static_cast<long long>(day), static_cast<long long>(second_of_day / 3600),

@@ -139,7 +139,8 @@ TEST(ObjectEvents, NumbersAreClampedAndNaNGoesAsZero) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const auto spawned =
-        read(write(ev::ProjectileSpawned{1, "", {20000, -20000, nan}, {-300, inf, nan}}).bytes);
+        read(write(ev::ProjectileSpawned{1, "", {20000, -20000, nan}, {-300, inf, nan}, 0, 0, ""})
+                 .bytes);
     ASSERT_TRUE(spawned.ok());
     const auto& s = std::get<ev::ProjectileSpawned>(*spawned);
     // 20,000 m is 1,280,000 sixty-fourths, written as 1,048,575.

@@ -12,7 +12,8 @@ namespace {
 // Keeps the compiler from pairing a malloc with its free and dropping both.
 void* volatile g_sink = nullptr;
 
-void* take(std::size_t bytes) {
+// Unused where the test skips for the sanitizer's allocator.
+[[maybe_unused]] void* take(std::size_t bytes) {
     void* block = std::malloc(bytes);
     std::memset(block, 1, bytes);
     g_sink = block;

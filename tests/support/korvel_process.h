@@ -37,7 +37,7 @@ public:
         std::filesystem::path err;
         bool stdin_pipe = false;
         // Empty: the built `korvel`.
-        std::string program;
+        std::string program = {};
         // Empty: the test's own working folder.
         std::filesystem::path cwd = {};
     };

@@ -84,10 +84,6 @@ bool in_v4_range(const net::SocketAddress& a, std::uint8_t b0, std::uint8_t b1, 
     return (ip & mask) == (net & mask);
 }
 
-void queue_join_event(LocalLink& link, ClientId id, ConnectionEvent event) {
-    queue_host_event(link, HostEvent{HostEvent::Connection{std::move(event)}, id});
-}
-
 // The previous client session ends before a new socket is opened: its
 // connection is closed with "reconnect" and what names its player goes.
 void end_previous_client_session(HostContext& host) {
@@ -125,7 +121,7 @@ void finish_join(HostContext& host, PendingJoin& join, const PendingJoin::Lookup
     const ClientId id = join.session_id;
     if (!found.server) {
         console_log(host.console, 1, "connect: could not resolve " + join.address_text);
-        queue_join_event(host.link, id,
+        queue_connection(host.link, id,
                          {ConnectionEvent::Failed{"could not resolve " + join.address_text}});
         return;
     }
@@ -134,7 +130,7 @@ void finish_join(HostContext& host, PendingJoin& join, const PendingJoin::Lookup
     auto socket = bind_udp_port(block, 0);
     if (!socket.ok()) {
         console_log(host.console, 1, "connect: no socket: " + socket.error());
-        queue_join_event(host.link, id, {ConnectionEvent::TimedOut{}});
+        queue_connection(host.link, id, {ConnectionEvent::TimedOut{}});
         return;
     }
     net::SplitMix64 seeder{net::random_seed()};
@@ -154,7 +150,7 @@ void finish_join(HostContext& host, PendingJoin& join, const PendingJoin::Lookup
     const auto payload = connect_payload(join.connect_texts);
     if (payload.size() > kMaxConnectPayload ||
         !client->connect(*found.server, payload, session_now(block)).ok()) {
-        queue_join_event(host.link, id, {ConnectionEvent::Rejected{"CR_INVALID_CONNECT_PACKET"}});
+        queue_connection(host.link, id, {ConnectionEvent::Rejected{"CR_INVALID_CONNECT_PACKET"}});
         return;
     }
     console_log(host.console, 0, "Connecting to " + net::address_text(*found.server));

@@ -96,7 +96,7 @@ std::string next_screenshot_path(KeyFunctionState& keys) {
     std::string number = platform::format_f64(static_cast<double>(keys.screenshot_counter));
     for (const double threshold : {10.0, 100.0, 1000.0, 10000.0}) {
         if (threshold > platform::parse_number_lenient(number)) {
-            number.insert(0, "0");
+            number.insert(0, 1, '0');
         }
     }
     return "screenshots/screenshot_" + number + ".png";

@@ -32,10 +32,6 @@ std::optional<ClientId> other_local_end(const LocalLink& link, ClientId id) {
     return std::nullopt;
 }
 
-void queue_connection(LocalLink& link, ConnectionEvent event, ClientId depends_on) {
-    queue_host_event(link, HostEvent{HostEvent::Connection{std::move(event)}, depends_on});
-}
-
 void send_one(SessionBlock& session, ClientId id, SessionMessage message) {
     const SessionMessage messages[] = {std::move(message)};
     host_send_session_message(session, id, messages);
@@ -141,8 +137,7 @@ void send_load_phase1_to(HostContext& host, ClientId id, std::string_view missio
         const auto count =
             static_cast<std::uint32_t>(std::max<std::size_t>(host.defs.entries.size(), 1));
         for (std::uint32_t piece = 1; piece <= count; ++piece) {
-            queue_connection(host.link, {ConnectionEvent::DefinitionProgress{piece, count}},
-                             *other);
+            queue_connection(host.link, *other, {ConnectionEvent::DefinitionProgress{piece, count}});
         }
     }
     queue_host_event(host.link,
@@ -159,9 +154,9 @@ void send_load_phase2_to(HostContext& host, ClientId id, std::string_view missio
     }
     if (const std::optional<ClientId> other = other_local_end(host.link, id)) {
         const auto total = static_cast<std::uint32_t>(count_loadable_objects(host.mission));
-        queue_connection(host.link, {ConnectionEvent::ObjectTotal{total}}, *other);
+        queue_connection(host.link, *other, {ConnectionEvent::ObjectTotal{total}});
         for (std::uint32_t n = 0; n < total; ++n) {
-            queue_connection(host.link, {ConnectionEvent::ObjectLoaded{}}, *other);
+            queue_connection(host.link, *other, {ConnectionEvent::ObjectLoaded{}});
         }
     }
     queue_host_event(host.link, HostEvent{HostEvent::PhaseThree{id}, id});
@@ -179,7 +174,7 @@ void check_entered(HostContext& host, ClientId id) {
     }
     if (const std::optional<ClientId> other = other_local_end(host.link, id)) {
         host.link.entered.insert(id);
-        queue_connection(host.link, {ConnectionEvent::Entered{}}, *other);
+        queue_connection(host.link, *other, {ConnectionEvent::Entered{}});
     }
 }
 

@@ -87,9 +87,19 @@ void HostSession::forget_connection(ClientId id) {
     host_.link.entered.erase(id);
 }
 
+// g++ 12 follows the move of the command's variant into the queue through
+// every alternative and reports the fields of those the index does not hold
+// as perhaps uninitialised: a false report, silenced for this function alone.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 void HostSession::queue_command(ClientId id, gameplay::ClientCommand command) {
     queue_host_event(host_.link, HostEvent{HostEvent::Command{id, std::move(command)}, id});
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 void HostSession::queue_phase_one_ack(ClientId id, std::string phase) {
     queue_host_event(host_.link, HostEvent{HostEvent::PhaseOneAck{id, std::move(phase)}, id});

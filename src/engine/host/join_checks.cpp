@@ -48,10 +48,6 @@ void leave(HostContext& host, gameplay::HostHooks& hooks, ClientId id, std::stri
     leave_server(host.session, session, id, reason);
 }
 
-void queue_progress(LocalLink& link, ClientId id, ConnectionEvent event) {
-    queue_host_event(link, HostEvent{HostEvent::Connection{std::move(event)}, id});
-}
-
 bool known_used_file(const HostContext& host, std::string_view path) {
     return std::any_of(
         host.used_data_names.begin(), host.used_data_names.end(),
@@ -111,7 +107,7 @@ void check_load_data(HostContext& host, gameplay::HostHooks& hooks, ClientId id,
     }
     const std::uint32_t pieces = std::max<std::uint32_t>(here.count, 1);
     for (std::uint32_t piece = 1; piece <= pieces; ++piece) {
-        queue_progress(host.link, id, {ConnectionEvent::DefinitionProgress{piece, pieces}});
+        queue_connection(host.link, id, {ConnectionEvent::DefinitionProgress{piece, pieces}});
     }
     client_send_message(host.session, session::LoadDataAck{data.phase});
 }
@@ -135,9 +131,9 @@ void check_mission_info(HostContext& host, gameplay::HostHooks& hooks, ClientId 
         return;
     }
     const auto total = static_cast<std::uint32_t>(count_loadable_objects(host.mission));
-    queue_progress(host.link, id, {ConnectionEvent::ObjectTotal{total}});
+    queue_connection(host.link, id, {ConnectionEvent::ObjectTotal{total}});
     for (std::uint32_t n = 0; n < total; ++n) {
-        queue_progress(host.link, id, {ConnectionEvent::ObjectLoaded{}});
+        queue_connection(host.link, id, {ConnectionEvent::ObjectLoaded{}});
     }
     client_send_message(host.session, session::MissionLoaded{});
     // The joining period is over: back from 15 s to the usual 10 s.

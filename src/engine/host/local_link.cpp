@@ -74,6 +74,20 @@ void queue_host_event(LocalLink& link, HostEvent event) {
     link.events.push_back(std::move(event));
 }
 
+// g++ 12 follows the move of the event's variant into the queue through
+// every alternative and reports the strings of those the index does not hold
+// as perhaps uninitialised: a false report, silenced for this function alone.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+void queue_connection(LocalLink& link, ClientId depends_on, ConnectionEvent event) {
+    queue_host_event(link, HostEvent{HostEvent::Connection{std::move(event)}, depends_on});
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 void process_host_events(HostContext& host, gameplay::HostHooks& hooks,
                          const RemoteSessionCheck& remote) {
     // Taken out whole: what the handlers queue runs in the next step.

@@ -157,6 +157,9 @@ bool session_is_live(const LocalLink& link, ClientId id, const RemoteSessionChec
 // Queues an event for the next run of the queue.
 void queue_host_event(LocalLink& link, HostEvent event);
 
+// Queues a connection event that runs while the session `depends_on` is live.
+void queue_connection(LocalLink& link, ClientId depends_on, ConnectionEvent event);
+
 // Runs the events queued so far, in order; those queued meanwhile wait for
 // the next run. An event whose session has gone is released unrun.
 void process_host_events(HostContext& host, gameplay::HostHooks& hooks,

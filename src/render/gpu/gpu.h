@@ -303,10 +303,21 @@ struct BufferBinding {
 };
 using BindingResource = std::variant<BufferBinding, TextureView, Sampler>;
 
+// g++ 12 reports the heap sort's moves of an entry (the bind group sorts its
+// entries by binding) as reading the resource variant's shared pointer
+// uninitialised, for an alternative the index does not hold: a false report,
+// silenced where the entry's inlined destructor is defined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 struct BindGroupEntry {
     std::uint32_t binding = 0;
     BindingResource resource;
 };
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 struct BindGroupDescriptor {
     std::string label;

@@ -313,7 +313,7 @@ TEST_F(HostMissionTest, MissionNamesResolveToTheFileAsStored) {
         EXPECT_EQ(*resolved, c.path);
     }
 
-    for (const std::string name :
+    for (const std::string& name :
          {std::string("kr9_9"), std::string("Missions\\Nope.ron"),
           std::string("missions/../../outside.ron"), assets::path_to_text(dir_ / "outside.ron")}) {
         SCOPED_TRACE(name);

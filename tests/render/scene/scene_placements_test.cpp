@@ -40,7 +40,7 @@ TEST(PlacementTransform, RotationAboutZBy90DegreesTurnsClockwise) {
     EXPECT_NEAR(m[10], 4.0f, 1e-6f);
     EXPECT_EQ((std::array<float, 4>{m[12], m[13], m[14], m[15]}),
               (std::array<float, 4>{10, 20, 30, 1}));
-    for (const std::vector<float> bad : {std::vector<float>{0, 0, 0, 90}, {0, 0, 1}, {}}) {
+    for (const std::vector<float>& bad : {std::vector<float>{0, 0, 0, 90}, {0, 0, 1}, {}}) {
         EXPECT_EQ(placement_rotation(bad), (Vec4f{0, 0, 0, 1}));
     }
 }
