@@ -113,7 +113,8 @@ std::vector<kr::game::WorldEvent> busy_step(std::uint64_t step) {
         const EntityId target = kFirstTank + (i + 1) % kBots;
         const EntityId shell = 1000 + i;
         events.push_back(Fired{"Shell", tank, shell});
-        events.push_back(ProjectileExploded{"Shell", tank, TraceKind::Tank, target, 0, shell, {}, {}});
+        events.push_back(
+            ProjectileExploded{"Shell", tank, TraceKind::Tank, target, 0, shell, {}, {}});
         events.push_back(Damaged{tank, target, 10.0f});
     }
     if (step % 8 == 0) {

@@ -14,8 +14,8 @@
 #include "assets/mod_manifest.h"
 #include "assets/mods.h"
 #include "fuzz_require.h"
-#include "ron/reader.h"
 #include "platform/utf8.h"
+#include "ron/reader.h"
 
 namespace {
 

@@ -57,8 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Every finite value is written in a form our data files accept.
         require(kr::assets::check_number_text(formatted).has_value());
         // Seventeen digits carry any double exactly, sign of zero included.
-        require(same_bits(kr::platform::parse_number_lenient(kr::platform::format_number_g(lenient, 17)),
-                          lenient));
+        require(same_bits(
+            kr::platform::parse_number_lenient(kr::platform::format_number_g(lenient, 17)),
+            lenient));
         // The six-digit form loses digits once, then no more: what it reads
         // back as writes the same text and reads back to itself exactly.
         const double rounded = kr::platform::parse_number_lenient(formatted);

@@ -11,8 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using kr::fuzz::require;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const bool wav = bytes.size() >= 12 && bytes.substr(0, 4) == "RIFF" &&
-                     bytes.substr(8, 4) == "WAVE";
+    const bool wav =
+        bytes.size() >= 12 && bytes.substr(0, 4) == "RIFF" && bytes.substr(8, 4) == "WAVE";
     const auto sound = kr::audio::decode_sound_bytes(bytes);
     if (!sound.ok()) {
         require(!sound.error().empty());

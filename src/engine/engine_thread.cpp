@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "assets/layout.h"
-#include "engine/console/boot_script.h"
 #include "engine/client/client_connect.h"
+#include "engine/console/boot_script.h"
 #include "engine/console/console_commands.h"
 #include "engine/crash_report.h"
 #include "engine/host/host_hooks_impl.h"

@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "engine/engine_thread.h"
-#include "engine/process_entry.h"
 #include "engine/host/server_information.h"
+#include "engine/process_entry.h"
 
 // The version the build gives the program is the one the servers report and
 // the crash reports name.

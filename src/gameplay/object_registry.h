@@ -31,7 +31,8 @@ struct ObjectEntry {
 
 struct ObjectLinkHash {
     std::size_t operator()(const std::pair<std::uint32_t, std::uint32_t>& key) const noexcept {
-        return std::hash<std::uint64_t>{}((static_cast<std::uint64_t>(key.first) << 32) | key.second);
+        return std::hash<std::uint64_t>{}((static_cast<std::uint64_t>(key.first) << 32) |
+                                          key.second);
     }
 };
 

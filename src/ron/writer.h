@@ -139,8 +139,7 @@ private:
     Status start_value();
     void finish_value();
     Status check_name(std::string_view name, const char* what, bool may_be_empty);
-    Status open(Kind kind, bool lines, bool counted, std::string_view close,
-                std::string_view name);
+    Status open(Kind kind, bool lines, bool counted, std::string_view close, std::string_view name);
     Status close(Kind kind, const char* what);
     Status start_container(bool counted);
     Status signed_integer(std::int64_t value);

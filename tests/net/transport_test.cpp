@@ -121,9 +121,9 @@ TEST(UdpTransport, PortZeroGivesALoopbackPairBothFamiliesAmongCrowdedIpv4Ports) 
     for (int bind = 0; bind < 200; ++bind) {
         auto pair = bind_loopback_pair(0);
         ASSERT_TRUE(pair) << pair.error();
-        ASSERT_TRUE((*pair)->has_v4()) << "bind " << bind << " of port "
-                                       << (*pair)->local_address().port << ", "
-                                       << held.size() << " IPv4 ports held";
+        ASSERT_TRUE((*pair)->has_v4())
+            << "bind " << bind << " of port " << (*pair)->local_address().port << ", "
+            << held.size() << " IPv4 ports held";
         ASSERT_TRUE((*pair)->has_v6());
         EXPECT_EQ(socket_port((*pair)->v6_socket()), (*pair)->local_address().port);
     }

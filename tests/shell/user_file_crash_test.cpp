@@ -246,7 +246,8 @@ TEST_F(UserFileCrash, EveryUserFileReadsWholeAfterAKillAtAnyMoment) {
     EXPECT_GT(players_seen, 0u);
     EXPECT_GT(made_seen, 0u);
     std::printf(
-        "[ stats    ] %zu new files read, %zu temporary leftovers met, kills up to %ld us after a round\n",
+        "[ stats    ] %zu new files read, %zu temporary leftovers met, kills up to %ld us after a "
+        "round\n",
         made_seen, temporaries_seen, static_cast<long>(longest.count()));
 }
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "assets/data/registry.h"
-#include "engine/world/game.h"
 #include "engine/host/host_mission.h"
+#include "engine/world/game.h"
 #include "engine/world/world_objects.h"
 #include "game/bot.h"
 #include "game/fields.h"

@@ -9,9 +9,9 @@
 #include <variant>
 
 #include "engine/console/console_log.h"
-#include "engine/world/game.h"
 #include "engine/host/host.h"
 #include "engine/host/host_mission.h"
+#include "engine/world/game.h"
 #include "engine/world/world_objects.h"
 #include "game/map_objects.h"
 #include "game/snapshot.h"

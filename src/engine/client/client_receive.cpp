@@ -8,11 +8,11 @@
 
 #include "audio/audio_backend.h"
 #include "engine/console/console_log.h"
+#include "engine/console/legacy_gui.h"
 #include "engine/host/host.h"
 #include "engine/host/host_hooks_impl.h"
 #include "engine/host/host_timers.h"
 #include "engine/host/host_user_files.h"
-#include "engine/console/legacy_gui.h"
 #include "engine/host/lending.h"
 #include "engine/host/loading_phases.h"
 #include "game/scrambler.h"

@@ -7,12 +7,12 @@
 
 #include "assets/asset_index.h"
 #include "assets/layout.h"
-#include "engine/userdata/asset_setup.h"
 #include "engine/console/console_log.h"
 #include "engine/host/host_hooks_impl.h"
 #include "engine/host/lending.h"
 #include "engine/host/server_information.h"
 #include "engine/session/session.h"
+#include "engine/userdata/asset_setup.h"
 #include "gameplay/broadcast.h"
 #include "gameplay/chat.h"
 #include "gameplay/match_flow.h"

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "engine/console/console_log.h"
-#include "engine/host/host.h"
 #include "engine/console/legacy_gui.h"
+#include "engine/console/video_mode.h"
+#include "engine/host/host.h"
 #include "engine/host/lending.h"
 #include "engine/host/local_link.h"
-#include "engine/console/video_mode.h"
 #include "game/scrambler.h"
 #include "game/world.h"
 #include "gameplay/object_registry.h"

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/world/game.h"
 #include "engine/host/host.h"
 #include "engine/session/session.h"
+#include "engine/world/game.h"
 #include "game/world.h"
 #include "game/world_events.h"
 #include "gameplay/health_floor.h"

@@ -6,11 +6,11 @@
 #include <system_error>
 
 #include "assets/layout.h"
-#include "engine/userdata/asset_setup.h"
 #include "engine/client/client_connect.h"
 #include "engine/host/host_user_files.h"
 #include "engine/host/lending.h"
 #include "engine/host/local_link.h"
+#include "engine/userdata/asset_setup.h"
 #include "engine/userdata/user_data.h"
 #include "gameplay/client_play.h"
 #include "gameplay/prints.h"

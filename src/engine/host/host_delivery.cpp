@@ -137,7 +137,8 @@ void send_load_phase1_to(HostContext& host, ClientId id, std::string_view missio
         const auto count =
             static_cast<std::uint32_t>(std::max<std::size_t>(host.defs.entries.size(), 1));
         for (std::uint32_t piece = 1; piece <= count; ++piece) {
-            queue_connection(host.link, *other, {ConnectionEvent::DefinitionProgress{piece, count}});
+            queue_connection(host.link, *other,
+                             {ConnectionEvent::DefinitionProgress{piece, count}});
         }
     }
     queue_host_event(host.link,

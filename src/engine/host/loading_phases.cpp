@@ -13,12 +13,12 @@
 #include "assets/asset_index.h"
 #include "assets/layout.h"
 #include "engine/console/console_log.h"
+#include "engine/console/legacy_gui.h"
+#include "engine/console/video_mode.h"
 #include "engine/host/host.h"
 #include "engine/host/host_timers.h"
 #include "engine/host/join_checks.h"
-#include "engine/console/legacy_gui.h"
 #include "engine/host/lending.h"
-#include "engine/console/video_mode.h"
 #include "gameplay/chat_entry.h"
 #include "platform/ascii.h"
 #include "platform/decimal_text.h"
@@ -209,8 +209,8 @@ void handle_connection_event(HostContext& host, const ConnectionEvent& event) {
             } else if constexpr (std::is_same_v<T, E::TimedOut>) {
                 show_connection_error(host, "Your connection to the server timed out.");
             } else if constexpr (std::is_same_v<T, E::DefinitionProgress>) {
-                const std::string text =
-                    platform::format_f64(static_cast<double>(e.number) / static_cast<double>(e.count));
+                const std::string text = platform::format_f64(static_cast<double>(e.number) /
+                                                              static_cast<double>(e.count));
                 if (!host.legacy_dialogs.empty() &&
                     host.legacy_dialogs.front().kind == LegacyGui::loadingGui) {
                     set_loading_progress(host.loading, text);
@@ -221,8 +221,9 @@ void handle_connection_event(HostContext& host, const ConnectionEvent& event) {
             } else if constexpr (std::is_same_v<T, E::ObjectLoaded>) {
                 host.loading.object_count += 1.0f;
                 set_loading_progress(
-                    host.loading, platform::format_f64(static_cast<double>(host.loading.object_count) /
-                                                   static_cast<double>(host.loading.object_total)));
+                    host.loading,
+                    platform::format_f64(static_cast<double>(host.loading.object_count) /
+                                         static_cast<double>(host.loading.object_total)));
             } else if constexpr (std::is_same_v<T, E::LightingDone>) {
                 console_log(host.console, 0, "Mission lighting done");
                 set_full_bar(host.loading);

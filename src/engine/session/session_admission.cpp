@@ -6,8 +6,8 @@
 
 #include "engine/session/session.h"
 #include "engine/session/session_poll_parts.h"
-#include "platform/bits.h"
 #include "net/packet.h"
+#include "platform/bits.h"
 
 namespace kr::engine {
 

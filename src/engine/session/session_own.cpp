@@ -5,8 +5,8 @@
 
 #include "engine/session/session.h"
 #include "engine/session/session_poll_parts.h"
-#include "platform/decimal_text.h"
 #include "gameplay/script_text.h"
+#include "platform/decimal_text.h"
 
 namespace kr::engine {
 

@@ -45,7 +45,8 @@ Result<std::optional<game::Heightfield>> load_terrain(std::string_view asset_roo
     if (terrain == nullptr) {
         return std::optional<game::Heightfield>{};
     }
-    float square_size = platform::parse_f32_lenient(assets::field_or_empty(*terrain, "square_size"));
+    float square_size =
+        platform::parse_f32_lenient(assets::field_or_empty(*terrain, "square_size"));
     // An infinite square would put the grid's origin at infinity and turn
     // every height query into a NaN.
     if (!(square_size > 0.0f) || !std::isfinite(square_size)) {
@@ -82,7 +83,8 @@ void read_mission_area(game::World& world, const LoadedMission& mission) {
     if (area == nullptr) {
         return;
     }
-    const std::vector<float> numbers = game::parse_float_list(assets::field_or_empty(*area, "area"));
+    const std::vector<float> numbers =
+        game::parse_float_list(assets::field_or_empty(*area, "area"));
     if (numbers.size() == 4) {
         world.mission_area = game::AreaRect{numbers[0], numbers[1], numbers[2], numbers[3]};
     }

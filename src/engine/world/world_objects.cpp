@@ -339,9 +339,10 @@ std::string object_transform(const Game& game, gameplay::ObjectId id) {
         if (flag == nullptr) {
             return {};
         }
-        const std::string position = platform::format_f64(static_cast<double>(flag->position.x)) + " " +
-                                     platform::format_f64(static_cast<double>(flag->position.y)) + " " +
-                                     platform::format_f64(static_cast<double>(flag->position.z));
+        const std::string position =
+            platform::format_f64(static_cast<double>(flag->position.x)) + " " +
+            platform::format_f64(static_cast<double>(flag->position.y)) + " " +
+            platform::format_f64(static_cast<double>(flag->position.z));
         return game::join_transform_text(position, "");
     }
     const auto texts = game.transform_texts.find(id);

@@ -571,7 +571,6 @@ TEST(DataFiles, NestingLimitFailsTheWholeRead) {
     EXPECT_TRUE(read_pickups_file("(pickups: [PowerUpDef(name: \"A\")], weapons: [])").ok());
 }
 
-
 TEST(EngineRoad, DispatcherWrapsTheEntrysRecord) {
     for (auto dispatch : {read_def_entry_engine, visit_def_variant_engine}) {
         ron::Reader r(

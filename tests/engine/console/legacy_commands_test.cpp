@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "assets/layout.h"
-#include "engine/world/game.h"
-#include "engine/host/host.h"
 #include "engine/console/legacy_gui.h"
+#include "engine/console/video_mode.h"
+#include "engine/host/host.h"
 #include "engine/host/lending.h"
 #include "engine/host/local_link.h"
-#include "engine/console/video_mode.h"
+#include "engine/world/game.h"
 #include "game/fields.h"
 #include "game/world.h"
 #include "gameplay/client_play.h"

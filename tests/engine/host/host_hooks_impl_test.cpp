@@ -12,12 +12,12 @@
 
 #include "assets/asset_index.h"
 #include "assets/layout.h"
-#include "engine/world/game.h"
 #include "engine/host/host.h"
 #include "engine/host/host_session.h"
 #include "engine/host/host_user_files.h"
 #include "engine/host/lending.h"
 #include "engine/host/local_link.h"
+#include "engine/world/game.h"
 #include "game/fields.h"
 #include "gameplay/server_state.h"
 #include "shell/banlist.h"

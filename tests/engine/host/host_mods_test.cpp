@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/userdata/asset_setup.h"
 #include "engine/host/host.h"
+#include "engine/userdata/asset_setup.h"
 #include "shell/settings_file.h"
 #include "shell/vars.h"
 #include "support/temp_dir.h"

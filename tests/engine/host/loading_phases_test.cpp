@@ -15,9 +15,9 @@
 
 #include "assets/asset_index.h"
 #include "assets/layout.h"
+#include "engine/console/legacy_gui.h"
 #include "engine/host/host.h"
 #include "engine/host/host_timers.h"
-#include "engine/console/legacy_gui.h"
 #include "engine/host/local_link.h"
 #include "gameplay/server_state.h"
 #include "shell/setting_text.h"

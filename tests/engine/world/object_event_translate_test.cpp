@@ -17,12 +17,12 @@
 #include <thread>
 #include <vector>
 
-#include "engine/world/game.h"
 #include "engine/host/game_step.h"
 #include "engine/host/host.h"
 #include "engine/host/host_session.h"
 #include "engine/host/lending.h"
 #include "engine/session/session.h"
+#include "engine/world/game.h"
 #include "game/params.h"
 #include "game/world.h"
 #include "game/world_events.h"
