@@ -42,8 +42,31 @@ if [ "${KR_SKIP_SANITIZE:-0}" != 1 ]; then
     # Mesa's shader cache thread may still be ending when the leak check stops
     # the threads at exit, and the check's tracer then crashes after a passed
     # test: without the cache there is no such thread.
-    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 MESA_SHADER_CACHE_DISABLE=true \
-        ctest --test-dir "$KR_ROOT/build-asan" -j "$jobs" --output-on-failure
+    asan_ctest() {
+        ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 MESA_SHADER_CACHE_DISABLE=true \
+            ctest --test-dir "$KR_ROOT/build-asan" "$@"
+    }
+    asan_log=$(mktemp)
+    if ! asan_ctest -j "$jobs" --output-on-failure 2>&1 | tee "$asan_log"; then
+        # On a loaded machine Mesa's other threads can still be ending at a GL
+        # test's exit too, and the tracer crashes the same way ("Tracer caught
+        # signal"). A test that failed only so runs once more; any other
+        # failure, or a second one, fails the run.
+        if awk '
+            /^ *[0-9]+\/[0-9]+ Test +#[0-9]+:/ {
+                if (failed && !tracer) bad = 1
+                failed = ($0 ~ /\*\*\*(Failed|Exception|Timeout)|\*\*\*Not Run/); tracer = 0; next
+            }
+            failed && /Tracer caught signal/ { tracer = 1 }
+            END { if (failed && !tracer) bad = 1; exit bad }' "$asan_log"; then
+            echo "korvel: the tests above failed only by the leak check's tracer crash at exit; running them once more" >&2
+            asan_ctest --rerun-failed --output-on-failure
+        else
+            rm -f "$asan_log"
+            exit 1
+        fi
+    fi
+    rm -f "$asan_log"
     done_with "$KR_ROOT/build-asan"
 fi
 
