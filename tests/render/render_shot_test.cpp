@@ -28,13 +28,6 @@
 namespace kr::render {
 namespace {
 
-// The tool's environment: small pictures (see headless_gpu.h), and no leak
-// check at the tool's exit in the sanitizer build. That check's thread tracer
-// now and then crashes there while Mesa's own threads end, failing a run whose
-// picture was written whole; the renderer's own leaks are checked in-process
-// by the other render tests.
-const std::vector<std::string> kShotEnv{"LP_NUM_THREADS=0", "ASAN_OPTIONS=detect_leaks=0"};
-
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -65,7 +58,7 @@ TEST(RenderShot, DrawsABuiltInPropAndATankOfTheDevelopmentSet) {
         const std::filesystem::path png = root / "shot.png";
         std::filesystem::remove(png);
         test::KorvelProcess shot({{root.string(), c.shape, png.string(), "160", "120"},
-                                  kShotEnv,
+                                  {"LP_NUM_THREADS=0"},  // small pictures; see headless_gpu.h
                                   root / "out.txt",
                                   root / "err.txt"});
         ASSERT_TRUE(shot.started());
@@ -109,7 +102,7 @@ TEST(RenderShot, DrawsEachBuiltInMissionsSkyAboveItsGround) {
         }
         args.insert(args.end(), {root.string(), c.mission, png.string(), "160", "120"});
         // The light bake's log, switched on by its variable set even to nothing.
-        std::vector<std::string> env = kShotEnv;
+        std::vector<std::string> env{"LP_NUM_THREADS=0"};  // small pictures; see headless_gpu.h
         if (!c.all_effects) {
             env.push_back("KR_LIGHTING_LOG=");
         }
@@ -317,7 +310,10 @@ TEST(RenderShot, ATankInEachBuiltInMissionCastsItsShadowAwayFromTheSun) {
                 args.insert(args.end(), {"--tanks", "1"});
             }
             args.insert(args.end(), {root.string(), mission, png.string(), "160", "120"});
-            test::KorvelProcess shot({args, kShotEnv, root / "out.txt", root / "err.txt"});
+            test::KorvelProcess shot({args,
+                                      {"LP_NUM_THREADS=0"},  // small pictures; see headless_gpu.h
+                                      root / "out.txt",
+                                      root / "err.txt"});
             ASSERT_TRUE(shot.started());
             ASSERT_EQ(shot.wait_exit(std::chrono::minutes(3)), 0) << read_file(root / "err.txt");
             pictures.push_back(read_picture(png, kW, kH));
