@@ -1,0 +1,59 @@
+#pragma once
+
+// The frame-drawing state of the windowed game: built with the window's
+// graphics, dropped with them.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "render/gpu/gpu.h"
+#include "render/gui/gui_draw.h"
+#include "render/gui/toolkit_layer.h"
+
+namespace kr::engine {
+
+struct ViewerCamera {
+    float x = 0.0f;
+    float y = -150.0f;
+    float z = 100.0f;
+    float yaw = 0.0f;
+    float pitch = -0.3f;
+};
+
+// The pending input of the next menu frame (the toolkit's, opaque here).
+struct GuiFrameInput;
+
+struct FrameState {
+    std::chrono::steady_clock::time_point created{};
+    std::unique_ptr<GuiFrameInput> pending_gui_input;
+    std::unique_ptr<render::GuiLayer> menu_gui;
+    render::GuiText fps_text;
+    std::optional<std::chrono::steady_clock::time_point> last_draw;
+    double frame_ms_sum = 0.0;
+    double fps = 0.0;
+    double frame_ms = 0.0;
+    std::uint32_t frames_counted = 0;
+    std::string asset_dir;
+    std::unique_ptr<render::GuiRenderer> gui_pipeline;
+    render::gpu::TextureFormat surface_format = render::gpu::TextureFormat::rgba8unorm_srgb;
+    std::uint32_t reread_countdown = 0;
+    float dynamic_light_strength = 1.0f;
+    float hud_scale = 1.0f;
+    ViewerCamera viewer_camera;
+    float accumulator = 0.0f;
+    float scaled_dt = 0.0f;
+    float aging_carry = 0.0f;
+    float effects_carry = 0.0f;
+    bool show_fps = false;
+    bool dynamic_lights = true;
+    bool free_camera = false;
+    bool renderer_ready = false;
+    // Whether a scene is loaded, and the mission's display name it copied.
+    bool has_scene = false;
+    std::string scene_display_name;
+};
+
+}  // namespace kr::engine
