@@ -60,6 +60,8 @@ struct Window {
 
 struct WindowSystem {
     virtual ~WindowSystem() = default;
+    // A window with an OpenGL 4.5 core context; the error is the library's
+    // own text.
     virtual Result<std::shared_ptr<Window>> create_window(const WindowAttributes& attributes) = 0;
     // Tells the loop to exit after the current event.
     virtual void exit_loop() = 0;
@@ -111,10 +113,9 @@ struct MouseButtonEvent {
 };
 struct RedrawRequestedEvent {};
 
-using WindowEvent =
-    std::variant<ResizedEvent, CloseRequestedEvent, FocusEvent, KeyboardEvent, ModifiersEvent,
-                 TextEvent, CursorMovedEvent, CursorLeftEvent, WheelEvent, MouseButtonEvent,
-                 RedrawRequestedEvent>;
+using WindowEvent = std::variant<ResizedEvent, CloseRequestedEvent, FocusEvent, KeyboardEvent,
+                                 ModifiersEvent, TextEvent, CursorMovedEvent, CursorLeftEvent,
+                                 WheelEvent, MouseButtonEvent, RedrawRequestedEvent>;
 
 // Raw mouse motion in counts.
 struct MouseMotionEvent {
@@ -124,5 +125,22 @@ struct MouseMotionEvent {
 
 // Keyboard, modifiers, text, cursor, wheel and button events.
 bool is_input_event(const WindowEvent& event);
+
+// What the event loop drives (the application handler). Every call comes on
+// the loop's thread, between two events.
+struct LoopHandler {
+    virtual ~LoopHandler() = default;
+    // First of all, before any event.
+    virtual void on_resumed(WindowSystem& system) = 0;
+    virtual void window_event(WindowSystem& system, const WindowEvent& event) = 0;
+    // Raw mouse motion, whether or not the cursor moved.
+    virtual void device_event(WindowSystem& system, const MouseMotionEvent& motion) = 0;
+    // Last of all, after the loop was told to exit.
+    virtual void loop_exiting(WindowSystem& system) = 0;
+    // The test input script's mark: the next frame drawn is also written as
+    // `path_without_extension`.png (the picture read back) and .txt (every
+    // text painted, with its position).
+    virtual void request_mark(const std::string& path_without_extension) = 0;
+};
 
 }  // namespace kr::engine

@@ -1,0 +1,259 @@
+#include "engine/window/test_input.h"
+
+#include <charconv>
+#include <utility>
+
+#include "platform/ascii.h"
+
+namespace kr::engine {
+
+namespace {
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && is_blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && is_blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::vector<std::string_view> words(std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && is_blank(text[i])) {
+            ++i;
+        }
+        std::size_t start = i;
+        while (i < text.size() && !is_blank(text[i])) {
+            ++i;
+        }
+        if (i > start) {
+            out.push_back(text.substr(start, i - start));
+        }
+    }
+    return out;
+}
+
+template <typename T>
+std::optional<T> number(std::string_view word) {
+    T value{};
+    const char* end = word.data() + word.size();
+    auto [ptr, ec] = std::from_chars(word.data(), end, value);
+    if (ec != std::errc() || ptr != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// One line's step, or the reason it does not read.
+using LineResult = std::variant<std::monostate, ScriptStep, std::string>;
+
+LineResult parse_line(std::string_view line, const std::filesystem::path& script_dir,
+                      const ScancodeLookup& lookup) {
+    std::string_view trimmed = trim(line);
+    if (trimmed.empty() || trimmed.front() == '#') {
+        return std::monostate{};
+    }
+    std::size_t space = trimmed.find_first_of(" \t");
+    std::string_view verb = trimmed.substr(0, space);
+    std::string_view rest =
+        space == std::string_view::npos ? std::string_view{} : trim(trimmed.substr(space));
+    std::vector<std::string_view> args = words(rest);
+
+    auto key_named = [&](std::string_view name) -> std::variant<KeyCode, std::string> {
+        if (name.empty()) {
+            return std::string("a key name is missing");
+        }
+        std::optional<KeyCode> key = lookup(std::string(name));
+        if (!key.has_value()) {
+            return "unknown key \"" + std::string(name) + "\"";
+        }
+        return *key;
+    };
+
+    if (verb == "key") {
+        ScriptKeyPress press;
+        std::string_view name = rest;
+        for (bool more = true; more;) {
+            more = false;
+            for (auto [prefix, flag] :
+                 {std::pair{"shift+", &press.shift}, std::pair{"ctrl+", &press.control},
+                  std::pair{"alt+", &press.alt}}) {
+                std::string_view p(prefix);
+                // "Keypad +" and a lone "+" name keys, not modifiers.
+                if (name.size() > p.size() && starts_with_ignore_ascii_case(name, p)) {
+                    *flag = true;
+                    name.remove_prefix(p.size());
+                    more = true;
+                }
+            }
+        }
+        auto key = key_named(name);
+        if (auto* error = std::get_if<std::string>(&key)) {
+            return *error;
+        }
+        press.key = std::get<KeyCode>(key);
+        return ScriptStep{press};
+    }
+    if (verb == "down" || verb == "up") {
+        auto key = key_named(rest);
+        if (auto* error = std::get_if<std::string>(&key)) {
+            return *error;
+        }
+        if (verb == "down") {
+            return ScriptStep{ScriptKeyDown{std::get<KeyCode>(key)}};
+        }
+        return ScriptStep{ScriptKeyUp{std::get<KeyCode>(key)}};
+    }
+    if (verb == "text") {
+        // Everything after "text ", blanks included (a line's CR is not).
+        std::string_view typed = line.substr(line.find(verb) + verb.size());
+        if (!typed.empty() && typed.back() == '\r') {
+            typed.remove_suffix(1);
+        }
+        if (typed.size() < 2) {
+            return std::string("text needs the text to type");
+        }
+        return ScriptStep{ScriptText{std::string(typed.substr(1))}};
+    }
+    if (verb == "move" || verb == "motion") {
+        std::optional<std::int32_t> a =
+            args.size() == 2 ? number<std::int32_t>(args[0]) : std::nullopt;
+        std::optional<std::int32_t> b =
+            args.size() == 2 ? number<std::int32_t>(args[1]) : std::nullopt;
+        if (!a.has_value() || !b.has_value()) {
+            return std::string(verb) + " needs two whole numbers";
+        }
+        if (verb == "move") {
+            return ScriptStep{ScriptMove{*a, *b}};
+        }
+        return ScriptStep{ScriptMotion{*a, *b}};
+    }
+    if (verb == "button") {
+        static const std::pair<const char*, MouseButtonKind> kButtons[] = {
+            {"left", MouseButtonKind::Left},
+            {"right", MouseButtonKind::Right},
+            {"middle", MouseButtonKind::Middle}};
+        if (args.size() == 2 && (args[1] == "down" || args[1] == "up")) {
+            for (const auto& [name, button] : kButtons) {
+                if (args[0] == name) {
+                    return ScriptStep{ScriptButton{button, args[1] == "down"}};
+                }
+            }
+        }
+        return std::string("button needs left, right or middle, then down or up");
+    }
+    if (verb == "wheel") {
+        std::optional<float> lines = args.size() == 1 ? number<float>(args[0]) : std::nullopt;
+        if (!lines.has_value()) {
+            return std::string("wheel needs a number of lines");
+        }
+        return ScriptStep{ScriptWheel{*lines}};
+    }
+    if (verb == "wait") {
+        std::optional<std::uint32_t> n =
+            args.size() == 2 ? number<std::uint32_t>(args[0]) : std::nullopt;
+        if (n.has_value() && (args[1] == "frames" || args[1] == "frame")) {
+            return ScriptStep{ScriptWaitFrames{*n}};
+        }
+        if (n.has_value() && args[1] == "ms") {
+            return ScriptStep{ScriptWaitMs{*n}};
+        }
+        return std::string("wait needs a whole number, then frames or ms");
+    }
+    if (verb == "mark") {
+        if (rest.empty()) {
+            return std::string("mark needs a name");
+        }
+        std::filesystem::path name{std::string(rest)};
+        std::filesystem::path path = name.is_absolute() ? name : script_dir / name;
+        return ScriptStep{ScriptMark{path.string()}};
+    }
+    if (verb == "close") {
+        if (!rest.empty()) {
+            return std::string("close takes nothing after it");
+        }
+        return ScriptStep{ScriptClose{}};
+    }
+    return "unknown step \"" + std::string(verb) + "\"";
+}
+
+}  // namespace
+
+TestInputScript parse_test_input(std::string_view text, const std::filesystem::path& script_dir,
+                                 const ScancodeLookup& lookup) {
+    TestInputScript script;
+    std::size_t line_number = 0;
+    while (!text.empty()) {
+        ++line_number;
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        LineResult result = parse_line(line, script_dir, lookup);
+        if (auto* step = std::get_if<ScriptStep>(&result)) {
+            script.steps.push_back(std::move(*step));
+        } else if (auto* error = std::get_if<std::string>(&result)) {
+            script.error = "line " + std::to_string(line_number) + ": " + *error;
+            break;
+        }
+    }
+    return script;
+}
+
+TestInputPlayer::TestInputPlayer(TestInputScript script) : script_(std::move(script)) {}
+
+std::vector<ScriptStep> TestInputPlayer::take_due(std::chrono::steady_clock::time_point now) {
+    std::vector<ScriptStep> due;
+    while (frames_to_wait_ == 0 && next_ < script_.steps.size()) {
+        if (deadline_.has_value()) {
+            if (now < *deadline_) {
+                break;
+            }
+            deadline_.reset();
+        }
+        const ScriptStep& step = script_.steps[next_++];
+        if (const auto* frames = std::get_if<ScriptWaitFrames>(&step)) {
+            frames_to_wait_ = frames->frames;
+        } else if (const auto* ms = std::get_if<ScriptWaitMs>(&step)) {
+            deadline_ = now + std::chrono::milliseconds(ms->ms);
+        } else {
+            due.push_back(step);
+            // The mark is written by the next frame: the script goes on after it.
+            if (std::holds_alternative<ScriptMark>(step)) {
+                frames_to_wait_ = 1;
+            }
+        }
+    }
+    if (deadline_.has_value() && now >= *deadline_ && next_ == script_.steps.size()) {
+        deadline_.reset();
+    }
+    return due;
+}
+
+void TestInputPlayer::frame_drawn() {
+    if (frames_to_wait_ > 0) {
+        --frames_to_wait_;
+    }
+}
+
+std::optional<std::chrono::steady_clock::time_point> TestInputPlayer::deadline() const {
+    return deadline_;
+}
+
+std::optional<std::string> TestInputPlayer::take_error() {
+    if (error_given_ || !script_.error.has_value() || next_ < script_.steps.size() ||
+        frames_to_wait_ > 0 || deadline_.has_value()) {
+        return std::nullopt;
+    }
+    error_given_ = true;
+    return script_.error;
+}
+
+}  // namespace kr::engine

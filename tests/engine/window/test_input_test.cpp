@@ -1,0 +1,135 @@
+#include "engine/window/test_input.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "engine/window/sdl_window.h"
+
+namespace kr::engine {
+namespace {
+
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+const std::filesystem::path kDir = "/scripts";
+
+TestInputScript parse(std::string_view text) {
+    return parse_test_input(text, kDir, sdl_scancode_from_name);
+}
+
+KeyCode key(const char* name) {
+    return *sdl_scancode_from_name(name);
+}
+
+TEST(TestInputScript, EachLineReadsAsItsStep) {
+    struct Case {
+        const char* line;
+        ScriptStep step;
+    };
+    const Case kCases[] = {
+        {"key p", ScriptKeyPress{key("P"), false, false, false}},
+        {"key ctrl+p", ScriptKeyPress{key("P"), false, true, false}},
+        {"key alt+SHIFT+Return", ScriptKeyPress{key("Return"), true, false, true}},
+        {"key Keypad +", ScriptKeyPress{key("Keypad +"), false, false, false}},
+        {"key ctrl+Keypad +", ScriptKeyPress{key("Keypad +"), false, true, false}},
+        {"  down Left Ctrl  ", ScriptKeyDown{key("Left Ctrl")}},
+        {"up escape", ScriptKeyUp{key("Escape")}},
+        {"text hello  world ", ScriptText{"hello  world "}},
+        {"text /vote yes", ScriptText{"/vote yes"}},
+        {"move 400 300", ScriptMove{400, 300}},
+        {"motion -12 5", ScriptMotion{-12, 5}},
+        {"button middle down", ScriptButton{MouseButtonKind::Middle, true}},
+        {"button right up", ScriptButton{MouseButtonKind::Right, false}},
+        {"wheel -1", ScriptWheel{-1.0f}},
+        {"wheel 0.5", ScriptWheel{0.5f}},
+        {"wait 3 frames", ScriptWaitFrames{3}},
+        {"wait 1 frame", ScriptWaitFrames{1}},
+        {"wait 250 ms", ScriptWaitMs{250}},
+        {"mark first", ScriptMark{"/scripts/first"}},
+        {"mark /tmp/elsewhere/shot", ScriptMark{"/tmp/elsewhere/shot"}},
+        {"close", ScriptClose{}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.line);
+        TestInputScript script = parse(c.line);
+        ASSERT_FALSE(script.error.has_value()) << *script.error;
+        ASSERT_EQ(script.steps.size(), 1u);
+        EXPECT_TRUE(script.steps[0] == c.step);
+    }
+}
+
+TEST(TestInputScript, AMalformedLineStopsTheScriptThereNamingItsNumber) {
+    struct Case {
+        const char* line;
+        const char* error;
+    };
+    const Case kCases[] = {
+        {"key NoSuchKey", "line 3: unknown key \"NoSuchKey\""},
+        {"key ctrl+", "line 3: unknown key \"ctrl+\""},
+        {"down", "line 3: a key name is missing"},
+        {"text", "line 3: text needs the text to type"},
+        {"move 1", "line 3: move needs two whole numbers"},
+        {"motion 1 x", "line 3: motion needs two whole numbers"},
+        {"move 1.5 2", "line 3: move needs two whole numbers"},
+        {"button left", "line 3: button needs left, right or middle, then down or up"},
+        {"button side down", "line 3: button needs left, right or middle, then down or up"},
+        {"wheel", "line 3: wheel needs a number of lines"},
+        {"wait 3", "line 3: wait needs a whole number, then frames or ms"},
+        {"wait -1 ms", "line 3: wait needs a whole number, then frames or ms"},
+        {"wait 2 seconds", "line 3: wait needs a whole number, then frames or ms"},
+        {"mark", "line 3: mark needs a name"},
+        {"close now", "line 3: close takes nothing after it"},
+        {"jump 3", "line 3: unknown step \"jump\""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.line);
+        // Line 1 a comment, line 2 a step, line 3 the bad one, line 4 never read.
+        std::string text = std::string("# setup\nkey a\n") + c.line + "\nkey b\n";
+        TestInputScript script = parse(text);
+        ASSERT_TRUE(script.error.has_value());
+        EXPECT_EQ(*script.error, c.error);
+        ASSERT_EQ(script.steps.size(), 1u);
+        EXPECT_TRUE(script.steps[0] == ScriptStep{ScriptKeyPress{key("A")}});
+    }
+}
+
+TEST(TestInputPlayer, StepsWaitForFramesTimeAndTheMarksFrame) {
+    TestInputPlayer player(
+        parse("key a\nwait 2 frames\ntext x\nwait 100 ms\nmark m\nkey b\n"
+              "close\nbogus\n"));
+    Clock::time_point t0{};
+    std::vector<ScriptStep> due = player.take_due(t0);
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<ScriptKeyPress>(due[0]));
+    EXPECT_TRUE(player.take_due(t0).empty());
+    player.frame_drawn();
+    EXPECT_TRUE(player.take_due(t0).empty());
+    player.frame_drawn();
+    // The text, then the wait in real time starts.
+    due = player.take_due(t0 + milliseconds(5));
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<ScriptText>(due[0]));
+    ASSERT_TRUE(player.deadline().has_value());
+    EXPECT_EQ(*player.deadline(), t0 + milliseconds(105));
+    player.frame_drawn();
+    EXPECT_TRUE(player.take_due(t0 + milliseconds(104)).empty());
+    // The mark, and nothing more until its frame is drawn.
+    due = player.take_due(t0 + milliseconds(105));
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_TRUE(due[0] == ScriptStep{ScriptMark{"/scripts/m"}});
+    EXPECT_FALSE(player.deadline().has_value());
+    EXPECT_FALSE(player.take_error().has_value());
+    EXPECT_TRUE(player.take_due(t0 + milliseconds(500)).empty());
+    player.frame_drawn();
+    due = player.take_due(t0 + milliseconds(500));
+    ASSERT_EQ(due.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<ScriptClose>(due[1]));
+    // The error comes once, after the steps before it.
+    EXPECT_EQ(player.take_error(), std::optional<std::string>("line 8: unknown step \"bogus\""));
+    EXPECT_FALSE(player.take_error().has_value());
+    EXPECT_TRUE(player.take_due(t0 + milliseconds(600)).empty());
+}
+
+}  // namespace
+}  // namespace kr::engine
