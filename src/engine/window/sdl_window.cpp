@@ -193,6 +193,8 @@ public:
         if (context_ == nullptr) {
             set_gl_attributes();
             handle_->gl = SDL_GL_CreateContext(handle_->window);
+            // SDL makes the new context current behind the devices' backs.
+            render::gpu::forget_current_context();
             if (handle_->gl == nullptr) {
                 return err(sdl_error("no OpenGL 4.5 core context for the window"));
             }

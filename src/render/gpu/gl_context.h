@@ -35,6 +35,12 @@ struct GlContext {
 // which step failed and the EGL error code.
 Result<std::unique_ptr<GlContext>> create_headless_context();
 
+// Devices remember which context they made current last, to skip making it
+// current again. Whoever makes a context current by other means (a window
+// library's context creation does) calls this, so the next device call makes
+// its own current again.
+void forget_current_context();
+
 // A context owned with others (a window's, which its surface also swaps),
 // handed to an adapter that owns what it is given.
 std::unique_ptr<GlContext> share_context(std::shared_ptr<GlContext> context);

@@ -204,6 +204,10 @@ thread_local GlContext* current_context = nullptr;
 
 }  // namespace
 
+void forget_current_context() {
+    current_context = nullptr;
+}
+
 // ---- Device core ----
 
 DeviceCore::~DeviceCore() {

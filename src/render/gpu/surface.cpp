@@ -101,6 +101,7 @@ Result<Surface> create_surface(std::shared_ptr<GlContext> window_context) {
     // interval of 0; the surface starts synchronised either way.
     impl->immediate_offered = window_context->set_swap_interval(0);
     window_context->set_swap_interval(1);
+    forget_current_context();
     impl->context = std::move(window_context);
     Surface surface;
     surface.impl_ = std::move(impl);

@@ -162,3 +162,34 @@ TEST(HeadlessSurface, ConfiguresHandsOutAnImageToClearAndReadBackAndPresents) {
 
 }  // namespace
 }  // namespace kr::render::gpu
+
+namespace kr::render::gpu {
+namespace {
+
+// Making a surface touches its context directly; a device on another
+// context must still draw in its own afterwards.
+TEST(HeadlessSurface, ADeviceOnAnotherContextKeepsDrawingInItsOwn) {
+    KR_HEADLESS_GPU(other);
+    Texture target =
+        create_capture_texture(other.device, "target", 2, 2, TextureFormat::rgba8unorm);
+    auto context = create_headless_context();
+    ASSERT_TRUE(context.ok()) << context.error();
+    auto surface = create_surface(std::shared_ptr<GlContext>(std::move(*context)));
+    ASSERT_TRUE(surface.ok()) << surface.error();
+
+    CommandEncoder encoder = other.device.create_command_encoder();
+    {
+        RenderPassDescriptor pass;
+        pass.color_attachments.push_back(test::cleared(target.create_view(), {0, 0, 1, 1}));
+        encoder.begin_render_pass(pass).end();
+    }
+    other.queue.submit(encoder.finish());
+    std::vector<std::uint8_t> pixels =
+        read_texture_pixels(other.device, other.queue, target, 2, 2, TextureFormat::rgba8unorm);
+    ASSERT_EQ(pixels.size(), 16u);
+    EXPECT_EQ(pixels[2], 255);
+    EXPECT_EQ(pixels[0], 0);
+}
+
+}  // namespace
+}  // namespace kr::render::gpu
