@@ -12,6 +12,7 @@
 #include "render/device_setup.h"
 #include "render/gpu/surface.h"
 #include "render/gpu_choice.h"
+#include "sdl_leak_suppressions.h"
 #include "support/headless_gpu.h"
 #include "support/rgba_pixels.h"
 #include "support/temp_dir.h"
