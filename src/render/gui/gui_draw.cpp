@@ -14,6 +14,22 @@ bool is_srgb_format(gpu::TextureFormat format) {
            format == gpu::TextureFormat::bgra8unorm_srgb;
 }
 
+gpu::BindGroupLayout gui_texture_layout(const gpu::Device& device, const std::string& label) {
+    return device.create_bind_group_layout(
+        {label,
+         {{0, gpu::ShaderStage::FRAGMENT, gpu::TextureBindingLayout{}},
+          {1, gpu::ShaderStage::FRAGMENT, gpu::SamplerBindingLayout{}}}});
+}
+
+gpu::Sampler gui_sampler(const gpu::Device& device, const std::string& label) {
+    gpu::SamplerDescriptor sampler;
+    sampler.label = label;
+    sampler.mag_filter = gpu::FilterMode::linear;
+    sampler.min_filter = gpu::FilterMode::linear;
+    sampler.mipmap_filter = gpu::FilterMode::nearest;
+    return device.create_sampler(sampler);
+}
+
 GuiTexture new_gui_texture(const gpu::Device& device, const gpu::Queue& queue,
                            const gpu::BindGroupLayout& layout, const gpu::Sampler& sampler,
                            bool srgb, std::uint32_t width, std::uint32_t height,
@@ -42,10 +58,7 @@ std::unique_ptr<GuiRenderer> gui_pipeline(const gpu::Device& device, const gpu::
     auto renderer = std::make_unique<GuiRenderer>();
     const gpu::ShaderModule module =
         device.create_shader_module({"gui", kGuiShaderGlsl, {{"tex", 0, 0, 1u}}});
-    renderer->layout = device.create_bind_group_layout(
-        {"gui",
-         {{0, gpu::ShaderStage::FRAGMENT, gpu::TextureBindingLayout{}},
-          {1, gpu::ShaderStage::FRAGMENT, gpu::SamplerBindingLayout{}}}});
+    renderer->layout = gui_texture_layout(device, "gui");
     gpu::RenderPipelineDescriptor descriptor;
     descriptor.label = "gui";
     descriptor.layout = device.create_pipeline_layout({"gui", {renderer->layout}});
@@ -68,12 +81,7 @@ std::unique_ptr<GuiRenderer> gui_pipeline(const gpu::Device& device, const gpu::
         platform::panic("graphics: " + pipeline.error());
     }
     renderer->pipeline = *pipeline;
-    gpu::SamplerDescriptor sampler;
-    sampler.label = "gui";
-    sampler.mag_filter = gpu::FilterMode::linear;
-    sampler.min_filter = gpu::FilterMode::linear;
-    sampler.mipmap_filter = gpu::FilterMode::nearest;
-    renderer->sampler = device.create_sampler(sampler);
+    renderer->sampler = gui_sampler(device, "gui");
     renderer->srgb = is_srgb_format(surface_format);
     const std::uint8_t white[4] = {255, 255, 255, 255};
     renderer->white = new_gui_texture(device, queue, renderer->layout, renderer->sampler,

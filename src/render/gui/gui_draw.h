@@ -119,6 +119,12 @@ struct GuiRenderer {
 std::unique_ptr<GuiRenderer> gui_pipeline(const gpu::Device& device, const gpu::Queue& queue,
                                           gpu::TextureFormat surface_format);
 
+// The texture group of the GUI pipelines: a filterable 2D texture and a
+// filtering sampler, for the fragment stage.
+gpu::BindGroupLayout gui_texture_layout(const gpu::Device& device, const std::string& label);
+// Linear in and between texels, nearest between mip levels, clamped.
+gpu::Sampler gui_sampler(const gpu::Device& device, const std::string& label);
+
 // `pixels` holds width x height RGBA texels (none when a side is 0).
 GuiTexture new_gui_texture(const gpu::Device& device, const gpu::Queue& queue,
                            const gpu::BindGroupLayout& layout, const gpu::Sampler& sampler,
