@@ -208,18 +208,24 @@ std::unique_ptr<GuiLayer> create_gui_layer(const gpu::Device& device, const gpu:
     return layer;
 }
 
-void begin_gui_frame(GuiLayer& layer, std::uint32_t window_width, std::uint32_t window_height,
-                     float delta_seconds) {
+void new_gui_frame(GuiLayer& layer) {
     ContextScope scope(layer.context);
     ImGuiIO& io = ImGui::GetIO();
     if (!io.Fonts->IsBuilt() || io.Fonts->TexID != gui_texture_id(layer.renderer->font_texture)) {
         upload_font_atlas(layer);
     }
+    ImGui::NewFrame();
+}
+
+void begin_gui_frame(GuiLayer& layer, std::uint32_t window_width, std::uint32_t window_height,
+                     float delta_seconds) {
+    ContextScope scope(layer.context);
+    ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(static_cast<float>(window_width) / layer.zoom,
                             static_cast<float>(window_height) / layer.zoom);
     io.DisplayFramebufferScale = ImVec2(layer.zoom, layer.zoom);
     io.DeltaTime = delta_seconds > 1e-6f ? delta_seconds : 1e-6f;
-    ImGui::NewFrame();
+    new_gui_frame(layer);
 }
 
 void end_gui_frame(GuiLayer& layer) {

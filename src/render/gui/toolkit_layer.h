@@ -60,10 +60,13 @@ ImFont* gui_font(ImGuiContext* context, std::string_view family);
 // The style's colours multiplied by their alpha, as the renderer blends.
 void premultiply_style_colours(ImGuiContext* context);
 
-// Starts a toolkit frame on the layer: display size = window size / zoom,
+// Starts a toolkit frame on the layer whose input (display size and scale,
+// delta time, events) was fed already (apply_gui_input); the font atlas is
+// (re)built and uploaded first when the fonts changed.
+void new_gui_frame(GuiLayer& layer);
+// Starts a toolkit frame with no window input: display size = window size / zoom,
 // framebuffer scale = zoom, the delta time (raised to a tiny positive value:
-// the toolkit refuses 0); the font atlas is (re)built and uploaded first when
-// the fonts changed. The caller fed its input to the context before.
+// the toolkit refuses 0).
 void begin_gui_frame(GuiLayer& layer, std::uint32_t window_width, std::uint32_t window_height,
                      float delta_seconds);
 // Ends the frame: the draw data paint_gui paints.
