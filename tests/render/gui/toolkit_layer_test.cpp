@@ -208,5 +208,38 @@ TEST(ToolkitLayer, BlendsPremultipliedColoursAndShowsImages) {
     EXPECT_EQ(paint_gui(*layer, canvas.target, "hud").passes, 0u);
 }
 
+TEST(ToolkitLayer, ColoursKeepTheirValueOnAnSrgbTarget) {
+    // The toolkit's colours are sRGB values: on an sRGB target they are
+    // decoded for the blend and the target encodes them again, so an opaque
+    // 128 grey reads back as written.
+    KR_HEADLESS_GPU(g);
+    gpu::Texture texture =
+        create_capture_texture(g.device, "srgb target", 16, 8, TextureFormat::rgba8unorm_srgb);
+    const DrawTarget target{g.device, g.queue, texture.create_view(), 16, 8};
+    {
+        gpu::CommandEncoder encoder = g.device.create_command_encoder();
+        {
+            gpu::RenderPass pass = encoder.begin_render_pass(
+                {"clear", {test::cleared(target.view, {0.0, 0.0, 0.0, 1.0})}, {}});
+        }
+        g.queue.submit(encoder.finish());
+    }
+    auto layer = create_gui_layer(g.device, g.queue, TextureFormat::rgba8unorm_srgb);
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    begin_gui_frame(*layer, 16, 8, 0.1f);
+    ImGui::SetCurrentContext(layer->context);
+    ImGui::GetForegroundDrawList()->AddRectFilled(ImVec2(0.0f, 0.0f), ImVec2(8.0f, 8.0f),
+                                                  IM_COL32(128, 128, 128, 255));
+    ImGui::SetCurrentContext(previous);
+    end_gui_frame(*layer);
+    EXPECT_EQ(paint_gui(*layer, target, "menu").passes, 1u);
+    const auto pixels =
+        read_texture_pixels(g.device, g.queue, texture, 16, 8, TextureFormat::rgba8unorm_srgb);
+    const RgbaPixel grey = test::rgba_pixel_at(pixels, 16, 4, 4);
+    EXPECT_NEAR(grey.r, 128, 1);
+    EXPECT_NEAR(grey.b, 128, 1);
+    EXPECT_EQ(test::rgba_pixel_at(pixels, 16, 12, 4), (RgbaPixel{0, 0, 0, 255}));
+}
+
 }  // namespace
 }  // namespace kr::render
