@@ -51,6 +51,7 @@ inline constexpr float kToolkitFontPixels = 18.0f;
 // proportional default (its first font), "kr-game", "kr-heading" and
 // "kr-display", each its face with the toolkit's own font merged in for the
 // glyphs the face lacks. The layer builds the atlas before the next frame.
+// Call it between frames: the fonts a running frame uses stay until it ends.
 void install_fonts(ImGuiContext* context);
 // Whether the context's fonts include the "kr-heading" family.
 bool theme_installed(ImGuiContext* context);
