@@ -22,6 +22,20 @@ using KeyCode = std::uint16_t;
 
 enum class GrabMode : std::uint8_t { None, Locked, Confined };
 
+// The pointer's look over the window, as the GUI toolkit asks for it.
+enum class CursorShape : std::uint8_t {
+    Arrow,
+    Text,
+    ResizeAll,
+    ResizeNS,
+    ResizeEW,
+    ResizeNESW,
+    ResizeNWSE,
+    Hand,
+    NotAllowed,
+    Hidden,
+};
+
 struct WindowAttributes {
     std::string title = "Korvel";
     std::uint32_t width = 800;
@@ -39,6 +53,8 @@ struct Window {
     // False when the library refuses the mode.
     virtual bool set_grab(GrabMode mode) = 0;
     virtual void set_cursor_visible(bool visible) = 0;
+    // The GUI's cursor shape; a window that has no shapes keeps its arrow.
+    virtual void set_cursor_shape(CursorShape) {}
     // False on failure.
     virtual bool set_cursor_position(std::int32_t x, std::int32_t y) = 0;
     // Physical pixels.

@@ -4,14 +4,19 @@
 // installed and our own renderer of its draw data through the GPU layer.
 // Toolkit colours are premultiplied: the renderer blends (1, 1 - source
 // alpha) and premultiplies the toolkit's font atlas and style colours.
+// A texture a toolkit image shows is a GuiTexture made for the layer; its
+// ImTextureID is the record's address (gui_texture_id).
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string_view>
 
 #include "render/gpu/gpu.h"
 #include "render/gui/gui_draw.h"
 
 struct ImGuiContext;
+struct ImFont;
 
 namespace kr::render {
 
@@ -29,22 +34,56 @@ struct GuiLayer {
 };
 
 // A new context with the fonts installed and a renderer for `format` (no
-// depth, one sample).
+// depth, one sample). The context writes no settings file.
 std::unique_ptr<GuiLayer> create_gui_layer(const gpu::Device& device, const gpu::Queue& queue,
                                            gpu::TextureFormat format);
 
-// zoom = max(min(width / 1280, height / 720), 0.5), applied when it moves by
-// more than 0.0001 (a height ratio that is not a number falls back to the
-// width ratio).
+// zoom = max(min(width / 1280, height / 720), 0.5): the menus are laid out
+// on a 1280 x 720 canvas. fit_gui_zoom applies it only when it moves by more
+// than 0.0001.
 float gui_zoom_for(std::uint32_t width, std::uint32_t height);
 void fit_gui_zoom(GuiLayer& layer, std::uint32_t width, std::uint32_t height);
 
-// Replaces the context's fonts with the theme's families.
+// The font size the theme's families are rasterised at, in pixels.
+inline constexpr float kToolkitFontPixels = 18.0f;
+
+// Replaces the context's fonts with the theme's families: the toolkit's
+// proportional default (its first font), "kr-game", "kr-heading" and
+// "kr-display", each its face with the toolkit's own font merged in for the
+// glyphs the face lacks. The layer builds the atlas before the next frame.
+// Call it between frames: the fonts a running frame uses stay until it ends.
 void install_fonts(ImGuiContext* context);
+// Whether the context's fonts include the "kr-heading" family.
 bool theme_installed(ImGuiContext* context);
+// The context's font of a family, or none.
+ImFont* gui_font(ImGuiContext* context, std::string_view family);
+
+// The style's colours multiplied by their alpha, as the renderer blends.
+void premultiply_style_colours(ImGuiContext* context);
+
+// Starts a toolkit frame on the layer whose input (display size and scale,
+// delta time, events) was fed already (apply_gui_input); the font atlas is
+// (re)built and uploaded first when the fonts changed.
+void new_gui_frame(GuiLayer& layer);
+// Starts a toolkit frame with no window input: display size = window size / zoom,
+// framebuffer scale = zoom, the delta time (raised to a tiny positive value:
+// the toolkit refuses 0).
+void begin_gui_frame(GuiLayer& layer, std::uint32_t window_width, std::uint32_t window_height,
+                     float delta_seconds);
+// Ends the frame: the draw data paint_gui paints.
+void end_gui_frame(GuiLayer& layer);
+
+// A texture for the layer's images, from RGBA pixels (premultiplied by the
+// caller), sampled as sRGB on an sRGB target.
+GuiTexture new_toolkit_texture(GuiLayer& layer, std::uint32_t width, std::uint32_t height,
+                               std::span<const std::uint8_t> pixels);
+inline void* gui_texture_id(const GuiTexture& texture) {
+    return const_cast<GuiTexture*>(&texture);
+}
 
 // Paints the context's last rendered draw data over the target in one
-// command buffer and render pass labelled `label` ("menu", "hud").
-void paint_gui(GuiLayer& layer, const DrawTarget& target, const char* label);
+// command buffer and render pass labelled `label` ("menu", "hud"); no pass
+// when there is nothing to draw. batches counts the draw calls.
+GuiDrawStats paint_gui(GuiLayer& layer, const DrawTarget& target, const char* label);
 
 }  // namespace kr::render

@@ -1,0 +1,339 @@
+#include "render/gui/toolkit_layer.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/panic.h"
+
+namespace kr::render {
+
+extern const char* const kGuiShaderGlsl;
+
+struct ToolkitRenderer {
+    gpu::Device device;
+    gpu::Queue queue;
+    bool srgb = false;
+    gpu::RenderPipeline pipeline;
+    gpu::BindGroupLayout projection_layout;
+    gpu::BindGroupLayout texture_layout;
+    gpu::Sampler sampler;
+    // The toolkit's font atlas, premultiplied; its ImTextureID.
+    GuiTexture font_texture;
+    // Reused from paint to paint.
+    std::vector<ImDrawVert> vertices;
+    std::vector<ImDrawIdx> indices;
+};
+
+namespace {
+
+// The toolkit works on its current context: each call here makes the
+// layer's context current for its span and puts the caller's back.
+class ContextScope {
+public:
+    explicit ContextScope(ImGuiContext* context) : previous_(ImGui::GetCurrentContext()) {
+        ImGui::SetCurrentContext(context);
+    }
+    ~ContextScope() { ImGui::SetCurrentContext(previous_); }
+    ContextScope(const ContextScope&) = delete;
+    ContextScope& operator=(const ContextScope&) = delete;
+
+private:
+    ImGuiContext* previous_;
+};
+
+// Latin-1 and the general punctuation (dashes, curly quotes, ellipsis).
+const ImWchar kFaceGlyphRanges[] = {0x0020, 0x00FF, 0x2000, 0x206F, 0};
+
+struct Family {
+    const char* name;
+    const UiFontFace* face;
+};
+
+void upload_font_atlas(GuiLayer& layer) {
+    ToolkitRenderer& r = *layer.renderer;
+    ImGuiIO& io = ImGui::GetIO();
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    const auto w = static_cast<std::uint32_t>(std::max(width, 0));
+    const auto h = static_cast<std::uint32_t>(std::max(height, 0));
+    std::vector<std::uint8_t> premultiplied(pixels, pixels + std::size_t{w} * h * 4);
+    for (std::size_t i = 0; i < premultiplied.size(); i += 4) {
+        const unsigned a = premultiplied[i + 3];
+        for (std::size_t c = 0; c < 3; ++c) {
+            premultiplied[i + c] =
+                static_cast<std::uint8_t>((premultiplied[i + c] * a + 127) / 255);
+        }
+    }
+    // Coverage, not a picture: never decoded as sRGB.
+    r.font_texture =
+        new_gui_texture(r.device, r.queue, r.texture_layout, r.sampler, false, w, h, premultiplied);
+    io.Fonts->SetTexID(gui_texture_id(r.font_texture));
+}
+
+}  // namespace
+
+GuiLayer::GuiLayer() = default;
+
+GuiLayer::~GuiLayer() {
+    if (context != nullptr) {
+        ImGui::DestroyContext(context);
+    }
+}
+
+float gui_zoom_for(std::uint32_t width, std::uint32_t height) {
+    const float w = static_cast<float>(width) / 1280.0f;
+    const float h = static_cast<float>(height) / 720.0f;
+    const float fit = std::isnan(h) ? w : std::min(w, h);
+    return std::max(fit, 0.5f);
+}
+
+void fit_gui_zoom(GuiLayer& layer, std::uint32_t width, std::uint32_t height) {
+    const float zoom = gui_zoom_for(width, height);
+    if (std::abs(zoom - layer.zoom) > 0.0001f) {
+        layer.zoom = zoom;
+    }
+}
+
+void premultiply_style_colours(ImGuiContext* context) {
+    ContextScope scope(context);
+    for (ImVec4& colour : ImGui::GetStyle().Colors) {
+        colour.x *= colour.w;
+        colour.y *= colour.w;
+        colour.z *= colour.w;
+    }
+}
+
+void install_fonts(ImGuiContext* context) {
+    ContextScope scope(context);
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    atlas.Clear();
+    const UiFontPair pair = ui_font();
+    // The first font is the toolkit's default: texts that name no family.
+    const Family families[] = {{"proportional", &pair.regular},
+                               {"kr-game", &pair.regular},
+                               {"kr-heading", &pair.bold},
+                               {"kr-display", &display_font()}};
+    for (const Family& family : families) {
+        ImFontConfig face;
+        face.FontDataOwnedByAtlas = false;
+        std::snprintf(face.Name, sizeof(face.Name), "%s", family.name);
+        // The atlas only reads the bytes, which live in the program.
+        void* bytes = const_cast<std::uint8_t*>(family.face->bytes.data());
+        atlas.AddFontFromMemoryTTF(bytes, static_cast<int>(family.face->bytes.size()),
+                                   kToolkitFontPixels, &face, kFaceGlyphRanges);
+        ImFontConfig fallback;
+        fallback.MergeMode = true;
+        atlas.AddFontDefault(&fallback);
+    }
+}
+
+ImFont* gui_font(ImGuiContext* context, std::string_view family) {
+    ContextScope scope(context);
+    // The atlas's font inputs name the families; each face's input points
+    // at its font from the moment it is added, before the atlas is built.
+    for (const ImFontConfig& config : ImGui::GetIO().Fonts->ConfigData) {
+        if (!config.MergeMode && family == config.Name) {
+            return config.DstFont;
+        }
+    }
+    return nullptr;
+}
+
+bool theme_installed(ImGuiContext* context) {
+    return gui_font(context, "kr-heading") != nullptr;
+}
+
+std::unique_ptr<GuiLayer> create_gui_layer(const gpu::Device& device, const gpu::Queue& queue,
+                                           gpu::TextureFormat format) {
+    auto layer = std::make_unique<GuiLayer>();
+    {
+        ImGuiContext* previous = ImGui::GetCurrentContext();
+        layer->context = ImGui::CreateContext();
+        ImGui::SetCurrentContext(previous);
+    }
+    {
+        ContextScope scope(layer->context);
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.LogFilename = nullptr;
+        io.BackendRendererName = "korvel";
+        io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    }
+    premultiply_style_colours(layer->context);
+    install_fonts(layer->context);
+
+    auto r = std::make_unique<ToolkitRenderer>();
+    r->device = device;
+    r->queue = queue;
+    r->srgb = is_srgb_format(format);
+    std::string source = r->srgb ? "#define KR_SRGB_TARGET 1\n" : "";
+    source += "#line 1\n";
+    source += kGuiShaderGlsl;
+    const gpu::ShaderModule module = device.create_shader_module(
+        {"toolkit", std::move(source), {{"Projection", 0, 0, {}}, {"tex", 1, 0, 1u}}});
+    r->projection_layout = device.create_bind_group_layout(
+        {"toolkit projection", {{0, gpu::ShaderStage::VERTEX, gpu::BufferBindingLayout{}}}});
+    r->texture_layout = gui_texture_layout(device, "toolkit texture");
+    gpu::RenderPipelineDescriptor descriptor;
+    descriptor.label = "toolkit";
+    descriptor.layout =
+        device.create_pipeline_layout({"toolkit", {r->projection_layout, r->texture_layout}});
+    descriptor.vertex.module = module;
+    descriptor.vertex.entry_point = "vs_toolkit";
+    descriptor.vertex.buffers = {{sizeof(ImDrawVert),
+                                  gpu::VertexStepMode::vertex,
+                                  {{gpu::VertexFormat::float32x2, offsetof(ImDrawVert, pos), 0},
+                                   {gpu::VertexFormat::float32x2, offsetof(ImDrawVert, uv), 1},
+                                   {gpu::VertexFormat::unorm8x4, offsetof(ImDrawVert, col), 2}}}};
+    gpu::ColorTargetState target;
+    target.format = format;
+    const gpu::BlendComponent premultiplied{
+        gpu::BlendFactor::one, gpu::BlendFactor::one_minus_src_alpha, gpu::BlendOperation::add};
+    target.blend = gpu::BlendState{premultiplied, premultiplied};
+    descriptor.fragment = gpu::FragmentState{module, "fs", {target}};
+    auto pipeline = device.create_render_pipeline(descriptor);
+    if (!pipeline.ok()) {
+        platform::panic("graphics: " + pipeline.error());
+    }
+    r->pipeline = *pipeline;
+    r->sampler = gui_sampler(device, "toolkit");
+    layer->renderer = std::move(r);
+    return layer;
+}
+
+void new_gui_frame(GuiLayer& layer) {
+    ContextScope scope(layer.context);
+    ImGuiIO& io = ImGui::GetIO();
+    if (!io.Fonts->IsBuilt() || io.Fonts->TexID != gui_texture_id(layer.renderer->font_texture)) {
+        upload_font_atlas(layer);
+    }
+    ImGui::NewFrame();
+}
+
+void begin_gui_frame(GuiLayer& layer, std::uint32_t window_width, std::uint32_t window_height,
+                     float delta_seconds) {
+    ContextScope scope(layer.context);
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(static_cast<float>(window_width) / layer.zoom,
+                            static_cast<float>(window_height) / layer.zoom);
+    io.DisplayFramebufferScale = ImVec2(layer.zoom, layer.zoom);
+    io.DeltaTime = delta_seconds > 1e-6f ? delta_seconds : 1e-6f;
+    new_gui_frame(layer);
+}
+
+void end_gui_frame(GuiLayer& layer) {
+    ContextScope scope(layer.context);
+    ImGui::Render();
+}
+
+GuiTexture new_toolkit_texture(GuiLayer& layer, std::uint32_t width, std::uint32_t height,
+                               std::span<const std::uint8_t> pixels) {
+    ToolkitRenderer& r = *layer.renderer;
+    return new_gui_texture(r.device, r.queue, r.texture_layout, r.sampler, r.srgb, width, height,
+                           pixels);
+}
+
+GuiDrawStats paint_gui(GuiLayer& layer, const DrawTarget& target, const char* label) {
+    ContextScope scope(layer.context);
+    ToolkitRenderer& r = *layer.renderer;
+    GuiDrawStats stats;
+    const ImDrawData* data = ImGui::GetDrawData();
+    if (data == nullptr || !data->Valid || data->TotalVtxCount == 0 ||
+        data->DisplaySize.x <= 0.0f || data->DisplaySize.y <= 0.0f) {
+        return stats;
+    }
+    r.vertices.clear();
+    r.indices.clear();
+    for (int n = 0; n < data->CmdListsCount; ++n) {
+        const ImDrawList* list = data->CmdLists[n];
+        r.vertices.insert(r.vertices.end(), list->VtxBuffer.begin(), list->VtxBuffer.end());
+        r.indices.insert(r.indices.end(), list->IdxBuffer.begin(), list->IdxBuffer.end());
+    }
+    // Buffers are written in whole 4-byte words.
+    if (r.indices.size() % 2 != 0) {
+        r.indices.push_back(0);
+    }
+    const gpu::Buffer vertex_buffer =
+        r.device.create_buffer_init("toolkit vertices", gpu::BufferUsage::VERTEX,
+                                    {reinterpret_cast<const std::uint8_t*>(r.vertices.data()),
+                                     r.vertices.size() * sizeof(ImDrawVert)});
+    const gpu::Buffer index_buffer =
+        r.device.create_buffer_init("toolkit indices", gpu::BufferUsage::INDEX,
+                                    {reinterpret_cast<const std::uint8_t*>(r.indices.data()),
+                                     r.indices.size() * sizeof(ImDrawIdx)});
+    // Display units to clip space: the display rectangle covers the target.
+    const ImVec2 pos = data->DisplayPos;
+    const ImVec2 size = data->DisplaySize;
+    const float transform[4] = {2.0f / size.x, -2.0f / size.y, -1.0f - pos.x * 2.0f / size.x,
+                                1.0f + pos.y * 2.0f / size.y};
+    const gpu::Buffer projection = r.device.create_buffer_init(
+        "toolkit projection", gpu::BufferUsage::UNIFORM,
+        {reinterpret_cast<const std::uint8_t*>(transform), sizeof(transform)});
+    const gpu::BindGroup projection_group = r.device.create_bind_group(
+        {"toolkit projection", r.projection_layout, {{0, gpu::BufferBinding{projection, 0, {}}}}});
+
+    const ImVec2 scale = data->FramebufferScale;
+    const auto width = static_cast<float>(target.width);
+    const auto height = static_cast<float>(target.height);
+    gpu::CommandEncoder encoder = r.device.create_command_encoder(label);
+    {
+        gpu::RenderPassColorAttachment colour;
+        colour.view = target.view;
+        colour.load = gpu::LoadOp::load;
+        colour.store = gpu::StoreOp::store;
+        gpu::RenderPass pass = encoder.begin_render_pass({label, {colour}, {}});
+        pass.set_pipeline(r.pipeline);
+        pass.set_bind_group(0, projection_group);
+        pass.set_vertex_buffer(0, vertex_buffer);
+        pass.set_index_buffer(index_buffer, sizeof(ImDrawIdx) == 2 ? gpu::IndexFormat::uint16
+                                                                   : gpu::IndexFormat::uint32);
+        std::uint32_t vertex_base = 0;
+        std::uint32_t index_base = 0;
+        for (int n = 0; n < data->CmdListsCount; ++n) {
+            const ImDrawList* list = data->CmdLists[n];
+            for (const ImDrawCmd& cmd : list->CmdBuffer) {
+                if (cmd.UserCallback != nullptr) {
+                    // Our renderer keeps no state a callback could reset;
+                    // other callbacks are the caller's own.
+                    if (cmd.UserCallback != ImDrawCallback_ResetRenderState) {
+                        cmd.UserCallback(list, &cmd);
+                    }
+                    continue;
+                }
+                const float left = std::clamp((cmd.ClipRect.x - pos.x) * scale.x, 0.0f, width);
+                const float top = std::clamp((cmd.ClipRect.y - pos.y) * scale.y, 0.0f, height);
+                const float right = std::clamp((cmd.ClipRect.z - pos.x) * scale.x, 0.0f, width);
+                const float bottom = std::clamp((cmd.ClipRect.w - pos.y) * scale.y, 0.0f, height);
+                if (!(left < right) || !(top < bottom) || cmd.ElemCount == 0) {
+                    continue;
+                }
+                const auto* texture = static_cast<const GuiTexture*>(cmd.GetTexID());
+                pass.set_bind_group(
+                    1, texture != nullptr ? texture->bind_group : r.font_texture.bind_group);
+                const auto sx = static_cast<std::uint32_t>(left);
+                const auto sy = static_cast<std::uint32_t>(top);
+                pass.set_scissor_rect(sx, sy, static_cast<std::uint32_t>(std::ceil(right)) - sx,
+                                      static_cast<std::uint32_t>(std::ceil(bottom)) - sy);
+                pass.draw_indexed(cmd.ElemCount, 1, index_base + cmd.IdxOffset,
+                                  static_cast<std::int32_t>(vertex_base + cmd.VtxOffset), 0);
+                ++stats.batches;
+            }
+            vertex_base += static_cast<std::uint32_t>(list->VtxBuffer.Size);
+            index_base += static_cast<std::uint32_t>(list->IdxBuffer.Size);
+        }
+        pass.end();
+    }
+    r.queue.submit(encoder.finish());
+    stats.vertices = static_cast<std::uint32_t>(data->TotalVtxCount);
+    stats.passes = 1;
+    return stats;
+}
+
+}  // namespace kr::render
