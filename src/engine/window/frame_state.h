@@ -23,12 +23,13 @@ struct ViewerCamera {
     float pitch = -0.3f;
 };
 
-// The pending input of the next menu frame (the toolkit's, opaque here).
+// The pending input of the next menu frame (the toolkit's, opaque here: a
+// shared pointer, so the frame state is dropped where the type is unknown).
 struct GuiFrameInput;
 
 struct FrameState {
     std::chrono::steady_clock::time_point created{};
-    std::unique_ptr<GuiFrameInput> pending_gui_input;
+    std::shared_ptr<GuiFrameInput> pending_gui_input;
     std::unique_ptr<render::GuiLayer> menu_gui;
     render::GuiText fps_text;
     std::optional<std::chrono::steady_clock::time_point> last_draw;

@@ -7,6 +7,7 @@
 // (clear, 3D scene, overlay).
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,8 +65,13 @@ struct PaintedText {
     float size = 0.0f;
 };
 
-// The GUI pipeline state of a frame-drawing state.
-struct GuiRenderer;
+// The GUI pipeline state of a frame-drawing state. (The frame's stand-in
+// until the GUI renderer lands: only the painted list the frame reads.)
+struct GuiRenderer {
+    // Appended to by every draw_gui; the frame clears it at the start of
+    // each new frame.
+    std::vector<PaintedText> painted;
+};
 
 std::unique_ptr<GuiRenderer> gui_pipeline(const gpu::Device& device, const gpu::Queue& queue,
                                           gpu::TextureFormat surface_format);
