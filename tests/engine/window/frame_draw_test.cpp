@@ -246,6 +246,39 @@ TEST_F(DrawnFrame, FpsCounterAveragesOverHalfASecondAndRereadsEvery15Frames) {
     EXPECT_EQ(painted().size(), 1u);
 }
 
+TEST_F(DrawnFrame, CrosshairLandsOverTheClearColour) {
+    shell::set_setting_string(f.host().vars, "graphics.show_fps", "0");
+    f.layers->world = WorldCamera{};
+    f.layers->aim_mode = true;
+    draw();
+    const auto pixels =
+        render::read_texture_pixels(gpu.device, gpu.queue, image, kWidth, kHeight, image.format());
+    auto at = [&](std::uint32_t x, std::uint32_t y) {
+        const std::size_t i = (std::size_t{y} * kWidth + x) * 4;
+        return std::vector<int>{pixels[i], pixels[i + 1], pixels[i + 2]};
+    };
+    // 64 x 48: the dark square at (30, 22), 4 x 4; the white one at (31, 23).
+    const std::vector<int> clear = {5, 5, 8};
+    for (const auto& [x, y] : {std::pair{0u, 0u}, {63u, 47u}, {29u, 22u}, {34u, 24u}, {31u, 26u}}) {
+        EXPECT_EQ(at(x, y), clear) << x << ", " << y;
+    }
+    for (const auto& [x, y] : {std::pair{31u, 23u}, {32u, 24u}}) {
+        EXPECT_EQ(at(x, y), (std::vector<int>{255, 255, 255})) << x << ", " << y;
+    }
+    for (const auto& [x, y] : {std::pair{30u, 22u}, {33u, 25u}, {30u, 25u}}) {
+        const std::vector<int> dark = at(x, y);
+        EXPECT_LT(dark[2], clear[2]) << x << ", " << y;
+        EXPECT_LE(dark[0], clear[0]) << x << ", " << y;
+    }
+
+    // Without the aim flag no crosshair.
+    f.layers->aim_mode = false;
+    draw();
+    const auto plain =
+        render::read_texture_pixels(gpu.device, gpu.queue, image, kWidth, kHeight, image.format());
+    EXPECT_EQ(plain[(23 * kWidth + 31) * 4], 5);
+}
+
 TEST_F(DrawnFrame, SetsTheGameStatesHalfFieldOfView) {
     f.host().game.emplace();
     f.host().key_functions.camera_fov = shell::SettingValue::Int{90};
