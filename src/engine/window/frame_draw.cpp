@@ -209,6 +209,23 @@ void draw_menu_layer(Engine& engine, const render::DrawTarget& target) {
     layers.render_tank_preview(engine, *frame.menu_gui, seconds);
 }
 
+void draw_hud(Engine& engine, const render::DrawTarget& target, double seconds, float hud_scale) {
+    FrameState& frame = *engine.graphics->frame;
+    if (!frame.hud_painter) {
+        frame.hud_painter =
+            render::create_gui_layer(target.device, target.queue, frame.surface_format);
+    }
+    render::GuiLayer& painter = *frame.hud_painter;
+    const float s = hud_ui_scale(static_cast<float>(target.width),
+                                 static_cast<float>(target.height), hud_scale);
+    if (std::abs(painter.zoom - s) > 0.0001f) {
+        painter.zoom = s;
+    }
+    frame_layers(engine).run_hud_frame(engine, painter, static_cast<float>(target.width) / s,
+                                       static_cast<float>(target.height) / s, seconds);
+    render::paint_gui(painter, target, "hud");
+}
+
 void draw_frame(Engine& engine, const render::DrawTarget& target, float elapsed_ms) {
     HostContext& host = *engine.host;
     FrameState& frame = *engine.graphics->frame;
@@ -280,7 +297,7 @@ void draw_frame(Engine& engine, const render::DrawTarget& target, float elapsed_
         }
 
         if (game_view) {
-            layers.draw_hud(engine, target, static_cast<double>(t), frame.hud_scale);
+            draw_hud(engine, target, static_cast<double>(t), frame.hud_scale);
         }
         if (frame.renderer_ready && drew_scene) {
             frame.renderer_ready = false;

@@ -31,6 +31,10 @@ void draw_frame(Engine& engine, const render::DrawTarget& target, float elapsed_
 // Runs the menu frame and paints it over the target ("menu").
 void draw_menu_layer(Engine& engine, const render::DrawTarget& target);
 
+// The HUD over the target ("hud"), zoomed by hud_ui_scale; the painter is
+// made on first use.
+void draw_hud(Engine& engine, const render::DrawTarget& target, double seconds, float hud_scale);
+
 // "{fps} fps · {ms} ms", or "-- fps" before the first average, at the top
 // right of the target.
 void draw_fps_overlay(FrameState& frame, const render::DrawTarget& target, float hud_scale);

@@ -88,8 +88,11 @@ struct FrameLayers {
     // The 3D part of the frame passes, when renderer, scene and world
     // description exist; false when only the clear pass is to run.
     virtual bool draw_scene(Engine&, const render::DrawTarget&, float /*seconds*/) { return false; }
-    virtual void draw_hud(Engine&, const render::DrawTarget&, double /*seconds*/,
-                          float /*hud_scale*/) {}
+    // The HUD frame of this frame's game view on the HUD painter's context,
+    // over a screen of width x height GUI units; its output stays with the
+    // context for painting.
+    virtual void run_hud_frame(Engine&, render::GuiLayer&, float /*width*/, float /*height*/,
+                               double /*seconds*/) {}
     // Ends the load-statistics span at the first game frame after a scene
     // rebuild.
     virtual void load_stats_mark(Engine&, const char* /*label*/) {}

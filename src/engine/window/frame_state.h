@@ -38,6 +38,8 @@ struct FrameState {
     double frame_ms = 0.0;
     std::uint32_t frames_counted = 0;
     std::string asset_dir;
+    // The HUD's GUI context and renderer, made on first use.
+    std::unique_ptr<render::GuiLayer> hud_painter;
     std::unique_ptr<render::GuiRenderer> gui_pipeline;
     render::gpu::TextureFormat surface_format = render::gpu::TextureFormat::rgba8unorm_srgb;
     std::uint32_t reread_countdown = 0;

@@ -111,10 +111,9 @@ struct MouseButtonEvent {
 };
 struct RedrawRequestedEvent {};
 
-using WindowEvent =
-    std::variant<ResizedEvent, CloseRequestedEvent, FocusEvent, KeyboardEvent, ModifiersEvent,
-                 TextEvent, CursorMovedEvent, CursorLeftEvent, WheelEvent, MouseButtonEvent,
-                 RedrawRequestedEvent>;
+using WindowEvent = std::variant<ResizedEvent, CloseRequestedEvent, FocusEvent, KeyboardEvent,
+                                 ModifiersEvent, TextEvent, CursorMovedEvent, CursorLeftEvent,
+                                 WheelEvent, MouseButtonEvent, RedrawRequestedEvent>;
 
 // Raw mouse motion in counts.
 struct MouseMotionEvent {

@@ -161,6 +161,9 @@ TEST_F(DrawnFrame, LayersComeInTheirOrderAndGates) {
                   (Calls{"prepare_world", "effects", "lights", "flame_sprites", "game_view",
                          "draw_scene", "hud", "mark first game frame drawn"}));
         EXPECT_FLOAT_EQ(f.frame().viewer_camera.y, 2.0f);
+        // 64 x 48 at the default hud scale 0.75: 0.75 x 0.5 (the fit's floor).
+        EXPECT_FLOAT_EQ(layers.hud_zoom, 0.375f);
+        EXPECT_EQ(layers.hud_screen, (std::array<float, 2>{64 / 0.375f, 48 / 0.375f}));
         EXPECT_TRUE(layers.lights_on);
         draw();
         EXPECT_EQ(layers.calls.back(), "hud");

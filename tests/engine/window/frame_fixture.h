@@ -4,6 +4,7 @@
 // window, a frame state, a clock the test moves and layers that record what
 // the frame asked of them.
 
+#include <array>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -30,6 +31,8 @@ struct RecordingLayers : engine::FrameLayers {
     std::optional<float> tank_fov;
     std::uint32_t effect_ms = 0;
     bool lights_on = false;
+    float hud_zoom = 0;
+    std::array<float, 2> hud_screen{};
 
     void show_legacy_gui(engine::Engine&) override { calls.push_back("show_legacy_gui"); }
     engine::AimCamera* aim_camera(engine::Engine&) override { return aim ? &*aim : nullptr; }
@@ -66,7 +69,10 @@ struct RecordingLayers : engine::FrameLayers {
         calls.push_back("draw_scene");
         return scene_drawn;
     }
-    void draw_hud(engine::Engine&, const render::DrawTarget&, double, float) override {
+    void run_hud_frame(engine::Engine&, render::GuiLayer& painter, float width, float height,
+                       double) override {
+        hud_zoom = painter.zoom;
+        hud_screen = {width, height};
         calls.push_back("hud");
     }
     void load_stats_mark(engine::Engine&, const char* label) override {
