@@ -1,7 +1,7 @@
 // Until the GUI renderer lands in this tree: rectangles are drawn (blended,
 // one scissored triangle each), texts are only kept as painted, and the
 // clear pass clears for real. Built only while
-// src/render/gui/gui_draw.cpp is missing (tests/engine/CMakeLists.txt).
+// src/render/gui holds no source (tests/engine/CMakeLists.txt).
 
 #include <cmath>
 #include <span>

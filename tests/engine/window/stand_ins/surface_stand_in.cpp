@@ -1,6 +1,6 @@
 // Until the window surface lands in this tree: a surface that hands out no
 // image (the tests stand their own image in through the engine).
-// Built only while src/render/gpu/surface.cpp is missing.
+// Built only while src/render/gpu holds no surface source.
 
 #include "render/gpu/surface.h"
 

@@ -1,5 +1,5 @@
 // Until the toolkit layer lands in this tree: a layer that paints nothing.
-// Built only while src/render/gui/toolkit_layer.cpp is missing.
+// Built only while src/render/gui holds no source.
 
 #include "render/gui/toolkit_layer.h"
 

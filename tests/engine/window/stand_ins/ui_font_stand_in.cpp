@@ -1,5 +1,5 @@
 // Until the UI font lands in this tree: every character half the size wide.
-// Built only while src/render/gui/ui_font.cpp is missing.
+// Built only while src/render/gui holds no source.
 
 #include "render/gui/ui_font.h"
 
