@@ -9,6 +9,7 @@
 #include "gameplay/prints.h"
 #include "platform/decimal_text.h"
 #include "platform/file_write.h"
+#include "platform/utf8.h"
 #include "render/device_setup.h"
 
 // The encoder's functions stay private to this file, so that programs that
@@ -162,7 +163,10 @@ std::optional<std::string> save_screenshot(Engine& engine, std::span<const std::
     const std::string message = "Screenshot saved: " + shown;
     console_log(host.console, 0, message);
     if (!host.client_play.center_print.visible) {
-        gameplay::show_center_print(host.client_play, message, "2", "1", host.timers.clock_ms);
+        // The centre print shows text: a path that is not UTF-8 is left out.
+        const std::string printed =
+            "Screenshot saved: " + (platform::is_valid_utf8(shown) ? shown : std::string());
+        gameplay::show_center_print(host.client_play, printed, "2", "1", host.timers.clock_ms);
     }
     return shown;
 }
