@@ -165,7 +165,7 @@ std::optional<std::string> save_screenshot(Engine& engine, std::span<const std::
     if (!host.client_play.center_print.visible) {
         // The centre print shows text: a path that is not UTF-8 is left out.
         const std::string printed =
-            "Screenshot saved: " + (platform::is_valid_utf8(shown) ? shown : std::string());
+            "Screenshot saved: " + (kr::is_valid_utf8(shown) ? shown : std::string());
         gameplay::show_center_print(host.client_play, printed, "2", "1", host.timers.clock_ms);
     }
     return shown;
