@@ -34,4 +34,23 @@ inline std::int32_t saturating_trunc_i32(double value) {
                                  std::numeric_limits<std::int32_t>::max()));
 }
 
+// trunc(value) as an unsigned 32-bit integer: below 0 and not a number give
+// 0, past the range the largest value.
+inline std::uint32_t saturating_trunc_u32(double value) {
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(
+        saturating_trunc(value), 0, std::numeric_limits<std::uint32_t>::max()));
+}
+
+// The same for 64 bits.
+inline std::uint64_t saturating_trunc_u64(double value) {
+    constexpr double kTwoTo64 = 18446744073709551616.0;
+    if (!(value > 0.0)) {
+        return 0;
+    }
+    if (value >= kTwoTo64) {
+        return std::numeric_limits<std::uint64_t>::max();
+    }
+    return static_cast<std::uint64_t>(value);
+}
+
 }  // namespace kr::game

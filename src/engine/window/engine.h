@@ -7,9 +7,11 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -90,6 +92,27 @@ struct Engine {
     std::unique_ptr<FrameLayers> layers;
     // Time source of the frame clock and the fps counter (tests set a fake).
     std::function<SteadyInstant()> now = [] { return std::chrono::steady_clock::now(); };
+
+    // --- Frame step, pacing and capture (frame_step.h, frame_draw.h,
+    // screenshot.h) ---
+    // One host tick; empty runs host_tick on the host, its hooks and parts
+    // (tests count ticks without a world).
+    std::function<void(Engine&)> tick;
+    // The frame-rate wait's sleep of the engine thread (tests record it).
+    std::function<void(std::chrono::nanoseconds)> sleep = [](std::chrono::nanoseconds d) {
+        std::this_thread::sleep_for(d);
+    };
+    // The surface image and its present as the pacing and the capture reach
+    // them; empty: the graphics state's surface (tests stand a plain
+    // texture in).
+    std::function<Result<render::gpu::SurfaceTexture>(Engine&)> acquire_image;
+    std::function<void(Engine&)> present_image;
+    // Set when the loaded mission changes and by create_window: the next
+    // frame step rebuilds the scene.
+    bool scene_rebuild_requested = false;
+    // A test mark's path without extension: the next capture also writes
+    // PATH.png and PATH.txt.
+    std::optional<std::string> pending_mark;
 };
 
 // The engine over a booted host: free camera when a mission was given on the

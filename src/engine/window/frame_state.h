@@ -23,12 +23,13 @@ struct ViewerCamera {
     float pitch = -0.3f;
 };
 
-// The pending input of the next menu frame (the toolkit's, opaque here).
+// The pending input of the next menu frame (the toolkit's, opaque here: a
+// shared pointer, so the frame state is dropped where the type is unknown).
 struct GuiFrameInput;
 
 struct FrameState {
     std::chrono::steady_clock::time_point created{};
-    std::unique_ptr<GuiFrameInput> pending_gui_input;
+    std::shared_ptr<GuiFrameInput> pending_gui_input;
     std::unique_ptr<render::GuiLayer> menu_gui;
     render::GuiText fps_text;
     std::optional<std::chrono::steady_clock::time_point> last_draw;
@@ -37,6 +38,8 @@ struct FrameState {
     double frame_ms = 0.0;
     std::uint32_t frames_counted = 0;
     std::string asset_dir;
+    // The HUD's GUI context and renderer, made on first use.
+    std::unique_ptr<render::GuiLayer> hud_painter;
     std::unique_ptr<render::GuiRenderer> gui_pipeline;
     render::gpu::TextureFormat surface_format = render::gpu::TextureFormat::rgba8unorm_srgb;
     std::uint32_t reread_countdown = 0;

@@ -1,0 +1,227 @@
+#include "engine/window/screenshot.h"
+
+#include <limits>
+#include <utility>
+
+#include "assets/asset_index.h"
+#include "engine/console/console_log.h"
+#include "engine/window/frame_draw.h"
+#include "gameplay/prints.h"
+#include "platform/decimal_text.h"
+#include "platform/file_write.h"
+#include "platform/utf8.h"
+#include "render/device_setup.h"
+
+// The encoder's functions stay private to this file, so that programs that
+// link their own copy of the library (the render tests' fixture writers)
+// do not clash with it.
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wconversion"
+#pragma GCC diagnostic ignored "-Wshadow"
+#pragma GCC diagnostic ignored "-Wold-style-cast"
+#pragma GCC diagnostic ignored "-Wuseless-cast"
+#pragma GCC diagnostic ignored "-Wdouble-promotion"
+#pragma GCC diagnostic ignored "-Wcast-qual"
+#endif
+#include <stb/stb_image_write.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace kr::engine {
+
+namespace {
+
+constexpr std::uint64_t kFreeNameCandidates = 100000;
+
+std::string padded(std::uint64_t n, std::size_t width) {
+    std::string digits = std::to_string(n);
+    if (digits.size() < width) {
+        digits.insert(0, width - digits.size(), '0');
+    }
+    return digits;
+}
+
+void append_bytes(void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+}
+
+std::string_view as_text(const std::vector<std::uint8_t>& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+}  // namespace
+
+std::string free_screenshot_name(std::string_view path,
+                                 const std::function<bool(std::string_view)>& exists) {
+    std::string_view extension;
+    const std::size_t dot = path.rfind('.');
+    if (dot != std::string_view::npos && path.find('/', dot) == std::string_view::npos) {
+        extension = path.substr(dot);
+    }
+    const std::string_view stem = path.substr(0, path.size() - extension.size());
+    std::size_t digits_start = stem.size();
+    while (digits_start > 0 && stem[digits_start - 1] >= '0' && stem[digits_start - 1] <= '9') {
+        --digits_start;
+    }
+
+    std::string_view prefix = stem;
+    std::string_view separator = "_";
+    std::size_t width = 0;
+    std::uint64_t first = 2;
+    if (digits_start < stem.size()) {
+        prefix = stem.substr(0, digits_start);
+        separator = "";
+        width = stem.size() - digits_start;
+        std::uint64_t value = 0;
+        for (const char c : stem.substr(digits_start)) {
+            const auto digit = static_cast<std::uint64_t>(c - '0');
+            if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
+                return std::string(path);
+            }
+            value = value * 10 + digit;
+        }
+        if (value == std::numeric_limits<std::uint64_t>::max()) {
+            return std::string(path);
+        }
+        first = value + 1;
+    }
+    for (std::uint64_t k = 0; k < kFreeNameCandidates; ++k) {
+        if (first > std::numeric_limits<std::uint64_t>::max() - k) {
+            break;
+        }
+        std::string candidate(prefix);
+        candidate += separator;
+        candidate += padded(first + k, width);
+        candidate += extension;
+        if (!exists(candidate)) {
+            return candidate;
+        }
+    }
+    // Every name taken: the requested file is replaced.
+    return std::string(path);
+}
+
+Result<std::vector<std::uint8_t>> encode_png(std::span<const std::uint8_t> rgba,
+                                             std::uint32_t width, std::uint32_t height) {
+    const std::uint64_t pixels = static_cast<std::uint64_t>(width) * height;
+    if (pixels > std::numeric_limits<std::uint64_t>::max() / 4 || rgba.size() / 4 < pixels ||
+        width > static_cast<std::uint32_t>(std::numeric_limits<int>::max() / 3) ||
+        height > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) {
+        return err("bad frame size");
+    }
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(pixels) * 3);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        rgb[i * 3] = rgba[i * 4];
+        rgb[i * 3 + 1] = rgba[i * 4 + 1];
+        rgb[i * 3 + 2] = rgba[i * 4 + 2];
+    }
+    std::vector<std::uint8_t> png;
+    if (stbi_write_png_to_func(append_bytes, &png, static_cast<int>(width),
+                               static_cast<int>(height), 3, rgb.data(),
+                               static_cast<int>(width * 3)) == 0) {
+        return err("the PNG encoder refused the frame");
+    }
+    return png;
+}
+
+std::optional<std::string> save_screenshot(Engine& engine, std::span<const std::uint8_t> rgba,
+                                           std::uint32_t width, std::uint32_t height) {
+    HostContext& host = *engine.host;
+    std::optional<std::string> request =
+        std::exchange(host.key_functions.pending_screenshot, std::nullopt);
+    if (!request) {
+        return std::nullopt;
+    }
+    std::string path = *request;
+    if (assets::asset_exists(host.assets, path)) {
+        path = free_screenshot_name(path, [&](std::string_view candidate) {
+            return assets::asset_exists(host.assets, candidate);
+        });
+    }
+    auto failed = [&](const std::string& error) {
+        console_log(host.console, 1, "screenShot(" + path + "): " + error);
+        return std::nullopt;
+    };
+    auto png = encode_png(rgba, width, height);
+    if (!png.ok()) {
+        return failed(png.error());
+    }
+    auto written = assets::write_asset_file(host.assets, path, as_text(*png), false);
+    if (!written.ok()) {
+        return failed(written.error().message);
+    }
+    const std::string shown = written->string();
+    const std::string message = "Screenshot saved: " + shown;
+    console_log(host.console, 0, message);
+    if (!host.client_play.center_print.visible) {
+        // The centre print shows text: a path that is not UTF-8 is left out.
+        const std::string printed =
+            "Screenshot saved: " + (kr::is_valid_utf8(shown) ? shown : std::string());
+        gameplay::show_center_print(host.client_play, printed, "2", "1", host.timers.clock_ms);
+    }
+    return shown;
+}
+
+Status write_test_mark(const std::string& path, std::span<const std::uint8_t> rgba,
+                       std::uint32_t width, std::uint32_t height, std::string_view title,
+                       std::span<const render::PaintedText> painted) {
+    auto png = encode_png(rgba, width, height);
+    if (!png.ok()) {
+        return err(png.error());
+    }
+    if (auto written = platform::replace_file_atomically(path + ".png", as_text(*png));
+        !written.ok()) {
+        return written;
+    }
+    std::string text = "title: " + std::string(title) + "\n";
+    for (const render::PaintedText& p : painted) {
+        text += "text " + platform::format_f64(p.x) + " " + platform::format_f64(p.y) + " " +
+                p.text + "\n";
+    }
+    return platform::replace_file_atomically(path + ".txt", text);
+}
+
+void capture_screenshot(Engine& engine, const render::gpu::Texture& image,
+                        const render::DrawTarget& target) {
+    HostContext& host = *engine.host;
+    if (!host.key_functions.pending_screenshot && !engine.pending_mark) {
+        return;
+    }
+    std::vector<std::uint8_t> pixels;
+    if ((image.usage() & render::gpu::TextureUsage::COPY_SRC) != 0) {
+        pixels = render::read_texture_pixels(target.device, target.queue, image, target.width,
+                                             target.height, image.format());
+    } else {
+        // The image cannot be read: the frame is drawn again, advancing no
+        // time, into a texture that can.
+        const render::gpu::Texture capture =
+            render::create_capture_texture(target.device, "screenshot", target.width, target.height,
+                                           engine.graphics->frame->surface_format);
+        render::DrawTarget again = target;
+        again.view = capture.create_view();
+        draw_frame(engine, again, 0.0f);
+        pixels = render::read_texture_pixels(target.device, target.queue, capture, target.width,
+                                             target.height, capture.format());
+    }
+    (void)save_screenshot(engine, pixels, target.width, target.height);
+    if (engine.pending_mark) {
+        const std::string mark = std::exchange(engine.pending_mark, std::nullopt).value();
+        const auto& painted = engine.graphics->frame->gui_pipeline->painted;
+        if (auto written = write_test_mark(mark, pixels, target.width, target.height,
+                                           engine.title_shown, painted);
+            !written.ok()) {
+            console_log(host.console, 1, "mark " + mark + ": " + written.error());
+        }
+    }
+}
+
+}  // namespace kr::engine

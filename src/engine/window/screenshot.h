@@ -1,0 +1,53 @@
+#pragma once
+
+// Saving the frame just drawn: the screenshot the Screenshot action asked
+// for (legacy_commands.h makes the request) as an 8-bit RGB PNG in the asset
+// store's "screenshots" folder under a free name, and the test marks' picture
+// and painted texts.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/window/engine.h"
+#include "platform/result.h"
+#include "render/gpu/gpu.h"
+#include "render/gui/gui_draw.h"
+
+namespace kr::engine {
+
+// After the frame was drawn into `image` and before it is presented, when a
+// screenshot or a test mark is pending: reads the frame back (drawing it
+// again into a capture texture when the image cannot be copied from) and
+// saves it.
+void capture_screenshot(Engine& engine, const render::gpu::Texture& image,
+                        const render::DrawTarget& target);
+
+// Takes the request and writes the picture under it, or under the next free
+// name when that is taken; the path written, none without a request or on a
+// failure (a console line says which).
+std::optional<std::string> save_screenshot(Engine& engine, std::span<const std::uint8_t> rgba,
+                                           std::uint32_t width, std::uint32_t height);
+
+// RGBA rows (top first) as an 8-bit RGB PNG; "bad frame size" when the
+// pixels are fewer than the size needs.
+Result<std::vector<std::uint8_t>> encode_png(std::span<const std::uint8_t> rgba,
+                                             std::uint32_t width, std::uint32_t height);
+
+// The name a taken path moves to: the stem's trailing digits counted on (at
+// least as many digits), or "_2", "_3", ... without; the path itself when no
+// candidate of 100,000 is free.
+std::string free_screenshot_name(std::string_view path,
+                                 const std::function<bool(std::string_view)>& exists);
+
+// A test mark: PATH.png (the frame) and PATH.txt ("title: {}" then one line
+// "text {x} {y} {text}" per text painted this frame).
+Status write_test_mark(const std::string& path, std::span<const std::uint8_t> rgba,
+                       std::uint32_t width, std::uint32_t height, std::string_view title,
+                       std::span<const render::PaintedText> painted);
+
+}  // namespace kr::engine

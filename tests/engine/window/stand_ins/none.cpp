@@ -1,0 +1,1 @@
+// The stand-ins' library keeps this file when every real part has arrived.
