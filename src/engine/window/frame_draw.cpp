@@ -87,11 +87,11 @@ std::unique_ptr<FrameState> new_frame_state(const render::gpu::Device& device,
                                             std::string asset_dir, bool free_camera) {
     auto frame = std::make_unique<FrameState>();
     frame->created = std::chrono::steady_clock::now();
-    frame->fps_text.item.text.reserve(32);
-    frame->fps_text.item.size = 10.0f;
-    frame->fps_text.item.bold = true;
-    frame->fps_text.item.colour = kFpsTextColour;
-    frame->fps_text.item.outline_colour = kFpsOutlineColour;
+    frame->fps_text.text.reserve(32);
+    frame->fps_text.size = 10.0f;
+    frame->fps_text.bold = true;
+    frame->fps_text.colour = kFpsTextColour;
+    frame->fps_text.outline_colour = kFpsOutlineColour;
     frame->fps_text.clip = {0, 0, 1, 1};
     frame->asset_dir = std::move(asset_dir);
     frame->gui_pipeline = render::gui_pipeline(device, queue, surface_format);
@@ -164,7 +164,7 @@ render::GuiDrawList crosshair_list(std::uint32_t width, std::uint32_t height) {
 
 void layout_fps_text(render::GuiText& text, double fps, double frame_ms, std::uint32_t width,
                      std::uint32_t height, float hud_scale) {
-    render::GuiTextItem& item = text.item;
+    render::GuiText& item = text;
     if (frame_ms > 0.0) {
         char buffer[64];
         std::snprintf(buffer, sizeof buffer, "%.0f fps \xc2\xb7 %.1f ms", fps, frame_ms);

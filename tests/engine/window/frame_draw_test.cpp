@@ -91,21 +91,21 @@ TEST(FrameDraw, DescribesTheCanvas) {
 
 TEST(FrameDraw, FpsTextSitsTopRight) {
     render::GuiText text;
-    text.item.bold = true;
+    text.bold = true;
     layout_fps_text(text, 0, 0, 1920, 1080, 0.75f);
-    EXPECT_EQ(text.item.text, "-- fps");
+    EXPECT_EQ(text.text, "-- fps");
     // s = 1.125: size round(9.7875) = 10, y = round((45 - 10) / 2 + 10) = 28.
-    EXPECT_EQ(text.item.size, 10.0f);
-    EXPECT_EQ(text.item.y, 28.0f);
+    EXPECT_EQ(text.size, 10.0f);
+    EXPECT_EQ(text.y, 28.0f);
     const float w = render::measure_gui_text("-- fps", 10.0f, true);
-    EXPECT_EQ(text.item.x, std::round(std::max(1920.0f - 20.0f - w, 1920.0f - 191.25f)));
+    EXPECT_EQ(text.x, std::round(std::max(1920.0f - 20.0f - w, 1920.0f - 191.25f)));
     EXPECT_EQ(text.clip.width, 1920u);
     EXPECT_EQ(text.clip.height, 1080u);
 
     layout_fps_text(text, 59.94, 16.683, 640, 480, 0.75f);
-    EXPECT_EQ(text.item.text, "60 fps \xc2\xb7 16.7 ms");
+    EXPECT_EQ(text.text, "60 fps \xc2\xb7 16.7 ms");
     // s = 0.5: the size stops at 8.
-    EXPECT_EQ(text.item.size, 8.0f);
+    EXPECT_EQ(text.size, 8.0f);
 }
 
 // The frame on the headless device, with recording layers.

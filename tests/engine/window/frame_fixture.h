@@ -15,7 +15,7 @@
 #include "engine/window/frame_draw.h"
 #include "engine/window/frame_layers.h"
 #include "support/headless_gpu.h"
-#include "window_test_types.h"
+#include "engine/window/gui_input_adapter.h"
 
 namespace kr::test {
 
