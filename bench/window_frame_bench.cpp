@@ -16,7 +16,7 @@
 #include "engine/window/frame_draw.h"
 #include "engine/window/frame_step.h"
 #include "engine/window/screenshot.h"
-#include "engine/window/window_test_types.h"
+#include "engine/window/gui_input_adapter.h"
 #include "render/device_setup.h"
 #include "support/headless_gpu.h"
 
