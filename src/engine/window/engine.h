@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,6 +91,14 @@ struct Engine {
     std::unique_ptr<FrameLayers> layers;
     // Time source of the frame clock and the fps counter (tests set a fake).
     std::function<SteadyInstant()> now = [] { return std::chrono::steady_clock::now(); };
+
+    // --- Input routing (window_events.h, input_routing.h) ---
+    // The menu's claim on the keys and the mouse: unset while the engine has
+    // no menu, which leaves every input to the game; the menu layers set it
+    // (true unless the menu shows the game view without a screen over it).
+    std::function<bool(const Engine&)> menu_takes_input;
+    // Started with --debug: the window title also shows the dialog stack.
+    bool debug_title = false;
 };
 
 // The engine over a booted host: free camera when a mission was given on the
