@@ -18,20 +18,6 @@ float canvas_scale(std::uint32_t width, std::uint32_t height) {
     return std::max(fit, 0.5f);
 }
 
-std::uint8_t button_index(MouseButtonKind button) {
-    switch (button) {
-        case MouseButtonKind::Left:
-            return 0;
-        case MouseButtonKind::Right:
-            return 1;
-        case MouseButtonKind::Middle:
-            return 2;
-        case MouseButtonKind::Other:
-            break;
-    }
-    return 255;
-}
-
 }  // namespace
 
 void collect_gui_input(GuiInputQueue& queue, const WindowEvent& event, std::uint32_t width,
@@ -44,22 +30,22 @@ void collect_gui_input(GuiInputQueue& queue, const WindowEvent& event, std::uint
             return;
         }
         const double scale = canvas_scale(width, height);
-        queue.pointer_x = static_cast<float>(moved->x / scale);
-        queue.pointer_y = static_cast<float>(moved->y / scale);
+        queue.pointer = {static_cast<float>(moved->x / scale),
+                         static_cast<float>(moved->y / scale)};
         queue.pointer_inside = true;
-        queue.events.emplace_back(GuiPointerMoved{queue.pointer_x, queue.pointer_y});
+        queue.events.emplace_back(queue.pointer);
     } else if (std::holds_alternative<CursorLeftEvent>(event)) {
         queue.pointer_inside = false;
         queue.events.emplace_back(GuiPointerGone{});
     } else if (const auto* wheel = std::get_if<WheelEvent>(&event)) {
         if (gui_wants_input) {
-            queue.events.emplace_back(GuiWheel{wheel->pixels, wheel->x, wheel->y, queue.modifiers});
+            // The modifiers go with the frame's input (queue.modifiers).
+            queue.events.emplace_back(GuiWheel{wheel->pixels, wheel->x, wheel->y});
         }
     } else if (const auto* button = std::get_if<MouseButtonEvent>(&event)) {
-        const std::uint8_t index = button_index(button->button);
-        if (gui_wants_input && index <= 2 && queue.pointer_inside) {
-            queue.events.emplace_back(GuiPointerButton{queue.pointer_x, queue.pointer_y, index,
-                                                       button->pressed, queue.modifiers});
+        if (gui_wants_input && button->button != MouseButtonKind::Other && queue.pointer_inside) {
+            queue.events.emplace_back(GuiPointerButton{queue.pointer.x, queue.pointer.y,
+                                                       button->button, button->pressed});
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <SDL2/SDL_scancode.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <variant>
@@ -114,13 +115,19 @@ void on_focus(Engine& engine, const FocusEvent& focus) {
 
 // The menu's input of the coming frame: the adapter's keys and text with the
 // queued pointer events, replacing any left over.
-void take_menu_input(GraphicsState& graphics, GuiInputQueue& queue) {
+void take_menu_input(Engine& engine) {
+    GraphicsState& graphics = *engine.graphics;
     if (!graphics.frame || !graphics.frame->menu_gui || !graphics.gui_input) {
         return;
     }
-    render::fit_gui_zoom(*graphics.frame->menu_gui, graphics.config.width, graphics.config.height);
-    graphics.gui_input->take_frame_input(*graphics.window, queue, *graphics.frame);
-    queue.events.clear();
+    render::GuiLayer& menu = *graphics.frame->menu_gui;
+    render::fit_gui_zoom(menu, graphics.config.width, graphics.config.height);
+    const double seconds = std::chrono::duration<double>(engine.now().time_since_epoch()).count();
+    GuiFrameInput input = take_gui_input(*graphics.gui_input, seconds, graphics.config.width,
+                                         graphics.config.height, menu.zoom);
+    input.pointer = std::move(engine.gui_input_queue.events);
+    engine.gui_input_queue.events.clear();
+    graphics.frame->pending_gui_input = std::make_unique<GuiFrameInput>(std::move(input));
 }
 
 void on_redraw(Engine& engine, WindowSystem& loop) {
@@ -152,34 +159,20 @@ void on_redraw(Engine& engine, WindowSystem& loop) {
         // Nothing is drawn or shown this time; the next redraw tries again.
         configure_surface(graphics);
     } else {
-        take_menu_input(graphics, engine.gui_input_queue);
+        take_menu_input(engine);
         const render::DrawTarget target{graphics.device, graphics.queue,
                                         image->texture.create_view(), graphics.config.width,
                                         graphics.config.height};
         draw_frame(engine, target, elapsed_ms);
-        if (host.key_functions.pending_screenshot) {
-            capture_screenshot(engine, image->texture, target);
-        }
+        // Only with a screenshot or a test mark pending does it read back.
+        capture_screenshot(engine, image->texture, target);
         hold_and_present(engine, *image);
-        if (graphics.frame && graphics.gui_input) {
-            graphics.gui_input->platform_output(*graphics.window, *graphics.frame);
-        }
     }
     graphics.window->request_redraw();
     frame_rate_wait(engine);
 }
 
 }  // namespace
-
-bool is_input_event(const WindowEvent& event) {
-    return std::holds_alternative<KeyboardEvent>(event) ||
-           std::holds_alternative<ModifiersEvent>(event) ||
-           std::holds_alternative<TextEvent>(event) ||
-           std::holds_alternative<CursorMovedEvent>(event) ||
-           std::holds_alternative<CursorLeftEvent>(event) ||
-           std::holds_alternative<WheelEvent>(event) ||
-           std::holds_alternative<MouseButtonEvent>(event);
-}
 
 void on_window_event(Engine& engine, WindowSystem& loop, const WindowEvent& event) {
     if (!engine.graphics) {
@@ -191,7 +184,7 @@ void on_window_event(Engine& engine, WindowSystem& loop, const WindowEvent& even
                       engine.cursor_mode == CursorMode::Released, gui_input);
     const bool input = is_input_event(event);
     if ((!input || gui_input) && graphics.gui_input) {
-        graphics.gui_input->window_event(*graphics.window, event);
+        gui_window_event(*graphics.gui_input, event);
     }
     if (input && gui_input) {
         // A key the game saw go down still comes up in the game.

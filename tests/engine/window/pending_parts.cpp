@@ -7,6 +7,7 @@
 
 #include "engine/window/frame_draw.h"
 #include "engine/window/frame_step.h"
+#include "engine/window/gui_input_adapter.h"
 #include "engine/window/screenshot.h"
 #include "render/gpu/surface.h"
 #include "render/gui/toolkit_layer.h"
@@ -29,6 +30,18 @@ Result<SurfaceTexture> Surface::get_current_texture() {
 }  // namespace kr::render
 
 namespace kr::engine {
+// What of the toolkit adapter the tests read: the keys and the focus.
+void gui_window_event(GuiInputAdapter& adapter, const WindowEvent& event) {
+    if (const auto* key = std::get_if<KeyboardEvent>(&event)) {
+        adapter.keys.push_back({key->key, key->pressed});
+    } else if (const auto* focus = std::get_if<FocusEvent>(&event)) {
+        adapter.focused = focus->focused;
+    }
+}
+GuiFrameInput take_gui_input(GuiInputAdapter&, double, std::uint32_t, std::uint32_t, float) {
+    return {};
+}
+
 bool redraw_repeat(Engine&) {
     return false;
 }

@@ -7,10 +7,6 @@
 #include "engine/window/frame_state.h"
 #include "render/gui/gui_draw.h"
 
-namespace kr::engine {
-struct GuiFrameInput {};
-}  // namespace kr::engine
-
 namespace kr::render {
 struct GuiRenderer {};
 }  // namespace kr::render

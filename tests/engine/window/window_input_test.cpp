@@ -20,6 +20,8 @@
 #include "gameplay/binds_load.h"
 #include "gameplay/messages.h"
 #include "pending_parts.h"
+#include "platform/decimal_text.h"
+#include "platform/overload.h"
 #include "shell/vars.h"
 #include "support/fake_window.h"
 #include "support/local_client_host.h"
@@ -31,14 +33,6 @@ namespace {
 using gameplay::BindAction;
 using gameplay::ClientCommand;
 using gameplay::Device;
-
-// Records what the GUI toolkit's adapter is handed.
-struct RecordingGuiAdapter : GuiInputAdapter {
-    std::vector<WindowEvent> events;
-    void window_event(Window&, const WindowEvent& event) override { events.push_back(event); }
-    void take_frame_input(Window&, GuiInputQueue&, FrameState&) override {}
-    void platform_output(Window&, FrameState&) override {}
-};
 
 // A client joined to its own server through the local link, on the play
 // screen with the default bindings, in an 800 x 600 window; the test map on
@@ -162,14 +156,13 @@ TEST_F(WindowInput, FocusLossReleasesHeldBindingsWithZeroAndTheRegainedFocusPres
 }
 
 TEST_F(WindowInput, AKeyHeldBeforeTheGuiTookTheInputIsReleasedInTheGame) {
-    auto adapter = std::make_unique<RecordingGuiAdapter>();
-    RecordingGuiAdapter& gui = *adapter;
-    engine.graphics->gui_input = std::move(adapter);
+    engine.graphics->gui_input = std::make_unique<GuiInputAdapter>();
+    GuiInputAdapter& gui = *engine.graphics->gui_input;
     key(SDL_SCANCODE_W, true);
     // The game's own input does not reach the toolkit; other events do.
-    EXPECT_TRUE(gui.events.empty());
-    push(ResizedEvent{640, 480});
-    EXPECT_EQ(gui.events.size(), 1u);
+    EXPECT_TRUE(gui.keys.empty());
+    push(FocusEvent{true});
+    EXPECT_EQ(gui.focused, true);
 
     engine.menu_takes_input = [](const Engine&) { return true; };
     key(SDL_SCANCODE_S, true);
@@ -182,7 +175,13 @@ TEST_F(WindowInput, AKeyHeldBeforeTheGuiTookTheInputIsReleasedInTheGame) {
     EXPECT_EQ(text(move().move_backward), "");
     EXPECT_TRUE(engine.held_keys.empty());
     EXPECT_EQ(text(move().fire_count), "");
-    EXPECT_EQ(gui.events.size(), 5u);
+    // The toolkit got every key while it took the input.
+    std::vector<std::pair<KeyCode, bool>> keys;
+    for (const GuiKeyEvent& k : gui.keys) {
+        keys.emplace_back(k.key, k.pressed);
+    }
+    EXPECT_EQ(keys, (std::vector<std::pair<KeyCode, bool>>{
+                        {SDL_SCANCODE_S, true}, {SDL_SCANCODE_W, false}, {SDL_SCANCODE_S, false}}));
 }
 
 TEST_F(WindowInput, CtrlPTakesAScreenshotWhileTheChatLineIsOpenAndPlainPTypes) {
@@ -485,6 +484,10 @@ TEST_F(WindowInput, ADisplayModeChangeSetsTheWindowSizeOrFullScreen) {
     EXPECT_EQ(window->size_requests.size(), 1u);
 }
 
+std::string number_text(float x, float y) {
+    return platform::format_f64(x) + " " + platform::format_f64(y);
+}
+
 TEST(GuiInputQueue, PointerEventsAreInCanvasUnitsAndClicksNeedTheGui) {
     GuiInputQueue queue;
     // 2560 x 1440 is twice the canvas.
@@ -506,15 +509,25 @@ TEST(GuiInputQueue, PointerEventsAreInCanvasUnitsAndClicksNeedTheGui) {
     // A small window still counts the canvas at half size.
     collect_gui_input(queue, CursorMovedEvent{50.0, 30.0}, 320, 200, true, true);
 
-    const GuiModifiers alt_control{true, true, false, true};
-    const std::vector<GuiQueuedEvent> expected = {
-        GuiPointerMoved{100.0f, 50.0f},
-        GuiPointerButton{100.0f, 50.0f, 1, true, alt_control},
-        GuiWheel{false, 0.0f, -1.0f, alt_control},
-        GuiPointerGone{},
-        GuiPointerMoved{100.0f, 60.0f},
-    };
-    EXPECT_EQ(queue.events, expected);
+    std::vector<std::string> seen;
+    for (const GuiPointerEvent& event : queue.events) {
+        seen.push_back(std::visit(
+            Overload{
+                [](const GuiPointerMoved& e) { return "moved " + number_text(e.x, e.y); },
+                [](const GuiPointerGone&) { return std::string("gone"); },
+                [](const GuiWheel& e) {
+                    return std::string(e.points ? "points " : "lines ") + number_text(e.dx, e.dy);
+                },
+                [](const GuiPointerButton& e) {
+                    return "button " + std::to_string(static_cast<int>(e.button)) +
+                           (e.pressed ? " down " : " up ") + number_text(e.x, e.y);
+                },
+            },
+            event));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"moved 100 50", "button 1 down 100 50", "lines 0 -1",
+                                              "gone", "moved 100 60"}));
+    EXPECT_EQ(queue.modifiers, (GuiModifiers{true, true, false, true}));
     EXPECT_TRUE(queue.pointer_inside);
 }
 
