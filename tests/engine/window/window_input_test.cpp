@@ -10,6 +10,7 @@
 
 #include "engine/console/legacy_gui.h"
 #include "engine/host/host.h"
+#include "engine/host/host_hooks_impl.h"
 #include "engine/host/local_link.h"
 #include "engine/window/engine.h"
 #include "engine/window/gui_input.h"
@@ -445,6 +446,13 @@ TEST_F(WindowInput, WindowEventsSizeTheSurfaceAndAskToQuit) {
     push(CloseRequestedEvent{});
     EXPECT_TRUE(host().quit_requested);
     EXPECT_EQ(loop.exit_requests, 0u);
+
+    // The next redraw saves and tells the loop to exit, and asks for no
+    // further frame.
+    engine.hooks = std::make_unique<HostRulesHooks>(host());
+    push(RedrawRequestedEvent{});
+    EXPECT_EQ(loop.exit_requests, 1u);
+    EXPECT_EQ(window->redraw_requests, 0u);
 
     // Without graphics every event is dropped.
     engine.graphics.reset();
