@@ -173,10 +173,14 @@ std::optional<std::string> bind_in_action_map(ActionMaps& maps, std::string_view
     return std::nullopt;
 }
 
-std::vector<std::string> lookup_map_names(const ActionMaps& maps, bool with_global) {
+std::vector<std::string> lookup_map_names(const ActionMaps& maps, bool with_global,
+                                          bool with_pushed) {
     std::vector<std::string> names;
     if (with_global && action_map_exists(maps, "globalactionmap")) {
         names.emplace_back("globalactionmap");
+    }
+    if (!with_pushed) {
+        return names;
     }
     for (auto it = maps.active.rbegin(); it != maps.active.rend(); ++it) {
         if (*it != "globalactionmap") {

@@ -119,8 +119,10 @@ std::optional<std::string> bind_in_action_map(ActionMaps& maps, std::string_view
                                               const BindRequest& request);
 
 // The names the input routing looks keys up in: "globalactionmap" first when
-// asked for and present, then the active maps from the top down.
-std::vector<std::string> lookup_map_names(const ActionMaps& maps, bool with_global);
+// asked for and present, then, when asked for, the active maps from the top
+// down without the global one.
+std::vector<std::string> lookup_map_names(const ActionMaps& maps, bool with_global,
+                                          bool with_pushed);
 
 // The action one event reaches through the named maps, in their order; the
 // press of a key records what it matched so that its release reaches the same

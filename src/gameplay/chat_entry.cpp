@@ -2,6 +2,8 @@
 
 #include "gameplay/client_text.h"
 #include "gameplay/script_text.h"
+#include "platform/utf8.h"
+#include "ron/unicode.h"
 
 namespace kr::gameplay {
 
@@ -52,7 +54,10 @@ void close_chat_line(ChatEntry& chat) {
 
 bool is_chat_vote_command(std::string_view text) {
     constexpr std::string_view kVote = "/vote";
-    return text.starts_with(kVote) && (text.size() == kVote.size() || text[kVote.size()] == ' ');
+    if (!text.starts_with(kVote)) {
+        return false;
+    }
+    return text.size() == kVote.size() || ron::is_white_space(decode_utf8(text, kVote.size()).cp);
 }
 
 }  // namespace kr::gameplay

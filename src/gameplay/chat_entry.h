@@ -41,7 +41,7 @@ void toggle_chat_line(ChatEntry& chat, bool team);
 void close_chat_line(ChatEntry& chat);
 
 // True for a confirmed text the engine treats as a vote command: "/vote"
-// followed by a blank or by nothing.
+// followed by Unicode white space or by nothing.
 bool is_chat_vote_command(std::string_view text);
 
 }  // namespace kr::gameplay

@@ -167,15 +167,18 @@ TEST(ActionMaps, ActiveStackOrdersLookupNames) {
     activate_action_map(maps, "globalactionmap");
     activate_action_map(maps, "ChatMap");
     activate_action_map(maps, "MOVEMAP");
-    EXPECT_EQ(lookup_map_names(maps, true),
+    EXPECT_EQ(lookup_map_names(maps, true, true),
               (std::vector<std::string>{"globalactionmap", "movemap", "chatmap"}));
-    EXPECT_EQ(lookup_map_names(maps, false), (std::vector<std::string>{"movemap", "chatmap"}));
+    EXPECT_EQ(lookup_map_names(maps, false, true),
+              (std::vector<std::string>{"movemap", "chatmap"}));
+    // The global map alone, whether or not it was also activated.
+    EXPECT_EQ(lookup_map_names(maps, true, false), (std::vector<std::string>{"globalactionmap"}));
 
     // Creating an existing map empties and deactivates it.
     bind_in_action_map(maps, "movemap", {Device::Keyboard, "w", false, BindAction::MoveForward});
     create_action_map(maps, "MoveMap");
     EXPECT_TRUE(find_action_map(maps, "movemap")->entries.empty());
-    EXPECT_EQ(lookup_map_names(maps, false), (std::vector<std::string>{"chatmap"}));
+    EXPECT_EQ(lookup_map_names(maps, false, true), (std::vector<std::string>{"chatmap"}));
 }
 
 }  // namespace

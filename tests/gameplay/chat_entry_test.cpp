@@ -103,9 +103,11 @@ TEST(ChatEntry, RecognisesAVoteCommand) {
         const char* text;
         bool vote;
     };
-    const Case kCases[] = {{"/vote", true},    {"/vote yes", true}, {"/voteyes", false},
-                           {" /vote", false},  {"/Vote", false},    {"", false},
-                           {"/vote\tx", false}};
+    const Case kCases[] = {{"/vote", true},         {"/vote yes", true},
+                           {"/voteyes", false},     {" /vote", false},
+                           {"/Vote", false},        {"", false},
+                           {"/vote\tx", true},      {"/vote\xE3\x80\x80x", true},
+                           {"/vote\xC3\xA9", false}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(is_chat_vote_command(c.text), c.vote);

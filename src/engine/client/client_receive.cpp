@@ -51,10 +51,6 @@ std::uint64_t host_ms(const HostTimers& timers) {
     return timers.clock_ms;
 }
 
-bool play_screen_first(const HostContext& host) {
-    return !host.legacy_dialogs.empty() && host.legacy_dialogs.front().kind == LegacyGui::PlayGui;
-}
-
 // Whether argument 0 of a scripted message is a tag, the form in which the
 // score-board messages arrive.
 bool first_argument_tagged(const gameplay::ServerMessage& message) {
@@ -114,14 +110,14 @@ void play_sound_message(HostContext& host, std::string_view text, std::string_vi
             host.received.message_sound = voice_handle;
         }
     }
-    gameplay::add_chat_lines(host.client_play, sound.text_before, is_chat, play_screen_first(host),
+    gameplay::add_chat_lines(host.client_play, sound.text_before, is_chat, play_input_active(host),
                              host_ms(host.timers));
 }
 
 void receive_map_list(HostContext& host, std::span<const gameplay::MapListEntry> entries) {
     host.client_play.map_list.assign(entries.begin(), entries.end());
     const bool requested = std::exchange(host.received.map_list_requested, false);
-    if (!entries.empty() && requested && play_screen_first(host) && host.booted) {
+    if (!entries.empty() && requested && play_input_active(host) && host.booted) {
         gameplay::deactivate_action_map(host.action_maps, "MoveMap");
         host.key_functions.vote_menu_requested = true;
     }

@@ -56,8 +56,7 @@ void toggle_chat(HostContext& host, bool team) {
     gameplay::ChatEntry& chat = host.client_play.chat;
     chat.chat_team = team;
     if (chat.chat_open) {
-        pop_dialog(host, LegacyGui::MessageHud);
-        gameplay::close_chat_line(chat);
+        close_chat_line(host);
     } else {
         push_dialog(host, LegacyGui::MessageHud, 0);
         chat.chat_open = true;
@@ -228,6 +227,13 @@ void legacy_console_command(HostContext& host, BindAction action, std::string_vi
         case BindAction::CycleRenderMode:
         case BindAction::Unknown:
             break;
+    }
+}
+
+void close_chat_line(HostContext& host) {
+    if (host.client_play.chat.chat_open) {
+        pop_dialog(host, LegacyGui::MessageHud);
+        gameplay::close_chat_line(host.client_play.chat);
     }
 }
 

@@ -15,6 +15,10 @@ struct HostContext;
 // Performs one action produced by the action maps with its value text.
 void legacy_console_command(HostContext& host, gameplay::BindAction action, std::string_view value);
 
+// Closes an open chat line: its dialog leaves the stack and its text is
+// emptied.
+void close_chat_line(HostContext& host);
+
 // Counts one more screenshot and gives the path its picture is saved to:
 // "screenshots/screenshot_00001.png" and so on, at least five digits.
 std::string next_screenshot_path(KeyFunctionState& keys);

@@ -74,6 +74,19 @@ void pop_dialog(HostContext& host, LegacyGui kind) {
     }
 }
 
+bool dialog_open(const HostContext& host) {
+    return std::any_of(host.legacy_dialogs.begin(), host.legacy_dialogs.end(),
+                       [](const LegacyDialog& d) {
+                           return d.kind == LegacyGui::EndGameGui ||
+                                  static_cast<std::uint8_t>(d.kind) >
+                                      static_cast<std::uint8_t>(LegacyGui::PlayerListGui);
+                       });
+}
+
+bool play_input_active(const HostContext& host) {
+    return !host.legacy_dialogs.empty() && host.legacy_dialogs.front().kind == LegacyGui::PlayGui;
+}
+
 void pause_play(HostContext& host) {
     if (!host.legacy_front_end) {
         return;

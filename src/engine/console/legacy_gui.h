@@ -64,6 +64,13 @@ void push_dialog(HostContext& host, LegacyGui kind, std::uint32_t layer);
 // initialised.
 void pop_dialog(HostContext& host, LegacyGui kind);
 
+// A dialog that shows the mouse cursor is up (the end-game screen or any
+// screen after the player list): the mouse stays free and its buttons and
+// wheel do not reach the game.
+bool dialog_open(const HostContext& host);
+// The play screen is the content, so the keys and the mouse steer the game.
+bool play_input_active(const HostContext& host);
+
 // Raises the pause request. With the legacy front end, a local match that is
 // a solo campaign or between rounds is also slowed to a standstill (time
 // scale "0.00001").

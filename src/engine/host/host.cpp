@@ -65,6 +65,9 @@ Result<std::unique_ptr<HostContext>> host_create(const HostStartOptions& options
 
     auto host = std::make_unique<HostContext>();
     host->console = open_console_log(options.user_dir, options.console_echo);
+    // The keys that work on every screen (the screenshot, quitting) are bound
+    // into it when the bindings load.
+    gameplay::create_action_map(host->action_maps, "GlobalActionMap");
     // The server's master listing looks its masters up through the system's
     // resolver, on the listing's own thread.
     host->session.resolve_master_list = [](const std::string& text) {

@@ -113,6 +113,13 @@ struct Engine {
     // A test mark's path without extension: the next capture also writes
     // PATH.png and PATH.txt.
     std::optional<std::string> pending_mark;
+    // --- Input routing (window_events.h, input_routing.h) ---
+    // The menu's claim on the keys and the mouse: unset while the engine has
+    // no menu, which leaves every input to the game; the menu layers set it
+    // (true unless the menu shows the game view without a screen over it).
+    std::function<bool(const Engine&)> menu_takes_input;
+    // Started with --debug: the window title also shows the dialog stack.
+    bool debug_title = false;
 };
 
 // The engine over a booted host: free camera when a mission was given on the

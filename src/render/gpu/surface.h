@@ -83,6 +83,9 @@ public:
     std::shared_ptr<struct SurfaceImpl> impl_;
 };
 
+// The present mode for the vertical-sync setting among the supported ones.
+PresentMode choose_present_mode(bool vsync, const std::vector<PresentMode>& supported);
+
 // The surface of a window's context. The context is the one the adapter for
 // this surface is made over (create_gpu); the surface keeps a way to swap it.
 // An error when the context cannot be made current.

@@ -22,6 +22,7 @@
 #include "platform/panic.h"
 #include "shell/vars.h"
 #include "support/dev_asset_host.h"
+#include "support/local_client_host.h"
 #include "support/recording_host.h"
 
 namespace kr::engine {
@@ -37,39 +38,14 @@ using shell::SettingValue;
 // set up, as the player's keys find it in a local game.
 class LegacyCommands : public ::testing::Test {
 protected:
-    LegacyCommands() {
-        host.console.echo = false;
-        host.server_state = gameplay::new_server_state();
-        host.link.client_end = 1;
-        host.link.server_end = 2;
-        host.link.player_session = 1;
-        host.link.local_sessions = {1, 2};
-        init_video_mode(host, "Korvel");
-        host.console.lines.clear();
-    }
+    LegacyCommands() { test::join_local_client(host); }
 
     void press(BindAction action, std::string_view value) {
         legacy_console_command(host, action, value);
     }
 
-    // The commands queued for the server so far.
-    std::vector<ClientCommand> sent() const {
-        std::vector<ClientCommand> commands;
-        for (const HostEvent& event : host.link.events) {
-            if (const auto* c = std::get_if<HostEvent::Command>(&event.detail)) {
-                commands.push_back(c->command);
-            }
-        }
-        return commands;
-    }
-
-    std::vector<std::string> log_texts() const {
-        std::vector<std::string> texts;
-        for (const ConsoleLine& line : host.console.lines) {
-            texts.push_back(line.text);
-        }
-        return texts;
-    }
+    std::vector<ClientCommand> sent() const { return test::queued_commands(host); }
+    std::vector<std::string> log_texts() const { return test::console_texts(host); }
 
     HostContext host;
 };
