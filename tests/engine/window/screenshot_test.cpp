@@ -212,8 +212,11 @@ TEST_F(Capture, AnImageThatCannotBeCopiedIsDrawnAgainWithoutTime) {
     EXPECT_EQ(f.layers->calls, (std::vector<std::string>{"prepare_world", "game_view"}));
     const auto shot = picture(dir_ / "user/screenshots/screenshot_00001.png");
     ASSERT_TRUE(shot);
-    EXPECT_EQ(std::vector<std::uint8_t>(shot->at(20, 15), shot->at(20, 15) + 3),
-              (std::vector<std::uint8_t>{5, 5, 8}));
+    // The clear colour (0.02, 0.02, 0.03) in 8 bits; the driver may round
+    // 7.65 either way.
+    EXPECT_EQ(shot->at(20, 15)[0], 5);
+    EXPECT_EQ(shot->at(20, 15)[1], 5);
+    EXPECT_NEAR(shot->at(20, 15)[2], 8, 1);
 }
 
 TEST_F(Capture, ATestMarkWritesThePictureAndThePaintedTexts) {

@@ -21,6 +21,8 @@
 #include "gameplay/binds_load.h"
 #include "gameplay/messages.h"
 #include "engine/window/gui_input_adapter.h"
+#include "render/gpu/surface.h"
+#include "render/gpu_choice.h"
 #include "platform/decimal_text.h"
 #include "platform/overload.h"
 #include "shell/vars.h"
@@ -67,8 +69,21 @@ protected:
         window = std::make_shared<test::FakeWindow>();
         engine.graphics.emplace();
         engine.graphics->window = window;
-        engine.graphics->config.width = 800;
-        engine.graphics->config.height = 600;
+        // Resizes and display modes configure the surface again: one over a
+        // context without a window, on the software rasteriser.
+        setenv("LP_NUM_THREADS", "0", 0);
+        auto context = render::gpu::create_headless_context();
+        EXPECT_TRUE(context.ok()) << context.error();
+        auto surface = render::gpu::create_surface(
+            std::shared_ptr<render::gpu::GlContext>(std::move(*context)));
+        EXPECT_TRUE(surface.ok()) << surface.error();
+        auto gpu = render::create_gpu(&*surface, render::gpu::Instance{});
+        EXPECT_TRUE(gpu.ok()) << gpu.error();
+        engine.graphics->surface = *surface;
+        engine.graphics->adapter = gpu->adapter;
+        engine.graphics->device = gpu->device;
+        engine.graphics->queue = gpu->queue;
+        engine.graphics->config = *surface->default_configuration(gpu->adapter, 800, 600);
     }
 
     HostContext& host() { return *engine.host; }
@@ -476,11 +491,14 @@ TEST_F(WindowInput, TheTitleNamesTheMissionAndIsSetOnlyWhenItChanges) {
 }
 
 TEST_F(WindowInput, ADisplayModeChangeSetsTheWindowSizeOrFullScreen) {
-    engine.present_modes = {render::gpu::PresentMode::fifo, render::gpu::PresentMode::immediate};
+    // A surface without a window offers first-in-first-out only, which then
+    // serves without vertical sync too (the choice among more modes is the
+    // surface's own test).
+    engine.present_modes = {render::gpu::PresentMode::fifo};
     host().vsync = false;
     host().display.window = {1024, 768};
     apply_display_mode(engine);
-    EXPECT_EQ(engine.graphics->config.present_mode, render::gpu::PresentMode::immediate);
+    EXPECT_EQ(engine.graphics->config.present_mode, render::gpu::PresentMode::fifo);
     EXPECT_EQ(window->full_screen_calls, std::vector<bool>{false});
     EXPECT_EQ(window->size_requests, (std::vector<DisplayMode>{{1024, 768}}));
 
