@@ -94,16 +94,15 @@ TEST_F(KorvelProcess, HelpPrintsTheUsageAndUnknownOptionsFail) {
             read_text(run_ / "err.txt").starts_with("unknown option --fullscreen\nusage: "));
     }
     {
-        // The engine thread names itself when asked to, even by an empty value.
-        test::KorvelProcess::Start s =
-            start({"--data", (run_ / "user").string(), "--assets", host.asset_dir.string()});
+        // The engine thread names itself when asked to, even by an empty
+        // value, before its role starts (here a server without a mission).
+        test::KorvelProcess::Start s = start({"--dedicated", "--data", (run_ / "user").string(),
+                                              "--assets", host.asset_dir.string()});
         s.env.push_back("KR_PRINT_ENGINE_THREAD=");
-        test::KorvelProcess windowed(s);
-        EXPECT_EQ(windowed.wait_exit(20s), std::optional<int>(1));
-        EXPECT_EQ(read_text(run_ / "err.txt"),
-                  "engine thread: engine\n"
-                  "error: the windowed game is not built yet; start a dedicated server with "
-                  "--dedicated\n");
+        test::KorvelProcess named(s);
+        EXPECT_EQ(named.wait_exit(20s), std::optional<int>(1));
+        EXPECT_TRUE(read_text(run_ / "err.txt").starts_with("engine thread: engine\n"))
+            << read_text(run_ / "err.txt");
     }
 }
 

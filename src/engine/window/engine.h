@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,6 +91,12 @@ struct Engine {
     std::unique_ptr<FrameLayers> layers;
     // Time source of the frame clock and the fps counter (tests set a fake).
     std::function<SteadyInstant()> now = [] { return std::chrono::steady_clock::now(); };
+
+    // Window creation and the test script (APP): a rebuild of the scene on
+    // the new device asked for by create_window when a mission is already
+    // loaded, and the test script's mark the next frame's capture writes.
+    bool scene_rebuild_requested = false;
+    std::optional<std::string> pending_mark;
 };
 
 // The engine over a booted host: free camera when a mission was given on the

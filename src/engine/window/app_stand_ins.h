@@ -1,0 +1,78 @@
+#pragma once
+
+// Stand-ins for what the other parts of the window bring (the SDL event loop
+// and the GPU surface, the frame step, the window-event routing, the GUI
+// toolkit layer), under the names they were agreed on, so that the windowed
+// application builds and its tests run before those parts are merged. Every
+// definition in app_stand_ins.cpp is weak: the real one wins at link time.
+// The merge replaces this header by the real ones and deletes both files.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/host/host.h"
+#include "engine/window/window_system.h"
+#include "platform/result.h"
+#include "render/gpu/gpu.h"
+#include "render/gpu/surface.h"
+
+namespace kr::render {
+
+struct GuiRenderer {};
+struct ToolkitRenderer {};
+
+struct GpuDevice {
+    gpu::Adapter adapter;
+    gpu::Device device;
+    gpu::Queue queue;
+};
+
+Result<GpuDevice> create_gpu(gpu::Surface* surface, const gpu::Instance& instance);
+
+}  // namespace kr::render
+
+namespace kr::render::gpu {
+
+PresentMode choose_present_mode(bool vsync, const std::vector<PresentMode>& supported);
+
+}  // namespace kr::render::gpu
+
+namespace kr::engine {
+
+struct Engine;
+struct FrameState;
+
+struct GuiInputAdapter {};
+struct GuiFrameInput {};
+
+// What the event loop drives.
+struct LoopHandler {
+    virtual ~LoopHandler() = default;
+    virtual void on_resumed(WindowSystem& system) = 0;
+    virtual void window_event(WindowSystem& system, const WindowEvent& event) = 0;
+    virtual void device_event(WindowSystem& system, const MouseMotionEvent& motion) = 0;
+    virtual void loop_exiting(WindowSystem& system) = 0;
+    // The test script's "mark NAME".
+    virtual void request_mark(const std::string& name) = 0;
+};
+
+Status run_event_loop(LoopHandler& handler);
+
+std::vector<DisplayMode> list_display_modes(std::vector<DisplayMode> modes);
+
+std::unique_ptr<FrameState> new_frame_state(const render::gpu::Device& device,
+                                            const render::gpu::Queue& queue,
+                                            render::gpu::TextureFormat format,
+                                            std::string asset_dir, bool free_camera);
+std::uint32_t frame_step(Engine& engine, float elapsed_ms);
+
+void on_window_event(Engine& engine, WindowSystem& system, const WindowEvent& event);
+void on_mouse_motion(Engine& engine, const MouseMotionEvent& motion);
+
+// 8-bit RGB rows, top first, as PNG bytes.
+Result<std::vector<std::uint8_t>> encode_png(const std::vector<std::uint8_t>& rgb,
+                                             std::uint32_t width, std::uint32_t height);
+
+}  // namespace kr::engine
