@@ -147,7 +147,8 @@ Status run_windowed(LaunchOptions launch) {
             game_data_dir, std::move(maker));
         app->needs_refresh = stale;
     }
-    KR_CHECK(run_event_loop(*app));
+    KR_TRY(system, SdlWindowSystem::create());
+    (*system)->run_event_loop(*app);
     if (std::optional<std::string> error = app->take_error()) {
         return err(std::move(*error));
     }

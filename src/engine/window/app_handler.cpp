@@ -120,8 +120,9 @@ void AppHandler::open_setup_screen(WindowSystem& system, std::shared_ptr<Window>
         return;
     }
     const DisplayMode inner = window->inner_size();
-    std::optional<gpu::SurfaceConfiguration> config = surface->default_configuration(
-        made->adapter, std::max(inner.width, 1u), std::max(inner.height, 1u));
+    const gpu::SurfaceSize size = gpu::surface_size(inner.width, inner.height);
+    std::optional<gpu::SurfaceConfiguration> config =
+        surface->default_configuration(made->adapter, size.width, size.height);
     if (!config) {
         cannot_draw("no surface configuration");
         return;
@@ -237,8 +238,9 @@ void AppHandler::window_event(WindowSystem& system, const WindowEvent& event) {
     }
     SetupWindow& setup = *setup_window_;
     if (const auto* resized = std::get_if<ResizedEvent>(&event)) {
-        setup.config.width = std::max(resized->width, 1u);
-        setup.config.height = std::max(resized->height, 1u);
+        const gpu::SurfaceSize size = gpu::surface_size(resized->width, resized->height);
+        setup.config.width = size.width;
+        setup.config.height = size.height;
         setup.surface.configure(setup.device, setup.config);
     } else if (std::holds_alternative<CloseRequestedEvent>(event)) {
         import::handle_import_action(*job_, import::ImportAction::Quit);

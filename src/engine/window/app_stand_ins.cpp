@@ -97,11 +97,29 @@ KR_STAND_IN PresentMode choose_present_mode(bool vsync, const std::vector<Presen
     return PresentMode::fifo;
 }
 
+KR_STAND_IN SurfaceSize surface_size(std::uint32_t width, std::uint32_t height) {
+    return {std::max(width, 1u), std::max(height, 1u)};
+}
+
+KR_STAND_IN SurfaceConfiguration game_surface_configuration(SurfaceConfiguration config,
+                                                            const SurfaceCapabilities& capabilities,
+                                                            bool vsync) {
+    config.present_mode = choose_present_mode(vsync, capabilities.present_modes);
+    config.desired_maximum_frame_latency = 1;
+    for (std::uint32_t usage : {TextureUsage::COPY_SRC, TextureUsage::COPY_DST}) {
+        if ((capabilities.usages & usage) != 0) {
+            config.usage |= usage;
+        }
+    }
+    return config;
+}
+
 }  // namespace kr::render::gpu
 
 namespace kr::render {
 
-KR_STAND_IN Result<GpuDevice> create_gpu(gpu::Surface* surface, const gpu::Instance& instance) {
+KR_STAND_IN Result<GpuDevice> create_gpu(gpu::Surface* surface, const gpu::Instance& instance,
+                                         const platform::EnvLookup&) {
     if (surface == nullptr || !surface->impl_) {
         return err(std::string("no surface"));
     }
@@ -154,9 +172,16 @@ KR_STAND_IN bool is_input_event(const WindowEvent& event) {
            std::holds_alternative<MouseButtonEvent>(event);
 }
 
-KR_STAND_IN Status run_event_loop(LoopHandler&) {
-    return err(std::string("the window's event loop is not part of this build"));
+KR_STAND_IN Result<std::unique_ptr<SdlWindowSystem>> SdlWindowSystem::create(
+    const platform::EnvLookup&) {
+    return err(std::string("the window library is not part of this build"));
 }
+KR_STAND_IN Result<std::shared_ptr<Window>> SdlWindowSystem::create_window(
+    const WindowAttributes&) {
+    return err(std::string("the window library is not part of this build"));
+}
+KR_STAND_IN void SdlWindowSystem::exit_loop() {}
+KR_STAND_IN void SdlWindowSystem::run_event_loop(LoopHandler&) {}
 
 KR_STAND_IN std::vector<DisplayMode> list_display_modes(std::vector<DisplayMode> modes) {
     std::sort(modes.begin(), modes.end(), [](const DisplayMode& a, const DisplayMode& b) {

@@ -15,6 +15,7 @@
 #include "engine/host/host.h"
 #include "engine/window/window_system.h"
 #include "platform/result.h"
+#include "platform/user_dir.h"
 #include "render/gpu/gpu.h"
 #include "render/gpu/surface.h"
 
@@ -29,13 +30,24 @@ struct GpuDevice {
     gpu::Queue queue;
 };
 
-Result<GpuDevice> create_gpu(gpu::Surface* surface, const gpu::Instance& instance);
+Result<GpuDevice> create_gpu(gpu::Surface* surface, const gpu::Instance& instance,
+                             const platform::EnvLookup& env = platform::process_env);
 
 }  // namespace kr::render
 
 namespace kr::render::gpu {
 
 PresentMode choose_present_mode(bool vsync, const std::vector<PresentMode>& supported);
+
+struct SurfaceSize {
+    std::uint32_t width = 1;
+    std::uint32_t height = 1;
+};
+SurfaceSize surface_size(std::uint32_t width, std::uint32_t height);
+
+SurfaceConfiguration game_surface_configuration(SurfaceConfiguration base,
+                                                const SurfaceCapabilities& capabilities,
+                                                bool vsync);
 
 }  // namespace kr::render::gpu
 
@@ -58,7 +70,15 @@ struct LoopHandler {
     virtual void request_mark(const std::string& name) = 0;
 };
 
-Status run_event_loop(LoopHandler& handler);
+// SDL's window system and its event loop.
+class SdlWindowSystem final : public WindowSystem {
+public:
+    static Result<std::unique_ptr<SdlWindowSystem>> create(
+        const platform::EnvLookup& env = platform::process_env);
+    Result<std::shared_ptr<Window>> create_window(const WindowAttributes& attributes) override;
+    void exit_loop() override;
+    void run_event_loop(LoopHandler& handler);
+};
 
 std::vector<DisplayMode> list_display_modes(std::vector<DisplayMode> modes);
 

@@ -59,18 +59,6 @@ void add_window_icon(WindowAttributes& attributes) {
     }
 }
 
-gpu::SurfaceConfiguration game_surface_configuration(gpu::SurfaceConfiguration config, bool vsync,
-                                                     const gpu::SurfaceCapabilities& capabilities) {
-    config.present_mode = gpu::choose_present_mode(vsync, capabilities.present_modes);
-    config.desired_maximum_frame_latency = 1;
-    for (std::uint32_t usage : {gpu::TextureUsage::COPY_SRC, gpu::TextureUsage::COPY_DST}) {
-        if ((capabilities.usages & usage) != 0) {
-            config.usage |= usage;
-        }
-    }
-    return config;
-}
-
 namespace {
 
 std::shared_ptr<Window> game_window(Engine& engine, WindowSystem& system) {
@@ -127,14 +115,15 @@ void create_window(Engine& engine, WindowSystem& system) {
     render::GpuDevice gpu_device = std::move(made).value();
 
     const DisplayMode inner = window->inner_size();
-    const std::optional<gpu::SurfaceConfiguration> defaults = surface->default_configuration(
-        gpu_device.adapter, std::max(inner.width, 1u), std::max(inner.height, 1u));
+    const gpu::SurfaceSize size = gpu::surface_size(inner.width, inner.height);
+    const std::optional<gpu::SurfaceConfiguration> defaults =
+        surface->default_configuration(gpu_device.adapter, size.width, size.height);
     if (!defaults) {
         platform::panic("surface config");
     }
     const gpu::SurfaceCapabilities capabilities = surface->capabilities(gpu_device.adapter);
     const gpu::SurfaceConfiguration config =
-        game_surface_configuration(*defaults, host.vsync, capabilities);
+        gpu::game_surface_configuration(*defaults, capabilities, host.vsync);
     engine.present_modes = capabilities.present_modes;
     surface->configure(gpu_device.device, config);
 

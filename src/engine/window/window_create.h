@@ -48,12 +48,4 @@ void create_window(Engine& engine, WindowSystem& system);
 // graphics.
 std::shared_ptr<Window> release_graphics(Engine& engine);
 
-// The game's surface rules over the surface's default configuration: the
-// present mode from `vsync`, one frame queued at most, and the copy usages
-// the surface supports (screenshots and the held frame read and write the
-// image).
-render::gpu::SurfaceConfiguration game_surface_configuration(
-    render::gpu::SurfaceConfiguration config, bool vsync,
-    const render::gpu::SurfaceCapabilities& capabilities);
-
 }  // namespace kr::engine

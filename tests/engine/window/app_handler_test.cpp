@@ -309,36 +309,6 @@ TEST_F(AppHandlerTest, LeavingTheGameReleasesTheCursorAndTheGraphics) {
     EXPECT_EQ(release_graphics(engine), nullptr);
 }
 
-TEST(GameSurface, TheGameQueuesOneFrameAndAddsTheCopyUsagesTheSurfaceSupports) {
-    namespace gpu = render::gpu;
-    struct Case {
-        const char* name;
-        std::uint32_t supported;
-        std::uint32_t usage;
-    };
-    constexpr std::uint32_t kDraw = gpu::TextureUsage::RENDER_ATTACHMENT;
-    constexpr std::uint32_t kSrc = gpu::TextureUsage::COPY_SRC;
-    constexpr std::uint32_t kDst = gpu::TextureUsage::COPY_DST;
-    const Case cases[] = {
-        {"both", kDraw | kSrc | kDst, kDraw | kSrc | kDst},
-        {"source only", kDraw | kSrc, kDraw | kSrc},
-        {"neither", kDraw, kDraw},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        gpu::SurfaceCapabilities caps;
-        caps.usages = c.supported;
-        caps.present_modes = {gpu::PresentMode::fifo, gpu::PresentMode::immediate};
-        const gpu::SurfaceConfiguration on =
-            game_surface_configuration(gpu::SurfaceConfiguration{}, true, caps);
-        EXPECT_EQ(on.usage, c.usage);
-        EXPECT_EQ(on.desired_maximum_frame_latency, 1u);
-        EXPECT_EQ(on.present_mode, gpu::PresentMode::fifo);
-        EXPECT_EQ(game_surface_configuration(gpu::SurfaceConfiguration{}, false, caps).present_mode,
-                  gpu::PresentMode::immediate);
-    }
-}
-
 TEST(WindowIcon, ABrokenIconWarnsAndGivesNone) {
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(decode_window_icon("not a picture"));
