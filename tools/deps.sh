@@ -13,7 +13,7 @@ KR_PACKAGES=(
     libsdl2-dev libsndfile1-dev sox
     libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0
     libimgui-dev fonts-dejavu-core fonts-dejavu-extra
-    xvfb xauth x11-utils
+    xvfb xauth
 )
 
 kr_missing_packages() {

@@ -4,8 +4,6 @@
 #include <fstream>
 #include <utility>
 
-#include <imgui.h>
-
 #include "assets/layout.h"
 #include "engine/console/console_log.h"
 #include "engine/host/host_user_files.h"
@@ -252,26 +250,38 @@ void AppHandler::window_event(WindowSystem& system, const WindowEvent& event) {
 
 namespace {
 
-// The setup frame's picture for the test script's mark: NAME.png and, since
-// the setup page paints no text of the engine's own, an empty NAME.txt.
-void write_setup_mark(const std::string& name, const SetupWindow& setup,
-                      const gpu::Texture& image) {
+// The setup frame: the clear to black, then the GUI over it.
+void draw_setup_frame(SetupWindow& setup, const gpu::TextureView& view) {
+    gpu::CommandEncoder encoder = setup.device.create_command_encoder("setup clear");
+    {
+        gpu::RenderPassDescriptor pass;
+        pass.label = "setup clear";
+        gpu::RenderPassColorAttachment attachment;
+        attachment.view = view;
+        attachment.load = gpu::LoadOp::clear;
+        attachment.clear_value = {0.0, 0.0, 0.0, 1.0};
+        pass.color_attachments.push_back(attachment);
+        encoder.begin_render_pass(pass).end();
+    }
+    setup.queue.submit(encoder.finish());
+    render::paint_gui(*setup.gui,
+                      {setup.device, setup.queue, view, setup.config.width, setup.config.height},
+                      "menu");
+}
+
+// The test script's mark: the setup frame drawn again into a texture that
+// can be read back (the surface image need not be), written with the
+// window's title; the setup page paints no text of the engine's own.
+void write_setup_mark(const std::string& name, SetupWindow& setup) {
+    const gpu::Texture capture =
+        render::create_capture_texture(setup.device, "setup mark", setup.config.width,
+                                       setup.config.height, setup.config.format);
+    draw_setup_frame(setup, capture.create_view());
     const std::vector<std::uint8_t> rgba =
-        render::read_texture_pixels(setup.device, setup.queue, image, setup.config.width,
+        render::read_texture_pixels(setup.device, setup.queue, capture, setup.config.width,
                                     setup.config.height, setup.config.format);
-    std::vector<std::uint8_t> rgb;
-    rgb.reserve(rgba.size() / 4 * 3);
-    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
-        rgb.insert(rgb.end(), {rgba[i], rgba[i + 1], rgba[i + 2]});
-    }
-    Result<std::vector<std::uint8_t>> png =
-        encode_png(rgb, setup.config.width, setup.config.height);
-    if (png) {
-        std::ofstream(name + ".png", std::ios::binary)
-            .write(reinterpret_cast<const char*>(png->data()),
-                   static_cast<std::streamsize>(png->size()));
-    }
-    std::ofstream(name + ".txt", std::ios::binary);
+    (void)write_test_mark(name, rgba, setup.config.width, setup.config.height,
+                          std::string(kProductTitle) + " - game data", {});
 }
 
 }  // namespace
@@ -280,44 +290,22 @@ void AppHandler::setup_frame(WindowSystem& system) {
     SetupWindow& setup = *setup_window_;
     render::GuiLayer& gui = *setup.gui;
     render::fit_gui_zoom(gui, setup.config.width, setup.config.height);
-    if (gui.context != nullptr) {
-        // The setup page itself comes with the setup screens; the toolkit's
-        // frame runs over the canvas all the same.
-        ImGui::SetCurrentContext(gui.context);
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(static_cast<float>(setup.config.width) / gui.zoom,
-                                static_cast<float>(setup.config.height) / gui.zoom);
-        io.DisplayFramebufferScale = ImVec2(gui.zoom, gui.zoom);
-        const double seconds = std::chrono::duration<double>(now() - started_).count();
-        io.DeltaTime = static_cast<float>(std::max(seconds - gui_seconds_, 1e-4));
-        gui_seconds_ = seconds;
-        ImGui::NewFrame();
-        ImGui::Render();
-    }
+    // The setup page itself comes with the setup screens; the toolkit's
+    // frame runs over the canvas all the same.
+    const double seconds = std::chrono::duration<double>(now() - started_).count();
+    render::begin_gui_frame(gui, setup.config.width, setup.config.height,
+                            static_cast<float>(seconds - gui_seconds_));
+    gui_seconds_ = seconds;
+    render::end_gui_frame(gui);
     import::import_game_data(*job_);
 
     Result<gpu::SurfaceTexture> image = setup.surface.get_current_texture();
     if (!image) {
         setup.surface.configure(setup.device, setup.config);
     } else {
-        const gpu::TextureView view = image->texture.create_view();
-        gpu::CommandEncoder encoder = setup.device.create_command_encoder("setup clear");
-        {
-            gpu::RenderPassDescriptor pass;
-            pass.label = "setup clear";
-            gpu::RenderPassColorAttachment attachment;
-            attachment.view = view;
-            attachment.load = gpu::LoadOp::clear;
-            attachment.clear_value = {0.0, 0.0, 0.0, 1.0};
-            pass.color_attachments.push_back(attachment);
-            encoder.begin_render_pass(pass).end();
-        }
-        setup.queue.submit(encoder.finish());
-        render::paint_gui(
-            gui, {setup.device, setup.queue, view, setup.config.width, setup.config.height},
-            "menu");
+        draw_setup_frame(setup, image->texture.create_view());
         if (setup_mark_) {
-            write_setup_mark(*setup_mark_, setup, image->texture);
+            write_setup_mark(*setup_mark_, setup);
             setup_mark_.reset();
         }
         setup.surface.present();

@@ -158,6 +158,8 @@ KR_STAND_IN void fit_gui_zoom(GuiLayer& layer, std::uint32_t width, std::uint32_
 }
 
 KR_STAND_IN void paint_gui(GuiLayer&, const DrawTarget&, const char*) {}
+KR_STAND_IN void begin_gui_frame(GuiLayer&, std::uint32_t, std::uint32_t, float) {}
+KR_STAND_IN void end_gui_frame(GuiLayer&) {}
 
 }  // namespace kr::render
 
@@ -222,8 +224,9 @@ KR_STAND_IN void on_window_event(Engine& engine, WindowSystem& system, const Win
 
 KR_STAND_IN void on_mouse_motion(Engine&, const MouseMotionEvent&) {}
 
-KR_STAND_IN Result<std::vector<std::uint8_t>> encode_png(const std::vector<std::uint8_t>&,
-                                                         std::uint32_t, std::uint32_t) {
+KR_STAND_IN Status write_test_mark(const std::string&, std::span<const std::uint8_t>, std::uint32_t,
+                                   std::uint32_t, std::string_view,
+                                   std::span<const render::PaintedText>) {
     return err(std::string("no PNG encoder in this build"));
 }
 

@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/host/host.h"
@@ -18,6 +20,8 @@
 #include "platform/user_dir.h"
 #include "render/gpu/gpu.h"
 #include "render/gpu/surface.h"
+#include "render/gui/gui_draw.h"
+#include "render/gui/toolkit_layer.h"
 
 namespace kr::render {
 
@@ -29,6 +33,11 @@ struct GpuDevice {
     gpu::Device device;
     gpu::Queue queue;
 };
+
+// A toolkit frame on the layer at the window's size and its end.
+void begin_gui_frame(GuiLayer& layer, std::uint32_t window_width, std::uint32_t window_height,
+                     float delta_seconds);
+void end_gui_frame(GuiLayer& layer);
 
 Result<GpuDevice> create_gpu(gpu::Surface* surface, const gpu::Instance& instance,
                              const platform::EnvLookup& env = platform::process_env);
@@ -91,8 +100,10 @@ std::uint32_t frame_step(Engine& engine, float elapsed_ms);
 void on_window_event(Engine& engine, WindowSystem& system, const WindowEvent& event);
 void on_mouse_motion(Engine& engine, const MouseMotionEvent& motion);
 
-// 8-bit RGB rows, top first, as PNG bytes.
-Result<std::vector<std::uint8_t>> encode_png(const std::vector<std::uint8_t>& rgb,
-                                             std::uint32_t width, std::uint32_t height);
+// A test mark: PATH.png (the frame, RGBA rows top first) and PATH.txt
+// ("title: {}", then the texts painted).
+Status write_test_mark(const std::string& path, std::span<const std::uint8_t> rgba,
+                       std::uint32_t width, std::uint32_t height, std::string_view title,
+                       std::span<const render::PaintedText> painted);
 
 }  // namespace kr::engine

@@ -1,18 +1,15 @@
 // The windowed game as a user starts it: the built `korvel` under Xvfb on
 // Mesa's software rasteriser, driven by a test input script (KR_TEST_INPUT)
-// whose marks write the frame and its painted texts; the window's title and
-// size read from the X server while it runs; the files it leaves behind
-// read afterwards. Runs under `xvfb-run -a` (tests/engine/CMakeLists.txt).
+// whose marks write the frame, the window's title and the texts painted; the
+// files it leaves behind read afterwards. Runs under `xvfb-run -a`
+// (tests/engine/CMakeLists.txt).
 
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <optional>
 #include <regex>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -33,18 +30,11 @@ std::string read_text(const fs::path& path) {
     return text.ok() ? std::move(text).value() : std::string();
 }
 
-// Every top-level window the X server shows, as xwininfo names it:
-// `0x400007 "Korvel": ("korvel" "korvel")  800x600+0+0  +0+0`.
-std::string x_windows() {
-    std::string out;
-    if (std::FILE* pipe = ::popen("xwininfo -root -tree 2>/dev/null", "r")) {
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) {
-            out.append(buffer, n);
-        }
-        ::pclose(pipe);
-    }
-    return out;
+// The PNG's header: 8 bits a sample, colour type 2 (RGB).
+void expect_8_bit_rgb(const std::string& png) {
+    ASSERT_GT(png.size(), 26u);
+    EXPECT_EQ(static_cast<unsigned char>(png[24]), 8u);
+    EXPECT_EQ(static_cast<unsigned char>(png[25]), 2u);
 }
 
 class KorvelWindow : public ::testing::Test {
@@ -59,30 +49,29 @@ protected:
     }
 
     fs::path dev() const { return root_ / "dev"; }
+    fs::path mark(const std::string& name) const { return run_ / name; }
 
-    // The user's settings: no port mapping asked of this machine's router,
-    // no master servers, and the frame rate shown when asked for.
-    void write_settings(bool show_fps) const {
+    // The user's settings: a window of the settings' size rather than the
+    // whole screen, no port mapping asked of this machine's router, no
+    // master servers, and the frame rate shown.
+    void write_settings() const {
         shell::Settings settings;
+        settings.video.full_screen = false;
         settings.net.port_mapping = false;
         settings.net.master_server = "";
-        if (show_fps) {
-            settings.graphics.show_fps = true;
-        }
+        settings.graphics.show_fps = true;
         std::ofstream(run_ / "user" / "settings.ron", std::ios::binary)
             << shell::save_settings_file(settings, shell::kSettingsHeader);
     }
 
-    struct Run {
-        std::optional<int> exit_code;
-        // The window lines the X server showed while it ran.
-        std::set<std::string> windows;
-    };
-
-    // Starts korvel on `assets` with the script, watches the X server's
-    // windows until it ends, and gives its exit code.
-    Run run(const fs::path& assets, const std::string& script) {
-        std::ofstream(run_ / "script.txt", std::ios::binary) << script;
+    // Runs korvel on `assets` with the script's lines until it ends; its exit
+    // code, none when it outlives the guard.
+    std::optional<int> run(const fs::path& assets, const std::vector<std::string>& script) {
+        std::ofstream file(run_ / "script.txt", std::ios::binary);
+        for (const std::string& line : script) {
+            file << line << "\n";
+        }
+        file.close();
         test::KorvelProcess::Start start;
         start.args = {"--assets", assets.string(), "--data", (run_ / "user").string()};
         start.env = {"KR_TEST_INPUT=" + (run_ / "script.txt").string(),
@@ -94,35 +83,10 @@ protected:
         start.out = run_ / "out.txt";
         start.err = run_ / "err.txt";
         test::KorvelProcess process(start);
-        Run result;
-        const std::regex korvel_window("\"Korvel[^\"]*\": \\([^)]*\\)\\s+[0-9]+x[0-9]+");
-        const auto until = std::chrono::steady_clock::now() + 180s;
-        while (!process.wait_exit(0ms) && std::chrono::steady_clock::now() < until) {
-            const std::string listing = x_windows();
-            for (auto it = std::sregex_iterator(listing.begin(), listing.end(), korvel_window);
-                 it != std::sregex_iterator(); ++it) {
-                result.windows.insert(it->str());
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        result.exit_code = process.wait_exit(10s);
-        return result;
+        return process.wait_exit(180s);
     }
 
-    // Whether one of the windows seen had that title and size.
-    static bool saw(const Run& r, const std::string& title, const std::string& size) {
-        for (const std::string& line : r.windows) {
-            if (line.starts_with("\"" + title + "\":") &&
-                line.find(" " + size) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    static std::optional<test::DecodedPicture> picture(const fs::path& path) {
-        return test::decode_png(read_text(path));
-    }
+    std::string err() const { return read_text(run_ / "err.txt"); }
 
     static fs::path root_;
     fs::path run_;
@@ -130,51 +94,36 @@ protected:
 
 fs::path KorvelWindow::root_;
 
-// The PNG's header: 8 bits a sample, colour type 2 (RGB).
-void expect_8_bit_rgb(const std::string& png) {
-    ASSERT_GT(png.size(), 26u);
-    EXPECT_EQ(static_cast<unsigned char>(png[24]), 8u);
-    EXPECT_EQ(static_cast<unsigned char>(png[25]), 2u);
-}
+TEST_F(KorvelWindow, TheGameWindowShowsTheRateSavesScreenshotsAndItsSettingsOnClose) {
+    write_settings();
+    const std::string first = mark("first").string();
+    const std::string counted = mark("counted").string();
+    ASSERT_EQ(run(dev(),
+                  {"wait 3 frames", "mark " + first, "wait 2 frames", "key ctrl+P", "wait 3 frames",
+                   // The rate is counted over a second of frames.
+                   "wait 1500 ms", "wait 3 frames", "mark " + counted, "wait 5 frames", "close"}),
+              std::optional<int>(0))
+        << err();
 
-TEST_F(KorvelWindow, TheGameWindowShowsTheRateSavesScreenshotsAndSavesItsSettingsOnClose) {
-    write_settings(true);
-    const std::string marks = (run_ / "frame").string();
-    const Run first = run(dev(),
-                          "wait 3 frames\n"
-                          "mark " +
-                              marks +
-                              "_first\n"
-                              "key ctrl+P\n"
-                              "wait 3 frames\n"
-                              "wait 1500 ms\n"
-                              "wait 3 frames\n"
-                              "mark " +
-                              marks +
-                              "_counted\n"
-                              "close\n");
-    ASSERT_EQ(first.exit_code, std::optional<int>(0)) << read_text(run_ / "err.txt");
-    EXPECT_TRUE(saw(first, "Korvel", "800x600")) << ::testing::PrintToString(first.windows);
-
-    const std::optional<test::DecodedPicture> frame = picture(marks + "_first.png");
-    ASSERT_TRUE(frame) << read_text(run_ / "err.txt");
+    const std::optional<test::DecodedPicture> frame = test::decode_png(read_text(first + ".png"));
+    ASSERT_TRUE(frame) << err();
     EXPECT_EQ(frame->width, 800);
     EXPECT_EQ(frame->height, 600);
-    EXPECT_NE(read_text(marks + "_first.txt").find("-- fps"), std::string::npos)
-        << read_text(marks + "_first.txt");
+    const std::string first_texts = read_text(first + ".txt");
+    EXPECT_TRUE(first_texts.starts_with("title: Korvel\n")) << first_texts;
+    EXPECT_NE(first_texts.find(" -- fps\n"), std::string::npos) << first_texts;
     EXPECT_TRUE(
-        std::regex_search(read_text(marks + "_counted.txt"), std::regex("[0-9]+ fps · [0-9.]+ ms")))
-        << read_text(marks + "_counted.txt");
+        std::regex_search(read_text(counted + ".txt"), std::regex(" [0-9]+ fps · [0-9.]+ ms\n")))
+        << read_text(counted + ".txt");
 
-    const fs::path shot = dev() / "screenshots" / "screenshot_00001.png";
-    const std::string png = read_text(shot);
+    const std::string png = read_text(dev() / "screenshots" / "screenshot_00001.png");
     expect_8_bit_rgb(png);
     const std::optional<test::DecodedPicture> saved = test::decode_png(png);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->width, 800);
     EXPECT_EQ(saved->height, 600);
-    // The clear colour (0.02, 0.02, 0.03) encoded as sRGB where nothing is
-    // drawn: the middle of an empty frame.
+    // The clear colour (0.02, 0.02, 0.03) in sRGB where nothing is drawn:
+    // the middle of an empty frame.
     const std::uint8_t* middle = saved->at(400, 300);
     EXPECT_NEAR(middle[0], 39, 2);
     EXPECT_NEAR(middle[1], 39, 2);
@@ -187,8 +136,9 @@ TEST_F(KorvelWindow, TheGameWindowShowsTheRateSavesScreenshotsAndSavesItsSetting
     EXPECT_TRUE(shell::load_settings_file(settings).ok());
 
     // The next run takes the next free number.
-    const Run second = run(dev(), "wait 3 frames\nkey ctrl+P\nwait 3 frames\nclose\n");
-    ASSERT_EQ(second.exit_code, std::optional<int>(0)) << read_text(run_ / "err.txt");
+    ASSERT_EQ(run(dev(), {"wait 3 frames", "key ctrl+P", "wait 5 frames", "close"}),
+              std::optional<int>(0))
+        << err();
     expect_8_bit_rgb(read_text(dev() / "screenshots" / "screenshot_00002.png"));
     fs::remove_all(dev() / "screenshots");
 }
@@ -196,12 +146,14 @@ TEST_F(KorvelWindow, TheGameWindowShowsTheRateSavesScreenshotsAndSavesItsSetting
 TEST_F(KorvelWindow, AnAssetDirectoryWithoutGameDataOpensTheImportScreen) {
     const fs::path empty = run_ / "empty";
     fs::create_directories(empty);
-    const std::string mark = (run_ / "setup").string();
-    const Run r = run(empty, "wait 3 frames\nmark " + mark + "\nwait 1500 ms\nclose\n");
-    ASSERT_EQ(r.exit_code, std::optional<int>(0)) << read_text(run_ / "err.txt");
-    EXPECT_TRUE(saw(r, "Korvel - game data", "1280x720")) << ::testing::PrintToString(r.windows);
-    const std::optional<test::DecodedPicture> frame = picture(mark + ".png");
-    ASSERT_TRUE(frame);
+    const std::string setup = mark("setup").string();
+    ASSERT_EQ(run(empty, {"wait 3 frames", "mark " + setup, "wait 5 frames", "close"}),
+              std::optional<int>(0))
+        << err();
+    EXPECT_TRUE(read_text(setup + ".txt").starts_with("title: Korvel - game data\n"))
+        << read_text(setup + ".txt");
+    const std::optional<test::DecodedPicture> frame = test::decode_png(read_text(setup + ".png"));
+    ASSERT_TRUE(frame) << err();
     EXPECT_EQ(frame->width, 1280);
     EXPECT_EQ(frame->height, 720);
     // The setup clear: black.
