@@ -106,6 +106,22 @@ TEST_F(KorvelProcess, HelpPrintsTheUsageAndUnknownOptionsFail) {
     }
 }
 
+// The windowed game resolves its --mission before any window opens: one
+// that is not there ends the start with the resolver's text.
+TEST_F(KorvelProcess, AWindowedStartOnAMissingMissionEndsWithTheResolversText) {
+    test::KorvelProcess::Start s = start({"--mission", "nosuch", "--data", (run_ / "user").string(),
+                                          "--assets", host.asset_dir.string()});
+    s.env.push_back("KR_NO_UPDATE_CHECK=1");
+    s.env.push_back("KR_NO_ERROR_DIALOG=1");
+    s.env.push_back("SDL_AUDIODRIVER=dummy");
+    test::KorvelProcess windowed(s);
+    EXPECT_EQ(windowed.wait_exit(60s), std::optional<int>(1));
+    EXPECT_TRUE(read_text(run_ / "err.txt")
+                    .ends_with("error: nosuch: not a mission of the asset directory " +
+                               host.asset_dir.string() + "\n"))
+        << read_text(run_ / "err.txt");
+}
+
 TEST_F(KorvelProcess, ADedicatedServerWithoutAMissionHasNoNetworkServer) {
     test::KorvelProcess process(start(
         {"--dedicated", "--data", (run_ / "user").string(), "--assets", host.asset_dir.string()}));

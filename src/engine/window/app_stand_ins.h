@@ -5,7 +5,11 @@
 // toolkit layer), under the names they were agreed on, so that the windowed
 // application builds and its tests run before those parts are merged. Every
 // definition in app_stand_ins.cpp is weak: the real one wins at link time.
-// The merge replaces this header by the real ones and deletes both files.
+// The merge replaces this header by the real ones (engine/window/
+// display_modes.h, frame_draw.h, frame_step.h, gui_input.h, screenshot.h,
+// sdl_window.h, window_events.h, window_system.h; render/gpu/surface.h,
+// render/gpu_choice.h, render/gui/gui_draw.h, render/gui/toolkit_layer.h) and
+// deletes both files.
 
 #include <cstdint>
 #include <memory>
