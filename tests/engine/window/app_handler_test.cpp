@@ -309,6 +309,35 @@ TEST_F(AppHandlerTest, LeavingTheGameReleasesTheCursorAndTheGraphics) {
     EXPECT_EQ(release_graphics(engine), nullptr);
 }
 
+TEST_F(AppHandlerTest, AHandedOverWindowKeepsItsPlaceAndAMinimisedOneGetsAOneByOneSurface) {
+    std::unique_ptr<Engine> engine = quiet_engine("game_dir");
+    HostContext& host = *engine->host;
+    host.display.full_screen = true;
+    host.video_mode_pending = true;
+    auto window = std::make_shared<GlWindow>();
+    window->size = {0, 0};
+    window->modes = {{1280, 1024}, {1024, 768}, {1280, 720}, {1920, 1080}, {1920, 1080}};
+    engine->handed_window = window;
+    create_window(*engine, system);
+    ASSERT_TRUE(engine->graphics);
+    EXPECT_TRUE(system.windows.empty());
+    EXPECT_EQ(engine->graphics->window.get(), window.get());
+    EXPECT_EQ(window->titles, std::vector<std::string>{"Korvel"});
+    EXPECT_EQ(window->full_screen_calls, std::vector<bool>{true});
+    EXPECT_TRUE(window->size_requests.empty());
+    EXPECT_EQ(engine->graphics->config.width, 1u);
+    EXPECT_EQ(engine->graphics->config.height, 1u);
+    EXPECT_EQ(host.display.full_screen_modes,
+              (std::vector<DisplayMode>{{1024, 768}, {1280, 720}, {1280, 1024}, {1920, 1080}}));
+    EXPECT_FALSE(host.video_mode_pending);
+    EXPECT_FALSE(engine->present_modes.empty());
+    EXPECT_EQ(window->redraws, 1u);
+    // Once built, a second call changes nothing.
+    create_window(*engine, system);
+    EXPECT_EQ(window->redraws, 1u);
+    EXPECT_EQ(window->titles.size(), 1u);
+}
+
 TEST(WindowIcon, ABrokenIconWarnsAndGivesNone) {
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(decode_window_icon("not a picture"));
