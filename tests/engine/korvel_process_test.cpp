@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <variant>
@@ -109,6 +110,11 @@ TEST_F(KorvelProcess, HelpPrintsTheUsageAndUnknownOptionsFail) {
 // The windowed game resolves its --mission before any window opens: one
 // that is not there ends the start with the resolver's text.
 TEST_F(KorvelProcess, AWindowedStartOnAMissingMissionEndsWithTheResolversText) {
+    // Nothing asks this machine's router for a port mapping.
+    shell::Settings settings;
+    settings.net.port_mapping = false;
+    std::ofstream(run_ / "user" / "settings.ron", std::ios::binary)
+        << shell::save_settings_file(settings, shell::kSettingsHeader);
     test::KorvelProcess::Start s = start({"--mission", "nosuch", "--data", (run_ / "user").string(),
                                           "--assets", host.asset_dir.string()});
     s.env.push_back("KR_NO_UPDATE_CHECK=1");
