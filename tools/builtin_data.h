@@ -97,5 +97,7 @@ void make_markers(const std::filesystem::path& dir);
 void make_cameras(const std::filesystem::path& dir);
 void make_campaign(const std::filesystem::path& dir);
 void make_binds(const std::filesystem::path& dir);
+// The window icon, ui/window_icon.png (not one of the carried asset files).
+void make_window_icon(const std::filesystem::path& dir);
 
 }  // namespace kr::assets::builtin

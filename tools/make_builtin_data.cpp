@@ -1,6 +1,7 @@
 // Writes the program's own data files (data/*.ron) from their tables through
 // the definition writer (the key bindings through the bindings writer), so
-// that the shipped text is exactly what our writers make of those records.
+// that the shipped text is exactly what our writers make of those records;
+// and the window icon (ui/window_icon.png).
 //
 //   make_builtin_data <builtin dir>
 //
@@ -32,5 +33,6 @@ int main(int argc, char** argv) {
     make_cameras(dir);
     make_campaign(dir);
     make_binds(dir);
+    make_window_icon(dir);
     return 0;
 }

@@ -7,13 +7,27 @@
 #include <utility>
 
 #include "assets/layout.h"
+#include "audio/audio_interface.h"
 #include "engine/client/client_connect.h"
 #include "engine/console/boot_script.h"
 #include "engine/console/console_commands.h"
 #include "engine/crash_report.h"
 #include "engine/host/host_hooks_impl.h"
+#include "engine/host/host_mission.h"
 #include "engine/host/host_session.h"
 #include "engine/session/session.h"
+#include "engine/update_check.h"
+#include "engine/window/display_modes.h"
+#include "engine/window/frame_draw.h"
+#include "engine/window/frame_step.h"
+#include "engine/window/gui_input.h"
+#include "engine/window/screenshot.h"
+#include "engine/window/sdl_window.h"
+#include "engine/window/window_events.h"
+#include "render/gpu/surface.h"
+#include "render/gpu_choice.h"
+#include "render/gui/gui_draw.h"
+#include "render/gui/toolkit_layer.h"
 #include "import/builtin_files.h"
 #include "import/game_data.h"
 #include "master/master_server.h"
@@ -119,6 +133,41 @@ Status run_dedicated(const LaunchOptions& options) {
     return {};
 }
 
+// The windowed game: the setup screen when the asset directory has no game
+// data, otherwise the game booted from it; then the window's event loop.
+Status run_windowed(LaunchOptions launch) {
+    (void)start_update_check(true);
+    KR_CHECK(platform::install_quit_handlers());
+    const fs::path game_data_dir = import::choose_game_data_dir(launch.assets, launch.assets_given);
+    const auto options = std::make_shared<const LaunchOptions>(std::move(launch));
+    EngineMaker maker = engine_maker(options);
+    std::unique_ptr<AppHandler> app;
+    if (!import::has_game_data(options->assets)) {
+        app = new_setup_app(options->assets, game_data_dir, std::move(maker));
+    } else {
+        const bool stale = import::check_game_data(options->assets);
+        if (stale) {
+            import::refresh_builtin_files_logged(options->assets, std::cerr);
+        }
+        KR_TRY(booted, boot(*options, options->assets));
+        std::unique_ptr<HostContext> host = std::move(booted).value();
+        KR_CHECK(start_launch_mission(*host, *options, options->assets));
+        app = new_game_app(
+            make_engine(std::move(host), options->assets, options->mission.has_value()),
+            game_data_dir, std::move(maker));
+        app->needs_refresh = stale;
+    }
+    KR_TRY(system, SdlWindowSystem::create());
+    (*system)->run_event_loop(*app);
+    if (std::optional<std::string> error = app->take_error()) {
+        return err(std::move(*error));
+    }
+    if (Engine* engine = app->engine(); engine != nullptr && !engine->host->quit_requested) {
+        shutdown_and_save(*engine->host, *engine->hooks);
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string no_game_data_text(const fs::path& assets) {
@@ -150,10 +199,14 @@ Result<std::unique_ptr<HostContext>> boot(const LaunchOptions& options, const fs
     start.sound = options.sound;
     start.console_echo = options.console_echo;
     start.windowed = options.windowed;
-    // The sound output comes with the windowed game; the roles built so far
-    // run without it.
     KR_TRY(created, host_create(start, nullptr));
     std::unique_ptr<HostContext> host = std::move(created).value();
+    // The windowed game plays through SDL's sound output (the boot script
+    // opens it; a device that does not open leaves the game silent). The
+    // dedicated server has none.
+    if (!options.dedicated && options.sound) {
+        host->audio = audio::create_audio_backend(host->assets, true);
+    }
     host->session.fixed_port = options.port;
     if (options.net_stats) {
         host->session.stats_interval = std::chrono::seconds(5);
@@ -195,7 +248,38 @@ Status run_engine_thread(LaunchOptions options) {
     if (options.dedicated) {
         return run_dedicated(options);
     }
-    return err(std::string(kWindowNotBuilt));
+    return run_windowed(std::move(options));
+}
+
+Status start_launch_mission(HostContext& host, const LaunchOptions& options,
+                            const fs::path& assets) {
+    if (!options.mission) {
+        return {};
+    }
+    std::vector<fs::path> mod_dirs;
+    for (const assets::ModRecord& mod : host.assets.mods) {
+        mod_dirs.push_back(mod.dir);
+    }
+    KR_TRY(resolved,
+           resolve_mission_name(assets::path_to_text(assets), *options.mission, mod_dirs));
+    GameDataHost data = data_host(host, host.assets.asset_root);
+    MissionLoadHost load{host.assets, data, host.mission};
+    return start_mission_on_server(load, host.server_state ? &*host.server_state : nullptr,
+                                   *resolved);
+}
+
+std::unique_ptr<Engine> make_engine(std::unique_ptr<HostContext> host, const fs::path& assets,
+                                    bool mission_given) {
+    return new_engine(std::move(host), assets, mission_given);
+}
+
+EngineMaker engine_maker(std::shared_ptr<const LaunchOptions> options) {
+    return [options](const fs::path& assets) -> Result<std::unique_ptr<Engine>> {
+        KR_TRY(booted, boot(*options, assets));
+        std::unique_ptr<HostContext> host = std::move(booted).value();
+        KR_CHECK(start_launch_mission(*host, *options, assets));
+        return make_engine(std::move(host), assets, options->mission.has_value());
+    };
 }
 
 bool HostServerSteps::stop_requested() {

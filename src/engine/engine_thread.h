@@ -8,6 +8,8 @@
 #include "engine/dedicated_loop.h"
 #include "engine/host/host.h"
 #include "engine/launch_options.h"
+#include "engine/window/app_handler.h"
+#include "engine/window/engine.h"
 #include "gameplay/host_hooks.h"
 #include "platform/clock.h"
 #include "platform/result.h"
@@ -16,7 +18,8 @@
 // asks for and runs it. The master server runs until the quit signal; the
 // import reports that it is not part of this build; the dedicated server
 // boots the host and runs the fixed-step loop until it is told to quit,
-// then saves; the windowed game is not built yet.
+// then saves; the windowed game runs the window's event loop over the
+// setup screen or the game until the window closes.
 namespace kr::engine {
 
 // The stack the engine thread is started with: 32 MiB.
@@ -25,8 +28,6 @@ inline constexpr std::size_t kEngineThreadStack = 32u * 1024u * 1024u;
 inline constexpr std::string_view kBootFailed = "the boot sequence failed (see the console log)";
 inline constexpr std::string_view kNoNetworkServer =
     "dedicated server: no network server (missing or bad -mission?)";
-inline constexpr std::string_view kWindowNotBuilt =
-    "the windowed game is not built yet; start a dedicated server with --dedicated";
 
 // "{assets}: no game data. Start the game normally to import it from your
 // Varnath installation, or run `korvel --import DIR` (docs/import.md)".
@@ -48,6 +49,22 @@ bool host_boot(HostContext& host);
 // mapping, so that the command line wins over settings.ron.
 Result<std::unique_ptr<HostContext>> boot(const LaunchOptions& options,
                                           const std::filesystem::path& assets);
+
+// Resolves the command line's --mission against the asset directory and
+// starts it on the host's own game server; nothing without one. The
+// resolver's or the start's error text.
+Status start_launch_mission(HostContext& host, const LaunchOptions& options,
+                            const std::filesystem::path& assets);
+
+// The windowed game over a booted host: in the free viewer camera when a
+// mission was given on the command line.
+std::unique_ptr<Engine> make_engine(std::unique_ptr<HostContext> host,
+                                    const std::filesystem::path& assets, bool mission_given);
+
+// Boots a new engine from an asset directory with the shared command line:
+// boot, the launch mission, the engine. Errors are texts; nothing is
+// written.
+EngineMaker engine_maker(std::shared_ptr<const LaunchOptions> options);
 
 // The dedicated loop's steps over a booted host and the console's channel.
 class HostServerSteps final : public ServerSteps {

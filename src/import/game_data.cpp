@@ -43,3 +43,37 @@ Result<ImportReport> run_cli_import(ImportJob& job, const std::string& folder) {
 }
 
 }  // namespace kr::import
+
+namespace kr::import {
+
+void handle_import_action(ImportJob& job, ImportAction action) {
+    switch (action) {
+        case ImportAction::Quit:
+            if (job.running) {
+                job.cancelled = true;
+                job.running = false;
+            }
+            job.outcome = QuitGame{};
+            break;
+        case ImportAction::Back:
+            // The first start has no data to go back to.
+            if (job.mode == 1) {
+                job.outcome = KeepCurrentData{};
+            }
+            break;
+    }
+}
+
+void import_game_data(ImportJob& job) {
+    (void)job;
+}
+
+void offer_reimport_after_update(ImportJob& job) {
+    job.refresh_offered = true;
+}
+
+std::vector<std::string> import_report_text(const ImportReport& report) {
+    return {std::to_string(report.files_written) + " files written"};
+}
+
+}  // namespace kr::import

@@ -187,14 +187,28 @@ TEST_F(KorvelOperator, AStartThatCannotServeEndsWithItsLine) {
 // The boot's own account of the bad mission, and the page the no-game-data
 // warning sends the operator to, which tells how to lay out an asset set.
 TEST_F(KorvelOperator, TheMissingMissionIsNamedAndTheWarningsPageExists) {
-    test::KorvelProcess process(start({"--dedicated", "--mission", "nosuch", "--port", "0",
-                                       "--data", (run_ / "user").string(), "--assets",
-                                       host.asset_dir.string(), "--master-server", ""}));
+    // The development set without the mission the asset-root probe looks
+    // for holds no game data: its files linked, kr1_1.ron left out.
+    const fs::path assets = run_ / "no_game_data";
+    fs::create_directories(assets / "missions");
+    for (const fs::directory_entry& entry : fs::directory_iterator(host.asset_dir)) {
+        if (entry.path().filename() != "missions") {
+            fs::create_symlink(entry.path(), assets / entry.path().filename());
+        }
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(host.asset_dir / "missions")) {
+        if (entry.path().filename() != "kr1_1.ron") {
+            fs::create_symlink(entry.path(), assets / "missions" / entry.path().filename());
+        }
+    }
+    test::KorvelProcess process(
+        start({"--dedicated", "--mission", "nosuch", "--port", "0", "--data",
+               (run_ / "user").string(), "--assets", assets.string(), "--master-server", ""}));
     ASSERT_EQ(process.wait_exit(60s), std::optional<int>(1)) << out() << err();
     EXPECT_NE(out().find("Could not find mission nosuch\n"), std::string::npos) << out();
     EXPECT_EQ(out().find("dedicated server listening on "), std::string::npos) << out();
 
-    const std::string warning = "warning: " + host.asset_dir.string() + ": no game data.";
+    const std::string warning = "warning: " + assets.string() + ": no game data.";
     ASSERT_TRUE(err().starts_with(warning)) << err();
     const std::size_t page_at = err().find("(docs/import.md)\n");
     ASSERT_NE(page_at, std::string::npos) << err();

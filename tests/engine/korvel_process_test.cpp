@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <variant>
@@ -94,17 +95,37 @@ TEST_F(KorvelProcess, HelpPrintsTheUsageAndUnknownOptionsFail) {
             read_text(run_ / "err.txt").starts_with("unknown option --fullscreen\nusage: "));
     }
     {
-        // The engine thread names itself when asked to, even by an empty value.
-        test::KorvelProcess::Start s =
-            start({"--data", (run_ / "user").string(), "--assets", host.asset_dir.string()});
+        // The engine thread names itself when asked to, even by an empty
+        // value, before its role starts (here a server without a mission).
+        test::KorvelProcess::Start s = start({"--dedicated", "--data", (run_ / "user").string(),
+                                              "--assets", host.asset_dir.string()});
         s.env.push_back("KR_PRINT_ENGINE_THREAD=");
-        test::KorvelProcess windowed(s);
-        EXPECT_EQ(windowed.wait_exit(20s), std::optional<int>(1));
-        EXPECT_EQ(read_text(run_ / "err.txt"),
-                  "engine thread: engine\n"
-                  "error: the windowed game is not built yet; start a dedicated server with "
-                  "--dedicated\n");
+        test::KorvelProcess named(s);
+        EXPECT_EQ(named.wait_exit(20s), std::optional<int>(1));
+        EXPECT_TRUE(read_text(run_ / "err.txt").starts_with("engine thread: engine\n"))
+            << read_text(run_ / "err.txt");
     }
+}
+
+// The windowed game resolves its --mission before any window opens: one
+// that is not there ends the start with the resolver's text.
+TEST_F(KorvelProcess, AWindowedStartOnAMissingMissionEndsWithTheResolversText) {
+    // Nothing asks this machine's router for a port mapping.
+    shell::Settings settings;
+    settings.net.port_mapping = false;
+    std::ofstream(run_ / "user" / "settings.ron", std::ios::binary)
+        << shell::save_settings_file(settings, shell::kSettingsHeader);
+    test::KorvelProcess::Start s = start({"--mission", "nosuch", "--data", (run_ / "user").string(),
+                                          "--assets", host.asset_dir.string()});
+    s.env.push_back("KR_NO_UPDATE_CHECK=1");
+    s.env.push_back("KR_NO_ERROR_DIALOG=1");
+    s.env.push_back("SDL_AUDIODRIVER=dummy");
+    test::KorvelProcess windowed(s);
+    EXPECT_EQ(windowed.wait_exit(60s), std::optional<int>(1));
+    EXPECT_TRUE(read_text(run_ / "err.txt")
+                    .ends_with("error: nosuch: not a mission of the asset directory " +
+                               host.asset_dir.string() + "\n"))
+        << read_text(run_ / "err.txt");
 }
 
 TEST_F(KorvelProcess, ADedicatedServerWithoutAMissionHasNoNetworkServer) {

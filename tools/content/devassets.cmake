@@ -8,3 +8,6 @@ endforeach()
 # The sounds reuse the Vorbis encoder of the built-in sounds (sounds.cmake).
 add_executable(dev_sounds ${CMAKE_CURRENT_LIST_DIR}/dev_sounds.cpp)
 target_link_libraries(dev_sounds PRIVATE kr_sounds_audio)
+# The set's own mission, kr1_1 (the asset-root probe's file).
+add_executable(dev_missions ${CMAKE_CURRENT_LIST_DIR}/dev_missions.cpp)
+target_link_libraries(dev_missions PRIVATE kr_missions_write)

@@ -112,6 +112,8 @@ TEST_F(HostSolo, ARestartRightAfterALevelChoiceStartsThatLevelAndThenLevelOne) {
 }
 
 TEST_F(HostSolo, ALevelWhoseMissionIsMissingIsSkippedWithItsLine) {
+    // The development set's own kr1_1 taken away.
+    remove_missions({"kr1_1"});
     provide_missions({"kr1_2"});
     ASSERT_TRUE(select_solo_level(host, 1));
     const auto start = begin_solo_level(host, false);

@@ -1,0 +1,359 @@
+#include "engine/window/app_handler.h"
+
+#include <algorithm>
+#include <fstream>
+#include <utility>
+
+#include "assets/layout.h"
+#include "engine/console/console_log.h"
+#include "engine/host/host_user_files.h"
+#include "engine/window/window_create.h"
+#include "platform/clock.h"
+#include "render/device_setup.h"
+#include "render/gui/gui_draw.h"
+#include "shell/vars.h"
+
+namespace kr::engine {
+
+namespace fs = std::filesystem;
+namespace gpu = render::gpu;
+
+AppHandler::AppHandler(AppMode mode, fs::path boot_dir, fs::path game_data_dir,
+                       EngineMaker engine_maker)
+    : mode_(mode),
+      boot_dir_(std::move(boot_dir)),
+      game_data_dir_(std::move(game_data_dir)),
+      started_(now()),
+      engine_maker_(std::move(engine_maker)) {}
+
+AppHandler::~AppHandler() {
+    // The GPU finishes with the setup window before its objects go.
+    if (setup_window_) {
+        (void)close_setup_screen();
+    }
+}
+
+std::unique_ptr<AppHandler> new_game_app(std::unique_ptr<Engine> engine, fs::path game_data_dir,
+                                         EngineMaker engine_maker) {
+    const fs::path boot_dir = engine->asset_dir;
+    auto app = std::make_unique<AppHandler>(AppMode::Game, boot_dir, std::move(game_data_dir),
+                                            std::move(engine_maker));
+    app->engine_ = std::move(engine);
+    return app;
+}
+
+std::unique_ptr<AppHandler> new_setup_app(fs::path boot_dir, fs::path game_data_dir,
+                                          EngineMaker engine_maker) {
+    auto app = std::make_unique<AppHandler>(AppMode::Setup, std::move(boot_dir), game_data_dir,
+                                            std::move(engine_maker));
+    app->job_ = std::make_unique<import::ImportJob>(
+        import::new_import_job(0, game_data_dir, std::nullopt, std::nullopt));
+    return app;
+}
+
+void record_import_source(HostContext& host, const fs::path& install_folder) {
+    shell::set_setting_value(host.vars, import::kImportSourceKey,
+                             shell::TextForm{assets::path_to_text(install_folder)});
+    shell::set_setting_value(host.vars, import::kImportedAtKey,
+                             shell::TextForm{std::to_string(platform::unix_time_seconds())});
+    save_settings(host);
+}
+
+void AppHandler::take_content() {
+    mode_ = AppMode::Taken;
+}
+
+void AppHandler::fail(WindowSystem& system, std::string text) {
+    error_ = std::move(text);
+    system.exit_loop();
+}
+
+void AppHandler::on_resumed(WindowSystem& system) {
+    if (mode_ == AppMode::Game) {
+        create_window(*engine_, system);
+        if (needs_refresh) {
+            switch_to_reimport(system);
+        }
+        return;
+    }
+    if (mode_ != AppMode::Setup || setup_window_) {
+        return;
+    }
+    WindowAttributes attributes;
+    attributes.title = std::string(kProductTitle);
+    attributes.width = 1280;
+    attributes.height = 720;
+    add_window_icon(attributes);
+    Result<std::shared_ptr<Window>> window = system.create_window(attributes);
+    if (!window) {
+        fail(system, "cannot open the window: " + window.error());
+        return;
+    }
+    std::unique_ptr<import::ImportJob> job = std::move(job_);
+    take_content();
+    open_setup_screen(system, std::move(window).value(), std::move(job));
+}
+
+void AppHandler::open_setup_screen(WindowSystem& system, std::shared_ptr<Window> window,
+                                   std::unique_ptr<import::ImportJob> job) {
+    window->set_title(std::string(kProductTitle) + " - game data");
+    const auto cannot_draw = [&](const std::string& why) {
+        // The job and the window go with the failure; the mode stays Taken.
+        fail(system, "cannot draw the import screen: " + why);
+    };
+    const gpu::Instance instance = render::create_gpu_instance();
+    Result<std::shared_ptr<gpu::GlContext>> context = window->gl_context();
+    if (!context) {
+        cannot_draw(context.error());
+        return;
+    }
+    Result<gpu::Surface> surface = gpu::create_surface(std::move(context).value());
+    if (!surface) {
+        cannot_draw(surface.error());
+        return;
+    }
+    Result<render::GpuDevice> made = render::create_gpu(&*surface, instance);
+    if (!made) {
+        cannot_draw(made.error());
+        return;
+    }
+    const DisplayMode inner = window->inner_size();
+    const gpu::SurfaceSize size = gpu::surface_size(inner.width, inner.height);
+    std::optional<gpu::SurfaceConfiguration> config =
+        surface->default_configuration(made->adapter, size.width, size.height);
+    if (!config) {
+        cannot_draw("no surface configuration");
+        return;
+    }
+    config->present_mode = gpu::PresentMode::fifo;
+    surface->configure(made->device, *config);
+
+    SetupWindow setup;
+    setup.gui = render::create_gui_layer(made->device, made->queue, config->format);
+    render::fit_gui_zoom(*setup.gui, config->width, config->height);
+    window->request_redraw();
+    setup.window = std::move(window);
+    setup.surface = std::move(surface).value();
+    setup.adapter = std::move(made->adapter);
+    setup.device = std::move(made->device);
+    setup.queue = std::move(made->queue);
+    setup.config = *config;
+    setup_window_ = std::move(setup);
+    job_ = std::move(job);
+    mode_ = AppMode::Setup;
+}
+
+std::shared_ptr<Window> AppHandler::close_setup_screen() {
+    SetupWindow setup = std::move(*setup_window_);
+    setup_window_.reset();
+    setup.device.poll(gpu::Maintain::wait);
+    setup.gui.reset();
+    setup.surface = {};
+    setup.queue = {};
+    setup.device = {};
+    setup.adapter = {};
+    return std::move(setup.window);
+}
+
+void AppHandler::enter_game(WindowSystem& system, std::shared_ptr<Window> window,
+                            const fs::path& dir, const std::optional<fs::path>& install_folder) {
+    Result<std::unique_ptr<Engine>> made = engine_maker_(dir);
+    if (!made) {
+        job_.reset();
+        engine_.reset();
+        take_content();
+        fail(system, std::move(made).error());
+        return;
+    }
+    std::unique_ptr<Engine> engine = std::move(made).value();
+    if (install_folder) {
+        record_import_source(*engine->host, *install_folder);
+    }
+    boot_dir_ = dir;
+    engine->handed_window = std::move(window);
+    create_window(*engine, system);
+    engine_ = std::move(engine);
+    mode_ = AppMode::Game;
+}
+
+std::shared_ptr<Window> AppHandler::leave_engine(WindowSystem& system,
+                                                 std::unique_ptr<Engine> engine) {
+    shutdown_and_save(*engine->host, *engine->hooks);
+    std::shared_ptr<Window> window = release_graphics(*engine);
+    if (!window) {
+        system.exit_loop();
+    }
+    return window;
+}
+
+void AppHandler::switch_to_reimport(WindowSystem& system) {
+    if (mode_ != AppMode::Game) {
+        return;
+    }
+    std::unique_ptr<Engine> engine = std::move(engine_);
+    take_content();
+    engine->reimport_requested = false;
+    const std::string source =
+        shell::get_setting_string(engine->host->vars, import::kImportSourceKey);
+    std::shared_ptr<Window> window = leave_engine(system, std::move(engine));
+    if (!window) {
+        return;
+    }
+    auto job = std::make_unique<import::ImportJob>(import::new_import_job(
+        1, game_data_dir_, source.empty() ? std::nullopt : std::optional<fs::path>(source),
+        std::nullopt));
+    if (needs_refresh) {
+        needs_refresh = false;
+        import::offer_reimport_after_update(*job);
+    }
+    open_setup_screen(system, std::move(window), std::move(job));
+}
+
+void AppHandler::restart(WindowSystem& system) {
+    std::unique_ptr<Engine> engine = std::move(engine_);
+    take_content();
+    engine->restart_requested = false;
+    if (std::shared_ptr<Window> window = leave_engine(system, std::move(engine))) {
+        enter_game(system, std::move(window), fs::path(boot_dir_), std::nullopt);
+    }
+}
+
+void AppHandler::window_event(WindowSystem& system, const WindowEvent& event) {
+    if (mode_ == AppMode::Game) {
+        on_window_event(*engine_, system, event);
+        if (!std::holds_alternative<RedrawRequestedEvent>(event) || engine_->host->quit_requested) {
+            return;
+        }
+        if (engine_->reimport_requested) {
+            switch_to_reimport(system);
+        } else if (engine_->restart_requested) {
+            restart(system);
+        }
+        return;
+    }
+    if (mode_ != AppMode::Setup || !setup_window_) {
+        return;
+    }
+    SetupWindow& setup = *setup_window_;
+    if (const auto* resized = std::get_if<ResizedEvent>(&event)) {
+        const gpu::SurfaceSize size = gpu::surface_size(resized->width, resized->height);
+        setup.config.width = size.width;
+        setup.config.height = size.height;
+        setup.surface.configure(setup.device, setup.config);
+    } else if (std::holds_alternative<CloseRequestedEvent>(event)) {
+        import::handle_import_action(*job_, import::ImportAction::Quit);
+        system.exit_loop();
+    } else if (std::holds_alternative<RedrawRequestedEvent>(event)) {
+        setup_frame(system);
+    }
+}
+
+namespace {
+
+// The setup frame: the clear to black, then the GUI over it.
+void draw_setup_frame(SetupWindow& setup, const gpu::TextureView& view) {
+    gpu::CommandEncoder encoder = setup.device.create_command_encoder("setup clear");
+    {
+        gpu::RenderPassDescriptor pass;
+        pass.label = "setup clear";
+        gpu::RenderPassColorAttachment attachment;
+        attachment.view = view;
+        attachment.load = gpu::LoadOp::clear;
+        attachment.clear_value = {0.0, 0.0, 0.0, 1.0};
+        pass.color_attachments.push_back(attachment);
+        encoder.begin_render_pass(pass).end();
+    }
+    setup.queue.submit(encoder.finish());
+    render::paint_gui(*setup.gui,
+                      {setup.device, setup.queue, view, setup.config.width, setup.config.height},
+                      "menu");
+}
+
+// The test script's mark: the setup frame drawn again into a texture that
+// can be read back (the surface image need not be), written with the
+// window's title; the setup page paints no text of the engine's own.
+void write_setup_mark(const std::string& name, SetupWindow& setup) {
+    const gpu::Texture capture =
+        render::create_capture_texture(setup.device, "setup mark", setup.config.width,
+                                       setup.config.height, setup.config.format);
+    draw_setup_frame(setup, capture.create_view());
+    const std::vector<std::uint8_t> rgba =
+        render::read_texture_pixels(setup.device, setup.queue, capture, setup.config.width,
+                                    setup.config.height, setup.config.format);
+    (void)write_test_mark(name, rgba, setup.config.width, setup.config.height,
+                          std::string(kProductTitle) + " - game data", {});
+}
+
+}  // namespace
+
+void AppHandler::setup_frame(WindowSystem& system) {
+    SetupWindow& setup = *setup_window_;
+    render::GuiLayer& gui = *setup.gui;
+    render::fit_gui_zoom(gui, setup.config.width, setup.config.height);
+    // The setup page itself comes with the setup screens; the toolkit's
+    // frame runs over the canvas all the same.
+    const double seconds = std::chrono::duration<double>(now() - started_).count();
+    render::begin_gui_frame(gui, setup.config.width, setup.config.height,
+                            static_cast<float>(seconds - gui_seconds_));
+    gui_seconds_ = seconds;
+    render::end_gui_frame(gui);
+    import::import_game_data(*job_);
+
+    Result<gpu::SurfaceTexture> image = setup.surface.get_current_texture();
+    if (!image) {
+        setup.surface.configure(setup.device, setup.config);
+    } else {
+        draw_setup_frame(setup, image->texture.create_view());
+        if (setup_mark_) {
+            write_setup_mark(*setup_mark_, setup);
+            setup_mark_.reset();
+        }
+        setup.surface.present();
+    }
+    setup.window->request_redraw();
+
+    if (!job_->outcome) {
+        return;
+    }
+    import::ImportOutcome outcome = std::move(*job_->outcome);
+    std::shared_ptr<Window> window = close_setup_screen();
+    job_.reset();
+    take_content();
+    if (auto* imported = std::get_if<import::Imported>(&outcome)) {
+        enter_game(system, std::move(window), imported->asset_dir, imported->install_folder);
+        if (mode_ == AppMode::Game) {
+            for (const std::string& line : import::import_report_text(imported->report)) {
+                console_log(engine_->host->console, 0, "import: " + line);
+            }
+        }
+    } else if (std::holds_alternative<import::KeepCurrentData>(outcome)) {
+        enter_game(system, std::move(window), fs::path(boot_dir_), std::nullopt);
+    } else {
+        system.exit_loop();
+    }
+}
+
+void AppHandler::device_event(WindowSystem&, const MouseMotionEvent& motion) {
+    if (mode_ == AppMode::Game) {
+        on_mouse_motion(*engine_, motion);
+    }
+}
+
+void AppHandler::loop_exiting(WindowSystem&) {
+    if (setup_window_) {
+        (void)close_setup_screen();
+    }
+    if (mode_ == AppMode::Game) {
+        (void)release_graphics(*engine_);
+    }
+}
+
+void AppHandler::request_mark(const std::string& name) {
+    if (mode_ == AppMode::Game) {
+        engine_->pending_mark = name;
+    } else if (mode_ == AppMode::Setup) {
+        setup_mark_ = name;
+    }
+}
+
+}  // namespace kr::engine

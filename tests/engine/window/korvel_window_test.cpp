@@ -1,0 +1,169 @@
+// The windowed game as a user starts it: the built `korvel` under Xvfb on
+// Mesa's software rasteriser, driven by a test input script (KR_TEST_INPUT)
+// whose marks write the frame, the window's title and the texts painted; the
+// files it leaves behind read afterwards. Runs under `xvfb-run -a`
+// (tests/engine/CMakeLists.txt).
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "shell/settings_record.h"
+#include "support/dev_asset_dir.h"
+#include "support/korvel_process.h"
+#include "support/png_decode.h"
+
+namespace kr::engine {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string read_text(const fs::path& path) {
+    auto text = platform::read_whole_file(path);
+    return text.ok() ? std::move(text).value() : std::string();
+}
+
+// The PNG's header: 8 bits a sample, colour type 2 (RGB).
+void expect_8_bit_rgb(const std::string& png) {
+    ASSERT_GT(png.size(), 26u);
+    EXPECT_EQ(static_cast<unsigned char>(png[24]), 8u);
+    EXPECT_EQ(static_cast<unsigned char>(png[25]), 2u);
+}
+
+class KorvelWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { root_ = test::make_dev_asset_dir("korvel_window", "dev"); }
+    static void TearDownTestSuite() { test::remove_dev_asset_dir(root_); }
+
+    KorvelWindow() {
+        run_ = root_ / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(run_);
+        fs::create_directories(run_ / "user");
+    }
+
+    fs::path dev() const { return root_ / "dev"; }
+    fs::path mark(const std::string& name) const { return run_ / name; }
+
+    // The user's settings: a window of the settings' size rather than the
+    // whole screen, no port mapping asked of this machine's router, no
+    // master servers, and the frame rate shown.
+    void write_settings() const {
+        shell::Settings settings;
+        settings.video.full_screen = false;
+        settings.net.port_mapping = false;
+        settings.net.master_server = "";
+        settings.graphics.show_fps = true;
+        std::ofstream(run_ / "user" / "settings.ron", std::ios::binary)
+            << shell::save_settings_file(settings, shell::kSettingsHeader);
+    }
+
+    // Runs korvel on `assets` with the script's lines until it ends; its exit
+    // code, none when it outlives the guard.
+    std::optional<int> run(const fs::path& assets, const std::vector<std::string>& script) {
+        std::ofstream file(run_ / "script.txt", std::ios::binary);
+        for (const std::string& line : script) {
+            file << line << "\n";
+        }
+        file.close();
+        test::KorvelProcess::Start start;
+        start.args = {"--assets", assets.string(), "--data", (run_ / "user").string()};
+        start.env = {"KR_TEST_INPUT=" + (run_ / "script.txt").string(),
+                     "XDG_DATA_HOME=" + (run_ / "xdg").string(),
+                     "KR_NO_UPDATE_CHECK=1",
+                     "KR_NO_ERROR_DIALOG=1",
+                     "SDL_AUDIODRIVER=dummy",
+                     "LIBGL_ALWAYS_SOFTWARE=1"};
+        start.out = run_ / "out.txt";
+        start.err = run_ / "err.txt";
+        test::KorvelProcess process(start);
+        return process.wait_exit(180s);
+    }
+
+    std::string err() const { return read_text(run_ / "err.txt"); }
+
+    static fs::path root_;
+    fs::path run_;
+};
+
+fs::path KorvelWindow::root_;
+
+TEST_F(KorvelWindow, TheGameWindowShowsTheRateSavesScreenshotsAndItsSettingsOnClose) {
+    write_settings();
+    const std::string first = mark("first").string();
+    const std::string counted = mark("counted").string();
+    ASSERT_EQ(run(dev(),
+                  {"wait 3 frames", "mark " + first, "wait 2 frames", "key ctrl+P", "wait 3 frames",
+                   // The rate is counted over a second of frames.
+                   "wait 1500 ms", "wait 3 frames", "mark " + counted, "wait 5 frames", "close"}),
+              std::optional<int>(0))
+        << err();
+
+    const std::optional<test::DecodedPicture> frame = test::decode_png(read_text(first + ".png"));
+    ASSERT_TRUE(frame) << err();
+    EXPECT_EQ(frame->width, 800);
+    EXPECT_EQ(frame->height, 600);
+    const std::string first_texts = read_text(first + ".txt");
+    EXPECT_TRUE(first_texts.starts_with("title: Korvel\n")) << first_texts;
+    EXPECT_NE(first_texts.find(" -- fps\n"), std::string::npos) << first_texts;
+    EXPECT_TRUE(
+        std::regex_search(read_text(counted + ".txt"), std::regex(" [0-9]+ fps · [0-9.]+ ms\n")))
+        << read_text(counted + ".txt");
+
+    const std::string png = read_text(dev() / "screenshots" / "screenshot_00001.png");
+    expect_8_bit_rgb(png);
+    const std::optional<test::DecodedPicture> saved = test::decode_png(png);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->width, 800);
+    EXPECT_EQ(saved->height, 600);
+    // The clear colour (0.02, 0.02, 0.03) in sRGB where nothing is drawn:
+    // the middle of an empty frame.
+    const std::uint8_t* middle = saved->at(400, 300);
+    EXPECT_NEAR(middle[0], 39, 2);
+    EXPECT_NEAR(middle[1], 39, 2);
+    EXPECT_NEAR(middle[2], 49, 2);
+    EXPECT_NE(read_text(run_ / "user" / "logs" / "console.log").find("Screenshot saved: "),
+              std::string::npos);
+
+    const std::string settings = read_text(run_ / "user" / "settings.ron");
+    ASSERT_FALSE(settings.empty());
+    EXPECT_TRUE(shell::load_settings_file(settings).ok());
+
+    // The next run takes the next free number.
+    ASSERT_EQ(run(dev(), {"wait 3 frames", "key ctrl+P", "wait 5 frames", "close"}),
+              std::optional<int>(0))
+        << err();
+    expect_8_bit_rgb(read_text(dev() / "screenshots" / "screenshot_00002.png"));
+    fs::remove_all(dev() / "screenshots");
+}
+
+TEST_F(KorvelWindow, AnAssetDirectoryWithoutGameDataOpensTheImportScreen) {
+    const fs::path empty = run_ / "empty";
+    fs::create_directories(empty);
+    const std::string setup = mark("setup").string();
+    ASSERT_EQ(run(empty, {"wait 3 frames", "mark " + setup, "wait 5 frames", "close"}),
+              std::optional<int>(0))
+        << err();
+    EXPECT_TRUE(read_text(setup + ".txt").starts_with("title: Korvel - game data\n"))
+        << read_text(setup + ".txt");
+    const std::optional<test::DecodedPicture> frame = test::decode_png(read_text(setup + ".png"));
+    ASSERT_TRUE(frame) << err();
+    EXPECT_EQ(frame->width, 1280);
+    EXPECT_EQ(frame->height, 720);
+    // The setup clear: black.
+    const std::uint8_t* middle = frame->at(640, 360);
+    EXPECT_EQ(middle[0], 0);
+    EXPECT_EQ(middle[1], 0);
+    EXPECT_EQ(middle[2], 0);
+    // No game ran: nothing was saved.
+    EXPECT_FALSE(fs::exists(run_ / "user" / "settings.ron"));
+}
+
+}  // namespace
+}  // namespace kr::engine
