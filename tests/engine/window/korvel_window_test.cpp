@@ -116,7 +116,7 @@ TEST_F(KorvelWindow, TheGameWindowShowsTheRateSavesScreenshotsAndItsSettingsOnCl
         std::regex_search(read_text(counted + ".txt"), std::regex(" [0-9]+ fps · [0-9.]+ ms\n")))
         << read_text(counted + ".txt");
 
-    const std::string png = read_text(dev() / "screenshots" / "screenshot_00001.png");
+    const std::string png = read_text(run_ / "user" / "screenshots" / "screenshot_00001.png");
     expect_8_bit_rgb(png);
     const std::optional<test::DecodedPicture> saved = test::decode_png(png);
     ASSERT_TRUE(saved);
@@ -139,8 +139,8 @@ TEST_F(KorvelWindow, TheGameWindowShowsTheRateSavesScreenshotsAndItsSettingsOnCl
     ASSERT_EQ(run(dev(), {"wait 3 frames", "key ctrl+P", "wait 5 frames", "close"}),
               std::optional<int>(0))
         << err();
-    expect_8_bit_rgb(read_text(dev() / "screenshots" / "screenshot_00002.png"));
-    fs::remove_all(dev() / "screenshots");
+    expect_8_bit_rgb(read_text(run_ / "user" / "screenshots" / "screenshot_00002.png"));
+    fs::remove_all(run_ / "user" / "screenshots");
 }
 
 TEST_F(KorvelWindow, AnAssetDirectoryWithoutGameDataOpensTheImportScreen) {
