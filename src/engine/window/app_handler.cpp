@@ -7,9 +7,12 @@
 #include "assets/layout.h"
 #include "engine/console/console_log.h"
 #include "engine/host/host_user_files.h"
+#include "engine/window/screenshot.h"
 #include "engine/window/window_create.h"
+#include "engine/window/window_events.h"
 #include "platform/clock.h"
 #include "render/device_setup.h"
+#include "render/gpu_choice.h"
 #include "render/gui/gui_draw.h"
 #include "shell/vars.h"
 

@@ -13,24 +13,13 @@
 #include <string>
 #include <variant>
 
-#include "engine/window/display_modes.h"
-#include "engine/window/frame_draw.h"
-#include "engine/window/frame_step.h"
-#include "engine/window/gui_input.h"
-#include "engine/window/screenshot.h"
-#include "engine/window/sdl_window.h"
-#include "engine/window/window_events.h"
 #include "render/gpu/surface.h"
-#include "render/gpu_choice.h"
-#include "render/gui/gui_draw.h"
 #include "render/gui/toolkit_layer.h"
 #include "engine/window/engine.h"
 #include "engine/window/window_system.h"
 #include "import/game_data.h"
 #include "platform/result.h"
 #include "render/gpu/gpu.h"
-#include "render/gpu/surface.h"
-#include "render/gui/toolkit_layer.h"
 
 namespace kr::engine {
 
