@@ -15,8 +15,8 @@
 #include "engine/window/engine.h"
 #include "engine/window/frame_draw.h"
 #include "engine/window/frame_step.h"
-#include "engine/window/screenshot.h"
 #include "engine/window/gui_input_adapter.h"
+#include "engine/window/screenshot.h"
 #include "render/device_setup.h"
 #include "support/headless_gpu.h"
 

@@ -276,9 +276,8 @@ void draw_setup_frame(SetupWindow& setup, const gpu::TextureView& view) {
 // can be read back (the surface image need not be), written with the
 // window's title; the setup page paints no text of the engine's own.
 void write_setup_mark(const std::string& name, SetupWindow& setup) {
-    const gpu::Texture capture =
-        render::create_capture_texture(setup.device, "setup mark", setup.config.width,
-                                       setup.config.height, setup.config.format);
+    const gpu::Texture capture = render::create_capture_texture(
+        setup.device, "setup mark", setup.config.width, setup.config.height, setup.config.format);
     draw_setup_frame(setup, capture.create_view());
     const std::vector<std::uint8_t> rgba =
         render::read_texture_pixels(setup.device, setup.queue, capture, setup.config.width,

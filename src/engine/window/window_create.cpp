@@ -12,11 +12,11 @@
 #include "engine/window/display_modes.h"
 #include "engine/window/frame_draw.h"
 #include "engine/window/frame_step.h"
+#include "platform/panic.h"
+#include "render/device_setup.h"
 #include "render/gpu/surface.h"
 #include "render/gpu_choice.h"
 #include "render/gui/toolkit_layer.h"
-#include "platform/panic.h"
-#include "render/device_setup.h"
 
 // The icon's bytes, embedded at build time (src/engine/window/embed_icon.cmake).
 extern const unsigned char kr_window_icon_png[];

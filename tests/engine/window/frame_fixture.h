@@ -14,8 +14,8 @@
 #include "engine/window/engine.h"
 #include "engine/window/frame_draw.h"
 #include "engine/window/frame_layers.h"
-#include "support/headless_gpu.h"
 #include "engine/window/gui_input_adapter.h"
+#include "support/headless_gpu.h"
 
 namespace kr::test {
 
