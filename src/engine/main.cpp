@@ -4,6 +4,7 @@
 #include "engine/engine_thread.h"
 #include "engine/host/server_information.h"
 #include "engine/process_entry.h"
+#include "engine/window/sdl_leak_suppressions.h"
 
 // The version the build gives the program is the one the servers report and
 // the crash reports name.

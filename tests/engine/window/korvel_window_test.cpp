@@ -79,9 +79,7 @@ protected:
                      "KR_NO_UPDATE_CHECK=1",
                      "KR_NO_ERROR_DIALOG=1",
                      "SDL_AUDIODRIVER=dummy",
-                     "LIBGL_ALWAYS_SOFTWARE=1",
-                     // Only read by a korvel built with the sanitizers.
-                     std::string("LSAN_OPTIONS=suppressions=") + KR_SDL_LSAN_SUPPRESSIONS};
+                     "LIBGL_ALWAYS_SOFTWARE=1"};
         start.out = run_ / "out.txt";
         start.err = run_ / "err.txt";
         test::KorvelProcess process(start);

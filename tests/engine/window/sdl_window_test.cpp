@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "engine/window/display_modes.h"
+#include "engine/window/sdl_leak_suppressions.h"
 #include "engine/window/sdl_window.h"
 #include "render/device_setup.h"
 #include "render/gpu/surface.h"
 #include "render/gpu_choice.h"
-#include "sdl_leak_suppressions.h"
 #include "support/headless_gpu.h"
 #include "support/rgba_pixels.h"
 #include "support/temp_dir.h"
