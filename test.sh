@@ -46,22 +46,48 @@ if [ "${KR_SKIP_SANITIZE:-0}" != 1 ]; then
         ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 MESA_SHADER_CACHE_DISABLE=true \
             ctest --test-dir "$KR_ROOT/build-asan" "$@"
     }
-    asan_log=$(mktemp)
-    if ! asan_ctest -j "$jobs" --output-on-failure 2>&1 | tee "$asan_log"; then
-        # On a loaded machine Mesa's other threads can still be ending at a GL
-        # test's exit too, and the tracer crashes the same way ("Tracer caught
-        # signal"). A test that failed only so runs once more; any other
-        # failure, or a second one, fails the run.
-        if awk '
+    # On a loaded machine Mesa's other threads can still be ending at a GL
+    # test's exit too, and the tracer crashes the same way ("Tracer caught
+    # signal"). Whether every failure of a run was only that:
+    tracer_only() {
+        awk '
             /^ *[0-9]+\/[0-9]+ Test +#[0-9]+:/ {
                 if (failed && !tracer) bad = 1
                 failed = ($0 ~ /\*\*\*(Failed|Exception|Timeout)|\*\*\*Not Run/); tracer = 0; next
             }
             failed && /Tracer caught signal/ { tracer = 1 }
-            END { if (failed && !tracer) bad = 1; exit bad }' "$asan_log"; then
-            echo "korvel: the tests above failed only by the leak check's tracer crash at exit; running them once more" >&2
-            asan_ctest --rerun-failed --output-on-failure
-        else
+            END { if (failed && !tracer) bad = 1; exit bad }' "$1"
+    }
+    asan_log=$(mktemp)
+    if ! asan_ctest -j "$jobs" --output-on-failure 2>&1 | tee "$asan_log"; then
+        # A test that failed only so runs again, up to three times. The crash
+        # also comes from the layout of the process (the tracer misreads a GL
+        # driver's thread-local block; the length of the build's path moves
+        # it), and then every run of that test crashes alike: such a test
+        # runs once more without the leak check, so that its own failure, and
+        # everything AddressSanitizer and UBSan find, still fails the run.
+        passed=0
+        tracer=0
+        for attempt in 1 2 3; do
+            if ! tracer_only "$asan_log"; then
+                tracer=0
+                break
+            fi
+            tracer=1
+            echo "korvel: the tests above failed only by the leak check's tracer crash at exit; running them again ($attempt of 3)" >&2
+            if asan_ctest --rerun-failed --output-on-failure 2>&1 | tee "$asan_log"; then
+                passed=1
+                break
+            fi
+        done
+        if [ "$passed" != 1 ] && [ "$tracer" = 1 ] && tracer_only "$asan_log"; then
+            echo "korvel: the leak check's tracer crashes at every exit of the tests above; running them without the leak check" >&2
+            if ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+                ctest --test-dir "$KR_ROOT/build-asan" --rerun-failed --output-on-failure; then
+                passed=1
+            fi
+        fi
+        if [ "$passed" != 1 ]; then
             rm -f "$asan_log"
             exit 1
         fi
