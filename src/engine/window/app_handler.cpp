@@ -134,6 +134,9 @@ void AppHandler::open_setup_screen(WindowSystem& system, std::shared_ptr<Window>
     SetupWindow setup;
     setup.gui = render::create_gui_layer(made->device, made->queue, config->format);
     render::fit_gui_zoom(*setup.gui, config->width, config->height);
+    setup.gui_input = new_gui_input_adapter(window->scale_factor(),
+                                            made->device.limits().max_texture_dimension_2d);
+    attach_gui_clipboard(setup.gui->context);
     window->request_redraw();
     setup.window = std::move(window);
     setup.surface = std::move(surface).value();
@@ -238,6 +241,9 @@ void AppHandler::window_event(WindowSystem& system, const WindowEvent& event) {
         return;
     }
     SetupWindow& setup = *setup_window_;
+    // The setup screen's GUI always has the pointer and the keys.
+    collect_gui_input(setup.gui_queue, event, setup.config.width, setup.config.height, true, true);
+    gui_window_event(setup.gui_input, event);
     if (const auto* resized = std::get_if<ResizedEvent>(&event)) {
         const gpu::SurfaceSize size = gpu::surface_size(resized->width, resized->height);
         setup.config.width = size.width;
@@ -295,9 +301,12 @@ void AppHandler::setup_frame(WindowSystem& system) {
     // The setup page itself comes with the setup screens; the toolkit's
     // frame runs over the canvas all the same.
     const double seconds = std::chrono::duration<double>(now() - started_).count();
-    render::begin_gui_frame(gui, setup.config.width, setup.config.height,
-                            static_cast<float>(seconds - gui_seconds_));
-    gui_seconds_ = seconds;
+    GuiFrameInput input =
+        take_gui_input(setup.gui_input, seconds, setup.config.width, setup.config.height, gui.zoom);
+    input.pointer = std::move(setup.gui_queue.events);
+    setup.gui_queue.events.clear();
+    apply_gui_input(setup.gui_input, gui.context, input);
+    render::new_gui_frame(gui);
     render::end_gui_frame(gui);
     import::import_game_data(*job_);
 
@@ -312,6 +321,7 @@ void AppHandler::setup_frame(WindowSystem& system) {
         }
         setup.surface.present();
     }
+    apply_gui_output(setup.gui_input, *setup.window, take_gui_output(gui.context));
     setup.window->request_redraw();
 
     if (!job_->outcome) {

@@ -14,6 +14,8 @@
 #include <variant>
 
 #include "engine/window/engine.h"
+#include "engine/window/gui_input.h"
+#include "engine/window/gui_input_adapter.h"
 #include "engine/window/window_system.h"
 #include "import/game_data.h"
 #include "platform/result.h"
@@ -40,6 +42,9 @@ struct SetupWindow {
     // Each side at least 1.
     render::gpu::SurfaceConfiguration config;
     std::unique_ptr<render::GuiLayer> gui;
+    // The toolkit's window input, and the pointer in canvas units.
+    GuiInputAdapter gui_input;
+    GuiInputQueue gui_queue;
 };
 
 // The product title the setup window's title starts with.
@@ -63,67 +68,60 @@ public:
     // The game's engine, or null outside the game.
     Engine* engine() const { return mode_ == AppMode::Game ? engine_.get() : nullptr; }
     // The setup screen's job, or null.
-    import::ImportJob* job() const { return mode_ == AppMode::Setup ? job_.get() : nullptr;
-} const std::optional<SetupWindow>& setup_window() const {
-    return setup_window_;
-}
-const std::filesystem::path& boot_dir() const {
-    return boot_dir_;
-}
-const std::optional<std::string>& error() const {
-    return error_;
-}
-// The fatal error that ended the loop; taken once it has ended.
-std::optional<std::string> take_error() {
-    std::optional<std::string> taken = std::move(error_);
-    error_.reset();
-    return taken;
-}
+    // (Spelt from kr: a line that starts with `import` reads as a module
+    // import to the formatter.)
+    kr::import::ImportJob* job() const { return mode_ == AppMode::Setup ? job_.get() : nullptr; }
+    const std::optional<SetupWindow>& setup_window() const { return setup_window_; }
+    const std::filesystem::path& boot_dir() const { return boot_dir_; }
+    const std::optional<std::string>& error() const { return error_; }
+    // The fatal error that ended the loop; taken once it has ended.
+    std::optional<std::string> take_error() {
+        std::optional<std::string> taken = std::move(error_);
+        error_.reset();
+        return taken;
+    }
 
-// Set when the game data were made by another version: the first resume
-// offers the re-import.
-bool needs_refresh = false;
+    // Set when the game data were made by another version: the first resume
+    // offers the re-import.
+    bool needs_refresh = false;
 
-// The clock of the setup screen's GUI (tests set a fake).
-std::function<SteadyInstant()> now = [] { return std::chrono::steady_clock::now(); };
+    // The clock of the setup screen's GUI (tests set a fake).
+    std::function<SteadyInstant()> now = [] { return std::chrono::steady_clock::now(); };
 
 private:
-friend std::unique_ptr<AppHandler> new_game_app(std::unique_ptr<Engine>, std::filesystem::path,
-                                                EngineMaker);
-friend std::unique_ptr<AppHandler> new_setup_app(std::filesystem::path, std::filesystem::path,
-                                                 EngineMaker);
+    friend std::unique_ptr<AppHandler> new_game_app(std::unique_ptr<Engine>, std::filesystem::path,
+                                                    EngineMaker);
+    friend std::unique_ptr<AppHandler> new_setup_app(std::filesystem::path, std::filesystem::path,
+                                                     EngineMaker);
 
-void open_setup_screen(WindowSystem& system, std::shared_ptr<Window> window,
-                       std::unique_ptr<import::ImportJob> job);
-std::shared_ptr<Window> close_setup_screen();
-void enter_game(WindowSystem& system, std::shared_ptr<Window> window,
-                const std::filesystem::path& dir,
-                const std::optional<std::filesystem::path>& install_folder);
-// The save steps of the host, then the graphics released: the engine's
-// window, or none (the loop is told to exit). The engine is dropped.
-std::shared_ptr<Window> leave_engine(WindowSystem& system, std::unique_ptr<Engine> engine);
-void switch_to_reimport(WindowSystem& system);
-void restart(WindowSystem& system);
-void setup_frame(WindowSystem& system);
-void take_content();
-void fail(WindowSystem& system, std::string text);
+    void open_setup_screen(WindowSystem& system, std::shared_ptr<Window> window,
+                           std::unique_ptr<import::ImportJob> job);
+    std::shared_ptr<Window> close_setup_screen();
+    void enter_game(WindowSystem& system, std::shared_ptr<Window> window,
+                    const std::filesystem::path& dir,
+                    const std::optional<std::filesystem::path>& install_folder);
+    // The save steps of the host, then the graphics released: the engine's
+    // window, or none (the loop is told to exit). The engine is dropped.
+    std::shared_ptr<Window> leave_engine(WindowSystem& system, std::unique_ptr<Engine> engine);
+    void switch_to_reimport(WindowSystem& system);
+    void restart(WindowSystem& system);
+    void setup_frame(WindowSystem& system);
+    void take_content();
+    void fail(WindowSystem& system, std::string text);
 
-AppMode mode_;
-// What `mode_` owns: the job in Setup, the engine in Game.
-std::unique_ptr<import::ImportJob> job_;
-std::unique_ptr<Engine> engine_;
-std::optional<SetupWindow> setup_window_;
-std::filesystem::path boot_dir_;
-std::filesystem::path game_data_dir_;
-SteadyInstant started_;
-EngineMaker engine_maker_;
-std::optional<std::string> error_;
-// The test script's mark for the next setup frame.
-std::optional<std::string> setup_mark_;
-// The setup GUI clock's reading at the last frame (seconds since
-// `started_`).
-double gui_seconds_ = 0.0;
-};  // namespace kr::engine
+    AppMode mode_;
+    // What `mode_` owns: the job in Setup, the engine in Game.
+    std::unique_ptr<kr::import::ImportJob> job_;
+    std::unique_ptr<Engine> engine_;
+    std::optional<SetupWindow> setup_window_;
+    std::filesystem::path boot_dir_;
+    std::filesystem::path game_data_dir_;
+    SteadyInstant started_;
+    EngineMaker engine_maker_;
+    std::optional<std::string> error_;
+    // The test script's mark for the next setup frame.
+    std::optional<std::string> setup_mark_;
+};
 
 // The game over a booted engine; its graphics come at the first resume.
 std::unique_ptr<AppHandler> new_game_app(std::unique_ptr<Engine> engine,

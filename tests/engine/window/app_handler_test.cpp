@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include "engine/window/window_create.h"
 #include "shell/vars.h"
@@ -240,6 +241,24 @@ TEST_F(AppHandlerTest, TheSetupZoomFitsTheCanvasToTheWindow) {
         EXPECT_EQ(app->setup_window()->config.height, c.configured_height);
         EXPECT_FLOAT_EQ(app->setup_window()->gui->zoom, c.zoom);
     }
+}
+
+// The setup page's GUI takes the pointer in units of the 1280 x 720 canvas
+// and the keys, whatever the window's size.
+TEST_F(AppHandlerTest, TheSetupScreensGuiGetsThePointerOnItsCanvas) {
+    auto app = setup_app();
+    ASSERT_TRUE(app->setup_window()) << app->error().value_or("");
+    app->window_event(system, ResizedEvent{2560, 1440});
+    app->window_event(system, CursorMovedEvent{640.0, 360.0});
+    app->window_event(system, MouseButtonEvent{MouseButtonKind::Left, true});
+    redraw(*app);
+    ImGui::SetCurrentContext(app->setup_window()->gui->context);
+    const ImGuiIO& io = ImGui::GetIO();
+    EXPECT_FLOAT_EQ(io.DisplaySize.x, 1280.0f);
+    EXPECT_FLOAT_EQ(io.DisplaySize.y, 720.0f);
+    EXPECT_FLOAT_EQ(io.MousePos.x, 320.0f);
+    EXPECT_FLOAT_EQ(io.MousePos.y, 180.0f);
+    EXPECT_TRUE(io.MouseDown[0]);
 }
 
 TEST_F(AppHandlerTest, OneWindowServesTheSetupScreenTheGameItsRestartAndTheReimport) {
