@@ -20,13 +20,6 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
-Result<gpu::SurfaceTexture> acquire(Engine& engine) {
-    if (engine.acquire_image) {
-        return engine.acquire_image(engine);
-    }
-    return engine.graphics->surface.get_current_texture();
-}
-
 void present(Engine& engine) {
     if (engine.present_image) {
         engine.present_image(engine);
@@ -115,7 +108,7 @@ bool redraw_repeat(Engine& engine) {
     if (!clock.held_frame.valid() || !engine.graphics) {
         return false;
     }
-    auto image = acquire(engine);
+    auto image = acquire_surface_image(engine);
     if (!image.ok()) {
         return false;
     }
@@ -184,6 +177,13 @@ std::uint32_t frame_step(Engine& engine, float elapsed_ms) {
         layers.rebuild_scene(engine);
     }
     return ticks;
+}
+
+Result<gpu::SurfaceTexture> acquire_surface_image(Engine& engine) {
+    if (engine.acquire_image) {
+        return engine.acquire_image(engine);
+    }
+    return engine.graphics->surface.get_current_texture();
 }
 
 void hold_and_present(Engine& engine, gpu::SurfaceTexture& image) {

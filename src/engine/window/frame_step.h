@@ -32,6 +32,10 @@ float take_elapsed_ms(Engine& engine);
 // push and scene rebuild; answers the ticks run (0..8).
 std::uint32_t frame_step(Engine& engine, float elapsed_ms);
 
+// The surface image to draw the next frame into: through the engine's
+// acquire hook when one is set (tests), else from the graphics' surface.
+Result<render::gpu::SurfaceTexture> acquire_surface_image(Engine& engine);
+
 // Keeps a copy of the drawn image when each frame is to stay on screen for
 // more than one refresh, then presents the image.
 void hold_and_present(Engine& engine, render::gpu::SurfaceTexture& image);

@@ -154,7 +154,7 @@ void on_redraw(Engine& engine, WindowSystem& loop) {
     }
 
     GraphicsState& graphics = *engine.graphics;
-    Result<render::gpu::SurfaceTexture> image = graphics.surface.get_current_texture();
+    Result<render::gpu::SurfaceTexture> image = acquire_surface_image(engine);
     if (!image) {
         // Nothing is drawn or shown this time; the next redraw tries again.
         configure_surface(graphics);
