@@ -76,4 +76,11 @@ Quaternion quaternion_conjugate(const Quaternion& q) {
     return {-q.x, -q.y, -q.z, q.w};
 }
 
+Vec3 rotate_about_axis(const Vec3& v, const Vec3& axis, float radians) {
+    const float half = radians * 0.5f;
+    const Vec3 q = axis * std::sin(half);
+    const float w = std::cos(half);
+    return v * (w * w - dot(q, q)) + q * (2.0f * dot(q, v)) + cross(q, v) * (2.0f * w);
+}
+
 }  // namespace kr::game

@@ -32,4 +32,9 @@ Quaternion quaternion_multiply(const Quaternion& a, const Quaternion& b);
 
 Quaternion quaternion_conjugate(const Quaternion& q);
 
+// v turned by `radians` about the unit `axis` (right-handed) through the unit
+// quaternion q = (axis sin(a/2), w = cos(a/2)):
+// (w² − |q|²) v + 2 (q·v) q + 2 w (q × v).
+Vec3 rotate_about_axis(const Vec3& v, const Vec3& axis, float radians);
+
 }  // namespace kr::game

@@ -285,8 +285,7 @@ MapObjectShapeInfo find_direction_nodes(const Shape& shape) {
 }
 
 bool shape_is_dts(const ProjectileParams& params) {
-    const std::string_view r = params.resource;
-    return r.size() >= 4 && equals_ignore_ascii_case(r.substr(r.size() - 4), ".dts");
+    return ends_with_ignore_ascii_case(params.resource, ".dts");
 }
 
 Mat4 pack_transform_columns(const NodeTransform& t) {
