@@ -1,0 +1,184 @@
+#include "engine/scene/scene_resources.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <variant>
+
+#include "assets/data/registry.h"
+#include "assets/layout.h"
+#include "engine/host/game_step.h"
+#include "engine/scene/tank_pose.h"
+#include "game/fields.h"
+#include "game/quaternion.h"
+#include "platform/ascii.h"
+#include "platform/decimal_text.h"
+#include "render/effect_shape_cache.h"
+#include "render/pose.h"
+#include "render/scene/animated_instances.h"
+
+namespace kr::engine {
+
+namespace {
+
+using game::Vec3;
+using game::operator+;
+using game::operator-;
+using game::operator*;
+using game::operator/;
+
+constexpr std::array<std::string_view, 3> kResourceKeys{"shape", "brain_shape", "resource"};
+constexpr std::string_view kDefaultSmokeNode = "smoke1";
+// Beyond this the exhaust direction counts as +z or -z itself.
+constexpr float kParallel = 0.99999976f;
+
+void sort_unique(std::vector<std::filesystem::path>& paths) {
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+}
+
+// The rotation of least angle that turns +z onto the unit vector d; a half
+// turn about y when d points straight down.
+game::RotationMatrix rotation_onto(const Vec3& d) {
+    const float along = d.z;
+    if (along > kParallel) {
+        return game::kIdentityRotation;
+    }
+    if (along < -kParallel) {
+        return {Vec3{-1.0f, 0.0f, 0.0f}, Vec3{0.0f, 1.0f, 0.0f}, Vec3{0.0f, 0.0f, -1.0f}};
+    }
+    // Half the angle: the axis +z × d and 1 + cos, normalised.
+    const Vec3 axis = game::cross(Vec3{0.0f, 0.0f, 1.0f}, d);
+    return game::quaternion_to_matrix(
+        game::quaternion_normalise({axis.x, axis.y, axis.z, 1.0f + along}));
+}
+
+// The smoke of one tank, or none when its records name no emitter, it is
+// gone, or it is not yet damaged enough.
+std::optional<EmitterSource> tank_smoke(const Game& game, const game::Tank& tank, float alpha) {
+    const gameplay::ObjectEntry* entry = gameplay::object_by_tank_handle(game.registry, tank.id);
+    if (entry == nullptr || tank.removed || !tank.params) {
+        return std::nullopt;
+    }
+    const std::string_view fx =
+        game::record_field_value(game.fields, entry->def_name, "fx").value_or("");
+    const std::string_view emitter =
+        game::record_field_value(game.fields, fx, "damage_emitter").value_or("");
+    if (emitter.empty()) {
+        return std::nullopt;
+    }
+    const float start = platform::parse_f32_lenient(
+        game::record_field_value(game.fields, fx, "damage_emitter_start").value_or(""));
+    if (!(tank.damage >= start * tank.params->damage_amount)) {
+        return std::nullopt;
+    }
+    std::string_view node =
+        game::record_field_value(game.fields, fx, "damage_emitter_node").value_or("");
+    if (node.empty()) {
+        node = kDefaultSmokeNode;
+    }
+    render::Mat4 at_node = render::kIdentity;
+    const Result<std::filesystem::path> shape_path =
+        assets::join_asset_path(assets::text_to_path(game.asset_root),
+                                assets::text_to_path(game.mission_dir), tank.params->shape);
+    if (shape_path.ok()) {
+        if (const std::shared_ptr<const assets::Shape> shape = render::effect_shape(*shape_path)) {
+            at_node = render::node_chain_transform(*shape, {}, node).value_or(render::kIdentity);
+        }
+    }
+    EmitterSource source;
+    source.transform =
+        render::multiply(pose_matrix(interpolated_tank_pose(game, tank, alpha)), at_node);
+    source.emitter = std::string(emitter);
+    source.source_id = tank.id;
+    source.velocity = tank.velocity;
+    return source;
+}
+
+// The exhaust of one projectile, or none when its definition names no
+// emitter or it is no longer flying.
+std::optional<EmitterSource> projectile_exhaust(const game::Projectile& projectile, float alpha) {
+    const game::ProjectileParams* def = projectile.params.get();
+    if (def == nullptr || def->emitter.empty() || projectile.removed ||
+        !std::holds_alternative<game::ProjectileFlying>(projectile.state)) {
+        return std::nullopt;
+    }
+    const Vec3 d = game::normalised_or(-projectile.velocity, Vec3{0.0f, 0.0f, -1.0f});
+    const Vec3 position = projectile.previous_position * (1.0f - alpha) +
+                          projectile.position * alpha + d * def->exhaust_offset;
+    EmitterSource source;
+    source.transform = pose_matrix(DrawnPose{position, rotation_onto(d)});
+    source.emitter = def->emitter;
+    source.source_id = projectile.id | kProjectileSourceBit;
+    source.velocity = projectile.velocity;
+    return source;
+}
+
+}  // namespace
+
+SceneResources collect_scene_resources(const HostContext& host) {
+    const std::filesystem::path& root = host.asset_dir;
+    const std::filesystem::path base = current_mission_dir(host);
+    std::vector<std::filesystem::path> shapes;
+    SceneResources resources;
+    for (const assets::DefRegistryEntry& entry : host.defs.entries) {
+        for (const std::string_view key : kResourceKeys) {
+            const std::string_view value = assets::find_field_value(entry.record, key).value_or("");
+            if (value.size() < 4) {
+                continue;
+            }
+            Result<std::filesystem::path> path = assets::join_asset_path(root, base, value);
+            if (!path.ok()) {
+                continue;
+            }
+            if (ends_with_ignore_ascii_case(value, ".dts")) {
+                shapes.push_back(*std::move(path));
+            } else if (ends_with_ignore_ascii_case(value, ".png") ||
+                       ends_with_ignore_ascii_case(value, ".jpg")) {
+                resources.textures.push_back(*std::move(path));
+            }
+        }
+    }
+    sort_unique(shapes);
+    sort_unique(resources.textures);
+    // Each overlay goes just before its shape; a path named twice, once as a
+    // shape and once as an overlay, is listed at its first place.
+    std::set<std::filesystem::path> listed;
+    for (const std::filesystem::path& shape : shapes) {
+        if (const std::optional<std::filesystem::path> overlay =
+                render::scene::overlay_shape_path(shape)) {
+            if (listed.insert(*overlay).second) {
+                resources.shapes.push_back(*overlay);
+            }
+        }
+        if (listed.insert(shape).second) {
+            resources.shapes.push_back(shape);
+        }
+    }
+    return resources;
+}
+
+std::vector<EmitterSource> update_damage_emitters(const HostContext& host) {
+    std::vector<EmitterSource> sources;
+    if (!host.game) {
+        return sources;
+    }
+    const Game& game = *host.game;
+    const float alpha = host.interpolation;
+    for (const game::Tank& tank : game.world.tanks) {
+        if (std::optional<EmitterSource> smoke = tank_smoke(game, tank, alpha)) {
+            sources.push_back(*std::move(smoke));
+        }
+    }
+    for (const game::Projectile& projectile : game.world.projectiles) {
+        if (std::optional<EmitterSource> exhaust = projectile_exhaust(projectile, alpha)) {
+            sources.push_back(*std::move(exhaust));
+        }
+    }
+    return sources;
+}
+
+}  // namespace kr::engine
