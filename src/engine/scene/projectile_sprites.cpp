@@ -65,6 +65,26 @@ render::SpriteInstance sprite_at(std::string texture, const Vec3& position, floa
     return sprite;
 }
 
+// The two pictures of one projectile definition, joined once a frame: most
+// projectiles in flight share a few definitions.
+struct DefTextures {
+    const game::ProjectileParams* def = nullptr;
+    std::optional<std::string> resource;
+    std::optional<std::string> glow;
+};
+
+const DefTextures& textures_of(std::vector<DefTextures>& known, const game::ProjectileParams& def,
+                               const std::filesystem::path& root,
+                               const std::filesystem::path& base) {
+    for (const DefTextures& entry : known) {
+        if (entry.def == &def) {
+            return entry;
+        }
+    }
+    return known.emplace_back(DefTextures{&def, texture_path(root, base, def.resource),
+                                          texture_path(root, base, def.exhaust_glow)});
+}
+
 }  // namespace
 
 std::vector<render::SpriteInstance> build_projectile_sprites(const Game& game, float alpha) {
@@ -72,6 +92,9 @@ std::vector<render::SpriteInstance> build_projectile_sprites(const Game& game, f
     const std::filesystem::path root = assets::text_to_path(game.asset_root);
     const std::filesystem::path base = assets::text_to_path(game.mission_dir);
     const float clock_s = static_cast<float>(game.world.clock_ms) / 1000.0f;
+    std::vector<DefTextures> known;
+    // At most the trail, the glow and the own sprite each.
+    sprites.reserve(game.world.projectiles.size() * (kTrail.size() + 2));
     for (const game::Projectile& projectile : game.world.projectiles) {
         const game::ProjectileParams* def = projectile.params.get();
         if (projectile.removed || def == nullptr ||
@@ -80,7 +103,8 @@ std::vector<render::SpriteInstance> build_projectile_sprites(const Game& game, f
             continue;
         }
         const Vec3 p = projectile.previous_position * (1.0f - alpha) + projectile.position * alpha;
-        const std::optional<std::string> resource = texture_path(root, base, def->resource);
+        const DefTextures& textures = textures_of(known, *def, root, base);
+        const std::optional<std::string>& resource = textures.resource;
         const float speed = game::length(projectile.velocity);
 
         if (def->trail_length > 0.0f && speed > kTrailMinSpeed && resource) {
@@ -99,8 +123,7 @@ std::vector<render::SpriteInstance> build_projectile_sprites(const Game& game, f
         }
 
         if (!def->exhaust_glow.empty() && def->exhaust_glow_size > 0.0f) {
-            if (const std::optional<std::string> glow =
-                    texture_path(root, base, def->exhaust_glow)) {
+            if (const std::optional<std::string>& glow = textures.glow) {
                 const Vec3 back =
                     game::normalised_or(-projectile.velocity, Vec3{0.0f, 0.0f, -1.0f});
                 // The id gives each projectile its own flicker phase.
