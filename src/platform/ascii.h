@@ -87,6 +87,11 @@ constexpr bool starts_with_ignore_ascii_case(std::string_view text, std::string_
            equals_ignore_ascii_case(text.substr(0, prefix.size()), prefix);
 }
 
+constexpr bool ends_with_ignore_ascii_case(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() &&
+           equals_ignore_ascii_case(text.substr(text.size() - suffix.size()), suffix);
+}
+
 // Orders two texts by code point with ASCII capitals folded to lower case; a
 // prefix orders before the longer text. Byte order of UTF-8 is code point
 // order, and folding touches only ASCII.
