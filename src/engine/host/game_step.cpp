@@ -637,6 +637,9 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
     const bool sounds = !dedicated && host.audio != nullptr;
     for (const game::WorldEvent& event : events) {
         ++game.event_counts[event_count_name(event)];
+        if (const auto* switched = std::get_if<game::PowerUpSwitched>(&event)) {
+            game.power_up_activations[switched->object] = {game.world.clock_ms, switched->on};
+        }
         if (sounds) {
             play_tank_event_sounds(host.event_sounds, game, *host.audio, event, local_tank,
                                    static_cast<std::int64_t>(host.timers.clock_ms));

@@ -95,6 +95,13 @@ struct WarningSample {
     std::int32_t ammo = 0;
 };
 
+// A power-up's last switch: its "activate" sequence plays forward from the
+// moment it switched on and backward from the moment it switched off.
+struct PowerUpActivation {
+    std::int64_t time_ms = 0;
+    bool forward = true;
+};
+
 struct Game {
     game::World world;
     game::FieldsStore fields;
@@ -133,6 +140,9 @@ struct Game {
     std::map<std::string, std::uint64_t> event_counts;
     WarningSample warning_sample;
     bool low_ammo = false;
+    // Map object world handle to its last switch, from the steps'
+    // PowerUpSwitched events (on a client, the replicated ones).
+    std::map<game::EntityId, PowerUpActivation> power_up_activations;
 };
 
 // Builds the running game of a loaded mission: terrain, mission area, floor,

@@ -603,10 +603,16 @@ TEST_F(GameStep, AClientsCopyOfTheWorldCountsItsEventsButLeavesInputsAndRulesAlo
     client.input.input_queue.push_back({1, move});
     host.link.control_objects[kRemoteClientBase + 1] = tank;
     game::push_world_event(host.game->world, game::KilledTank{std::nullopt, *handle});
+    // A replicated power-up switch starts the power-up's activation, which
+    // the frame plays backward for a switch off.
+    game::push_world_event(host.game->world, game::PowerUpSwitched{42, false});
 
     game_tick(host, hooks);
     ASSERT_TRUE(host.game);
     EXPECT_EQ(host.game->event_counts.at("Killed"), 1u);
+    ASSERT_TRUE(host.game->power_up_activations.contains(42));
+    EXPECT_EQ(host.game->power_up_activations.at(42).time_ms, host.game->world.clock_ms);
+    EXPECT_FALSE(host.game->power_up_activations.at(42).forward);
     EXPECT_EQ(client.input.input_queue.size(), 1u);
     EXPECT_NE(game::find_tank(host.game->world, *handle)->input, move);
     EXPECT_EQ(read_server_state(host).players.at(*player).deaths.value_or(0), deaths);
