@@ -117,7 +117,7 @@ Result<MissionScene> build_mission_scene(const std::filesystem::path& root,
         objects.insert(objects.end(), tree.begin(), tree.end());
     }
 
-    RegistryShapeHost host(shared.textures);
+    RegistryShapeHost host(shared.textures, shared.lines);
     MeshSetSceneShapes shapes(host);
     SceneServices services{.images = shared.scene_images,
                            .shapes = shapes,
