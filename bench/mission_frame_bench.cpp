@@ -95,7 +95,7 @@ std::optional<scene::RenderScene> load_world(const std::filesystem::path& assets
         std::fprintf(stderr, "mission frame bench: %s\n", world.error().c_str());
         return std::nullopt;
     }
-    return std::move(*world);
+    return std::move(world->scene);
 }
 
 std::unique_ptr<Rig> make_rig(bool all_effects) {

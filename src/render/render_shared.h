@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "render/line_sink.h"
 #include "render/loadstats/load_stats.h"
 #include "render/textures/image_source.h"
 #include "render/textures/scene_image.h"
@@ -20,9 +21,14 @@ struct RenderShared {
     // KR_LOAD_STATS and the lighting lines by KR_LIGHTING_LOG, both read
     // here once; the lines on standard error.
     RenderShared();
+    // The lines (the scene's warnings and the load statistics) to `lines`,
+    // the load statistics on when `load_stats_on`; the lighting lines still
+    // by KR_LIGHTING_LOG. A program with a console log hands its sink here.
+    RenderShared(LineSink& lines, bool load_stats_on);
     RenderShared(const RenderShared&) = delete;
     RenderShared& operator=(const RenderShared&) = delete;
 
+    LineSink& lines;
     DecodingImageSource decoder;
     TextureCaches textures{decoder};
     RegistrySceneImages scene_images{textures};

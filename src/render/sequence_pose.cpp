@@ -12,15 +12,6 @@ namespace kr::render {
 
 namespace {
 
-const assets::ShapeSequence* find_sequence(const assets::Shape& shape, std::string_view name) {
-    for (const auto& s : shape.sequences) {
-        if (equals_ignore_ascii_case(s.name, name)) {
-            return &s;
-        }
-    }
-    return nullptr;
-}
-
 // floor(p) as a key index no greater than `last`; a negative or undefined
 // position is key 0.
 std::uint32_t key_floor(float p, std::uint32_t last) {
@@ -79,6 +70,16 @@ struct NodeEntry {
 
 }  // namespace
 
+const assets::ShapeSequence* find_shape_sequence(const assets::Shape& shape,
+                                                 std::string_view name) {
+    for (const auto& s : shape.sequences) {
+        if (equals_ignore_ascii_case(s.name, name)) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
 float sequence_tool_begin(const assets::ShapeSequence& sequence) {
     return std::bit_cast<float>(sequence.spare_values[6]);
 }
@@ -118,7 +119,7 @@ SequenceKeys sequence_keys_at(const assets::ShapeSequence& seq, float time) {
 
 std::vector<NodeOverride> pose_shape_sequence(const assets::Shape& shape, std::string_view sequence,
                                               float time) {
-    const assets::ShapeSequence* seq = find_sequence(shape, sequence);
+    const assets::ShapeSequence* seq = find_shape_sequence(shape, sequence);
     if (seq == nullptr) {
         return {};
     }
@@ -199,7 +200,7 @@ std::vector<NodeOverride> pose_shape_sequence(const assets::Shape& shape, std::s
 
 std::vector<IflState> sequence_state_by_name(const assets::Shape& shape, std::string_view sequence,
                                              float time) {
-    const assets::ShapeSequence* seq = find_sequence(shape, sequence);
+    const assets::ShapeSequence* seq = find_shape_sequence(shape, sequence);
     if (seq == nullptr) {
         return {};
     }
@@ -231,7 +232,7 @@ std::vector<IflState> sequence_state_by_name(const assets::Shape& shape, std::st
 std::vector<std::pair<std::string, float>> sequence_visibility_by_name(const assets::Shape& shape,
                                                                        std::string_view sequence,
                                                                        float time) {
-    const assets::ShapeSequence* seq = find_sequence(shape, sequence);
+    const assets::ShapeSequence* seq = find_shape_sequence(shape, sequence);
     if (seq == nullptr) {
         return {};
     }

@@ -220,19 +220,20 @@ TEST_P(MissionPictureTest, LitSideBrighterThanShadowedAndTheBoxShadowFallsAwayFr
     const std::string box = write_box();
     {
         const char* mission = GetParam();
-        const auto world = scene::build_mission_scene(KR_BUILTIN_DIR, mission, shared_);
-        ASSERT_TRUE(world.ok()) << world.error();
-        const RenderView view = mission_shot_view(*world);
+        const auto built = scene::build_mission_scene(KR_BUILTIN_DIR, mission, shared_);
+        ASSERT_TRUE(built.ok()) << built.error();
+        const scene::RenderScene& world = built->scene;
+        const RenderView view = mission_shot_view(world);
         for (const bool all_effects : {false, true}) {
             SCOPED_TRACE(all_effects ? "every effect" : "first-run settings");
             const RenderSettings settings = all_effects
                                                 ? all_effects_render_settings(g.adapter.info())
                                                 : default_render_settings(g.adapter.info());
-            auto made = create_renderer(g.device, g.queue, kFormat, renderer_scene_of(*world),
+            auto made = create_renderer(g.device, g.queue, kFormat, renderer_scene_of(world),
                                         settings, shared_);
             ASSERT_TRUE(made.ok()) << made.error();
             Renderer& r = *made;
-            const auto p = place_box(*world, r, view, all_effects);
+            const auto p = place_box(world, r, view, all_effects);
             ASSERT_TRUE(p.has_value()) << "no spot in view for the box";
 
             // As the engine sets a moving shape: its light is the ground's.

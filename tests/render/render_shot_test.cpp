@@ -322,14 +322,15 @@ TEST(RenderShot, ATankInEachBuiltInMissionCastsItsShadowAwayFromTheSun) {
         const std::vector<std::uint8_t>& plain = pictures[0];
         const std::vector<std::uint8_t>& with_tank = pictures[1];
 
-        const auto world = scene::build_mission_scene(root, mission, shared);
-        ASSERT_TRUE(world.ok()) << world.error();
-        const RenderView view = mission_shot_view(*world);
+        const auto built = scene::build_mission_scene(root, mission, shared);
+        ASSERT_TRUE(built.ok()) << built.error();
+        const scene::RenderScene& world = built->scene;
+        const RenderView view = mission_shot_view(world);
         // Where the tool stands its tank, for shadows falling as the test
         // works them out from the mission's sun.
         const test::V3 d = test::shadow_direction(
-            {world->toward_sun[0], world->toward_sun[1], world->toward_sun[2]}, 2);
-        const auto tanks = mission_shot_tanks(*world, view, {d[0], d[1], d[2]}, tank_shape, 1);
+            {world.toward_sun[0], world.toward_sun[1], world.toward_sun[2]}, 2);
+        const auto tanks = mission_shot_tanks(world, view, {d[0], d[1], d[2]}, tank_shape, 1);
         ASSERT_EQ(tanks.size(), 1u);
         EXPECT_GE(tanks[0].light, 0.2f) << "the tank stands in the shade";
         const std::vector<test::TurnedBox> boxes = tank_boxes(*tank_file, tanks[0].model);
@@ -348,7 +349,7 @@ TEST(RenderShot, ATankInEachBuiltInMissionCastsItsShadowAwayFromTheSun) {
         }
         EXPECT_GT(change, 12) << "no tank at (" << hull->x << ", " << hull->y << ")";
 
-        const GroundPixels ground = classify_ground(*world, view, boxes, centre, kW, kH);
+        const GroundPixels ground = classify_ground(world, view, boxes, centre, kW, kH);
         EXPECT_GE(ground.shadowed.size(), 3u) << "the shadow is out of view";
         EXPECT_GE(ground.sunny.size(), 10u) << "the ground towards the sun is out of view";
         for (const test::Pixel& p : ground.shadowed) {

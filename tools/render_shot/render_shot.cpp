@@ -185,37 +185,53 @@ int mission_shot(const std::filesystem::path& assets, const std::string& mission
         return fail(h.error());
     }
     RenderShared shared;
-    const auto world = scene::build_mission_scene(assets, mission_name, shared);
-    if (!world.ok()) {
-        return fail(world.error());
+    const auto built = scene::build_mission_scene(assets, mission_name, shared);
+    if (!built.ok()) {
+        return fail(built.error());
     }
+    const scene::RenderScene& world = built->scene;
     // What a first run draws on this adapter (the cheap settings on a
     // software rasteriser), or the same with every effect on.
     const RenderSettings settings = options.all_effects
                                         ? all_effects_render_settings(h->adapter.info())
                                         : default_render_settings(h->adapter.info());
     auto renderer =
-        create_renderer(h->device, h->queue, kFormat, renderer_scene_of(*world), settings, shared);
+        create_renderer(h->device, h->queue, kFormat, renderer_scene_of(world), settings, shared);
     if (!renderer.ok()) {
         return fail(renderer.error());
     }
-    const RenderView view = mission_shot_view(*world);
+    const RenderView view = mission_shot_view(world);
+    std::vector<DynamicInstance> instances;
+    std::vector<InstanceState> states;
+    InstanceState casts;
+    casts.casts_shadow = true;
     if (options.tanks > 0) {
         const std::filesystem::path tank = assets / kTankShape;
-        const scene::Vec3f sun = world->toward_sun;
+        const scene::Vec3f sun = world.toward_sun;
         const Vec3 shadow =
             dynamic_shadow_direction(settings.graphics.shadows, Vec3{sun[0], sun[1], sun[2]});
-        const std::vector<DynamicInstance> tanks =
-            mission_shot_tanks(*world, view, shadow, tank.string(), options.tanks);
-        InstanceState casts;
-        casts.casts_shadow = true;
-        const std::vector<InstanceState> states(tanks.size(), casts);
-        build_dynamic_instances_default(*renderer, h->queue, tanks, states);
+        instances = mission_shot_tanks(world, view, shadow, tank.string(), options.tanks);
+        states.assign(instances.size(), casts);
+        build_dynamic_instances_default(*renderer, h->queue, instances, states);
         // A shape that does not load is dropped from the frame without a
         // word: a picture without its tanks would look like a success.
         if (renderer->dynamic_sets[0].batches.empty()) {
             return fail(tank.string() + ": no tank to draw");
         }
+    }
+    // The boost pads and power-ups, which the static scene leaves out, at
+    // the start of their animations and lit as the ground under them.
+    auto [animated, lighting] = scene::build_animated_instances(built->animated, 0.0f);
+    for (std::size_t i = 0; i < animated.size(); ++i) {
+        animated[i].light =
+            scene::terrain_light_level_at(world, animated[i].model[12], animated[i].model[13]);
+        InstanceState state = casts;
+        state.ifl_states = std::move(lighting[i].material_times);
+        instances.push_back(std::move(animated[i]));
+        states.push_back(std::move(state));
+    }
+    if (!animated.empty()) {
+        build_dynamic_instances_default(*renderer, h->queue, instances, states);
     }
     write_shot(*renderer, *h, view, width, height, out);
     return 0;

@@ -1,5 +1,6 @@
 #include "assets/data/mission_flat.h"
 
+#include <iterator>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -120,6 +121,37 @@ const FieldRecord* find_mission_object_by_name(const FieldRecord& root, std::str
         }
     }
     return nullptr;
+}
+
+std::vector<FieldRecord> flatten_mission_objects(const Mission& mission) {
+    std::vector<FieldRecord> top;
+    top.reserve(mission.objects.size());
+    for (const MissionObject& object : mission.objects) {
+        top.push_back(mission_object_to_generic(object));
+    }
+    for (const Conditional& block : mission.conditional) {
+        if (block.unless.second.empty()) {
+            continue;
+        }
+        std::vector<FieldRecord> added;
+        added.reserve(block.objects.size());
+        for (const MissionObject& object : block.objects) {
+            added.push_back(mission_object_to_generic(object));
+        }
+        FieldRecord* target = nullptr;
+        for (const FieldRecord& root : top) {
+            if (const FieldRecord* found = find_mission_object_by_name(root, block.add_to)) {
+                // The tree is ours and not const: the search only hands back
+                // a const view of it.
+                target = const_cast<FieldRecord*>(found);
+                break;
+            }
+        }
+        std::vector<FieldRecord>& into = target != nullptr ? target->children : top;
+        into.insert(into.end(), std::make_move_iterator(added.begin()),
+                    std::make_move_iterator(added.end()));
+    }
+    return top;
 }
 
 }  // namespace kr::assets

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "assets/data/flat_field.h"
+#include "assets/data/mission.h"
 #include "assets/data/mission_object.h"
 #include "assets/data/registry.h"
 
@@ -33,5 +34,12 @@ FieldRecord mission_object_to_generic(const MissionObject& object);
 // children, whose name equals `name` ignoring ASCII case; names are not
 // trimmed.
 const FieldRecord* find_mission_object_by_name(const FieldRecord& root, std::string_view name);
+
+// The mission's objects as generic records with its conditional blocks
+// applied: each block whose second `unless` text is not empty adds its
+// objects, in order, to the children of the first object named `add_to`
+// (searched through each top-level tree in turn), or to the top level when
+// none is. A block with an empty second text adds nothing.
+std::vector<FieldRecord> flatten_mission_objects(const Mission& mission);
 
 }  // namespace kr::assets

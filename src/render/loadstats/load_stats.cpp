@@ -125,14 +125,30 @@ void log_duration_if_enabled(std::chrono::nanoseconds duration, LoadStats& stats
     stats.write("scene: lighting bake: " + fixed(ms, 1) + " ms");
 }
 
-void log_texture_cache_stats(const TextureCacheStats& sizes, LoadStats& stats) {
+void log_texture_cache_stats(const TextureCacheStats& sizes, std::string_view heading,
+                             LoadStats& stats) {
     if (!stats.enabled()) {
         return;
     }
     constexpr std::uint64_t kMiB = 1048576;
-    stats.write("texture caches: layers " + std::to_string(sizes.layers / kMiB) +
-                " MB, normal maps " + std::to_string(sizes.normal_maps / kMiB) + " MB, mips " +
-                std::to_string(sizes.mips / kMiB) + " MB");
+    std::string text(heading);
+    text += ": layers " + std::to_string(sizes.layers / kMiB) + " MB, normal maps " +
+            std::to_string(sizes.normal_maps / kMiB) + " MB, mips " +
+            std::to_string(sizes.mips / kMiB) + " MB";
+    stats.write(text);
+}
+
+void log_texture_cache_stats(const TextureCacheStats& sizes, LoadStats& stats) {
+    log_texture_cache_stats(sizes, "texture caches", stats);
+}
+
+void log_elapsed_since(std::string_view label, std::int64_t start_us, LoadStats& stats) {
+    if (!stats.enabled()) {
+        return;
+    }
+    std::string text(label);
+    text += ": " + fixed(milliseconds_of_us(stats.clock().now_us() - start_us), 1) + " ms";
+    stats.write(text);
 }
 
 void log_texture_cache_stats(TextureCaches& caches, LoadStats& stats) {

@@ -89,11 +89,17 @@ Stopwatch start_scene_timer(LoadStats& stats);
 Stopwatch start_scene_decode_timer(LoadStats& stats);
 Stopwatch start_static_shapes_timer(std::size_t count, LoadStats& stats);
 
+// "[load] {label}: {ms} ms" with one decimal, the time since `start_us` by
+// the statistics' clock.
+void log_elapsed_since(std::string_view label, std::int64_t start_us, LoadStats& stats);
+
 // "[load] scene: lighting bake: {ms} ms" for a duration measured elsewhere.
 void log_duration_if_enabled(std::chrono::nanoseconds duration, LoadStats& stats);
 
-// "[load] texture caches: layers {a} MB, normal maps {b} MB, mips {c} MB",
-// whole MiB rounded down.
+// "[load] {heading}: layers {a} MB, normal maps {b} MB, mips {c} MB", whole
+// MiB rounded down; the heading is "texture caches" where none is given.
+void log_texture_cache_stats(const TextureCacheStats& sizes, std::string_view heading,
+                             LoadStats& stats);
 void log_texture_cache_stats(const TextureCacheStats& sizes, LoadStats& stats);
 // The same for what `caches` hold.
 void log_texture_cache_stats(TextureCaches& caches, LoadStats& stats);

@@ -81,6 +81,13 @@ std::optional<std::filesystem::path> overlay_shape_path(const std::filesystem::p
 std::optional<std::pair<DynamicInstance, std::vector<IflState>>> build_overlay_instance(
     const DynamicInstance& base, float t);
 
+// Appends the instance of a shape at `transform` with that pose, light 1,
+// and its lighting; then its overlay at `t`, if it has one, with light kind 0.
+void append_posed_instance(const std::filesystem::path& shape_path, const Mat4& transform,
+                           InstancePose pose, std::uint8_t light_kind, float t,
+                           std::vector<DynamicInstance>& instances,
+                           std::vector<InstanceLighting>& lighting);
+
 // Each object posed with its sequence at `t` and followed by its overlay,
 // with the lighting of each instance (light kind 0 for an overlay).
 std::pair<std::vector<DynamicInstance>, std::vector<InstanceLighting>> build_animated_instances(

@@ -84,5 +84,30 @@ TEST(MissionFlat, RecordsCarryClassChildrenAndOnlyOthersFlag) {
     EXPECT_EQ(find_mission_object_by_name(root, "Inner")->children.size(), 1u);
 }
 
+TEST(MissionFlat, ConditionalBlocksJoinTheGroupTheyNameOrTheTopLevel) {
+    const Result<Mission> m = parse_mission(
+        "(objects: ["
+        "  Group(name: \"MissionGroup\", children: [Group(name: \"Inner\", children: [])]),"
+        "  Group(name: \"Second\", children: [Group(name: \"inner\", children: [])])],"
+        " conditional: ["
+        "  Conditional(unless: (\"mode\", \"ctf\"), add_to: \"INNER\","
+        "              objects: [Prop(name: \"A\"), Prop(name: \"B\")]),"
+        "  Conditional(unless: (\"mode\", \"\"), add_to: \"Inner\", objects: [Prop(name: "
+        "\"Never\")]),"
+        "  Conditional(unless: (\"mode\", \"x\"), add_to: \"Nowhere\", objects: [Prop(name: "
+        "\"C\")])])");
+    ASSERT_TRUE(m.ok()) << m.error();
+    const std::vector<FieldRecord> top = flatten_mission_objects(*m);
+    ASSERT_EQ(top.size(), 3u);
+    // The first match, depth first through the first top-level tree; the
+    // second tree's "inner" stays empty.
+    const std::vector<FieldRecord>& inner = top[0].children.at(0).children;
+    ASSERT_EQ(inner.size(), 2u);
+    EXPECT_EQ(inner[0].name, "A");
+    EXPECT_EQ(inner[1].name, "B");
+    EXPECT_TRUE(top[1].children.at(0).children.empty());
+    EXPECT_EQ(top[2].name, "C");
+}
+
 }  // namespace
 }  // namespace kr::assets
