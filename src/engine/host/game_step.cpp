@@ -173,7 +173,8 @@ void record_step_start(Game& game, std::set<game::EntityId>& dead) {
     }
 }
 
-void animate_treads(Game& game, const std::set<game::EntityId>& dead_at_start) {
+void animate_treads(Game& game, const std::set<game::EntityId>& dead_at_start,
+                    const ShapeLookup& lookup) {
     for (const game::Tank& tank : game.world.tanks) {
         const auto start = game.step_start_transforms.find(tank.id);
         if (start == game.step_start_transforms.end()) {
@@ -181,14 +182,14 @@ void animate_treads(Game& game, const std::set<game::EntityId>& dead_at_start) {
         }
         auto tread = game.tread_states.find(tank.id);
         if (tread == game.tread_states.end()) {
-            const std::optional<TreadGeometry> geometry = tank_tread_geometry(game, tank);
-            if (!geometry) {
+            std::optional<TreadRig> rig = tank_tread_rig(lookup, game, tank);
+            if (!rig) {
                 continue;
             }
-            tread = game.tread_states.emplace(tank.id, TreadState{*geometry}).first;
+            tread = game.tread_states.emplace(tank.id, TreadState{tank.id, std::move(*rig)}).first;
         }
-        advance_treads(tread->second, dead_at_start.contains(tank.id), start->second,
-                       TankPose{tank.position, tank.rotation});
+        advance_tread_state(tread->second, dead_at_start.contains(tank.id), start->second,
+                            TankPose{tank.position, tank.rotation});
     }
 }
 
@@ -420,49 +421,22 @@ void apply_health_floor(const shell::Vars& settings, bool solo, Game& game,
     }
 }
 
-std::pair<float, float> tread_travel(const TreadState& tread, const TankPose& start,
-                                     const TankPose& now) {
-    const game::Vec3& forward = now.rotation[1];
-    const auto along = [&](float side) {
-        const game::Vec3 before = start.position + start.rotation[0] * side;
-        const game::Vec3 after = now.position + now.rotation[0] * side;
-        return game::dot(before - after, forward);
-    };
-    return {along(tread.geometry.left_offset), along(tread.geometry.right_offset)};
-}
-
-TreadScroll scroll_tread(float offset, float travel, float wrap_length) {
-    float next = offset + travel;
-    const float speed = offset - next;
-    if (next < 0.0f && offset < 0.0f) {
-        next += wrap_length;
-    } else if (next > wrap_length && offset > wrap_length) {
-        next -= wrap_length;
+std::optional<TreadRig> tank_tread_rig(const ShapeLookup& lookup, const Game& game,
+                                       const game::Tank& tank) {
+    if (!lookup || !tank.params || tank.params->shape.empty()) {
+        return std::nullopt;
     }
-    return {next, speed};
-}
-
-void advance_treads(TreadState& tread, bool dead_at_start, const TankPose& start,
-                    const TankPose& now) {
-    if (dead_at_start) {
-        tread.speed_left = 0.0f;
-        tread.speed_right = 0.0f;
-        return;
+    const Result<std::filesystem::path> path =
+        assets::join_asset_path(assets::text_to_path(game.asset_root),
+                                assets::text_to_path(game.mission_dir), tank.params->shape);
+    if (!path.ok()) {
+        return std::nullopt;
     }
-    const auto [left, right] = tread_travel(tread, start, now);
-    const TreadScroll l = scroll_tread(tread.offset_left, left, tread.geometry.wrap_length);
-    const TreadScroll r = scroll_tread(tread.offset_right, right, tread.geometry.wrap_length);
-    tread.offset_left = l.offset;
-    tread.speed_left = l.speed;
-    tread.offset_right = r.offset;
-    tread.speed_right = r.speed;
-}
-
-// The treads are measured on the shape the renderer shares for the tank's
-// shape path (below the game's asset and mission folders); this build has no
-// renderer, so no tank has tread geometry yet.
-std::optional<TreadGeometry> tank_tread_geometry(const Game&, const game::Tank&) {
-    return std::nullopt;
+    const std::shared_ptr<const assets::Shape> shape = lookup(*path);
+    if (!shape) {
+        return std::nullopt;
+    }
+    return measure_tread_rig(*shape);
 }
 
 std::vector<gameplay::HostEvent> collect_damage_records(std::span<const game::WorldEvent> events,
@@ -642,7 +616,7 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
     prune_tank_and_projectile_tables(host.event_sounds, game);
 
     if (!dedicated) {
-        animate_treads(game, dead_at_start);
+        animate_treads(game, dead_at_start, host.shape_lookup);
     }
 
     std::vector<gameplay::ObjectEvent> rule_events;

@@ -103,31 +103,13 @@ struct Warning {
 };
 std::vector<Warning> sample_local_warnings(Game& game, const game::Tank& tank, bool solo_level);
 
-// How far each tread moved between the step-start pose and the pose now,
-// (left, right): the point of each tread (the tank's position moved sideways
-// by the tread's offset along its right axis) under both poses, the start
-// less the now, along the tank's forward axis now. Driving forward gives a
-// negative travel.
-std::pair<float, float> tread_travel(const TreadState& tread, const TankPose& start,
-                                     const TankPose& now);
-
-// One tread's texture scroll after it travelled: the offset plus the travel,
-// brought back by one wrap length only once both the old and the new offset
-// lie beyond the same end of 0..wrap_length, and the forward distance moved.
-struct TreadScroll {
-    float offset = 0.0f;
-    float speed = 0.0f;
-};
-TreadScroll scroll_tread(float offset, float travel, float wrap_length);
-
-// A tank's treads after one step: still, with their offsets kept, when the
-// tank was dead at the step's start; else scrolled by their travel.
-void advance_treads(TreadState& tread, bool dead_at_start, const TankPose& start,
-                    const TankPose& now);
-
-// The tread geometry of the tank's shape as the scene draws it; none while
-// the tank has no shape to draw, and the tank gets no tread state then.
-std::optional<TreadGeometry> tank_tread_geometry(const Game& game, const game::Tank& tank);
+// The tread rig of the tank's shape: its definition's shape path below the
+// game's asset and mission folders, measured on the shape `lookup` gives.
+// None when the path is empty or refused, the lookup is empty (a dedicated
+// server draws nothing) or the shape does not load: the tank then gets no
+// tread state.
+std::optional<TreadRig> tank_tread_rig(const ShapeLookup& lookup, const Game& game,
+                                       const game::Tank& tank);
 
 // The rules' part of the step's events, each call with the server state on
 // loan: destroyed tanks, entered power-ups and lost balls in event order,

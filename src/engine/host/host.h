@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 
 #include "assets/asset_index.h"
 #include "assets/data/registry.h"
+#include "assets/dts.h"
 #include "assets/mod_overlay.h"
 #include "audio/audio_backend.h"
 #include "engine/client/browser.h"
@@ -115,6 +117,10 @@ struct PendingJoin;
 // (`key_functions`), the boot script's state (`boot`) and the server's texts
 // the client received (`received`). A function that needs one part takes that
 // part; one that takes HostContext& needs the host as a whole.
+// A parsed shape by path, null when it does not load.
+using ShapeLookup =
+    std::function<std::shared_ptr<const assets::Shape>(const std::filesystem::path&)>;
+
 struct HostContext {
     // Settings and players: filled by the boot script.
     shell::Vars vars;
@@ -243,6 +249,10 @@ struct HostContext {
     std::function<std::vector<net::SocketAddress>(const std::string& name, std::uint16_t port)>
         name_lookup;
     ReceivedTexts received;
+    // The shared parsed shape of a path below the asset folder, for the
+    // treads' measure; the window sets the renderer's shape cache, and
+    // without one (a dedicated server) no tank gets tread states.
+    ShapeLookup shape_lookup;
 
     // --- Client replication ---
     // The client session's copy of the server's game; present while the

@@ -14,6 +14,7 @@
 #include "engine/window/frame_step.h"
 #include "platform/panic.h"
 #include "render/device_setup.h"
+#include "render/effect_shape_cache.h"
 #include "render/gpu/surface.h"
 #include "render/gpu_choice.h"
 #include "render/gui/toolkit_layer.h"
@@ -182,6 +183,10 @@ std::unique_ptr<Engine> new_engine(std::unique_ptr<HostContext> host,
                                    const std::filesystem::path& asset_dir, bool mission_given) {
     auto engine = std::make_unique<Engine>();
     engine->host = std::move(host);
+    // The treads are measured on the shapes the renderer draws.
+    engine->host->shape_lookup = [](const std::filesystem::path& path) {
+        return render::effect_shape(path);
+    };
     engine->hooks = std::make_unique<HostRulesHooks>(*engine->host);
     engine->parts = std::make_unique<HostParts>(*engine->hooks);
     engine->asset_dir = asset_dir;

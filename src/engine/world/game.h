@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "assets/data/registry.h"
+#include "engine/world/treads.h"
 #include "game/fields.h"
 #include "game/params.h"
 #include "game/quaternion.h"
@@ -53,35 +54,11 @@ struct ChaseCameraState {
 // sounds nothing, or a client's replicated copy of another machine's.
 enum class GameRole : std::uint8_t { Hosted = 0, Dedicated = 1, Remote = 2 };
 
-// A tank's pose and turret at the start of the last step, for drawing
-// between steps and for the treads.
-struct TankPose {
-    game::Vec3 position;
-    game::RotationMatrix rotation = game::kIdentityRotation;
-};
+// A tank's turret at the start of the last step (its pose there is a
+// TankPose, treads.h).
 struct TurretPose {
     float yaw = 0.0f;
     float pitch = 0.0f;
-};
-
-// What a tank's shape tells of its treads: the length of one wrap of the
-// tread texture and how far each tread sits to the side of the tank's
-// centre.
-struct TreadGeometry {
-    float wrap_length = 0.0f;
-    float left_offset = 0.0f;
-    float right_offset = 0.0f;
-};
-
-// One tank's tread animation: the texture scroll of each tread, kept within
-// about 0..wrap_length, and how far each tread moved forward in the last
-// step (0 while the tank is dead).
-struct TreadState {
-    TreadGeometry geometry;
-    float offset_left = 0.0f;
-    float offset_right = 0.0f;
-    float speed_left = 0.0f;
-    float speed_right = 0.0f;
 };
 
 // The local player's turret look: `look` is applied by the step, in units of

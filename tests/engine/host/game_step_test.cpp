@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "assets/layout.h"
 #include "engine/client/client_replication.h"
 #include "engine/console/console_log.h"
 #include "engine/host/host.h"
@@ -31,6 +32,7 @@
 #include "platform/ascii.h"
 #include "support/dev_asset_host.h"
 #include "support/memory_network.h"
+#include "support/tank_shapes.h"
 #include "support/world_fixtures.h"
 
 namespace kr::engine {
@@ -612,95 +614,74 @@ TEST_F(GameStep, AClientsCopyOfTheWorldCountsItsEventsButLeavesInputsAndRulesAlo
     host.session.client.reset();
 }
 
-TEST(GameStepTreads, AnOffsetWrapsOnlyOnceBothValuesLieBeyondTheSameEnd) {
-    struct Case {
-        float offset;
-        float travel;
-        float want_offset;
-        float want_speed;
-    };
-    // Wrap length 2. The speed is the forward distance: the travel negated.
-    const Case kCases[] = {
-        {0.1f, -0.3f, 0.1f - 0.3f, 0.3f},           // -0.2: the old value was not below 0
-        {-0.2f, -0.1f, -0.2f - 0.1f + 2.0f, 0.1f},  // -0.3 from -0.2: 1.7
-        {1.9f, 0.3f, 1.9f + 0.3f, -0.3f},           // 2.2: the old value was not above 2
-        {2.2f, 0.1f, 2.2f + 0.1f - 2.0f, -0.1f},    // 2.3 from 2.2: 0.3
-        {0.5f, 0.0f, 0.5f, 0.0f},
-    };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.offset);
-        const TreadScroll scroll = scroll_tread(c.offset, c.travel, 2.0f);
-        EXPECT_NEAR(scroll.offset, c.want_offset, 1e-6f);
-        EXPECT_NEAR(scroll.speed, c.want_speed, 1e-6f);
-    }
-    // The worked example as two steps of one tread.
-    TreadState tread{TreadGeometry{2.0f, -1.0f, 1.0f}, 0.1f, 0.1f, 0.0f, 0.0f};
-    const TankPose start{{0, 0, 0}, game::kIdentityRotation};
-    advance_treads(tread, false, start, TankPose{{0, 0.3f, 0}, game::kIdentityRotation});
-    EXPECT_FLOAT_EQ(tread.offset_left, -0.2f);
-    advance_treads(tread, false, start, TankPose{{0, 0.1f, 0}, game::kIdentityRotation});
-    EXPECT_NEAR(tread.offset_left, 1.7f, 1e-6f);
-    EXPECT_NEAR(tread.speed_left, 0.1f, 1e-6f);
-}
-
-TEST(GameStepTreads, DrivingMovesBothTreadsTurningMovesThemApart) {
-    const TreadState tread{TreadGeometry{4.0f, -1.0f, 1.0f}};
-    const TankPose start{{0, 0, 0}, game::kIdentityRotation};
-
-    // Forward (+y) by 0.5: both points end up 0.5 ahead.
-    const auto [left, right] =
-        tread_travel(tread, start, TankPose{{0, 0.5f, 0}, game::kIdentityRotation});
-    EXPECT_FLOAT_EQ(left, -0.5f);
-    EXPECT_FLOAT_EQ(right, -0.5f);
-
-    // A turn on the spot to the left by a: the left tread runs back by sin a,
-    // the right one forward.
-    const float a = 10.0f * 3.14159265f / 180.0f;
-    const auto [turn_left, turn_right] =
-        tread_travel(tread, start, TankPose{{0, 0, 0}, test::yaw_rotation(10.0f)});
-    EXPECT_NEAR(turn_left, std::sin(a), 1e-6f);
-    EXPECT_NEAR(turn_right, -std::sin(a), 1e-6f);
-
-    // A tank dead at the step's start keeps its offsets and stands still.
-    TreadState dead{TreadGeometry{4.0f, -1.0f, 1.0f}, 1.5f, 2.5f, 0.3f, 0.3f};
-    advance_treads(dead, true, start, TankPose{{0, 3.0f, 0}, game::kIdentityRotation});
-    EXPECT_EQ(dead.offset_left, 1.5f);
-    EXPECT_EQ(dead.offset_right, 2.5f);
-    EXPECT_EQ(dead.speed_left, 0.0f);
-    EXPECT_EQ(dead.speed_right, 0.0f);
-}
-
 TEST_F(GameStep, TheStepScrollsTheTreadsOfADrivingTankButNotOnADedicatedServer) {
     host_start_server(host, hooks, kMission);
     tick(200);
     const std::optional<game::EntityId> tank = local_tank();
     ASSERT_TRUE(tank);
-    // No tank has tread geometry without the renderer's shapes.
+    // Without a shape lookup (no renderer) no tank is measured.
     EXPECT_TRUE(host.game->tread_states.empty());
 
+    TreadRig rig;
+    rig.left_x = -1.0f;
+    rig.right_x = 1.0f;
     const auto drive = [&](GameRole role) {
         host.game->role = role;
-        host.game->tread_states[*tank] = TreadState{TreadGeometry{1000.0f, -1.0f, 1.0f}};
+        host.game->tread_states[*tank] = TreadState{*tank, rig};
         game::Tank* t = game::find_tank(host.game->world, *tank);
         t->velocity = game::operator*(t->rotation[1], 10.0f);
         game_tick(host, hooks);
         return host.game->tread_states.at(*tank);
     };
     const TreadState hosted = drive(GameRole::Hosted);
-    EXPECT_GT(hosted.speed_left, 0.0f);
-    EXPECT_GT(hosted.speed_right, 0.0f);
-    EXPECT_FLOAT_EQ(hosted.offset_left, -hosted.speed_left);
-    EXPECT_FLOAT_EQ(hosted.offset_right, -hosted.speed_right);
+    EXPECT_GT(hosted.delta_left, 0.0f);
+    EXPECT_GT(hosted.delta_right, 0.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(hosted.scroll_left), -hosted.delta_left);
+    EXPECT_FLOAT_EQ(static_cast<float>(hosted.scroll_right), -hosted.delta_right);
 
     const TreadState dedicated = drive(GameRole::Dedicated);
-    EXPECT_EQ(dedicated.speed_left, 0.0f);
-    EXPECT_EQ(dedicated.offset_left, 0.0f);
+    EXPECT_EQ(dedicated.delta_left, 0.0f);
+    EXPECT_EQ(dedicated.scroll_left, 0.0);
 
     // A tank that leaves the world takes its tread state with it.
     host.game->role = GameRole::Hosted;
     game::remove_tank(host.game->world, *tank);
     game_tick(host, hooks);
     EXPECT_FALSE(host.game->tread_states.contains(*tank));
+}
+
+TEST_F(GameStep, TheStepMeasuresEachTanksTreadsOnceOnTheShapeOfItsDefinition) {
+    std::vector<std::filesystem::path> asked;
+    host.shape_lookup = [&](const std::filesystem::path& path) {
+        asked.push_back(path);
+        return std::make_shared<const assets::Shape>(test::tank_shape());
+    };
+    host_start_server(host, hooks, kMission);
+    tick(20);
+    const std::optional<game::EntityId> tank = local_tank();
+    ASSERT_TRUE(tank);
+    const game::Tank* t = game::find_tank(host.game->world, *tank);
+    ASSERT_TRUE(t != nullptr && t->params);
+    ASSERT_TRUE(host.game->tread_states.contains(*tank));
+    const TreadState& state = host.game->tread_states.at(*tank);
+    EXPECT_EQ(state.tank, *tank);
+    EXPECT_EQ(state.rig.right_x, 1.5f);
+    EXPECT_FLOAT_EQ(state.rig.wheel_radius[0], 0.5f);
+    // The definition's shape below the asset folder, asked for once per tank.
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(to_ascii_lower(asked.front().filename().string()),
+              to_ascii_lower(assets::text_to_path(t->params->shape).filename().string()));
+    EXPECT_EQ(asked.front().parent_path().parent_path().parent_path(),
+              assets::text_to_path(host.game->asset_root));
+    EXPECT_EQ(asked.size(), host.game->tread_states.size());
+
+    // A shape that does not load leaves the tank without tread state.
+    host.shape_lookup = [](const std::filesystem::path&) {
+        return std::shared_ptr<const assets::Shape>();
+    };
+    host.game->tread_states.clear();
+    tick(1);
+    EXPECT_TRUE(host.game->tread_states.empty());
 }
 
 // A tank with 100 points of damage and a default weapon of 10 rounds.
