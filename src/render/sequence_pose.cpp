@@ -5,21 +5,13 @@
 #include <cmath>
 #include <map>
 
+#include "assets/shape.h"
 #include "platform/ascii.h"
 #include "render/pose.h"
 
 namespace kr::render {
 
 namespace {
-
-const assets::ShapeSequence* find_sequence(const assets::Shape& shape, std::string_view name) {
-    for (const auto& s : shape.sequences) {
-        if (equals_ignore_ascii_case(s.name, name)) {
-            return &s;
-        }
-    }
-    return nullptr;
-}
 
 // floor(p) as a key index no greater than `last`; a negative or undefined
 // position is key 0.
@@ -118,7 +110,7 @@ SequenceKeys sequence_keys_at(const assets::ShapeSequence& seq, float time) {
 
 std::vector<NodeOverride> pose_shape_sequence(const assets::Shape& shape, std::string_view sequence,
                                               float time) {
-    const assets::ShapeSequence* seq = find_sequence(shape, sequence);
+    const assets::ShapeSequence* seq = assets::find_shape_sequence(shape, sequence);
     if (seq == nullptr) {
         return {};
     }
@@ -199,7 +191,7 @@ std::vector<NodeOverride> pose_shape_sequence(const assets::Shape& shape, std::s
 
 std::vector<IflState> sequence_state_by_name(const assets::Shape& shape, std::string_view sequence,
                                              float time) {
-    const assets::ShapeSequence* seq = find_sequence(shape, sequence);
+    const assets::ShapeSequence* seq = assets::find_shape_sequence(shape, sequence);
     if (seq == nullptr) {
         return {};
     }
@@ -231,7 +223,7 @@ std::vector<IflState> sequence_state_by_name(const assets::Shape& shape, std::st
 std::vector<std::pair<std::string, float>> sequence_visibility_by_name(const assets::Shape& shape,
                                                                        std::string_view sequence,
                                                                        float time) {
-    const assets::ShapeSequence* seq = find_sequence(shape, sequence);
+    const assets::ShapeSequence* seq = assets::find_shape_sequence(shape, sequence);
     if (seq == nullptr) {
         return {};
     }
