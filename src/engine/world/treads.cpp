@@ -117,9 +117,8 @@ TreadRig measure_tread_rig(const assets::Shape& shape) {
         sum += (h - base - e) * 0.25f;
     }
     for (std::size_t i = 0; i < 4; ++i) {
-        const auto [h, e] = measure_wheel_node(shape, base, transforms, kOuter[i]);
-        (void)h;
-        rig.wheel_radius[4 + i] = e + sum;
+        const float half_height = measure_wheel_node(shape, base, transforms, kOuter[i]).second;
+        rig.wheel_radius[4 + i] = half_height + sum;
     }
     // The distance after which every wheel and both treads stand as they
     // started. Kept as the shape's measure; the scrolls are not wrapped by
