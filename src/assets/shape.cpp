@@ -6,6 +6,24 @@
 
 namespace kr::assets {
 
+std::optional<std::uint32_t> find_shape_node(const Shape& shape, std::string_view name) {
+    for (std::size_t i = 0; i < shape.nodes.size(); ++i) {
+        if (equals_ignore_ascii_case(shape.nodes[i].name, name)) {
+            return static_cast<std::uint32_t>(i);
+        }
+    }
+    return std::nullopt;
+}
+
+const ShapeSequence* find_shape_sequence(const Shape& shape, std::string_view name) {
+    for (const ShapeSequence& sequence : shape.sequences) {
+        if (equals_ignore_ascii_case(sequence.name, name)) {
+            return &sequence;
+        }
+    }
+    return nullptr;
+}
+
 Point3 transform_point(const NodeTransform& m, const Point3& p) {
     return {
         m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + m[0][3],

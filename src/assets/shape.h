@@ -21,6 +21,11 @@ inline constexpr NodeTransform kIdentityTransform{{
     {0.0f, 0.0f, 1.0f, 0.0f},
 }};
 
+// The first node, and the first sequence, whose name equals `name` ignoring
+// ASCII case; none (null) when the shape has no such one.
+std::optional<std::uint32_t> find_shape_node(const Shape& shape, std::string_view name);
+const ShapeSequence* find_shape_sequence(const Shape& shape, std::string_view name);
+
 // A point through the whole transform, translation included.
 Point3 transform_point(const NodeTransform& m, const Point3& p);
 

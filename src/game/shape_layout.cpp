@@ -22,15 +22,6 @@ constexpr std::array<std::string_view, 4> kInnerNames{"inner_RF", "inner_RR", "i
 constexpr std::array<std::string_view, 4> kOuterNames{"outer_RF", "outer_RR", "outer_LR",
                                                       "outer_LF"};
 
-std::optional<std::uint32_t> find_node(const Shape& shape, std::string_view name) {
-    for (std::size_t i = 0; i < shape.nodes.size(); ++i) {
-        if (equals_ignore_ascii_case(shape.nodes[i].name, name)) {
-            return static_cast<std::uint32_t>(i);
-        }
-    }
-    return std::nullopt;
-}
-
 Point3 position_of(const NodeTransform& t) {
     return {t[0][3], t[1][3], t[2][3]};
 }
@@ -156,7 +147,7 @@ TankNodeLayout build_tank_node_layout(const Shape& shape) {
 
     const std::vector<NodeTransform> pose = assets::shape_default_node_transforms(shape);
     const auto place = [&](std::string_view name, Point3& point) {
-        const auto i = find_node(shape, name);
+        const auto i = assets::find_shape_node(shape, name);
         if (i && *i < pose.size()) {
             point = position_of(pose[*i]);
         }
@@ -180,11 +171,11 @@ TankNodeLayout build_tank_node_layout(const Shape& shape) {
                                 shape.nodes[i].translation, std::move(rotations[i].name)});
     }
 
-    layout.turret_node = find_node(shape, "codeTurret");
-    layout.weapon_node = find_node(shape, "codeWeapon");
-    layout.muzzle_node = find_node(shape, "codeMuzzle");
-    layout.seat_node = find_node(shape, "codeSeat");
-    layout.scrum_node = find_node(shape, "codeScrum");
+    layout.turret_node = assets::find_shape_node(shape, "codeTurret");
+    layout.weapon_node = assets::find_shape_node(shape, "codeWeapon");
+    layout.muzzle_node = assets::find_shape_node(shape, "codeMuzzle");
+    layout.seat_node = assets::find_shape_node(shape, "codeSeat");
+    layout.scrum_node = assets::find_shape_node(shape, "codeScrum");
     return layout;
 }
 
@@ -269,12 +260,12 @@ MapObjectShapeInfo find_direction_nodes(const Shape& shape) {
     info.half_bounds_max = {info.bounds_max.x / 2.0f, info.bounds_max.y / 2.0f, info.bounds_max.z};
 
     const std::vector<NodeTransform> pose = assets::shape_default_node_transforms(shape);
-    const auto direction = find_node(shape, "direction");
+    const auto direction = assets::find_shape_node(shape, "direction");
     if (direction && *direction < pose.size()) {
         info.direction = pack_transform_columns(pose[*direction]);
         info.direction_by_sequence = collect_direction_nodes(shape, *direction, *info.direction);
     }
-    const auto muzzle = find_node(shape, "muzzlenode");
+    const auto muzzle = assets::find_shape_node(shape, "muzzlenode");
     if (muzzle && *muzzle < pose.size()) {
         info.has_muzzle_node = true;
         info.muzzle_node_position = position_of(pose[*muzzle]);

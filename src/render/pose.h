@@ -79,9 +79,6 @@ std::optional<Mat4> node_chain_transform(const assets::Shape& shape,
                                          std::span<const NodeOverride> overrides,
                                          std::string_view node);
 
-// The shape's first sequence of that name (ASCII case ignored), or null.
-const assets::ShapeSequence* find_shape_sequence(const assets::Shape& shape, std::string_view name);
-
 // Where a time falls among a sequence's keys.
 struct SequenceKeys {
     std::uint32_t k0 = 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "assets/shape.h"
 #include "platform/ascii.h"
 #include "render/pose.h"
 
@@ -70,16 +71,6 @@ struct NodeEntry {
 
 }  // namespace
 
-const assets::ShapeSequence* find_shape_sequence(const assets::Shape& shape,
-                                                 std::string_view name) {
-    for (const auto& s : shape.sequences) {
-        if (equals_ignore_ascii_case(s.name, name)) {
-            return &s;
-        }
-    }
-    return nullptr;
-}
-
 float sequence_tool_begin(const assets::ShapeSequence& sequence) {
     return std::bit_cast<float>(sequence.spare_values[6]);
 }
@@ -119,7 +110,7 @@ SequenceKeys sequence_keys_at(const assets::ShapeSequence& seq, float time) {
 
 std::vector<NodeOverride> pose_shape_sequence(const assets::Shape& shape, std::string_view sequence,
                                               float time) {
-    const assets::ShapeSequence* seq = find_shape_sequence(shape, sequence);
+    const assets::ShapeSequence* seq = assets::find_shape_sequence(shape, sequence);
     if (seq == nullptr) {
         return {};
     }
@@ -200,7 +191,7 @@ std::vector<NodeOverride> pose_shape_sequence(const assets::Shape& shape, std::s
 
 std::vector<IflState> sequence_state_by_name(const assets::Shape& shape, std::string_view sequence,
                                              float time) {
-    const assets::ShapeSequence* seq = find_shape_sequence(shape, sequence);
+    const assets::ShapeSequence* seq = assets::find_shape_sequence(shape, sequence);
     if (seq == nullptr) {
         return {};
     }
@@ -232,7 +223,7 @@ std::vector<IflState> sequence_state_by_name(const assets::Shape& shape, std::st
 std::vector<std::pair<std::string, float>> sequence_visibility_by_name(const assets::Shape& shape,
                                                                        std::string_view sequence,
                                                                        float time) {
-    const assets::ShapeSequence* seq = find_shape_sequence(shape, sequence);
+    const assets::ShapeSequence* seq = assets::find_shape_sequence(shape, sequence);
     if (seq == nullptr) {
         return {};
     }

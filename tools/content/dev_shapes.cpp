@@ -1,9 +1,12 @@
 // Writes the development stand-ins for the shapes an import would bring in:
-// the tanks (with every node the tank layout looks for and death
-// sequences), the brains, the pickups and pads, the marker, the volcano and
-// its rock, and the shape explosions, each with the picture its one material
-// names, painted beside it. They are plain boxes and pyramids: enough to
-// play a match and see what is where, nothing more.
+// the tanks, the brains, the pickups and pads, the marker, the volcano and
+// its rock, and the shape explosions, each with the pictures its materials
+// name, painted beside it. The tanks are small tanks of their own: a hull
+// with fenders over two tracks, eight road wheels and sprockets that turn,
+// tracks whose frame lists roll, a turret whose gun recoils behind a muzzle
+// flash when it fires, and death sequences, with every node the tank layout,
+// the posing and the treads look for. The rest are plain boxes and pyramids:
+// enough to play a match and see what is where, nothing more.
 //
 // Usage: dev_shapes <assets/dev folder>
 
@@ -58,6 +61,11 @@ Quat quat_z(float deg) {
     return kr::test::quat16(0, 0, static_cast<int>(std::lround(std::sin(h) * 32767.0f)),
                             static_cast<int>(std::lround(std::cos(h) * 32767.0f)));
 }
+Quat quat_y(float deg) {
+    const float h = deg * kPi / 360.0f;
+    return kr::test::quat16(0, static_cast<int>(std::lround(std::sin(h) * 32767.0f)), 0,
+                            static_cast<int>(std::lround(std::cos(h) * 32767.0f)));
+}
 Quat quat_x(float deg) {
     const float h = deg * kPi / 360.0f;
     return kr::test::quat16(static_cast<int>(std::lround(std::sin(h) * 32767.0f)), 0, 0,
@@ -95,6 +103,43 @@ struct Mesh {
         quad(p(1, 0, 0), p(1, 1, 0), p(1, 1, 1), p(1, 0, 1));  // right
         quad(p(0, 1, 0), p(0, 0, 0), p(0, 0, 1), p(0, 1, 1));  // left
     }
+    // A box whose long axis runs from a to b (both in the y-z plane through
+    // x = 0, the box spanning x0..x1), `thick` across in that plane.
+    void band(Point3 a, Point3 b, float x0, float x1, float thick) {
+        const Point3 d = normalised(sub(b, a));
+        const Point3 n{0, -d.z * thick * 0.5f, d.y * thick * 0.5f};
+        const auto p = [&](int x, int end, int side) {
+            const Point3 e = end ? b : a;
+            const float k = side ? 1.0f : -1.0f;
+            return Point3{x ? x1 : x0, e.y + n.y * k, e.z + n.z * k};
+        };
+        quad(p(0, 0, 1), p(1, 0, 1), p(1, 1, 1), p(0, 1, 1));  // outer face
+        quad(p(0, 1, 0), p(1, 1, 0), p(1, 0, 0), p(0, 0, 0));  // inner face
+        quad(p(0, 0, 0), p(1, 0, 0), p(1, 0, 1), p(0, 0, 1));  // end a
+        quad(p(1, 1, 0), p(0, 1, 0), p(0, 1, 1), p(1, 1, 1));  // end b
+        quad(p(1, 0, 0), p(1, 1, 0), p(1, 1, 1), p(1, 0, 1));  // +x side
+        quad(p(0, 1, 0), p(0, 0, 0), p(0, 0, 1), p(0, 1, 1));  // -x side
+    }
+    // A wheel: a prism of `sides` about the x axis through the origin, from
+    // x0 to x1 (x0 < x1), with a hub standing out of the end at x1 when
+    // `hub_high`, else of the one at x0, so that the turn shows.
+    void wheel(float radius, float x0, float x1, bool hub_high, int sides) {
+        const auto rim = [&](int i, float x) {
+            const float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(sides);
+            return Point3{x, radius * std::cos(a), radius * std::sin(a)};
+        };
+        for (int i = 0; i < sides; ++i) {
+            quad(rim(i, x0), rim(i + 1, x0), rim(i + 1, x1), rim(i, x1));
+            triangle(rim(i, x1), rim(i + 1, x1), {x1, 0, 0}, {0, 1}, {1, 1}, {0.5f, 0.5f});
+            triangle(rim(i + 1, x0), rim(i, x0), {x0, 0, 0}, {1, 1}, {0, 1}, {0.5f, 0.5f});
+        }
+        const float hub = radius * 0.6f;
+        if (hub_high) {
+            box({x1, -hub, -hub * 0.3f}, {x1 + 0.04f, hub, hub * 0.3f});
+        } else {
+            box({x0 - 0.04f, -hub, -hub * 0.3f}, {x0, hub, hub * 0.3f});
+        }
+    }
     // A pyramid (or, with `below`, a double pyramid) over a regular polygon.
     void spike(Point3 centre, float radius, float up, float below, int sides) {
         const Point3 top = add(centre, {0, 0, up});
@@ -119,6 +164,8 @@ struct Node {
     std::optional<std::uint32_t> parent;
     Point3 at;
     Mesh mesh;  // drawn by an object of the node's name when not empty
+    std::uint32_t material = 0;
+    bool hidden = false;  // the object's default state
 };
 
 struct Sequence {
@@ -127,16 +174,27 @@ struct Sequence {
     bool cyclic = false;
     // Per animated node: one rotation and one translation a keyframe.
     std::vector<std::pair<std::uint32_t, std::vector<std::pair<Quat, Point3>>>> tracks;
+    // Per object (by its node's index): one visibility a keyframe.
+    std::vector<std::pair<std::uint32_t, std::vector<float>>> visibility{};
+    // The animated materials (by frame-list index) it drives, and the
+    // forward ground translation of its one ground frame (0: none).
+    std::vector<std::uint32_t> frame_lists{};
+    float ground_y = 0.0f;
+};
+
+struct Material {
+    std::string name;  // file name beside the shape; a frame list ends in ".ifl"
+    std::uint32_t flags = kWrap;
 };
 
 struct Model {
     std::vector<Node> nodes;
     std::vector<Sequence> sequences;
-    std::string texture;  // file name beside the shape
-    std::uint32_t flags = kWrap;
+    // Material 0 is the shape's own picture, named when written.
+    std::vector<Material> materials{{"", kWrap}};
 };
 
-kr::assets::ShapeMesh to_mesh(const Mesh& m) {
+kr::assets::ShapeMesh to_mesh(const Mesh& m, std::uint32_t material) {
     using namespace kr::assets;
     ShapeMesh out;
     out.kind = MeshKind::Standard;
@@ -149,7 +207,7 @@ kr::assets::ShapeMesh to_mesh(const Mesh& m) {
         out.indices.insert(out.indices.end(), {m.tris[i], m.tris[i + 2], m.tris[i + 1]});
     }
     out.primitives = {
-        kr::test::make_primitive(0, static_cast<std::uint32_t>(out.indices.size()), 0)};
+        kr::test::make_primitive(0, static_cast<std::uint32_t>(out.indices.size()), material)};
     for (const auto& p : m.positions) {
         out.bounds.min = {std::min(out.bounds.min.x, p.x), std::min(out.bounds.min.y, p.y),
                           std::min(out.bounds.min.z, p.z)};
@@ -182,14 +240,19 @@ std::string make_dts(const Model& model) {
     const float inf = std::numeric_limits<float>::infinity();
     Box3 bounds{{inf, inf, inf}, {-inf, -inf, -inf}};
     std::uint32_t triangles = 0;
+    // Node index to its object's index.
+    std::vector<std::optional<std::uint32_t>> object_of(model.nodes.size());
     for (std::size_t i = 0; i < model.nodes.size(); ++i) {
         const Node& n = model.nodes[i];
         if (n.mesh.positions.empty()) {
             continue;
         }
         const auto first = static_cast<std::uint32_t>(s.meshes.size());
-        s.objects.push_back({n.name, static_cast<std::uint32_t>(i), first, 1, 1.0f});
-        s.meshes.push_back(to_mesh(n.mesh));
+        object_of[i] = static_cast<std::uint32_t>(s.objects.size());
+        const float visibility = n.hidden ? 0.0f : 1.0f;
+        s.objects.push_back({n.name, static_cast<std::uint32_t>(i), first, 1, visibility});
+        s.object_state_visibility.push_back(visibility);
+        s.meshes.push_back(to_mesh(n.mesh, n.material));
         triangles += static_cast<std::uint32_t>(n.mesh.tris.size() / 3);
         for (const auto& p : n.mesh.positions) {
             const Point3 w = add(p, world[i]);
@@ -208,10 +271,25 @@ std::string make_dts(const Model& model) {
         ShapeSequence seq;
         seq.name = q.name;
         seq.flags = q.cyclic ? kSequenceCyclic : 0u;
-        seq.keyframe_count = static_cast<std::int32_t>(q.tracks.front().second.size());
+        seq.keyframe_count =
+            static_cast<std::int32_t>(!q.tracks.empty()       ? q.tracks.front().second.size()
+                                      : !q.visibility.empty() ? q.visibility.front().second.size()
+                                                              : 1);
         seq.duration = q.duration;
         seq.base_rotation = static_cast<std::int32_t>(s.node_rotations.size());
         seq.base_translation = static_cast<std::int32_t>(s.node_translations.size());
+        seq.base_object_state = static_cast<std::int32_t>(s.object_state_visibility.size());
+        for (const auto& [node, keys] : q.visibility) {
+            seq.visibility_set.push_back(object_of.at(node).value());
+            s.object_state_visibility.insert(s.object_state_visibility.end(), keys.begin(),
+                                             keys.end());
+        }
+        seq.spare_sets[0] = q.frame_lists;
+        if (q.ground_y != 0.0f) {
+            seq.spare_values[1] = static_cast<std::uint32_t>(s.ground_translations.size());
+            seq.spare_values[2] = 1;
+            s.ground_translations.push_back({0, q.ground_y, 0});
+        }
         for (const auto& [node, keys] : q.tracks) {
             seq.rotation_set.push_back(node);
             seq.translation_set.push_back(node);
@@ -226,8 +304,28 @@ std::string make_dts(const Model& model) {
         }
         s.sequences.push_back(std::move(seq));
     }
-    s.materials.push_back(
-        {model.texture, model.flags, {std::nullopt, std::nullopt, std::nullopt}, {1.0f, 0.0f}});
+    // Shapes whose objects all show and never change keep no states at all.
+    const bool states = std::any_of(model.nodes.begin(), model.nodes.end(),
+                                    [](const Node& n) { return n.hidden; }) ||
+                        std::any_of(model.sequences.begin(), model.sequences.end(),
+                                    [](const Sequence& q) { return !q.visibility.empty(); });
+    if (!states) {
+        s.object_state_visibility.clear();
+        for (ShapeSequence& q : s.sequences) {
+            q.base_object_state = 0;
+        }
+    }
+    s.object_state_frames.assign(s.object_state_visibility.size(), 0);
+    s.object_state_material_frames.assign(s.object_state_visibility.size(), 0);
+    for (const Material& m : model.materials) {
+        if (m.name.ends_with(".ifl")) {
+            s.names.push_back(m.name);
+            s.ifl_materials.push_back(
+                {m.name, static_cast<std::uint32_t>(s.materials.size()), 0, 0, 0});
+        }
+        s.materials.push_back(
+            {m.name, m.flags, {std::nullopt, std::nullopt, std::nullopt}, {1.0f, 0.0f}});
+    }
     s.bounds = bounds;
     s.center = {(bounds.min.x + bounds.max.x) / 2, (bounds.min.y + bounds.max.y) / 2,
                 (bounds.min.z + bounds.max.z) / 2};
@@ -270,31 +368,71 @@ std::vector<std::uint8_t> paint(std::array<int, 3> rgb, std::uint64_t seed, bool
     return px;
 }
 
-// The nodes every tank shape carries, for a hull of half width w, half
-// length l and height h. The hull reaches down to z = 0, below the inner
-// suspension points: the tank layout takes the shape's lowest point as where
-// the wheels bottom out, and the inner points' height above it as their
-// travel. A hull starting at the inner points' height leaves them no travel,
-// so no corner ever counts as touching the ground and the tank never drives.
+// The tanks' shared pictures beside their shapes: the dark metal of the
+// wheels and the gun, the muzzle flash, and the frame lists of the two
+// tracks over four frames of their link pattern.
+constexpr const char* kTankDark = "tankdark.png";
+constexpr const char* kMuzzleFlash = "muzzleflash.png";
+constexpr const char* kLeftTrack = "ltread.ifl";
+constexpr const char* kRightTrack = "rtread.ifl";
+constexpr int kTrackFrames = 4;
+constexpr int kTrackFrameTicks = 2;  // of 30 a second
+// Links across one track picture; one cycle of the frames moves the pattern
+// by one link.
+constexpr int kTrackLinks = 8;
+
+// A small tank of half width w, half length l and hull height h (a saucer
+// on its tracks with `saucer`). The nodes the tank layout reads keep their
+// places: "inner_RF" ... at (±0.8 w, ±0.4 l, 0.25), "outer_RF" ... at
+// (±0.8 w, ±0.85 l, 0.55), the turret, gun, muzzle, seat and scrum nodes;
+// and the whole shape stays in the box it always had, from (-w, -l, 0) to
+// (w, 1.55 l, h + 0.45), so the tank drives and collides as before. Each
+// measure node's first child is its wheel's rotation node ("inner_RF_rot"),
+// which holds the wheel: the treads measure an inner wheel's radius as its
+// height, 0.25, and an outer one's as its half height plus the track's
+// thickness under the inner wheels.
 Model tank(float w, float l, float h, bool saucer) {
     Model m;
+    m.materials.push_back({kLeftTrack, kWrap});                           // 1
+    m.materials.push_back({kRightTrack, kWrap});                          // 2
+    m.materials.push_back({kTankDark, kWrap});                            // 3
+    m.materials.push_back({kMuzzleFlash, kWrap | kAdditive | kSelfLit});  // 4
+    constexpr float kTrack = 0.04f;                                       // the track's thickness
+    const float inner_z = 0.25f, outer_z = 0.55f;
+    const float inner_r = inner_z - kTrack, outer_r = 0.15f;
+
     Node hull{"hull", std::nullopt, {0, 0, 0}, {}};
     if (saucer) {
         hull.mesh.spike({0, 0, h * 0.45f}, w, h * 0.55f, h * 0.45f, 12);
     } else {
-        hull.mesh.box({-w, -l, 0}, {w, l, h});
+        // The body between the tracks, a sloped glacis plate in front, and
+        // the fenders over the tracks.
+        hull.mesh.box({-0.6f * w, -l, 0.3f}, {0.6f * w, 0.75f * l, h});
+        const float front = l, top = h, low = 0.3f;
+        const Point3 a{-0.6f * w, 0.75f * l, top}, b{0.6f * w, 0.75f * l, top};
+        const Point3 c{0.6f * w, front, low + 0.35f * (top - low)};
+        const Point3 d{-0.6f * w, front, low + 0.35f * (top - low)};
+        hull.mesh.quad(a, b, c, d);
+        hull.mesh.quad(d, c, {0.6f * w, 0.75f * l, low}, {-0.6f * w, 0.75f * l, low});
+        hull.mesh.triangle(b, {0.6f * w, 0.75f * l, low}, c, {0, 0}, {0, 1}, {1, 0.5f});
+        hull.mesh.triangle(a, d, {-0.6f * w, 0.75f * l, low}, {0, 0}, {1, 0.5f}, {0, 1});
+        for (const float side : {-1.0f, 1.0f}) {
+            const float x0 = side * 0.6f * w, x1 = side * w;
+            hull.mesh.box({std::min(x0, x1), -0.97f * l, 0.8f},
+                          {std::max(x0, x1), 0.97f * l, 0.88f});
+        }
     }
     m.nodes.push_back(hull);  // 0
     Node turret{"codeTurret", 0u, {0, 0.1f * l, h}, {}};
     turret.mesh.box({-0.55f * w, -0.45f * l, 0}, {0.55f * w, 0.45f * l, 0.45f});
+    // A bustle at the back, so the turret's turn shows.
+    turret.mesh.box({-0.4f * w, -0.6f * l, 0.1f}, {0.4f * w, -0.45f * l, 0.35f});
     m.nodes.push_back(turret);  // 1
-    Node gun{"codeWeapon", 1u, {0, 0.35f * l, 0.25f}, {}};
-    gun.mesh.box({-0.08f, 0, -0.08f}, {0.08f, 1.1f * l, 0.08f});
-    m.nodes.push_back(gun);                                                  // 2
+    // The gun's pitch node; the barrel under it recoils.
+    m.nodes.push_back({"codeWeapon", 1u, {0, 0.35f * l, 0.25f}, {}});        // 2
     m.nodes.push_back({"codeMuzzle", 2u, {0, 1.1f * l, 0}, {}});             // 3
     m.nodes.push_back({"codeSeat", 1u, {-0.2f * w, -0.2f * l, 0.45f}, {}});  // 4
     m.nodes.push_back({"codeScrum", 0u, {0, 0, h + 1.6f}, {}});              // 5
-    const float inner_z = 0.25f, outer_z = 0.55f;
     const char* const corners[] = {"RF", "RR", "LR", "LF"};
     const float sx[] = {1, 1, -1, -1}, sy[] = {1, -1, -1, 1};
     for (int k = 0; k < 4; ++k) {
@@ -309,23 +447,91 @@ Model tank(float w, float l, float h, bool saucer) {
                            {sx[k] * 0.8f * w, sy[k] * 0.85f * l, outer_z},
                            {}});
     }
-    m.nodes.push_back({"smoke1", 0u, {0, -0.6f * l, h}, {}});
+    m.nodes.push_back({"smoke1", 0u, {0, -0.6f * l, h}, {}});  // 14
     // death1 throws the turret up and spins it; death2 tips the gun down
-    // and knocks the turret sideways.
+    // and knocks the turret sideways. Both toss the whole tank through
+    // "codeFlip".
     const Point3 rest = m.nodes[1].at;
     Sequence d1{"death1", 1.2f, false, {}};
     Sequence d2{"death2", 0.9f, false, {}};
-    std::vector<std::pair<Quat, Point3>> spin, knock, droop;
+    std::vector<std::pair<Quat, Point3>> spin, knock, droop, hop, roll;
     for (int k = 0; k < 4; ++k) {
         const float f = static_cast<float>(k) / 3.0f;
         spin.push_back(
             {quat_z(120.0f * static_cast<float>(k)), add(rest, {0, 0, 2.5f * f * (1.6f - f)})});
         knock.push_back({quat_z(-25.0f * f), add(rest, {0.6f * f * w, 0, 0})});
         droop.push_back({quat_x(-20.0f * f), m.nodes[2].at});
+        hop.push_back(
+            {quat_x(-8.0f * f * (1.0f - f) * 4.0f), {0, 0, 0.6f * f * (1.0f - f) * 4.0f}});
+        roll.push_back({quat_y(14.0f * f), {0, 0, 0.3f * f}});
     }
-    d1.tracks = {{1u, spin}};
-    d2.tracks = {{1u, knock}, {2u, droop}};
-    m.sequences = {d1, d2};
+
+    // The tracks' frame of reference and the parts that hang off the nodes
+    // above (appended, so the indices above stay).
+    m.nodes.push_back({"tankall", std::nullopt, {0, 0, 0}, {}});  // 15
+    const auto flip = static_cast<std::uint32_t>(m.nodes.size());
+    m.nodes.push_back({"codeFlip", std::nullopt, {0, 0, 0}, {}});  // 16
+    Node barrel{"barrel", 2u, {0, 0, 0}, {}, 3};
+    barrel.mesh.box({-0.08f, 0, -0.08f}, {0.08f, 1.1f * l - 0.02f, 0.08f});
+    barrel.mesh.box({-0.12f, 1.1f * l - 0.3f, -0.12f}, {0.12f, 1.1f * l - 0.02f, 0.12f});
+    const auto barrel_node = static_cast<std::uint32_t>(m.nodes.size());
+    m.nodes.push_back(barrel);
+    // Around the muzzle, inside the box the shape always had.
+    Node flash{"flash", 3u, {0, 0, 0}, {}, 4, true};
+    flash.mesh.box({-0.18f, -0.3f, -0.18f}, {0.18f, 0.0f, 0.18f});
+    const auto flash_node = static_cast<std::uint32_t>(m.nodes.size());
+    m.nodes.push_back(flash);
+
+    // The wheels, each on the first child of its measure node, centred on
+    // it; then the two tracks around them.
+    const float wheel_x0 = 0.67f * w, wheel_x1 = 0.93f * w;
+    for (int k = 0; k < 8; ++k) {
+        const auto measure = static_cast<std::uint32_t>(6 + k);
+        const bool inner = k < 4;
+        const bool right = sx[k % 4] > 0;
+        Node wheel{m.nodes[measure].name + "_rot", measure, {0, 0, 0}, {}, 3};
+        const float half_width = 0.5f * (wheel_x1 - wheel_x0);
+        wheel.mesh.wheel(inner ? inner_r : outer_r, -half_width, half_width, right, 12);
+        m.nodes.push_back(wheel);
+    }
+    // One track per side: along the ground under the inner wheels, up over
+    // the sprockets at both ends and back along the top.
+    float top_run = 0.0f;
+    for (const float side : {-1.0f, 1.0f}) {
+        Node track{side < 0 ? "track_left" : "track_right", 0u, {0, 0, 0}, {}, side < 0 ? 1u : 2u};
+        const float x0 = side * wheel_x0, x1 = side * wheel_x1;
+        const float lo = std::min(x0, x1), hi = std::max(x0, x1);
+        const float half = kTrack * 0.5f;
+        const float ground_y = 0.4f * l, end_y = 0.85f * l + outer_r + half;
+        const float top_y = 0.85f * l, top_z = outer_z + outer_r + half;
+        const Point3 pts[] = {
+            {0, -ground_y, half}, {0, ground_y, half}, {0, end_y, outer_z},
+            {0, top_y, top_z},    {0, -top_y, top_z},  {0, -end_y, outer_z},
+        };
+        for (int i = 0; i < 6; ++i) {
+            track.mesh.band(pts[i], pts[(i + 1) % 6], lo, hi, kTrack);
+        }
+        top_run = 2.0f * top_y;
+        m.nodes.push_back(track);
+    }
+    d1.tracks = {{1u, spin}, {flip, hop}};
+    d2.tracks = {{1u, knock}, {2u, droop}, {flip, roll}};
+    // The recoil: the barrel kicks back 0.3 and runs out again; the flash
+    // shows for the first half.
+    Sequence fire{"fire", 0.3f, false, {}};
+    fire.tracks = {
+        {barrel_node, {{Quat{}, {0, -0.3f, 0}}, {Quat{}, {0, -0.15f, 0}}, {Quat{}, {0, 0, 0}}}}};
+    fire.visibility = {{flash_node, {1.0f, 0.0f, 0.0f}}};
+    // A cycle of the track's frames moves its pattern one link along the top
+    // run: the ground translation of that cycle.
+    const float cycle = static_cast<float>(kTrackFrames * kTrackFrameTicks) / 30.0f;
+    Sequence left{"LTread", cycle, true, {}};
+    left.frame_lists = {0};
+    left.ground_y = top_run / static_cast<float>(kTrackLinks);
+    Sequence right = left;
+    right.name = "RTread";
+    right.frame_lists = {1};
+    m.sequences = {d1, d2, fire, left, right};
     return m;
 }
 
@@ -367,10 +573,44 @@ struct Entry {
 void write(const std::filesystem::path& out, Entry e, std::uint64_t seed) {
     const std::filesystem::path shape = out / e.path;
     const std::string texture = shape.stem().string() + ".png";
-    e.model.texture = texture;
-    const bool glow = (e.model.flags & kAdditive) != 0;
+    e.model.materials[0].name = texture;
+    const bool glow = (e.model.materials[0].flags & kAdditive) != 0;
     kr::content::write_file(shape, make_dts(e.model));
     kr::content::write_png(shape.parent_path() / texture, 64, 64, 4, paint(e.colour, seed, glow));
+}
+
+// Link bars across a dark track, moved a quarter link along per frame.
+std::vector<std::uint8_t> track_frame(int frame) {
+    constexpr int kSize = 64;
+    constexpr int kLink = kSize / kTrackLinks;
+    std::vector<std::uint8_t> px;
+    px.reserve(kSize * kSize * 4);
+    for (int y = 0; y < kSize; ++y) {
+        const int phase = ((y - frame * kLink / kTrackFrames) % kLink + kLink) % kLink;
+        for (int x = 0; x < kSize; ++x) {
+            const bool edge = x < 5 || x >= kSize - 5;
+            const int grey = phase < 3 ? 140 : edge ? 46 : 70;
+            px.insert(px.end(), {static_cast<std::uint8_t>(grey), static_cast<std::uint8_t>(grey),
+                                 static_cast<std::uint8_t>(grey * 0.95), 255});
+        }
+    }
+    return px;
+}
+
+// What every tank shares: the track frames and their two frame lists, the
+// dark metal and the muzzle flash.
+void write_tank_pictures(const std::filesystem::path& folder) {
+    std::string list;
+    for (int k = 0; k < kTrackFrames; ++k) {
+        const std::string name = "tread" + std::to_string(k) + ".png";
+        kr::content::write_png(folder / name, 64, 64, 4, track_frame(k));
+        list += name + " " + std::to_string(kTrackFrameTicks) + "\n";
+    }
+    kr::content::write_file(folder / kLeftTrack, list);
+    kr::content::write_file(folder / kRightTrack, list);
+    kr::content::write_png(folder / kTankDark, 64, 64, 4, paint({64, 66, 70}, 0x7A4Cull, false));
+    kr::content::write_png(folder / kMuzzleFlash, 64, 64, 4,
+                           paint({255, 220, 120}, 0xF1A5ull, true));
 }
 
 }  // namespace
@@ -383,9 +623,9 @@ int main(int argc, char** argv) {
     try {
         const std::filesystem::path out = argv[1];
         Model fireball = spinner(1.0f, 1.0f, 1.0f, 8, "explode", 1.0f, true);
-        fireball.flags = kWrap | kAdditive | kSelfLit;
+        fireball.materials[0].flags = kWrap | kAdditive | kSelfLit;
         Model splash = spinner(1.6f, 0.6f, 0.3f, 10, "explode", 1.0f, true);
-        splash.flags = fireball.flags;
+        splash.materials = fireball.materials;
         Model volcano = spinner(12.0f, 9.0f, 0.0f, 9, "", 0.0f, false);
         volcano.nodes.push_back({"direction", 0u, {0, 0, 9.0f}, {}});
         volcano.nodes.push_back({"muzzlenode", 0u, {0, 0, 9.5f}, {}});
@@ -436,6 +676,7 @@ int main(int argc, char** argv) {
         for (auto& e : entries) {
             write(out, e, seed++);
         }
+        write_tank_pictures(out / "models/tanks");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "dev_shapes: %s\n", e.what());
         return 1;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <variant>
 
+#include "assets/shape.h"
 #include "assets/layout.h"
 #include "engine/scene/tank_pose.h"
 #include "engine/world/treads.h"
@@ -72,7 +73,7 @@ game::RotationMatrix turn_from_forward(const game::Vec3& direction) {
 void append_tread_times(const assets::Shape& shape, std::string_view sequence,
                         const std::optional<float>& duration, double scroll, float delta,
                         float rate, float alpha, std::vector<IflState>& out) {
-    if (!duration || render::find_shape_sequence(shape, sequence) == nullptr) {
+    if (!duration || assets::find_shape_sequence(shape, sequence) == nullptr) {
         return;
     }
     const float phase = tread_phase(rolled_distance(scroll, delta, alpha), rate);
@@ -248,7 +249,7 @@ std::optional<render::scene::AnimationThread> activation_thread(const Game& game
     }
     const std::shared_ptr<const assets::Shape> shape = render::effect_shape(path);
     const assets::ShapeSequence* activate =
-        shape ? render::find_shape_sequence(*shape, "activate") : nullptr;
+        shape ? assets::find_shape_sequence(*shape, "activate") : nullptr;
     if (activate == nullptr) {
         return std::nullopt;
     }

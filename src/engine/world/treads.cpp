@@ -25,24 +25,6 @@ constexpr float kTwoPi = 6.2831855f;
 constexpr std::size_t kFirstGroundFrameWord = 1;
 constexpr std::size_t kGroundFrameCountWord = 2;
 
-const assets::ShapeSequence* find_sequence(const assets::Shape& shape, std::string_view name) {
-    for (const assets::ShapeSequence& sequence : shape.sequences) {
-        if (equals_ignore_ascii_case(sequence.name, name)) {
-            return &sequence;
-        }
-    }
-    return nullptr;
-}
-
-std::optional<std::size_t> find_node(const assets::Shape& shape, std::string_view name) {
-    for (std::size_t i = 0; i < shape.nodes.size(); ++i) {
-        if (equals_ignore_ascii_case(shape.nodes[i].name, name)) {
-            return i;
-        }
-    }
-    return std::nullopt;
-}
-
 std::optional<std::size_t> object_on_node(const assets::Shape& shape, std::size_t node) {
     for (std::size_t i = 0; i < shape.objects.size(); ++i) {
         if (shape.objects[i].node == node) {
@@ -75,7 +57,7 @@ float object_half_height(const assets::Shape& shape, const assets::ShapeObject& 
 }  // namespace
 
 float tread_sequence_rate(const assets::Shape& shape, std::string_view sequence_name) {
-    const assets::ShapeSequence* sequence = find_sequence(shape, sequence_name);
+    const assets::ShapeSequence* sequence = assets::find_shape_sequence(shape, sequence_name);
     if (sequence == nullptr) {
         return 1.0f;
     }
@@ -95,11 +77,12 @@ float tread_sequence_rate(const assets::Shape& shape, std::string_view sequence_
 std::pair<float, float> measure_wheel_node(const assets::Shape& shape, float base,
                                            std::span<const assets::NodeTransform> transforms,
                                            std::string_view name) {
-    const std::optional<std::size_t> node = find_node(shape, name);
-    if (!node) {
+    const std::optional<std::uint32_t> found = assets::find_shape_node(shape, name);
+    if (!found) {
         return {base, 0.0f};
     }
-    const float height = *node < transforms.size() ? transforms[*node][2][3] : base;
+    const std::size_t node = *found;
+    const float height = node < transforms.size() ? transforms[node][2][3] : base;
     // The first object down the chain of first children; the chain is at
     // most as long as the node list, which also ends a cycle of parents.
     std::optional<std::size_t> at = node;
@@ -116,10 +99,10 @@ TreadRig measure_tread_rig(const assets::Shape& shape) {
     TreadRig rig;
     rig.left_rate = tread_sequence_rate(shape, "LTread");
     rig.right_rate = tread_sequence_rate(shape, "RTread");
-    if (const assets::ShapeSequence* left = find_sequence(shape, "LTread")) {
+    if (const assets::ShapeSequence* left = assets::find_shape_sequence(shape, "LTread")) {
         rig.left_tread = left->duration;
     }
-    if (const assets::ShapeSequence* right = find_sequence(shape, "RTread")) {
+    if (const assets::ShapeSequence* right = assets::find_shape_sequence(shape, "RTread")) {
         rig.right_tread = right->duration;
     }
     const float base = shape.bounds.min.z;
@@ -134,9 +117,8 @@ TreadRig measure_tread_rig(const assets::Shape& shape) {
         sum += (h - base - e) * 0.25f;
     }
     for (std::size_t i = 0; i < 4; ++i) {
-        const auto [h, e] = measure_wheel_node(shape, base, transforms, kOuter[i]);
-        (void)h;
-        rig.wheel_radius[4 + i] = e + sum;
+        const float half_height = measure_wheel_node(shape, base, transforms, kOuter[i]).second;
+        rig.wheel_radius[4 + i] = half_height + sum;
     }
     // The distance after which every wheel and both treads stand as they
     // started. Kept as the shape's measure; the scrolls are not wrapped by
