@@ -117,6 +117,19 @@ void preload_shapes(Renderer& r, const gpu::Device& device, const gpu::Queue& qu
         }
         load_textures_parallel(files, caches);
         RegistryShapeHost host(caches);
+        // Their mip tails on the workers, all at once; the uploads below,
+        // one texture at a time, then find them made.
+        std::vector<SharedPixels> layers;
+        for (const std::string& key : remaining) {
+            const std::filesystem::path p(key);
+            if (auto layer =
+                    find_registered_texture(host, p.parent_path(), p.filename().string())) {
+                layers.push_back(std::move(*layer));
+            }
+        }
+        parallel_map(layers, [&caches](const SharedPixels& layer) {
+            return mip_tail_get(layer, true, caches);
+        });
         for (const std::string& key : remaining) {
             sprite_texture(r.sprites, device, queue, host, caches, key);
         }

@@ -47,6 +47,17 @@ float smallest_encoding_to(int target, ChannelMode mode) {
     return std::bit_cast<float>(lo);
 }
 
+// The largest byte whose threshold is at most `value`, by bisection.
+int search_thresholds(const std::array<float, 256>& threshold, float value) {
+    int i = 0;
+    for (int step = 128; step >= 1; step /= 2) {
+        if (threshold[i + step] <= value) {
+            i += step;
+        }
+    }
+    return i;
+}
+
 ChannelTables make_tables(ChannelMode mode) {
     ChannelTables t{};
     for (int i = 0; i < 256; ++i) {
@@ -55,9 +66,17 @@ ChannelTables make_tables(ChannelMode mode) {
         t.threshold[i] =
             i == 0 ? -std::numeric_limits<float>::infinity() : smallest_encoding_to(i, mode);
     }
+    for (std::size_t s = 0; s <= kEncodeSteps; ++s) {
+        const float at = static_cast<float>(s) / static_cast<float>(kEncodeSteps);
+        t.start[s] = static_cast<std::uint8_t>(search_thresholds(t.threshold, at));
+    }
     return t;
 }
 
+// The largest byte whose threshold is at most `value`: from the byte of the
+// step just below it, a step or two up (a few more only in the steep dark
+// end of the sRGB curve). The thresholds rise with the byte, so this is the
+// byte the bisection finds, without its unpredictable branches.
 std::uint8_t encode_channel(float value, const ChannelTables& t) {
     if (value > 1.0f) {
         return 255;
@@ -65,11 +84,13 @@ std::uint8_t encode_channel(float value, const ChannelTables& t) {
     if (!(value >= 0.0f)) {
         return 0;
     }
-    int i = 0;
-    for (int step = 128; step >= 1; step /= 2) {
-        if (t.threshold[i + step] <= value) {
-            i += step;
-        }
+    int i = t.start[static_cast<std::size_t>(value * static_cast<float>(kEncodeSteps))];
+    // The product may round up into the next step.
+    while (i > 0 && t.threshold[i] > value) {
+        --i;
+    }
+    while (i < 255 && t.threshold[i + 1] <= value) {
+        ++i;
     }
     return static_cast<std::uint8_t>(i);
 }
@@ -124,6 +145,9 @@ std::vector<std::uint8_t> build_mip_chain(std::span<const std::uint8_t> level0, 
     out.insert(out.end(), level0.begin(), level0.end());
 
     const ChannelTables& t = channel_tables(mode);
+    // Alpha is linear in both modes; the linear tables encode exactly as the
+    // rounded product does.
+    const ChannelTables& linear = channel_tables(ChannelMode::linear);
     std::vector<float> level(base);
     for (std::size_t i = 0; i < base; i += 4) {
         level[i] = t.decode[level0[i]];
@@ -146,8 +170,10 @@ std::vector<std::uint8_t> build_mip_chain(std::span<const std::uint8_t> level0, 
                                       row1[2 * x * 4 + c] + row1[(2 * x + 1) * 4 + c];
                     dst[c] = sum / 4.0f;
                 }
-                const auto bytes = encode_rgb8_by_table({dst[0], dst[1], dst[2], dst[3]}, mode);
-                out.insert(out.end(), bytes.begin(), bytes.end());
+                out.push_back(encode_channel(dst[0], t));
+                out.push_back(encode_channel(dst[1], t));
+                out.push_back(encode_channel(dst[2], t));
+                out.push_back(encode_channel(dst[3], linear));
             }
         }
         level.swap(next);
