@@ -6,22 +6,15 @@
 #include <mutex>
 #include <string>
 
+#include "platform/byte_round.h"
 #include "platform/panic.h"
 
 namespace kr::render {
 
 namespace {
 
-// Halves away from zero, then held to a byte.
 int nearest_byte(float x) {
-    if (!(x == x)) {
-        return 0;
-    }
-    const float r = std::round(x);
-    if (r <= 0.0f) {
-        return 0;
-    }
-    return r >= 255.0f ? 255 : static_cast<int>(r);
+    return platform::rounded_byte(x);
 }
 
 int encoded(float x, ChannelMode mode) {
