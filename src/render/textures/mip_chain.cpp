@@ -1,5 +1,6 @@
 #include "render/textures/mip_chain.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -133,26 +134,50 @@ std::vector<std::uint8_t> build_mip_chain(std::span<const std::uint8_t> level0, 
         platform::panic("mip chain of a " + std::to_string(size) + " x " + std::to_string(size) +
                         " layer given " + std::to_string(level0.size()) + " bytes");
     }
-    std::vector<std::uint8_t> out;
-    out.reserve(base + base / 3 + 4);
-    out.insert(out.end(), level0.begin(), level0.end());
+    std::vector<std::uint8_t> out(mip_chain_bytes(size, mip_level_count(size)));
+    std::copy(level0.begin(), level0.end(), out.begin());
+    std::uint8_t* written = out.data() + base;
 
     const ChannelTables& t = channel_tables(mode);
     // Alpha is linear in both modes; the linear tables encode exactly as the
     // rounded product does.
     const ChannelTables& linear = channel_tables(ChannelMode::linear);
-    std::vector<float> level(base);
-    for (std::size_t i = 0; i < base; i += 4) {
-        level[i] = t.decode[level0[i]];
-        level[i + 1] = t.decode[level0[i + 1]];
-        level[i + 2] = t.decode[level0[i + 2]];
-        level[i + 3] = static_cast<float>(level0[i + 3]) / 255.0f;
+    const auto value_of = [&t](const std::uint8_t* texel, std::size_t c) {
+        return c < 3 ? t.decode[texel[c]] : static_cast<float>(texel[3]) / 255.0f;
+    };
+    const auto encode = [&](const float* value) {
+        *written++ = encode_channel(value[0], t);
+        *written++ = encode_channel(value[1], t);
+        *written++ = encode_channel(value[2], t);
+        *written++ = encode_channel(value[3], linear);
+    };
+    // Level 1 straight from the bytes, each decoded where it is summed; the
+    // smaller levels from the unrounded values of the one before.
+    std::size_t s = size;
+    std::vector<float> level;
+    if (s > 1) {
+        const std::size_t half = s / 2;
+        level.resize(half * half * 4);
+        for (std::size_t y = 0; y < half; ++y) {
+            const std::uint8_t* row0 = level0.data() + (2 * y) * s * 4;
+            const std::uint8_t* row1 = row0 + s * 4;
+            for (std::size_t x = 0; x < half; ++x) {
+                float* dst = level.data() + (y * half + x) * 4;
+                for (std::size_t c = 0; c < 4; ++c) {
+                    const float sum =
+                        value_of(row0 + 2 * x * 4, c) + value_of(row0 + (2 * x + 1) * 4, c) +
+                        value_of(row1 + 2 * x * 4, c) + value_of(row1 + (2 * x + 1) * 4, c);
+                    dst[c] = sum / 4.0f;
+                }
+                encode(dst);
+            }
+        }
+        s = half;
     }
     std::vector<float> next;
-    std::size_t s = size;
     while (s > 1) {
         const std::size_t half = s / 2;
-        next.assign(half * half * 4, 0.0f);
+        next.resize(half * half * 4);
         for (std::size_t y = 0; y < half; ++y) {
             const float* row0 = level.data() + (2 * y) * s * 4;
             const float* row1 = row0 + s * 4;
@@ -163,10 +188,7 @@ std::vector<std::uint8_t> build_mip_chain(std::span<const std::uint8_t> level0, 
                                       row1[2 * x * 4 + c] + row1[(2 * x + 1) * 4 + c];
                     dst[c] = sum / 4.0f;
                 }
-                out.push_back(encode_channel(dst[0], t));
-                out.push_back(encode_channel(dst[1], t));
-                out.push_back(encode_channel(dst[2], t));
-                out.push_back(encode_channel(dst[3], linear));
+                encode(dst);
             }
         }
         level.swap(next);
