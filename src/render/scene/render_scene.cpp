@@ -11,6 +11,7 @@
 #include "render/scene/scene_sky.h"
 #include "render/scene/scene_terrain.h"
 #include "render/scene/sky_seams.h"
+#include "render/textures/parallel_map.h"
 
 namespace kr::render::scene {
 
@@ -188,15 +189,20 @@ void set_scene_sun(RenderScene& scene, const assets::FieldRecord* sun_object) {
     scene.ambient = {scene.sun.ambient[0], scene.sun.ambient[1], scene.sun.ambient[2], 1.0f};
 }
 
-// The sky's faces (their seams smoothed) and its sprites; a sprite whose
-// image cannot be joined is grey, with a warning.
-void load_sky_images(RenderScene& scene, const assets::FieldRecord* sky_object,
-                     const std::filesystem::path& root, const std::filesystem::path& base,
-                     SceneServices& services) {
+// The sky's faces as their files hold them; their seams are smoothed apart.
+void load_sky_faces(RenderScene& scene, const assets::FieldRecord* sky_object,
+                    const std::filesystem::path& root, const std::filesystem::path& base,
+                    SceneServices& services) {
     for (const auto& path : sky_face_paths(sky_object, root, base, &services.lines)) {
         scene.sky_faces.push_back(load_scene_image(path, services.images, services.lines));
     }
-    smooth_sky_seams(scene.sky_faces, scene.sky_faces.size(), kSceneImageEdge);
+}
+
+// The sky's sprites; a sprite whose image cannot be joined is grey, with a
+// warning.
+void load_sky_sprites(RenderScene& scene, const assets::FieldRecord* sky_object,
+                      const std::filesystem::path& root, const std::filesystem::path& base,
+                      SceneServices& services) {
     if (!sky_object) {
         return;
     }
@@ -255,6 +261,11 @@ Result<RenderScene> build_scene(const std::filesystem::path& root,
     KR_TRY(terrain, read_scene_terrain(scene, root, base, objects, stats));
     const assets::FieldRecord& terrain_object = **terrain;
     const assets::FieldRecord* sky_object = first_object_of_class(objects, "Sky");
+    // The terrain's grid and the sky's seams are pure work on what is read
+    // already: each runs on a thread of its own beside the static shapes and
+    // the light bake, which read neither. Everything that reaches the image
+    // source, the shape builder or the lines stays on this thread, in order.
+    std::optional<ConcurrentJob> terrain_geometry;
     {
         const Stopwatch decode = start_scene_decode_timer(stats);
         const TerrainImagePaths terrain_images =
@@ -262,19 +273,26 @@ Result<RenderScene> build_scene(const std::filesystem::path& root,
         decode_images_ahead(terrain_images, sky_face_paths(sky_object, root, base, nullptr),
                             services.images);
         load_terrain_images(scene, terrain_images, services);
-        build_terrain_geometry(scene);
+        terrain_geometry.emplace([&scene] { build_terrain_geometry(scene); });
     }
     set_scene_sun(scene, first_object_of_class(objects, "Sun"));
 
     PlacementsPass pass = collect_placements(root, base, objects, definitions, keep_static);
     scene.spawn_point = pass.spawn_point;
     scene.embers = std::move(pass.embers);
+    std::optional<ConcurrentJob> sky_seams;
     {
         const Stopwatch sky = start_scene_timer(stats);
-        load_sky_images(scene, sky_object, root, base, services);
+        load_sky_faces(scene, sky_object, root, base, services);
+        sky_seams.emplace([&scene] {
+            smooth_sky_seams(scene.sky_faces, scene.sky_faces.size(), kSceneImageEdge);
+        });
+        load_sky_sprites(scene, sky_object, root, base, services);
         scene.display_name = mission_display_name(objects);
     }
     build_static_shapes(scene, pass, terrain_object, services);
+    terrain_geometry->wait();
+    sky_seams->wait();
 
     // Sky box, light map bytes, fog, effects.
     if (!scene.sky_faces.empty()) {
