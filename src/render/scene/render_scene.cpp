@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "assets/layout.h"
+#include "platform/byte_round.h"
 #include "platform/file_read.h"
 #include "render/scene/scene_fields.h"
 #include "render/scene/scene_placements.h"
@@ -37,8 +38,7 @@ std::vector<std::uint8_t> light_map_bytes(const LightMap& map) {
     std::vector<std::uint8_t> out(texels * 4, 255);
     for (std::size_t i = 0; i < texels; ++i) {
         for (std::size_t c = 0; c < 3; ++c) {
-            const float v = std::round(map.texels[i * 3 + c] * 255.0f);
-            out[i * 4 + c] = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
+            out[i * 4 + c] = platform::rounded_byte(map.texels[i * 3 + c] * 255.0f);
         }
     }
     return out;
@@ -152,14 +152,12 @@ void decode_images_ahead(const TerrainImagePaths& terrain,
     images.load_textures_parallel(ahead);
 }
 
-// The detail (brightness evened out), macro and material images of the
-// terrain.
+// The detail, macro and material images of the terrain, as their files
+// hold them: the detail's brightness is evened out apart.
 void load_terrain_images(RenderScene& scene, const TerrainImagePaths& paths,
                          SceneServices& services) {
     if (paths.detail) {
-        SceneImage detail = load_scene_image(*paths.detail, services.images, services.lines);
-        normalize_detail_brightness(detail);
-        scene.detail_tex = std::move(detail);
+        scene.detail_tex = load_scene_image(*paths.detail, services.images, services.lines);
     }
     if (paths.macro) {
         scene.macro_tex = load_scene_image(*paths.macro, services.images, services.lines);
@@ -171,8 +169,12 @@ void load_terrain_images(RenderScene& scene, const TerrainImagePaths& paths,
     }
 }
 
-// The terrain's material alpha textures and its grid of vertices.
+// The detail image's brightness evened out, the terrain's material alpha
+// textures and its grid of vertices.
 void build_terrain_geometry(RenderScene& scene) {
+    if (scene.detail_tex) {
+        normalize_detail_brightness(*scene.detail_tex);
+    }
     AlphaTextures alpha = build_alpha_textures(scene.terrain);
     scene.alpha_lo = std::move(alpha.lo);
     scene.alpha_hi = std::move(alpha.hi);
@@ -261,10 +263,11 @@ Result<RenderScene> build_scene(const std::filesystem::path& root,
     KR_TRY(terrain, read_scene_terrain(scene, root, base, objects, stats));
     const assets::FieldRecord& terrain_object = **terrain;
     const assets::FieldRecord* sky_object = first_object_of_class(objects, "Sky");
-    // The terrain's grid and the sky's seams are pure work on what is read
-    // already: each runs on a thread of its own beside the static shapes and
-    // the light bake, which read neither. Everything that reaches the image
-    // source, the shape builder or the lines stays on this thread, in order.
+    // The terrain's grid, the detail's brightness and the sky's seams are
+    // pure work on what is read already: each runs on a thread of its own
+    // beside the static shapes and the light bake, which read neither.
+    // Everything that reaches the image source, the shape builder or the
+    // lines stays on this thread, in order.
     std::optional<ConcurrentJob> terrain_geometry;
     {
         const Stopwatch decode = start_scene_decode_timer(stats);
