@@ -5,6 +5,7 @@
 
 #include "render/render_shared.h"
 #include "render/shader_module.h"
+#include "render/textures/parallel_map.h"
 #include "render/textures/texture_arrays.h"
 #include "render/world_passes.h"
 
@@ -90,6 +91,11 @@ Result<Renderer> create_renderer(const Device& device, const Queue& queue,
     r.device = device;
     r.output_format = output_format;
     r.settings = settings;
+    // The static shapes' mip tails are built on workers while the terrain's
+    // textures and the pipelines are made; their upload below finds them.
+    ConcurrentJob static_tails([&scene, &shared] {
+        mip_tails(scene.static_shapes.textures, LayerFormat::rgba8unorm_srgb, shared.textures);
+    });
     const ShaderModule scene_module = create_renderer_shader(device, ShaderBindings::scene);
     const ShaderModule shape_module = create_renderer_shader(device, ShaderBindings::shapes);
     const ShaderModule blit_module = create_renderer_shader(device, ShaderBindings::blit);
@@ -142,6 +148,7 @@ Result<Renderer> create_renderer(const Device& device, const Queue& queue,
         return err(made.error());
     }
 
+    static_tails.wait();
     if (!scene.static_shapes.draws.empty()) {
         StaticSet set;
         set.meshes =

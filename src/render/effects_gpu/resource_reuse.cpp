@@ -11,6 +11,7 @@
 #include "render/render_shared.h"
 #include "render/scene/light_map.h"
 #include "render/textures/parallel_map.h"
+#include "render/textures/texture_arrays.h"
 #include "render/textures/texture_caches.h"
 
 namespace kr::render {
@@ -99,9 +100,7 @@ void preload_shapes(Renderer& r, const gpu::Device& device, const gpu::Queue& qu
                 layers.push_back(std::move(*layer));
             }
         }
-        parallel_map(layers, [&caches](const SharedPixels& layer) {
-            return mip_tail_get(layer, true, caches);
-        });
+        mip_tails(layers, LayerFormat::rgba8unorm_srgb, caches);
     });
 
     std::vector<std::optional<PosedShapeMeshSet>> built;
