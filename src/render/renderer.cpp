@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 
+#include "render/loadstats/load_stats.h"
 #include "render/render_shared.h"
 #include "render/shader_module.h"
 #include "render/textures/parallel_map.h"
@@ -86,6 +89,8 @@ Result<Renderer> create_renderer(const Device& device, const Queue& queue,
                                  TextureFormat output_format, const RendererScene& scene,
                                  const RenderSettings& settings, RenderShared& shared,
                                  const platform::EnvLookup& env) {
+    LoadStats& stats = shared.load_stats;
+    const Stopwatch total("renderer: total", stats);
     Renderer r;
     r.shared = &shared;
     r.device = device;
@@ -107,8 +112,10 @@ Result<Renderer> create_renderer(const Device& device, const Queue& queue,
     r.globals_buffer = device.create_buffer(
         {"globals", sizeof(Globals), BufferUsage::UNIFORM | BufferUsage::COPY_DST});
 
-    TerrainTextures ground =
-        create_terrain_textures(device, queue, scene.world, settings, shared.textures);
+    TerrainTextures ground = [&] {
+        const Stopwatch watch("renderer: terrain textures + mips", stats);
+        return create_terrain_textures(device, queue, scene.world, settings, shared.textures);
+    }();
     ground.counts.fog_bands =
         static_cast<std::uint32_t>(std::min<std::size_t>(scene.fog_volumes.size(), 3));
     const std::uint16_t anisotropy = std::clamp<std::uint16_t>(settings.anisotropy, 1, 16);
@@ -150,6 +157,13 @@ Result<Renderer> create_renderer(const Device& device, const Queue& queue,
 
     static_tails.wait();
     if (!scene.static_shapes.draws.empty()) {
+        const Stopwatch watch = Stopwatch::with_label(
+            load_stats_enabled(stats)
+                ? std::optional<std::string>("renderer: static shapes upload (" +
+                                             std::to_string(scene.static_shapes.textures.size()) +
+                                             " layers)")
+                : std::nullopt,
+            stats);
         StaticSet set;
         set.meshes =
             build_static_meshes(device, queue, r.shapes, scene.static_shapes, shared.textures);
