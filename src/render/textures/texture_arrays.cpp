@@ -7,13 +7,6 @@
 
 namespace kr::render {
 
-namespace {
-
-// The levels of a shape array: 512 down to 1.
-constexpr std::uint32_t kArrayLevels = 10;
-
-}  // namespace
-
 ChannelMode channel_mode_of(LayerFormat format) {
     return format == LayerFormat::rgba8unorm_srgb ? ChannelMode::srgb : ChannelMode::linear;
 }
