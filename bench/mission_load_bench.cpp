@@ -13,6 +13,13 @@
 // threads. The target is 300 ms in all for every built-in mission. llvmpipe
 // keeps compiled shaders in Mesa's disk cache between runs: run with
 // MESA_SHADER_CACHE_DISABLE=true for a first start's figure.
+//
+// On the 15-core development machine beside six other builds (load 9 to 13),
+// with the disk cache: 185 to 300 ms a mission (scene 57 to 105, renderer 44
+// to 66, preload 50 to 82, first frame 33 to 46), from 660 to 1,300 ms
+// before the load was spread over workers. Without the cache the first frame
+// alone takes 0.8 to 1.7 s: llvmpipe compiles each shader variant on its
+// first draw, and the renderer's GLSL compiles take 150 to 190 ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
