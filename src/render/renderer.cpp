@@ -96,8 +96,8 @@ Result<Renderer> create_renderer(const Device& device, const Queue& queue,
     r.device = device;
     r.output_format = output_format;
     r.settings = settings;
-    // The static shapes' mip tails are built on workers while the terrain's
-    // textures and the pipelines are made; their upload below finds them.
+    // The static shapes' mip tails are built on workers while the pipelines
+    // and the terrain's textures are made; their upload below finds them.
     ConcurrentJob static_tails([&scene, &shared] {
         mip_tails(scene.static_shapes.textures, LayerFormat::rgba8unorm_srgb, shared.textures);
     });
@@ -111,6 +111,20 @@ Result<Renderer> create_renderer(const Device& device, const Queue& queue,
 
     r.globals_buffer = device.create_buffer(
         {"globals", sizeof(Globals), BufferUsage::UNIFORM | BufferUsage::COPY_DST});
+    r.globals_layout = create_globals_layout(device);
+    r.shared_layout = device.create_pipeline_layout({"", {r.globals_layout}});
+
+    // The shape pipelines need no texture: their shaders compile here on
+    // this thread while the workers build the static shapes' mip tails.
+    r.glass = post::create_glass_behind_texture(device, queue);
+    r.poses = create_pose_layout(device);
+    auto shapes =
+        create_shape_pipelines({device, shape_module, r.globals_layout, settings, r.scene_format},
+                               r.poses.layout, r.glass.layout);
+    if (!shapes.ok()) {
+        return err(shapes.error());
+    }
+    r.shapes = std::move(*shapes);
 
     TerrainTextures ground = [&] {
         const Stopwatch watch("renderer: terrain textures + mips", stats);
@@ -125,7 +139,6 @@ Result<Renderer> create_renderer(const Device& device, const Queue& queue,
     r.shadow_casters = r.shadow.casters;
     r.shadow_atlas = r.shadow.atlas;
 
-    r.globals_layout = create_globals_layout(device);
     r.globals_group = device.create_bind_group({"",
                                                 r.globals_layout,
                                                 {{0, BufferBinding{r.globals_buffer, 0, {}}},
@@ -140,17 +153,7 @@ Result<Renderer> create_renderer(const Device& device, const Queue& queue,
                                                  {9, ground.terrain_normals},
                                                  {10, r.normal_samp},
                                                  {11, ground.macro}}});
-    r.shared_layout = device.create_pipeline_layout({"", {r.globals_layout}});
 
-    r.glass = post::create_glass_behind_texture(device, queue);
-    r.poses = create_pose_layout(device);
-    auto shapes =
-        create_shape_pipelines({device, shape_module, r.globals_layout, settings, r.scene_format},
-                               r.poses.layout, r.glass.layout);
-    if (!shapes.ok()) {
-        return err(shapes.error());
-    }
-    r.shapes = std::move(*shapes);
     if (auto made = create_world_passes(r, queue, scene.world, ground.counts); !made.ok()) {
         return err(made.error());
     }
