@@ -7,6 +7,7 @@
 #include <string>
 #include <type_traits>
 
+#include "platform/byte_round.h"
 #include "platform/panic.h"
 
 namespace kr::assets {
@@ -171,14 +172,6 @@ void convert_row(const Picture& picture, std::uint32_t y, std::vector<float>& ou
         picture.samples);
 }
 
-std::uint8_t to_byte(double v) {
-    const double r = std::round(v);
-    if (!(r > 0.0)) {
-        return 0;
-    }
-    return r >= 255.0 ? 255 : static_cast<std::uint8_t>(r);
-}
-
 std::size_t sample_count(const Picture& picture) {
     return std::visit([](const auto& samples) { return samples.size(); }, picture.samples);
 }
@@ -238,7 +231,7 @@ std::vector<std::uint8_t> resample_pixels(const Picture& picture, std::uint32_t 
         }
         std::uint8_t* dst = pixels.data() + row_floats * y;
         for (std::size_t i = 0; i < row_floats; ++i) {
-            dst[i] = to_byte(sum[i] / kWeightUnit);
+            dst[i] = platform::rounded_byte(sum[i] / kWeightUnit);
         }
     }
     return pixels;

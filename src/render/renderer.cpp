@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 
+#include "render/loadstats/load_stats.h"
 #include "render/render_shared.h"
 #include "render/shader_module.h"
+#include "render/textures/parallel_map.h"
 #include "render/textures/texture_arrays.h"
 #include "render/world_passes.h"
 
@@ -85,11 +89,18 @@ Result<Renderer> create_renderer(const Device& device, const Queue& queue,
                                  TextureFormat output_format, const RendererScene& scene,
                                  const RenderSettings& settings, RenderShared& shared,
                                  const platform::EnvLookup& env) {
+    LoadStats& stats = shared.load_stats;
+    const Stopwatch total("renderer: total", stats);
     Renderer r;
     r.shared = &shared;
     r.device = device;
     r.output_format = output_format;
     r.settings = settings;
+    // The static shapes' mip tails are built on workers while the pipelines
+    // and the terrain's textures are made; their upload below finds them.
+    ConcurrentJob static_tails([&scene, &shared] {
+        mip_tails(scene.static_shapes.textures, LayerFormat::rgba8unorm_srgb, shared.textures);
+    });
     const ShaderModule scene_module = create_renderer_shader(device, ShaderBindings::scene);
     const ShaderModule shape_module = create_renderer_shader(device, ShaderBindings::shapes);
     const ShaderModule blit_module = create_renderer_shader(device, ShaderBindings::blit);
@@ -100,9 +111,25 @@ Result<Renderer> create_renderer(const Device& device, const Queue& queue,
 
     r.globals_buffer = device.create_buffer(
         {"globals", sizeof(Globals), BufferUsage::UNIFORM | BufferUsage::COPY_DST});
+    r.globals_layout = create_globals_layout(device);
+    r.shared_layout = device.create_pipeline_layout({"", {r.globals_layout}});
 
-    TerrainTextures ground =
-        create_terrain_textures(device, queue, scene.world, settings, shared.textures);
+    // The shape pipelines need no texture: their shaders compile here on
+    // this thread while the workers build the static shapes' mip tails.
+    r.glass = post::create_glass_behind_texture(device, queue);
+    r.poses = create_pose_layout(device);
+    auto shapes =
+        create_shape_pipelines({device, shape_module, r.globals_layout, settings, r.scene_format},
+                               r.poses.layout, r.glass.layout);
+    if (!shapes.ok()) {
+        return err(shapes.error());
+    }
+    r.shapes = std::move(*shapes);
+
+    TerrainTextures ground = [&] {
+        const Stopwatch watch("renderer: terrain textures + mips", stats);
+        return create_terrain_textures(device, queue, scene.world, settings, shared.textures);
+    }();
     ground.counts.fog_bands =
         static_cast<std::uint32_t>(std::min<std::size_t>(scene.fog_volumes.size(), 3));
     const std::uint16_t anisotropy = std::clamp<std::uint16_t>(settings.anisotropy, 1, 16);
@@ -112,7 +139,6 @@ Result<Renderer> create_renderer(const Device& device, const Queue& queue,
     r.shadow_casters = r.shadow.casters;
     r.shadow_atlas = r.shadow.atlas;
 
-    r.globals_layout = create_globals_layout(device);
     r.globals_group = device.create_bind_group({"",
                                                 r.globals_layout,
                                                 {{0, BufferBinding{r.globals_buffer, 0, {}}},
@@ -127,22 +153,20 @@ Result<Renderer> create_renderer(const Device& device, const Queue& queue,
                                                  {9, ground.terrain_normals},
                                                  {10, r.normal_samp},
                                                  {11, ground.macro}}});
-    r.shared_layout = device.create_pipeline_layout({"", {r.globals_layout}});
 
-    r.glass = post::create_glass_behind_texture(device, queue);
-    r.poses = create_pose_layout(device);
-    auto shapes =
-        create_shape_pipelines({device, shape_module, r.globals_layout, settings, r.scene_format},
-                               r.poses.layout, r.glass.layout);
-    if (!shapes.ok()) {
-        return err(shapes.error());
-    }
-    r.shapes = std::move(*shapes);
     if (auto made = create_world_passes(r, queue, scene.world, ground.counts); !made.ok()) {
         return err(made.error());
     }
 
+    static_tails.wait();
     if (!scene.static_shapes.draws.empty()) {
+        const Stopwatch watch = Stopwatch::with_label(
+            load_stats_enabled(stats)
+                ? std::optional<std::string>("renderer: static shapes upload (" +
+                                             std::to_string(scene.static_shapes.textures.size()) +
+                                             " layers)")
+                : std::nullopt,
+            stats);
         StaticSet set;
         set.meshes =
             build_static_meshes(device, queue, r.shapes, scene.static_shapes, shared.textures);

@@ -1,5 +1,6 @@
 #include "render/shape_gpu_meshes.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -62,22 +63,57 @@ gpu::TextureView create_layered_texture(const gpu::Device& device, const gpu::Qu
     return texture.create_view(view);
 }
 
+gpu::TextureView create_texture_array(const gpu::Device& device, const gpu::Queue& queue,
+                                      std::span<const SharedPixels> layers, LayerFormat format,
+                                      TextureCaches& caches) {
+    const std::vector<SharedPixels> tails = mip_tails(layers, format, caches);
+    const auto count = static_cast<std::uint32_t>(layers.size());
+    gpu::TextureDescriptor d;
+    d.size = {kLayerSize, kLayerSize, count};
+    d.mip_level_count = kArrayLevels;
+    d.format = layer_texture_format(format);
+    d.usage = gpu::TextureUsage::TEXTURE_BINDING | gpu::TextureUsage::COPY_DST;
+    gpu::Texture texture = device.create_texture(d);
+    for (std::uint32_t layer = 0; layer < count; ++layer) {
+        if (layers[layer]->size() != kLayerBytes) {
+            platform::panic("texture array layer of " + std::to_string(layers[layer]->size()) +
+                            " bytes");
+        }
+        std::span<const std::uint8_t> level_bytes(*layers[layer]);
+        std::span<const std::uint8_t> rest(*tails[layer]);
+        std::uint32_t size = kLayerSize;
+        for (std::uint32_t level = 0; level < kArrayLevels; ++level) {
+            const std::size_t bytes = std::size_t{size} * size * 4;
+            if (level > 0) {
+                if (rest.size() < bytes) {
+                    platform::panic("mip tail ends before level " + std::to_string(level));
+                }
+                level_bytes = rest.first(bytes);
+                rest = rest.subspan(bytes);
+            }
+            queue.write_texture({texture, level, {0, 0, layer}}, level_bytes, {0, size * 4, size},
+                                {size, size, 1});
+            size = std::max(size / 2, 1u);
+        }
+    }
+    gpu::TextureViewDescriptor view;
+    view.dimension =
+        count >= 2 ? gpu::TextureViewDimension::d2_array : gpu::TextureViewDimension::d2;
+    return texture.create_view(view);
+}
+
 ShapeGpuMeshes build_static_meshes(const gpu::Device& device, const gpu::Queue& queue,
                                    const ShapePipelines& pipelines, const ShapeMeshSet& set,
                                    TextureCaches& caches) {
     ShapeGpuMeshes out;
-    const gpu::TextureView shape_tex =
-        create_layered_texture(device, queue,
-                               texture_array_layers(shape_array_handles(set.textures),
-                                                    LayerFormat::rgba8unorm_srgb, caches));
+    const gpu::TextureView shape_tex = create_texture_array(
+        device, queue, shape_array_handles(set.textures), LayerFormat::rgba8unorm_srgb, caches);
     gpu::Buffer timeline =
         buffer_of(device, "shapes", gpu::BufferUsage::STORAGE, bytes_of(set.timeline));
     const gpu::TextureView normals =
         pipelines.normal_maps
-            ? create_layered_texture(
-                  device, queue,
-                  texture_array_layers(normal_map_layers(set.texture_paths, caches),
-                                       LayerFormat::rgba8unorm, caches))
+            ? create_texture_array(device, queue, normal_map_layers(set.texture_paths, caches),
+                                   LayerFormat::rgba8unorm, caches)
             : create_layered_texture(device, queue, flat_normal_layers());
     out.bind_group = device.create_bind_group({"shapes",
                                                pipelines.layout,

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "render/detail_level.h"
@@ -37,6 +38,14 @@ gpu::TextureFormat layer_texture_format(LayerFormat format);
 // array from two layers on.
 gpu::TextureView create_layered_texture(const gpu::Device& device, const gpu::Queue& queue,
                                         const LayeredTexture& layers);
+
+// The texture array of registry layers (512 x 512 with every level, the
+// mip tails from the caches), uploaded straight from the cached bytes:
+// what texture_array_layers lays out, without the copy. The view is a 2D
+// array from two layers on.
+gpu::TextureView create_texture_array(const gpu::Device& device, const gpu::Queue& queue,
+                                      std::span<const SharedPixels> layers, LayerFormat format,
+                                      TextureCaches& caches);
 
 // The set's meshes, texture arrays (mip tails and normal maps from
 // `caches`) and bind group on the GPU.

@@ -1,5 +1,7 @@
 #include "render/textures/mip_chain.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -34,6 +36,51 @@ TEST(ChannelTables, EncodingMatchesTheRoundedPowerAtEveryStep) {
         EXPECT_EQ(t.threshold[0], -std::numeric_limits<float>::infinity());
     }
     EXPECT_FLOAT_EQ(channel_tables(ChannelMode::srgb).decode[128], std::pow(128.0f / 255, 2.2f));
+}
+
+// The encoder's quick start gives the byte a search of the whole table
+// gives (the largest whose threshold the value reaches) for values spread
+// over every binade of 0..1 and a hair either side of every threshold;
+// alpha encodes as its rounded product, and so does the linear table.
+TEST(ChannelTables, QuickEncodingIsTheFullSearchOverTheWholeRange) {
+    for (const ChannelMode mode : {ChannelMode::linear, ChannelMode::srgb}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        const ChannelTables& t = channel_tables(mode);
+        const auto searched = [&t](float v) {
+            return static_cast<int>(std::upper_bound(t.threshold.begin(), t.threshold.end(), v) -
+                                    t.threshold.begin()) -
+                   1;
+        };
+        std::vector<float> values;
+        for (std::uint32_t bits = 0; bits <= 0x3F800000u; bits += 331) {
+            values.push_back(std::bit_cast<float>(bits));
+        }
+        for (int i = 1; i < 256; ++i) {
+            for (float v = t.threshold[i], k = 0; k < 3; ++k) {
+                values.push_back(v);
+                values.push_back(std::nextafter(v, -1.0f));
+                v = std::nextafter(v, 2.0f);
+            }
+        }
+        for (std::size_t s = 0; s <= kEncodeSteps; ++s) {
+            const float at = static_cast<float>(s) / static_cast<float>(kEncodeSteps);
+            values.push_back(at);
+            values.push_back(std::nextafter(at, -1.0f));
+            values.push_back(std::nextafter(at, 2.0f));
+        }
+        for (const float v : values) {
+            if (v < 0.0f || v > 1.0f) {
+                continue;
+            }
+            const auto bytes = encode_rgb8_by_table({v, v, v, v}, mode);
+            ASSERT_EQ(bytes[0], searched(v)) << v;
+            ASSERT_EQ(bytes[3], nearest(v * 255.0f)) << v;
+            if (mode == ChannelMode::linear) {
+                // The mip chains encode alpha through these tables.
+                ASSERT_EQ(bytes[0], bytes[3]) << v;
+            }
+        }
+    }
 }
 
 TEST(ChannelTables, OutOfRangeValuesAreHeldToTheEnds) {

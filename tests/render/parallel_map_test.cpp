@@ -118,5 +118,35 @@ TEST(ParallelMap, AJobThatPanicsOnAWorkerPanicsTheCaller) {
               (std::vector<std::optional<std::string>>{std::string("kr-parallel"), std::nullopt}));
 }
 
+// The job runs beside the caller: it waits for a word the caller sends only
+// after the job has started, on a thread of its own; `wait` returns once it
+// has ended, and a panic in it reaches the waiter.
+TEST(ConcurrentJob, RunsBesideTheCallerAndPanicsTheWaiter) {
+    std::barrier meet(2);
+    std::thread::id ran_on;
+    bool ended = false;
+    ConcurrentJob job([&] {
+        ran_on = std::this_thread::get_id();
+        meet.arrive_and_wait();
+        ended = true;
+    });
+    meet.arrive_and_wait();
+    job.wait();
+    EXPECT_TRUE(ended);
+    EXPECT_NE(ran_on, std::this_thread::get_id());
+
+    const platform::PanicHook previous =
+        platform::set_panic_hook([](const platform::PanicInfo&) {});
+    std::string message;
+    try {
+        ConcurrentJob broken([] { platform::panic("the job is broken"); });
+        broken.wait();
+    } catch (const platform::Panic& p) {
+        message = p.what();
+    }
+    (void)platform::set_panic_hook(previous);
+    EXPECT_EQ(message, "a concurrent job panicked: the job is broken");
+}
+
 }  // namespace
 }  // namespace kr::render

@@ -11,6 +11,7 @@
 #include "render/render_shared.h"
 #include "render/scene/light_map.h"
 #include "render/textures/parallel_map.h"
+#include "render/textures/texture_arrays.h"
 #include "render/textures/texture_caches.h"
 
 namespace kr::render {
@@ -69,6 +70,39 @@ void preload_shapes(Renderer& r, const gpu::Device& device, const gpu::Queue& qu
 
     TextureCaches& caches = r.shared->textures;
     LoadStats& stats = r.shared->load_stats;
+    // The sprite textures are decoded and their mip tails built on workers
+    // of their own while the shapes are built and uploaded; only their
+    // uploads wait for the shapes'.
+    std::vector<std::string> sprite_keys;
+    std::vector<std::filesystem::path> sprite_files;
+    for (const std::filesystem::path& p : textures) {
+        const std::string key = p.string();
+        if (r.sprites.texture_cache.contains(key)) {
+            continue;
+        }
+        const std::string name = p.filename().string();
+        if (!p.has_parent_path() || name.empty() || !is_valid_utf8(name)) {
+            continue;
+        }
+        if (auto file = split_texture_name(p.parent_path(), name)) {
+            sprite_keys.push_back(key);
+            sprite_files.push_back(*file);
+        }
+    }
+    ConcurrentJob sprite_decode([&caches, &sprite_keys, &sprite_files] {
+        load_textures_parallel(sprite_files, caches);
+        RegistryShapeHost host(caches);
+        std::vector<SharedPixels> layers;
+        for (const std::string& key : sprite_keys) {
+            const std::filesystem::path p(key);
+            if (auto layer =
+                    find_registered_texture(host, p.parent_path(), p.filename().string())) {
+                layers.push_back(std::move(*layer));
+            }
+        }
+        mip_tails(layers, LayerFormat::rgba8unorm_srgb, caches);
+    });
+
     std::vector<std::optional<PosedShapeMeshSet>> built;
     {
         const Stopwatch watch =
@@ -99,25 +133,9 @@ void preload_shapes(Renderer& r, const gpu::Device& device, const gpu::Queue& qu
     {
         const Stopwatch watch = Stopwatch::with_label(
             count_label("preload: ", textures.size(), " sprite textures", stats), stats);
-        std::vector<std::string> remaining;
-        std::vector<std::filesystem::path> files;
-        for (const std::filesystem::path& p : textures) {
-            const std::string key = p.string();
-            if (r.sprites.texture_cache.contains(key)) {
-                continue;
-            }
-            const std::string name = p.filename().string();
-            if (!p.has_parent_path() || name.empty() || !is_valid_utf8(name)) {
-                continue;
-            }
-            if (auto file = split_texture_name(p.parent_path(), name)) {
-                remaining.push_back(key);
-                files.push_back(*file);
-            }
-        }
-        load_textures_parallel(files, caches);
+        sprite_decode.wait();
         RegistryShapeHost host(caches);
-        for (const std::string& key : remaining) {
+        for (const std::string& key : sprite_keys) {
             sprite_texture(r.sprites, device, queue, host, caches, key);
         }
         log_texture_cache_stats(caches, stats);

@@ -91,9 +91,8 @@ std::optional<SpriteTexture> sprite_texture(SpriteState& state, const Device& de
     const std::string file_name = p.filename().string();
     if (p.has_parent_path() && !file_name.empty() && is_valid_utf8(file_name)) {
         if (auto handle = find_registered_texture(host, p.parent_path(), file_name)) {
-            const LayeredTexture layers =
-                texture_array_layers({&*handle, 1}, LayerFormat::rgba8unorm_srgb, caches);
-            const TextureView view = create_layered_texture(device, queue, layers);
+            const TextureView view = create_texture_array(device, queue, {&*handle, 1},
+                                                          LayerFormat::rgba8unorm_srgb, caches);
             value = std::make_shared<const SpriteTextureBinding>(
                 SpriteTextureBinding{device.create_bind_group(
                     {"sprite", state.texture_layout, {{0, view}, {1, state.sampler}}})});

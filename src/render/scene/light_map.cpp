@@ -95,13 +95,37 @@ Vec3f normal_at_grid(const std::vector<Vec3f>& normals, std::uint32_t n, float g
     return normalized_or_zero(sum);
 }
 
+// Runs `job(first, end)` over bands of [0, count) on at most `workers`
+// threads. The bands are several per worker, so that a worker the machine
+// holds back does not hold up a fixed share of the work.
+template <typename Job>
+void for_each_band(std::size_t count, std::size_t workers, const Job& job) {
+    constexpr std::size_t kBandsPerWorker = 4;
+    const std::size_t parts =
+        std::clamp<std::size_t>(std::max<std::size_t>(workers, 1) * kBandsPerWorker, 1, count);
+    std::vector<std::pair<std::size_t, std::size_t>> bands;
+    bands.reserve(parts);
+    for (std::size_t p = 0; p < parts; ++p) {
+        bands.emplace_back(count * p / parts, count * (p + 1) / parts);
+    }
+    parallel_map(
+        bands,
+        [&job](const std::pair<std::size_t, std::size_t>& band) {
+            job(band.first, band.second);
+            return true;
+        },
+        workers);
+}
+
 LightMap finish_light_map(const std::vector<float>& raw, const TerrainView& terrain,
-                          const SunLight& sun) {
+                          const SunLight& sun, std::size_t workers) {
     const std::int64_t size = kLightMapSize;
     std::vector<float> lit(raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        lit[i] = clamp01(raw[i] + sun.ambient[i % 3]);
-    }
+    for_each_band(raw.size(), workers, [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i) {
+            lit[i] = clamp01(raw[i] + sun.ambient[i % 3]);
+        }
+    });
     const float sx = sun.direction[0];
     const float sy = sun.direction[1];
     std::int64_t dx = sx > 0.0f ? -1 : 1;
@@ -116,30 +140,37 @@ LightMap finish_light_map(const std::vector<float>& raw, const TerrainView& terr
     map.square_size = terrain.square_size;
     map.origin = terrain.origin;
     map.texels.resize(raw.size());
-    for (std::int64_t ty = 0; ty < size; ++ty) {
-        for (std::int64_t tx = 0; tx < size; ++tx) {
-            const std::int64_t x1 = wrap(tx + dx, size);
-            const std::int64_t y1 = wrap(ty + dy, size);
-            for (int c = 0; c < 3; ++c) {
-                const auto at = [&](std::int64_t x, std::int64_t y) {
-                    return lit[static_cast<std::size_t>((y * size + x) * 3 + c)];
-                };
-                const float mean = (at(tx, ty) + at(x1, ty) + at(tx, y1) + at(x1, y1)) * 0.25f;
-                // Five bits, the brightest level 31/32: the texel's byte
-                // form then never saturates.
-                map.texels[static_cast<std::size_t>((ty * size + tx) * 3 + c)] =
-                    std::trunc(mean * 31.0f + 0.5f) * 0.03125f;
+    for_each_band(kLightMapSize, workers, [&](std::size_t first, std::size_t end) {
+        for (auto ty = static_cast<std::int64_t>(first); ty < static_cast<std::int64_t>(end);
+             ++ty) {
+            for (std::int64_t tx = 0; tx < size; ++tx) {
+                const std::int64_t x1 = wrap(tx + dx, size);
+                const std::int64_t y1 = wrap(ty + dy, size);
+                for (int c = 0; c < 3; ++c) {
+                    const auto at = [&](std::int64_t x, std::int64_t y) {
+                        return lit[static_cast<std::size_t>((y * size + x) * 3 + c)];
+                    };
+                    const float mean = (at(tx, ty) + at(x1, ty) + at(tx, y1) + at(x1, y1)) * 0.25f;
+                    // Five bits, the brightest level 31/32: the texel's byte
+                    // form then never saturates.
+                    map.texels[static_cast<std::size_t>((ty * size + tx) * 3 + c)] =
+                        std::trunc(mean * 31.0f + 0.5f) * 0.03125f;
+                }
             }
         }
-    }
+    });
     return map;
 }
 
-// The occluder's static shadow on the raw buffer.
-void shade_occluder(std::vector<float>& raw, const TerrainView& terrain, const SunLight& sun,
-                    const Occluder& occluder) {
+// The texels an occluder's shadow may fall on: `rows` x `cols` from (row0,
+// col0) on, wrapping with the block, each texel at most once.
+struct Footprint {
+    std::int64_t row0 = 0, col0 = 0, rows = 0, cols = 0;
+};
+
+Footprint occluder_footprint(const TerrainView& terrain, const SunLight& sun,
+                             const Occluder& occluder) {
     const std::uint32_t n = samples_per_edge(terrain);
-    const Vec3f toward_sun = neg(sun.direction);
     float fx0 = occluder.min[0], fx1 = occluder.max[0];
     float fy0 = occluder.min[1], fy1 = occluder.max[1];
     for (int top = 0; top < 2; ++top) {
@@ -156,21 +187,37 @@ void shade_occluder(std::vector<float>& raw, const TerrainView& terrain, const S
         }
     }
     const float texel = static_cast<float>(n) * terrain.square_size / kLightMapSize;
-    const std::int64_t col0 = floor_index((fx0 - terrain.origin) / texel) - 1;
+    Footprint f;
+    f.col0 = floor_index((fx0 - terrain.origin) / texel) - 1;
     const std::int64_t col1 = -floor_index(-((fx1 - terrain.origin) / texel));
-    const std::int64_t row0 = floor_index((fy0 - terrain.origin) / texel) - 1;
+    f.row0 = floor_index((fy0 - terrain.origin) / texel) - 1;
     const std::int64_t row1 = -floor_index(-((fy1 - terrain.origin) / texel));
     // A footprint wider than the block covers every texel once.
     const std::int64_t size = kLightMapSize;
-    const std::int64_t cols = std::min(col1 - col0 + 1, size);
-    const std::int64_t rows = std::min(row1 - row0 + 1, size);
+    f.cols = std::min(col1 - f.col0 + 1, size);
+    f.rows = std::min(row1 - f.row0 + 1, size);
+    return f;
+}
+
+// The occluder's static shadow on the raw buffer's texel rows from `first`
+// to `end` (after wrapping): each texel keeps the share of its 16 rays to
+// the sun that the occluder lets through.
+void shade_occluder_rows(std::vector<float>& raw, const TerrainView& terrain,
+                         const Vec3f& toward_sun, const Occluder& occluder, const Footprint& f,
+                         std::int64_t first, std::int64_t end) {
+    const std::uint32_t n = samples_per_edge(terrain);
+    const float texel = static_cast<float>(n) * terrain.square_size / kLightMapSize;
+    const std::int64_t size = kLightMapSize;
     static constexpr float kOffsets[4] = {0.125f, 0.375f, 0.625f, 0.875f};
-    for (std::int64_t r = 0; r < rows; ++r) {
-        const std::int64_t row = row0 + r;
-        for (std::int64_t k = 0; k < cols; ++k) {
-            const std::int64_t col = col0 + k;
-            float* px =
-                &raw[static_cast<std::size_t>((wrap(row, size) * size + wrap(col, size)) * 3)];
+    for (std::int64_t r = 0; r < f.rows; ++r) {
+        const std::int64_t row = f.row0 + r;
+        const std::int64_t wrapped = wrap(row, size);
+        if (wrapped < first || wrapped >= end) {
+            continue;
+        }
+        for (std::int64_t k = 0; k < f.cols; ++k) {
+            const std::int64_t col = f.col0 + k;
+            float* px = &raw[static_cast<std::size_t>((wrapped * size + wrap(col, size)) * 3)];
             if (!(px[0] > 0.0f || px[1] > 0.0f || px[2] > 0.0f)) {
                 continue;
             }
@@ -193,6 +240,29 @@ void shade_occluder(std::vector<float>& raw, const TerrainView& terrain, const S
             }
         }
     }
+}
+
+// Every occluder's shadow in turn: a worker owns bands of texel rows and
+// shades them occluder after occluder, so each texel is dimmed in the
+// occluders' order, as one thread would.
+void shade_occluders(std::vector<float>& raw, const TerrainView& terrain, const SunLight& sun,
+                     const std::vector<Occluder>& occluders, std::size_t workers) {
+    std::vector<std::pair<const Occluder*, Footprint>> casting;
+    for (const Occluder& occluder : occluders) {
+        if (!occluder.triangles.empty()) {
+            casting.emplace_back(&occluder, occluder_footprint(terrain, sun, occluder));
+        }
+    }
+    if (casting.empty()) {
+        return;
+    }
+    const Vec3f toward_sun = neg(sun.direction);
+    for_each_band(kLightMapSize, workers, [&](std::size_t first, std::size_t end) {
+        for (const auto& [occluder, footprint] : casting) {
+            shade_occluder_rows(raw, terrain, toward_sun, *occluder, footprint,
+                                static_cast<std::int64_t>(first), static_cast<std::int64_t>(end));
+        }
+    });
 }
 
 }  // namespace
@@ -325,7 +395,7 @@ std::vector<Vec3f> terrain_sample_normals(const TerrainView& terrain) {
 }
 
 LightBake bake_light_map(const TerrainView& terrain, const SunLight& sun,
-                         const std::vector<Occluder>& occluders) {
+                         const std::vector<Occluder>& occluders, std::size_t workers) {
     const std::uint32_t n = samples_per_edge(terrain);
     const std::vector<Vec3f> normals = terrain_sample_normals(terrain);
 
@@ -345,61 +415,106 @@ LightBake bake_light_map(const TerrainView& terrain, const SunLight& sun,
     const float lateral = minor / std::fabs(major);
     const float drop = sz / std::fabs(major) * (terrain.square_size / k);
 
-    std::vector<float> raw(static_cast<std::size_t>(kLightMapSize) * kLightMapSize * 3, 0.0f);
+    // The sweep runs row by row towards the sun's travel, each row's horizon
+    // from the row before; the sample at step j of row J is ground point
+    // (x, y) below. What a sample needs besides the horizon (its height and
+    // how squarely the sun meets it) does not depend on the sweep, so the
+    // workers work it out for every sample ahead, in the sweep's layout.
+    const auto row_of = [&](std::size_t J) { return major > 0.0f ? J : kSweep - 1 - J; };
+    const auto sample_xy = [&](std::size_t J, std::size_t j) {
+        const std::size_t row = row_of(J);
+        return major_is_x ? std::pair{row, j} : std::pair{j, row};
+    };
+    constexpr std::size_t kSamples = std::size_t{kSweep} * kSweep;
+    std::vector<float> heights(kSamples);
+    std::vector<float> facing(kSamples);
+    for_each_band(kSweep, workers, [&](std::size_t first, std::size_t end) {
+        for (std::size_t J = first; J < end; ++J) {
+            for (std::size_t j = 0; j < kSweep; ++j) {
+                const auto [x, y] = sample_xy(J, j);
+                const float gx = (static_cast<float>(x) + 0.5f) / k;
+                const float gy = (static_cast<float>(y) + 0.5f) / k;
+                heights[J * kSweep + j] = height_at_grid(terrain.terrain, gx, gy);
+                facing[J * kSweep + j] = dot(normal_at_grid(normals, n, gx, gy), diffuse_dir);
+            }
+        }
+    });
+
+    // The horizon of step j reads the row before between two of its steps,
+    // at the same place in every row.
+    std::vector<std::uint32_t> left(kSweep);
+    std::vector<std::uint32_t> right(kSweep);
+    std::vector<float> blend(kSweep);
+    for (std::uint32_t j = 0; j < kSweep; ++j) {
+        const float src = static_cast<float>(j) - lateral;
+        const float fl = std::floor(src);
+        const std::int64_t i0 = wrap(floor_index(src), kSweep);
+        left[j] = static_cast<std::uint32_t>(i0);
+        right[j] = static_cast<std::uint32_t>(wrap(i0 + 1, kSweep));
+        blend[j] = src - fl;
+    }
+    std::vector<std::uint8_t> sunlit(kSamples, 0);
     std::vector<float> prev(kSweep, -1e11f);
     std::vector<float> current(kSweep, 0.0f);
-
     const int passes = terrain.tile ? 2 : 1;
     for (int pass = 0; pass < passes; ++pass) {
         const bool last = pass == passes - 1;
-        for (std::uint32_t J = 0; J < kSweep; ++J) {
-            const std::uint32_t row = major > 0.0f ? J : kSweep - 1 - J;
-            for (std::uint32_t j = 0; j < kSweep; ++j) {
-                const float src = static_cast<float>(j) - lateral;
-                const float fl = std::floor(src);
-                const std::int64_t i0 = wrap(floor_index(src), kSweep);
-                const std::int64_t i1 = wrap(i0 + 1, kSweep);
-                const float horizon =
-                    prev[static_cast<std::size_t>(i0)] +
-                    (prev[static_cast<std::size_t>(i1)] - prev[static_cast<std::size_t>(i0)]) *
-                        (src - fl) +
-                    drop;
-                const std::uint32_t x = major_is_x ? row : j;
-                const std::uint32_t y = major_is_x ? j : row;
-                const float gx = (static_cast<float>(x) + 0.5f) / k;
-                const float gy = (static_cast<float>(y) + 0.5f) / k;
-                const float h = height_at_grid(terrain.terrain, gx, gy);
+        for (std::size_t J = 0; J < kSweep; ++J) {
+            const float* h_row = &heights[J * kSweep];
+            std::uint8_t* lit_row = &sunlit[J * kSweep];
+            for (std::size_t j = 0; j < kSweep; ++j) {
+                const float p0 = prev[left[j]];
+                const float horizon = p0 + (prev[right[j]] - p0) * blend[j] + drop;
+                const float h = h_row[j];
                 if (horizon > h) {
                     current[j] = horizon;
                     continue;
                 }
                 current[j] = h;
-                if (!last) {
-                    continue;
-                }
-                const float d = dot(normal_at_grid(normals, n, gx, gy), diffuse_dir);
-                if (d < 0.0f) {
-                    float* px = &raw[(static_cast<std::size_t>(y / 2) * kLightMapSize + x / 2) * 3];
-                    for (int c = 0; c < 3; ++c) {
-                        px[c] += -d * sun.color[c];
-                    }
+                if (last) {
+                    lit_row[j] = 1;
                 }
             }
             std::swap(prev, current);
         }
     }
-    for (float& v : raw) {
-        v *= 0.25f;
-    }
+
+    // Each texel sums the sun on its four samples in the order the sweep met
+    // them, then takes their mean.
+    std::vector<float> raw(static_cast<std::size_t>(kLightMapSize) * kLightMapSize * 3, 0.0f);
+    for_each_band(kLightMapSize, workers, [&](std::size_t first, std::size_t end) {
+        const auto sweep_index = [&](std::size_t x, std::size_t y) {
+            const std::size_t row = major_is_x ? x : y;
+            const std::size_t j = major_is_x ? y : x;
+            const std::size_t J = major > 0.0f ? row : kSweep - 1 - row;
+            return J * kSweep + j;
+        };
+        for (std::size_t ty = first; ty < end; ++ty) {
+            for (std::size_t tx = 0; tx < kLightMapSize; ++tx) {
+                std::array<std::size_t, 4> order{
+                    sweep_index(2 * tx, 2 * ty), sweep_index(2 * tx + 1, 2 * ty),
+                    sweep_index(2 * tx, 2 * ty + 1), sweep_index(2 * tx + 1, 2 * ty + 1)};
+                std::sort(order.begin(), order.end());
+                float* px = &raw[(ty * kLightMapSize + tx) * 3];
+                for (const std::size_t i : order) {
+                    const float d = facing[i];
+                    if (sunlit[i] != 0 && d < 0.0f) {
+                        for (int c = 0; c < 3; ++c) {
+                            px[c] += -d * sun.color[c];
+                        }
+                    }
+                }
+                for (int c = 0; c < 3; ++c) {
+                    px[c] *= 0.25f;
+                }
+            }
+        }
+    });
 
     LightBake bake;
-    bake.terrain_only = finish_light_map(raw, terrain, sun);
-    for (const Occluder& occluder : occluders) {
-        if (!occluder.triangles.empty()) {
-            shade_occluder(raw, terrain, sun, occluder);
-        }
-    }
-    bake.final_map = finish_light_map(raw, terrain, sun);
+    bake.terrain_only = finish_light_map(raw, terrain, sun, workers);
+    shade_occluders(raw, terrain, sun, occluders, workers);
+    bake.final_map = finish_light_map(raw, terrain, sun, workers);
     return bake;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "assets/terrain.h"
+#include "render/textures/parallel_map.h"
 
 // The baked lighting of a mission's ground and static shapes. The sun never
 // moves, so the light of every ground texel (ambient plus the sun's diffuse
@@ -78,8 +80,11 @@ inline constexpr std::uint32_t kLightMapSize = 512;
 // slant) and clamps colour and ambient to 0..1.
 SunLight make_sun_light(const Vec3f& direction, const Vec3f& color, const Vec3f& ambient);
 
+// The sweep, the occluders' shadows and the finish are spread over at most
+// `workers` threads; the texels are the same bit for bit whatever the number.
 LightBake bake_light_map(const TerrainView& terrain, const SunLight& sun,
-                         const std::vector<Occluder>& occluders);
+                         const std::vector<Occluder>& occluders,
+                         std::size_t workers = available_parallelism());
 
 // The shape's light level in 0..1: the share of light above the ambient
 // floor that falls on it, read from the terrain-only map under it and

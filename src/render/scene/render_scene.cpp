@@ -5,12 +5,14 @@
 #include <cstdio>
 
 #include "assets/layout.h"
+#include "platform/byte_round.h"
 #include "platform/file_read.h"
 #include "render/scene/scene_fields.h"
 #include "render/scene/scene_placements.h"
 #include "render/scene/scene_sky.h"
 #include "render/scene/scene_terrain.h"
 #include "render/scene/sky_seams.h"
+#include "render/textures/parallel_map.h"
 
 namespace kr::render::scene {
 
@@ -36,8 +38,7 @@ std::vector<std::uint8_t> light_map_bytes(const LightMap& map) {
     std::vector<std::uint8_t> out(texels * 4, 255);
     for (std::size_t i = 0; i < texels; ++i) {
         for (std::size_t c = 0; c < 3; ++c) {
-            const float v = std::round(map.texels[i * 3 + c] * 255.0f);
-            out[i * 4 + c] = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
+            out[i * 4 + c] = platform::rounded_byte(map.texels[i * 3 + c] * 255.0f);
         }
     }
     return out;
@@ -151,14 +152,12 @@ void decode_images_ahead(const TerrainImagePaths& terrain,
     images.load_textures_parallel(ahead);
 }
 
-// The detail (brightness evened out), macro and material images of the
-// terrain.
+// The detail, macro and material images of the terrain, as their files
+// hold them: the detail's brightness is evened out apart.
 void load_terrain_images(RenderScene& scene, const TerrainImagePaths& paths,
                          SceneServices& services) {
     if (paths.detail) {
-        SceneImage detail = load_scene_image(*paths.detail, services.images, services.lines);
-        normalize_detail_brightness(detail);
-        scene.detail_tex = std::move(detail);
+        scene.detail_tex = load_scene_image(*paths.detail, services.images, services.lines);
     }
     if (paths.macro) {
         scene.macro_tex = load_scene_image(*paths.macro, services.images, services.lines);
@@ -170,8 +169,12 @@ void load_terrain_images(RenderScene& scene, const TerrainImagePaths& paths,
     }
 }
 
-// The terrain's material alpha textures and its grid of vertices.
+// The detail image's brightness evened out, the terrain's material alpha
+// textures and its grid of vertices.
 void build_terrain_geometry(RenderScene& scene) {
+    if (scene.detail_tex) {
+        normalize_detail_brightness(*scene.detail_tex);
+    }
     AlphaTextures alpha = build_alpha_textures(scene.terrain);
     scene.alpha_lo = std::move(alpha.lo);
     scene.alpha_hi = std::move(alpha.hi);
@@ -188,15 +191,20 @@ void set_scene_sun(RenderScene& scene, const assets::FieldRecord* sun_object) {
     scene.ambient = {scene.sun.ambient[0], scene.sun.ambient[1], scene.sun.ambient[2], 1.0f};
 }
 
-// The sky's faces (their seams smoothed) and its sprites; a sprite whose
-// image cannot be joined is grey, with a warning.
-void load_sky_images(RenderScene& scene, const assets::FieldRecord* sky_object,
-                     const std::filesystem::path& root, const std::filesystem::path& base,
-                     SceneServices& services) {
+// The sky's faces as their files hold them; their seams are smoothed apart.
+void load_sky_faces(RenderScene& scene, const assets::FieldRecord* sky_object,
+                    const std::filesystem::path& root, const std::filesystem::path& base,
+                    SceneServices& services) {
     for (const auto& path : sky_face_paths(sky_object, root, base, &services.lines)) {
         scene.sky_faces.push_back(load_scene_image(path, services.images, services.lines));
     }
-    smooth_sky_seams(scene.sky_faces, scene.sky_faces.size(), kSceneImageEdge);
+}
+
+// The sky's sprites; a sprite whose image cannot be joined is grey, with a
+// warning.
+void load_sky_sprites(RenderScene& scene, const assets::FieldRecord* sky_object,
+                      const std::filesystem::path& root, const std::filesystem::path& base,
+                      SceneServices& services) {
     if (!sky_object) {
         return;
     }
@@ -255,6 +263,12 @@ Result<RenderScene> build_scene(const std::filesystem::path& root,
     KR_TRY(terrain, read_scene_terrain(scene, root, base, objects, stats));
     const assets::FieldRecord& terrain_object = **terrain;
     const assets::FieldRecord* sky_object = first_object_of_class(objects, "Sky");
+    // The terrain's grid, the detail's brightness and the sky's seams are
+    // pure work on what is read already: each runs on a thread of its own
+    // beside the static shapes and the light bake, which read neither.
+    // Everything that reaches the image source, the shape builder or the
+    // lines stays on this thread, in order.
+    std::optional<ConcurrentJob> terrain_geometry;
     {
         const Stopwatch decode = start_scene_decode_timer(stats);
         const TerrainImagePaths terrain_images =
@@ -262,19 +276,26 @@ Result<RenderScene> build_scene(const std::filesystem::path& root,
         decode_images_ahead(terrain_images, sky_face_paths(sky_object, root, base, nullptr),
                             services.images);
         load_terrain_images(scene, terrain_images, services);
-        build_terrain_geometry(scene);
+        terrain_geometry.emplace([&scene] { build_terrain_geometry(scene); });
     }
     set_scene_sun(scene, first_object_of_class(objects, "Sun"));
 
     PlacementsPass pass = collect_placements(root, base, objects, definitions, keep_static);
     scene.spawn_point = pass.spawn_point;
     scene.embers = std::move(pass.embers);
+    std::optional<ConcurrentJob> sky_seams;
     {
         const Stopwatch sky = start_scene_timer(stats);
-        load_sky_images(scene, sky_object, root, base, services);
+        load_sky_faces(scene, sky_object, root, base, services);
+        sky_seams.emplace([&scene] {
+            smooth_sky_seams(scene.sky_faces, scene.sky_faces.size(), kSceneImageEdge);
+        });
+        load_sky_sprites(scene, sky_object, root, base, services);
         scene.display_name = mission_display_name(objects);
     }
     build_static_shapes(scene, pass, terrain_object, services);
+    terrain_geometry->wait();
+    sky_seams->wait();
 
     // Sky box, light map bytes, fog, effects.
     if (!scene.sky_faces.empty()) {

@@ -9,6 +9,7 @@
 #include "platform/ascii.h"
 #include "render/scene/scene_fields.h"
 #include "render/scene/scene_terrain.h"
+#include "render/textures/parallel_map.h"
 
 namespace kr::render::scene {
 
@@ -208,9 +209,13 @@ void bake_scene_lighting(RenderScene& scene, const PlacementsPass& pass,
     LightBake bake = bake_light_map(view, scene.sun, occluders);
     scene.light_map = std::move(bake.final_map);
     scene.light_map_size = scene.light_map.size;
-    for (const LitShape& shape : lit) {
-        set.instances[shape.instance].light[0] =
-            static_light_level(view, scene.sun, bake.terrain_only, occluders, shape);
+    // Each shape's level reads only the bake and the occluders: one worker
+    // item a shape.
+    const std::vector<float> levels = parallel_map(lit, [&](const LitShape& shape) {
+        return static_light_level(view, scene.sun, bake.terrain_only, occluders, shape);
+    });
+    for (std::size_t i = 0; i < lit.size(); ++i) {
+        set.instances[lit[i].instance].light[0] = levels[i];
     }
     if (services.lighting_log) {
         services.lines.write_line("lighting: " + std::to_string(scene.light_map_size) +

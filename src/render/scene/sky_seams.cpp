@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/byte_round.h"
+
 namespace kr::render::scene {
 
 namespace {
@@ -132,8 +134,7 @@ void smooth_sky_seams(std::vector<std::vector<std::uint8_t>>& faces, std::size_t
             if (i % 4 == 3) {
                 continue;
             }
-            faces[f][i] =
-                static_cast<std::uint8_t>(std::clamp(std::round(work[f].v[i]), 0.0f, 255.0f));
+            faces[f][i] = platform::rounded_byte(work[f].v[i]);
         }
     }
 }

@@ -1,27 +1,21 @@
 #include "render/textures/mip_chain.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
 #include <mutex>
 #include <string>
 
+#include "platform/byte_round.h"
 #include "platform/panic.h"
 
 namespace kr::render {
 
 namespace {
 
-// Halves away from zero, then held to a byte.
 int nearest_byte(float x) {
-    if (!(x == x)) {
-        return 0;
-    }
-    const float r = std::round(x);
-    if (r <= 0.0f) {
-        return 0;
-    }
-    return r >= 255.0f ? 255 : static_cast<int>(r);
+    return platform::rounded_byte(x);
 }
 
 int encoded(float x, ChannelMode mode) {
@@ -47,6 +41,17 @@ float smallest_encoding_to(int target, ChannelMode mode) {
     return std::bit_cast<float>(lo);
 }
 
+// The largest byte whose threshold is at most `value`, by bisection.
+int search_thresholds(const std::array<float, 256>& threshold, float value) {
+    int i = 0;
+    for (int step = 128; step >= 1; step /= 2) {
+        if (threshold[i + step] <= value) {
+            i += step;
+        }
+    }
+    return i;
+}
+
 ChannelTables make_tables(ChannelMode mode) {
     ChannelTables t{};
     for (int i = 0; i < 256; ++i) {
@@ -55,9 +60,17 @@ ChannelTables make_tables(ChannelMode mode) {
         t.threshold[i] =
             i == 0 ? -std::numeric_limits<float>::infinity() : smallest_encoding_to(i, mode);
     }
+    for (std::size_t s = 0; s <= kEncodeSteps; ++s) {
+        const float at = static_cast<float>(s) / static_cast<float>(kEncodeSteps);
+        t.start[s] = static_cast<std::uint8_t>(search_thresholds(t.threshold, at));
+    }
     return t;
 }
 
+// The largest byte whose threshold is at most `value`: from the byte of the
+// step just below it, a step or two up (a few more only in the steep dark
+// end of the sRGB curve). The thresholds rise with the byte, so this is the
+// byte the bisection finds, without its unpredictable branches.
 std::uint8_t encode_channel(float value, const ChannelTables& t) {
     if (value > 1.0f) {
         return 255;
@@ -65,11 +78,13 @@ std::uint8_t encode_channel(float value, const ChannelTables& t) {
     if (!(value >= 0.0f)) {
         return 0;
     }
-    int i = 0;
-    for (int step = 128; step >= 1; step /= 2) {
-        if (t.threshold[i + step] <= value) {
-            i += step;
-        }
+    int i = t.start[static_cast<std::size_t>(value * static_cast<float>(kEncodeSteps))];
+    // The product may round up into the next step.
+    while (i > 0 && t.threshold[i] > value) {
+        --i;
+    }
+    while (i < 255 && t.threshold[i + 1] <= value) {
+        ++i;
     }
     return static_cast<std::uint8_t>(i);
 }
@@ -119,23 +134,50 @@ std::vector<std::uint8_t> build_mip_chain(std::span<const std::uint8_t> level0, 
         platform::panic("mip chain of a " + std::to_string(size) + " x " + std::to_string(size) +
                         " layer given " + std::to_string(level0.size()) + " bytes");
     }
-    std::vector<std::uint8_t> out;
-    out.reserve(base + base / 3 + 4);
-    out.insert(out.end(), level0.begin(), level0.end());
+    std::vector<std::uint8_t> out(mip_chain_bytes(size, mip_level_count(size)));
+    std::copy(level0.begin(), level0.end(), out.begin());
+    std::uint8_t* written = out.data() + base;
 
     const ChannelTables& t = channel_tables(mode);
-    std::vector<float> level(base);
-    for (std::size_t i = 0; i < base; i += 4) {
-        level[i] = t.decode[level0[i]];
-        level[i + 1] = t.decode[level0[i + 1]];
-        level[i + 2] = t.decode[level0[i + 2]];
-        level[i + 3] = static_cast<float>(level0[i + 3]) / 255.0f;
+    // Alpha is linear in both modes; the linear tables encode exactly as the
+    // rounded product does.
+    const ChannelTables& linear = channel_tables(ChannelMode::linear);
+    const auto value_of = [&t](const std::uint8_t* texel, std::size_t c) {
+        return c < 3 ? t.decode[texel[c]] : static_cast<float>(texel[3]) / 255.0f;
+    };
+    const auto encode = [&](const float* value) {
+        *written++ = encode_channel(value[0], t);
+        *written++ = encode_channel(value[1], t);
+        *written++ = encode_channel(value[2], t);
+        *written++ = encode_channel(value[3], linear);
+    };
+    // Level 1 straight from the bytes, each decoded where it is summed; the
+    // smaller levels from the unrounded values of the one before.
+    std::size_t s = size;
+    std::vector<float> level;
+    if (s > 1) {
+        const std::size_t half = s / 2;
+        level.resize(half * half * 4);
+        for (std::size_t y = 0; y < half; ++y) {
+            const std::uint8_t* row0 = level0.data() + (2 * y) * s * 4;
+            const std::uint8_t* row1 = row0 + s * 4;
+            for (std::size_t x = 0; x < half; ++x) {
+                float* dst = level.data() + (y * half + x) * 4;
+                for (std::size_t c = 0; c < 4; ++c) {
+                    const float sum =
+                        value_of(row0 + 2 * x * 4, c) + value_of(row0 + (2 * x + 1) * 4, c) +
+                        value_of(row1 + 2 * x * 4, c) + value_of(row1 + (2 * x + 1) * 4, c);
+                    dst[c] = sum / 4.0f;
+                }
+                encode(dst);
+            }
+        }
+        s = half;
     }
     std::vector<float> next;
-    std::size_t s = size;
     while (s > 1) {
         const std::size_t half = s / 2;
-        next.assign(half * half * 4, 0.0f);
+        next.resize(half * half * 4);
         for (std::size_t y = 0; y < half; ++y) {
             const float* row0 = level.data() + (2 * y) * s * 4;
             const float* row1 = row0 + s * 4;
@@ -146,8 +188,7 @@ std::vector<std::uint8_t> build_mip_chain(std::span<const std::uint8_t> level0, 
                                       row1[2 * x * 4 + c] + row1[(2 * x + 1) * 4 + c];
                     dst[c] = sum / 4.0f;
                 }
-                const auto bytes = encode_rgb8_by_table({dst[0], dst[1], dst[2], dst[3]}, mode);
-                out.insert(out.end(), bytes.begin(), bytes.end());
+                encode(dst);
             }
         }
         level.swap(next);

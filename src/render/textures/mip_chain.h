@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -15,12 +16,18 @@ enum class ChannelMode : std::uint8_t {
     srgb = 1,
 };
 
+// The steps of 0..1 at which the encoder's search starts.
+inline constexpr std::size_t kEncodeSteps = 4096;
+
 // One mode's pair of 256-entry tables: decode[i] the channel value of byte i,
 // threshold[i] the smallest value that encodes to at least i (threshold[0]
-// minus infinity). Built once per process on first use, read-only after.
+// minus infinity); and start[s] the byte value s / kEncodeSteps encodes to,
+// where the search for a value near it begins. Built once per process on
+// first use, read-only after.
 struct ChannelTables {
     std::array<float, 256> decode;
     std::array<float, 256> threshold;
+    std::array<std::uint8_t, kEncodeSteps + 1> start;
 };
 
 const ChannelTables& channel_tables(ChannelMode mode);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -100,6 +101,22 @@ auto parallel_map(std::span<const Item> items, Job&& job,
     }
     return results;
 }
+
+// One job on a thread of its own ("kr-concurrent") while the caller goes
+// on with other work; `wait`, or dropping it, blocks until the job has
+// ended. Where no thread can be started the job runs in the constructor. A
+// job that panics panics the waiter, as `parallel_map` does.
+class ConcurrentJob {
+public:
+    explicit ConcurrentJob(std::function<void()> job);
+    ConcurrentJob(const ConcurrentJob&) = delete;
+    ConcurrentJob& operator=(const ConcurrentJob&) = delete;
+    ~ConcurrentJob();
+    void wait();
+
+private:
+    std::optional<platform::Thread> thread_;
+};
 
 template <typename Item, typename Job>
 auto parallel_map(const std::vector<Item>& items, Job&& job,

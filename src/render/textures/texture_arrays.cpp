@@ -7,22 +7,20 @@
 
 namespace kr::render {
 
-namespace {
-
-// The levels of a shape array: 512 down to 1.
-constexpr std::uint32_t kArrayLevels = 10;
-
-}  // namespace
-
 ChannelMode channel_mode_of(LayerFormat format) {
     return format == LayerFormat::rgba8unorm_srgb ? ChannelMode::srgb : ChannelMode::linear;
 }
 
-LayeredTexture texture_array_layers(std::span<const SharedPixels> handles, LayerFormat format,
+std::vector<SharedPixels> mip_tails(std::span<const SharedPixels> layers, LayerFormat format,
                                     TextureCaches& caches) {
     const bool srgb = format == LayerFormat::rgba8unorm_srgb;
-    const std::vector<SharedPixels> tails = parallel_map(
-        handles, [&](const SharedPixels& layer) { return mip_tail_get(layer, srgb, caches); });
+    return parallel_map(
+        layers, [&](const SharedPixels& layer) { return mip_tail_get(layer, srgb, caches); });
+}
+
+LayeredTexture texture_array_layers(std::span<const SharedPixels> handles, LayerFormat format,
+                                    TextureCaches& caches) {
+    const std::vector<SharedPixels> tails = mip_tails(handles, format, caches);
     LayeredTexture out;
     out.size = kLayerSize;
     out.layer_count = static_cast<std::uint32_t>(handles.size());

@@ -38,6 +38,14 @@ struct LayeredTexture {
     bool array_view() const { return layer_count >= 2; }
 };
 
+// The levels of a shape texture array's 512 x 512 layers, down to 1 x 1.
+inline constexpr std::uint32_t kArrayLevels = 10;
+
+// The layers' mip tails from the caches in layer order, those not made yet
+// built on workers. The layers are registry layers (`kLayerBytes` each).
+std::vector<SharedPixels> mip_tails(std::span<const SharedPixels> layers, LayerFormat format,
+                                    TextureCaches& caches);
+
 // A shape texture array's layers: 512 × 512, one layer per handle, 10 levels,
 // the mip tails from the caches (in parallel). The handles are registry layers
 // (`kLayerBytes` each).

@@ -1,6 +1,8 @@
 #include "render/scene/light_map.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +145,85 @@ TEST(LightBake, AnOccluderShadowOverTheBlockEdgeDarkensTheWrappedTexels) {
     EXPECT_FLOAT_EQ(texel_at(bake.final_map, 31.7f, 16.0f), 0.0f);
     EXPECT_FLOAT_EQ(texel_at(bake.final_map, 0.3f, 16.0f), 0.0f);
     EXPECT_FLOAT_EQ(texel_at(bake.final_map, 16.0f, 16.0f), 31.0f / 32.0f);
+}
+
+// Hills of random heights over a 256-cell block (a mission's size) and
+// three shadow-casting boxes, one across the block edge.
+struct HillCase {
+    assets::TerrainFile terrain = flat_terrain(8);
+    std::vector<Occluder> occluders;
+    HillCase() {
+        std::uint64_t state = 0x9E3779B97F4A7C15ull;
+        const auto next = [&state] {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            return static_cast<std::uint32_t>(state >> 33);
+        };
+        for (std::int64_t y = 0; y < 256; ++y) {
+            for (std::int64_t x = 0; x < 256; ++x) {
+                const float wave = std::sin(static_cast<float>(x) * 0.11f) *
+                                       std::cos(static_cast<float>(y) * 0.07f) * 40.0f +
+                                   50.0f;
+                set_height(terrain, x, y, wave + static_cast<float>(next() % 64) * 0.125f);
+            }
+        }
+        for (const Vec3f at : {Vec3f{10, 20, 95}, Vec3f{-300, 150, 110}, Vec3f{1020, -40, 100}}) {
+            std::vector<std::array<Vec3f, 3>> triangles;
+            for (auto t : test::BoxShapes::box(12.0f, 1.0f).triangles) {
+                for (Vec3f& v : t) {
+                    v = {v[0] + at[0], v[1] + at[1], v[2] + at[2]};
+                }
+                triangles.push_back(t);
+            }
+            occluders.push_back(make_occluder(std::move(triangles)));
+        }
+    }
+};
+
+// FNV-1a over the texels' bits.
+std::uint64_t texel_bits_hash(const LightMap& map) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (const float v : map.texels) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        for (int b = 0; b < 4; ++b) {
+            h = (h ^ ((bits >> (8 * b)) & 0xFFu)) * 0x100000001b3ull;
+        }
+    }
+    return h;
+}
+
+// The bake spread over workers gives the serial bake's texels bit for bit,
+// whatever the number of workers: the hashes are those of the serial bake
+// before it was split up, for suns along each axis and direction, a sun
+// straight overhead and a tiled block.
+TEST(LightBake, WorkersGiveTheSerialBakeBitForBit) {
+    const HillCase hills;
+    struct Case {
+        Vec3f sun;
+        bool tile;
+        std::uint64_t terrain_only;
+        std::uint64_t final_map;
+    };
+    const Case kCases[] = {
+        {{1, 0.3f, -1}, false, 0x72186b9d264233a2ull, 0x46fb48aef6c0597dull},
+        {{-1, 0.2f, -0.6f}, true, 0x2295f549e29cfad2ull, 0x1be3331eab9178adull},
+        {{0.2f, 1, -0.8f}, false, 0xe075d39f1828b1d2ull, 0x17e2e8e537fc1df5ull},
+        {{-0.4f, -1, -1.5f}, true, 0x9d5df8126e1172b5ull, 0xf9a924b0223d3a1aull},
+        {{0, 0, -1}, false, 0xf740161d367ef8d5ull, 0xc9f1d76912c97102ull},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.sun[0] << ", " << c.sun[1] << ", " << c.sun[2]
+                                        << (c.tile ? " tiled" : ""));
+        const TerrainView view{hills.terrain, 8.0f, -1024.0f, c.tile};
+        const SunLight sun = make_sun_light(c.sun, {0.9f, 0.8f, 0.7f}, {0.2f, 0.25f, 0.3f});
+        for (const std::size_t workers :
+             {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{8}}) {
+            SCOPED_TRACE(workers);
+            const LightBake bake = bake_light_map(view, sun, hills.occluders, workers);
+            EXPECT_EQ(texel_bits_hash(bake.terrain_only), c.terrain_only);
+            EXPECT_EQ(texel_bits_hash(bake.final_map), c.final_map);
+        }
+    }
 }
 
 TEST(LightMapLookup, BlendsBilinearlyAndWrapsWithTheBlock) {
