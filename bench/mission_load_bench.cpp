@@ -123,16 +123,6 @@ Machine& machine() {
     return m;
 }
 
-// The mission scene build gives the render scene, alone or with the
-// mission's animated objects beside it.
-const scene::RenderScene& render_scene_of(const scene::RenderScene& s) {
-    return s;
-}
-template <typename Built>
-const scene::RenderScene& render_scene_of(const Built& built) {
-    return built.scene;
-}
-
 double ms_since(const platform::SteadyClock& clock, std::int64_t start_us) {
     return static_cast<double>(clock.now_us() - start_us) / 1000.0;
 }
@@ -157,7 +147,7 @@ void BM_MissionLoadToFirstFrame(benchmark::State& state, const char* mission) {
             state.SkipWithError(built.error().c_str());
             return;
         }
-        const scene::RenderScene& world = render_scene_of(*built);
+        const scene::RenderScene& world = built->scene;
         scene_ms += ms_since(clock, start);
 
         start = clock.now_us();
