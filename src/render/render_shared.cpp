@@ -10,8 +10,10 @@ namespace kr::render {
 
 // The raw environment text: a KR_LOAD_STATS value that is not valid text
 // still counts.
-RenderShared::RenderShared()
-    : load_stats(load_stats_switch(std::getenv("KR_LOAD_STATS")), clock, standard_error_lines()),
+RenderShared::RenderShared() : RenderShared(standard_error_lines()) {}
+
+RenderShared::RenderShared(LineSink& lines)
+    : load_stats(load_stats_switch(std::getenv("KR_LOAD_STATS")), clock, lines),
       lighting_log(scene::lighting_log_switch(platform::process_env)) {}
 
 }  // namespace kr::render

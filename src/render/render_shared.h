@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "render/line_sink.h"
 #include "render/loadstats/load_stats.h"
 #include "render/textures/image_source.h"
 #include "render/textures/scene_image.h"
@@ -20,6 +21,8 @@ struct RenderShared {
     // KR_LOAD_STATS and the lighting lines by KR_LIGHTING_LOG, both read
     // here once; the lines on standard error.
     RenderShared();
+    // The same with the lines going to `lines` (the engine's console log).
+    explicit RenderShared(LineSink& lines);
     RenderShared(const RenderShared&) = delete;
     RenderShared& operator=(const RenderShared&) = delete;
 

@@ -195,6 +195,10 @@ struct HostContext {
     bool quit_requested = false;
 
     std::optional<std::uint64_t> frame_clock_ms;
+    // Set whenever the loaded mission changes (loaded, unloaded, joined) and
+    // by a new window over a loaded mission; the next windowed frame
+    // rebuilds its scene and clears it.
+    bool scene_rebuild_requested = false;
 
     std::vector<std::string> game_args;
     TickStats tick_stats;

@@ -60,7 +60,7 @@ void look_input(Engine& engine) {
         return;
     }
     gameplay::MoveState& move = host.client_play.move;
-    if (AimCamera* aim = frame_layers(engine).aim_camera(engine); aim && aim->active) {
+    if (AimLook* aim = frame_layers(engine).aim_camera(engine); aim && aim->active) {
         const gameplay::MoveAxes axes = gameplay::move_axes(move);
         // A value that is not a number counts as movement.
         if (!(axes.yaw == 0.0f) || !(axes.pitch == 0.0f)) {
@@ -172,8 +172,8 @@ std::uint32_t frame_step(Engine& engine, float elapsed_ms) {
     host.interpolation = std::clamp(frame.accumulator * 0.03125f, 0.0f, 1.0f);
     look_input(engine);
     layers.push_graphics_settings(engine);
-    if (engine.scene_rebuild_requested) {
-        engine.scene_rebuild_requested = false;
+    if (host.scene_rebuild_requested) {
+        host.scene_rebuild_requested = false;
         layers.rebuild_scene(engine);
     }
     return ticks;
