@@ -57,8 +57,7 @@ std::uint32_t whole_of(const shell::Vars& vars, std::string_view key, std::uint3
     return static_cast<std::uint32_t>(std::trunc(clamped(*v, 0.0f, static_cast<float>(most))));
 }
 
-float float_of(const shell::Vars& vars, std::string_view key, float fallback, float lo,
-               float hi) {
+float float_of(const shell::Vars& vars, std::string_view key, float fallback, float lo, float hi) {
     const std::optional<float> v = number_of(vars, key);
     return v ? clamped(*v, lo, hi) : fallback;
 }
@@ -126,9 +125,9 @@ SceneFrame& scene_frame(Engine& engine) {
     if (!frame.scene) {
         frame.scene = std::make_shared<SceneFrame>();
         auto* layers = dynamic_cast<SceneLayers*>(engine.layers.get());
-        frame.scene->shared =
-            layers != nullptr ? layers->shared
-                              : std::make_shared<render::RenderShared>(render_lines());
+        frame.scene->shared = layers != nullptr
+                                  ? layers->shared
+                                  : std::make_shared<render::RenderShared>(render_lines());
     }
     return *frame.scene;
 }
@@ -209,9 +208,10 @@ render::RenderSettings SceneLayers::first_run_settings(const Engine& engine) con
     return render::default_render_settings(engine.graphics->adapter.info());
 }
 
-std::optional<render::Renderer> SceneLayers::make_renderer(
-    Engine& engine, const render::scene::RenderScene& scene, render::RenderShared& shared,
-    const render::RenderSettings& settings) {
+std::optional<render::Renderer> SceneLayers::make_renderer(Engine& engine,
+                                                           const render::scene::RenderScene& scene,
+                                                           render::RenderShared& shared,
+                                                           const render::RenderSettings& settings) {
     GraphicsState& graphics = *engine.graphics;
     ++renderers_created;
     Result<render::Renderer> made =
@@ -328,9 +328,8 @@ FrameSceneOutcome build_frame_scene(Engine& engine, render::RenderShared& shared
                                           .clock = shared.clock,
                                           .lighting_log = shared.lighting_log,
                                           .load_stats = shared.load_stats};
-    Result<render::scene::RenderScene> built =
-        render::scene::build_scene(host.asset_dir, current_mission_dir(host), object_refs,
-                                   definitions, keep, services);
+    Result<render::scene::RenderScene> built = render::scene::build_scene(
+        host.asset_dir, current_mission_dir(host), object_refs, definitions, keep, services);
     if (!built) {
         return built.error();
     }
@@ -348,10 +347,9 @@ void SceneLayers::rebuild_scene(Engine& engine) {
     const std::int64_t started_us = scene.shared->clock.now_us();
 
     FrameSceneOutcome outcome = [&] {
+        // Its line is written as it goes.
         const render::Stopwatch watch("build_scene", stats);
-        FrameSceneOutcome built = build_frame_scene(engine, *scene.shared, !frame.free_camera);
-        render::stopwatch_report(watch);
-        return built;
+        return build_frame_scene(engine, *scene.shared, !frame.free_camera);
     }();
     flush_render_lines(engine);
 
@@ -501,10 +499,9 @@ bool SceneLayers::render_free_view(Engine& engine, const render::DrawTarget& tar
         return false;
     }
     const render::ViewCamera view{{camera.x, camera.y, camera.z}, camera.yaw, camera.pitch};
-    const bool drawn = render::render_view(*frame.scene->renderer,
-                                           {target.device, target.queue, target.view,
-                                            target.width, target.height},
-                                           view, seconds);
+    const bool drawn = render::render_view(
+        *frame.scene->renderer,
+        {target.device, target.queue, target.view, target.width, target.height}, view, seconds);
     if (drawn && frame.renderer_ready) {
         frame.renderer_ready = false;
         load_stats_mark(engine, "first game frame drawn");

@@ -1,0 +1,279 @@
+// The game drawn in its window as a user starts it: `korvel --mission` is
+// the mission viewer over the development assets, under Xvfb on Mesa's
+// software rasteriser, driven by a test input script whose marks write the
+// frame, the title and the viewer's camera. Each mark is checked against
+// the same scene drawn off-screen here from that camera with the same
+// settings. Runs under `xvfb-run -a` (tests/engine/CMakeLists.txt).
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "render/device_setup.h"
+#include "render/frame.h"
+#include "render/render_settings.h"
+#include "render/render_shared.h"
+#include "render/renderer.h"
+#include "render/scene/mission_scene.h"
+#include "render/world_passes.h"
+#include "shell/settings_record.h"
+#include "support/dev_asset_dir.h"
+#include "support/headless_gpu.h"
+#include "support/korvel_process.h"
+#include "support/png_decode.h"
+
+namespace kr::engine {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t kWidth = 800;
+constexpr std::uint32_t kHeight = 600;
+
+std::string read_text(const fs::path& path) {
+    auto text = platform::read_whole_file(path);
+    return text.ok() ? std::move(text).value() : std::string();
+}
+
+struct Camera {
+    float x = 0, y = 0, z = 0, yaw = 0, pitch = 0;
+};
+
+// The mark's "camera x y z yaw pitch" line.
+std::optional<Camera> camera_of(const std::string& mark_text) {
+    std::istringstream lines(mark_text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("camera ")) {
+            std::istringstream words(line.substr(7));
+            Camera c;
+            if (words >> c.x >> c.y >> c.z >> c.yaw >> c.pitch) {
+                return c;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The settings the window draws with, written whole so that the off-screen
+// renderer here is made with the same ones.
+render::RenderSettings test_render_settings() {
+    render::RenderSettings s;
+    s.detail_adjust = 1.0f;
+    s.skip_render_dls = 0;
+    s.shadow_detail = 0.5f;
+    s.render_scale = 1.0f;
+    s.graphics.glass_jar = false;
+    s.graphics.hdr = false;
+    s.graphics.bloom = 0.0f;
+    s.graphics.ssao = 0;
+    s.graphics.shadows = 0;
+    s.graphics.normal_maps = true;
+    s.graphics.normal_strength = 0.2f;
+    s.graphics.ao_strength = 0.5f;
+    s.anisotropy = 1;
+    return s;
+}
+
+class KorvelScene : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { root_ = test::make_dev_asset_dir("korvel_scene", "dev"); }
+    static void TearDownTestSuite() { test::remove_dev_asset_dir(root_); }
+
+    KorvelScene() {
+        run_ = root_ / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(run_);
+        fs::create_directories(run_ / "user");
+    }
+
+    fs::path dev() const { return root_ / "dev"; }
+    fs::path mark(const std::string& name) const { return run_ / name; }
+
+    void write_settings() const {
+        const render::RenderSettings r = test_render_settings();
+        shell::Settings settings;
+        settings.video.full_screen = false;
+        settings.video.render_scale = r.render_scale;
+        settings.video.anisotropy = 0.0f;
+        settings.net.port_mapping = false;
+        settings.net.master_server = "";
+        settings.graphics.glass_jar = r.graphics.glass_jar;
+        settings.graphics.hdr = r.graphics.hdr;
+        settings.graphics.bloom = r.graphics.bloom;
+        settings.graphics.ssao = r.graphics.ssao;
+        settings.graphics.shadows = r.graphics.shadows;
+        settings.graphics.normal_maps = r.graphics.normal_maps;
+        settings.graphics.show_fps = false;
+        std::ofstream(run_ / "user" / "settings.ron", std::ios::binary)
+            << shell::save_settings_file(settings, shell::kSettingsHeader);
+    }
+
+    std::optional<int> run(const std::vector<std::string>& args,
+                           const std::vector<std::string>& script) {
+        std::ofstream file(run_ / "script.txt", std::ios::binary);
+        for (const std::string& line : script) {
+            file << line << "\n";
+        }
+        file.close();
+        test::KorvelProcess::Start start;
+        start.args = args;
+        start.args.insert(start.args.end(),
+                          {"--assets", dev().string(), "--data", (run_ / "user").string()});
+        start.env = {"KR_TEST_INPUT=" + (run_ / "script.txt").string(),
+                     "XDG_DATA_HOME=" + (run_ / "xdg").string(),
+                     "KR_NO_UPDATE_CHECK=1",
+                     "KR_NO_ERROR_DIALOG=1",
+                     "KR_LOAD_STATS=1",
+                     "SDL_AUDIODRIVER=dummy",
+                     "LIBGL_ALWAYS_SOFTWARE=1"};
+        start.out = run_ / "out.txt";
+        start.err = run_ / "err.txt";
+        test::KorvelProcess process(start);
+        return process.wait_exit(240s);
+    }
+
+    std::string out() const { return read_text(run_ / "out.txt"); }
+    std::string err() const { return read_text(run_ / "err.txt"); }
+
+    static fs::path root_;
+    fs::path run_;
+};
+
+fs::path KorvelScene::root_;
+
+// The mission's scene drawn off-screen from a camera of the viewer.
+class OffScreen {
+public:
+    explicit OffScreen(const fs::path& assets, const char* mission) {
+        auto gpu = test::make_headless_gpu();
+        if (!gpu.ok()) {
+            error_ = gpu.error();
+            return;
+        }
+        gpu_ = std::move(*gpu);
+        auto scene = render::scene::build_mission_scene(assets, mission, shared_);
+        if (!scene.ok()) {
+            error_ = scene.error();
+            return;
+        }
+        scene_ = std::move(*scene);
+        auto renderer = render::create_renderer(gpu_->device, gpu_->queue, kFormat,
+                                                render::renderer_scene_of(*scene_),
+                                                test_render_settings(), shared_);
+        if (!renderer.ok()) {
+            error_ = renderer.error();
+            return;
+        }
+        renderer_ = std::move(*renderer);
+    }
+    const std::string& error() const { return error_; }
+    const render::scene::RenderScene& scene() const { return *scene_; }
+
+    std::vector<std::uint8_t> draw(const Camera& c) {
+        auto target =
+            render::create_capture_texture(gpu_->device, "scene", kWidth, kHeight, kFormat);
+        render::render_view(*renderer_,
+                            {gpu_->device, gpu_->queue, target.create_view(), kWidth, kHeight},
+                            {{c.x, c.y, c.z}, c.yaw, c.pitch}, 0.0f);
+        return render::read_texture_pixels(gpu_->device, gpu_->queue, target, kWidth, kHeight,
+                                           kFormat);
+    }
+
+private:
+    static constexpr auto kFormat = render::gpu::TextureFormat::rgba8unorm_srgb;
+    render::RenderShared shared_;
+    std::optional<test::HeadlessGpu> gpu_;
+    std::optional<render::scene::RenderScene> scene_;
+    std::optional<render::Renderer> renderer_;
+    std::string error_;
+};
+
+// How many pixels differ from the RGBA reference by more than 2 in a
+// channel.
+std::size_t pixels_off(const test::DecodedPicture& shown, const std::vector<std::uint8_t>& rgba) {
+    std::size_t off = 0;
+    for (std::uint32_t y = 0; y < kHeight; ++y) {
+        for (std::uint32_t x = 0; x < kWidth; ++x) {
+            const std::uint8_t* p = shown.at(static_cast<int>(x), static_cast<int>(y));
+            const std::uint8_t* q = &rgba[(static_cast<std::size_t>(y) * kWidth + x) * 4];
+            for (int i = 0; i < 3; ++i) {
+                if (std::abs(int{p[i]} - int{q[i]}) > 2) {
+                    ++off;
+                    break;
+                }
+            }
+        }
+    }
+    return off;
+}
+
+TEST_F(KorvelScene, TheMissionViewerShowsTheSceneMovesForwardOnWAndQuitsOnEscape) {
+    write_settings();
+    const std::string first = mark("first").string();
+    const std::string moved = mark("moved").string();
+    ASSERT_EQ(run({"--mission", "kr2_5"},
+                  {"wait 3 frames", "mark " + first, "down W", "wait 12 frames", "up W",
+                   "wait 2 frames", "mark " + moved, "wait 2 frames", "key Escape"}),
+              std::optional<int>(0))
+        << err();
+
+    OffScreen off(dev(), "kr2_5");
+    ASSERT_TRUE(off.error().empty()) << off.error();
+    const std::string first_text = read_text(first + ".txt");
+    EXPECT_TRUE(first_text.starts_with("title: Korvel - " + off.scene().display_name + "\n"))
+        << first_text;
+    EXPECT_NE(out().find("Scene built: " + off.scene().display_name), std::string::npos) << out();
+    // The load statistics from the rebuild to the first frame.
+    for (const char* line : {"[load] @", "ms: scene rebuild starts", "ms: scene + renderer ready",
+                             "ms: first game frame drawn"}) {
+        EXPECT_NE(out().find(line), std::string::npos) << line << "\n" << out();
+    }
+
+    // The first frame looks from where the menu backdrop does.
+    const std::optional<Camera> start = camera_of(first_text);
+    ASSERT_TRUE(start) << first_text;
+    std::optional<assets::Point3> spawn;
+    if (const auto& s = off.scene().spawn_point) {
+        spawn = assets::Point3{(*s)[0], (*s)[1], (*s)[2]};
+    }
+    const render::CameraPose pose = render::shell_camera_pose(spawn);
+    EXPECT_EQ(start->x, pose.x);
+    EXPECT_EQ(start->y, pose.y);
+    EXPECT_EQ(start->z, pose.z);
+    EXPECT_EQ(start->yaw, pose.yaw);
+    EXPECT_EQ(start->pitch, pose.pitch);
+    const auto shown_first = test::decode_png(read_text(first + ".png"));
+    ASSERT_TRUE(shown_first);
+    ASSERT_EQ(shown_first->width, static_cast<int>(kWidth));
+    EXPECT_EQ(pixels_off(*shown_first, off.draw(*start)), 0u);
+
+    // W moved the camera along its view, turning nothing, and the frame is
+    // the scene seen from there.
+    const std::optional<Camera> after = camera_of(read_text(moved + ".txt"));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->yaw, start->yaw);
+    EXPECT_EQ(after->pitch, start->pitch);
+    const float dx = after->x - start->x;
+    const float dy = after->y - start->y;
+    const float dz = after->z - start->z;
+    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    ASSERT_GT(d, 1.0f);
+    EXPECT_NEAR(dx / d, std::sin(start->yaw) * std::cos(start->pitch), 1e-3);
+    EXPECT_NEAR(dy / d, std::cos(start->yaw) * std::cos(start->pitch), 1e-3);
+    EXPECT_NEAR(dz / d, std::sin(start->pitch), 1e-3);
+    const auto shown_moved = test::decode_png(read_text(moved + ".png"));
+    ASSERT_TRUE(shown_moved);
+    const std::vector<std::uint8_t> seen_moved = off.draw(*after);
+    EXPECT_EQ(pixels_off(*shown_moved, seen_moved), 0u);
+    EXPECT_GT(pixels_off(*shown_first, seen_moved), kWidth * kHeight / 10);
+}
+
+}  // namespace
+}  // namespace kr::engine
