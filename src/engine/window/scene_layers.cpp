@@ -498,10 +498,15 @@ bool SceneLayers::render_free_view(Engine& engine, const render::DrawTarget& tar
     if (!frame.scene || !frame.scene->renderer) {
         return false;
     }
-    const render::ViewCamera view{{camera.x, camera.y, camera.z}, camera.yaw, camera.pitch};
-    const bool drawn = render::render_view(
+    // The whole target with the default field of view.
+    render::RenderView view;
+    view.position = {camera.x, camera.y, camera.z};
+    view.yaw = camera.yaw;
+    view.pitch = camera.pitch;
+    const bool drawn = render::render_frame(
         *frame.scene->renderer,
         {target.device, target.queue, target.view, target.width, target.height}, view, seconds);
+    frame.scene->drawn_view = view;
     if (drawn && frame.renderer_ready) {
         frame.renderer_ready = false;
         load_stats_mark(engine, "first game frame drawn");
@@ -624,6 +629,7 @@ bool SceneLayers::draw_scene(Engine& engine, const render::DrawTarget& target, f
     const bool drawn = render::render_frame(
         renderer, {target.device, target.queue, target.view, target.width, target.height}, view,
         seconds);
+    scene.drawn_view = view;
     scene.world.reset();
     return drawn;
 }

@@ -20,6 +20,7 @@
 #include "engine/window/frame_layers.h"
 #include "engine/window/standin_frame.h"
 #include "render/effects_state.h"
+#include "render/frame.h"
 #include "render/render_settings.h"
 #include "render/render_shared.h"
 #include "render/renderer.h"
@@ -52,6 +53,8 @@ struct SceneFrame {
     std::optional<WorldFrame> world;
     std::vector<EffectRequest> effect_events;
     std::optional<menu::HudView> hud_view;
+    // The camera of the last scene drawn (test marks write it).
+    std::optional<render::RenderView> drawn_view;
     std::vector<LightSource> light_sources;
 };
 

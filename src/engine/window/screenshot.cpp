@@ -8,6 +8,7 @@
 #include "assets/asset_index.h"
 #include "engine/console/console_log.h"
 #include "engine/window/frame_draw.h"
+#include "engine/window/scene_layers.h"
 #include "gameplay/prints.h"
 #include "platform/decimal_text.h"
 #include "platform/file_write.h"
@@ -216,12 +217,13 @@ void capture_screenshot(Engine& engine, const render::gpu::Texture& image,
         const std::string mark = std::exchange(engine.pending_mark, std::nullopt).value();
         const FrameState& frame = *engine.graphics->frame;
         const auto& painted = frame.gui_pipeline->painted;
-        // The mission viewer's camera, so that a test can draw what it saw.
+        // The camera of the scene drawn, so that a test can draw what it saw.
         std::string camera;
-        if (engine.free_camera_mode) {
-            const ViewerCamera& c = frame.viewer_camera;
+        if (frame.scene && frame.scene->drawn_view) {
+            const render::RenderView& view = *frame.scene->drawn_view;
             camera = "camera";
-            for (const float v : {c.x, c.y, c.z, c.yaw, c.pitch}) {
+            for (const float v : {view.position[0], view.position[1], view.position[2], view.yaw,
+                                  view.pitch, view.fov}) {
                 // The shortest text that reads back as the same float.
                 std::array<char, 32> buffer{};
                 const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v);

@@ -45,8 +45,8 @@ std::string free_screenshot_name(std::string_view path,
                                  const std::function<bool(std::string_view)>& exists);
 
 // A test mark: PATH.png (the frame) and PATH.txt ("title: {}", the camera
-// line when one is given, then one line "text {x} {y} {text}" per text
-// painted this frame).
+// line when one is given ("camera {x} {y} {z} {yaw} {pitch} {vertical fov}"), then one line "text
+// {x} {y} {text}" per text painted this frame).
 Status write_test_mark(const std::string& path, std::span<const std::uint8_t> rgba,
                        std::uint32_t width, std::uint32_t height, std::string_view title,
                        std::span<const render::PaintedText> painted,

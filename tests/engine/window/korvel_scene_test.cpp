@@ -44,17 +44,17 @@ std::string read_text(const fs::path& path) {
 }
 
 struct Camera {
-    float x = 0, y = 0, z = 0, yaw = 0, pitch = 0;
+    float x = 0, y = 0, z = 0, yaw = 0, pitch = 0, fov = 0;
 };
 
-// The mark's "camera x y z yaw pitch" line.
+// The mark's "camera x y z yaw pitch fov" line.
 std::optional<Camera> camera_of(const std::string& mark_text) {
     std::istringstream lines(mark_text);
     for (std::string line; std::getline(lines, line);) {
         if (line.starts_with("camera ")) {
             std::istringstream words(line.substr(7));
             Camera c;
-            if (words >> c.x >> c.y >> c.z >> c.yaw >> c.pitch) {
+            if (words >> c.x >> c.y >> c.z >> c.yaw >> c.pitch >> c.fov) {
                 return c;
             }
         }
@@ -179,9 +179,14 @@ public:
     std::vector<std::uint8_t> draw(const Camera& c) {
         auto target =
             render::create_capture_texture(gpu_->device, "scene", kWidth, kHeight, kFormat);
-        render::render_view(*renderer_,
-                            {gpu_->device, gpu_->queue, target.create_view(), kWidth, kHeight},
-                            {{c.x, c.y, c.z}, c.yaw, c.pitch}, 0.0f);
+        render::RenderView view;
+        view.position = {c.x, c.y, c.z};
+        view.yaw = c.yaw;
+        view.pitch = c.pitch;
+        view.fov = c.fov;
+        render::render_frame(*renderer_,
+                             {gpu_->device, gpu_->queue, target.create_view(), kWidth, kHeight},
+                             view, 0.0f);
         return render::read_texture_pixels(gpu_->device, gpu_->queue, target, kWidth, kHeight,
                                            kFormat);
     }
@@ -249,6 +254,7 @@ TEST_F(KorvelScene, TheMissionViewerShowsTheSceneMovesForwardOnWAndQuitsOnEscape
     EXPECT_EQ(start->z, pose.z);
     EXPECT_EQ(start->yaw, pose.yaw);
     EXPECT_EQ(start->pitch, pose.pitch);
+    EXPECT_EQ(start->fov, render::RenderView{}.fov);
     const auto shown_first = test::decode_png(read_text(first + ".png"));
     ASSERT_TRUE(shown_first);
     ASSERT_EQ(shown_first->width, static_cast<int>(kWidth));
@@ -273,6 +279,138 @@ TEST_F(KorvelScene, TheMissionViewerShowsTheSceneMovesForwardOnWAndQuitsOnEscape
     const std::vector<std::uint8_t> seen_moved = off.draw(*after);
     EXPECT_EQ(pixels_off(*shown_moved, seen_moved), 0u);
     EXPECT_GT(pixels_off(*shown_first, seen_moved), kWidth * kHeight / 10);
+}
+
+// A dedicated server with eight bots on the mission and the window joined to
+// it over loopback: marks every quarter second until the script ends.
+class KorvelJoined : public KorvelScene {
+protected:
+    void write_server_settings() const {
+        static const char* const kTanks[] = {"GoldHeavyTank", "SilverMediumTank", "BronzeLightTank",
+                                             "GoldLightTank"};
+        shell::Settings s;
+        s.net.port_mapping = false;
+        s.server.max_bots = 8;
+        s.server.replace_bots = false;
+        s.server.display_on_master = "never";
+        for (std::uint32_t i = 0; i < 8; ++i) {
+            shell::BotSlot slot;
+            slot.tank = kTanks[i % 4];
+            slot.name = "Bot" + std::to_string(i) + " [Bot]";
+            slot.team = i % 2 == 0 ? "GreenTeam" : "BlueTeam";
+            s.bots.push_back(slot);
+        }
+        fs::create_directories(run_ / "server");
+        std::ofstream(run_ / "server" / "settings.ron", std::ios::binary)
+            << shell::save_settings_file(s, shell::kSettingsHeader);
+    }
+
+    // The marks written, in order; the server runs while the window plays.
+    std::vector<std::string> join_and_mark(std::size_t marks) {
+        write_settings();
+        write_server_settings();
+        test::KorvelProcess::Start s;
+        s.args = {"--dedicated",
+                  "--mission",
+                  "kr2_5",
+                  "--port",
+                  "0",
+                  "--data",
+                  (run_ / "server").string(),
+                  "--assets",
+                  dev().string(),
+                  "--master-server",
+                  ""};
+        s.env = {"XDG_DATA_HOME=" + (run_ / "xdg").string()};
+        s.out = run_ / "server_out.txt";
+        s.err = run_ / "server_err.txt";
+        s.stdin_pipe = true;
+        test::KorvelProcess server(s);
+        const std::optional<std::uint16_t> port = test::wait_for_port(
+            server, run_ / "server_out.txt", "dedicated server listening on ", 60s);
+        EXPECT_TRUE(port) << read_text(run_ / "server_err.txt");
+        if (!port) {
+            return {};
+        }
+        std::vector<std::string> script = {"wait 3 frames"};
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < marks; ++i) {
+            names.push_back(mark("m" + std::to_string(i)).string());
+            script.push_back("wait 250 ms");
+            script.push_back("mark " + names.back());
+        }
+        script.push_back("close");
+        EXPECT_EQ(run({"--connect", "127.0.0.1:" + std::to_string(*port)}, script),
+                  std::optional<int>(0))
+            << err();
+        EXPECT_TRUE(server.write_stdin("quit\n"));
+        EXPECT_EQ(server.wait_exit(60s), std::optional<int>(0))
+            << read_text(run_ / "server_err.txt");
+        return names;
+    }
+};
+
+TEST_F(KorvelJoined, TheWindowJoinsTheServerAndBuildsTheMissionsScene) {
+    const std::vector<std::string> marks = join_and_mark(40);
+    ASSERT_FALSE(marks.empty());
+    OffScreen off(dev(), "kr2_5");
+    ASSERT_TRUE(off.error().empty()) << off.error();
+    EXPECT_NE(out().find("Scene built: " + off.scene().display_name), std::string::npos) << out();
+    EXPECT_TRUE(read_text(marks.back() + ".txt")
+                    .starts_with("title: Korvel - " + off.scene().display_name + "\n"))
+        << read_text(marks.back() + ".txt");
+}
+
+// Needs the game's view of the frame (chase camera, instances, sprites).
+TEST_F(KorvelJoined, DISABLED_TheChaseCameraShowsTheOwnTankAndTheBotsShots) {
+    const std::vector<std::string> marks = join_and_mark(80);
+    ASSERT_FALSE(marks.empty());
+    OffScreen off(dev(), "kr2_5");
+    ASSERT_TRUE(off.error().empty()) << off.error();
+    // The first game frame: the first mark with a camera.
+    std::size_t first = marks.size();
+    for (std::size_t i = 0; i < marks.size() && first == marks.size(); ++i) {
+        if (camera_of(read_text(marks[i] + ".txt"))) {
+            first = i;
+        }
+    }
+    ASSERT_LT(first + 8, marks.size()) << out();
+    const Camera camera = *camera_of(read_text(marks[first] + ".txt"));
+    // Behind the tank and above it, looking a little down at it.
+    EXPECT_LT(camera.pitch, 0.0f);
+    EXPECT_GT(camera.pitch, -0.5f);
+    const auto shown = test::decode_png(read_text(marks[first] + ".png"));
+    ASSERT_TRUE(shown);
+    const std::vector<std::uint8_t> bare = off.draw(camera);
+    // The own tank stands below the middle of the frame: the scene without
+    // instances differs there, and not in the sky above.
+    const auto differs = [&](std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
+                             std::uint32_t y1) {
+        std::size_t n = 0;
+        for (std::uint32_t y = y0; y < y1; ++y) {
+            for (std::uint32_t x = x0; x < x1; ++x) {
+                const std::uint8_t* p = shown->at(static_cast<int>(x), static_cast<int>(y));
+                const std::uint8_t* q = &bare[(static_cast<std::size_t>(y) * kWidth + x) * 4];
+                n += std::abs(int{p[0]} - int{q[0]}) + std::abs(int{p[1]} - int{q[1]}) +
+                         std::abs(int{p[2]} - int{q[2]}) >
+                     24;
+            }
+        }
+        return n;
+    };
+    EXPECT_GT(differs(kWidth * 2 / 5, kHeight / 2, kWidth * 3 / 5, kHeight * 4 / 5), 500u);
+    EXPECT_EQ(differs(0, 0, kWidth, kHeight / 10), 0u);
+    // While the bots fire, some frame shows what no tank explains: the
+    // frames after the first differ from the bare scene in more places than
+    // the tanks take up there.
+    std::size_t most = 0;
+    for (std::size_t i = first + 1; i < marks.size(); ++i) {
+        const auto later = test::decode_png(read_text(marks[i] + ".png"));
+        const auto at = camera_of(read_text(marks[i] + ".txt"));
+        ASSERT_TRUE(later && at);
+        most = std::max(most, pixels_off(*later, off.draw(*at)));
+    }
+    EXPECT_GT(most, 0u);
 }
 
 }  // namespace
