@@ -184,6 +184,41 @@ TEST(GraphicsSettingsPush, NothingIsPushedWithoutAScene) {
     EXPECT_EQ(f.layers->renderers_created, 0u);
 }
 
+TEST(SceneRebuild, AFailedBuildKeepsTheSceneOnScreenAndAnUnloadDropsIt) {
+    auto gpu = test::make_headless_gpu();
+    ASSERT_TRUE(gpu.ok()) << gpu.error();
+    PushFixture f(std::move(*gpu));
+    f.start_scene();
+    FrameState& frame = *f.engine->graphics->frame;
+    frame.has_scene = true;
+    HostContext& host = *f.engine->host;
+    LoadedMission mission;
+    assets::FieldRecord rock;
+    rock.class_name = "Prop";
+    mission.objects = {{1, rock}};
+    host.mission.loaded = mission;
+    host.scene_rebuild_requested = true;
+    f.layers->rebuild_scene(*f.engine);
+    EXPECT_FALSE(host.scene_rebuild_requested);
+    ASSERT_FALSE(host.console.lines.empty());
+    EXPECT_EQ(host.console.lines.back().text, "scene: mission has no Terrain");
+    EXPECT_EQ(host.console.lines.back().level, 1);
+    EXPECT_TRUE(scene_frame(*f.engine).scene);
+    EXPECT_TRUE(scene_frame(*f.engine).renderer);
+    EXPECT_EQ(f.layers->renderers_created, 1u);
+
+    host.mission.loaded.reset();
+    f.layers->rebuild_scene(*f.engine);
+    EXPECT_FALSE(scene_frame(*f.engine).scene);
+    EXPECT_FALSE(scene_frame(*f.engine).renderer);
+    EXPECT_FALSE(scene_frame(*f.engine).effects);
+    EXPECT_FALSE(frame.has_scene);
+    // Nothing to push into without a scene.
+    f.set("graphics.shadows", "2");
+    f.layers->push_graphics_settings(*f.engine);
+    EXPECT_EQ(f.layers->renderers_created, 1u);
+}
+
 TEST(SceneObjects, TheLastOccurrenceOfAKeyWinsAndAnEmptyValueDeletesIt) {
     assets::FieldRecord object;
     object.class_name = "Prop";
@@ -257,6 +292,48 @@ TEST(EffectSystem, AttachedEmittersFollowTheirSourcesAndStopWhenTheyGo) {
     for (const render::EmitterSlot& slot : effects.emitter_slots) {
         EXPECT_EQ(slot.state, render::EmitterSlotState::Free);
     }
+}
+
+game::Projectile projectile(game::EntityId id, const char* resource) {
+    auto params = std::make_shared<game::ProjectileParams>();
+    params->resource = resource;
+    params->emitter = "trail";
+    game::Projectile p;
+    p.id = id;
+    p.params = params;
+    p.previous_position = {0.0f, 0.0f, 0.0f};
+    p.position = {4.0f, 8.0f, 2.0f};
+    return p;
+}
+
+TEST(LightSources, OneForEachFlyingProjectileBetweenItsLastTwoSteps) {
+    HostContext host;
+    host.interpolation = 0.25f;
+    host.game.emplace();
+    host.game->asset_root = "/assets";
+    host.game->mission_dir = "missions";
+    auto& projectiles = host.game->world.projectiles;
+    projectiles.push_back(projectile(1, "fx/glow.png"));
+    projectiles.push_back(projectile(2, "shapes/shell.DTS"));
+    projectiles.push_back(projectile(3, "fx/glow.png"));
+    projectiles.back().removed = true;
+    projectiles.push_back(projectile(4, "fx/glow.png"));
+    projectiles.back().state = game::ProjectileExplodedAt{100};
+    projectiles.push_back(projectile(5, "../outside.png"));
+
+    const std::vector<LightSource> lights = collect_light_sources(host);
+    ASSERT_EQ(lights.size(), 3u);
+    EXPECT_EQ(lights[0].projectile, 1u);
+    ASSERT_TRUE(lights[0].image);
+    EXPECT_EQ(*lights[0].image, "/assets/fx/glow.png");
+    EXPECT_EQ(lights[0].position, (game::Vec3{1.0f, 2.0f, 0.5f}));
+    EXPECT_EQ(lights[0].emitter, "trail");
+    // A shape gives no picture, nor does a name outside the assets.
+    EXPECT_EQ(lights[1].projectile, 2u);
+    EXPECT_FALSE(lights[1].image);
+    EXPECT_EQ(lights[2].projectile, 5u);
+    EXPECT_FALSE(lights[2].image);
+    EXPECT_TRUE(collect_light_sources(HostContext{}).empty());
 }
 
 }  // namespace
