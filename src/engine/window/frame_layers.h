@@ -33,7 +33,7 @@ struct WorldCamera {
 enum class MenuShow : std::uint8_t { none, alone, over_game };
 
 // The mouse-aim camera of the loaded game.
-struct AimLook {
+struct AimCamera {
     bool active = false;
     float yaw = 0.0f;
     float pitch = 0.0f;
@@ -47,7 +47,7 @@ struct FrameLayers {
     // screens; only called while the engine has a menu.
     virtual void show_legacy_gui(Engine&) {}
     // The loaded game's aim camera; none without one.
-    virtual AimLook* aim_camera(Engine&) { return nullptr; }
+    virtual AimCamera* aim_camera(Engine&) { return nullptr; }
     // Pushes the graphics settings into the renderer when a scene and a
     // settings snapshot exist.
     virtual void push_graphics_settings(Engine&) {}

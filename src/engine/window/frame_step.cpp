@@ -60,7 +60,7 @@ void look_input(Engine& engine) {
         return;
     }
     gameplay::MoveState& move = host.client_play.move;
-    if (AimLook* aim = frame_layers(engine).aim_camera(engine); aim && aim->active) {
+    if (AimCamera* aim = frame_layers(engine).aim_camera(engine); aim && aim->active) {
         const gameplay::MoveAxes axes = gameplay::move_axes(move);
         // A value that is not a number counts as movement.
         if (!(axes.yaw == 0.0f) || !(axes.pitch == 0.0f)) {
@@ -142,8 +142,10 @@ std::uint32_t frame_step(Engine& engine, float elapsed_ms) {
     FrameState& frame = *engine.graphics->frame;
     FrameLayers& layers = frame_layers(engine);
 
+    const auto now = session_now(host.session);
     host.frame_clock_ms = static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(session_now(host.session)).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    host.frame_display_ms = std::chrono::duration<double, std::milli>(now).count();
     host.frame_aged = true;
 
     // Message lines age by real time, also while the game is paused.

@@ -65,10 +65,12 @@ TEST(FrameStep, TicksTheHostWhenNoTestCountsThem) {
 TEST(FrameStep, ZeroMillisecondsStillLatchesPushesAndRebuilds) {
     FrameEngine f;
     f.frame().accumulator = 16;
-    f.host().session.fixed_clock_ms = 12345.0;
+    f.host().session.fixed_clock_ms = 12345.5;
     f.host().scene_rebuild_requested = true;
     EXPECT_EQ(frame_step(*f.engine, 0), 0u);
     EXPECT_EQ(f.host().frame_clock_ms, std::optional<std::uint64_t>(12345));
+    // The display time keeps the fraction.
+    EXPECT_EQ(f.host().frame_display_ms, std::optional<double>(12345.5));
     EXPECT_FLOAT_EQ(f.host().interpolation, 0.5f);
     EXPECT_EQ(f.layers->calls,
               (std::vector<std::string>{"show_legacy_gui", "push_settings", "rebuild_scene"}));
@@ -100,7 +102,7 @@ TEST(FrameStep, AimCameraTakesTheMouseLook) {
         SCOPED_TRACE("active aim camera");
         FrameEngine f;
         f.host().game.emplace();
-        f.layers->aim = AimLook{true, 3.0f, 1.4f};
+        f.layers->aim = AimCamera{true, 3.0f, 1.4f};
         f.host().client_play.move.yaw_step = shell::SettingValue::Float{0.5f};
         f.host().client_play.move.pitch_step = shell::SettingValue::Float{-0.2f};
         (void)frame_step(*f.engine, 0);
