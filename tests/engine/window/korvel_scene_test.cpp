@@ -16,12 +16,16 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/data/def_convert.h"
+#include "assets/data/mission.h"
 #include "render/device_setup.h"
 #include "render/frame.h"
+#include "render/registry_shape_host.h"
 #include "render/render_settings.h"
 #include "render/render_shared.h"
 #include "render/renderer.h"
-#include "render/scene/mission_scene.h"
+#include "render/scene/mission_objects.h"
+#include "render/scene/render_scene.h"
 #include "render/world_passes.h"
 #include "shell/settings_record.h"
 #include "support/dev_asset_dir.h"
@@ -158,7 +162,7 @@ public:
             return;
         }
         gpu_ = std::move(*gpu);
-        auto scene = render::scene::build_mission_scene(assets, mission, shared_);
+        auto scene = every_static_object(assets, mission);
         if (!scene.ok()) {
             error_ = scene.error();
             return;
@@ -175,6 +179,51 @@ public:
     }
     const std::string& error() const { return error_; }
     const render::scene::RenderScene& scene() const { return *scene_; }
+
+    // The mission's scene as the viewer builds it: every object of the
+    // mission file static, the definition files' and the mission's own
+    // definitions.
+    Result<render::scene::RenderScene> every_static_object(const fs::path& assets,
+                                                           const char* mission) {
+        const fs::path missions = assets / "missions";
+        auto read = assets::load_mission_by_path(missions / (std::string(mission) + ".ron"));
+        if (!read.ok()) {
+            return err(read.error());
+        }
+        const std::vector<assets::FieldRecord> top = render::scene::flatten_mission_objects(*read);
+        std::vector<const assets::FieldRecord*> objects;
+        for (const assets::FieldRecord& t : top) {
+            for (const assets::FieldRecord* r : assets::collect_object_tree(t)) {
+                objects.push_back(r);
+            }
+        }
+        assets::DefRegistry registry;
+        for (const auto category : assets::kDefFileCategories) {
+            if (auto loaded = assets::load_defs_file(assets, category); loaded.ok()) {
+                for (const assets::Def& def : *loaded) {
+                    assets::register_def(registry, def);
+                }
+            }
+        }
+        for (const assets::Def& def : read->defs) {
+            assets::register_def(registry, def);
+        }
+        std::vector<const assets::FieldRecord*> definitions;
+        for (const auto& entry : registry.entries) {
+            definitions.push_back(&entry.record);
+        }
+        render::RegistryShapeHost host(shared_.textures);
+        render::scene::MeshSetSceneShapes shapes(host);
+        render::scene::SceneServices services{.images = shared_.scene_images,
+                                              .shapes = shapes,
+                                              .lines = render::standard_error_lines(),
+                                              .clock = shared_.clock,
+                                              .lighting_log = shared_.lighting_log,
+                                              .load_stats = shared_.load_stats};
+        return render::scene::build_scene(
+            assets, missions, objects, definitions, [](const assets::FieldRecord&) { return true; },
+            services);
+    }
 
     std::vector<std::uint8_t> draw(const Camera& c) {
         auto target =
