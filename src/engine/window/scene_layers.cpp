@@ -514,6 +514,14 @@ bool SceneLayers::render_free_view(Engine& engine, const render::DrawTarget& tar
     return drawn;
 }
 
+std::optional<float> SceneLayers::tank_camera_fov(Engine& engine) {
+    return local_tank_camera_fov(*engine.host);
+}
+
+bool SceneLayers::read_aim_mode(Engine& engine) {
+    return engine::read_aim_mode(*engine.host);
+}
+
 std::optional<WorldCamera> SceneLayers::prepare_world(Engine& engine) {
     HostContext& host = *engine.host;
     FrameState& frame = *engine.graphics->frame;

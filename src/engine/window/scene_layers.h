@@ -126,6 +126,8 @@ struct SceneLayers : FrameLayers {
     void rebuild_scene(Engine&) override;
     bool render_free_view(Engine&, const render::DrawTarget&, const ViewerCamera&,
                           float seconds) override;
+    std::optional<float> tank_camera_fov(Engine&) override;
+    bool read_aim_mode(Engine&) override;
     std::optional<WorldCamera> prepare_world(Engine&) override;
     void update_effect_system(Engine&, std::uint32_t ms, float detail) override;
     bool build_game_view(Engine&, std::uint32_t width, std::uint32_t height, std::uint64_t ms,

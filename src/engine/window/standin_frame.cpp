@@ -14,6 +14,14 @@ SceneResources collect_scene_resources(const HostContext&) {
     return {};
 }
 
+bool read_aim_mode(const HostContext&) {
+    return false;
+}
+
+std::optional<float> local_tank_camera_fov(const HostContext&) {
+    return std::nullopt;
+}
+
 std::optional<WorldFrame> prepare_world_for_frame(HostContext&) {
     return std::nullopt;
 }

@@ -62,6 +62,8 @@ struct WorldFrame {
     float fov = 90.0f;
 };
 
+bool read_aim_mode(const HostContext& host);
+std::optional<float> local_tank_camera_fov(const HostContext& host);
 std::optional<WorldFrame> prepare_world_for_frame(HostContext& host);
 std::optional<menu::HudView> build_game_view(HostContext& host, std::uint32_t width,
                                              std::uint32_t height, std::uint64_t time_ms,
