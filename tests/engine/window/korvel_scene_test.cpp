@@ -5,6 +5,8 @@
 // the same scene drawn off-screen here from that camera with the same
 // settings. Runs under `xvfb-run -a` (tests/engine/CMakeLists.txt).
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +26,7 @@
 #include "render/render_settings.h"
 #include "render/render_shared.h"
 #include "render/renderer.h"
+#include "render/scene/light_map.h"
 #include "render/scene/mission_objects.h"
 #include "render/scene/render_scene.h"
 #include "render/world_passes.h"
@@ -411,6 +414,47 @@ TEST_F(KorvelJoined, TheWindowJoinsTheServerAndBuildsTheMissionsScene) {
 }
 
 // Needs the game's view of the frame (chase camera, instances, sprites).
+// Where a world point falls in the frame drawn from the camera; none
+// behind it.
+std::optional<std::array<float, 2>> on_screen(const Camera& c, float x, float y, float z) {
+    const float cp = std::cos(c.pitch);
+    const std::array<float, 3> f{std::sin(c.yaw) * cp, std::cos(c.yaw) * cp, std::sin(c.pitch)};
+    const std::array<float, 3> r{std::cos(c.yaw), -std::sin(c.yaw), 0.0f};
+    const std::array<float, 3> u{r[1] * f[2] - r[2] * f[1], r[2] * f[0] - r[0] * f[2],
+                                 r[0] * f[1] - r[1] * f[0]};
+    const std::array<float, 3> d{x - c.x, y - c.y, z - c.z};
+    const auto dot = [&](const std::array<float, 3>& a) {
+        return a[0] * d[0] + a[1] * d[1] + a[2] * d[2];
+    };
+    const float depth = dot(f);
+    if (depth <= 0.1f) {
+        return std::nullopt;
+    }
+    const float t = std::tan(c.fov * 3.14159265f / 360.0f);
+    const float aspect = static_cast<float>(kWidth) / static_cast<float>(kHeight);
+    const float nx = dot(r) / depth / (t * aspect);
+    const float ny = dot(u) / depth / t;
+    return std::array<float, 2>{(nx + 1.0f) * 0.5f * kWidth, (1.0f - ny) * 0.5f * kHeight};
+}
+
+// Pixels of the box (clipped to the frame) whose colour differs from the
+// reference by more than 24 over the three channels.
+std::size_t differs_in(const test::DecodedPicture& shown, const std::vector<std::uint8_t>& bare,
+                       int x0, int y0, int x1, int y1) {
+    std::size_t n = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, static_cast<int>(kHeight)); ++y) {
+        for (int x = std::max(x0, 0); x < std::min(x1, static_cast<int>(kWidth)); ++x) {
+            const std::uint8_t* p = shown.at(x, y);
+            const std::uint8_t* q = &bare[(static_cast<std::size_t>(y) * kWidth + x) * 4];
+            n += std::abs(int{p[0]} - int{q[0]}) + std::abs(int{p[1]} - int{q[1]}) +
+                     std::abs(int{p[2]} - int{q[2]}) >
+                 24;
+        }
+    }
+    return n;
+}
+
+// Needs the game's view of the frame (chase camera, instances, sprites).
 TEST_F(KorvelJoined, DISABLED_TheChaseCameraShowsTheOwnTankAndTheBotsShots) {
     const std::vector<std::string> marks = join_and_mark(80);
     ASSERT_FALSE(marks.empty());
@@ -425,41 +469,43 @@ TEST_F(KorvelJoined, DISABLED_TheChaseCameraShowsTheOwnTankAndTheBotsShots) {
     }
     ASSERT_LT(first + 8, marks.size()) << out();
     const Camera camera = *camera_of(read_text(marks[first] + ".txt"));
-    // Behind the tank and above it, looking a little down at it.
+    // The own tank stands 6.2 m ahead of the camera, on the ground below
+    // it, and looked at a little from above.
     EXPECT_LT(camera.pitch, 0.0f);
     EXPECT_GT(camera.pitch, -0.5f);
+    const float tx = camera.x + std::sin(camera.yaw) * 6.2f;
+    const float ty = camera.y + std::cos(camera.yaw) * 6.2f;
+    const render::scene::RenderScene& scene = off.scene();
+    const float ground = render::scene::terrain_height_at(
+        {scene.terrain, scene.square_size, scene.terrain_origin}, tx, ty);
+    EXPECT_GT(camera.z - ground, 3.0f);
+    EXPECT_LT(camera.z - ground, 9.0f);
+    const auto tank = on_screen(camera, tx, ty, ground + 1.0f);
+    ASSERT_TRUE(tank);
     const auto shown = test::decode_png(read_text(marks[first] + ".png"));
     ASSERT_TRUE(shown);
     const std::vector<std::uint8_t> bare = off.draw(camera);
-    // The own tank stands below the middle of the frame: the scene without
-    // instances differs there, and not in the sky above.
-    const auto differs = [&](std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
-                             std::uint32_t y1) {
-        std::size_t n = 0;
-        for (std::uint32_t y = y0; y < y1; ++y) {
-            for (std::uint32_t x = x0; x < x1; ++x) {
-                const std::uint8_t* p = shown->at(static_cast<int>(x), static_cast<int>(y));
-                const std::uint8_t* q = &bare[(static_cast<std::size_t>(y) * kWidth + x) * 4];
-                n += std::abs(int{p[0]} - int{q[0]}) + std::abs(int{p[1]} - int{q[1]}) +
-                         std::abs(int{p[2]} - int{q[2]}) >
-                     24;
-            }
-        }
-        return n;
-    };
-    EXPECT_GT(differs(kWidth * 2 / 5, kHeight / 2, kWidth * 3 / 5, kHeight * 4 / 5), 500u);
-    EXPECT_EQ(differs(0, 0, kWidth, kHeight / 10), 0u);
-    // While the bots fire, some frame shows what no tank explains: the
-    // frames after the first differ from the bare scene in more places than
-    // the tanks take up there.
-    std::size_t most = 0;
+    // Drawn without the instances the scene differs where the tank stands,
+    // and not in the sky at the top.
+    const int px = static_cast<int>((*tank)[0]);
+    const int py = static_cast<int>((*tank)[1]);
+    EXPECT_GT(differs_in(*shown, bare, px - 40, py - 40, px + 40, py + 40), 1600u);
+    EXPECT_EQ(differs_in(*shown, bare, 0, 0, kWidth, kHeight / 10), 0u);
+    // While the bots fire: the projectiles' glows are added light, brighter
+    // than the scene behind them in every channel.
+    std::size_t glowing = 0;
     for (std::size_t i = first + 1; i < marks.size(); ++i) {
         const auto later = test::decode_png(read_text(marks[i] + ".png"));
         const auto at = camera_of(read_text(marks[i] + ".txt"));
         ASSERT_TRUE(later && at);
-        most = std::max(most, pixels_off(*later, off.draw(*at)));
+        const std::vector<std::uint8_t> behind = off.draw(*at);
+        for (std::size_t p = 0; p < behind.size(); p += 4) {
+            const std::uint8_t* q = &later->rgba[p];
+            glowing +=
+                q[0] > behind[p] + 60 && q[1] > behind[p + 1] + 60 && q[2] > behind[p + 2] + 60;
+        }
     }
-    EXPECT_GT(most, 0u);
+    EXPECT_GT(glowing, 0u);
 }
 
 }  // namespace
