@@ -495,6 +495,9 @@ void update_effect_system(render::EffectsState& effects, std::span<const EffectR
 bool SceneLayers::render_free_view(Engine& engine, const render::DrawTarget& target,
                                    const ViewerCamera& camera, float seconds) {
     FrameState& frame = *engine.graphics->frame;
+    // The viewer draws no effects: the game's explosion requests would only
+    // pile up.
+    engine.host->event_sounds.effect_requests.clear();
     if (!frame.scene || !frame.scene->renderer) {
         return false;
     }
