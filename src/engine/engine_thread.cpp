@@ -254,6 +254,7 @@ Status start_launch_mission(HostContext& host, const LaunchOptions& options,
            resolve_mission_name(assets::path_to_text(assets), *options.mission, mod_dirs));
     GameDataHost data = data_host(host, host.assets.asset_root);
     MissionLoadHost load{host.assets, data, host.mission};
+    host.scene_rebuild_requested = true;
     return start_mission_on_server(load, host.server_state ? &*host.server_state : nullptr,
                                    *resolved);
 }

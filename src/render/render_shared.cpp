@@ -13,6 +13,9 @@ namespace kr::render {
 RenderShared::RenderShared()
     : RenderShared(standard_error_lines(), load_stats_switch(std::getenv("KR_LOAD_STATS"))) {}
 
+RenderShared::RenderShared(LineSink& lines)
+    : RenderShared(lines, load_stats_switch(std::getenv("KR_LOAD_STATS"))) {}
+
 RenderShared::RenderShared(LineSink& lines, bool load_stats_on)
     : lines(lines),
       load_stats(load_stats_on, clock, lines),

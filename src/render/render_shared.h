@@ -21,6 +21,8 @@ struct RenderShared {
     // KR_LOAD_STATS and the lighting lines by KR_LIGHTING_LOG, both read
     // here once; the lines on standard error.
     RenderShared();
+    // The same with the lines going to `lines` (the engine's console log).
+    explicit RenderShared(LineSink& lines);
     // The lines (the scene's warnings and the load statistics) to `lines`,
     // the load statistics on when `load_stats_on`; the lighting lines still
     // by KR_LIGHTING_LOG. A program with a console log hands its sink here.

@@ -356,6 +356,7 @@ bool HostRulesHooks::take_mission_change() {
     }
     host_.match.mission_changed = false;
     unload_host_mission(host_.mission);
+    host_.scene_rebuild_requested = true;
     return true;
 }
 
@@ -367,6 +368,7 @@ void HostRulesHooks::set_mission(std::string_view path) {
     GameDataHost data = data_host(host_, host_.assets.asset_root);
     MissionLoadHost load{host_.assets, data, host_.mission};
     (void)load_host_mission(load, path);
+    host_.scene_rebuild_requested = true;
 }
 
 bool HostRulesHooks::has_mission() {
@@ -375,6 +377,7 @@ bool HostRulesHooks::has_mission() {
 
 void HostRulesHooks::unload_mission() {
     unload_host_mission(host_.mission);
+    host_.scene_rebuild_requested = true;
 }
 
 std::string HostRulesHooks::mission_music_track() {

@@ -115,6 +115,7 @@ void check_load_data(HostContext& host, gameplay::HostHooks& hooks, ClientId id,
 void check_mission_info(HostContext& host, gameplay::HostHooks& hooks, ClientId id,
                         const session::MissionInfo& info) {
     unload_host_mission(host.mission);
+    host.scene_rebuild_requested = true;
     if (const auto problem = server_path_problem(info.path)) {
         leave(host, hooks, id, *problem);
         return;
@@ -193,6 +194,7 @@ void check_join_mission(HostContext& host, gameplay::HostHooks& hooks, ClientId 
             } else if constexpr (std::is_same_v<M, session::LoadReset>) {
                 reset_client_replication(host);
                 unload_host_mission(host.mission);
+                host.scene_rebuild_requested = true;
             } else if constexpr (std::is_same_v<M, session::Sound>) {
                 audio::AudioBackend& audio = audio_of(host);
                 if (audio.find_profile(m.profile)) {

@@ -107,9 +107,6 @@ struct Engine {
     // texture in).
     std::function<Result<render::gpu::SurfaceTexture>(Engine&)> acquire_image;
     std::function<void(Engine&)> present_image;
-    // Set when the loaded mission changes and by create_window: the next
-    // frame step rebuilds the scene.
-    bool scene_rebuild_requested = false;
     // A test mark's path without extension: the next capture also writes
     // PATH.png and PATH.txt.
     std::optional<std::string> pending_mark;

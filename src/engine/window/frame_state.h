@@ -26,6 +26,8 @@ struct ViewerCamera {
 // The pending input of the next menu frame (the toolkit's, opaque here: a
 // shared pointer, so the frame state is dropped where the type is unknown).
 struct GuiFrameInput;
+// The game's scene, renderer and effects (scene_layers.h).
+struct SceneFrame;
 
 struct FrameState {
     std::chrono::steady_clock::time_point created{};
@@ -54,6 +56,9 @@ struct FrameState {
     bool dynamic_lights = true;
     bool free_camera = false;
     bool renderer_ready = false;
+    // Made by the first scene rebuild; dropped with the frame state, before
+    // the device its renderer draws with.
+    std::shared_ptr<SceneFrame> scene;
     // Whether a scene is loaded, and the mission's display name it copied.
     bool has_scene = false;
     std::string scene_display_name;

@@ -142,8 +142,10 @@ std::uint32_t frame_step(Engine& engine, float elapsed_ms) {
     FrameState& frame = *engine.graphics->frame;
     FrameLayers& layers = frame_layers(engine);
 
+    const auto now = session_now(host.session);
     host.frame_clock_ms = static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(session_now(host.session)).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    host.frame_display_ms = std::chrono::duration<double, std::milli>(now).count();
     host.frame_aged = true;
 
     // Message lines age by real time, also while the game is paused.
@@ -172,8 +174,8 @@ std::uint32_t frame_step(Engine& engine, float elapsed_ms) {
     host.interpolation = std::clamp(frame.accumulator * 0.03125f, 0.0f, 1.0f);
     look_input(engine);
     layers.push_graphics_settings(engine);
-    if (engine.scene_rebuild_requested) {
-        engine.scene_rebuild_requested = false;
+    if (host.scene_rebuild_requested) {
+        host.scene_rebuild_requested = false;
         layers.rebuild_scene(engine);
     }
     return ticks;

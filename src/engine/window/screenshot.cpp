@@ -1,11 +1,14 @@
 #include "engine/window/screenshot.h"
 
+#include <array>
+#include <charconv>
 #include <limits>
 #include <utility>
 
 #include "assets/asset_index.h"
 #include "engine/console/console_log.h"
 #include "engine/window/frame_draw.h"
+#include "engine/window/scene_layers.h"
 #include "gameplay/prints.h"
 #include "platform/decimal_text.h"
 #include "platform/file_write.h"
@@ -167,7 +170,7 @@ std::optional<std::string> save_screenshot(Engine& engine, std::span<const std::
 
 Status write_test_mark(const std::string& path, std::span<const std::uint8_t> rgba,
                        std::uint32_t width, std::uint32_t height, std::string_view title,
-                       std::span<const render::PaintedText> painted) {
+                       std::span<const render::PaintedText> painted, std::string_view camera_line) {
     auto png = encode_png(rgba, width, height);
     if (!png.ok()) {
         return err(png.error());
@@ -177,6 +180,9 @@ Status write_test_mark(const std::string& path, std::span<const std::uint8_t> rg
         return written;
     }
     std::string text = "title: " + std::string(title) + "\n";
+    if (!camera_line.empty()) {
+        text += std::string(camera_line) + "\n";
+    }
     for (const render::PaintedText& p : painted) {
         text += "text " + platform::format_f64(p.x) + " " + platform::format_f64(p.y) + " " +
                 p.text + "\n";
@@ -209,9 +215,23 @@ void capture_screenshot(Engine& engine, const render::gpu::Texture& image,
     (void)save_screenshot(engine, pixels, target.width, target.height);
     if (engine.pending_mark) {
         const std::string mark = std::exchange(engine.pending_mark, std::nullopt).value();
-        const auto& painted = engine.graphics->frame->gui_pipeline->painted;
+        const FrameState& frame = *engine.graphics->frame;
+        const auto& painted = frame.gui_pipeline->painted;
+        // The camera of the scene drawn, so that a test can draw what it saw.
+        std::string camera;
+        if (frame.scene && frame.scene->drawn_view) {
+            const render::RenderView& view = *frame.scene->drawn_view;
+            camera = "camera";
+            for (const float v : {view.position[0], view.position[1], view.position[2], view.yaw,
+                                  view.pitch, view.fov}) {
+                // The shortest text that reads back as the same float.
+                std::array<char, 32> buffer{};
+                const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v);
+                camera += " " + std::string(buffer.data(), end.ptr);
+            }
+        }
         if (auto written = write_test_mark(mark, pixels, target.width, target.height,
-                                           engine.title_shown, painted);
+                                           engine.title_shown, painted, camera);
             !written.ok()) {
             console_log(host.console, 1, "mark " + mark + ": " + written.error());
         }

@@ -44,10 +44,12 @@ Result<std::vector<std::uint8_t>> encode_png(std::span<const std::uint8_t> rgba,
 std::string free_screenshot_name(std::string_view path,
                                  const std::function<bool(std::string_view)>& exists);
 
-// A test mark: PATH.png (the frame) and PATH.txt ("title: {}" then one line
-// "text {x} {y} {text}" per text painted this frame).
+// A test mark: PATH.png (the frame) and PATH.txt ("title: {}", the camera
+// line when one is given ("camera {x} {y} {z} {yaw} {pitch} {vertical fov}"), then one line "text
+// {x} {y} {text}" per text painted this frame).
 Status write_test_mark(const std::string& path, std::span<const std::uint8_t> rgba,
                        std::uint32_t width, std::uint32_t height, std::string_view title,
-                       std::span<const render::PaintedText> painted);
+                       std::span<const render::PaintedText> painted,
+                       std::string_view camera_line = {});
 
 }  // namespace kr::engine

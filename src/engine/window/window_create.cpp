@@ -12,6 +12,7 @@
 #include "engine/window/display_modes.h"
 #include "engine/window/frame_draw.h"
 #include "engine/window/frame_step.h"
+#include "engine/window/scene_layers.h"
 #include "platform/panic.h"
 #include "render/device_setup.h"
 #include "render/effect_shape_cache.h"
@@ -150,7 +151,7 @@ void create_window(Engine& engine, WindowSystem& system) {
     if (host.mission.loaded) {
         // The scene and the renderer exist on the new device before the
         // first frame.
-        engine.scene_rebuild_requested = true;
+        host.scene_rebuild_requested = true;
         (void)frame_step(engine, 0.0f);
     }
     window->request_redraw();
@@ -191,6 +192,7 @@ std::unique_ptr<Engine> new_engine(std::unique_ptr<HostContext> host,
     engine->parts = std::make_unique<HostParts>(*engine->hooks);
     engine->asset_dir = asset_dir;
     engine->free_camera_mode = mission_given;
+    engine->layers = std::make_unique<SceneLayers>();
     engine->clock.last_redraw = engine->now();
     return engine;
 }

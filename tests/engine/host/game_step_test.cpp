@@ -264,8 +264,11 @@ TEST_F(GameStep, UnloadingDropsTheGameAndNoIdIsGivenOutTwice) {
     ASSERT_TRUE(local_tank());
     const gameplay::ObjectId first_next = gameplay::next_object_id(host.game->registry);
 
-    // The same mission loaded again is a new game, built from scratch.
+    // The same mission loaded again is a new game, built from scratch, and a
+    // new scene for the window.
+    host.scene_rebuild_requested = false;
     hooks.set_mission(kMission);
+    EXPECT_TRUE(host.scene_rebuild_requested);
     tick();
     ASSERT_TRUE(host.game);
     EXPECT_EQ(host.game->generation, host.mission.loaded->generation);
@@ -276,7 +279,9 @@ TEST_F(GameStep, UnloadingDropsTheGameAndNoIdIsGivenOutTwice) {
     }
     const gameplay::ObjectId second_next = gameplay::next_object_id(host.game->registry);
 
+    host.scene_rebuild_requested = false;
     hooks.unload_mission();
+    EXPECT_TRUE(host.scene_rebuild_requested);
     tick();
     EXPECT_FALSE(host.game);
     EXPECT_GE(host.match.pending_counter, second_next);

@@ -65,14 +65,16 @@ TEST(FrameStep, TicksTheHostWhenNoTestCountsThem) {
 TEST(FrameStep, ZeroMillisecondsStillLatchesPushesAndRebuilds) {
     FrameEngine f;
     f.frame().accumulator = 16;
-    f.host().session.fixed_clock_ms = 12345.0;
-    f.engine->scene_rebuild_requested = true;
+    f.host().session.fixed_clock_ms = 12345.5;
+    f.host().scene_rebuild_requested = true;
     EXPECT_EQ(frame_step(*f.engine, 0), 0u);
     EXPECT_EQ(f.host().frame_clock_ms, std::optional<std::uint64_t>(12345));
+    // The display time keeps the fraction.
+    EXPECT_EQ(f.host().frame_display_ms, std::optional<double>(12345.5));
     EXPECT_FLOAT_EQ(f.host().interpolation, 0.5f);
     EXPECT_EQ(f.layers->calls,
               (std::vector<std::string>{"show_legacy_gui", "push_settings", "rebuild_scene"}));
-    EXPECT_FALSE(f.engine->scene_rebuild_requested);
+    EXPECT_FALSE(f.host().scene_rebuild_requested);
     f.layers->calls.clear();
     (void)frame_step(*f.engine, 0);
     EXPECT_EQ(f.layers->calls, (std::vector<std::string>{"show_legacy_gui", "push_settings"}));

@@ -1,0 +1,151 @@
+#pragma once
+
+// What the windowed game draws of a mission: the graphics settings pushed
+// into the renderer every frame, the scene and renderer rebuilt when the
+// loaded mission changes, the particle effects and the light sources of the
+// game, the game's view of the frame, and the scene drawn from the chase
+// camera or, in the mission viewer, from the free camera.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "assets/data/mission.h"
+#include "assets/data/registry.h"
+#include "engine/window/engine.h"
+#include "engine/window/frame_layers.h"
+#include "engine/window/standin_frame.h"
+#include "render/effects_state.h"
+#include "render/frame.h"
+#include "render/render_settings.h"
+#include "render/render_shared.h"
+#include "render/renderer.h"
+#include "render/scene/render_scene.h"
+#include "shell/vars.h"
+
+namespace kr::engine {
+
+// A flying projectile's light, for the dynamic lights.
+struct LightSource {
+    std::optional<std::string> image;
+    std::uint32_t projectile = 0;
+    game::Vec3 position;
+    std::string emitter;
+};
+
+// The game's scene as the frame state keeps it: replaced whole by a scene
+// rebuild, its renderer alone by a settings change.
+struct SceneFrame {
+    // Outlives every renderer made with it; the layers hand the same one to
+    // each frame state, so that the decoded textures survive a new window.
+    std::shared_ptr<render::RenderShared> shared;
+    std::optional<render::scene::RenderScene> scene;
+    std::optional<render::Renderer> renderer;
+    std::optional<render::EffectsState> effects;
+    // What the renderer reflects; none until the first scene.
+    std::optional<render::RenderSettings> settings_snapshot;
+    // This frame's view of the game, the effect events taken from the game
+    // and the HUD's record, kept for the HUD pass.
+    std::optional<WorldFrame> world;
+    std::vector<EffectRequest> effect_events;
+    std::optional<menu::HudView> hud_view;
+    // The camera of the last scene drawn (test marks write it).
+    std::optional<render::RenderView> drawn_view;
+    std::vector<LightSource> light_sources;
+};
+
+// ---- Graphics settings ----
+
+// The six detail fields from the "shapes.", "opengl." and "terrain." keys;
+// an absent (empty) key takes the first-run value.
+void read_detail_settings(const shell::Vars& vars, const render::RenderSettings& first_run,
+                          render::RenderSettings& out);
+// The eight graphics extras from the "graphics." keys, through the store's
+// typed reads (so "graphics.hdr true" is on); an absent key takes the
+// first-run value.
+render::GraphicsExtras read_effect_settings(const shell::Vars& vars,
+                                            const render::GraphicsExtras& first_run);
+// All sixteen. `first_run` is what a first run starts with on this adapter
+// (render::default_render_settings): the cheap set on a software rasteriser.
+render::RenderSettings read_render_settings(const shell::Vars& vars,
+                                            const render::RenderSettings& first_run);
+
+enum class SettingsChange : std::uint8_t { none, in_place, rebuild };
+
+// A rebuild when the texture filtering, the mip reductions, the terrain
+// texture detail or the render key differ; in place when anything else
+// does (floats compared exactly).
+SettingsChange compare_render_settings(const render::RenderSettings& current,
+                                       const render::RenderSettings& wanted);
+
+// ---- Scene objects ----
+
+// The loaded mission's objects with each field list rebuilt in order: a
+// field removes the earlier ones of its key (ASCII case-insensitive), an
+// empty value then deletes it, so the last occurrence wins.
+std::vector<assets::FieldRecord> scene_objects_from_mission(
+    std::span<const assets::FieldRecord> objects);
+
+// The game's static filter: boost pads and power-ups are drawn as moving
+// shapes, flags too while `flags_dynamic`; every other class stays static.
+bool keep_static_in_game(const assets::FieldRecord& object, bool flags_dynamic);
+
+struct NoMissionLoaded {};
+using FrameSceneOutcome = std::variant<render::scene::RenderScene, std::string, NoMissionLoaded>;
+
+// The render scene of the host's loaded mission, with its definitions;
+// `full` is the game's scene (moving map objects left out), the mission
+// viewer's keeps every object.
+FrameSceneOutcome build_frame_scene(Engine& engine, render::RenderShared& shared, bool full);
+
+// ---- Effects and lights ----
+
+// One light source per flying projectile that is not removed, at its
+// position between the last two steps.
+std::vector<LightSource> collect_light_sources(const HostContext& host);
+
+// Starts this frame's explosions, keeps the attached emitters in step with
+// `attached` (by source id and name), then advances everything by `ms`.
+void update_effect_system(render::EffectsState& effects, std::span<const EffectRequest> events,
+                          std::span<const EmitterSource> attached, std::uint32_t ms);
+
+// ---- The layers ----
+
+struct SceneLayers : FrameLayers {
+    // Its lines go to the console log.
+    SceneLayers();
+    std::shared_ptr<render::RenderShared> shared;
+    // Every renderer this engine made (tests count rebuilds by it).
+    std::uint32_t renderers_created = 0;
+
+    void push_graphics_settings(Engine&) override;
+    void rebuild_scene(Engine&) override;
+    bool render_free_view(Engine&, const render::DrawTarget&, const ViewerCamera&,
+                          float seconds) override;
+    std::optional<float> tank_camera_fov(Engine&) override;
+    bool read_aim_mode(Engine&) override;
+    std::optional<WorldCamera> prepare_world(Engine&) override;
+    void update_effect_system(Engine&, std::uint32_t ms, float detail) override;
+    bool build_game_view(Engine&, std::uint32_t width, std::uint32_t height, std::uint64_t ms,
+                         float vertical_fov_degrees) override;
+    void drop_world(Engine&) override;
+    bool draw_scene(Engine&, const render::DrawTarget&, float seconds) override;
+    void load_stats_mark(Engine&, const char* label) override;
+
+    // A renderer of the frame state's scene with these settings, counted.
+    std::optional<render::Renderer> make_renderer(Engine& engine,
+                                                  const render::scene::RenderScene& scene,
+                                                  render::RenderShared& shared,
+                                                  const render::RenderSettings& settings);
+    // What a first run starts with on the engine's adapter.
+    render::RenderSettings first_run_settings(const Engine& engine) const;
+};
+
+// The frame state's scene part, made on first use.
+SceneFrame& scene_frame(Engine& engine);
+
+}  // namespace kr::engine

@@ -1,0 +1,512 @@
+// The game drawn in its window as a user starts it: `korvel --mission` is
+// the mission viewer over the development assets, under Xvfb on Mesa's
+// software rasteriser, driven by a test input script whose marks write the
+// frame, the title and the viewer's camera. Each mark is checked against
+// the same scene drawn off-screen here from that camera with the same
+// settings. Runs under `xvfb-run -a` (tests/engine/CMakeLists.txt).
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "assets/data/def_convert.h"
+#include "assets/data/mission.h"
+#include "render/device_setup.h"
+#include "render/frame.h"
+#include "render/registry_shape_host.h"
+#include "render/render_settings.h"
+#include "render/render_shared.h"
+#include "render/renderer.h"
+#include "render/scene/light_map.h"
+#include "assets/data/mission_flat.h"
+#include "render/scene/render_scene.h"
+#include "render/world_passes.h"
+#include "shell/settings_record.h"
+#include "support/dev_asset_dir.h"
+#include "support/headless_gpu.h"
+#include "support/korvel_process.h"
+#include "support/png_decode.h"
+
+namespace kr::engine {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t kWidth = 800;
+constexpr std::uint32_t kHeight = 600;
+
+std::string read_text(const fs::path& path) {
+    auto text = platform::read_whole_file(path);
+    return text.ok() ? std::move(text).value() : std::string();
+}
+
+struct Camera {
+    float x = 0, y = 0, z = 0, yaw = 0, pitch = 0, fov = 0;
+};
+
+// The mark's "camera x y z yaw pitch fov" line.
+std::optional<Camera> camera_of(const std::string& mark_text) {
+    std::istringstream lines(mark_text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("camera ")) {
+            std::istringstream words(line.substr(7));
+            Camera c;
+            if (words >> c.x >> c.y >> c.z >> c.yaw >> c.pitch >> c.fov) {
+                return c;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The settings the window draws with, written whole so that the off-screen
+// renderer here is made with the same ones.
+render::RenderSettings test_render_settings() {
+    render::RenderSettings s;
+    s.detail_adjust = 1.0f;
+    s.skip_render_dls = 0;
+    s.shadow_detail = 0.5f;
+    s.render_scale = 1.0f;
+    s.graphics.glass_jar = false;
+    s.graphics.hdr = false;
+    s.graphics.bloom = 0.0f;
+    s.graphics.ssao = 0;
+    s.graphics.shadows = 0;
+    s.graphics.normal_maps = true;
+    s.graphics.normal_strength = 0.2f;
+    s.graphics.ao_strength = 0.5f;
+    s.anisotropy = 1;
+    return s;
+}
+
+class KorvelScene : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { root_ = test::make_dev_asset_dir("korvel_scene", "dev"); }
+    static void TearDownTestSuite() { test::remove_dev_asset_dir(root_); }
+
+    KorvelScene() {
+        run_ = root_ / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(run_);
+        fs::create_directories(run_ / "user");
+    }
+
+    fs::path dev() const { return root_ / "dev"; }
+    fs::path mark(const std::string& name) const { return run_ / name; }
+
+    void write_settings() const {
+        const render::RenderSettings r = test_render_settings();
+        shell::Settings settings;
+        settings.video.full_screen = false;
+        settings.video.render_scale = r.render_scale;
+        settings.video.anisotropy = 0.0f;
+        settings.net.port_mapping = false;
+        settings.net.master_server = "";
+        settings.graphics.glass_jar = r.graphics.glass_jar;
+        settings.graphics.hdr = r.graphics.hdr;
+        settings.graphics.bloom = r.graphics.bloom;
+        settings.graphics.ssao = r.graphics.ssao;
+        settings.graphics.shadows = r.graphics.shadows;
+        settings.graphics.normal_maps = r.graphics.normal_maps;
+        settings.graphics.show_fps = false;
+        std::ofstream(run_ / "user" / "settings.ron", std::ios::binary)
+            << shell::save_settings_file(settings, shell::kSettingsHeader);
+    }
+
+    std::optional<int> run(const std::vector<std::string>& args,
+                           const std::vector<std::string>& script) {
+        std::ofstream file(run_ / "script.txt", std::ios::binary);
+        for (const std::string& line : script) {
+            file << line << "\n";
+        }
+        file.close();
+        test::KorvelProcess::Start start;
+        start.args = args;
+        start.args.insert(start.args.end(),
+                          {"--assets", dev().string(), "--data", (run_ / "user").string()});
+        start.env = {"KR_TEST_INPUT=" + (run_ / "script.txt").string(),
+                     "XDG_DATA_HOME=" + (run_ / "xdg").string(),
+                     "KR_NO_UPDATE_CHECK=1",
+                     "KR_NO_ERROR_DIALOG=1",
+                     "KR_LOAD_STATS=1",
+                     "SDL_AUDIODRIVER=dummy",
+                     "LIBGL_ALWAYS_SOFTWARE=1"};
+        start.out = run_ / "out.txt";
+        start.err = run_ / "err.txt";
+        test::KorvelProcess process(start);
+        return process.wait_exit(240s);
+    }
+
+    std::string out() const { return read_text(run_ / "out.txt"); }
+    std::string err() const { return read_text(run_ / "err.txt"); }
+
+    static fs::path root_;
+    fs::path run_;
+};
+
+fs::path KorvelScene::root_;
+
+// The mission's scene drawn off-screen from a camera of the viewer.
+class OffScreen {
+public:
+    explicit OffScreen(const fs::path& assets, const char* mission) {
+        auto gpu = test::make_headless_gpu();
+        if (!gpu.ok()) {
+            error_ = gpu.error();
+            return;
+        }
+        gpu_ = std::move(*gpu);
+        auto scene = every_static_object(assets, mission);
+        if (!scene.ok()) {
+            error_ = scene.error();
+            return;
+        }
+        scene_ = std::move(*scene);
+        auto renderer = render::create_renderer(gpu_->device, gpu_->queue, kFormat,
+                                                render::renderer_scene_of(*scene_),
+                                                test_render_settings(), shared_);
+        if (!renderer.ok()) {
+            error_ = renderer.error();
+            return;
+        }
+        renderer_ = std::move(*renderer);
+    }
+    const std::string& error() const { return error_; }
+    const render::scene::RenderScene& scene() const { return *scene_; }
+
+    // The mission's scene as the viewer builds it: every object of the
+    // mission file static, the definition files' and the mission's own
+    // definitions.
+    Result<render::scene::RenderScene> every_static_object(const fs::path& assets,
+                                                           const char* mission) {
+        const fs::path missions = assets / "missions";
+        auto read = assets::load_mission_by_path(missions / (std::string(mission) + ".ron"));
+        if (!read.ok()) {
+            return err(read.error());
+        }
+        const std::vector<assets::FieldRecord> top = assets::flatten_mission_objects(*read);
+        std::vector<const assets::FieldRecord*> objects;
+        for (const assets::FieldRecord& t : top) {
+            for (const assets::FieldRecord* r : assets::collect_object_tree(t)) {
+                objects.push_back(r);
+            }
+        }
+        assets::DefRegistry registry;
+        for (const auto category : assets::kDefFileCategories) {
+            if (auto loaded = assets::load_defs_file(assets, category); loaded.ok()) {
+                for (const assets::Def& def : *loaded) {
+                    assets::register_def(registry, def);
+                }
+            }
+        }
+        for (const assets::Def& def : read->defs) {
+            assets::register_def(registry, def);
+        }
+        std::vector<const assets::FieldRecord*> definitions;
+        for (const auto& entry : registry.entries) {
+            definitions.push_back(&entry.record);
+        }
+        render::RegistryShapeHost host(shared_.textures);
+        render::scene::MeshSetSceneShapes shapes(host);
+        render::scene::SceneServices services{.images = shared_.scene_images,
+                                              .shapes = shapes,
+                                              .lines = render::standard_error_lines(),
+                                              .clock = shared_.clock,
+                                              .lighting_log = shared_.lighting_log,
+                                              .load_stats = shared_.load_stats};
+        return render::scene::build_scene(
+            assets, missions, objects, definitions, [](const assets::FieldRecord&) { return true; },
+            services);
+    }
+
+    std::vector<std::uint8_t> draw(const Camera& c) {
+        auto target =
+            render::create_capture_texture(gpu_->device, "scene", kWidth, kHeight, kFormat);
+        render::RenderView view;
+        view.position = {c.x, c.y, c.z};
+        view.yaw = c.yaw;
+        view.pitch = c.pitch;
+        view.fov = c.fov;
+        render::render_frame(*renderer_,
+                             {gpu_->device, gpu_->queue, target.create_view(), kWidth, kHeight},
+                             view, 0.0f);
+        return render::read_texture_pixels(gpu_->device, gpu_->queue, target, kWidth, kHeight,
+                                           kFormat);
+    }
+
+private:
+    static constexpr auto kFormat = render::gpu::TextureFormat::rgba8unorm_srgb;
+    render::RenderShared shared_;
+    std::optional<test::HeadlessGpu> gpu_;
+    std::optional<render::scene::RenderScene> scene_;
+    std::optional<render::Renderer> renderer_;
+    std::string error_;
+};
+
+// How many pixels differ from the RGBA reference by more than 2 in a
+// channel.
+std::size_t pixels_off(const test::DecodedPicture& shown, const std::vector<std::uint8_t>& rgba) {
+    std::size_t off = 0;
+    for (std::uint32_t y = 0; y < kHeight; ++y) {
+        for (std::uint32_t x = 0; x < kWidth; ++x) {
+            const std::uint8_t* p = shown.at(static_cast<int>(x), static_cast<int>(y));
+            const std::uint8_t* q = &rgba[(static_cast<std::size_t>(y) * kWidth + x) * 4];
+            for (int i = 0; i < 3; ++i) {
+                if (std::abs(int{p[i]} - int{q[i]}) > 2) {
+                    ++off;
+                    break;
+                }
+            }
+        }
+    }
+    return off;
+}
+
+TEST_F(KorvelScene, TheMissionViewerShowsTheSceneMovesForwardOnWAndQuitsOnEscape) {
+    write_settings();
+    const std::string first = mark("first").string();
+    const std::string moved = mark("moved").string();
+    ASSERT_EQ(run({"--mission", "kr2_5"},
+                  {"wait 3 frames", "mark " + first, "down W", "wait 12 frames", "up W",
+                   "wait 2 frames", "mark " + moved, "wait 2 frames", "key Escape"}),
+              std::optional<int>(0))
+        << err();
+
+    OffScreen off(dev(), "kr2_5");
+    ASSERT_TRUE(off.error().empty()) << off.error();
+    const std::string first_text = read_text(first + ".txt");
+    EXPECT_TRUE(first_text.starts_with("title: Korvel - " + off.scene().display_name + "\n"))
+        << first_text;
+    EXPECT_NE(out().find("Scene built: " + off.scene().display_name), std::string::npos) << out();
+    // The load statistics from the rebuild to the first frame.
+    for (const char* line : {"[load] @", "ms: scene rebuild starts", "ms: scene + renderer ready",
+                             "ms: first game frame drawn"}) {
+        EXPECT_NE(out().find(line), std::string::npos) << line << "\n" << out();
+    }
+
+    // The first frame looks from where the menu backdrop does.
+    const std::optional<Camera> start = camera_of(first_text);
+    ASSERT_TRUE(start) << first_text;
+    std::optional<assets::Point3> spawn;
+    if (const auto& s = off.scene().spawn_point) {
+        spawn = assets::Point3{(*s)[0], (*s)[1], (*s)[2]};
+    }
+    const render::CameraPose pose = render::shell_camera_pose(spawn);
+    EXPECT_EQ(start->x, pose.x);
+    EXPECT_EQ(start->y, pose.y);
+    EXPECT_EQ(start->z, pose.z);
+    EXPECT_EQ(start->yaw, pose.yaw);
+    EXPECT_EQ(start->pitch, pose.pitch);
+    EXPECT_EQ(start->fov, render::RenderView{}.fov);
+    const auto shown_first = test::decode_png(read_text(first + ".png"));
+    ASSERT_TRUE(shown_first);
+    ASSERT_EQ(shown_first->width, static_cast<int>(kWidth));
+    EXPECT_EQ(pixels_off(*shown_first, off.draw(*start)), 0u);
+
+    // W moved the camera along its view, turning nothing, and the frame is
+    // the scene seen from there.
+    const std::optional<Camera> after = camera_of(read_text(moved + ".txt"));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->yaw, start->yaw);
+    EXPECT_EQ(after->pitch, start->pitch);
+    const float dx = after->x - start->x;
+    const float dy = after->y - start->y;
+    const float dz = after->z - start->z;
+    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    ASSERT_GT(d, 1.0f);
+    EXPECT_NEAR(dx / d, std::sin(start->yaw) * std::cos(start->pitch), 1e-3);
+    EXPECT_NEAR(dy / d, std::cos(start->yaw) * std::cos(start->pitch), 1e-3);
+    EXPECT_NEAR(dz / d, std::sin(start->pitch), 1e-3);
+    const auto shown_moved = test::decode_png(read_text(moved + ".png"));
+    ASSERT_TRUE(shown_moved);
+    const std::vector<std::uint8_t> seen_moved = off.draw(*after);
+    EXPECT_EQ(pixels_off(*shown_moved, seen_moved), 0u);
+    EXPECT_GT(pixels_off(*shown_first, seen_moved), kWidth * kHeight / 10);
+}
+
+// A dedicated server with eight bots on the mission and the window joined to
+// it over loopback: marks every quarter second until the script ends.
+class KorvelJoined : public KorvelScene {
+protected:
+    void write_server_settings() const {
+        static const char* const kTanks[] = {"GoldHeavyTank", "SilverMediumTank", "BronzeLightTank",
+                                             "GoldLightTank"};
+        shell::Settings s;
+        s.net.port_mapping = false;
+        s.server.max_bots = 8;
+        s.server.replace_bots = false;
+        s.server.display_on_master = "never";
+        for (std::uint32_t i = 0; i < 8; ++i) {
+            shell::BotSlot slot;
+            slot.tank = kTanks[i % 4];
+            slot.name = "Bot" + std::to_string(i) + " [Bot]";
+            slot.team = i % 2 == 0 ? "GreenTeam" : "BlueTeam";
+            s.bots.push_back(slot);
+        }
+        fs::create_directories(run_ / "server");
+        std::ofstream(run_ / "server" / "settings.ron", std::ios::binary)
+            << shell::save_settings_file(s, shell::kSettingsHeader);
+    }
+
+    // The marks written, in order; the server runs while the window plays.
+    std::vector<std::string> join_and_mark(std::size_t marks) {
+        write_settings();
+        write_server_settings();
+        test::KorvelProcess::Start s;
+        s.args = {"--dedicated",
+                  "--mission",
+                  "kr2_5",
+                  "--port",
+                  "0",
+                  "--data",
+                  (run_ / "server").string(),
+                  "--assets",
+                  dev().string(),
+                  "--master-server",
+                  ""};
+        s.env = {"XDG_DATA_HOME=" + (run_ / "xdg").string()};
+        s.out = run_ / "server_out.txt";
+        s.err = run_ / "server_err.txt";
+        s.stdin_pipe = true;
+        test::KorvelProcess server(s);
+        const std::optional<std::uint16_t> port = test::wait_for_port(
+            server, run_ / "server_out.txt", "dedicated server listening on ", 60s);
+        EXPECT_TRUE(port) << read_text(run_ / "server_err.txt");
+        if (!port) {
+            return {};
+        }
+        std::vector<std::string> script = {"wait 3 frames"};
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < marks; ++i) {
+            names.push_back(mark("m" + std::to_string(i)).string());
+            script.push_back("wait 250 ms");
+            script.push_back("mark " + names.back());
+        }
+        script.push_back("close");
+        EXPECT_EQ(run({"--connect", "127.0.0.1:" + std::to_string(*port)}, script),
+                  std::optional<int>(0))
+            << err();
+        EXPECT_TRUE(server.write_stdin("quit\n"));
+        EXPECT_EQ(server.wait_exit(60s), std::optional<int>(0))
+            << read_text(run_ / "server_err.txt");
+        return names;
+    }
+};
+
+TEST_F(KorvelJoined, TheWindowJoinsTheServerAndBuildsTheMissionsScene) {
+    const std::vector<std::string> marks = join_and_mark(40);
+    ASSERT_FALSE(marks.empty());
+    OffScreen off(dev(), "kr2_5");
+    ASSERT_TRUE(off.error().empty()) << off.error();
+    EXPECT_NE(out().find("Scene built: " + off.scene().display_name), std::string::npos) << out();
+    EXPECT_TRUE(read_text(marks.back() + ".txt")
+                    .starts_with("title: Korvel - " + off.scene().display_name + "\n"))
+        << read_text(marks.back() + ".txt");
+}
+
+// Needs the game's view of the frame (chase camera, instances, sprites).
+// Where a world point falls in the frame drawn from the camera; none
+// behind it.
+std::optional<std::array<float, 2>> on_screen(const Camera& c, float x, float y, float z) {
+    const float cp = std::cos(c.pitch);
+    const std::array<float, 3> f{std::sin(c.yaw) * cp, std::cos(c.yaw) * cp, std::sin(c.pitch)};
+    const std::array<float, 3> r{std::cos(c.yaw), -std::sin(c.yaw), 0.0f};
+    const std::array<float, 3> u{r[1] * f[2] - r[2] * f[1], r[2] * f[0] - r[0] * f[2],
+                                 r[0] * f[1] - r[1] * f[0]};
+    const std::array<float, 3> d{x - c.x, y - c.y, z - c.z};
+    const auto dot = [&](const std::array<float, 3>& a) {
+        return a[0] * d[0] + a[1] * d[1] + a[2] * d[2];
+    };
+    const float depth = dot(f);
+    if (depth <= 0.1f) {
+        return std::nullopt;
+    }
+    const float t = std::tan(c.fov * 3.14159265f / 360.0f);
+    const float aspect = static_cast<float>(kWidth) / static_cast<float>(kHeight);
+    const float nx = dot(r) / depth / (t * aspect);
+    const float ny = dot(u) / depth / t;
+    return std::array<float, 2>{(nx + 1.0f) * 0.5f * kWidth, (1.0f - ny) * 0.5f * kHeight};
+}
+
+// Pixels of the box (clipped to the frame) whose colour differs from the
+// reference by more than 24 over the three channels.
+std::size_t differs_in(const test::DecodedPicture& shown, const std::vector<std::uint8_t>& bare,
+                       int x0, int y0, int x1, int y1) {
+    std::size_t n = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, static_cast<int>(kHeight)); ++y) {
+        for (int x = std::max(x0, 0); x < std::min(x1, static_cast<int>(kWidth)); ++x) {
+            const std::uint8_t* p = shown.at(x, y);
+            const std::uint8_t* q = &bare[(static_cast<std::size_t>(y) * kWidth + x) * 4];
+            n += std::abs(int{p[0]} - int{q[0]}) + std::abs(int{p[1]} - int{q[1]}) +
+                     std::abs(int{p[2]} - int{q[2]}) >
+                 24;
+        }
+    }
+    return n;
+}
+
+// Needs the game's view of the frame (chase camera, instances, sprites).
+TEST_F(KorvelJoined, DISABLED_TheChaseCameraShowsTheOwnTankAndTheBotsShots) {
+    const std::vector<std::string> marks = join_and_mark(80);
+    ASSERT_FALSE(marks.empty());
+    OffScreen off(dev(), "kr2_5");
+    ASSERT_TRUE(off.error().empty()) << off.error();
+    // The first game frame: the first mark with a camera.
+    std::size_t first = marks.size();
+    for (std::size_t i = 0; i < marks.size() && first == marks.size(); ++i) {
+        if (camera_of(read_text(marks[i] + ".txt"))) {
+            first = i;
+        }
+    }
+    ASSERT_LT(first + 8, marks.size()) << out();
+    const Camera camera = *camera_of(read_text(marks[first] + ".txt"));
+    // The own tank stands 6.2 m ahead of the camera, on the ground below
+    // it, and looked at a little from above.
+    EXPECT_LT(camera.pitch, 0.0f);
+    EXPECT_GT(camera.pitch, -0.5f);
+    const float tx = camera.x + std::sin(camera.yaw) * 6.2f;
+    const float ty = camera.y + std::cos(camera.yaw) * 6.2f;
+    const render::scene::RenderScene& scene = off.scene();
+    const float ground = render::scene::terrain_height_at(
+        {scene.terrain, scene.square_size, scene.terrain_origin}, tx, ty);
+    EXPECT_GT(camera.z - ground, 3.0f);
+    EXPECT_LT(camera.z - ground, 9.0f);
+    const auto tank = on_screen(camera, tx, ty, ground + 1.0f);
+    ASSERT_TRUE(tank);
+    const auto shown = test::decode_png(read_text(marks[first] + ".png"));
+    ASSERT_TRUE(shown);
+    const std::vector<std::uint8_t> bare = off.draw(camera);
+    // Drawn without the instances the scene differs where the tank stands,
+    // and not in the sky at the top.
+    const int px = static_cast<int>((*tank)[0]);
+    const int py = static_cast<int>((*tank)[1]);
+    EXPECT_GT(differs_in(*shown, bare, px - 40, py - 40, px + 40, py + 40), 1600u);
+    EXPECT_EQ(differs_in(*shown, bare, 0, 0, kWidth, kHeight / 10), 0u);
+    // While the bots fire: the projectiles' glows are added light, brighter
+    // than the scene behind them in every channel.
+    std::size_t glowing = 0;
+    for (std::size_t i = first + 1; i < marks.size(); ++i) {
+        const auto later = test::decode_png(read_text(marks[i] + ".png"));
+        const auto at = camera_of(read_text(marks[i] + ".txt"));
+        ASSERT_TRUE(later && at);
+        const std::vector<std::uint8_t> behind = off.draw(*at);
+        for (std::size_t p = 0; p < behind.size(); p += 4) {
+            const std::uint8_t* q = &later->rgba[p];
+            glowing +=
+                q[0] > behind[p] + 60 && q[1] > behind[p + 1] + 60 && q[2] > behind[p + 2] + 60;
+        }
+    }
+    EXPECT_GT(glowing, 0u);
+}
+
+}  // namespace
+}  // namespace kr::engine
