@@ -1,0 +1,1 @@
+#include "engine/scene/tank_pose.h"
