@@ -37,6 +37,8 @@
 #include "engine/userdata/user_file_state.h"
 #include "engine/world/game.h"
 #include "engine/world/object_event_translate.h"
+#include "game/reticle.h"
+#include "game/vec.h"
 #include "gameplay/action_maps.h"
 #include "gameplay/client_play.h"
 #include "gameplay/gameplay_data.h"
@@ -195,6 +197,14 @@ struct HostContext {
     bool quit_requested = false;
 
     std::optional<std::uint64_t> frame_clock_ms;
+    // The display time in ms of the frame being drawn, which the frame step
+    // records; the game view falls back to the session clock without it.
+    std::optional<double> frame_display_ms;
+    // The local tank's reticle as the game view last drew it: the first tick
+    // mark's position (none without marks), which the debug overlay reads,
+    // and the marks' smoothing between frames.
+    std::optional<game::Vec3> reticle_point;
+    game::ReticleState reticle_state;
 
     std::vector<std::string> game_args;
     TickStats tick_stats;
