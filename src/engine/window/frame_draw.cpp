@@ -239,7 +239,7 @@ void draw_frame(Engine& engine, const render::DrawTarget& target, float elapsed_
             horizontal_fov_degrees(host.key_functions.camera_fov, layers.tank_camera_fov(engine));
         const float v_fov = vertical_fov_degrees(h_fov, target.width, target.height);
         if (host.game) {
-            host.game->half_fov = static_cast<float>(v_fov * kPi / 180.0 * 0.5);
+            host.game->aim_camera.half_vertical_fov = static_cast<float>(v_fov * kPi / 180.0 * 0.5);
         }
         const bool aim = layers.read_aim_mode(engine);
 

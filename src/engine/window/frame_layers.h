@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "engine/world/game.h"
 #include "render/gui/gui_draw.h"
 #include "render/gui/toolkit_layer.h"
 
@@ -31,13 +32,6 @@ struct WorldCamera {
 // How the menu shows in this frame: not at all (also: no menu), alone in
 // place of the game, or over the game.
 enum class MenuShow : std::uint8_t { none, alone, over_game };
-
-// The mouse-aim camera of the loaded game.
-struct AimCamera {
-    bool active = false;
-    float yaw = 0.0f;
-    float pitch = 0.0f;
-};
 
 struct FrameLayers {
     virtual ~FrameLayers() = default;

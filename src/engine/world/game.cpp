@@ -254,7 +254,6 @@ Result<Game> load_mission_into_world(std::string_view asset_root, std::string_vi
     game.asset_root = std::string(asset_root);
     game.mission_dir = std::string(mission_dir);
     game.registry = gameplay::new_object_registry(first_object_id);
-    game.half_fov = 0.513f;
     game.generation = mission.generation;
 
     read_mission_area(game.world, mission);

@@ -41,11 +41,34 @@ struct ObjectTexts {
 };
 
 // The chase camera's smoothing state for one tank; the camera owns its
-// content, the world's by-id operations only forget it.
+// content, the world's by-id operations only forget it. Each mode clears the
+// other's valid flag, so a switch of modes starts unsmoothed.
 struct ChaseCameraState {
+    // The chase fields hold the last chase-mode frame.
+    bool chase_valid = false;
+    // Smoothed axes and position of the chase camera.
+    game::Vec3 right;
+    game::Vec3 up;
     game::Vec3 position;
-    game::Vec3 target;
-    bool valid = false;
+    // Frame time (ms) of the last chase-mode frame.
+    double chase_time = 0.0;
+    // The aim fields hold the last aim-mode frame.
+    bool aim_valid = false;
+    // Smoothed camera height above the tank in aim mode.
+    float aim_height = 0.0f;
+    // Frame time (ms) of the last aim-mode frame.
+    double aim_time = 0.0;
+};
+
+// The mouse-aim camera of the local player: on (1) or off, the tank it
+// belongs to, its yaw (kept in -pi..pi) and pitch (kept in -0.6..1.45) in
+// radians, and half the vertical field of view of the last frame drawn.
+struct AimCamera {
+    std::uint32_t active = 0;
+    game::EntityId tank = 0;
+    float yaw = 0.0f;
+    float pitch = 0.0f;
+    float half_vertical_fov = 0.513f;
 };
 
 // What this machine's copy of the world is: the server's own (a solo or
@@ -127,7 +150,7 @@ struct Game {
     // Registry id to the position and rotation texts of an object made from
     // a mission record.
     std::map<std::uint32_t, ObjectTexts> object_texts;
-    float half_fov = 0.513f;
+    AimCamera aim_camera;
     std::uint32_t generation = 0;
     // Lower-cased name (ASCII A-Z only) to the shared parameters, or none
     // for a name that is not a projectile definition.

@@ -289,7 +289,7 @@ TEST_F(DrawnFrame, SetsTheGameStatesHalfFieldOfView) {
     target.height = 1080;
     shell::set_setting_string(f.host().vars, "graphics.show_fps", "0");
     draw();
-    EXPECT_NEAR(f.host().game->half_fov, 0.51239f, 1e-5f);
+    EXPECT_NEAR(f.host().game->aim_camera.half_vertical_fov, 0.51239f, 1e-5f);
 }
 
 }  // namespace

@@ -158,7 +158,10 @@ TEST_F(MissionLoad, FixtureMissionBuildsTheWholeWorld) {
     EXPECT_TRUE(world.map_objects[0].shape.direction.has_value());
 
     EXPECT_EQ(game.generation, 3u);
-    EXPECT_EQ(game.half_fov, 0.513f);
+    EXPECT_EQ(game.aim_camera.active, 0u);
+    EXPECT_EQ(game.aim_camera.yaw, 0.0f);
+    EXPECT_EQ(game.aim_camera.pitch, 0.0f);
+    EXPECT_EQ(game.aim_camera.half_vertical_fov, 0.513f);
     EXPECT_EQ(game.asset_root, root());
     EXPECT_EQ(game.mission_dir, mission_dir());
     EXPECT_EQ(game.registry.entries.size(), 5u);

@@ -123,7 +123,7 @@ TEST_F(WorldObjects, DtsResourceSetsTheHalfHeightFromItsShape) {
 TEST_F(WorldObjects, RemovingATankForgetsItsCameraAndTakesItOutOfPlay) {
     const ObjectId id = add_tank({1, 2, 3});
     const game::EntityId handle = *gameplay::object_tank_handle(game.registry, id);
-    game.chase_camera_states[handle].valid = true;
+    game.chase_camera_states[handle].chase_valid = true;
     game.transform_texts[id] = {"1 2 3", ""};
 
     remove_world_object(game, id);
@@ -136,7 +136,7 @@ TEST_F(WorldObjects, RemovingATankForgetsItsCameraAndTakesItOutOfPlay) {
     EXPECT_EQ(game.world.events[0], game::WorldEvent(game::Removed{handle}));
 
     // The second removal finds no id and changes nothing.
-    game.chase_camera_states[handle].valid = true;
+    game.chase_camera_states[handle].chase_valid = true;
     remove_world_object(game, id);
     EXPECT_EQ(game.world.events.size(), 1u);
     EXPECT_EQ(game.chase_camera_states.size(), 1u);
@@ -270,7 +270,7 @@ TEST_F(WorldObjects, MapObjectMissingFromTheWorldStillKeepsItsTexts) {
 TEST_F(WorldObjects, TankMovesAndItsCameraForgetsTheJump) {
     const ObjectId id = add_tank({0, 0, 0});
     const game::EntityId handle = *gameplay::object_tank_handle(game.registry, id);
-    game.chase_camera_states[handle].valid = true;
+    game.chase_camera_states[handle].chase_valid = true;
 
     set_object_transform(game, id, "10 20 3 0 0 1 1.5707963");
     EXPECT_TRUE(game.chase_camera_states.empty());
@@ -286,7 +286,7 @@ TEST_F(WorldObjects, TankMovesAndItsCameraForgetsTheJump) {
     // A tank gone from the world reads as nothing, and its camera is still
     // forgotten on a move.
     game::remove_tank(game.world, handle);
-    game.chase_camera_states[handle].valid = true;
+    game.chase_camera_states[handle].chase_valid = true;
     EXPECT_EQ(object_transform(game, id), "");
     set_object_transform(game, id, "1 2 3");
     EXPECT_TRUE(game.chase_camera_states.empty());
