@@ -23,12 +23,14 @@ struct HudMessageLine {
     float row = 0.0f;
     // A team message.
     bool team = false;
+    bool operator==(const HudMessageLine&) const = default;
 };
 
 // A player name that the message lines draw in its colour.
 struct HighlightName {
     std::string text;
     Rgba colour{};
+    bool operator==(const HighlightName&) const = default;
 };
 
 struct NameTag {
@@ -40,6 +42,7 @@ struct NameTag {
     float opacity = 1.0f;
     // Metres from the camera; smaller is nearer.
     float distance = 0.0f;
+    bool operator==(const NameTag&) const = default;
 };
 
 // The chat line being typed.
@@ -47,6 +50,7 @@ struct ChatInput {
     std::string text;
     // The message goes to the own team only.
     bool team = false;
+    bool operator==(const ChatInput&) const = default;
 };
 
 struct RadarBlip {
@@ -57,6 +61,7 @@ struct RadarBlip {
     bool ring = false;
     // Drawn at all in this frame (blinking blips are off every other phase).
     bool shown = true;
+    bool operator==(const RadarBlip&) const = default;
 };
 
 struct RadarParams {
@@ -69,6 +74,7 @@ struct RadarParams {
     float range = 0.0f;
     float power = 0.0f;
     float scale = 0.0f;
+    bool operator==(const RadarParams&) const = default;
 };
 
 struct RadarView {
@@ -76,6 +82,7 @@ struct RadarView {
     // Degrees.
     float heading = 0.0f;
     RadarParams params;
+    bool operator==(const RadarView&) const = default;
 };
 
 struct ScoreRow {
@@ -88,6 +95,7 @@ struct ScoreRow {
     bool highlight = false;
     // 0 red, 1 green, 2 blue.
     std::uint8_t team = 0;
+    bool operator==(const ScoreRow&) const = default;
 };
 
 struct ScoreBoard {
@@ -97,17 +105,20 @@ struct ScoreBoard {
     // The kills, deaths and assists columns.
     bool show_kda = false;
     bool show_ping = false;
+    bool operator==(const ScoreBoard&) const = default;
 };
 
 struct VotePanel {
     std::string title;
     std::string text;
+    bool operator==(const VotePanel&) const = default;
 };
 
 struct LivesView {
     std::optional<std::string> text;
     // Number of life icons lit.
     std::uint32_t icons = 0;
+    bool operator==(const LivesView&) const = default;
 };
 
 struct HudView {
@@ -129,6 +140,7 @@ struct HudView {
     std::uint64_t caret_clock_ms = 0;
     // Shows the lag icon.
     bool lagging = false;
+    bool operator==(const HudView&) const = default;
 };
 
 }  // namespace kr::menu

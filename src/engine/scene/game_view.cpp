@@ -393,7 +393,7 @@ bool aim_mode_setting(const shell::Vars& vars) {
 }
 
 bool read_aim_mode(const HostContext& host) {
-    if (!host.game || !aim_camera_active(*host.game)) {
+    if (!host.game || host.game->aim_camera.active != 1) {
         return false;
     }
     return aim_mode_setting(host.vars);

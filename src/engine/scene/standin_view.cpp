@@ -36,10 +36,6 @@ std::optional<CameraTransform> update_chase_camera(Game& game, bool,
     return t;
 }
 
-bool aim_camera_active(const Game& game) {
-    return game.local_view.active;
-}
-
 std::vector<render::SpriteInstance> build_projectile_sprites(const Game&, float) {
     return {};
 }

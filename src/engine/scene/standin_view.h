@@ -49,10 +49,6 @@ CameraValues camera_settings(const Game&, game::EntityId tank);
 std::optional<CameraTransform> update_chase_camera(Game&, bool aim, gameplay::ObjectId local_object,
                                                    double now_ms, float alpha);
 
-// Stands for `game.aim_camera.active == 1` until the aim camera lands in
-// the game state.
-bool aim_camera_active(const Game& game);
-
 std::vector<render::SpriteInstance> build_projectile_sprites(const Game&, float alpha);
 
 struct EmitterSource {

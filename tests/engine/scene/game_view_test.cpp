@@ -122,8 +122,7 @@ TEST(GameViewAimMode, SettingTextReadsAsTheEarlierGamesInteger) {
 TEST_F(GameView, AimModeNeedsTheActiveAimCamera) {
     shell::set_setting_string(host.vars, "input.aim_mode", "1");
     EXPECT_FALSE(read_aim_mode(host));
-    // The stand-in's aim state until the game state's aim camera lands.
-    host.game->local_view.active = true;
+    host.game->aim_camera.active = 1;
     EXPECT_TRUE(read_aim_mode(host));
     shell::set_setting_string(host.vars, "input.aim_mode", "0");
     EXPECT_FALSE(read_aim_mode(host));
@@ -290,8 +289,29 @@ TEST_F(GameView, MessageLinesPrintsAndCountersLoseTheirControlCharacters) {
     ASSERT_TRUE(v.lives);
     EXPECT_EQ(v.lives->text, "X 5");
     EXPECT_EQ(v.lives->icons, 4u);
+    EXPECT_EQ(v.score_text, std::nullopt);
+    EXPECT_EQ(v.vote_panel, std::nullopt);
+    EXPECT_FALSE(v.lagging);
+
     host.client_play.lines_visible = false;
-    EXPECT_TRUE(view()->message_lines.empty());
+    host.client_play.hud.score_digits = {"0", "0", "0", "1", "2", "3", "4"};
+    host.client_play.hud.lives_number_shown = false;
+    host.client_play.hud.lives_icons = {true, false, true, false};
+    host.client_play.vote_state = gameplay::VoteState{"kr1_1", 30000, 0, 0, 2, std::nullopt};
+    host.session.lagging = true;
+    const menu::HudView w = *view();
+    EXPECT_TRUE(w.message_lines.empty());
+    EXPECT_EQ(w.score_text, "0001234");
+    ASSERT_TRUE(w.lives);
+    EXPECT_EQ(w.lives->text, std::nullopt);
+    EXPECT_EQ(w.lives->icons, 2u);
+    ASSERT_TRUE(w.vote_panel);
+    EXPECT_EQ(w.vote_panel->title, "Vote: switch to kr1_1?");
+    EXPECT_TRUE(w.lagging);
+    host.client_play.hud.score_visible = false;
+    host.client_play.hud.lives_visible = false;
+    EXPECT_EQ(view()->score_text, std::nullopt);
+    EXPECT_EQ(view()->lives, std::nullopt);
 }
 
 TEST_F(GameView, NameTagsReachExactlyTheVisibleDistanceAndFadeFromAFifthOfIt) {
