@@ -366,6 +366,24 @@ TEST_F(GameView, NameTagsStandAtTheDrawnPoseBetweenSteps) {
     EXPECT_EQ(tags[0].colour, bytes(0xff485aff));
 }
 
+TEST_F(GameView, NameTagsHideBehindTheGround) {
+    add_tank({0, 100, 0}, 1, "Far");
+    const CameraPose camera{0, 0, 2, 0, 0};
+    struct Case {
+        const char* name;
+        float ridge;  // height of the ground between camera and tank
+        std::size_t tags;
+    };
+    for (const Case& c : {Case{"flat", 0.0f, 1}, Case{"a ridge", 50.0f, 0}}) {
+        SCOPED_TRACE(c.name);
+        // 8 m squares from -256: row 38 lies at y 48..56.
+        host.game->world.terrain = test::heightfield_from(
+            64, 8.0f,
+            [&c](std::int64_t, std::int64_t iy) { return iy == 38 || iy == 39 ? c.ridge : 0.0f; });
+        EXPECT_EQ(view(0, camera)->name_tags.size(), c.tags);
+    }
+}
+
 TEST_F(GameView, NameTagsSkipTheOwnDeadAndNamelessTanks) {
     make_local(add_tank({0, 50, 0}, 1, "Me"));
     add_tank({5, 50, 0}, 1, "");
