@@ -384,6 +384,44 @@ TEST_F(GameView, NameTagsHideBehindTheGround) {
     }
 }
 
+TEST_F(GameView, NameTagsReachTheVisibleDistanceOfTheMissionsFirstSky) {
+    add_tank({0, 300, 0}, 1, "Far");
+    const CameraPose camera{};
+    struct Case {
+        const char* name;
+        std::vector<const char*> skies;  // their visible_distance texts
+        std::optional<float> opacity;
+    };
+    const Case kCases[] = {
+        {"no mission", {}, 0.5f},
+        {"the first sky counts", {"300", "1000"}, 0.0f},
+        {"nearer than the tank", {"200"}, std::nullopt},
+        {"empty text", {""}, 0.5f},
+        {"not a number", {"far"}, std::nullopt},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        host.mission.loaded.reset();
+        if (!c.skies.empty()) {
+            host.mission.loaded.emplace();
+            std::uint32_t number = 1;
+            for (const char* text : c.skies) {
+                assets::FieldRecord sky;
+                sky.class_name = "SKY";
+                sky.fields = {{"Visible_Distance", text}};
+                host.mission.loaded->objects.push_back({number++, sky});
+            }
+        }
+        const std::vector<menu::NameTag> tags = view(0, camera)->name_tags;
+        if (!c.opacity) {
+            EXPECT_TRUE(tags.empty());
+            continue;
+        }
+        ASSERT_EQ(tags.size(), 1u);
+        EXPECT_NEAR(tags[0].opacity, *c.opacity, 1e-5f);
+    }
+}
+
 TEST_F(GameView, NameTagsSkipTheOwnDeadAndNamelessTanks) {
     make_local(add_tank({0, 50, 0}, 1, "Me"));
     add_tank({5, 50, 0}, 1, "");
