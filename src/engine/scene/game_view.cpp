@@ -148,6 +148,24 @@ double session_ms(const HostContext& host) {
     return std::chrono::duration<double, std::milli>(session_now(host.session)).count();
 }
 
+// An "input.aim_mode" or clockShowTime text read as the earlier game's
+// integer: an empty text has none; otherwise leading white space, an
+// optional sign and the digits up to the first other character, 0 without
+// digits. `blank` tells a text of white space only.
+struct LooseInteger {
+    std::int32_t value = 0;
+    bool blank = false;
+};
+std::optional<LooseInteger> read_loose_integer(std::string_view text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    LooseInteger out;
+    out.blank = std::all_of(text.begin(), text.end(), [](char c) { return is_ascii_space(c); });
+    out.value = gameplay::parse_int_text(text);
+    return out;
+}
+
 // The clock's visible flag, the tick and its text (the flag and the shown
 // seconds stay in the client's clock between frames).
 std::optional<std::string> update_clock(HostContext& host) {
@@ -375,16 +393,6 @@ void add_score_board(const HostContext& host, menu::HudView& view) {
 }
 
 }  // namespace
-
-std::optional<LooseInteger> read_loose_integer(std::string_view text) {
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    LooseInteger out;
-    out.blank = std::all_of(text.begin(), text.end(), [](char c) { return is_ascii_space(c); });
-    out.value = gameplay::parse_int_text(text);
-    return out;
-}
 
 bool aim_mode_setting(const shell::Vars& vars) {
     const std::optional<LooseInteger> value =

@@ -49,16 +49,6 @@ struct WorldFrame {
     float fov = 90.0f;
 };
 
-// An "input.aim_mode" or clockShowTime text read as the earlier game's
-// integer: an empty text has none; otherwise leading white space, an
-// optional sign and the digits up to the first other character, 0 without
-// digits. `blank` tells a text of white space only.
-struct LooseInteger {
-    std::int32_t value = 0;
-    bool blank = false;
-};
-std::optional<LooseInteger> read_loose_integer(std::string_view text);
-
 // Aim mode is asked for: "input.aim_mode" empty or a non-zero number.
 bool aim_mode_setting(const shell::Vars& vars);
 
