@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 
-#include "engine/world/game.h"
 #include "render/gui/gui_draw.h"
 #include "render/gui/toolkit_layer.h"
 
@@ -33,6 +32,13 @@ struct WorldCamera {
 // place of the game, or over the game.
 enum class MenuShow : std::uint8_t { none, alone, over_game };
 
+// The mouse-aim camera of the loaded game.
+struct AimLook {
+    bool active = false;
+    float yaw = 0.0f;
+    float pitch = 0.0f;
+};
+
 struct FrameLayers {
     virtual ~FrameLayers() = default;
 
@@ -41,7 +47,7 @@ struct FrameLayers {
     // screens; only called while the engine has a menu.
     virtual void show_legacy_gui(Engine&) {}
     // The loaded game's aim camera; none without one.
-    virtual AimCamera* aim_camera(Engine&) { return nullptr; }
+    virtual AimLook* aim_camera(Engine&) { return nullptr; }
     // Pushes the graphics settings into the renderer when a scene and a
     // settings snapshot exist.
     virtual void push_graphics_settings(Engine&) {}

@@ -60,7 +60,7 @@ void look_input(Engine& engine) {
         return;
     }
     gameplay::MoveState& move = host.client_play.move;
-    if (AimCamera* aim = frame_layers(engine).aim_camera(engine); aim && aim->active) {
+    if (AimLook* aim = frame_layers(engine).aim_camera(engine); aim && aim->active) {
         const gameplay::MoveAxes axes = gameplay::move_axes(move);
         // A value that is not a number counts as movement.
         if (!(axes.yaw == 0.0f) || !(axes.pitch == 0.0f)) {

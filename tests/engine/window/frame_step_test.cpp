@@ -100,7 +100,7 @@ TEST(FrameStep, AimCameraTakesTheMouseLook) {
         SCOPED_TRACE("active aim camera");
         FrameEngine f;
         f.host().game.emplace();
-        f.layers->aim = AimCamera{.active = 1, .yaw = 3.0f, .pitch = 1.4f};
+        f.layers->aim = AimLook{true, 3.0f, 1.4f};
         f.host().client_play.move.yaw_step = shell::SettingValue::Float{0.5f};
         f.host().client_play.move.pitch_step = shell::SettingValue::Float{-0.2f};
         (void)frame_step(*f.engine, 0);
