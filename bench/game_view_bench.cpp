@@ -53,7 +53,13 @@ std::unique_ptr<engine::HostContext> busy_host() {
         gameplay::add_player_row(host->client_play.player_list, std::to_string(i + 1), name,
                                  i % 2 == 0 ? "GreenTeam" : "BlueTeam", "3", "3", "0", "0");
     }
+    // Image projectiles with a trail and an exhaust glow: the most sprites
+    // a projectile draws.
     const auto shell_params = test::projectile_named();
+    shell_params->resource = "effects/shot.png";
+    shell_params->trail_length = 4.0f;
+    shell_params->exhaust_glow = "effects/glow.png";
+    shell_params->exhaust_glow_size = 1.0f;
     for (int i = 0; i < 200; ++i) {
         const float f = static_cast<float>(i);
         game::spawn_projectile(game.world, shell_params, {f * 0.5f - 50.0f, f * 0.3f, 5.0f},
