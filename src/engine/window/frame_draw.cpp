@@ -130,26 +130,6 @@ float hud_ui_scale(float width, float height, float hud_scale) {
     return std::clamp(hud_scale, 0.5f, 1.5f) * std::max(fit, 0.5f);
 }
 
-float horizontal_fov_degrees(const std::optional<shell::SettingValue>& camera_fov,
-                             std::optional<float> tank_fov) {
-    if (camera_fov) {
-        const float fov = shell::script_value_as_f32(*camera_fov);
-        if (fov > 0.0f) {
-            return std::clamp(fov, 1.0f, 179.0f);
-        }
-    }
-    return tank_fov.value_or(90.0f);
-}
-
-float vertical_fov_degrees(float horizontal_degrees, std::uint32_t width, std::uint32_t height) {
-    const double aspect = std::min(
-        static_cast<double>(std::max(width, 1u)) / static_cast<double>(std::max(height, 1u)),
-        16.0 / 9.0);
-    const double v =
-        2.0 * std::atan(std::tan(horizontal_degrees * kPi / 360.0) / std::max(aspect, 0.001));
-    return static_cast<float>(v * 180.0 / kPi);
-}
-
 render::GuiDrawList crosshair_list(std::uint32_t width, std::uint32_t height) {
     const std::uint32_t m = std::max(1u, height / 900);
     const std::uint32_t cx = width / 2;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/console/legacy_gui.h"
+#include "engine/scene/game_view.h"
 #include "engine/window/engine.h"
 #include "engine/window/frame_state.h"
 #include "render/gpu/gpu.h"
@@ -53,14 +54,8 @@ std::string_view legacy_gui_name(LegacyGui gui);
 void layout_fps_text(render::GuiText& text, double fps, double frame_ms, std::uint32_t width,
                      std::uint32_t height, float hud_scale);
 
-// The chase camera's horizontal field of view in degrees: the host's
-// camera_fov when above 0 (limited to 1..179), else the local tank's, else
-// 90.
-float horizontal_fov_degrees(const std::optional<shell::SettingValue>& camera_fov,
-                             std::optional<float> tank_fov);
-// The vertical field of view for that horizontal one, the aspect capped at
-// 16:9.
-float vertical_fov_degrees(float horizontal_degrees, std::uint32_t width, std::uint32_t height);
+// The fields of view (horizontal_fov_degrees, vertical_fov_degrees) are the
+// game view's (engine/scene/game_view.h).
 
 // The mouse-aim crosshair: a dark square with a white one inside, centred.
 render::GuiDrawList crosshair_list(std::uint32_t width, std::uint32_t height);
