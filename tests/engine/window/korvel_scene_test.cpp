@@ -398,6 +398,9 @@ protected:
         EXPECT_TRUE(server.write_stdin("quit\n"));
         EXPECT_EQ(server.wait_exit(60s), std::optional<int>(0))
             << read_text(run_ / "server_err.txt");
+        if (std::getenv("KR_DBG_SERVER")) {
+            std::fprintf(stderr, "%s\n", read_text(run_ / "server_out.txt").c_str());
+        }
         return names;
     }
 };
@@ -455,7 +458,7 @@ std::size_t differs_in(const test::DecodedPicture& shown, const std::vector<std:
 }
 
 // Needs the game's view of the frame (chase camera, instances, sprites).
-TEST_F(KorvelJoined, DISABLED_TheChaseCameraShowsTheOwnTankAndTheBotsShots) {
+TEST_F(KorvelJoined, TheChaseCameraShowsTheOwnTankAndTheBotsShots) {
     const std::vector<std::string> marks = join_and_mark(80);
     ASSERT_FALSE(marks.empty());
     OffScreen off(dev(), "kr2_5");
@@ -467,7 +470,7 @@ TEST_F(KorvelJoined, DISABLED_TheChaseCameraShowsTheOwnTankAndTheBotsShots) {
             first = i;
         }
     }
-    ASSERT_LT(first + 8, marks.size()) << out();
+    ASSERT_LT(first + 8, marks.size()) << read_text(marks.back() + ".txt") << out() << err();
     const Camera camera = *camera_of(read_text(marks[first] + ".txt"));
     // The own tank stands 6.2 m ahead of the camera, on the ground below
     // it, and looked at a little from above.
