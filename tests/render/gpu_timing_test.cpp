@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -165,6 +166,90 @@ TEST(GpuTimer, TimesFramesOnTheDeviceInFirstAppearanceOrder) {
     EXPECT_TRUE(reported[0].starts_with("[gpu] 300 views, avg ms: shadows ")) << reported[0];
     EXPECT_EQ(reported[0].find('\n'), std::string::npos);
     EXPECT_EQ(timer.totals.views, 0u);
+}
+
+// A triangle over the whole target whose every pixel costs a few hundred
+// operations.
+const char* const kBusyShader = R"(
+#ifdef KR_VERTEX
+void vs_cover() {
+    vec2 corner = vec2(float((gl_VertexID & 1) << 2), float((gl_VertexID & 2) << 1));
+    gl_Position = vec4(corner - 1.0, 0.0, 1.0);
+}
+#endif
+#ifdef KR_FRAGMENT
+layout(location = 0) out vec4 out_color;
+void fs_busy() {
+    float v = gl_FragCoord.x * 0.001;
+    for (int i = 0; i < 8; ++i) {
+        v = fract(sin(v * 12.9898 + gl_FragCoord.y) * 43758.5453);
+    }
+    out_color = vec4(v, v, v, 1.0);
+}
+#endif
+)";
+
+// A software rasteriser bins a pass's draws and rasterises them on its own
+// threads later: a mark is worth reading only when it waits for the work
+// before it. The pass that shades a quarter of a million pixels eight times
+// must be charged more than the one that shades 256 once.
+TEST(GpuTimer, EachMarkIsChargedTheWorkOfItsOwnPass) {
+    // The fault shows only where the rasteriser has threads of its own; a
+    // test process that drew before keeps its count, which passes too.
+    setenv("LP_NUM_THREADS", "2", 1);
+    KR_HEADLESS_GPU(g);
+    test::RecordingLines lines;
+    auto made = create_gpu_timer(g.device, g.queue, lines, env_with("1"));
+    ASSERT_TRUE(made.has_value());
+    GpuTimer& timer = *made;
+    gpu::RenderPipelineDescriptor d;
+    d.label = "busy";
+    d.layout = g.device.create_pipeline_layout({"busy", {}});
+    d.vertex.module = g.device.create_shader_module({"busy", kBusyShader, {}});
+    d.vertex.entry_point = "vs_cover";
+    d.fragment = gpu::FragmentState{
+        d.vertex.module, "fs_busy", {test::opaque_target(gpu::TextureFormat::rgba8unorm)}};
+    auto busy = g.device.create_render_pipeline(d);
+    ASSERT_TRUE(busy.ok()) << busy.error();
+    gpu::TextureView large =
+        create_capture_texture(g.device, "large", 512, 512, gpu::TextureFormat::rgba8unorm)
+            .create_view();
+    gpu::TextureView small =
+        create_capture_texture(g.device, "small", 16, 16, gpu::TextureFormat::rgba8unorm)
+            .create_view();
+
+    gpu::CommandEncoder encoder = g.device.create_command_encoder();
+    gpu_timing_report(timer, g.device, encoder);
+    {
+        gpu::RenderPass pass =
+            encoder.begin_render_pass({"heavy", {test::cleared(large)}, std::nullopt});
+        pass.set_pipeline(*busy);
+        for (int i = 0; i < 8; ++i) {
+            pass.draw(3, 1);
+        }
+    }
+    write_gpu_timestamp(timer, encoder, "heavy");
+    {
+        gpu::RenderPass pass =
+            encoder.begin_render_pass({"light", {test::cleared(small)}, std::nullopt});
+        pass.set_pipeline(*busy);
+        pass.draw(3, 1);
+    }
+    write_gpu_timestamp(timer, encoder, "light");
+    resolve_frame_timestamps(timer, encoder);
+    g.queue.submit(encoder.finish());
+    map_frame_timestamps(timer);
+    g.device.poll(gpu::Maintain::wait);
+    gpu::CommandEncoder next = g.device.create_command_encoder();
+    gpu_timing_report(timer, g.device, next);
+
+    std::map<std::string, double> ms;
+    for (const TimingEntry& e : timer.totals.entries) {
+        ms[e.label] = e.total_ms;
+    }
+    ASSERT_EQ(ms.size(), 3u);
+    EXPECT_GT(ms["heavy"], ms["light"]);
+    EXPECT_GE(ms["total"], ms["heavy"] + ms["light"] - 1e-6);
 }
 
 TEST(GpuTimer, FrameIsNotTimedWhileAllFourSlotsArePending) {

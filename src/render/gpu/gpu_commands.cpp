@@ -501,6 +501,11 @@ void CommandEncoder::write_timestamp(const QuerySet& set, std::uint32_t index) {
                    set.impl_->label + "\"");
     }
     e.commands.push_back([s = set.impl_, index] {
+        // A software rasteriser bins a pass and rasterises it later, on its
+        // own threads, and takes a timestamp when the command is queued: only
+        // with the work before it done does the mark come after that work.
+        // Timestamps are written only while the frame is being timed.
+        glFinish();
         glQueryCounter(s->queries[index], GL_TIMESTAMP);
         s->written[index] = true;
     });
