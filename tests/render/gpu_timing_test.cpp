@@ -192,7 +192,7 @@ void fs_busy() {
 // A software rasteriser bins a pass's draws and rasterises them on its own
 // threads later: a mark is worth reading only when it waits for the work
 // before it. The pass that shades a quarter of a million pixels eight times
-// must be charged more than the one that shades 256 once.
+// must be charged more than the one that shades 256 once, over six frames.
 TEST(GpuTimer, EachMarkIsChargedTheWorkOfItsOwnPass) {
     // The fault shows only where the rasteriser has threads of its own; a
     // test process that drew before keeps its count, which passes too.
@@ -218,30 +218,35 @@ TEST(GpuTimer, EachMarkIsChargedTheWorkOfItsOwnPass) {
         create_capture_texture(g.device, "small", 16, 16, gpu::TextureFormat::rgba8unorm)
             .create_view();
 
-    gpu::CommandEncoder encoder = g.device.create_command_encoder();
-    gpu_timing_report(timer, g.device, encoder);
-    {
-        gpu::RenderPass pass =
-            encoder.begin_render_pass({"heavy", {test::cleared(large)}, std::nullopt});
-        pass.set_pipeline(*busy);
-        for (int i = 0; i < 8; ++i) {
+    // The frames run as the renderer's do, a light pass and then a heavy one,
+    // each frame's marks collected by the next frame's report.
+    for (int frame = 0; frame < 6; ++frame) {
+        gpu::CommandEncoder encoder = g.device.create_command_encoder();
+        gpu_timing_report(timer, g.device, encoder);
+        {
+            gpu::RenderPass pass =
+                encoder.begin_render_pass({"light", {test::cleared(small)}, std::nullopt});
+            pass.set_pipeline(*busy);
             pass.draw(3, 1);
         }
+        write_gpu_timestamp(timer, encoder, "light");
+        {
+            gpu::RenderPass pass =
+                encoder.begin_render_pass({"heavy", {test::cleared(large)}, std::nullopt});
+            pass.set_pipeline(*busy);
+            for (int i = 0; i < 8; ++i) {
+                pass.draw(3, 1);
+            }
+        }
+        write_gpu_timestamp(timer, encoder, "heavy");
+        resolve_frame_timestamps(timer, encoder);
+        g.queue.submit(encoder.finish());
+        map_frame_timestamps(timer);
+        g.device.poll(gpu::Maintain::wait);
     }
-    write_gpu_timestamp(timer, encoder, "heavy");
-    {
-        gpu::RenderPass pass =
-            encoder.begin_render_pass({"light", {test::cleared(small)}, std::nullopt});
-        pass.set_pipeline(*busy);
-        pass.draw(3, 1);
-    }
-    write_gpu_timestamp(timer, encoder, "light");
-    resolve_frame_timestamps(timer, encoder);
-    g.queue.submit(encoder.finish());
-    map_frame_timestamps(timer);
-    g.device.poll(gpu::Maintain::wait);
     gpu::CommandEncoder next = g.device.create_command_encoder();
     gpu_timing_report(timer, g.device, next);
+    ASSERT_EQ(timer.totals.views, 6u);
 
     std::map<std::string, double> ms;
     for (const TimingEntry& e : timer.totals.entries) {
