@@ -279,9 +279,8 @@ RenderPass begin_scene_pass(const Renderer& r, CommandEncoder& encoder, const ch
     return pass;
 }
 
-// The opaque scene: the viewport clear, the world's depth, the opaque
-// shapes and the world's colour; without a blended pass, the blended
-// surfaces too.
+// The opaque scene: the viewport clear, the terrain, the opaque shapes and
+// the rest of the world; without a blended pass, the blended surfaces too.
 void record_scene_pass(Renderer& r, CommandEncoder& encoder, const RenderView& view,
                        const ScenePassInputs& in, bool blended_pass) {
     const FrameTargets& t = in.targets;
@@ -294,7 +293,7 @@ void record_scene_pass(Renderer& r, CommandEncoder& encoder, const RenderView& v
         pass.set_pipeline(r.viewport_clear);
         pass.draw(3, 1);
     }
-    draw_world_depth(r, pass);
+    draw_world_terrain(r, pass);
     pass.set_pipeline(r.shapes.pipelines[0]);
     draw_static_kind(in.statics, pass, SurfaceKind::Opaque);
     draw_dynamic_opaque(in.dynamics, pass);

@@ -432,8 +432,7 @@ void fs_sprite_add() {
 // ---- Terrain, dynamic shadows and the sky ----
 
 #if defined(KR_ENTRY_vs_terrain) || defined(KR_ENTRY_fs_terrain) || \
-    defined(KR_ENTRY_fs_depth_only) || defined(KR_ENTRY_vs_terrain_shadow) || \
-    defined(KR_ENTRY_fs_terrain_shadow)
+    defined(KR_ENTRY_vs_terrain_shadow) || defined(KR_ENTRY_fs_terrain_shadow)
 #define KR_TERRAIN 1
 #endif
 #if defined(KR_ENTRY_vs_terrain_shadow) || defined(KR_ENTRY_fs_terrain_shadow) || \
@@ -476,8 +475,8 @@ vec3 terrain_light(vec3 world) {
 layout(location = 0) in vec3 pos;
 layout(location = 1) in vec3 normal;
 layout(location = 2) in vec2 grid;
-// The depth pre-pass, the colour pass and the shadow pass must agree on
-// every depth to the bit.
+// The terrain pass and the shadow pass must agree on every depth to the
+// bit.
 invariant gl_Position;
 #endif
 
@@ -491,11 +490,6 @@ void vs_terrain() {
     t_normal = normal;
     t_grid = grid;
 }
-#endif
-
-#ifdef KR_ENTRY_fs_depth_only
-layout(location = 0) out vec4 out_color;
-void fs_depth_only() { out_color = vec4(0.0); }
 #endif
 
 #ifdef KR_ENTRY_fs_terrain

@@ -184,20 +184,19 @@ Result<TerrainPipelines> create_terrain_pipelines(const Device& device, const Sh
     // destination x (1 - alpha), destination alpha kept
     const BlendState darken{{BlendFactor::zero, BlendFactor::one_minus_src_alpha},
                             {BlendFactor::zero, BlendFactor::one}};
-    const Spec specs[3] = {
-        {"vs_terrain", "vs_terrain", "fs_depth_only", CompareFunction::less, true, 0, {}},
+    const Spec specs[2] = {
         {"vs_terrain",
          "vs_terrain",
          "fs_terrain",
-         CompareFunction::less_equal,
-         false,
+         CompareFunction::less,
+         true,
          ColorWrites::ALL,
          {}},
         {"terrain shadows", "vs_terrain_shadow", "fs_terrain_shadow", CompareFunction::less_equal,
          false, ColorWrites::ALL, darken},
     };
-    RenderPipeline made[3];
-    for (std::size_t k = 0; k < 3; ++k) {
+    RenderPipeline made[2];
+    for (std::size_t k = 0; k < 2; ++k) {
         const Spec& s = specs[k];
         RenderPipelineDescriptor d;
         d.label = s.label;
@@ -215,7 +214,7 @@ Result<TerrainPipelines> create_terrain_pipelines(const Device& device, const Sh
         }
         made[k] = *pipeline;
     }
-    return TerrainPipelines{made[0], made[1], made[2]};
+    return TerrainPipelines{made[0], made[1]};
 }
 
 void terrain_mesh_window(std::span<const scene::TerrainVertex> vertices, TerrainMesh& mesh) {
@@ -362,6 +361,12 @@ void cull_terrain_to_view(TerrainGpu& terrain, const FrustumCorners& corners) {
     if (terrain.mesh) {
         visible_terrain_runs(*terrain.mesh, terrain.origin, terrain.square_size, corners,
                              terrain.view_runs);
+        // The runs go up the rows; a view towards -y sees the last rows first.
+        const float near_y = corners[0][1] + corners[1][1] + corners[2][1] + corners[3][1];
+        const float far_y = corners[4][1] + corners[5][1] + corners[6][1] + corners[7][1];
+        if (far_y < near_y) {
+            std::reverse(terrain.view_runs.begin(), terrain.view_runs.end());
+        }
         terrain.view_culled = true;
     }
 }
@@ -389,13 +394,6 @@ void draw_view_runs(const TerrainGpu& terrain, RenderPass& pass) {
 }
 
 }  // namespace
-
-void draw_terrain_depth(const TerrainGpu& terrain, RenderPass& pass) {
-    if (bind_mesh(terrain, pass)) {
-        pass.set_pipeline(terrain.pipelines.depth);
-        draw_view_runs(terrain, pass);
-    }
-}
 
 void draw_terrain_colour(const TerrainGpu& terrain, RenderPass& pass) {
     if (bind_mesh(terrain, pass)) {

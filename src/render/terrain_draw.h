@@ -1,7 +1,7 @@
 #pragma once
 
 // The terrain on the GPU: its group-0 textures, the grid mesh, the three
-// terrain pipelines (depth pre-pass, colour, dynamic shadows) and their
+// two terrain pipelines (colour with its depth, dynamic shadows) and their
 // draws inside the scene pass.
 
 #include <array>
@@ -60,7 +60,6 @@ TerrainTextures create_terrain_textures(const gpu::Device& device, const gpu::Qu
                                         const RenderSettings& settings, TextureCaches& caches);
 
 struct TerrainPipelines {
-    gpu::RenderPipeline depth;
     gpu::RenderPipeline colour;
     gpu::RenderPipeline shadow;
 };
@@ -125,18 +124,20 @@ struct TerrainGpu {
     assets::TerrainFile file;
     float origin = 0.0f;
     float square_size = 1.0f;
-    // The runs of the frame's view (cull_terrain_to_view); the depth and the
-    // colour pass draw the same ones.
+    // The runs of the frame's view (cull_terrain_to_view), nearest row first.
     std::vector<TerrainRun> view_runs;
     bool view_culled = false;
 };
 
-// Chooses the runs the frame's terrain passes draw.
+// Chooses the runs the frame's terrain draws, the rows nearest the camera
+// first.
 void cull_terrain_to_view(TerrainGpu& terrain, const FrustumCorners& corners);
 
-// Inside the scene pass, bind group 0 set. The depth pre-pass goes before
-// the opaque shapes, the colour pass after them, then the shadow spans.
-void draw_terrain_depth(const TerrainGpu& terrain, gpu::RenderPass& pass);
+// Inside the scene pass, bind group 0 set: the terrain before the opaque
+// shapes, writing its depth, and the shadow spans after them. One pass over
+// the terrain costs a software rasteriser half the vertex and binning work
+// of a depth pre-pass and a colour pass, and drawn near to far it shades
+// about as few hidden pixels.
 void draw_terrain_colour(const TerrainGpu& terrain, gpu::RenderPass& pass);
 void draw_terrain_shadows(const TerrainGpu& terrain, std::span<const TerrainShadowSpan> spans,
                           gpu::RenderPass& pass);
