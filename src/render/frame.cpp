@@ -209,6 +209,16 @@ void write_frame_globals(Renderer& r, const Queue& queue, const RenderView& view
         cull_terrain_to_view(
             r.terrain, frustum_corners(view.position, g.cam_right, g.cam_up, g.cam_forward,
                                        tan_y * aspect, tan_y, std::max(r.near, 0.001f), r.far));
+        const DynamicSet& moving = r.dynamic_sets[0];
+        choose_terrain_detail(r.terrain, view.position,
+                              moving.has_casters
+                                  ? std::span<const TerrainShadowSpan>(moving.terrain_spans)
+                                  : std::span<const TerrainShadowSpan>());
+        if (!r.terrain.detail.empty()) {
+            queue.write_buffer(r.terrain.mesh->detail_indices, 0,
+                               {reinterpret_cast<const std::uint8_t*>(r.terrain.detail.data()),
+                                r.terrain.detail.size() * sizeof(std::uint32_t)});
+        }
     }
     g.extras = globals_extras(r.settings.graphics, r.post.has_value());
     const std::uint32_t shadows = std::min<std::uint32_t>(r.settings.graphics.shadows, 2);

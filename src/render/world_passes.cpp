@@ -45,6 +45,7 @@ Result<bool> create_world_passes(Renderer& r, const gpu::Queue& queue,
         return true;
     }
     r.terrain.mesh = upload_terrain_mesh(r.device, *world);
+    r.terrain.cell_indices = world->terrain_indices;
     r.terrain.file = world->terrain;
     r.terrain.origin = world->terrain_origin;
     r.terrain.square_size = world->square_size;
