@@ -556,12 +556,21 @@ void fs_terrain() {
     for (int i = 0; i < KR_TERRAIN_WEIGHTS; ++i) {
         total += w[i];
     }
-    vec3 sum = vec3(0.0);
+    // Only the layers this pixel weighs, in layer order, each read once: a
+    // rasteriser that runs a group of pixels together runs the loop as often
+    // as the pixel of the group with the most layers needs, where a branch
+    // per layer would read every layer for every pixel.
+    float lw[KR_MATERIAL_LAYERS];
+    uint weighed = 0u;
     for (int i = 0; i < KR_MATERIAL_LAYERS; ++i) {
-        float wi = layer_weight(w, i, KR_MATERIAL_LAYERS);
-        if (wi > 0.0) {
-            sum += wi * textureGrad(materials, vec3(muv, float(i)), gx, gy).rgb;
-        }
+        lw[i] = layer_weight(w, i, KR_MATERIAL_LAYERS);
+        weighed |= lw[i] > 0.0 ? 1u << uint(i) : 0u;
+    }
+    vec3 sum = vec3(0.0);
+    while (weighed != 0u) {
+        int i = findLSB(weighed);
+        weighed &= weighed - 1u;
+        sum += lw[i] * textureGrad(materials, vec3(muv, float(i)), gx, gy).rgb;
     }
     vec3 c = sum / max(total, 0.001);
     if (g.terrain.w > 0.0) {
