@@ -91,7 +91,8 @@ Result<Renderer> create_renderer(const Device& device, const Queue& queue,
     r.output_format = output_format;
     r.settings = settings;
     const ShaderModule scene_module = create_renderer_shader(device, ShaderBindings::scene);
-    const ShaderModule shape_module = create_renderer_shader(device, ShaderBindings::shapes);
+    const ShaderModule shape_module = create_renderer_shader(
+        device, ShaderBindings::shapes, shape_shader_defines(settings, scene.fog_volumes.size()));
     const ShaderModule blit_module = create_renderer_shader(device, ShaderBindings::blit);
     // With the post stage the scene is drawn in linear HDR for its passes to
     // read; without, straight into the output's own format.

@@ -262,8 +262,12 @@ layout(location = 0) out vec4 out_color;
 
 // The normal with the layer's normal map applied, from screen-space
 // derivatives (shapes carry no tangents).
+#ifndef KR_SHAPE_NORMALS
+#define KR_SHAPE_NORMALS 1
+#endif
 vec3 mapped_normal() {
     vec3 n = normalize(v_normal);
+#if KR_SHAPE_NORMALS
     vec3 dp1 = dFdx(v_world);
     vec3 dp2 = dFdy(v_world);
     vec2 duv1 = dFdx(v_uv);
@@ -284,6 +288,9 @@ vec3 mapped_normal() {
     float invmax = inversesqrt(max(max(dot(t, t), dot(b, b)), 1e-12));
     // The image's +Y is up while v grows downwards, hence the minus sign.
     return normalize(t * invmax * tn.x * s - b * invmax * tn.y * s + n * max(tn.z, 0.05));
+#else
+    return n;
+#endif
 }
 
 vec3 shade_n(vec4 t, vec3 n) {
@@ -293,9 +300,11 @@ vec3 shade_n(vec4 t, vec3 n) {
         float k = v_light;
         vec3 d = g.ambient.rgb + g.sun_color.rgb * k * max(dot(ng, g.sun_dir.xyz), 0.0);
         l = to_linear(clamp(d, 0.0, 1.0));
+#if KR_SHAPE_NORMALS
         if (g.extras.x > 0.0) {
             l *= mix(1.0, relief(n, ng), 0.75 + 0.25 * clamp(k, 0.0, 1.0));
         }
+#endif
         if (g.light_info.x > 0.0) {
             l += point_lights(v_world, n);
         }
