@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "render/frame.h"
+#include "render/mission_shot.h"
+#include "render/render_settings.h"
+#include "render/render_shared.h"
+#include "render/renderer.h"
+#include "render/scene/mission_scene.h"
+#include "render/world_passes.h"
 #include "support/headless_gpu.h"
 #include "support/recording_lines.h"
 
@@ -168,93 +176,55 @@ TEST(GpuTimer, TimesFramesOnTheDeviceInFirstAppearanceOrder) {
     EXPECT_EQ(timer.totals.views, 0u);
 }
 
-// A triangle over the whole target whose every pixel costs a few hundred
-// operations.
-const char* const kBusyShader = R"(
-#ifdef KR_VERTEX
-void vs_cover() {
-    vec2 corner = vec2(float((gl_VertexID & 1) << 2), float((gl_VertexID & 2) << 1));
-    gl_Position = vec4(corner - 1.0, 0.0, 1.0);
-}
-#endif
-#ifdef KR_FRAGMENT
-layout(location = 0) out vec4 out_color;
-void fs_busy() {
-    float v = gl_FragCoord.x * 0.001;
-    for (int i = 0; i < 8; ++i) {
-        v = fract(sin(v * 12.9898 + gl_FragCoord.y) * 43758.5453);
-    }
-    out_color = vec4(v, v, v, 1.0);
-}
-#endif
-)";
-
-// A software rasteriser bins a pass's draws and rasterises them on its own
-// threads later: a mark is worth reading only when it waits for the work
-// before it. The pass that shades a quarter of a million pixels eight times
-// must be charged more than the one that shades 256 once, over six frames.
-TEST(GpuTimer, EachMarkIsChargedTheWorkOfItsOwnPass) {
-    // The fault shows only where the rasteriser has threads of its own; a
-    // test process that drew before keeps its count, which passes too.
+// The marks of a renderer's frame bracket its work: over four frames of a
+// built-in mission their total is most of the time the frames took to be
+// recorded, drawn and finished (never more), and the scene pass has the
+// most of it, where the rasteriser's own timestamp queries left nearly all
+// of it outside or charged it to the empty shadow pass.
+TEST(GpuTimer, RendererFrameMarksAddUpToTheFramesWork) {
+    // The fault shows where the rasteriser has threads of its own; a test
+    // process that drew before keeps the count it started with.
     setenv("LP_NUM_THREADS", "2", 1);
     KR_HEADLESS_GPU(g);
-    test::RecordingLines lines;
-    auto made = create_gpu_timer(g.device, g.queue, lines, env_with("1"));
-    ASSERT_TRUE(made.has_value());
-    GpuTimer& timer = *made;
-    gpu::RenderPipelineDescriptor d;
-    d.label = "busy";
-    d.layout = g.device.create_pipeline_layout({"busy", {}});
-    d.vertex.module = g.device.create_shader_module({"busy", kBusyShader, {}});
-    d.vertex.entry_point = "vs_cover";
-    d.fragment = gpu::FragmentState{
-        d.vertex.module, "fs_busy", {test::opaque_target(gpu::TextureFormat::rgba8unorm)}};
-    auto busy = g.device.create_render_pipeline(d);
-    ASSERT_TRUE(busy.ok()) << busy.error();
-    gpu::TextureView large =
-        create_capture_texture(g.device, "large", 512, 512, gpu::TextureFormat::rgba8unorm)
-            .create_view();
-    gpu::TextureView small =
-        create_capture_texture(g.device, "small", 16, 16, gpu::TextureFormat::rgba8unorm)
-            .create_view();
-
-    // The frames run as the renderer's do, a light pass and then a heavy one,
-    // each frame's marks collected by the next frame's report.
-    for (int frame = 0; frame < 6; ++frame) {
-        gpu::CommandEncoder encoder = g.device.create_command_encoder();
-        gpu_timing_report(timer, g.device, encoder);
-        {
-            gpu::RenderPass pass =
-                encoder.begin_render_pass({"light", {test::cleared(small)}, std::nullopt});
-            pass.set_pipeline(*busy);
-            pass.draw(3, 1);
-        }
-        write_gpu_timestamp(timer, encoder, "light");
-        {
-            gpu::RenderPass pass =
-                encoder.begin_render_pass({"heavy", {test::cleared(large)}, std::nullopt});
-            pass.set_pipeline(*busy);
-            for (int i = 0; i < 8; ++i) {
-                pass.draw(3, 1);
-            }
-        }
-        write_gpu_timestamp(timer, encoder, "heavy");
-        resolve_frame_timestamps(timer, encoder);
-        g.queue.submit(encoder.finish());
-        map_frame_timestamps(timer);
+    RenderShared shared;
+    const auto world = scene::build_mission_scene(KR_BUILTIN_DIR, "kr2_5", shared);
+    ASSERT_TRUE(world.ok()) << world.error();
+    auto made = create_renderer(g.device, g.queue, gpu::TextureFormat::rgba8unorm_srgb,
+                                renderer_scene_of(*world),
+                                default_render_settings(g.adapter.info()), shared, env_with("1"));
+    ASSERT_TRUE(made.ok()) << made.error();
+    Renderer& r = *made;
+    ASSERT_TRUE(r.timer.has_value());
+    gpu::Texture target =
+        create_capture_texture(g.device, "frame", 640, 360, gpu::TextureFormat::rgba8unorm_srgb);
+    const FrameOutput output{g.device, g.queue, target.create_view(), 640, 360};
+    const RenderView view = mission_shot_view(*world);
+    // The first frame compiles the driver's shaders; each frame's report
+    // collects the one before, so the totals start empty at the second.
+    render_frame(r, output, view, 0.0f);
+    g.device.poll(gpu::Maintain::wait);
+    double drawn_ms = 0.0;
+    for (int frame = 1; frame <= 4; ++frame) {
+        const auto start = std::chrono::steady_clock::now();
+        render_frame(r, output, view, 0.0f);
         g.device.poll(gpu::Maintain::wait);
+        drawn_ms +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        if (frame == 1) {
+            r.timer->totals = TimingTotals{};
+        }
     }
-    gpu::CommandEncoder next = g.device.create_command_encoder();
-    gpu_timing_report(timer, g.device, next);
-    ASSERT_EQ(timer.totals.views, 6u);
-
+    render_frame(r, output, view, 0.0f);
+    ASSERT_EQ(r.timer->totals.views, 4u);
     std::map<std::string, double> ms;
-    for (const TimingEntry& e : timer.totals.entries) {
+    for (const TimingEntry& e : r.timer->totals.entries) {
         ms[e.label] = e.total_ms;
     }
-    ASSERT_EQ(ms.size(), 3u);
-    EXPECT_GT(ms["heavy"], ms["light"]);
-    EXPECT_GE(ms["total"], ms["heavy"] + ms["light"] - 1e-6);
+    EXPECT_GT(ms["total"], drawn_ms * 0.75);
+    EXPECT_LE(ms["total"], drawn_ms);
+    // The first-run settings draw no shadows: the scene pass is the frame.
+    EXPECT_GT(ms["scene"], ms["shadows"]);
 }
 
 TEST(GpuTimer, FrameIsNotTimedWhileAllFourSlotsArePending) {
