@@ -14,6 +14,8 @@ KR_PACKAGES=(
     libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0
     libimgui-dev fonts-dejavu-core fonts-dejavu-extra
     xvfb xauth
+    # The yardstick the game frame bench runs beside it (its terrain scene).
+    glmark2-x11
 )
 
 kr_missing_packages() {

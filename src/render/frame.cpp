@@ -209,6 +209,16 @@ void write_frame_globals(Renderer& r, const Queue& queue, const RenderView& view
         cull_terrain_to_view(
             r.terrain, frustum_corners(view.position, g.cam_right, g.cam_up, g.cam_forward,
                                        tan_y * aspect, tan_y, std::max(r.near, 0.001f), r.far));
+        const DynamicSet& moving = r.dynamic_sets[0];
+        choose_terrain_detail(r.terrain, view.position,
+                              moving.has_casters
+                                  ? std::span<const TerrainShadowSpan>(moving.terrain_spans)
+                                  : std::span<const TerrainShadowSpan>());
+        if (!r.terrain.detail.empty()) {
+            queue.write_buffer(r.terrain.mesh->detail_indices, 0,
+                               {reinterpret_cast<const std::uint8_t*>(r.terrain.detail.data()),
+                                r.terrain.detail.size() * sizeof(std::uint32_t)});
+        }
     }
     g.extras = globals_extras(r.settings.graphics, r.post.has_value());
     const std::uint32_t shadows = std::min<std::uint32_t>(r.settings.graphics.shadows, 2);
@@ -279,9 +289,8 @@ RenderPass begin_scene_pass(const Renderer& r, CommandEncoder& encoder, const ch
     return pass;
 }
 
-// The opaque scene: the viewport clear, the world's depth, the opaque
-// shapes and the world's colour; without a blended pass, the blended
-// surfaces too.
+// The opaque scene: the viewport clear, the terrain, the opaque shapes and
+// the rest of the world; without a blended pass, the blended surfaces too.
 void record_scene_pass(Renderer& r, CommandEncoder& encoder, const RenderView& view,
                        const ScenePassInputs& in, bool blended_pass) {
     const FrameTargets& t = in.targets;
@@ -294,7 +303,7 @@ void record_scene_pass(Renderer& r, CommandEncoder& encoder, const RenderView& v
         pass.set_pipeline(r.viewport_clear);
         pass.draw(3, 1);
     }
-    draw_world_depth(r, pass);
+    draw_world_terrain(r, pass);
     pass.set_pipeline(r.shapes.pipelines[0]);
     draw_static_kind(in.statics, pass, SurfaceKind::Opaque);
     draw_dynamic_opaque(in.dynamics, pass);

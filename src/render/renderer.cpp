@@ -102,7 +102,8 @@ Result<Renderer> create_renderer(const Device& device, const Queue& queue,
         mip_tails(scene.static_shapes.textures, LayerFormat::rgba8unorm_srgb, shared.textures);
     });
     const ShaderModule scene_module = create_renderer_shader(device, ShaderBindings::scene);
-    const ShaderModule shape_module = create_renderer_shader(device, ShaderBindings::shapes);
+    const ShaderModule shape_module = create_renderer_shader(
+        device, ShaderBindings::shapes, shape_shader_defines(settings, scene.fog_volumes.size()));
     const ShaderModule blit_module = create_renderer_shader(device, ShaderBindings::blit);
     // With the post stage the scene is drawn in linear HDR for its passes to
     // read; without, straight into the output's own format.

@@ -262,8 +262,12 @@ layout(location = 0) out vec4 out_color;
 
 // The normal with the layer's normal map applied, from screen-space
 // derivatives (shapes carry no tangents).
+#ifndef KR_SHAPE_NORMALS
+#define KR_SHAPE_NORMALS 1
+#endif
 vec3 mapped_normal() {
     vec3 n = normalize(v_normal);
+#if KR_SHAPE_NORMALS
     vec3 dp1 = dFdx(v_world);
     vec3 dp2 = dFdy(v_world);
     vec2 duv1 = dFdx(v_uv);
@@ -284,6 +288,9 @@ vec3 mapped_normal() {
     float invmax = inversesqrt(max(max(dot(t, t), dot(b, b)), 1e-12));
     // The image's +Y is up while v grows downwards, hence the minus sign.
     return normalize(t * invmax * tn.x * s - b * invmax * tn.y * s + n * max(tn.z, 0.05));
+#else
+    return n;
+#endif
 }
 
 vec3 shade_n(vec4 t, vec3 n) {
@@ -293,9 +300,11 @@ vec3 shade_n(vec4 t, vec3 n) {
         float k = v_light;
         vec3 d = g.ambient.rgb + g.sun_color.rgb * k * max(dot(ng, g.sun_dir.xyz), 0.0);
         l = to_linear(clamp(d, 0.0, 1.0));
+#if KR_SHAPE_NORMALS
         if (g.extras.x > 0.0) {
             l *= mix(1.0, relief(n, ng), 0.75 + 0.25 * clamp(k, 0.0, 1.0));
         }
+#endif
         if (g.light_info.x > 0.0) {
             l += point_lights(v_world, n);
         }
@@ -432,8 +441,7 @@ void fs_sprite_add() {
 // ---- Terrain, dynamic shadows and the sky ----
 
 #if defined(KR_ENTRY_vs_terrain) || defined(KR_ENTRY_fs_terrain) || \
-    defined(KR_ENTRY_fs_depth_only) || defined(KR_ENTRY_vs_terrain_shadow) || \
-    defined(KR_ENTRY_fs_terrain_shadow)
+    defined(KR_ENTRY_vs_terrain_shadow) || defined(KR_ENTRY_fs_terrain_shadow)
 #define KR_TERRAIN 1
 #endif
 #if defined(KR_ENTRY_vs_terrain_shadow) || defined(KR_ENTRY_fs_terrain_shadow) || \
@@ -476,8 +484,8 @@ vec3 terrain_light(vec3 world) {
 layout(location = 0) in vec3 pos;
 layout(location = 1) in vec3 normal;
 layout(location = 2) in vec2 grid;
-// The depth pre-pass, the colour pass and the shadow pass must agree on
-// every depth to the bit.
+// The terrain pass and the shadow pass must agree on every depth to the
+// bit.
 invariant gl_Position;
 #endif
 
@@ -491,11 +499,6 @@ void vs_terrain() {
     t_normal = normal;
     t_grid = grid;
 }
-#endif
-
-#ifdef KR_ENTRY_fs_depth_only
-layout(location = 0) out vec4 out_color;
-void fs_depth_only() { out_color = vec4(0.0); }
 #endif
 
 #ifdef KR_ENTRY_fs_terrain
@@ -562,12 +565,21 @@ void fs_terrain() {
     for (int i = 0; i < KR_TERRAIN_WEIGHTS; ++i) {
         total += w[i];
     }
-    vec3 sum = vec3(0.0);
+    // Only the layers this pixel weighs, in layer order, each read once: a
+    // rasteriser that runs a group of pixels together runs the loop as often
+    // as the pixel of the group with the most layers needs, where a branch
+    // per layer would read every layer for every pixel.
+    float lw[KR_MATERIAL_LAYERS];
+    uint weighed = 0u;
     for (int i = 0; i < KR_MATERIAL_LAYERS; ++i) {
-        float wi = layer_weight(w, i, KR_MATERIAL_LAYERS);
-        if (wi > 0.0) {
-            sum += wi * textureGrad(materials, vec3(muv, float(i)), gx, gy).rgb;
-        }
+        lw[i] = layer_weight(w, i, KR_MATERIAL_LAYERS);
+        weighed |= lw[i] > 0.0 ? 1u << uint(i) : 0u;
+    }
+    vec3 sum = vec3(0.0);
+    while (weighed != 0u) {
+        int i = findLSB(weighed);
+        weighed &= weighed - 1u;
+        sum += lw[i] * textureGrad(materials, vec3(muv, float(i)), gx, gy).rgb;
     }
     vec3 c = sum / max(total, 0.001);
     if (g.terrain.w > 0.0) {

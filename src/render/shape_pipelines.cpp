@@ -1,6 +1,7 @@
 #include "render/shape_pipelines.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace kr::render {
@@ -67,6 +68,11 @@ PoseLayout create_pose_layout(const Device& device) {
     out.default_group =
         device.create_bind_group({"poses", out.layout, {{0, BufferBinding{out.no_poses, 0, {}}}}});
     return out;
+}
+
+std::string shape_shader_defines(const RenderSettings& settings, std::size_t fog_bands) {
+    return "#define KR_SHAPE_NORMALS " + std::string(settings.graphics.normal_maps ? "1" : "0") +
+           "\n#define KR_FOG_BANDS " + std::to_string(std::min<std::size_t>(fog_bands, 3)) + "\n";
 }
 
 float shape_lod_min_clamp(const RenderSettings& settings) {

@@ -5,7 +5,9 @@
 // "poses" with the default bind group unposed draws use.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/result.h"
@@ -51,6 +53,12 @@ PoseLayout create_pose_layout(const gpu::Device& device);
 // The two vertex buffers of every pipeline that draws shapes: slot 0 the
 // shape vertices, slot 1 the instances.
 std::vector<gpu::VertexBufferLayout> shape_vertex_layouts();
+
+// What the shape shaders of a renderer can skip, fixed when they are made:
+// the normal maps when the settings have them off, and the fog bands past
+// the scene's (0 to 3), so that a rasteriser running every branch on every
+// pixel pays for neither.
+std::string shape_shader_defines(const RenderSettings& settings, std::size_t fog_bands);
 
 // The shape samplers' filtering limits: the mip reduction at most 8, the
 // anisotropy 1..16 (0 counts as 1).

@@ -184,20 +184,19 @@ Result<TerrainPipelines> create_terrain_pipelines(const Device& device, const Sh
     // destination x (1 - alpha), destination alpha kept
     const BlendState darken{{BlendFactor::zero, BlendFactor::one_minus_src_alpha},
                             {BlendFactor::zero, BlendFactor::one}};
-    const Spec specs[3] = {
-        {"vs_terrain", "vs_terrain", "fs_depth_only", CompareFunction::less, true, 0, {}},
+    const Spec specs[2] = {
         {"vs_terrain",
          "vs_terrain",
          "fs_terrain",
-         CompareFunction::less_equal,
-         false,
+         CompareFunction::less,
+         true,
          ColorWrites::ALL,
          {}},
         {"terrain shadows", "vs_terrain_shadow", "fs_terrain_shadow", CompareFunction::less_equal,
          false, ColorWrites::ALL, darken},
     };
-    RenderPipeline made[3];
-    for (std::size_t k = 0; k < 3; ++k) {
+    RenderPipeline made[2];
+    for (std::size_t k = 0; k < 2; ++k) {
         const Spec& s = specs[k];
         RenderPipelineDescriptor d;
         d.label = s.label;
@@ -215,7 +214,7 @@ Result<TerrainPipelines> create_terrain_pipelines(const Device& device, const Sh
         }
         made[k] = *pipeline;
     }
-    return TerrainPipelines{made[0], made[1], made[2]};
+    return TerrainPipelines{made[0], made[1]};
 }
 
 void terrain_mesh_window(std::span<const scene::TerrainVertex> vertices, TerrainMesh& mesh) {
@@ -241,6 +240,8 @@ std::optional<TerrainMesh> upload_terrain_mesh(const Device& device,
     mesh.indices = device.create_buffer_init(
         "", BufferUsage::INDEX,
         {reinterpret_cast<const std::uint8_t*>(indices.data()), indices.size_bytes()});
+    mesh.detail_indices = device.create_buffer(
+        {"terrain detail", indices.size_bytes(), BufferUsage::INDEX | BufferUsage::COPY_DST});
     mesh.index_count = static_cast<std::uint32_t>(indices.size());
     terrain_mesh_window(scene.terrain_vertices, mesh);
     return mesh;
@@ -362,8 +363,161 @@ void cull_terrain_to_view(TerrainGpu& terrain, const FrustumCorners& corners) {
     if (terrain.mesh) {
         visible_terrain_runs(*terrain.mesh, terrain.origin, terrain.square_size, corners,
                              terrain.view_runs);
+        // The runs go up the rows; a view towards -y sees the last rows first.
+        const float near_y = corners[0][1] + corners[1][1] + corners[2][1] + corners[3][1];
+        const float far_y = corners[4][1] + corners[5][1] + corners[6][1] + corners[7][1];
+        if (far_y < near_y) {
+            std::reverse(terrain.view_runs.begin(), terrain.view_runs.end());
+        }
         terrain.view_culled = true;
     }
+}
+
+namespace {
+
+// The blocks of 2 x 2 cells of a square grid of `cells` cells a side.
+struct DetailGrid {
+    std::int64_t cells = 0;
+    std::int64_t blocks = 0;  // a side, the last one short when `cells` is odd
+    std::vector<bool> whole;  // per block, row by row: drawn as its own cells
+
+    bool drawn_whole(std::int64_t row, std::int64_t column) const {
+        if (row < 0 || column < 0 || row >= blocks || column >= blocks) {
+            return false;
+        }
+        return whole[static_cast<std::size_t>(row * blocks + column)];
+    }
+};
+
+DetailGrid detail_grid(const TerrainGpu& terrain, const std::array<float, 3>& camera,
+                       std::span<const TerrainShadowSpan> spans) {
+    const TerrainMesh& mesh = *terrain.mesh;
+    DetailGrid grid;
+    grid.cells = mesh.cells_per_row;
+    grid.blocks = (grid.cells + 1) / 2;
+    grid.whole.assign(static_cast<std::size_t>(grid.blocks * grid.blocks), false);
+    const double s = terrain.square_size;
+    const double x0 = terrain.origin + double(mesh.first_column) * s;
+    const double y0 = terrain.origin + double(mesh.first_row) * s;
+    const double reach = kFullTerrainDetailDistance;
+    for (std::int64_t r = 0; r < grid.blocks; ++r) {
+        for (std::int64_t k = 0; k < grid.blocks; ++k) {
+            const double lo_x = x0 + double(2 * k) * s;
+            const double lo_y = y0 + double(2 * r) * s;
+            const double dx = std::max({lo_x - camera[0], camera[0] - (lo_x + 2.0 * s), 0.0});
+            const double dy = std::max({lo_y - camera[1], camera[1] - (lo_y + 2.0 * s), 0.0});
+            const bool edge = 2 * r + 1 >= grid.cells || 2 * k + 1 >= grid.cells;
+            // Not below: a camera at a non-finite place keeps every block whole.
+            const bool near = !(dx * dx + dy * dy >= reach * reach);
+            grid.whole[static_cast<std::size_t>(r * grid.blocks + k)] = edge || near;
+        }
+    }
+    const auto total = static_cast<std::uint64_t>(grid.cells * grid.cells);
+    for (const TerrainShadowSpan& span : spans) {
+        const std::uint64_t first = span.first_index / 6;
+        const std::uint64_t end = std::min<std::uint64_t>((span.end_index + 5) / 6, total);
+        for (std::uint64_t cell = first; cell < end; ++cell) {
+            const auto row = static_cast<std::int64_t>(cell) / grid.cells;
+            const auto column = static_cast<std::int64_t>(cell) % grid.cells;
+            grid.whole[static_cast<std::size_t>((row / 2) * grid.blocks + column / 2)] = true;
+        }
+    }
+    return grid;
+}
+
+// The columns of each row of cells that the runs reach (first > last when
+// none).
+std::vector<std::pair<std::int64_t, std::int64_t>> run_columns(std::span<const TerrainRun> runs,
+                                                               std::int64_t cells) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> columns(static_cast<std::size_t>(cells),
+                                                               {cells, -1});
+    for (const TerrainRun& run : runs) {
+        const std::int64_t c0 = run.first / 6;
+        const std::int64_t c1 =
+            std::min<std::int64_t>((std::int64_t{run.first} + run.count) / 6, cells * cells);
+        for (std::int64_t row = c0 / cells; c0 < c1 && row <= (c1 - 1) / cells; ++row) {
+            auto& [lo, hi] = columns[static_cast<std::size_t>(row)];
+            lo = std::min(lo, std::max(c0, row * cells) - row * cells);
+            hi = std::max(hi, std::min(c1, (row + 1) * cells) - 1 - row * cells);
+        }
+    }
+    return columns;
+}
+
+void add_block(const DetailGrid& grid, std::span<const std::uint32_t> cell_indices, std::int64_t r,
+               std::int64_t k, std::vector<std::uint32_t>& out) {
+    if (grid.drawn_whole(r, k)) {
+        for (std::int64_t row = 2 * r; row < std::min(2 * r + 2, grid.cells); ++row) {
+            for (std::int64_t column = 2 * k; column < std::min(2 * k + 2, grid.cells); ++column) {
+                const auto at = static_cast<std::size_t>((row * grid.cells + column) * 6);
+                out.insert(out.end(), cell_indices.begin() + static_cast<std::ptrdiff_t>(at),
+                           cell_indices.begin() + static_cast<std::ptrdiff_t>(at + 6));
+            }
+        }
+        return;
+    }
+    const std::int64_t stride = grid.cells + 1;
+    const auto v = [stride](std::int64_t row, std::int64_t column) {
+        return static_cast<std::uint32_t>(row * stride + column);
+    };
+    const std::int64_t r0 = 2 * r;
+    const std::int64_t k0 = 2 * k;
+    // The corners and the middles of the edges, anticlockwise seen from
+    // above as the cells' own triangles go, each edge with the block beyond.
+    const std::uint32_t corner[4] = {v(r0, k0), v(r0, k0 + 2), v(r0 + 2, k0 + 2), v(r0 + 2, k0)};
+    const std::uint32_t middle[4] = {v(r0, k0 + 1), v(r0 + 1, k0 + 2), v(r0 + 2, k0 + 1),
+                                     v(r0 + 1, k0)};
+    const bool beside_whole[4] = {grid.drawn_whole(r - 1, k), grid.drawn_whole(r, k + 1),
+                                  grid.drawn_whole(r + 1, k), grid.drawn_whole(r, k - 1)};
+    if (!beside_whole[0] && !beside_whole[1] && !beside_whole[2] && !beside_whole[3]) {
+        out.insert(out.end(), {corner[0], corner[1], corner[2], corner[0], corner[2], corner[3]});
+        return;
+    }
+    const std::uint32_t centre = v(r0 + 1, k0 + 1);
+    for (int e = 0; e < 4; ++e) {
+        const std::uint32_t a = corner[e];
+        const std::uint32_t b = corner[(e + 1) % 4];
+        if (beside_whole[e]) {
+            out.insert(out.end(), {centre, a, middle[e], centre, middle[e], b});
+        } else {
+            out.insert(out.end(), {centre, a, b});
+        }
+    }
+}
+
+}  // namespace
+
+void choose_terrain_detail(TerrainGpu& terrain, const std::array<float, 3>& camera,
+                           std::span<const TerrainShadowSpan> spans) {
+    terrain.detail.clear();
+    terrain.detail_chosen = false;
+    if (!terrain.mesh || !terrain.view_culled) {
+        return;
+    }
+    const TerrainMesh& mesh = *terrain.mesh;
+    const std::int64_t cells = mesh.cells_per_row;
+    if (cells <= 0 || std::uint64_t(cells) * std::uint64_t(cells) * 6 != mesh.index_count ||
+        terrain.cell_indices.size() != mesh.index_count) {
+        return;
+    }
+    const DetailGrid grid = detail_grid(terrain, camera, spans);
+    const auto columns = run_columns(terrain.view_runs, cells);
+    // The block rows in the order the runs go: nearest first.
+    const bool downwards = !terrain.view_runs.empty() && terrain.view_runs.size() > 1 &&
+                           terrain.view_runs.front().first > terrain.view_runs.back().first;
+    for (std::int64_t i = 0; i < grid.blocks; ++i) {
+        const std::int64_t r = downwards ? grid.blocks - 1 - i : i;
+        std::int64_t lo = cells;
+        std::int64_t hi = -1;
+        for (std::int64_t row = 2 * r; row < std::min(2 * r + 2, cells); ++row) {
+            lo = std::min(lo, columns[static_cast<std::size_t>(row)].first);
+            hi = std::max(hi, columns[static_cast<std::size_t>(row)].second);
+        }
+        for (std::int64_t k = lo / 2; lo <= hi && k <= hi / 2; ++k) {
+            add_block(grid, terrain.cell_indices, r, k, terrain.detail);
+        }
+    }
+    terrain.detail_chosen = true;
 }
 
 namespace {
@@ -390,18 +544,21 @@ void draw_view_runs(const TerrainGpu& terrain, RenderPass& pass) {
 
 }  // namespace
 
-void draw_terrain_depth(const TerrainGpu& terrain, RenderPass& pass) {
-    if (bind_mesh(terrain, pass)) {
-        pass.set_pipeline(terrain.pipelines.depth);
-        draw_view_runs(terrain, pass);
-    }
-}
-
 void draw_terrain_colour(const TerrainGpu& terrain, RenderPass& pass) {
-    if (bind_mesh(terrain, pass)) {
-        pass.set_pipeline(terrain.pipelines.colour);
-        draw_view_runs(terrain, pass);
+    if (!terrain.mesh) {
+        return;
     }
+    pass.set_pipeline(terrain.pipelines.colour);
+    pass.set_vertex_buffer(0, terrain.mesh->vertices);
+    if (terrain.detail_chosen) {
+        if (!terrain.detail.empty()) {
+            pass.set_index_buffer(terrain.mesh->detail_indices, IndexFormat::uint32);
+            pass.draw_indexed(static_cast<std::uint32_t>(terrain.detail.size()), 1);
+        }
+        return;
+    }
+    pass.set_index_buffer(terrain.mesh->indices, IndexFormat::uint32);
+    draw_view_runs(terrain, pass);
 }
 
 void draw_terrain_shadows(const TerrainGpu& terrain, std::span<const TerrainShadowSpan> spans,

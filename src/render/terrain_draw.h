@@ -1,7 +1,7 @@
 #pragma once
 
 // The terrain on the GPU: its group-0 textures, the grid mesh, the three
-// terrain pipelines (depth pre-pass, colour, dynamic shadows) and their
+// two terrain pipelines (colour with its depth, dynamic shadows) and their
 // draws inside the scene pass.
 
 #include <array>
@@ -60,7 +60,6 @@ TerrainTextures create_terrain_textures(const gpu::Device& device, const gpu::Qu
                                         const RenderSettings& settings, TextureCaches& caches);
 
 struct TerrainPipelines {
-    gpu::RenderPipeline depth;
     gpu::RenderPipeline colour;
     gpu::RenderPipeline shadow;
 };
@@ -75,6 +74,9 @@ Result<TerrainPipelines> create_terrain_pipelines(const gpu::Device& device,
 struct TerrainMesh {
     gpu::Buffer vertices;
     gpu::Buffer indices;  // u32
+    // The frame's indices with the distant ground in less detail, as many
+    // bytes as `indices` (which they never outnumber).
+    gpu::Buffer detail_indices;
     std::uint32_t index_count = 0;
     std::int64_t first_column = 0;
     std::int64_t first_row = 0;
@@ -125,18 +127,47 @@ struct TerrainGpu {
     assets::TerrainFile file;
     float origin = 0.0f;
     float square_size = 1.0f;
-    // The runs of the frame's view (cull_terrain_to_view); the depth and the
-    // colour pass draw the same ones.
+    // The runs of the frame's view (cull_terrain_to_view), nearest row first.
     std::vector<TerrainRun> view_runs;
     bool view_culled = false;
+    // The mesh's indices, six a cell, for choose_terrain_detail.
+    std::vector<std::uint32_t> cell_indices;
+    // The frame's indices (choose_terrain_detail), drawn in place of the runs
+    // when `detail_chosen`.
+    std::vector<std::uint32_t> detail;
+    bool detail_chosen = false;
 };
 
-// Chooses the runs the frame's terrain passes draw.
+// From this far (along the ground) every point of a block of 2 x 2 cells,
+// the block is drawn as one square of two triangles: the distant ground costs
+// a software rasteriser's serial vertex and binning work a quarter as many
+// triangles, and it shades fewer of the half-covered 4 x 4 pixel blocks
+// that small triangles leave. Nearer, where a tank can stand, the ground is
+// drawn whole.
+inline constexpr float kFullTerrainDetailDistance = 128.0f;
+
+// The frame's terrain indices into `terrain.detail`: the blocks of 2 x 2
+// cells that the view runs reach, block rows in the order of the runs; a
+// block nearer than kFullTerrainDetailDistance to `camera` (seen from above),
+// one that a shadow span covers (whose darkening must meet the ground drawn
+// by the same triangles) or one at the mesh's edge as its own cells; any
+// other as two triangles over its corners, or, beside a block drawn whole,
+// as a fan about its centre through the middle of each edge it shares with
+// one, so that no gap opens between them. Leaves the runs to be drawn
+// (detail_chosen false) when the mesh is not a square grid of cells.
+void choose_terrain_detail(TerrainGpu& terrain, const std::array<float, 3>& camera,
+                           std::span<const TerrainShadowSpan> spans);
+
+// Chooses the runs the frame's terrain draws, the rows nearest the camera
+// first.
 void cull_terrain_to_view(TerrainGpu& terrain, const FrustumCorners& corners);
 
-// Inside the scene pass, bind group 0 set. The depth pre-pass goes before
-// the opaque shapes, the colour pass after them, then the shadow spans.
-void draw_terrain_depth(const TerrainGpu& terrain, gpu::RenderPass& pass);
+// Inside the scene pass, bind group 0 set: the terrain (the chosen detail
+// once detail_indices holds it, else the runs) before the opaque
+// shapes, writing its depth, and the shadow spans after them. One pass over
+// the terrain costs a software rasteriser half the vertex and binning work
+// of a depth pre-pass and a colour pass, and drawn near to far it shades
+// about as few hidden pixels.
 void draw_terrain_colour(const TerrainGpu& terrain, gpu::RenderPass& pass);
 void draw_terrain_shadows(const TerrainGpu& terrain, std::span<const TerrainShadowSpan> spans,
                           gpu::RenderPass& pass);

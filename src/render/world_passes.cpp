@@ -45,6 +45,7 @@ Result<bool> create_world_passes(Renderer& r, const gpu::Queue& queue,
         return true;
     }
     r.terrain.mesh = upload_terrain_mesh(r.device, *world);
+    r.terrain.cell_indices = world->terrain_indices;
     r.terrain.file = world->terrain;
     r.terrain.origin = world->terrain_origin;
     r.terrain.square_size = world->square_size;
@@ -129,9 +130,9 @@ void record_world_shadows(const Renderer& r, gpu::CommandEncoder& encoder) {
     }
 }
 
-void draw_world_depth(const Renderer& r, gpu::RenderPass& pass) {
+void draw_world_terrain(const Renderer& r, gpu::RenderPass& pass) {
     if (r.draw_world) {
-        draw_terrain_depth(r.terrain, pass);
+        draw_terrain_colour(r.terrain, pass);
     }
 }
 
@@ -142,7 +143,6 @@ void draw_world_colour(const Renderer& r, gpu::RenderPass& pass) {
     if (r.sky) {
         draw_sky(*r.sky, pass);
     }
-    draw_terrain_colour(r.terrain, pass);
     if (r.dynamic_sets[0].has_casters) {
         draw_terrain_shadows(r.terrain, r.dynamic_sets[0].terrain_spans, pass);
     }

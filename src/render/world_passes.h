@@ -44,10 +44,12 @@ std::vector<AtlasCasterDraw> atlas_caster_draws(const Renderer& renderer);
 // frame has casters.
 void record_world_shadows(const Renderer& renderer, gpu::CommandEncoder& encoder);
 
-// In the scene pass, before the opaque shapes: the terrain's depth.
-void draw_world_depth(const Renderer& renderer, gpu::RenderPass& pass);
+// In the scene pass, before the opaque shapes: the terrain, its colour and
+// its depth in one draw of each run, so that the shapes behind it are not
+// shaded.
+void draw_world_terrain(const Renderer& renderer, gpu::RenderPass& pass);
 
-// In the scene pass, after the opaque shapes: the sky, the terrain colour,
+// In the scene pass, after the opaque shapes: the sky where nothing stands,
 // then the terrain shadow spans. Leaves bind group 1 changed.
 void draw_world_colour(const Renderer& renderer, gpu::RenderPass& pass);
 

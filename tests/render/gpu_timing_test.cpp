@@ -2,10 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "render/frame.h"
+#include "render/mission_shot.h"
+#include "render/render_settings.h"
+#include "render/render_shared.h"
+#include "render/renderer.h"
+#include "render/scene/mission_scene.h"
+#include "render/world_passes.h"
 #include "support/headless_gpu.h"
 #include "support/recording_lines.h"
 
@@ -165,6 +174,57 @@ TEST(GpuTimer, TimesFramesOnTheDeviceInFirstAppearanceOrder) {
     EXPECT_TRUE(reported[0].starts_with("[gpu] 300 views, avg ms: shadows ")) << reported[0];
     EXPECT_EQ(reported[0].find('\n'), std::string::npos);
     EXPECT_EQ(timer.totals.views, 0u);
+}
+
+// The marks of a renderer's frame bracket its work: over four frames of a
+// built-in mission their total is most of the time the frames took to be
+// recorded, drawn and finished (never more), and the scene pass has the
+// most of it, where the rasteriser's own timestamp queries left nearly all
+// of it outside or charged it to the empty shadow pass.
+TEST(GpuTimer, RendererFrameMarksAddUpToTheFramesWork) {
+    // The fault shows where the rasteriser has threads of its own; a test
+    // process that drew before keeps the count it started with.
+    setenv("LP_NUM_THREADS", "2", 1);
+    KR_HEADLESS_GPU(g);
+    RenderShared shared;
+    const auto world = scene::build_mission_scene(KR_BUILTIN_DIR, "kr2_5", shared);
+    ASSERT_TRUE(world.ok()) << world.error();
+    auto made = create_renderer(g.device, g.queue, gpu::TextureFormat::rgba8unorm_srgb,
+                                renderer_scene_of(*world),
+                                default_render_settings(g.adapter.info()), shared, env_with("1"));
+    ASSERT_TRUE(made.ok()) << made.error();
+    Renderer& r = *made;
+    ASSERT_TRUE(r.timer.has_value());
+    gpu::Texture target =
+        create_capture_texture(g.device, "frame", 640, 360, gpu::TextureFormat::rgba8unorm_srgb);
+    const FrameOutput output{g.device, g.queue, target.create_view(), 640, 360};
+    const RenderView view = mission_shot_view(*world);
+    // The first frame compiles the driver's shaders; each frame's report
+    // collects the one before, so the totals start empty at the second.
+    render_frame(r, output, view, 0.0f);
+    g.device.poll(gpu::Maintain::wait);
+    double drawn_ms = 0.0;
+    for (int frame = 1; frame <= 4; ++frame) {
+        const auto start = std::chrono::steady_clock::now();
+        render_frame(r, output, view, 0.0f);
+        g.device.poll(gpu::Maintain::wait);
+        drawn_ms +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        if (frame == 1) {
+            r.timer->totals = TimingTotals{};
+        }
+    }
+    render_frame(r, output, view, 0.0f);
+    ASSERT_EQ(r.timer->totals.views, 4u);
+    std::map<std::string, double> ms;
+    for (const TimingEntry& e : r.timer->totals.entries) {
+        ms[e.label] = e.total_ms;
+    }
+    EXPECT_GT(ms["total"], drawn_ms * 0.75);
+    EXPECT_LE(ms["total"], drawn_ms);
+    // The first-run settings draw no shadows: the scene pass is the frame.
+    EXPECT_GT(ms["scene"], ms["shadows"]);
 }
 
 TEST(GpuTimer, FrameIsNotTimedWhileAllFourSlotsArePending) {

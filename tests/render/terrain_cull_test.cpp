@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,108 @@ TEST(TerrainCull, WholeMeshWhenTheViewOrTheMeshCannotBeCulled) {
         visible_terrain_runs(c.mesh, kOrigin, kSquare, c.corners, runs);
         EXPECT_EQ(runs, (std::vector<TerrainRun>{{0, c.mesh.index_count}}));
     }
+}
+
+// The frame's terrain with the distant ground in less detail, over a grid of
+// 40 x 40 cells of 8 m with the camera over its corner: the near blocks keep
+// their own cells, the far ones are squares of two triangles, and between
+// them no gap opens: every edge inside the grid is shared by two triangles
+// going opposite ways, and the triangles cover the grid's area once.
+TerrainGpu detail_terrain() {
+    constexpr std::int64_t kDetailCells = 40;
+    TerrainGpu t;
+    TerrainMesh mesh;
+    mesh.cells_per_row = kDetailCells;
+    mesh.index_count = static_cast<std::uint32_t>(kDetailCells * kDetailCells * 6);
+    t.mesh = mesh;
+    t.origin = 0.0f;
+    t.square_size = 8.0f;
+    const auto stride = static_cast<std::uint32_t>(kDetailCells + 1);
+    for (std::uint32_t r = 0; r < kDetailCells; ++r) {
+        for (std::uint32_t k = 0; k < kDetailCells; ++k) {
+            const std::uint32_t m = r * stride + k;
+            if ((r + k) % 2 == 0) {
+                t.cell_indices.insert(t.cell_indices.end(),
+                                      {m, m + 1, m + stride + 1, m, m + stride + 1, m + stride});
+            } else {
+                t.cell_indices.insert(t.cell_indices.end(),
+                                      {m, m + 1, m + stride, m + 1, m + stride + 1, m + stride});
+            }
+        }
+    }
+    t.view_runs = {{0, mesh.index_count}};
+    t.view_culled = true;
+    return t;
+}
+
+TEST(TerrainDetail, DistantBlocksAreSquaresAndNoGapOpensBesideTheNearOnes) {
+    struct Case {
+        const char* name;
+        std::vector<TerrainShadowSpan> spans;
+    };
+    // A shadow span over cells 30 to 33 of row 35, all of them far away.
+    const Case kCases[] = {{"no shadow", {}},
+                           {"a far shadow", {{0, (35 * 40 + 30) * 6, (35 * 40 + 34) * 6}}}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TerrainGpu t = detail_terrain();
+        const std::int64_t cells = t.mesh->cells_per_row;
+        const std::uint32_t stride = static_cast<std::uint32_t>(cells) + 1;
+        choose_terrain_detail(t, {4.0f, 4.0f, 10.0f}, c.spans);
+        ASSERT_TRUE(t.detail_chosen);
+        ASSERT_EQ(t.detail.size() % 3, 0u);
+        EXPECT_LT(t.detail.size(), t.cell_indices.size());
+        // The nearest cell, and a shadowed one, drawn as their own triangles.
+        const auto has_cell = [&](std::size_t cell) {
+            const auto first = t.cell_indices.begin() + static_cast<std::ptrdiff_t>(cell * 6);
+            return std::search(t.detail.begin(), t.detail.end(), first, first + 6) !=
+                   t.detail.end();
+        };
+        EXPECT_TRUE(has_cell(0));
+        EXPECT_EQ(has_cell(35 * 40 + 31), !c.spans.empty());
+        // The far corner block is two triangles over its corners.
+        const std::uint32_t a = 38 * stride + 38;
+        const std::vector<std::uint32_t> square = {
+            a, a + 2, a + 2 * stride + 2, a, a + 2 * stride + 2, a + 2 * stride};
+        EXPECT_NE(std::search(t.detail.begin(), t.detail.end(), square.begin(), square.end()),
+                  t.detail.end());
+
+        std::map<std::pair<std::uint32_t, std::uint32_t>, int> edges;
+        long twice_area = 0;
+        for (std::size_t i = 0; i < t.detail.size(); i += 3) {
+            const std::uint32_t v[3] = {t.detail[i], t.detail[i + 1], t.detail[i + 2]};
+            long x[3], y[3];
+            for (int j = 0; j < 3; ++j) {
+                x[j] = v[j] % stride;
+                y[j] = v[j] / stride;
+                ++edges[{v[j], v[(j + 1) % 3]}];
+            }
+            const long cross = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
+            EXPECT_GT(cross, 0) << "triangle " << i / 3 << " turns the other way";
+            twice_area += cross;
+        }
+        EXPECT_EQ(twice_area, 2 * cells * cells);
+        const auto on_rim = [&](std::uint32_t v) {
+            const std::uint32_t x = v % stride;
+            const std::uint32_t y = v / stride;
+            return x == 0 || y == 0 || x == stride - 1 || y == stride - 1;
+        };
+        for (const auto& [edge, count] : edges) {
+            EXPECT_EQ(count, 1);
+            if (!(on_rim(edge.first) && on_rim(edge.second))) {
+                EXPECT_EQ(edges.count({edge.second, edge.first}), 1u)
+                    << "a gap along " << edge.first << " - " << edge.second;
+            }
+        }
+    }
+}
+
+TEST(TerrainDetail, RunsAreDrawnWhenTheMeshIsNotASquareOfCells) {
+    TerrainGpu t = detail_terrain();
+    t.mesh->index_count -= 6;
+    choose_terrain_detail(t, {4.0f, 4.0f, 10.0f}, {});
+    EXPECT_FALSE(t.detail_chosen);
+    EXPECT_TRUE(t.detail.empty());
 }
 
 }  // namespace

@@ -161,12 +161,14 @@ struct RenderPipelineImpl {
 // Puts a pipeline's fixed-function state, program and vertex array into GL.
 void apply_pipeline_state(const RenderPipelineImpl& pipeline);
 
+// Timestamps are taken on the context when their command runs, after the
+// commands before them have finished: a software rasteriser's own timestamp
+// queries read back times that belong to neither side of the pass.
 struct QuerySetImpl {
     std::shared_ptr<DeviceCore> core;
     std::string label;
-    std::vector<GLuint> queries;
+    std::vector<std::uint64_t> ticks;
     std::vector<bool> written;
-    ~QuerySetImpl();
 };
 
 using GlCommand = std::function<void()>;

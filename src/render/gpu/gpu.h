@@ -619,7 +619,9 @@ public:
                                 Extent3d size);
     void copy_texture_to_texture(const ImageCopyTexture& source,
                                  const ImageCopyTexture& destination, Extent3d size);
-    // Needs the timestamp_query_inside_encoders feature.
+    // Needs the timestamp_query_inside_encoders feature. Waits, when it
+    // runs, for every command before it to finish, so that the ticks between
+    // two timestamps are what the commands between them cost.
     void write_timestamp(const QuerySet& set, std::uint32_t index);
     // Writes queries first .. first + count - 1 as 64-bit ticks into the
     // buffer (QUERY_RESOLVE) from `destination_offset`; a query never written

@@ -501,7 +501,14 @@ void CommandEncoder::write_timestamp(const QuerySet& set, std::uint32_t index) {
                    set.impl_->label + "\"");
     }
     e.commands.push_back([s = set.impl_, index] {
-        glQueryCounter(s->queries[index], GL_TIMESTAMP);
+        // A software rasteriser bins a pass and rasterises it later, on its
+        // own threads: only with the work before it done does the time taken
+        // here come after that work. Timestamps are written only while a
+        // frame is being timed.
+        glFinish();
+        GLint64 now = 0;
+        glGetInteger64v(GL_TIMESTAMP, &now);
+        s->ticks[index] = static_cast<std::uint64_t>(now);
         s->written[index] = true;
     });
 }
@@ -521,8 +528,7 @@ void CommandEncoder::resolve_query_set(const QuerySet& set, std::uint32_t first,
         for (std::uint32_t i = 0; i < count; ++i) {
             auto offset = static_cast<GLintptr>(destination_offset + std::uint64_t{i} * 8);
             if (s->written[first + i]) {
-                glGetQueryBufferObjectui64v(s->queries[first + i], b->name, GL_QUERY_RESULT,
-                                            offset);
+                glNamedBufferSubData(b->name, offset, 8, &s->ticks[first + i]);
             } else {
                 glClearNamedBufferSubData(b->name, GL_R8UI, offset, 8, GL_RED_INTEGER,
                                           GL_UNSIGNED_BYTE, nullptr);

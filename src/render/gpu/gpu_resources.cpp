@@ -303,29 +303,18 @@ QuerySet Device::create_query_set(const QuerySetDescriptor& d) const {
     if (!impl_->features.timestamp_query) {
         gpu_misuse("query set \"" + d.label + "\" needs the timestamp-query feature");
     }
-    impl_->make_current();
     auto impl = std::make_shared<QuerySetImpl>();
     impl->core = impl_;
     impl->label = d.label;
-    impl->queries.resize(d.count);
+    impl->ticks.assign(d.count, 0);
     impl->written.assign(d.count, false);
-    if (d.count > 0) {
-        glCreateQueries(GL_TIMESTAMP, static_cast<GLsizei>(d.count), impl->queries.data());
-    }
     QuerySet set;
     set.impl_ = std::move(impl);
     return set;
 }
 
-QuerySetImpl::~QuerySetImpl() {
-    core->make_current();
-    if (!queries.empty()) {
-        glDeleteQueries(static_cast<GLsizei>(queries.size()), queries.data());
-    }
-}
-
 std::uint32_t QuerySet::count() const {
-    return static_cast<std::uint32_t>(impl_->queries.size());
+    return static_cast<std::uint32_t>(impl_->ticks.size());
 }
 
 // ---- Queue ----
