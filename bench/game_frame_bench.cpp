@@ -164,7 +164,7 @@ int run(int frames) {
     const render::RenderSettings settings = render::default_render_settings(gpu->adapter.info());
     constexpr auto kFormat = render::gpu::TextureFormat::rgba8unorm_srgb;
     auto renderer = render::create_renderer(gpu->device, gpu->queue, kFormat,
-                                            render::renderer_scene_of(*world), settings, shared);
+                                            render::renderer_scene_of(world->scene), settings, shared);
     if (!renderer.ok()) {
         std::fprintf(stderr, "game frame bench: %s\n", renderer.error().c_str());
         return 1;
@@ -172,12 +172,12 @@ int run(int frames) {
 
     auto layers = std::make_unique<SceneLayers>();
     layers->renderer = &*renderer;
-    layers->view = render::mission_shot_view(*world);
-    const auto sun = world->toward_sun;
+    layers->view = render::mission_shot_view(world->scene);
+    const auto sun = world->scene.toward_sun;
     const render::Vec3 shadow = render::dynamic_shadow_direction(
         settings.graphics.shadows, render::Vec3{sun[0], sun[1], sun[2]});
     layers->tanks =
-        render::mission_shot_tanks(*world, layers->view, shadow, (root / kTank).string(), kTanks);
+        render::mission_shot_tanks(world->scene, layers->view, shadow, (root / kTank).string(), kTanks);
     render::InstanceState casts;
     casts.casts_shadow = true;
     layers->states.assign(layers->tanks.size(), casts);

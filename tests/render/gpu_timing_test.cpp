@@ -190,7 +190,7 @@ TEST(GpuTimer, RendererFrameMarksAddUpToTheFramesWork) {
     const auto world = scene::build_mission_scene(KR_BUILTIN_DIR, "kr2_5", shared);
     ASSERT_TRUE(world.ok()) << world.error();
     auto made = create_renderer(g.device, g.queue, gpu::TextureFormat::rgba8unorm_srgb,
-                                renderer_scene_of(*world),
+                                renderer_scene_of(world->scene),
                                 default_render_settings(g.adapter.info()), shared, env_with("1"));
     ASSERT_TRUE(made.ok()) << made.error();
     Renderer& r = *made;
@@ -198,7 +198,7 @@ TEST(GpuTimer, RendererFrameMarksAddUpToTheFramesWork) {
     gpu::Texture target =
         create_capture_texture(g.device, "frame", 640, 360, gpu::TextureFormat::rgba8unorm_srgb);
     const FrameOutput output{g.device, g.queue, target.create_view(), 640, 360};
-    const RenderView view = mission_shot_view(*world);
+    const RenderView view = mission_shot_view(world->scene);
     // The first frame compiles the driver's shaders; each frame's report
     // collects the one before, so the totals start empty at the second.
     render_frame(r, output, view, 0.0f);
