@@ -11,10 +11,10 @@
 #include "engine/scene/projectile_sprites.h"
 #include "engine/scene/scene_resources.h"
 #include "engine/scene/shape_instances.h"
-#include "render/scene/animated_instances.h"
 #include "menu/hud_view.h"
 #include "render/dynamic_instance.h"
 #include "render/pose.h"
+#include "render/scene/animated_instances.h"
 #include "render/sprite_instance.h"
 #include "shell/vars.h"
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <variant>
 
-#include "assets/shape.h"
 #include "assets/layout.h"
+#include "assets/shape.h"
 #include "engine/scene/tank_pose.h"
 #include "engine/world/treads.h"
 #include "game/map_objects.h"

@@ -116,7 +116,8 @@ InstancePose pose_with_threads(const std::filesystem::path& shape_path, std::str
         sequence_visibility_by_name(*shape, "ambient", t);
     for (const AnimationThread& thread : threads) {
         std::vector<NodeOverride> layer = pose_shape_sequence(*shape, thread.sequence, thread.time);
-        if (const assets::ShapeSequence* sequence = assets::find_shape_sequence(*shape, thread.sequence)) {
+        if (const assets::ShapeSequence* sequence =
+                assets::find_shape_sequence(*shape, thread.sequence)) {
             correct_rest_relative(*shape, *sequence, pose.overrides, layer);
         }
         replace_and_append(pose.overrides, std::move(layer));
