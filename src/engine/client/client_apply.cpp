@@ -11,6 +11,7 @@
 #include "engine/console/console_log.h"
 #include "engine/host/host.h"
 #include "engine/host/host_mission.h"
+#include "engine/host/loading_phases.h"
 #include "engine/world/game.h"
 #include "engine/world/world_objects.h"
 #include "game/map_objects.h"
@@ -68,10 +69,6 @@ void refuse_object(ConsoleLog& console, ClientReplication& replication) {
     replication.object_limit_reported = true;
     console_log(console, 1, "net: the server made too many objects; the rest are left out");
 }
-
-// The host's first-control handler: the host has none yet, so a client's
-// first controlled tank starts nothing more than the flag says.
-void start_target_practice(HostContext&) {}
 
 bool is_predicted(const PredictionState& prediction, std::uint32_t server_tank) {
     return prediction.predicted_tank && prediction.predicted_tank->server_id == server_tank;

@@ -84,8 +84,14 @@ std::optional<std::string> loading_music_to_play(HostContext& host, audio::Audio
     return std::nullopt;
 }
 
-// Target practice's welcome, on the first control object of the player's
-// own session.
+std::int32_t leading_int(std::string_view text) {
+    const std::int64_t value = leading_integer(text, std::int64_t{1} << 31).value_or(0);
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
 void start_target_practice(HostContext& host) {
     console_log(host.console, 0, "*** Initial Control Object");
     if (host.legacy_dialogs.empty() || host.legacy_dialogs.front().kind != LegacyGui::PlayGui) {
@@ -100,14 +106,6 @@ void start_target_practice(HostContext& host) {
     }
     host.time_scale = shell::FloatForm{kStandstillTimeScale};
 }
-
-std::int32_t leading_int(std::string_view text) {
-    const std::int64_t value = leading_integer(text, std::int64_t{1} << 31).value_or(0);
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
-
-}  // namespace
 
 void set_loading_status(LoadingScreen& loading, std::string_view text) {
     set_loading_progress(loading, "0");

@@ -39,6 +39,12 @@ void loading_phase_3(HostContext& host, std::string_view sequence, std::string_v
 // lighting-done event has been handled.
 void finish_loading_lighting(HostContext& host);
 
+// Target practice's welcome, on the first control object of the player's own
+// session (the local link's entered game, or the first tank a remote
+// server's snapshots name): PlayGui becomes the content and, in target
+// practice, the welcome dialog opens with the world all but stopped.
+void start_target_practice(HostContext& host);
+
 // The engine's reaction to a connection event of the player's own session:
 // the lag and brains display reset, target practice's welcome, the loading
 // bar, the lighting's end with the phase-3 acknowledgement, and the

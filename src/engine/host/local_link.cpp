@@ -171,16 +171,21 @@ void send_client_command(HostContext& host, const gameplay::ClientCommand& comma
 }
 
 std::pair<bool, gameplay::ObjectId> local_player_object(const HostContext& host) {
-    if (!host.link.client_end || !host.link.server_end) {
-        return {false, 0};
+    const auto known = [&](gameplay::ObjectId object) {
+        return std::pair<bool, gameplay::ObjectId>{
+            host.game && gameplay::object_entry(host.game->registry, object) != nullptr, object};
+    };
+    if (host.link.client_end && host.link.server_end) {
+        if (const auto found = host.link.control_objects.find(*host.link.server_end);
+            found != host.link.control_objects.end()) {
+            return known(found->second);
+        }
     }
-    const auto found = host.link.control_objects.find(*host.link.server_end);
-    if (found == host.link.control_objects.end()) {
-        return {false, 0};
+    if (host.client_replication && host.client_replication->control_object) {
+        // Joined to another machine's server: the object its snapshots name.
+        return known(*host.client_replication->control_object);
     }
-    const bool known =
-        host.game && gameplay::object_entry(host.game->registry, found->second) != nullptr;
-    return {known, found->second};
+    return {false, 0};
 }
 
 std::size_t count_loadable_objects(const HostMission& mission) {

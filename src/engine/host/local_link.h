@@ -182,8 +182,9 @@ void end_client_session(HostContext& host, gameplay::HostHooks& hooks, ClientId 
 // with neither the command is dropped.
 void send_client_command(HostContext& host, const gameplay::ClientCommand& command);
 
-// The object the local player controls: whether the world's registry knows
-// it, and its id; (false, 0) without one.
+// The object the local player controls, in the host's own game or, joined
+// to another machine's server, the one its snapshots name: whether the
+// world's registry knows it, and its id; (false, 0) without one.
 std::pair<bool, gameplay::ObjectId> local_player_object(const HostContext& host);
 
 // The records of the loaded mission a client loads: those of the 15 loadable

@@ -17,6 +17,7 @@
 #include "engine/host/host.h"
 #include "engine/host/host_session.h"
 #include "engine/host/lending.h"
+#include "engine/host/local_link.h"
 #include "engine/session/session.h"
 #include "engine/world/world_objects.h"
 #include "game/map_objects.h"
@@ -381,14 +382,27 @@ TEST_F(ClientApply, UnknownTankDefinitionIsForgottenWithALine) {
 TEST_F(ClientApply, ControlledObjectFollowsTheHeaderId) {
     const ReplicatedObject tank = make_tank(7, "GoldHeavyTank");
     EXPECT_FALSE(state().control_object);
+    host.video_initialised = true;
+    EXPECT_EQ(local_player_object(host), (std::pair<bool, gameplay::ObjectId>{false, 0}));
     state().controlled_id = 7;
     apply();
     EXPECT_EQ(state().control_object, tank.object_id);
     EXPECT_TRUE(state().control_announced);
+    // The player's own object is the one the server names, and the first
+    // one puts the play screen up.
+    EXPECT_EQ(local_player_object(host),
+              (std::pair<bool, gameplay::ObjectId>{true, tank.object_id}));
+    ASSERT_FALSE(host.legacy_dialogs.empty());
+    EXPECT_EQ(host.legacy_dialogs.front().kind, LegacyGui::PlayGui);
+    EXPECT_EQ(console_lines("*** Initial Control Object"), 1u);
     state().controlled_id = 0;
     apply();
     EXPECT_FALSE(state().control_object);
     EXPECT_TRUE(state().control_announced);
+    EXPECT_EQ(local_player_object(host), (std::pair<bool, gameplay::ObjectId>{false, 0}));
+    state().controlled_id = 7;
+    apply();
+    EXPECT_EQ(console_lines("*** Initial Control Object"), 1u);
 }
 
 TEST_F(ClientApply, ControlInfoGivesTheTankItsWeapon) {

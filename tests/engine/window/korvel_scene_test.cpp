@@ -20,6 +20,7 @@
 
 #include "assets/data/def_convert.h"
 #include "assets/data/mission.h"
+#include "assets/data/mission_flat.h"
 #include "render/device_setup.h"
 #include "render/frame.h"
 #include "render/registry_shape_host.h"
@@ -27,7 +28,6 @@
 #include "render/render_shared.h"
 #include "render/renderer.h"
 #include "render/scene/light_map.h"
-#include "assets/data/mission_flat.h"
 #include "render/scene/render_scene.h"
 #include "render/world_passes.h"
 #include "shell/settings_record.h"
@@ -357,6 +357,8 @@ protected:
             << shell::save_settings_file(s, shell::kSettingsHeader);
     }
 
+    std::string server_out() const { return read_text(run_ / "server_out.txt"); }
+
     // The marks written, in order; the server runs while the window plays.
     std::vector<std::string> join_and_mark(std::size_t marks) {
         write_settings();
@@ -398,9 +400,6 @@ protected:
         EXPECT_TRUE(server.write_stdin("quit\n"));
         EXPECT_EQ(server.wait_exit(60s), std::optional<int>(0))
             << read_text(run_ / "server_err.txt");
-        if (std::getenv("KR_DBG_SERVER")) {
-            std::fprintf(stderr, "%s\n", read_text(run_ / "server_out.txt").c_str());
-        }
         return names;
     }
 };
@@ -463,14 +462,20 @@ TEST_F(KorvelJoined, TheChaseCameraShowsTheOwnTankAndTheBotsShots) {
     ASSERT_FALSE(marks.empty());
     OffScreen off(dev(), "kr2_5");
     ASSERT_TRUE(off.error().empty()) << off.error();
-    // The first game frame: the first mark with a camera.
+    // The first game frame with the own tank at rest: a tank enters play
+    // above its spawn point and falls to the ground, the camera with it, so
+    // the first mark whose camera stands as high as the one before.
     std::size_t first = marks.size();
+    std::optional<Camera> before;
     for (std::size_t i = 0; i < marks.size() && first == marks.size(); ++i) {
-        if (camera_of(read_text(marks[i] + ".txt"))) {
+        const std::optional<Camera> at = camera_of(read_text(marks[i] + ".txt"));
+        if (at && before && std::fabs(at->z - before->z) < 0.01f) {
             first = i;
         }
+        before = at;
     }
-    ASSERT_LT(first + 8, marks.size()) << read_text(marks.back() + ".txt") << out() << err();
+    ASSERT_LT(first + 8, marks.size())
+        << read_text(marks.back() + ".txt") << out() << err() << server_out();
     const Camera camera = *camera_of(read_text(marks[first] + ".txt"));
     // The own tank stands 6.2 m ahead of the camera, on the ground below
     // it, and looked at a little from above.
@@ -494,8 +499,11 @@ TEST_F(KorvelJoined, TheChaseCameraShowsTheOwnTankAndTheBotsShots) {
     const int py = static_cast<int>((*tank)[1]);
     EXPECT_GT(differs_in(*shown, bare, px - 40, py - 40, px + 40, py + 40), 1600u);
     EXPECT_EQ(differs_in(*shown, bare, 0, 0, kWidth, kHeight / 10), 0u);
-    // While the bots fire: the projectiles' glows are added light, brighter
-    // than the scene behind them in every channel.
+    // While the bots fire: the shots' glows are orange and yellow light
+    // added to the scene drawn without instances, no darker than it in any
+    // channel and added the most in red, the least in blue; the tanks,
+    // green, blue and gold over the bluish ground, and their light turrets
+    // are darker in some channel or brighter in green and blue.
     std::size_t glowing = 0;
     for (std::size_t i = first + 1; i < marks.size(); ++i) {
         const auto later = test::decode_png(read_text(marks[i] + ".png"));
@@ -504,8 +512,10 @@ TEST_F(KorvelJoined, TheChaseCameraShowsTheOwnTankAndTheBotsShots) {
         const std::vector<std::uint8_t> behind = off.draw(*at);
         for (std::size_t p = 0; p < behind.size(); p += 4) {
             const std::uint8_t* q = &later->rgba[p];
-            glowing +=
-                q[0] > behind[p] + 60 && q[1] > behind[p + 1] + 60 && q[2] > behind[p + 2] + 60;
+            const int r = int{q[0]} - int{behind[p]};
+            const int g = int{q[1]} - int{behind[p + 1]};
+            const int b = int{q[2]} - int{behind[p + 2]};
+            glowing += r > 60 && r >= g && g >= b - 4 && b >= -4;
         }
     }
     EXPECT_GT(glowing, 0u);
