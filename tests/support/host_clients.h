@@ -56,12 +56,10 @@ inline void use_memory_network(engine::HostContext& host, std::shared_ptr<Memory
     };
 }
 
-// The menu's hosted network game on the mission, without teams, with room
-// for max_players and one bot for each of the first `bots` rows of the
-// built-in bot table (in turn), set up through the server's bot settings.
+// The server's bot settings for a game with room for max_players and one
+// bot for each of the first `bots` rows of the built-in bot table (in turn).
 // Bots are not replaced by joining players, so they stay `bots`.
-inline void host_network_game(engine::HostContext& host, gameplay::HostHooks& hooks,
-                              std::string_view mission, std::size_t bots, std::size_t max_players) {
+inline void set_server_bots(engine::HostContext& host, std::size_t bots, std::size_t max_players) {
     const auto set = [&](const std::string& key, const std::string& value) {
         shell::set_setting_value(host.vars, key, shell::TextForm{value});
     };
@@ -74,6 +72,13 @@ inline void host_network_game(engine::HostContext& host, gameplay::HostHooks& ho
         set("server.bot." + std::to_string(slot), row.tank);
         set("server.bot_name." + std::to_string(slot), row.name);
     }
+}
+
+// The menu's hosted network game on the mission, without teams, with the
+// bots of set_server_bots.
+inline void host_network_game(engine::HostContext& host, gameplay::HostHooks& hooks,
+                              std::string_view mission, std::size_t bots, std::size_t max_players) {
+    set_server_bots(host, bots, max_players);
     engine::lend_server_state_or_stop(
         host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
             (void)gameplay::host_custom_game(state, h, mission, false, false);
