@@ -355,13 +355,14 @@ TEST_F(GameView, NameTagsReachExactlyTheVisibleDistanceAndFadeFromAFifthOfIt) {
 }
 
 TEST_F(GameView, NameTagsStandAtTheDrawnPoseBetweenSteps) {
-    const game::EntityId other = add_tank({20, 100, 0}, 5);
-    host.game->step_start_transforms[other] = {{-20, 100, 0}, game::kIdentityRotation};
+    // Under the 10 m of a step that counts as a jump.
+    const game::EntityId other = add_tank({4, 100, 0}, 5);
+    host.game->step_start_transforms[other] = {{-4, 100, 0}, game::kIdentityRotation};
     host.interpolation = 0.5f;
     const std::vector<menu::NameTag> tags = view(0, CameraPose{})->name_tags;
     ASSERT_EQ(tags.size(), 1u);
     // Drawn halfway, at x 0: the centre of the window; the step's pose would
-    // put it 128 pixels right of it.
+    // put it 25.6 pixels right of it.
     EXPECT_NEAR(tags[0].position[0], 640.0f, 1e-3f);
     EXPECT_EQ(tags[0].colour, bytes(0xff485aff));
 }
