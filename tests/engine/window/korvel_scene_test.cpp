@@ -494,11 +494,13 @@ TEST_F(KorvelJoined, TheChaseCameraShowsTheOwnTankAndTheBotsShots) {
     ASSERT_TRUE(shown);
     const std::vector<std::uint8_t> bare = off.draw(camera);
     // Drawn without the instances the scene differs where the tank stands,
-    // and not in the sky at the top.
+    // and all but nowhere in the sky at the top: a shot or a tank falling in
+    // from its spawn may pass there, a camera off the mark's would move the
+    // sky's sun and streaks over the whole band.
     const int px = static_cast<int>((*tank)[0]);
     const int py = static_cast<int>((*tank)[1]);
     EXPECT_GT(differs_in(*shown, bare, px - 40, py - 40, px + 40, py + 40), 1600u);
-    EXPECT_EQ(differs_in(*shown, bare, 0, 0, kWidth, kHeight / 10), 0u);
+    EXPECT_LT(differs_in(*shown, bare, 0, 0, kWidth, kHeight / 10), kWidth * kHeight / 1000);
     // While the bots fire: the shots' glows are orange and yellow light
     // added to the scene drawn without instances, no darker than it in any
     // channel and added the most in red, the least in blue; the tanks,
