@@ -51,9 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         handed += player.take_due(now).size();
         errors += player.take_error().has_value();
         player.frame_drawn();
-        // No wait reaches past this, not even one of 2^32 - 1 frames: a long
-        // frame wait is counted down in one go below.
-        now += std::chrono::hours(24 * 50);
+        // Time jumps to the pending deadline rather than by a fixed stride: a
+        // script of many long waits would otherwise run the clock past its end.
+        if (const auto deadline = player.deadline(); deadline.has_value() && *deadline > now) {
+            now = *deadline;
+        }
         for (int i = 0; i < 3; ++i) {
             player.frame_drawn();
         }
