@@ -15,6 +15,7 @@
 
 namespace kr::engine {
 
+struct AimCamera;
 struct Engine;
 struct GuiFrameInput;
 struct ViewerCamera;
@@ -32,13 +33,6 @@ struct WorldCamera {
 // place of the game, or over the game.
 enum class MenuShow : std::uint8_t { none, alone, over_game };
 
-// The mouse-aim camera of the loaded game.
-struct AimLook {
-    bool active = false;
-    float yaw = 0.0f;
-    float pitch = 0.0f;
-};
-
 struct FrameLayers {
     virtual ~FrameLayers() = default;
 
@@ -46,8 +40,10 @@ struct FrameLayers {
     // Turns the screen requests the scripts made during the ticks into menu
     // screens; only called while the engine has a menu.
     virtual void show_legacy_gui(Engine&) {}
-    // The loaded game's aim camera; none without one.
-    virtual AimLook* aim_camera(Engine&) { return nullptr; }
+    // The loaded game's aim camera, the one the game step and the chase
+    // camera read; none without a game. Not a layer's to replace: there is
+    // one aim state.
+    AimCamera* aim_camera(Engine& engine);
     // Pushes the graphics settings into the renderer when a scene and a
     // settings snapshot exist.
     virtual void push_graphics_settings(Engine&) {}

@@ -60,7 +60,7 @@ void look_input(Engine& engine) {
         return;
     }
     gameplay::MoveState& move = host.client_play.move;
-    if (AimLook* aim = frame_layers(engine).aim_camera(engine); aim && aim->active) {
+    if (AimCamera* aim = frame_layers(engine).aim_camera(engine); aim && aim->active == 1) {
         const gameplay::MoveAxes axes = gameplay::move_axes(move);
         // A value that is not a number counts as movement.
         if (!(axes.yaw == 0.0f) || !(axes.pitch == 0.0f)) {
@@ -74,6 +74,10 @@ void look_input(Engine& engine) {
 }
 
 }  // namespace
+
+AimCamera* FrameLayers::aim_camera(Engine& engine) {
+    return engine.host->game ? &engine.host->game->aim_camera : nullptr;
+}
 
 FrameLayers& frame_layers(Engine& engine) {
     static FrameLayers none;

@@ -19,10 +19,9 @@
 
 namespace kr::test {
 
-// Every seam call in order, by name, and the aim camera the frame turns.
+// Every seam call in order, by name.
 struct RecordingLayers : engine::FrameLayers {
     std::vector<std::string> calls;
-    std::optional<engine::AimLook> aim;
     engine::MenuShow menu = engine::MenuShow::none;
     std::optional<engine::WorldCamera> world;
     bool game_view = false;
@@ -35,7 +34,6 @@ struct RecordingLayers : engine::FrameLayers {
     std::array<float, 2> hud_screen{};
 
     void show_legacy_gui(engine::Engine&) override { calls.push_back("show_legacy_gui"); }
-    engine::AimLook* aim_camera(engine::Engine&) override { return aim ? &*aim : nullptr; }
     void push_graphics_settings(engine::Engine&) override { calls.push_back("push_settings"); }
     void rebuild_scene(engine::Engine&) override { calls.push_back("rebuild_scene"); }
     bool render_free_view(engine::Engine&, const render::DrawTarget&, const engine::ViewerCamera&,

@@ -102,13 +102,15 @@ TEST(FrameStep, AimCameraTakesTheMouseLook) {
         SCOPED_TRACE("active aim camera");
         FrameEngine f;
         f.host().game.emplace();
-        f.layers->aim = AimLook{true, 3.0f, 1.4f};
+        f.host().game->aim_camera.active = 1;
+        f.host().game->aim_camera.yaw = 3.0f;
+        f.host().game->aim_camera.pitch = 1.4f;
         f.host().client_play.move.yaw_step = shell::SettingValue::Float{0.5f};
         f.host().client_play.move.pitch_step = shell::SettingValue::Float{-0.2f};
         (void)frame_step(*f.engine, 0);
         // 3.5 - 2 pi; the pitch stops at 1.45.
-        EXPECT_NEAR(f.layers->aim->yaw, -2.7832f, 1e-4f);
-        EXPECT_FLOAT_EQ(f.layers->aim->pitch, 1.45f);
+        EXPECT_NEAR(f.host().game->aim_camera.yaw, -2.7832f, 1e-4f);
+        EXPECT_FLOAT_EQ(f.host().game->aim_camera.pitch, 1.45f);
         const auto axes = gameplay::move_axes(f.host().client_play.move);
         EXPECT_EQ(axes.yaw, 0.0f);
         EXPECT_EQ(axes.pitch, 0.0f);
