@@ -88,8 +88,8 @@ void BM_GameViewFrame(benchmark::State& state) {
     std::uint64_t ms = 0;
     for (auto _ : state) {
         const std::optional<engine::WorldFrame> frame = engine::prepare_world_for_frame(*host);
-        const std::optional<engine::CameraPose> camera =
-            frame ? std::optional<engine::CameraPose>(frame->camera) : std::nullopt;
+        const std::optional<render::CameraPose> camera =
+            frame ? std::optional<render::CameraPose>(frame->camera) : std::nullopt;
         std::optional<kr::menu::HudView> view =
             engine::build_game_view(*host, 1280, 720, ms, camera, frame ? frame->fov : 90.0f);
         benchmark::DoNotOptimize(view);

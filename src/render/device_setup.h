@@ -44,10 +44,12 @@ std::vector<std::uint8_t> read_texture_pixels(const gpu::Device& device, const g
                                               const gpu::Texture& texture, std::uint32_t width,
                                               std::uint32_t height, gpu::TextureFormat format);
 
+// Where a drawn frame looks from: world metres (z up), yaw and pitch in
+// radians. Forward is (sin yaw cos pitch, cos yaw cos pitch, sin pitch).
 struct CameraPose {
     float x = 0.0f;
     float y = 0.0f;
-    float z = 0.0f;  // height
+    float z = 0.0f;
     float yaw = 0.0f;
     float pitch = 0.0f;
 };

@@ -291,7 +291,7 @@ float visible_distance(const HostContext& host) {
 }
 
 void add_name_tags(const HostContext& host, std::uint32_t width, std::uint32_t height,
-                   const CameraPose& camera, float fov, menu::HudView& view) {
+                   const render::CameraPose& camera, float fov, menu::HudView& view) {
     const Game& game = *host.game;
     const float v = visible_distance(host);
     const float base_raise = text_number("1.0");
@@ -407,8 +407,9 @@ bool read_aim_mode(const HostContext& host) {
     return aim_mode_setting(host.vars);
 }
 
-CameraPose camera_pose_of(const CameraTransform& transform) {
-    CameraPose pose{transform.position.x, transform.position.y, transform.position.z, 0.0f, 0.0f};
+render::CameraPose camera_pose_of(const CameraTransform& transform) {
+    render::CameraPose pose{transform.position.x, transform.position.y, transform.position.z, 0.0f,
+                            0.0f};
     const float len = game::length(transform.forward);
     if (len > 0.0f && std::isfinite(len)) {
         const game::Vec3 f = transform.forward / len;
@@ -558,7 +559,8 @@ std::string hud_clock_text(std::int32_t seconds) {
 
 std::optional<menu::HudView> build_game_view(HostContext& host, std::uint32_t width,
                                              std::uint32_t height, std::uint64_t time_ms,
-                                             const std::optional<CameraPose>& camera, float fov) {
+                                             const std::optional<render::CameraPose>& camera,
+                                             float fov) {
     if (host.legacy_dialogs.empty() || host.legacy_dialogs.front().kind != LegacyGui::PlayGui) {
         return std::nullopt;
     }

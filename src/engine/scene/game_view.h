@@ -12,6 +12,7 @@
 #include "engine/scene/scene_resources.h"
 #include "engine/scene/shape_instances.h"
 #include "menu/hud_view.h"
+#include "render/device_setup.h"
 #include "render/dynamic_instance.h"
 #include "render/pose.h"
 #include "render/scene/animated_instances.h"
@@ -26,16 +27,6 @@
 // reticle smoothing.
 namespace kr::engine {
 
-// Where a drawn frame looks from: world metres (z up), yaw and pitch in
-// radians. Forward is (sin yaw cos pitch, cos yaw cos pitch, sin pitch).
-struct CameraPose {
-    float x = 0.0f;
-    float y = 0.0f;
-    float z = 0.0f;
-    float yaw = 0.0f;
-    float pitch = 0.0f;
-};
-
 // The 3D view of one frame of the running game.
 struct WorldFrame {
     // Tanks, mounted brains, shape projectiles and flags, with their
@@ -48,7 +39,7 @@ struct WorldFrame {
     // The projectile sprites, then the reticle's.
     std::vector<render::SpriteInstance> sprites;
     std::vector<EmitterSource> damage_emitters;
-    CameraPose camera;
+    render::CameraPose camera;
     // Horizontal, degrees.
     float fov = 90.0f;
 };
@@ -62,7 +53,7 @@ bool read_aim_mode(const HostContext& host);
 
 // The camera of a chase camera transform: its position, and yaw and pitch
 // of its normalised forward axis (both 0 for an axis of no length).
-CameraPose camera_pose_of(const CameraTransform& transform);
+render::CameraPose camera_pose_of(const CameraTransform& transform);
 
 // The horizontal field of view in degrees: the camera fov value clamped to
 // 1..179 when it is above 0, else the local tank's camera fov unclamped,
@@ -96,6 +87,7 @@ std::string hud_clock_text(std::int32_t seconds);
 // of the GUI stack. Name tags only with a camera.
 std::optional<menu::HudView> build_game_view(HostContext& host, std::uint32_t width,
                                              std::uint32_t height, std::uint64_t time_ms,
-                                             const std::optional<CameraPose>& camera, float fov);
+                                             const std::optional<render::CameraPose>& camera,
+                                             float fov);
 
 }  // namespace kr::engine

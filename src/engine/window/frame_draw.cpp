@@ -69,7 +69,7 @@ bool canvas_shows_play(const std::vector<LegacyDialog>& canvas) {
                        [](const LegacyDialog& d) { return d.kind == LegacyGui::PlayGui; });
 }
 
-void set_listener(HostContext& host, const WorldCamera& camera) {
+void set_listener(HostContext& host, const render::CameraPose& camera) {
     if (!host.audio) {
         return;
     }
@@ -243,7 +243,7 @@ void draw_frame(Engine& engine, const render::DrawTarget& target, float elapsed_
         }
         const bool aim = layers.read_aim_mode(engine);
 
-        std::optional<WorldCamera> world = layers.prepare_world(engine);
+        std::optional<render::CameraPose> world = layers.prepare_world(engine);
         if (world) {
             frame.viewer_camera = {world->x, world->y, world->z, world->yaw, world->pitch};
             set_listener(host, *world);

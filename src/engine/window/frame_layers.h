@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "render/device_setup.h"
 #include "render/gui/gui_draw.h"
 #include "render/gui/toolkit_layer.h"
 
@@ -19,15 +20,6 @@ struct AimCamera;
 struct Engine;
 struct GuiFrameInput;
 struct ViewerCamera;
-
-// Where the world description of this frame puts the camera.
-struct WorldCamera {
-    float x = 0.0f;
-    float y = 0.0f;
-    float z = 0.0f;
-    float yaw = 0.0f;
-    float pitch = 0.0f;
-};
 
 // How the menu shows in this frame: not at all (also: no menu), alone in
 // place of the game, or over the game.
@@ -63,9 +55,9 @@ struct FrameLayers {
     virtual std::optional<float> tank_camera_fov(Engine&) { return std::nullopt; }
     // The aim flag: the aim camera is active and input.aim_mode is on.
     virtual bool read_aim_mode(Engine&) { return false; }
-    // Prepares this frame's world description when a scene exists; gives its
-    // camera, none without one.
-    virtual std::optional<WorldCamera> prepare_world(Engine&) { return std::nullopt; }
+    // Prepares this frame's world description when a scene exists; gives
+    // where its camera looks from, none without one.
+    virtual std::optional<render::CameraPose> prepare_world(Engine&) { return std::nullopt; }
     // Particle effects over the world description: the whole milliseconds of
     // effect time, with the game state's pending effect events.
     virtual void update_effect_system(Engine&, std::uint32_t /*ms*/, float /*detail*/) {}

@@ -525,7 +525,7 @@ bool SceneLayers::read_aim_mode(Engine& engine) {
     return engine::read_aim_mode(*engine.host);
 }
 
-std::optional<WorldCamera> SceneLayers::prepare_world(Engine& engine) {
+std::optional<render::CameraPose> SceneLayers::prepare_world(Engine& engine) {
     HostContext& host = *engine.host;
     FrameState& frame = *engine.graphics->frame;
     if (!frame.scene) {
@@ -543,8 +543,7 @@ std::optional<WorldCamera> SceneLayers::prepare_world(Engine& engine) {
         return std::nullopt;
     }
     scene.light_sources = collect_light_sources(host);
-    const CameraPose& c = scene.world->camera;
-    return WorldCamera{c.x, c.y, c.z, c.yaw, c.pitch};
+    return scene.world->camera;
 }
 
 void SceneLayers::update_effect_system(Engine& engine, std::uint32_t ms, float detail) {
@@ -555,7 +554,7 @@ void SceneLayers::update_effect_system(Engine& engine, std::uint32_t ms, float d
     SceneFrame& scene = *frame.scene;
     render::EffectsState& effects = *scene.effects;
     effects.detail = detail;
-    const CameraPose& c = scene.world->camera;
+    const render::CameraPose& c = scene.world->camera;
     effects.camera = game::Vec3{c.x, c.y, c.z};
     engine::update_effect_system(effects, scene.effect_events, scene.world->damage_emitters, ms);
     scene.effect_events.clear();
@@ -565,7 +564,7 @@ bool SceneLayers::build_game_view(Engine& engine, std::uint32_t width, std::uint
                                   std::uint64_t ms, float /*vertical_fov_degrees*/) {
     FrameState& frame = *engine.graphics->frame;
     HostContext& host = *engine.host;
-    std::optional<CameraPose> camera;
+    std::optional<render::CameraPose> camera;
     float fov = horizontal_fov_degrees(host.key_functions.camera_fov, std::nullopt);
     if (frame.scene && frame.scene->world) {
         camera = frame.scene->world->camera;

@@ -131,7 +131,7 @@ struct SceneLayers : FrameLayers {
                           float seconds) override;
     std::optional<float> tank_camera_fov(Engine&) override;
     bool read_aim_mode(Engine&) override;
-    std::optional<WorldCamera> prepare_world(Engine&) override;
+    std::optional<render::CameraPose> prepare_world(Engine&) override;
     void update_effect_system(Engine&, std::uint32_t ms, float detail) override;
     bool build_game_view(Engine&, std::uint32_t width, std::uint32_t height, std::uint64_t ms,
                          float vertical_fov_degrees) override;

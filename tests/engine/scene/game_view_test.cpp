@@ -84,9 +84,9 @@ protected:
         tank(own).rounds = 4;
         return weapon;
     }
-    std::optional<menu::HudView> view(std::uint64_t time_ms = 0,
-                                      const std::optional<CameraPose>& camera = std::nullopt,
-                                      float fov = 90.0f) {
+    std::optional<menu::HudView> view(
+        std::uint64_t time_ms = 0, const std::optional<render::CameraPose>& camera = std::nullopt,
+        float fov = 90.0f) {
         return build_game_view(host, 1280, 720, time_ms, camera, fov);
     }
 
@@ -215,7 +215,8 @@ TEST(GameViewCamera, PoseTakesYawAndPitchOfTheNormalisedForwardAxis) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        const CameraPose pose = camera_pose_of({{1, 0, 0}, c.forward, {0, 0, 1}, {4, 5, 6}});
+        const render::CameraPose pose =
+            camera_pose_of({{1, 0, 0}, c.forward, {0, 0, 1}, {4, 5, 6}});
         EXPECT_EQ(pose.x, 4.0f);
         EXPECT_EQ(pose.y, 5.0f);
         EXPECT_EQ(pose.z, 6.0f);
@@ -315,7 +316,7 @@ TEST_F(GameView, MessageLinesPrintsAndCountersLoseTheirControlCharacters) {
 }
 
 TEST_F(GameView, NameTagsReachExactlyTheVisibleDistanceAndFadeFromAFifthOfIt) {
-    const CameraPose camera{0, 0, 0, 0, 0};
+    const render::CameraPose camera{0, 0, 0, 0, 0};
     struct Case {
         const char* name;
         game::Vec3 at;
@@ -359,7 +360,7 @@ TEST_F(GameView, NameTagsStandAtTheDrawnPoseBetweenSteps) {
     const game::EntityId other = add_tank({4, 100, 0}, 5);
     host.game->step_start_transforms[other] = {{-4, 100, 0}, game::kIdentityRotation};
     host.interpolation = 0.5f;
-    const std::vector<menu::NameTag> tags = view(0, CameraPose{})->name_tags;
+    const std::vector<menu::NameTag> tags = view(0, render::CameraPose{})->name_tags;
     ASSERT_EQ(tags.size(), 1u);
     // Drawn halfway, at x 0: the centre of the window; the step's pose would
     // put it 25.6 pixels right of it.
@@ -369,7 +370,7 @@ TEST_F(GameView, NameTagsStandAtTheDrawnPoseBetweenSteps) {
 
 TEST_F(GameView, NameTagsHideBehindTheGround) {
     add_tank({0, 100, 0}, 1, "Far");
-    const CameraPose camera{0, 0, 2, 0, 0};
+    const render::CameraPose camera{0, 0, 2, 0, 0};
     struct Case {
         const char* name;
         float ridge;  // height of the ground between camera and tank
@@ -387,7 +388,7 @@ TEST_F(GameView, NameTagsHideBehindTheGround) {
 
 TEST_F(GameView, NameTagsReachTheVisibleDistanceOfTheMissionsFirstSky) {
     add_tank({0, 300, 0}, 1, "Far");
-    const CameraPose camera{};
+    const render::CameraPose camera{};
     struct Case {
         const char* name;
         std::vector<const char*> skies;  // their visible_distance texts
@@ -429,7 +430,7 @@ TEST_F(GameView, NameTagsSkipTheOwnDeadAndNamelessTanks) {
     const game::EntityId dead = add_tank({-5, 50, 0}, 1, "Dead");
     tank(dead).destroyed = true;
     add_tank({0, 60, 0}, 3, "Ok");
-    const std::vector<menu::NameTag> tags = view(0, CameraPose{})->name_tags;
+    const std::vector<menu::NameTag> tags = view(0, render::CameraPose{})->name_tags;
     ASSERT_EQ(tags.size(), 1u);
     EXPECT_EQ(tags[0].text, "Ok");
     EXPECT_EQ(tags[0].colour, bytes(0xffff6cc8));

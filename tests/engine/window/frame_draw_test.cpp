@@ -152,7 +152,7 @@ TEST_F(DrawnFrame, LayersComeInTheirOrderAndGates) {
     }
     {
         SCOPED_TRACE("a game: world, effects, scene, HUD, the load mark once");
-        layers.world = WorldCamera{1, 2, 3, 0.5f, -0.1f};
+        layers.world = render::CameraPose{1, 2, 3, 0.5f, -0.1f};
         layers.game_view = true;
         layers.scene_drawn = true;
         f.frame().renderer_ready = true;
@@ -203,7 +203,7 @@ TEST_F(DrawnFrame, LayersComeInTheirOrderAndGates) {
 }
 
 TEST_F(DrawnFrame, EffectsRunAtMostAtRealTimeWithTheFractionCarried) {
-    f.layers->world = WorldCamera{};
+    f.layers->world = render::CameraPose{};
     f.frame().scaled_dt = 0.00001f * 16.0f;
     draw(16);
     EXPECT_EQ(f.layers->effect_ms, 0u);
@@ -251,7 +251,7 @@ TEST_F(DrawnFrame, FpsCounterAveragesOverHalfASecondAndRereadsEvery15Frames) {
 
 TEST_F(DrawnFrame, CrosshairLandsOverTheClearColour) {
     shell::set_setting_string(f.host().vars, "graphics.show_fps", "0");
-    f.layers->world = WorldCamera{};
+    f.layers->world = render::CameraPose{};
     f.layers->aim_mode = true;
     draw();
     const auto pixels =

@@ -23,7 +23,7 @@ namespace kr::test {
 struct RecordingLayers : engine::FrameLayers {
     std::vector<std::string> calls;
     engine::MenuShow menu = engine::MenuShow::none;
-    std::optional<engine::WorldCamera> world;
+    std::optional<render::CameraPose> world;
     bool game_view = false;
     bool scene_drawn = false;
     bool aim_mode = false;
@@ -44,7 +44,7 @@ struct RecordingLayers : engine::FrameLayers {
     engine::MenuShow menu_show(engine::Engine&) override { return menu; }
     std::optional<float> tank_camera_fov(engine::Engine&) override { return tank_fov; }
     bool read_aim_mode(engine::Engine&) override { return aim_mode; }
-    std::optional<engine::WorldCamera> prepare_world(engine::Engine&) override {
+    std::optional<render::CameraPose> prepare_world(engine::Engine&) override {
         calls.push_back("prepare_world");
         return world;
     }
