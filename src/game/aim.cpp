@@ -6,6 +6,7 @@
 
 #include "game/angles.h"
 #include "game/params.h"
+#include "game/quaternion.h"
 
 namespace kr::game {
 
@@ -32,11 +33,9 @@ float downward_acceleration(const ProjectileParams& params, float gravity) {
     return 10.0f * params.gravity_scale * gravity;
 }
 
-float length(const Point3& v) {
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-
-Point3 normalised_or(const Point3& v, const Point3& fallback) {
+// v / |v| (a division, where game::normalised_or multiplies by the
+// inverse), or `fallback` when v has no usable length.
+Point3 unit_or(const Point3& v, const Point3& fallback) {
     const float len = length(v);
     const float inv = 1.0f / len;
     if (!(inv > 0.0f) || !std::isfinite(inv)) {
@@ -48,26 +47,6 @@ Point3 normalised_or(const Point3& v, const Point3& fallback) {
 Point3 normalised(const Point3& v) {
     const float len = length(v);
     return {v.x / len, v.y / len, v.z / len};
-}
-
-Point3 cross(const Point3& a, const Point3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-Point3 column(const Mat4& m, std::size_t c) {
-    return {m[c][0], m[c][1], m[c][2]};
-}
-
-// v turned by the unit quaternion (axis × sin(angle / 2), cos(angle / 2)).
-Point3 rotate_about(const Point3& v, const Point3& axis, float angle) {
-    const float half = angle * 0.5f;
-    const float s = std::sin(half);
-    const float w = std::cos(half);
-    const Point3 q{axis.x * s, axis.y * s, axis.z * s};
-    const Point3 c = cross(q, v);
-    const Point3 t{2.0f * c.x, 2.0f * c.y, 2.0f * c.z};
-    const Point3 u = cross(q, t);
-    return {v.x + w * t.x + u.x, v.y + w * t.y + u.y, v.z + w * t.z + u.z};
 }
 
 }  // namespace
@@ -174,15 +153,15 @@ void pellet_fan_directions(const PelletFan& fan, std::vector<Point3>& out) {
         const float k = 2.0f * static_cast<float>(i) / last - 1.0f;
         const float sign = k < 0.0f ? -1.0f : 1.0f;
         const float angle = sign * std::pow(std::fabs(k), fan.exponent) * fan.half_spread;
-        out.push_back(rotate_about(fan.aim, fan.axis, angle));
+        out.push_back(rotate_about_axis(fan.aim, fan.axis, angle));
     }
 }
 
 std::vector<Point3> pellet_directions(const ProjectileParams& params, const Mat4& muzzle, float aim,
                                       std::uint32_t seed) {
-    Point3 d = column(muzzle, 1);
+    Point3 d = mat4_column(muzzle, 1);
     if (is_lobbed(params)) {
-        const Point3 h = normalised_or({d.x, d.y, 0.0f}, {0.0f, 1.0f, 0.0f});
+        const Point3 h = unit_or({d.x, d.y, 0.0f}, {0.0f, 1.0f, 0.0f});
         const float pitch = launch_pitch_for_aim(params, aim) * kDegToRad;
         const float c = std::cos(pitch);
         d = {h.x * c, h.y * c, std::sin(pitch)};
@@ -197,12 +176,12 @@ std::vector<Point3> pellet_directions(const ProjectileParams& params, const Mat4
         return out;
     }
 
-    const Point3 up = normalised_or(column(muzzle, 2), {0.0f, 0.0f, 1.0f});
+    const Point3 up = unit_or(mat4_column(muzzle, 2), {0.0f, 0.0f, 1.0f});
     const float half = params.spread_angle * kDegToRad * 0.5f;
     if (params.spread_ring) {
         PelletRing ring;
         ring.aim = d;
-        ring.right = normalised_or(cross(d, up), {1.0f, 0.0f, 0.0f});
+        ring.right = unit_or(cross(d, up), {1.0f, 0.0f, 0.0f});
         ring.side = normalised(cross(ring.right, d));
         ring.step = kTwoPi / static_cast<float>(n - 1);
         ring.jitter = std::clamp(params.spread_jitter, 0.0f, 1.0f);

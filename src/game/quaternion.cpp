@@ -80,7 +80,23 @@ Vec3 rotate_about_axis(const Vec3& v, const Vec3& axis, float radians) {
     const float half = radians * 0.5f;
     const Vec3 q = axis * std::sin(half);
     const float w = std::cos(half);
-    return v * (w * w - dot(q, q)) + q * (2.0f * dot(q, v)) + cross(q, v) * (2.0f * w);
+    const Vec3 t = cross(q, v) * 2.0f;
+    return v + t * w + cross(q, t);
+}
+
+RotationMatrix rotation_onto(const Vec3& from, const Vec3& to, const Vec3& half_turn_axis) {
+    // Beyond this the two count as one direction, or as opposite ones.
+    constexpr float kParallel = 0.99999976f;
+    const float along = dot(from, to);
+    if (along > kParallel) {
+        return kIdentityRotation;
+    }
+    if (along < -kParallel) {
+        return quaternion_to_matrix({half_turn_axis.x, half_turn_axis.y, half_turn_axis.z, 0.0f});
+    }
+    // Half the angle: the axis from × to and 1 + cos, normalised.
+    const Vec3 axis = cross(from, to);
+    return quaternion_to_matrix(quaternion_normalise({axis.x, axis.y, axis.z, 1.0f + along}));
 }
 
 }  // namespace kr::game

@@ -33,8 +33,15 @@ Quaternion quaternion_multiply(const Quaternion& a, const Quaternion& b);
 Quaternion quaternion_conjugate(const Quaternion& q);
 
 // v turned by `radians` about the unit `axis` (right-handed) through the unit
-// quaternion q = (axis sin(a/2), w = cos(a/2)):
-// (w² − |q|²) v + 2 (q·v) q + 2 w (q × v).
+// quaternion q = (axis sin(a/2), w = cos(a/2)): v + w t + q × t with
+// t = 2 q × v.
 Vec3 rotate_about_axis(const Vec3& v, const Vec3& axis, float radians);
+
+// The rotation of least angle that turns the unit vector `from` onto the
+// unit vector `to`: the identity when their dot product exceeds 0.99999976,
+// and when it is below -0.99999976, where no one axis is the shortest, the
+// half turn about `half_turn_axis` (a unit vector square to `from`). A zero
+// `to` gives the identity.
+RotationMatrix rotation_onto(const Vec3& from, const Vec3& to, const Vec3& half_turn_axis);
 
 }  // namespace kr::game

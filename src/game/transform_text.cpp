@@ -8,6 +8,7 @@
 #include "assets/field_list.h"
 #include "game/angles.h"
 #include "game/params.h"
+#include "game/quaternion.h"
 #include "platform/ascii.h"
 #include "platform/decimal_text.h"
 
@@ -40,15 +41,6 @@ std::string join_numbers(const double* values, std::size_t count) {
         out += platform::format_f64(values[i]);
     }
     return out;
-}
-
-// The rotation matrix of a unit quaternion (x, y, z, w).
-RotationMatrix quaternion_matrix(float x, float y, float z, float w) {
-    return {{
-        {1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y + w * z), 2.0f * (x * z - w * y)},
-        {2.0f * (x * y - w * z), 1.0f - 2.0f * (x * x + z * z), 2.0f * (y * z + w * x)},
-        {2.0f * (x * z + w * y), 2.0f * (y * z - w * x), 1.0f - 2.0f * (x * x + y * y)},
-    }};
 }
 
 // Cuts the text at single spaces into at most max_pieces pieces, the last
@@ -122,7 +114,8 @@ TextPose rotation_from_text(std::string_view transform_text) {
     const float len = std::sqrt(len2);
     const float half = -n[6] / 2.0f;
     const float s = std::sin(half);
-    pose.rotation = quaternion_matrix(a.x / len * s, a.y / len * s, a.z / len * s, std::cos(half));
+    pose.rotation =
+        quaternion_to_matrix({a.x / len * s, a.y / len * s, a.z / len * s, std::cos(half)});
     return pose;
 }
 
@@ -240,7 +233,7 @@ Transform compose_transform(const std::vector<float>& position, const std::vecto
             const float len = std::sqrt(len2);
             const float half = rotation[3] * (-kDegToRad) * 0.5f;
             const float s = std::sin(half);
-            r = quaternion_matrix(a.x / len * s, a.y / len * s, a.z / len * s, std::cos(half));
+            r = quaternion_to_matrix({a.x / len * s, a.y / len * s, a.z / len * s, std::cos(half)});
         }
     }
     const bool scaled = scale.size() >= 3;

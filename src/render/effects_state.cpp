@@ -5,6 +5,7 @@
 
 #include "assets/field_list.h"
 #include "game/angles.h"
+#include "game/quaternion.h"
 #include "game/saturating.h"
 #include "render/effect_shape_cache.h"
 
@@ -44,17 +45,6 @@ std::int64_t integer_variance(EffectsState& state, std::int32_t v) {
     return std::min(span, n) - v;
 }
 
-// v turned about the unit axis by `degrees`, through the unit quaternion
-// (axis sin(a/2), cos(a/2)): v' = v + w t + axis x t with t = 2 axis x v.
-Vec3 rotate_about(const Vec3& v, const Vec3& axis, float degrees) {
-    const float half = degrees * game::kDegToRad * 0.5f;
-    const float s = std::sin(half);
-    const Vec3 u = axis * s;
-    const float w = std::cos(half);
-    const Vec3 t = cross(u, v) * 2.0f;
-    return v + t * w + cross(u, t);
-}
-
 Vec3 placement_vector(const PlacementBlock& block, std::size_t index) {
     return {block[index][0], block[index][1], block[index][2]};
 }
@@ -86,7 +76,8 @@ void spawn_particle(EffectsState& state, const EmitterParams& emitter, const Emi
     const float phi =
         draw_random(state) * emitter.phi_variance +
         (static_cast<float>(slot.emission_clock) / 1000.0f) * emitter.phi_reference_vel;
-    const Vec3 e = rotate_about(rotate_about(d, q, theta), d, phi);
+    const Vec3 e = game::rotate_about_axis(game::rotate_about_axis(d, q, theta * game::kDegToRad),
+                                           d, phi * game::kDegToRad);
     const float speed = emitter.ejection_velocity +
                         draw_random(state) * 2.0f * emitter.velocity_variance -
                         emitter.velocity_variance;

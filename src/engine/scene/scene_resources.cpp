@@ -32,28 +32,10 @@ using game::operator/;
 
 constexpr std::array<std::string_view, 3> kResourceKeys{"shape", "brain_shape", "resource"};
 constexpr std::string_view kDefaultSmokeNode = "smoke1";
-// Beyond this the exhaust direction counts as +z or -z itself.
-constexpr float kParallel = 0.99999976f;
 
 void sort_unique(std::vector<std::filesystem::path>& paths) {
     std::sort(paths.begin(), paths.end());
     paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
-}
-
-// The rotation of least angle that turns +z onto the unit vector d; a half
-// turn about y when d points straight down.
-game::RotationMatrix rotation_onto(const Vec3& d) {
-    const float along = d.z;
-    if (along > kParallel) {
-        return game::kIdentityRotation;
-    }
-    if (along < -kParallel) {
-        return {Vec3{-1.0f, 0.0f, 0.0f}, Vec3{0.0f, 1.0f, 0.0f}, Vec3{0.0f, 0.0f, -1.0f}};
-    }
-    // Half the angle: the axis +z × d and 1 + cos, normalised.
-    const Vec3 axis = game::cross(Vec3{0.0f, 0.0f, 1.0f}, d);
-    return game::quaternion_to_matrix(
-        game::quaternion_normalise({axis.x, axis.y, axis.z, 1.0f + along}));
 }
 
 // The smoke of one tank, or none when its records name no emitter, it is
@@ -110,7 +92,8 @@ std::optional<EmitterSource> projectile_exhaust(const game::Projectile& projecti
     const Vec3 position = projectile.previous_position * (1.0f - alpha) +
                           projectile.position * alpha + d * def->exhaust_offset;
     EmitterSource source;
-    source.transform = pose_matrix(DrawnPose{position, rotation_onto(d)});
+    source.transform = pose_matrix(
+        DrawnPose{position, game::rotation_onto({0.0f, 0.0f, 1.0f}, d, {0.0f, 1.0f, 0.0f})});
     source.emitter = def->emitter;
     source.source_id = projectile.id | kProjectileSourceBit;
     source.velocity = projectile.velocity;

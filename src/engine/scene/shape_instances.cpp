@@ -58,18 +58,6 @@ game::Vec3 lerp(const game::Vec3& a, const game::Vec3& b, float t) {
     return a + (b - a) * t;
 }
 
-// The shortest turn that takes +y onto `direction` (a unit vector); the
-// half turn about z for -y, whose shortest turn has no one axis.
-game::RotationMatrix turn_from_forward(const game::Vec3& direction) {
-    const game::Vec3 forward{0.0f, 1.0f, 0.0f};
-    const float w = 1.0f + game::dot(forward, direction);
-    if (!(w > 1e-6f)) {
-        return game::quaternion_to_matrix({0.0f, 0.0f, 1.0f, 0.0f});
-    }
-    const game::Vec3 axis = game::cross(forward, direction);
-    return game::quaternion_to_matrix(game::quaternion_normalise({axis.x, axis.y, axis.z, w}));
-}
-
 void append_tread_times(const assets::Shape& shape, std::string_view sequence,
                         const std::optional<float>& duration, double scroll, float delta,
                         float rate, float alpha, std::vector<IflState>& out) {
@@ -171,9 +159,9 @@ void add_projectile(const Game& game, const game::Projectile& projectile, float 
         game::normalised_or(projectile.velocity, game::Vec3{0.0f, 1.0f, 0.0f});
     DynamicInstance instance;
     instance.shape = path->string();
-    instance.model =
-        pose_matrix(DrawnPose{lerp(projectile.previous_position, projectile.position, alpha),
-                              turn_from_forward(direction)});
+    instance.model = pose_matrix(
+        DrawnPose{lerp(projectile.previous_position, projectile.position, alpha),
+                  game::rotation_onto({0.0f, 1.0f, 0.0f}, direction, {0.0f, 0.0f, 1.0f})});
     instance.light = 1.0f;
     const float age =
         (alpha * kStepMs + static_cast<float>(game.world.clock_ms - projectile.spawn_ms)) / 1000.0f;
