@@ -29,10 +29,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-inline std::string read_text(const fs::path& path) {
-    auto text = platform::read_whole_file(path);
-    return text.ok() ? std::move(text).value() : std::string();
-}
+using test::read_text;
 
 // How much of the full load a run carries: 1 normally, less under
 // AddressSanitizer, whose slower processes would otherwise measure

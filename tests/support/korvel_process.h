@@ -126,6 +126,12 @@ private:
     std::optional<int> exit_code_;
 };
 
+// The whole file, or the empty text when it cannot be read.
+inline std::string read_text(const std::filesystem::path& path) {
+    auto text = platform::read_whole_file(path);
+    return text.ok() ? std::move(text).value() : std::string();
+}
+
 // Waits, at most `limit`, until `file` (where the process writes) holds
 // `text`; false when the deadline passes or the process ends without it.
 inline bool wait_for_text(KorvelProcess& process, const std::filesystem::path& file,

@@ -21,12 +21,6 @@
 // the same development asset set as the server process.
 namespace kr::test {
 
-// The whole file, or the empty text when it cannot be read.
-inline std::string read_text(const std::filesystem::path& path) {
-    auto text = platform::read_whole_file(path);
-    return text.ok() ? std::move(text).value() : std::string();
-}
-
 // The client is the fixture's host: a second machine over the same asset
 // set as the server process.
 class KorvelRun : public DevAssetHost {

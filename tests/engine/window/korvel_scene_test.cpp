@@ -31,9 +31,9 @@
 #include "render/scene/render_scene.h"
 #include "render/world_passes.h"
 #include "shell/settings_record.h"
-#include "support/dev_asset_dir.h"
 #include "support/headless_gpu.h"
 #include "support/korvel_process.h"
+#include "support/korvel_window_run.h"
 #include "support/png_decode.h"
 
 namespace kr::engine {
@@ -41,14 +41,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::read_text;
 
 constexpr std::uint32_t kWidth = 800;
 constexpr std::uint32_t kHeight = 600;
-
-std::string read_text(const fs::path& path) {
-    auto text = platform::read_whole_file(path);
-    return text.ok() ? std::move(text).value() : std::string();
-}
 
 struct Camera {
     float x = 0, y = 0, z = 0, yaw = 0, pitch = 0, fov = 0;
@@ -89,20 +85,8 @@ render::RenderSettings test_render_settings() {
     return s;
 }
 
-class KorvelScene : public ::testing::Test {
+class KorvelScene : public test::KorvelWindowRun {
 protected:
-    static void SetUpTestSuite() { root_ = test::make_dev_asset_dir("korvel_scene", "dev"); }
-    static void TearDownTestSuite() { test::remove_dev_asset_dir(root_); }
-
-    KorvelScene() {
-        run_ = root_ / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(run_);
-        fs::create_directories(run_ / "user");
-    }
-
-    fs::path dev() const { return root_ / "dev"; }
-    fs::path mark(const std::string& name) const { return run_ / name; }
-
     void write_settings() const {
         const render::RenderSettings r = test_render_settings();
         shell::Settings settings;
@@ -118,42 +102,14 @@ protected:
         settings.graphics.shadows = r.graphics.shadows;
         settings.graphics.normal_maps = r.graphics.normal_maps;
         settings.graphics.show_fps = false;
-        std::ofstream(run_ / "user" / "settings.ron", std::ios::binary)
-            << shell::save_settings_file(settings, shell::kSettingsHeader);
+        write_user_settings(settings);
     }
 
     std::optional<int> run(const std::vector<std::string>& args,
                            const std::vector<std::string>& script) {
-        std::ofstream file(run_ / "script.txt", std::ios::binary);
-        for (const std::string& line : script) {
-            file << line << "\n";
-        }
-        file.close();
-        test::KorvelProcess::Start start;
-        start.args = args;
-        start.args.insert(start.args.end(),
-                          {"--assets", dev().string(), "--data", (run_ / "user").string()});
-        start.env = {"KR_TEST_INPUT=" + (run_ / "script.txt").string(),
-                     "XDG_DATA_HOME=" + (run_ / "xdg").string(),
-                     "KR_NO_UPDATE_CHECK=1",
-                     "KR_NO_ERROR_DIALOG=1",
-                     "KR_LOAD_STATS=1",
-                     "SDL_AUDIODRIVER=dummy",
-                     "LIBGL_ALWAYS_SOFTWARE=1"};
-        start.out = run_ / "out.txt";
-        start.err = run_ / "err.txt";
-        test::KorvelProcess process(start);
-        return process.wait_exit(240s);
+        return run_window(dev(), args, script, {"KR_LOAD_STATS=1"}, 240s);
     }
-
-    std::string out() const { return read_text(run_ / "out.txt"); }
-    std::string err() const { return read_text(run_ / "err.txt"); }
-
-    static fs::path root_;
-    fs::path run_;
 };
-
-fs::path KorvelScene::root_;
 
 // The mission's scene drawn off-screen from a camera of the viewer.
 class OffScreen {

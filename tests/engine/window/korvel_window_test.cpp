@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <regex>
 #include <string>
@@ -15,8 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/settings_record.h"
-#include "support/dev_asset_dir.h"
-#include "support/korvel_process.h"
+#include "support/korvel_window_run.h"
 #include "support/png_decode.h"
 
 namespace kr::engine {
@@ -24,11 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string read_text(const fs::path& path) {
-    auto text = platform::read_whole_file(path);
-    return text.ok() ? std::move(text).value() : std::string();
-}
+using test::read_text;
 
 // The PNG's header: 8 bits a sample, colour type 2 (RGB).
 void expect_8_bit_rgb(const std::string& png) {
@@ -37,20 +31,8 @@ void expect_8_bit_rgb(const std::string& png) {
     EXPECT_EQ(static_cast<unsigned char>(png[25]), 2u);
 }
 
-class KorvelWindow : public ::testing::Test {
+class KorvelWindow : public test::KorvelWindowRun {
 protected:
-    static void SetUpTestSuite() { root_ = test::make_dev_asset_dir("korvel_window", "dev"); }
-    static void TearDownTestSuite() { test::remove_dev_asset_dir(root_); }
-
-    KorvelWindow() {
-        run_ = root_ / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(run_);
-        fs::create_directories(run_ / "user");
-    }
-
-    fs::path dev() const { return root_ / "dev"; }
-    fs::path mark(const std::string& name) const { return run_ / name; }
-
     // The user's settings: a window of the settings' size rather than the
     // whole screen, no port mapping asked of this machine's router, no
     // master servers, and the frame rate shown.
@@ -60,39 +42,15 @@ protected:
         settings.net.port_mapping = false;
         settings.net.master_server = "";
         settings.graphics.show_fps = true;
-        std::ofstream(run_ / "user" / "settings.ron", std::ios::binary)
-            << shell::save_settings_file(settings, shell::kSettingsHeader);
+        write_user_settings(settings);
     }
 
     // Runs korvel on `assets` with the script's lines until it ends; its exit
     // code, none when it outlives the guard.
     std::optional<int> run(const fs::path& assets, const std::vector<std::string>& script) {
-        std::ofstream file(run_ / "script.txt", std::ios::binary);
-        for (const std::string& line : script) {
-            file << line << "\n";
-        }
-        file.close();
-        test::KorvelProcess::Start start;
-        start.args = {"--assets", assets.string(), "--data", (run_ / "user").string()};
-        start.env = {"KR_TEST_INPUT=" + (run_ / "script.txt").string(),
-                     "XDG_DATA_HOME=" + (run_ / "xdg").string(),
-                     "KR_NO_UPDATE_CHECK=1",
-                     "KR_NO_ERROR_DIALOG=1",
-                     "SDL_AUDIODRIVER=dummy",
-                     "LIBGL_ALWAYS_SOFTWARE=1"};
-        start.out = run_ / "out.txt";
-        start.err = run_ / "err.txt";
-        test::KorvelProcess process(start);
-        return process.wait_exit(180s);
+        return run_window(assets, {}, script, {}, 180s);
     }
-
-    std::string err() const { return read_text(run_ / "err.txt"); }
-
-    static fs::path root_;
-    fs::path run_;
 };
-
-fs::path KorvelWindow::root_;
 
 TEST_F(KorvelWindow, TheGameWindowShowsTheRateSavesScreenshotsAndItsSettingsOnClose) {
     write_settings();

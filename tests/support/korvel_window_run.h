@@ -1,0 +1,85 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "shell/settings_record.h"
+#include "support/dev_asset_dir.h"
+#include "support/korvel_process.h"
+
+// The windowed `korvel` as a user starts it, for a test program run under
+// `xvfb-run -a` on Mesa's software rasteriser: a development asset set for
+// the suite, a folder of its own for each test (the user folder, the input
+// script, the marks and the output) and a test input script (KR_TEST_INPUT)
+// whose marks write the frame and the texts painted. Needs KR_KORVEL_EXE,
+// KR_BUILTIN_DIR and KR_DEV_ASSETS_DIR from the test program's build.
+namespace kr::test {
+
+class KorvelWindowRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        root_ = make_dev_asset_dir(::testing::UnitTest::GetInstance()->current_test_suite()->name(),
+                                   "dev");
+    }
+    static void TearDownTestSuite() { remove_dev_asset_dir(root_); }
+
+    KorvelWindowRun() {
+        run_ = root_ / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove_all(run_);
+        std::filesystem::create_directories(run_ / "user");
+    }
+
+    // The development asset set.
+    std::filesystem::path dev() const { return root_ / "dev"; }
+    // Where a mark of that name writes its files (NAME.png, NAME.txt).
+    std::filesystem::path mark(const std::string& name) const { return run_ / name; }
+
+    void write_user_settings(const shell::Settings& settings) const {
+        std::ofstream(run_ / "user" / "settings.ron", std::ios::binary)
+            << shell::save_settings_file(settings, shell::kSettingsHeader);
+    }
+
+    // Runs korvel with `args` on `assets` and the run's user folder, its
+    // input the script's lines, until it ends; `env` adds to the window's
+    // own variables. Its exit code, none when it outlives `limit`.
+    std::optional<int> run_window(const std::filesystem::path& assets,
+                                  std::vector<std::string> args,
+                                  const std::vector<std::string>& script,
+                                  const std::vector<std::string>& env, std::chrono::seconds limit) {
+        std::ofstream file(run_ / "script.txt", std::ios::binary);
+        for (const std::string& line : script) {
+            file << line << "\n";
+        }
+        file.close();
+        KorvelProcess::Start start;
+        start.args = std::move(args);
+        start.args.insert(start.args.end(),
+                          {"--assets", assets.string(), "--data", (run_ / "user").string()});
+        start.env = {"KR_TEST_INPUT=" + (run_ / "script.txt").string(),
+                     "XDG_DATA_HOME=" + (run_ / "xdg").string(),
+                     "KR_NO_UPDATE_CHECK=1",
+                     "KR_NO_ERROR_DIALOG=1",
+                     "SDL_AUDIODRIVER=dummy",
+                     "LIBGL_ALWAYS_SOFTWARE=1"};
+        start.env.insert(start.env.end(), env.begin(), env.end());
+        start.out = run_ / "out.txt";
+        start.err = run_ / "err.txt";
+        KorvelProcess process(start);
+        return process.wait_exit(limit);
+    }
+
+    std::string out() const { return read_text(run_ / "out.txt"); }
+    std::string err() const { return read_text(run_ / "err.txt"); }
+
+    static inline std::filesystem::path root_;
+    std::filesystem::path run_;
+};
+
+}  // namespace kr::test
