@@ -257,6 +257,30 @@ TEST_F(GameStep, ADedicatedServerWithBotsPlaysAMinuteAndTheRulesCountTheKills) {
     EXPECT_FALSE(host.game->warning_sample.valid);
 }
 
+TEST_F(GameStep, AWindowWithoutSoundStillQueuesTheExplosionsItDraws) {
+    host.audio.reset();
+    {
+        gameplay::ServerState& state = change_server_state(host);
+        state.teams = false;
+        gameplay::set_default_bot_roster(state);
+    }
+    lend_server_state_or_stop(host, hooks,
+                              [](gameplay::ServerState& state, gameplay::HostHooks& h) {
+                                  gameplay::createServer(state, h, true, kMission);
+                              });
+    connect_local_client(host, hooks, std::vector<std::string>{"Tester", "", "1"});
+    tick(kMinuteOfTicks);
+
+    ASSERT_TRUE(host.game);
+    EXPECT_NE(host.game->role, GameRole::Dedicated);
+    const auto exploded = host.game->event_counts.find("ProjectileExploded");
+    ASSERT_NE(exploded, host.game->event_counts.end());
+    ASSERT_GT(exploded->second, 0u);
+    // Nothing drew this frame's requests away: every explosion is still queued.
+    EXPECT_FALSE(host.event_sounds.effect_requests.empty());
+    EXPECT_FALSE(host.event_sounds.last_shot_times.empty());
+}
+
 TEST_F(GameStep, UnloadingDropsTheGameAndNoIdIsGivenOutTwice) {
     host_start_server(host, hooks, kMission);
     tick(200);
