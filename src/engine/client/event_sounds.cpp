@@ -90,9 +90,22 @@ void play_object_sound(const Game& game, audio::AudioBackend& audio, game::Entit
 struct EventPlayer {
     EventSounds& sounds;
     Game& game;
-    audio::AudioBackend& audio;
+    // Null without sound: the event's records are kept all the same.
+    audio::AudioBackend* audio;
     std::optional<game::EntityId> local_tank;
     std::int64_t now_ms;
+
+    void play(std::string_view sound, const game::Vec3& at) const {
+        if (audio != nullptr) {
+            play_profile_at(*audio, sound, at);
+        }
+    }
+
+    void play_object(game::EntityId object, std::string_view field) const {
+        if (audio != nullptr) {
+            play_object_sound(game, *audio, object, field);
+        }
+    }
 
     void operator()(const game::Fired& e) {
         sounds.last_shot_times[e.tank] = now_ms;
@@ -107,12 +120,12 @@ struct EventPlayer {
                 name = weapon->fire_sound;
             }
         }
-        play_profile_at(audio, name, tank->position);
+        play(name, tank->position);
     }
 
     void operator()(const game::DryFired& e) {
         if (const game::Tank* tank = game::find_tank(game.world, e.tank)) {
-            play_profile_at(audio, "dryFireSound", tank->position);
+            play("dryFireSound", tank->position);
         }
     }
 
@@ -141,7 +154,7 @@ struct EventPlayer {
         sounds.effect_requests.push_back({*name, e.point});
         const auto sound = game::record_field_value(game.fields, *name, "sound");
         if (sound && !sound->empty()) {
-            play_profile_at(audio, *sound, e.point);
+            play(*sound, e.point);
         }
     }
 
@@ -177,7 +190,7 @@ struct EventPlayer {
         if (name.empty()) {
             return;
         }
-        play_profile_at(audio, name, tank->position);
+        play(name, tank->position);
         // Timed from the attempt, whether or not the backend knew the sound.
         sounds.collision_sound_times[key] = now_ms;
     }
@@ -187,14 +200,12 @@ struct EventPlayer {
         if (animated != sounds.animated_objects.end()) {
             animated->second = AnimatedObjectState{now_ms, e.on};
         }
-        play_object_sound(game, audio, e.object, e.on ? "sound" : "sound_off");
+        play_object(e.object, e.on ? "sound" : "sound_off");
     }
 
-    void operator()(const game::PadUsed& e) { play_object_sound(game, audio, e.object, "sound"); }
+    void operator()(const game::PadUsed& e) { play_object(e.object, "sound"); }
 
-    void operator()(const game::VolcanoErupted& e) {
-        play_object_sound(game, audio, e.volcano, "sound");
-    }
+    void operator()(const game::VolcanoErupted& e) { play_object(e.volcano, "sound"); }
 
     void operator()(const game::BrainEjected& e) {
         if (e.projectile && !e.shape.empty()) {
@@ -206,7 +217,7 @@ struct EventPlayer {
         }
         const std::string name = object_fx_field(game, e.tank, "loose_head_sound");
         if (!name.empty()) {
-            play_profile_at(audio, name, tank->position);
+            play(name, tank->position);
         }
     }
 
@@ -269,7 +280,7 @@ std::vector<LiveTankState> collect_live_tank_states(const Game& game) {
     return out;
 }
 
-void play_tank_event_sounds(EventSounds& sounds, Game& game, audio::AudioBackend& audio,
+void play_tank_event_sounds(EventSounds& sounds, Game& game, audio::AudioBackend* audio,
                             const game::WorldEvent& event, std::optional<game::EntityId> local_tank,
                             std::int64_t now_ms) {
     std::visit(EventPlayer{sounds, game, audio, local_tank, now_ms}, event);

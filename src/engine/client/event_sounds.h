@@ -86,8 +86,9 @@ float tank_fx_number(const Game& game, game::EntityId tank, std::string_view fie
 std::vector<LiveTankState> collect_live_tank_states(const Game& game);
 
 // Sounds and effects of one world event. `local_tank` is the world id of the
-// tank the local player drives; `now_ms` the host clock.
-void play_tank_event_sounds(EventSounds& sounds, Game& game, audio::AudioBackend& audio,
+// tank the local player drives; `now_ms` the host clock. Without an audio
+// backend (`--no-sound`) the effects are still queued: the scene draws them.
+void play_tank_event_sounds(EventSounds& sounds, Game& game, audio::AudioBackend* audio,
                             const game::WorldEvent& event, std::optional<game::EntityId> local_tank,
                             std::int64_t now_ms);
 

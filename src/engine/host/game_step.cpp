@@ -634,18 +634,19 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
     }
 
     const std::optional<game::EntityId> local_tank = local_tank_handle(host.link, game);
-    const bool sounds = !dedicated && host.audio != nullptr;
+    // A window without sound still draws what the events start (explosions,
+    // thrown brains, switched power-ups): only the sounds need the backend.
     for (const game::WorldEvent& event : events) {
         ++game.event_counts[event_count_name(event)];
         if (const auto* switched = std::get_if<game::PowerUpSwitched>(&event)) {
             game.power_up_activations[switched->object] = {game.world.clock_ms, switched->on};
         }
-        if (sounds) {
-            play_tank_event_sounds(host.event_sounds, game, *host.audio, event, local_tank,
+        if (!dedicated) {
+            play_tank_event_sounds(host.event_sounds, game, host.audio.get(), event, local_tank,
                                    static_cast<std::int64_t>(host.timers.clock_ms));
         }
     }
-    if (sounds) {
+    if (!dedicated && host.audio != nullptr) {
         update_engine_sounds(host.event_sounds, game, *host.audio);
     }
 

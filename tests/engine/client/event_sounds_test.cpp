@@ -108,7 +108,7 @@ struct SoundGame {
 
     void play(const game::WorldEvent& event, std::int64_t now_ms = 1000,
               std::optional<game::EntityId> local = std::nullopt) {
-        play_tank_event_sounds(sounds, game, audio, event, local, now_ms);
+        play_tank_event_sounds(sounds, game, &audio, event, local, now_ms);
     }
 
     std::vector<std::string> played() const { return audio.calls_to("play_profile"); }
@@ -254,6 +254,27 @@ TEST(EventSounds, EjectedBrainIsNamedUntilItsProjectileGoes) {
 
     s.play(game::ProjectileRemoved{kShellInFlight});
     EXPECT_TRUE(s.sounds.projectile_names.empty());
+}
+
+TEST(EventSounds, WithoutAudioTheSceneRecordsAreKeptAllTheSame) {
+    SoundGame s;
+    s.tank(kTiger).destroyed = true;
+    const Vec3 at{7.0f, 8.0f, 9.0f};
+    game::ProjectileExploded boom;
+    boom.definition = "Cannon";
+    boom.hit_kind = game::TraceKind::Terrain;
+    boom.point = at;
+    for (const game::WorldEvent& e :
+         {game::WorldEvent{boom},
+          game::WorldEvent{game::BrainEjected{"brain.dts", kShellInFlight, kTiger}},
+          game::WorldEvent{game::Fired{"Cannon", kPlain, 77}}}) {
+        play_tank_event_sounds(s.sounds, s.game, nullptr, e, kTiger, 1000);
+    }
+    EXPECT_EQ(s.sounds.effect_requests, (std::vector<EffectRequest>{{"DirtBoom", at}}));
+    EXPECT_EQ(s.sounds.projectile_names,
+              (std::map<game::EntityId, std::string>{{kShellInFlight, "brain.dts"}}));
+    EXPECT_EQ(s.sounds.last_shot_times, (std::map<game::EntityId, std::int64_t>{{kPlain, 1000}}));
+    EXPECT_TRUE(s.audio.calls.empty());
 }
 
 TEST(EventSounds, CollisionWithoutEffectFieldsPlaysNothingAndIsNotTimed) {

@@ -82,6 +82,23 @@ protected:
         return mission;
     }
 
+    // A free-for-all server with the default bots, which one player joins:
+    // the round and the bots start with it.
+    void play_a_minute_with_bots(bool dedicated) {
+        {
+            gameplay::ServerState& state = change_server_state(host);
+            state.dedicated = dedicated;
+            state.teams = false;
+            gameplay::set_default_bot_roster(state);
+        }
+        lend_server_state_or_stop(host, hooks,
+                                  [](gameplay::ServerState& state, gameplay::HostHooks& h) {
+                                      gameplay::createServer(state, h, true, kMission);
+                                  });
+        connect_local_client(host, hooks, std::vector<std::string>{"Tester", "", "1"});
+        tick(kMinuteOfTicks);
+    }
+
     HostParts parts{hooks};
 };
 
@@ -196,19 +213,7 @@ TEST_F(GameStep, TanksTheRulesMadeBeforeTheWorldExistedEnterItUnderTheirIds) {
 }
 
 TEST_F(GameStep, ADedicatedServerWithBotsPlaysAMinuteAndTheRulesCountTheKills) {
-    {
-        gameplay::ServerState& state = change_server_state(host);
-        state.dedicated = true;
-        state.teams = false;
-        gameplay::set_default_bot_roster(state);
-    }
-    lend_server_state_or_stop(host, hooks,
-                              [](gameplay::ServerState& state, gameplay::HostHooks& h) {
-                                  gameplay::createServer(state, h, true, kMission);
-                              });
-    // One player joins; the round and the bots start with it.
-    connect_local_client(host, hooks, std::vector<std::string>{"Tester", "", "1"});
-    tick(kMinuteOfTicks);
+    play_a_minute_with_bots(true);
 
     ASSERT_TRUE(host.game);
     EXPECT_EQ(host.game->role, GameRole::Dedicated);
@@ -255,6 +260,20 @@ TEST_F(GameStep, ADedicatedServerWithBotsPlaysAMinuteAndTheRulesCountTheKills) {
     EXPECT_TRUE(host.event_sounds.engine_voices.empty());
     EXPECT_TRUE(host.event_sounds.last_shot_times.empty());
     EXPECT_FALSE(host.game->warning_sample.valid);
+}
+
+TEST_F(GameStep, AWindowWithoutSoundStillQueuesTheExplosionsItDraws) {
+    host.audio.reset();
+    play_a_minute_with_bots(false);
+
+    ASSERT_TRUE(host.game);
+    EXPECT_NE(host.game->role, GameRole::Dedicated);
+    const auto exploded = host.game->event_counts.find("ProjectileExploded");
+    ASSERT_NE(exploded, host.game->event_counts.end());
+    ASSERT_GT(exploded->second, 0u);
+    // Nothing drew this frame's requests away: every explosion is still queued.
+    EXPECT_FALSE(host.event_sounds.effect_requests.empty());
+    EXPECT_FALSE(host.event_sounds.last_shot_times.empty());
 }
 
 TEST_F(GameStep, UnloadingDropsTheGameAndNoIdIsGivenOutTwice) {
