@@ -449,14 +449,19 @@ TEST_F(KorvelJoined, TheChaseCameraShowsTheOwnTankAndTheBotsShots) {
     const auto shown = test::decode_png(read_text(marks[first] + ".png"));
     ASSERT_TRUE(shown);
     const std::vector<std::uint8_t> bare = off.draw(camera);
-    // Drawn without the instances the scene differs where the tank stands,
-    // and all but nowhere in the sky at the top: a shot or a tank falling in
-    // from its spawn may pass there, a camera off the mark's would move the
-    // sky's sun and streaks over the whole band.
+    // Drawn without the instances the scene differs where the tank stands.
     const int px = static_cast<int>((*tank)[0]);
     const int py = static_cast<int>((*tank)[1]);
     EXPECT_GT(differs_in(*shown, bare, px - 40, py - 40, px + 40, py + 40), 1600u);
-    EXPECT_LT(differs_in(*shown, bare, 0, 0, kWidth, kHeight / 10), kWidth * kHeight / 1000);
+    // The sky at the top differs all but nowhere in most marks: a camera off
+    // the mark's would move the sky's sun and streaks over the whole band in
+    // every one, while a shot or a tank falling in from its spawn close by
+    // passes there in a few.
+    const auto sky_matches = [](const test::DecodedPicture& frame,
+                                const std::vector<std::uint8_t>& drawn) {
+        return differs_in(frame, drawn, 0, 0, kWidth, kHeight / 10) < kWidth * kHeight / 1000;
+    };
+    std::size_t sky_matched = sky_matches(*shown, bare) ? 1 : 0;
     // While the bots fire: the shots' glows are orange and yellow light
     // added to the scene drawn without instances, no darker than it in any
     // channel and added the most in red, the least in blue; the tanks,
@@ -468,6 +473,7 @@ TEST_F(KorvelJoined, TheChaseCameraShowsTheOwnTankAndTheBotsShots) {
         const auto at = camera_of(read_text(marks[i] + ".txt"));
         ASSERT_TRUE(later && at);
         const std::vector<std::uint8_t> behind = off.draw(*at);
+        sky_matched += sky_matches(*later, behind) ? 1 : 0;
         for (std::size_t p = 0; p < behind.size(); p += 4) {
             const std::uint8_t* q = &later->rgba[p];
             const int r = int{q[0]} - int{behind[p]};
@@ -477,6 +483,8 @@ TEST_F(KorvelJoined, TheChaseCameraShowsTheOwnTankAndTheBotsShots) {
         }
     }
     EXPECT_GT(glowing, 0u);
+    EXPECT_GT(sky_matched * 2, marks.size() - first)
+        << sky_matched << " of " << marks.size() - first << " marks";
 }
 
 }  // namespace
