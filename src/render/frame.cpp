@@ -205,6 +205,7 @@ void write_frame_globals(Renderer& r, const Queue& queue, const RenderView& view
     g.cam_up = basis.up;
     g.cam_forward = basis.forward;
     const float tan_y = tan_half_fov_y(view);
+    write_point_lights(g, r.point_lights);
     if (r.draw_world) {
         cull_terrain_to_view(
             r.terrain, frustum_corners(view.position, g.cam_right, g.cam_up, g.cam_forward,
@@ -214,6 +215,7 @@ void write_frame_globals(Renderer& r, const Queue& queue, const RenderView& view
                               moving.has_casters
                                   ? std::span<const TerrainShadowSpan>(moving.terrain_spans)
                                   : std::span<const TerrainShadowSpan>());
+        light_terrain_detail(r.terrain, g);
         if (!r.terrain.detail.empty()) {
             queue.write_buffer(r.terrain.mesh->detail_indices, 0,
                                {reinterpret_cast<const std::uint8_t*>(r.terrain.detail.data()),
@@ -222,7 +224,6 @@ void write_frame_globals(Renderer& r, const Queue& queue, const RenderView& view
     }
     g.extras = globals_extras(r.settings.graphics, r.post.has_value());
     const std::uint32_t shadows = std::min<std::uint32_t>(r.settings.graphics.shadows, 2);
-    write_point_lights(g, r.point_lights);
     g.light_info[1] = static_cast<float>(64u << shadows);
     g.light_info[2] = static_cast<float>(shadows);
     g.light_info[3] = r.far;

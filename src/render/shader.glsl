@@ -85,17 +85,37 @@ float fog_factor(vec3 world) {
 // The loop stops at the frame's light count (the same for every pixel): a
 // rasteriser that runs both sides of a branch would otherwise pay for all
 // sixteen lights on every pixel.
+vec3 add_point_light(vec3 sum, int k, vec3 world, vec3 n) {
+    vec4 pr = g.lights[2 * k];
+    vec3 d = pr.xyz - world;
+    float q = dot(d, d) / (pr.w * pr.w);
+    if (q < 1.0) {
+        float facing = max(dot(n, d * inversesqrt(max(dot(d, d), 0.0001))), 0.0);
+        sum += g.lights[2 * k + 1].rgb * (1.0 - q) * (1.0 - q) * facing;
+    }
+    return sum;
+}
+
 vec3 point_lights(vec3 world, vec3 n) {
     vec3 sum = vec3(0.0);
     int count = min(int(g.light_info.x), KR_MAX_POINT_LIGHTS);
     for (int k = 0; k < count; ++k) {
-        vec4 pr = g.lights[2 * k];
-        vec3 d = pr.xyz - world;
-        float q = dot(d, d) / (pr.w * pr.w);
-        if (q < 1.0) {
-            float facing = max(dot(n, d * inversesqrt(max(dot(d, d), 0.0001))), 0.0);
-            sum += g.lights[2 * k + 1].rgb * (1.0 - q) * (1.0 - q) * facing;
-        }
+        sum = add_point_light(sum, k, world, n);
+    }
+    return min(sum, vec3(1.0));
+}
+
+// The same sum over only the lights whose bits `lights` sets, in the same
+// order: a light left out reaches none of the draw's pixels, so the sum
+// keeps its bits, and the loop runs as often as the draw has lights.
+vec3 point_lights_of(vec3 world, vec3 n, uint lights) {
+    vec3 sum = vec3(0.0);
+    int count = min(int(g.light_info.x), KR_MAX_POINT_LIGHTS);
+    uint left = lights & ((1u << uint(count)) - 1u);
+    while (left != 0u) {
+        int k = findLSB(left);
+        left &= left - 1u;
+        sum = add_point_light(sum, k, world, n);
     }
     return min(sum, vec3(1.0));
 }
@@ -440,7 +460,10 @@ void fs_sprite_add() {
 
 // ---- Terrain, dynamic shadows and the sky ----
 
-#if defined(KR_ENTRY_vs_terrain) || defined(KR_ENTRY_fs_terrain) || \
+#if defined(KR_ENTRY_fs_terrain) || defined(KR_ENTRY_fs_terrain_unlit)
+#define KR_TERRAIN_COLOUR 1
+#endif
+#if defined(KR_ENTRY_vs_terrain) || defined(KR_TERRAIN_COLOUR) || \
     defined(KR_ENTRY_vs_terrain_shadow) || defined(KR_ENTRY_fs_terrain_shadow)
 #define KR_TERRAIN 1
 #endif
@@ -493,15 +516,18 @@ invariant gl_Position;
 layout(location = 0) out vec3 t_world;
 layout(location = 1) out vec3 t_normal;
 layout(location = 2) out vec2 t_grid;
+// The draw's point lights, one bit each, come as its first instance.
+layout(location = 3) flat out uint t_lights;
 void vs_terrain() {
     gl_Position = g.view_proj * vec4(pos, 1.0);
     t_world = pos;
     t_normal = normal;
     t_grid = grid;
+    t_lights = uint(gl_BaseInstanceARB);
 }
 #endif
 
-#ifdef KR_ENTRY_fs_terrain
+#ifdef KR_TERRAIN_COLOUR
 // What the scene's terrain has, fixed when its colour pipeline is made, so
 // that a rasteriser running every branch on every pixel samples no layer
 // that cannot show: the weight channels any alpha texel sets (1 to 8), the
@@ -534,8 +560,17 @@ float layer_weight(float w[8], int i, int layers) {
 layout(location = 0) in vec3 t_world;
 layout(location = 1) in vec3 t_normal;
 layout(location = 2) in vec2 t_grid;
+layout(location = 3) flat in uint t_lights;
 layout(location = 0) out vec4 out_color;
-void fs_terrain() {
+// The ground's colour; with `KR_TERRAIN_LIGHTS` 0 for the draws that no
+// point light reaches, which would add nothing: a rasteriser that runs every
+// branch on every pixel pays for the light loop even when it adds nothing.
+#ifdef KR_ENTRY_fs_terrain_unlit
+#define KR_TERRAIN_LIGHTS 0
+#else
+#define KR_TERRAIN_LIGHTS 1
+#endif
+void terrain_fragment() {
     // Everything that needs implicit derivatives comes first, in uniform
     // control flow.
     vec2 auv = (t_grid + 0.5) / g.params.z;
@@ -609,10 +644,12 @@ void fs_terrain() {
         n = np;
     }
 #endif
+#if KR_TERRAIN_LIGHTS
     if (g.light_info.x > 0.0) {
         // A little of the light's own colour shows even on saturated ground.
-        lit += (c + 0.25) * point_lights(t_world, n);
+        lit += (c + 0.25) * point_lights_of(t_world, n, t_lights);
     }
+#endif
     float fade = 1.0 - clamp(dist / DETAIL_FADE, 0.0, 1.0);
     if (fade > 0.0) {
         vec3 d = 2.0 * textureGrad(detail_tex, duv, dgx, dgy).rgb;
@@ -620,6 +657,12 @@ void fs_terrain() {
     }
     out_color = vec4(mix(lit, g.fog_color.rgb, fog), 1.0);
 }
+#ifdef KR_ENTRY_fs_terrain
+void fs_terrain() { terrain_fragment(); }
+#endif
+#ifdef KR_ENTRY_fs_terrain_unlit
+void fs_terrain_unlit() { terrain_fragment(); }
+#endif
 #endif
 
 #if defined(KR_ENTRY_vs_terrain_shadow) || defined(KR_ENTRY_fs_terrain_shadow)

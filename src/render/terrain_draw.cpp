@@ -184,7 +184,7 @@ Result<TerrainPipelines> create_terrain_pipelines(const Device& device, const Sh
     // destination x (1 - alpha), destination alpha kept
     const BlendState darken{{BlendFactor::zero, BlendFactor::one_minus_src_alpha},
                             {BlendFactor::zero, BlendFactor::one}};
-    const Spec specs[2] = {
+    const Spec specs[3] = {
         {"vs_terrain",
          "vs_terrain",
          "fs_terrain",
@@ -194,9 +194,16 @@ Result<TerrainPipelines> create_terrain_pipelines(const Device& device, const Sh
          {}},
         {"terrain shadows", "vs_terrain_shadow", "fs_terrain_shadow", CompareFunction::less_equal,
          false, ColorWrites::ALL, darken},
+        {"terrain unlit",
+         "vs_terrain",
+         "fs_terrain_unlit",
+         CompareFunction::less,
+         true,
+         ColorWrites::ALL,
+         {}},
     };
-    RenderPipeline made[2];
-    for (std::size_t k = 0; k < 2; ++k) {
+    RenderPipeline made[3];
+    for (std::size_t k = 0; k < 3; ++k) {
         const Spec& s = specs[k];
         RenderPipelineDescriptor d;
         d.label = s.label;
@@ -214,7 +221,7 @@ Result<TerrainPipelines> create_terrain_pipelines(const Device& device, const Sh
         }
         made[k] = *pipeline;
     }
-    return TerrainPipelines{made[0], made[1]};
+    return TerrainPipelines{made[0], made[1], made[2]};
 }
 
 void terrain_mesh_window(std::span<const scene::TerrainVertex> vertices, TerrainMesh& mesh) {
@@ -500,8 +507,12 @@ void choose_terrain_detail(TerrainGpu& terrain, const std::array<float, 3>& came
         terrain.cell_indices.size() != mesh.index_count) {
         return;
     }
+    terrain.pieces.clear();
     const DetailGrid grid = detail_grid(terrain, camera, spans);
     const auto columns = run_columns(terrain.view_runs, cells);
+    const double s = terrain.square_size;
+    const double x0 = terrain.origin + double(mesh.first_column) * s;
+    const double y0 = terrain.origin + double(mesh.first_row) * s;
     // The block rows in the order the runs go: nearest first.
     const bool downwards = !terrain.view_runs.empty() && terrain.view_runs.size() > 1 &&
                            terrain.view_runs.front().first > terrain.view_runs.back().first;
@@ -514,10 +525,51 @@ void choose_terrain_detail(TerrainGpu& terrain, const std::array<float, 3>& came
             hi = std::max(hi, columns[static_cast<std::size_t>(row)].second);
         }
         for (std::int64_t k = lo / 2; lo <= hi && k <= hi / 2; ++k) {
+            const auto first = static_cast<std::uint32_t>(terrain.detail.size());
             add_block(grid, terrain.cell_indices, r, k, terrain.detail);
+            const auto count = static_cast<std::uint32_t>(terrain.detail.size()) - first;
+            const auto bx = static_cast<float>(x0 + double(2 * k) * s);
+            const auto by = static_cast<float>(y0 + double(2 * r) * s);
+            const auto side = static_cast<float>(2.0 * s);
+            if ((k - lo / 2) % kTerrainPieceBlocks != 0 && !terrain.pieces.empty()) {
+                TerrainPiece& piece = terrain.pieces.back();
+                piece.count += count;
+                piece.x1 = bx + side;
+            } else {
+                terrain.pieces.push_back({first, count, bx, by, bx + side, by + side});
+            }
         }
     }
     terrain.detail_chosen = true;
+}
+
+void light_terrain_detail(TerrainGpu& terrain, const Globals& globals) {
+    terrain.lit_draws.clear();
+    if (!terrain.detail_chosen) {
+        return;
+    }
+    const auto lights =
+        static_cast<std::size_t>(std::clamp(globals.light_info[0], 0.0f, float(kMaxPointLights)));
+    for (const TerrainPiece& piece : terrain.pieces) {
+        std::uint32_t mask = 0;
+        for (std::size_t k = 0; k < lights; ++k) {
+            const Vec4& l = globals.lights[2 * k];
+            const float dx = std::max({piece.x0 - l[0], l[0] - piece.x1, 0.0f});
+            const float dy = std::max({piece.y0 - l[1], l[1] - piece.y1, 0.0f});
+            // The margin covers the rounding of the pixels' positions; a
+            // light at a non-finite place reaches everything.
+            const float reach = l[3] * 1.001f + kTerrainLightMargin;
+            if (!(dx * dx + dy * dy > reach * reach)) {
+                mask |= 1u << k;
+            }
+        }
+        if (!terrain.lit_draws.empty() && terrain.lit_draws.back().lights == mask &&
+            terrain.lit_draws.back().first + terrain.lit_draws.back().count == piece.first) {
+            terrain.lit_draws.back().count += piece.count;
+        } else {
+            terrain.lit_draws.push_back({piece.first, piece.count, mask});
+        }
+    }
 }
 
 namespace {
@@ -534,11 +586,11 @@ bool bind_mesh(const TerrainGpu& terrain, RenderPass& pass) {
 // The frame's runs, or the whole mesh before any view chose them.
 void draw_view_runs(const TerrainGpu& terrain, RenderPass& pass) {
     if (!terrain.view_culled) {
-        pass.draw_indexed(terrain.mesh->index_count, 1);
+        pass.draw_indexed(terrain.mesh->index_count, 1, 0, 0, kAllTerrainLights);
         return;
     }
     for (const TerrainRun& run : terrain.view_runs) {
-        pass.draw_indexed(run.count, 1, run.first);
+        pass.draw_indexed(run.count, 1, run.first, 0, kAllTerrainLights);
     }
 }
 
@@ -553,7 +605,16 @@ void draw_terrain_colour(const TerrainGpu& terrain, RenderPass& pass) {
     if (terrain.detail_chosen) {
         if (!terrain.detail.empty()) {
             pass.set_index_buffer(terrain.mesh->detail_indices, IndexFormat::uint32);
-            pass.draw_indexed(static_cast<std::uint32_t>(terrain.detail.size()), 1);
+            // The first instance carries the draw's lights to the shader.
+            for (const TerrainLitDraw& d : terrain.lit_draws) {
+                pass.set_pipeline(d.lights == 0 ? terrain.pipelines.colour_unlit
+                                                : terrain.pipelines.colour);
+                pass.draw_indexed(d.count, 1, d.first, 0, d.lights);
+            }
+            if (terrain.lit_draws.empty()) {
+                pass.draw_indexed(static_cast<std::uint32_t>(terrain.detail.size()), 1, 0, 0,
+                                  kAllTerrainLights);
+            }
         }
         return;
     }

@@ -62,6 +62,8 @@ TerrainTextures create_terrain_textures(const gpu::Device& device, const gpu::Qu
 struct TerrainPipelines {
     gpu::RenderPipeline colour;
     gpu::RenderPipeline shadow;
+    // The colour without the point lights, for the draws no light reaches.
+    gpu::RenderPipeline colour_unlit;
 };
 
 // `module` made with terrain_shader_defines of the scene's counts.
@@ -101,6 +103,35 @@ struct TerrainRun {
     bool operator==(const TerrainRun&) const = default;
 };
 
+// Indices first .. first + count of `TerrainGpu::detail`, over the ground
+// from (x0, y0) to (x1, y1) seen from above.
+struct TerrainPiece {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+    float x0 = 0.0f;
+    float y0 = 0.0f;
+    float x1 = 0.0f;
+    float y1 = 0.0f;
+};
+
+// Indices first .. first + count of `TerrainGpu::detail` drawn with one call,
+// lit by the point lights whose bits `lights` sets (bit k: light k).
+struct TerrainLitDraw {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+    std::uint32_t lights = 0;
+    bool operator==(const TerrainLitDraw&) const = default;
+};
+
+// The blocks of a block row that one piece of the frame's terrain spans at
+// most, and how much farther than its radius a light counts as reaching a
+// piece, in metres.
+inline constexpr std::int64_t kTerrainPieceBlocks = 8;
+inline constexpr float kTerrainLightMargin = 0.25f;
+
+// Every point light a draw can have.
+inline constexpr std::uint32_t kAllTerrainLights = (1u << kMaxPointLights) - 1u;
+
 // The eight corners of a view's frustum in world space.
 using FrustumCorners = std::array<std::array<float, 3>, 8>;
 
@@ -136,6 +167,11 @@ struct TerrainGpu {
     // when `detail_chosen`.
     std::vector<std::uint32_t> detail;
     bool detail_chosen = false;
+    // The stretches of `detail` in order, each with the ground it covers
+    // seen from above (choose_terrain_detail), and the draws they merge into
+    // with the point lights that reach them (light_terrain_detail).
+    std::vector<TerrainPiece> pieces;
+    std::vector<TerrainLitDraw> lit_draws;
 };
 
 // From this far (along the ground) every point of a block of 2 x 2 cells,
@@ -157,6 +193,15 @@ inline constexpr float kFullTerrainDetailDistance = 128.0f;
 // (detail_chosen false) when the mesh is not a square grid of cells.
 void choose_terrain_detail(TerrainGpu& terrain, const std::array<float, 3>& camera,
                            std::span<const TerrainShadowSpan> spans);
+
+// The frame's terrain draws into `terrain.lit_draws`: the pieces in order,
+// each with the point lights of the uniform whose reach (seen from above,
+// with a margin) meets its ground, neighbours with the same lights merged.
+// A light that reaches no point of a piece adds nothing to its pixels, so
+// the terrain shader loops only over a draw's own lights, and most of the
+// ground, far from every light, over none. Nothing when the detail was not
+// chosen.
+void light_terrain_detail(TerrainGpu& terrain, const Globals& globals);
 
 // Chooses the runs the frame's terrain draws, the rows nearest the camera
 // first.

@@ -249,6 +249,75 @@ TEST(TerrainDetail, DistantBlocksAreSquaresAndNoGapOpensBesideTheNearOnes) {
     }
 }
 
+// Each draw has the lights that reach its pieces' ground, seen from above;
+// the draws cover the frame's indices once, in order, and neighbours differ.
+TEST(TerrainDetail, DrawsCarryTheLightsThatReachTheirGround) {
+    struct Light {
+        float x, y, radius;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Light> lights;
+        float count;  // the uniform's light count
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case kCases[] = {
+        {"no light", {}, 0.0f},
+        {"one light near a corner of a piece", {{100.0f, 100.0f, 10.0f}}, 1.0f},
+        {"two lights, one beyond the grid", {{300.0f, 20.0f, 30.0f}, {-50.0f, 0.0f, 20.0f}}, 2.0f},
+        {"a light past the uniform's count", {{100.0f, 100.0f, 10.0f}}, 0.0f},
+        {"a light at no finite place", {{nan, 0.0f, 5.0f}}, 1.0f},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TerrainGpu t = detail_terrain();
+        choose_terrain_detail(t, {4.0f, 4.0f, 10.0f}, {});
+        ASSERT_TRUE(t.detail_chosen);
+        Globals g{};
+        for (std::size_t k = 0; k < c.lights.size(); ++k) {
+            g.lights[2 * k] = {c.lights[k].x, c.lights[k].y, 0.0f, c.lights[k].radius};
+        }
+        g.light_info[0] = c.count;
+        light_terrain_detail(t, g);
+        ASSERT_FALSE(t.lit_draws.empty());
+        std::uint32_t next = 0;
+        for (std::size_t i = 0; i < t.lit_draws.size(); ++i) {
+            EXPECT_EQ(t.lit_draws[i].first, next);
+            next += t.lit_draws[i].count;
+            if (i > 0) {
+                EXPECT_NE(t.lit_draws[i].lights, t.lit_draws[i - 1].lights);
+            }
+        }
+        EXPECT_EQ(next, t.detail.size());
+        for (const TerrainPiece& piece : t.pieces) {
+            const auto draw =
+                std::find_if(t.lit_draws.begin(), t.lit_draws.end(), [&](const TerrainLitDraw& d) {
+                    return piece.first >= d.first && piece.first < d.first + d.count;
+                });
+            ASSERT_NE(draw, t.lit_draws.end());
+            for (std::size_t k = 0; k < c.lights.size(); ++k) {
+                const Light& l = c.lights[k];
+                const float dx = std::max({piece.x0 - l.x, l.x - piece.x1, 0.0f});
+                const float dy = std::max({piece.y0 - l.y, l.y - piece.y1, 0.0f});
+                const bool reaches =
+                    float(k) < c.count && !(std::hypot(dx, dy) > l.radius + kTerrainLightMargin);
+                EXPECT_EQ((draw->lights >> k) & 1u, reaches ? 1u : 0u)
+                    << "light " << k << " and the piece at " << piece.x0 << ", " << piece.y0;
+            }
+        }
+    }
+    // A light a piece's width away from the near corner reaches the pieces
+    // around it and not the far ones.
+    TerrainGpu t = detail_terrain();
+    choose_terrain_detail(t, {4.0f, 4.0f, 10.0f}, {});
+    Globals g{};
+    g.lights[0] = {100.0f, 100.0f, 0.0f, 10.0f};
+    g.light_info[0] = 1.0f;
+    light_terrain_detail(t, g);
+    EXPECT_GT(t.lit_draws.size(), 1u);
+    EXPECT_EQ(t.lit_draws.back().lights, 0u);
+}
+
 TEST(TerrainDetail, RunsAreDrawnWhenTheMeshIsNotASquareOfCells) {
     TerrainGpu t = detail_terrain();
     t.mesh->index_count -= 6;

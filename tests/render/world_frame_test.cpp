@@ -189,6 +189,38 @@ TEST(WorldFrame, FlatGroundFromAboveIsTheLitMaterial) {
     expect_near(p.at(1, 1), lit_ground(), 2, "corner");
 }
 
+// The ground a point light reaches is brighter; the ground it does not reach
+// keeps the pixels of the frame without it, whichever draw it falls in.
+TEST(WorldFrame, PointLightBrightensOnlyTheGroundItReaches) {
+    RenderShared shared;
+    KR_HEADLESS_GPU(g);
+    const scene::RenderScene world = flat_scene(10000.0f, 10000.0f);
+    auto renderer = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm,
+                                    renderer_scene(world), {}, shared);
+    ASSERT_TRUE(renderer.ok()) << renderer.error();
+    const RenderView view = camera_at(3, 5, 100, kDown);
+    const Picture dark = draw(*renderer, g, view);
+    PointLight light;
+    light.position = {3.0f, 5.0f, 2.0f};
+    light.radius = 20.0f;
+    light.colour = {1.0f, 0.5f, 0.2f};
+    set_point_lights(*renderer, std::span<const PointLight>(&light, 1));
+    const Picture lit = draw(*renderer, g, view);
+    const Rgb centre = lit.at(kSize / 2, kSize / 2);
+    const Rgb before = dark.at(kSize / 2, kSize / 2);
+    EXPECT_GT(centre.r, before.r + 20) << centre << " vs " << before;
+    EXPECT_GT(centre.r, centre.b) << centre;
+    for (const auto& [x, y] : {std::pair<std::uint32_t, std::uint32_t>{1, 1},
+                               {kSize - 2, 1},
+                               {1, kSize - 2},
+                               {kSize - 2, kSize - 2}}) {
+        const Rgb a = lit.at(x, y);
+        const Rgb b = dark.at(x, y);
+        EXPECT_TRUE(a.r == b.r && a.g == b.g && a.b == b.b)
+            << "(" << x << ", " << y << ") " << a << " vs " << b;
+    }
+}
+
 TEST(WorldFrame, MaterialWeightsAreNormalisedAndNoWeightIsBlack) {
     RenderShared shared;
     KR_HEADLESS_GPU(g);
