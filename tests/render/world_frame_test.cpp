@@ -176,12 +176,17 @@ TEST(WorldFrame, EmptySceneIsTheClearColourEverywhere) {
     }
 }
 
+// The renderer of flat ground that no fog reaches.
+Result<Renderer> flat_ground_renderer(test::HeadlessGpu& g, RenderShared& shared) {
+    const scene::RenderScene world = flat_scene(10000.0f, 10000.0f);
+    return create_renderer(g.device, g.queue, TextureFormat::rgba8unorm, renderer_scene(world), {},
+                           shared);
+}
+
 TEST(WorldFrame, FlatGroundFromAboveIsTheLitMaterial) {
     RenderShared shared;
     KR_HEADLESS_GPU(g);
-    const scene::RenderScene world = flat_scene(10000.0f, 10000.0f);
-    auto renderer = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm,
-                                    renderer_scene(world), {}, shared);
+    auto renderer = flat_ground_renderer(g, shared);
     ASSERT_TRUE(renderer.ok()) << renderer.error();
     // From 100 m neither the detail texture nor normal maps reach the ground.
     const Picture p = draw(*renderer, g, camera_at(3, 5, 100, kDown));
@@ -194,9 +199,7 @@ TEST(WorldFrame, FlatGroundFromAboveIsTheLitMaterial) {
 TEST(WorldFrame, PointLightBrightensOnlyTheGroundItReaches) {
     RenderShared shared;
     KR_HEADLESS_GPU(g);
-    const scene::RenderScene world = flat_scene(10000.0f, 10000.0f);
-    auto renderer = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm,
-                                    renderer_scene(world), {}, shared);
+    auto renderer = flat_ground_renderer(g, shared);
     ASSERT_TRUE(renderer.ok()) << renderer.error();
     const RenderView view = camera_at(3, 5, 100, kDown);
     const Picture dark = draw(*renderer, g, view);
