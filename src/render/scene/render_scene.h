@@ -132,6 +132,8 @@ struct RenderScene {
     // Placements and lighting.
     ShapeMeshSet shape_meshes;
     std::vector<StaticCaster> static_casters;
+    // Every static shape shown, casting a shadow or not, in mission order.
+    std::vector<StaticCaster> static_shapes;
     LightMap light_map;
     std::vector<std::uint8_t> light_map_rgba;
     std::uint32_t light_map_size = 0;

@@ -152,10 +152,15 @@ void bake_scene_lighting(RenderScene& scene, const PlacementsPass& pass,
         return std::find(pass.hidden.begin(), pass.hidden.end(), index) != pass.hidden.end();
     };
     scene.static_casters.clear();
+    scene.static_shapes.clear();
     for (std::size_t i = 0; i < pass.placements.size(); ++i) {
-        if (pass.placements[i].static_shadow && !is_hidden(i)) {
-            scene.static_casters.push_back(
-                {pass.placements[i].shape, pass.placements[i].transform});
+        if (is_hidden(i)) {
+            continue;
+        }
+        const StaticCaster shape{pass.placements[i].shape, pass.placements[i].transform};
+        scene.static_shapes.push_back(shape);
+        if (pass.placements[i].static_shadow) {
+            scene.static_casters.push_back(shape);
         }
     }
 
