@@ -161,6 +161,9 @@ TEST_F(SceneBuild, AHiddenCasterIsNotDrawnButStillShadesTheGround) {
     EXPECT_NE(set.instances[0].model, Mat4f{});
     ASSERT_EQ(scene->static_casters.size(), 1u);
     EXPECT_EQ(scene->static_casters[0].shape, dir_ / "models/props/rock.dts");
+    // The fire lights look for lanterns among the shown static shapes only.
+    ASSERT_EQ(scene->static_shapes.size(), 1u);
+    EXPECT_EQ(scene->static_shapes[0].shape, dir_ / "models/props/rock.dts");
     // Both shadows fall 10 to 50 m beyond the boxes in +y.
     const float open = terrain_light_level_at(*scene, 0.0f, 20.0f);
     EXPECT_GT(open, 0.6f);
