@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -360,6 +361,7 @@ void SceneLayers::rebuild_scene(Engine& engine) {
     if (std::holds_alternative<NoMissionLoaded>(outcome)) {
         scene.scene.reset();
         scene.effects.reset();
+        scene.light_effects.fire_sources.clear();
         scene.renderer.reset();
         scene.world.reset();
         scene.hud_view.reset();
@@ -406,6 +408,7 @@ void SceneLayers::rebuild_scene(Engine& engine) {
     scene.world.reset();
     scene.hud_view.reset();
     scene.scene = std::move(built);
+    render::scene::rebuild_effect_emitters(scene.light_effects, *scene.scene, host.asset_dir);
     flush_render_lines(engine);
 }
 
@@ -534,6 +537,11 @@ std::optional<render::CameraPose> SceneLayers::prepare_world(Engine& engine) {
     SceneFrame& scene = *frame.scene;
     // The effect events of the steps since the last frame are this frame's.
     scene.effect_events = std::exchange(host.event_sounds.effect_requests, {});
+    scene.explosion_starts.clear();
+    for (const EffectRequest& event : scene.effect_events) {
+        scene.explosion_starts.push_back(
+            {event.explosion, event.position.x, event.position.y, event.position.z});
+    }
     scene.world.reset();
     if (!scene.scene) {
         return std::nullopt;
@@ -558,6 +566,45 @@ void SceneLayers::update_effect_system(Engine& engine, std::uint32_t ms, float d
     effects.camera = game::Vec3{c.x, c.y, c.z};
     engine::update_effect_system(effects, scene.effect_events, scene.world->damage_emitters, ms);
     scene.effect_events.clear();
+}
+
+void SceneLayers::update_lights(Engine& engine, bool on, float seconds, float strength) {
+    FrameState& frame = *engine.graphics->frame;
+    if (!frame.scene || !frame.scene->renderer) {
+        return;
+    }
+    SceneFrame& scene = *frame.scene;
+    const std::vector<render::scene::ExplosionStart> starts =
+        std::exchange(scene.explosion_starts, {});
+    if (!on || !scene.world || !scene.scene) {
+        render::set_point_lights(*scene.renderer, {});
+        return;
+    }
+    std::vector<render::scene::ProjectileLight> projectiles;
+    projectiles.reserve(scene.light_sources.size());
+    for (const LightSource& source : scene.light_sources) {
+        projectiles.push_back({source.image, source.projectile, source.position.x,
+                               source.position.y, source.position.z, source.emitter});
+    }
+    const WorldFrame& world = *scene.world;
+    const render::scene::EffectsFrameInput input{starts, world.map_object_instances,
+                                                 world.map_object_lighting, projectiles,
+                                                 scene.scene->effect_defs.explosion_params};
+    const std::vector<render::PointLight>& lights =
+        render::scene::update_effects(scene.light_effects, seconds, input,
+                                      {world.camera.x, world.camera.y, world.camera.z}, strength);
+    render::set_point_lights(*scene.renderer, lights);
+}
+
+void SceneLayers::build_flame_sprites(Engine& engine) {
+    FrameState& frame = *engine.graphics->frame;
+    if (!frame.scene || !frame.scene->world) {
+        return;
+    }
+    SceneFrame& scene = *frame.scene;
+    std::vector<render::SpriteInstance> flames =
+        render::scene::build_flame_sprites(scene.light_effects);
+    std::move(flames.begin(), flames.end(), std::back_inserter(scene.world->sprites));
 }
 
 bool SceneLayers::build_game_view(Engine& engine, std::uint32_t width, std::uint32_t height,

@@ -26,6 +26,7 @@
 #include "render/render_settings.h"
 #include "render/render_shared.h"
 #include "render/renderer.h"
+#include "render/scene/fire_lights.h"
 #include "render/scene/mission_scene.h"
 #include "render/scene/render_scene.h"
 #include "shell/vars.h"
@@ -59,6 +60,11 @@ struct SceneFrame {
     // The camera of the last scene drawn (test marks write it).
     std::optional<render::RenderView> drawn_view;
     std::vector<LightSource> light_sources;
+    // The explosions this frame's effect events start, for the lights.
+    std::vector<render::scene::ExplosionStart> explosion_starts;
+    // Fire sources, flashes and the picture colours, kept with the renderer
+    // across scene builds.
+    render::scene::LightEffects light_effects;
 };
 
 // ---- Graphics settings ----
@@ -133,6 +139,8 @@ struct SceneLayers : FrameLayers {
     bool read_aim_mode(Engine&) override;
     std::optional<render::CameraPose> prepare_world(Engine&) override;
     void update_effect_system(Engine&, std::uint32_t ms, float detail) override;
+    void update_lights(Engine&, bool on, float seconds, float strength) override;
+    void build_flame_sprites(Engine&) override;
     bool build_game_view(Engine&, std::uint32_t width, std::uint32_t height, std::uint64_t ms,
                          float vertical_fov_degrees) override;
     void drop_world(Engine&) override;

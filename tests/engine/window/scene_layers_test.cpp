@@ -219,6 +219,48 @@ TEST(SceneRebuild, AFailedBuildKeepsTheSceneOnScreenAndAnUnloadDropsIt) {
     EXPECT_EQ(f.layers->renderers_created, 1u);
 }
 
+TEST(SceneLights, TheFramesLightsReachTheRendererAndTheFlamesItsSprites) {
+    auto gpu = test::make_headless_gpu();
+    ASSERT_TRUE(gpu.ok()) << gpu.error();
+    PushFixture f(std::move(*gpu));
+    f.start_scene();
+    SceneFrame& scene = scene_frame(*f.engine);
+    render::scene::LightEffects& effects = scene.light_effects;
+    effects.fire_sources = {{render::scene::kLanternFire, std::nullopt, 20, 0, 0, 7.0f, 0},
+                            {render::scene::kWispFire, 1.0f, 0, 20, 0, 6.0f, 0}};
+    const auto start_frame = [&] {
+        scene.world.emplace();
+        scene.world->camera.x = 0;
+        scene.world->camera.y = 0;
+        scene.world->camera.z = 0;
+        scene.explosion_starts = {{"boom", 0, -10, 0}};
+        // A shape projectile with an emitter glows; a sprite one does not.
+        scene.light_sources = {{std::nullopt, 1, {10, 10, 0}, "smoke"},
+                               {std::string("bolt.png"), 2, {-10, 10, 0}, "smoke"}};
+    };
+
+    start_frame();
+    f.layers->update_lights(*f.engine, true, 0.25f, 1.0f);
+    // The flash, the projectile and the two fires.
+    EXPECT_EQ(f.renderer().point_lights, effects.lights);
+    EXPECT_EQ(f.renderer().point_lights.size(), 4u);
+    EXPECT_EQ(effects.time, 0.25f);
+    EXPECT_EQ(effects.flashes.size(), 1u);
+    EXPECT_TRUE(scene.explosion_starts.empty());
+    const std::size_t sprites = scene.world->sprites.size();
+    f.layers->build_flame_sprites(*f.engine);
+    ASSERT_EQ(scene.world->sprites.size(), sprites + 8);
+    EXPECT_TRUE(scene.world->sprites.back().additive);
+
+    // Off: the renderer gets no lights and nothing moves on.
+    start_frame();
+    f.layers->update_lights(*f.engine, false, 0.25f, 1.0f);
+    EXPECT_TRUE(f.renderer().point_lights.empty());
+    EXPECT_EQ(effects.time, 0.25f);
+    EXPECT_EQ(effects.flashes.size(), 1u);
+    EXPECT_TRUE(scene.explosion_starts.empty());
+}
+
 TEST(SceneObjects, TheLastOccurrenceOfAKeyWinsAndAnEmptyValueDeletesIt) {
     assets::FieldRecord object;
     object.class_name = "Prop";
