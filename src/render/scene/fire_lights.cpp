@@ -223,11 +223,15 @@ RgbColour frame_light_colour(LightEffects& effects, const DynamicInstance& insta
         if (frames.empty()) {
             continue;
         }
-        const double shown = std::floor(static_cast<double>(std::max(material.time, 0.0f)) * 30.0);
-        const auto index =
-            static_cast<std::size_t>(std::fmod(shown, static_cast<double>(frames.size())));
+        // A clock that is no finite number shows the first frame.
+        const float shown = std::floor(std::max(material.time, 0.0f) * 30.0f);
+        const std::size_t index =
+            std::isfinite(shown)
+                ? static_cast<std::size_t>(
+                      std::fmod(static_cast<double>(shown), static_cast<double>(frames.size())))
+                : 0;
         for (std::size_t c = 0; c < 3; ++c) {
-            sum[c] += frames[std::min(index, frames.size() - 1)][c];
+            sum[c] += frames[index][c];
         }
     }
     return sum;
