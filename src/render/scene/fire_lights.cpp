@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "assets/image_resample.h"
 #include "assets/layout.h"
 #include "assets/picture_file.h"
 #include "platform/ascii.h"
@@ -64,9 +65,9 @@ std::optional<FireSource> lantern_source(const StaticCaster& placement) {
     return source;
 }
 
-// The picture of `file` as 8-bit RGBA averaged over boxes of whole source
-// pixels to fit within 32 x 32, keeping its aspect ratio; none when the
-// file does not read or decode.
+// The picture of `file` as 8-bit RGBA shrunk to fit within 32 x 32, keeping
+// its aspect ratio, through the shared resampler's area-weighted triangle
+// filter; none when the file does not read or decode.
 std::optional<assets::RgbaImage> read_thumbnail(const std::filesystem::path& file) {
     Result<std::string> bytes = platform::read_whole_file(file);
     if (!bytes.ok()) {
@@ -75,17 +76,11 @@ std::optional<assets::RgbaImage> read_thumbnail(const std::filesystem::path& fil
     const std::string& text = *bytes;
     Result<assets::Picture> decoded =
         assets::decode_picture({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-    if (!decoded.ok()) {
+    if (!decoded.ok() || decoded->width == 0 || decoded->height == 0) {
         return std::nullopt;
     }
-    const assets::Picture& picture = *decoded;
-    const auto* samples = std::get_if<std::vector<std::uint8_t>>(&picture.samples);
-    if (samples == nullptr || picture.layout != assets::PixelLayout::rgba || picture.width == 0 ||
-        picture.height == 0) {
-        return std::nullopt;
-    }
-    const std::uint64_t w = picture.width;
-    const std::uint64_t h = picture.height;
+    const std::uint64_t w = decoded->width;
+    const std::uint64_t h = decoded->height;
     std::uint64_t tw = w;
     std::uint64_t th = h;
     if (w > kThumbnailEdge || h > kThumbnailEdge) {
@@ -97,31 +92,9 @@ std::optional<assets::RgbaImage> read_thumbnail(const std::filesystem::path& fil
             tw = std::clamp<std::uint64_t>((w * kThumbnailEdge + h / 2) / h, 1, kThumbnailEdge);
         }
     }
-    assets::RgbaImage out{static_cast<std::uint32_t>(tw), static_cast<std::uint32_t>(th), {}};
-    out.pixels.resize(tw * th * 4);
-    for (std::uint64_t oy = 0; oy < th; ++oy) {
-        const std::uint64_t y0 = oy * h / th;
-        const std::uint64_t y1 = (oy + 1) * h / th;
-        for (std::uint64_t ox = 0; ox < tw; ++ox) {
-            const std::uint64_t x0 = ox * w / tw;
-            const std::uint64_t x1 = (ox + 1) * w / tw;
-            std::uint64_t sums[4] = {0, 0, 0, 0};
-            for (std::uint64_t y = y0; y < y1; ++y) {
-                for (std::uint64_t x = x0; x < x1; ++x) {
-                    const std::uint8_t* p = samples->data() + (y * w + x) * 4;
-                    for (std::size_t c = 0; c < 4; ++c) {
-                        sums[c] += p[c];
-                    }
-                }
-            }
-            const std::uint64_t count = (y1 - y0) * (x1 - x0);
-            for (std::size_t c = 0; c < 4; ++c) {
-                out.pixels[(oy * tw + ox) * 4 + c] =
-                    static_cast<std::uint8_t>((sums[c] + count / 2) / count);
-            }
-        }
-    }
-    return out;
+    return assets::resample_to_rgba8(*decoded, static_cast<std::uint32_t>(tw),
+                                     static_cast<std::uint32_t>(th),
+                                     assets::ResampleFilter::triangle);
 }
 
 float channel(std::uint8_t v) {
