@@ -1,0 +1,33 @@
+#pragma once
+
+// The bottom-left corner of the HUD: the message lines with the player
+// names in their colours, and the chat input with its badge and caret.
+// hud_ui draws them last.
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "menu/hud_view.h"
+#include "menu/painter.h"
+
+namespace kr::menu {
+
+// A message line split into sections: the highlight names in their colours,
+// everything else in `line_colour`.
+std::vector<TextSection> line_sections(std::string_view text, Rgba line_colour,
+                                       std::span<const HighlightName> names);
+
+// The index of the name to colour at byte `position`: among names[first]
+// (which matches there) and every name after it, the longest that matches,
+// the later one of equal length.
+std::size_t longest_name_match(std::span<const HighlightName> names, std::string_view text,
+                               std::size_t position, std::size_t first);
+
+// The view's message lines.
+void draw_message_lines(Painter& painter, const HudView& view);
+// The chat input, when the view has one.
+void draw_chat_input(Painter& painter, const HudView& view);
+
+}  // namespace kr::menu

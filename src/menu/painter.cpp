@@ -1,0 +1,48 @@
+#include "menu/painter.h"
+
+#include <algorithm>
+
+namespace kr::menu {
+
+Rect intersect(const Rect& a, const Rect& b) {
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+Rgba premultiply(Rgba unmultiplied) {
+    const unsigned alpha = unmultiplied[3];
+    Rgba out = unmultiplied;
+    for (std::size_t i = 0; i < 3; ++i) {
+        out[i] = static_cast<std::uint8_t>((unmultiplied[i] * alpha + 127u) / 255u);
+    }
+    return out;
+}
+
+const char* family_name(FontFamily family) {
+    switch (family) {
+        case FontFamily::heading:
+            return "kr-heading";
+        case FontFamily::display:
+            return "kr-display";
+        case FontFamily::game:
+            break;
+    }
+    return "kr-game";
+}
+
+bool LaidOutText::empty() const {
+    return std::all_of(runs.begin(), runs.end(),
+                       [](const TextRun& run) { return run.text.empty(); });
+}
+
+LaidOutText recoloured(const LaidOutText& text, Rgba colour) {
+    LaidOutText out = text;
+    for (TextRun& run : out.runs) {
+        run.colour = colour;
+    }
+    for (TextSection& section : out.job.sections) {
+        section.colour = colour;
+    }
+    return out;
+}
+
+}  // namespace kr::menu
