@@ -1,7 +1,7 @@
 # The development asset set (written by devassets.sh into assets/dev/):
 # stand-ins for the tanks, effects and sounds an import would bring in, so
 # that a match can be played and tested without the earlier game's files.
-foreach(program dev_shapes dev_textures)
+foreach(program dev_shapes dev_textures dev_hud)
   add_executable(${program} ${CMAKE_CURRENT_LIST_DIR}/${program}.cpp)
   target_link_libraries(${program} PRIVATE kr_content_files)
 endforeach()

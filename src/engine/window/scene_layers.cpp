@@ -13,6 +13,7 @@
 #include "engine/host/game_step.h"
 #include "engine/window/frame_draw.h"
 #include "game/shape_layout.h"
+#include "menu/toolkit_painter.h"
 #include "platform/ascii.h"
 #include "platform/decimal_text.h"
 #include "render/device_setup.h"
@@ -624,6 +625,28 @@ bool SceneLayers::build_game_view(Engine& engine, std::uint32_t width, std::uint
         frame.scene->hud_view = std::move(view);
     }
     return shown;
+}
+
+void SceneLayers::run_hud_frame(Engine& engine, render::GuiLayer& layer, float width, float height,
+                                double seconds) {
+    SceneFrame& scene = scene_frame(engine);
+    const double delta = scene.hud_seconds ? seconds - *scene.hud_seconds : 0.0;
+    scene.hud_seconds = seconds;
+    // The toolkit sizes its screen as the window's pixels over the zoom.
+    const auto pixels = [&](float points) {
+        return static_cast<std::uint32_t>(std::lround(std::max(points * layer.zoom, 0.0f)));
+    };
+    render::begin_gui_frame(layer, pixels(width), pixels(height), static_cast<float>(delta));
+    if (scene.hud_view) {
+        if (!scene.hud_textures) {
+            scene.hud_textures = menu::HudTextures{engine.asset_dir, {}, {}, {}};
+        }
+        menu::ToolkitPainter painter(layer);
+        menu::hud_ui(painter, *scene.hud_view, *scene.hud_textures);
+    }
+    render::end_gui_frame(layer);
+    // The view is the HUD's to consume.
+    scene.hud_view.reset();
 }
 
 void SceneLayers::drop_world(Engine& engine) {

@@ -20,6 +20,7 @@
 #include "engine/scene/scene_resources.h"
 #include "engine/window/engine.h"
 #include "engine/window/frame_layers.h"
+#include "menu/hud.h"
 #include "menu/hud_view.h"
 #include "render/effects_state.h"
 #include "render/frame.h"
@@ -65,6 +66,11 @@ struct SceneFrame {
     // Fire sources, flashes and the picture colours, kept with the renderer
     // across scene builds.
     render::scene::LightEffects light_effects;
+    // The HUD's pictures, made with the first HUD frame and kept across
+    // frames; their textures are the HUD painter's.
+    std::optional<menu::HudTextures> hud_textures;
+    // When the last HUD frame ran, for the toolkit's frame time.
+    std::optional<double> hud_seconds;
 };
 
 // ---- Graphics settings ----
@@ -145,6 +151,8 @@ struct SceneLayers : FrameLayers {
                          float vertical_fov_degrees) override;
     void drop_world(Engine&) override;
     bool draw_scene(Engine&, const render::DrawTarget&, float seconds) override;
+    void run_hud_frame(Engine&, render::GuiLayer&, float width, float height,
+                       double seconds) override;
     void load_stats_mark(Engine&, const char* label) override;
 
     // A renderer of the frame state's scene with these settings, counted.
