@@ -202,8 +202,10 @@ void draw_chat_input(Painter& painter, const HudView& view) {
                                           (badge.y0 + badge.y1 - label.height) / 2.0f}),
                  label);
 
-    const LaidOutText typed =
-        lay_out_hud_text(painter, chat.text, FontFamily::game, kChatTextSize, kHudText);
+    // The typed text is the player's own, but what the toolkit is handed is
+    // always UTF-8.
+    const LaidOutText typed = lay_out_hud_text(painter, to_valid_utf8(chat.text), FontFamily::game,
+                                               kChatTextSize, kHudText);
     const float room_left = badge.x1 + 8.0f;
     const float room_right = right - kChatTextEnd;
     // A text too long for its room keeps its end in view.
