@@ -4,8 +4,8 @@
 // in the first frame. The busy frame has a 32-row score board with two team
 // rows, 16 name tags, 20 message lines with 16 names, a long centre print,
 // the radar with 24 blips, the clock, vote panel, lives and the chat line;
-// the hostile one has 20 lines of 1,200 bytes against 300 names that all
-// start like each word of the line. The GPU's painting is not measured.
+// the hostile one makes the name matching of its lines do all the work its
+// bounds allow. The GPU's painting is not measured.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -88,19 +88,18 @@ HudView busy_view() {
     return view;
 }
 
-// Every word of every line starts like every name, and no name matches
-// before its last byte: the most work the bounded matching can be made to do.
+// The most work the bounded matching can be made to do: 300 names of 64
+// bytes that each fail only at their last byte, tested at every position of
+// 20 lines of 1,200 blanks, all of them inside the message area; and a
+// 20,000-character print without a place to wrap.
 HudView hostile_view() {
     HudView view;
     for (int k = 0; k < 300; ++k) {
-        view.highlight_names.push_back({"a" + std::string(14, 'a') + std::to_string(k), {}});
-    }
-    std::string line;
-    while (line.size() < 1200) {
-        line += "aaaaaaaaaaaaaaaa ";
+        view.highlight_names.push_back({std::string(63, ' ') + "x", {}});
     }
     for (int k = 0; k < 20; ++k) {
-        view.message_lines.push_back({line, 1.0f, 1.0f + static_cast<float>(k) * 0.45f, false});
+        view.message_lines.push_back(
+            {std::string(1200, ' '), 1.0f, 1.0f + static_cast<float>(k) * 0.45f, false});
     }
     view.center_print = std::string(20000, 'W');
     return view;

@@ -26,14 +26,20 @@ constexpr float kLineRowHeight = 24.0f;
 constexpr float kLinePlateHeight = 22.0f;
 constexpr float kLineMinOpacity = 0.01f;
 
-// Name matching looks at most at this many names of the list and starts
-// matches only in this many first bytes of a line; the rest of a line stays
-// in the line colour. A server holds at most 255 players and a chat or
-// server line is far shorter than the 1024 bytes of a small message, far
-// wider than the area, so a real game never reaches either; a hostile server
-// that sends more costs a frame at most names x bytes tests.
+// Name matching in one line looks at most at this many names of the list,
+// never matches a name longer than kMaxNameBytes, starts matches only in
+// this many first bytes and makes at most this many name tests (one name at
+// one position); past them the rest of the line stays in the line colour. A
+// server holds at most 255 players, a player name is at most 16 characters,
+// a chat or server line is far shorter than the 1024 bytes of a small
+// message (and far wider than the area), and 256 names tested at each of 64
+// word starts is a line of a full server: a real game reaches none of them,
+// and a hostile server's line costs at most that many tests of at most that
+// many bytes.
 constexpr std::size_t kMaxMatchedNames = 256;
+constexpr std::size_t kMaxNameBytes = 64;
 constexpr std::size_t kMaxMatchedBytes = 1024;
+constexpr std::size_t kMaxNameTests = 256 * 64;
 
 // ---- Chat input ----
 
@@ -76,7 +82,7 @@ std::optional<std::size_t> whole_characters(std::string_view text, std::size_t p
 // before it: the exact bytes, on whole characters, and no word character
 // right after.
 bool matches_at(std::string_view name, std::string_view text, std::size_t pos) {
-    if (name.empty() || text.size() - pos < name.size() ||
+    if (name.empty() || name.size() > kMaxNameBytes || text.size() - pos < name.size() ||
         text.compare(pos, name.size(), name) != 0) {
         return false;
     }
@@ -112,17 +118,19 @@ std::vector<TextSection> line_sections(std::string_view text, Rgba line_colour,
         }
     };
     std::size_t i = 0;
+    std::size_t tests_left = kMaxNameTests;
     // Whether the character before i is a word character: no name starts
     // right after one, whichever name it is.
     bool after_word = false;
     while (i < text.size()) {
-        if (i >= kMaxMatchedBytes) {
+        if (i >= kMaxMatchedBytes || tests_left == 0) {
             pending.append(text.substr(i));
             break;
         }
         std::optional<std::size_t> first;
         if (!after_word) {
-            for (std::size_t k = 0; k < names.size(); ++k) {
+            for (std::size_t k = 0; k < names.size() && tests_left > 0; ++k) {
+                --tests_left;
                 if (matches_at(names[k].text, text, i)) {
                     first = k;
                     break;
@@ -130,6 +138,7 @@ std::vector<TextSection> line_sections(std::string_view text, Rgba line_colour,
             }
         }
         if (first) {
+            tests_left -= std::min(tests_left, names.size() - *first - 1);
             const HighlightName& winner = names[longest_name_match(names, text, i, *first)];
             flush();
             out.push_back({winner.text, winner.colour});
@@ -156,7 +165,11 @@ void draw_message_lines(Painter& painter, const HudView& view) {
     painter.push_clip(area);
     for (const HudMessageLine& line : view.message_lines) {
         const float o = line.opacity;
-        if (!(o > kLineMinOpacity)) {
+        const float top = base - kLineRowHeight * line.row;
+        // A line wholly above or below the area would be clipped away
+        // whole: it is neither matched nor laid out, so lines pushed out of
+        // view cost nothing however many there are.
+        if (!(o > kLineMinOpacity) || !(top < area.y1 && top + kLinePlateHeight > area.y0)) {
             continue;
         }
         const Rgba colour = line.team ? kTeamLineColour : kHudText;
@@ -167,7 +180,6 @@ void draw_message_lines(Painter& painter, const HudView& view) {
         job.size = hud_font_size(FontFamily::game, kLineTextSize);
         const LaidOutText text = painter.lay_out(std::move(job));
 
-        const float top = base - kLineRowHeight * line.row;
         hud_plate(painter, {left, top, left + text.width + 16.0f, top + kLinePlateHeight},
                   fade(kHudPlateFill, 0.85f * o));
         if (line.team) {

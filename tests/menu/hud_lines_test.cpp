@@ -94,9 +94,27 @@ TEST(LineSections, MatchingIsBoundedPerLine) {
     names[256] = {"Bob", kBlue};
     EXPECT_EQ(line_sections("Ann Bob", kLine, names),
               (std::vector<TextSection>{{"Ann", kGreen}, {" Bob", kLine}}));
-    const std::string pad(1020, ' ');
+    const std::string pad = std::string(1019, 'x') + " ";
     EXPECT_EQ(line_sections(pad + "Ann Ann", kLine, names),
               (std::vector<TextSection>{{pad, kLine}, {"Ann", kGreen}, {" Ann", kLine}}));
+    // A name of more than 64 bytes is never looked for.
+    const std::string long_name(65, 'n');
+    const std::string longest(64, 'n');
+    EXPECT_EQ(line_sections(long_name, kLine, std::vector<HighlightName>{{long_name, kRed}}),
+              (std::vector<TextSection>{{long_name, kLine}}));
+    EXPECT_EQ(line_sections(longest, kLine, std::vector<HighlightName>{{longest, kRed}}),
+              (std::vector<TextSection>{{longest, kRed}}));
+    // At most 256 x 64 name tests: each word start below tests all 256
+    // names, so "Ann" after 63 words is still found and after 64 it is not.
+    std::string words;
+    for (int k = 0; k < 63; ++k) {
+        words += "a ";
+    }
+    EXPECT_EQ(line_sections(words + "Ann", kLine, names),
+              (std::vector<TextSection>{{words, kLine}, {"Ann", kGreen}}));
+    words += "a ";
+    EXPECT_EQ(line_sections(words + "Ann", kLine, names),
+              (std::vector<TextSection>{{words + "Ann", kLine}}));
 }
 
 // ---- Message lines ----
@@ -167,21 +185,26 @@ TEST(MessageLines, PlatesInRowsAboveTheBaseClippedToTheArea) {
     EXPECT_EQ(first[1].clip, area);
 }
 
-TEST(MessageLines, RowsOutsideTheAreaAreCutAwayWideLinesAtItsEdge) {
+TEST(MessageLines, RowsOutsideTheAreaAreLeftOutWideLinesCutAtItsEdge) {
     struct Case {
         float row;
         bool visible;
     };
-    const Case kCases[] = {{0.0f, false}, {0.9f, true}, {1.0f, true}, {9.0f, true}, {10.0f, false}};
+    const Case kCases[] = {{0.0f, false}, {0.9f, true},   {1.0f, true},  {9.0f, true},
+                           {9.9f, true},  {10.0f, false}, {-3.0f, false}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.row);
         test::RecordingPainter painter;
         HudView view;
         view.message_lines = {{"Ann: hello", 1.0f, c.row, false}};
         draw_message_lines(painter, view);
+        // A row that the area would cut away whole is not drawn at all.
         const std::vector<Plate> drawn = plates(painter);
-        ASSERT_EQ(drawn.size(), 1u);
-        EXPECT_EQ(visible_in(drawn[0].box, drawn[0].clip), c.visible);
+        ASSERT_EQ(drawn.size(), c.visible ? 1u : 0u);
+        EXPECT_EQ(painter.texts("Ann: hello").size(), c.visible ? 2u : 0u);
+        if (c.visible) {
+            EXPECT_TRUE(visible_in(drawn[0].box, drawn[0].clip));
+        }
     }
 
     // On a wide screen the area stops 620 from its left; the line goes on
