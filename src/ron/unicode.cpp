@@ -31,6 +31,24 @@ bool is_white_space(char32_t cp) {
     return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_WHITE_SPACE);
 }
 
+bool is_alphanumeric(char32_t cp) {
+    if (cp < 0x80) {
+        return is_ascii_letter(static_cast<char>(cp)) || is_ascii_digit(static_cast<char>(cp));
+    }
+    const auto c = static_cast<UChar32>(cp);
+    if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) {
+        return true;
+    }
+    switch (u_charType(c)) {
+        case U_DECIMAL_DIGIT_NUMBER:
+        case U_LETTER_NUMBER:
+        case U_OTHER_NUMBER:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool needs_unicode_escape(char32_t cp) {
     if (cp == ' ') {
         return false;

@@ -12,6 +12,10 @@ bool is_ident_continue(char32_t cp);
 bool is_raw_identifier_char(char32_t cp);
 
 bool is_white_space(char32_t cp);
+// Alphabetic or numeric in the Unicode sense: the Alphabetic property or a
+// number's general category (decimal digit, letter or other number). Covers
+// the ASCII letters and digits, not "_".
+bool is_alphanumeric(char32_t cp);
 
 // Whether the writer must write the character as a \u{...} escape: controls,
 // format characters, surrogates, private use, unassigned code points,
