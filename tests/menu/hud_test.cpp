@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "polygon_extent.h"
 #include "support/image_files.h"
 #include "support/recording_painter.h"
 #include "support/temp_dir.h"
@@ -18,15 +19,6 @@ using test::PolygonCall;
 using test::RecordingPainter;
 using test::RectCall;
 using test::TextCall;
-
-// The bounding box of a drawn polygon (the octagons of panels and plates).
-Rect bounds(const PolygonCall& polygon) {
-    Rect r{1e9f, 1e9f, -1e9f, -1e9f};
-    for (const Point& p : polygon.points) {
-        r = {std::min(r.x0, p.x), std::min(r.y0, p.y), std::max(r.x1, p.x), std::max(r.y1, p.y)};
-    }
-    return r;
-}
 
 ScoreRow row(std::string name, std::uint8_t team = 0) {
     ScoreRow r;
@@ -140,7 +132,7 @@ TEST(HudScoreBoard, SizeFollowsColumnsAndRows) {
         const RecordingPainter painter = painted(view);
         const auto polygons = painter.calls_of<PolygonCall>();
         ASSERT_FALSE(polygons.empty());
-        EXPECT_EQ(bounds(polygons[0]), (Rect{18, 18, 18 + c.width, 18 + c.height}));
+        EXPECT_EQ(test::polygon_extent(polygons[0]), (Rect{18, 18, 18 + c.width, 18 + c.height}));
         // The separator is the only rectangle in the outline colour.
         const auto rects = painter.calls_of<RectCall>();
         const auto separators = std::count_if(rects.begin(), rects.end(), [](const RectCall& r) {
@@ -262,7 +254,7 @@ TEST_F(HudPictures, LivesPlateAndIcons) {
         hud_ui(painter, view, t);
         const auto plates = painter.calls_of<PolygonCall>();
         ASSERT_EQ(plates.size(), 1u);
-        EXPECT_EQ(bounds(plates[0]), (Rect{18, 18, 144, 64}));
+        EXPECT_EQ(test::polygon_extent(plates[0]), (Rect{18, 18, 144, 64}));
         EXPECT_EQ(plates[0].fill, kHudPlateFill);
         const auto icons = painter.calls_of<ImageCall>();
         ASSERT_EQ(icons.size(), 3u);
@@ -286,7 +278,8 @@ TEST_F(HudPictures, LivesPlateAndIcons) {
         EXPECT_EQ(text[1].origin.x, 68.0f);
         const auto plates = painter.calls_of<PolygonCall>();
         ASSERT_EQ(plates.size(), 1u);
-        EXPECT_NEAR(bounds(plates[0]).x1, 18 + 16 + 34 + 8 + text[1].text.width, 0.001f);
+        EXPECT_NEAR(test::polygon_extent(plates[0]).x1, 18 + 16 + 34 + 8 + text[1].text.width,
+                    0.001f);
     }
 }
 
@@ -297,8 +290,8 @@ TEST(HudTopCentre, ClockThenVotePanelEightBelow) {
     const RecordingPainter painter = painted(view);
     const auto panels = painter.calls_of<PolygonCall>();
     ASSERT_EQ(panels.size(), 2u);
-    const Rect clock = bounds(panels[0]);
-    const Rect vote = bounds(panels[1]);
+    const Rect clock = test::polygon_extent(panels[0]);
+    const Rect vote = test::polygon_extent(panels[1]);
     EXPECT_EQ(clock.y0, 18.0f);
     EXPECT_FLOAT_EQ((clock.x0 + clock.x1) * 0.5f, 480.0f);
     EXPECT_FLOAT_EQ(vote.y0, clock.y1 + 8.0f);
@@ -321,7 +314,7 @@ TEST(HudTopCentre, BrainsTextMovesWithoutItsIcon) {
     const RecordingPainter painter = painted(view);
     const auto plate = painter.calls_of<PolygonCall>();
     ASSERT_EQ(plate.size(), 1u);
-    const Rect r = bounds(plate[0]);
+    const Rect r = test::polygon_extent(plate[0]);
     EXPECT_EQ(r.height(), 40.0f);
     const auto text = painter.texts("3/5");
     ASSERT_EQ(text.size(), 2u);
@@ -343,7 +336,7 @@ TEST(HudPrints, PanelWrapsAndCentres) {
     const RecordingPainter painter = painted(view);
     const auto plate = painter.calls_of<PolygonCall>();
     ASSERT_EQ(plate.size(), 1u);
-    const Rect r = bounds(plate[0]);
+    const Rect r = test::polygon_extent(plate[0]);
     const auto text = painter.texts("Capture the flag");
     ASSERT_EQ(text.size(), 2u);
     EXPECT_FLOAT_EQ(r.width(), text[1].text.width + 36);
