@@ -27,6 +27,7 @@
 #include "gameplay/hud_state.h"
 #include "gameplay/object_registry.h"
 #include "gameplay/script_text.h"
+#include "menu/painter.h"
 #include "platform/ascii.h"
 #include "platform/decimal_text.h"
 #include "render/globals.h"
@@ -80,12 +81,7 @@ menu::Rgba colour_bytes(std::uint32_t value) {
 
 // The painter's premultiplied form of an unmultiplied colour.
 menu::Rgba premultiplied(std::uint32_t value) {
-    menu::Rgba c = colour_bytes(value);
-    const unsigned alpha = c[3];
-    for (std::size_t i = 0; i < 3; ++i) {
-        c[i] = static_cast<std::uint8_t>((c[i] * alpha + 127u) / 255u);
-    }
-    return c;
+    return menu::premultiply(colour_bytes(value));
 }
 
 template <std::size_t N>
