@@ -15,7 +15,11 @@
 namespace kr::menu {
 
 // A message line split into sections: the highlight names in their colours,
-// everything else in `line_colour`.
+// everything else in `line_colour`. A name matches with its exact bytes
+// between word boundaries (a Unicode letter or number on neither side). The
+// work is bounded per line, whatever a server sends: the first 256 names,
+// names of at most 64 bytes, matches starting in the first 1024 bytes and
+// at most 256 x 64 name tests; the rest of the line stays plain.
 std::vector<TextSection> line_sections(std::string_view text, Rgba line_colour,
                                        std::span<const HighlightName> names);
 
