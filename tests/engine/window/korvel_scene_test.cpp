@@ -21,6 +21,7 @@
 #include "assets/data/def_convert.h"
 #include "assets/data/mission.h"
 #include "assets/data/mission_flat.h"
+#include "menu/hud.h"
 #include "render/device_setup.h"
 #include "render/frame.h"
 #include "render/registry_shape_host.h"
@@ -35,6 +36,7 @@
 #include "support/korvel_process.h"
 #include "support/korvel_window_run.h"
 #include "support/png_decode.h"
+#include "support/recording_painter.h"
 
 namespace kr::engine {
 namespace {
@@ -456,10 +458,14 @@ TEST_F(KorvelJoined, TheChaseCameraShowsTheOwnTankAndTheBotsShots) {
     // The sky at the top differs all but nowhere in most marks: a camera off
     // the mark's would move the sky's sun and streaks over the whole band in
     // every one, while a shot or a tank falling in from its spawn close by
-    // passes there in a few.
+    // passes there in a few. The HUD's top-left and top-centre stacks cover
+    // the band's left part: the part right of them is compared, one pixel
+    // in a hundred allowed to differ.
     const auto sky_matches = [](const test::DecodedPicture& frame,
                                 const std::vector<std::uint8_t>& drawn) {
-        return differs_in(frame, drawn, 0, 0, kWidth, kHeight / 10) < kWidth * kHeight / 1000;
+        constexpr int kFrom = kWidth * 3 / 5;
+        return differs_in(frame, drawn, kFrom, 0, kWidth, kHeight / 10) <
+               (kWidth - kFrom) * (kHeight / 10) / 100;
     };
     std::size_t sky_matched = sky_matches(*shown, bare) ? 1 : 0;
     // While the bots fire: the shots' glows are orange and yellow light
@@ -485,6 +491,149 @@ TEST_F(KorvelJoined, TheChaseCameraShowsTheOwnTankAndTheBotsShots) {
     EXPECT_GT(glowing, 0u);
     EXPECT_GT(sky_matched * 2, marks.size() - first)
         << sky_matched << " of " << marks.size() - first << " marks";
+}
+
+// A text the HUD drew, from the mark's "hud x y text" lines: its top-left
+// corner in pixels.
+struct HudText {
+    float x = 0;
+    float y = 0;
+    std::string text;
+};
+
+// The HUD's texts without their shadows (each shadow is drawn first, one
+// point right and down of its text).
+std::vector<HudText> hud_texts(const std::string& mark_text) {
+    std::vector<HudText> all;
+    std::istringstream lines(mark_text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("hud ")) {
+            std::istringstream words(line.substr(4));
+            HudText t;
+            if (words >> t.x >> t.y) {
+                std::getline(words >> std::ws, t.text);
+                all.push_back(t);
+            }
+        }
+    }
+    std::vector<HudText> texts;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const bool shadow = i + 1 < all.size() && all[i + 1].text == all[i].text &&
+                            all[i + 1].x < all[i].x && all[i + 1].y < all[i].y;
+        if (!shadow) {
+            texts.push_back(all[i]);
+        }
+    }
+    return texts;
+}
+
+// The share of the box's pixels (clipped to the frame) that pass.
+template <class Pass>
+float share_in(int x0, int y0, int x1, int y1, Pass pass) {
+    std::size_t n = 0;
+    std::size_t passed = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, static_cast<int>(kHeight)); ++y) {
+        for (int x = std::max(x0, 0); x < std::min(x1, static_cast<int>(kWidth)); ++x) {
+            ++n;
+            passed += pass(x, y) ? 1 : 0;
+        }
+    }
+    return n == 0 ? 0.0f : static_cast<float>(passed) / static_cast<float>(n);
+}
+
+int channel_sum(const std::uint8_t* p) {
+    return int{p[0]} + int{p[1]} + int{p[2]};
+}
+
+int distance(const std::uint8_t* p, menu::Rgba c) {
+    return std::abs(int{p[0]} - c[0]) + std::abs(int{p[1]} - c[1]) + std::abs(int{p[2]} - c[2]);
+}
+
+// The HUD over the joined game, where its numbers put it on the 800 x 600
+// window at the default HUD scale (0.75 x 800 / 960 pixels a point, a
+// screen of 1280 x 960 points): the lives plate in the top-left corner, the
+// radar's ring in the bottom-right one, and the centre print while the own
+// tank is down.
+TEST_F(KorvelJoined, TheHudShowsTheLivesTheRadarAndThePrints) {
+    const std::vector<std::string> marks = join_and_mark(40);
+    ASSERT_FALSE(marks.empty());
+    OffScreen off(dev(), "kr2_5");
+    ASSERT_TRUE(off.error().empty()) << off.error();
+    test::RecordingPainter fonts;
+    const float s = 0.75f * static_cast<float>(kWidth) / 960.0f;
+    const auto px = [s](float points) { return static_cast<int>(std::lround(points * s)); };
+    std::size_t lives = 0;
+    std::size_t radars = 0;
+    std::size_t prints = 0;
+    for (const std::string& mark : marks) {
+        SCOPED_TRACE(mark);
+        const std::string text = read_text(mark + ".txt");
+        const auto shown = test::decode_png(read_text(mark + ".png"));
+        const std::optional<Camera> camera = camera_of(text);
+        if (!shown || !camera) {
+            continue;
+        }
+        const std::vector<std::uint8_t> bare = off.draw(*camera);
+        // A plate darkens the scene behind it.
+        const auto darker = [&](int x, int y) {
+            const std::size_t i = (static_cast<std::size_t>(y) * kWidth + x) * 4;
+            return channel_sum(shown->at(x, y)) + 20 < channel_sum(&bare[i]);
+        };
+        for (const HudText& t : hud_texts(text)) {
+            const menu::Rgba colour = menu::kHudText;
+            if (t.text.starts_with("X ")) {
+                // The lives: N icons 38 apart from (26, 24), the text 12 right
+                // of the last one's slot, all on a plate 46 high at (18, 18)
+                // that ends 8 right of the text.
+                const float w =
+                    menu::lay_out_hud_text(fonts, t.text, menu::FontFamily::display, 22, colour)
+                        .width;
+                const float icons = std::round((t.x / s - 30) / 38);
+                ASSERT_GE(icons, 1.0f);
+                EXPECT_NEAR(t.x / s, 30 + 38 * icons, 1.0f);
+                const float right = 18 + 38 * icons - 4 + w + 8 + 16;
+                EXPECT_GT(share_in(px(right - 7), px(28), px(right - 2), px(54), darker), 0.9f);
+                EXPECT_LT(share_in(px(right + 3), px(28), px(right + 12), px(54), darker), 0.3f);
+                EXPECT_GT(share_in(px(20), px(21), px(60), px(25), darker), 0.9f);
+                EXPECT_LT(share_in(px(20), px(10), px(60), px(16), darker), 0.3f);
+                // The first life icon's middle shows the stand-in's heart.
+                EXPECT_LT(distance(shown->at(px(26 + 17), px(24 + 17)), {222, 72, 64, 255}), 60);
+                ++lives;
+            }
+            if (t.text.starts_with("Your brain has been separated")) {
+                // The centre print: one line centred on (640, 0.36 x 960) on
+                // a plate 36 wider and 14 higher than the text.
+                const menu::LaidOutText laid =
+                    menu::lay_out_hud_text(fonts, t.text, menu::FontFamily::heading, 26, colour);
+                EXPECT_NEAR(t.x / s + laid.width * 0.5f, 640.0f, 1.0f);
+                EXPECT_NEAR(t.y / s + laid.height * 0.5f, 345.6f, 1.0f);
+                const float x0 = 640 - (laid.width + 36) * 0.5f;
+                const float y0 = 345.6f - (laid.height + 14) * 0.5f;
+                const float y1 = y0 + laid.height + 14;
+                EXPECT_GT(share_in(px(x0 + 3), px(y0 + 4), px(x0 + 15), px(y1 - 4), darker), 0.9f);
+                EXPECT_LT(share_in(px(x0 - 14), px(y0 + 4), px(x0 - 4), px(y1 - 4), darker), 0.3f);
+                ++prints;
+            }
+        }
+        // The radar's ring: 176 points high at (1280 - 194, 960 - 194), the
+        // stand-in's rim at 0.94 of its half height, in its own colour.
+        const float cx = (1086 + 88) * s;
+        const float cy = (766 + 88) * s;
+        const float rim = 0.94f * 88 * s;
+        int rim_hits = 0;
+        for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+            rim_hits += distance(shown->at(static_cast<int>(std::lround(cx + dx * rim)),
+                                           static_cast<int>(std::lround(cy + dy * rim))),
+                                 {74, 82, 58, 255}) < 30;
+        }
+        radars += rim_hits == 4 ? 1 : 0;
+    }
+    const std::string last = read_text(marks.back() + ".txt");
+    // Every mark of the game shows the lives and the radar; the first ones
+    // may come before the game view does.
+    EXPECT_GT(lives, marks.size() / 2) << last;
+    EXPECT_GT(radars, marks.size() / 2) << last;
+    RecordProperty("centre_prints_checked", static_cast<int>(prints));
 }
 
 }  // namespace
