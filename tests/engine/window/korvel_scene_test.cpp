@@ -541,8 +541,26 @@ float share_in(int x0, int y0, int x1, int y1, Pass pass) {
     return n == 0 ? 0.0f : static_cast<float>(passed) / static_cast<float>(n);
 }
 
-int channel_sum(const std::uint8_t* p) {
-    return int{p[0]} + int{p[1]} + int{p[2]};
+float srgb_to_linear(float v) {
+    return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+}
+
+float linear_to_srgb(float v) {
+    return v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
+}
+
+// A premultiplied GUI colour blended over a pixel of the sRGB frame, as the
+// GUI pipeline blends on an sRGB target: in linear light.
+std::array<int, 3> blended_over(const std::uint8_t* behind, menu::Rgba colour) {
+    const float a = colour[3] / 255.0f;
+    std::array<int, 3> out{};
+    for (std::size_t c = 0; c < 3; ++c) {
+        const float straight = a > 0 ? std::min(colour[c] / 255.0f / a, 1.0f) : 0.0f;
+        const float lin =
+            srgb_to_linear(straight) * a + srgb_to_linear(behind[c] / 255.0f) * (1.0f - a);
+        out[c] = static_cast<int>(std::lround(linear_to_srgb(lin) * 255.0f));
+    }
+    return out;
 }
 
 int distance(const std::uint8_t* p, menu::Rgba c) {
@@ -574,11 +592,19 @@ TEST_F(KorvelJoined, TheHudShowsTheLivesTheRadarAndThePrints) {
             continue;
         }
         const std::vector<std::uint8_t> bare = off.draw(*camera);
-        // A plate darkens the scene behind it.
-        const auto darker = [&](int x, int y) {
-            const std::size_t i = (static_cast<std::size_t>(y) * kWidth + x) * 4;
-            return channel_sum(shown->at(x, y)) + 20 < channel_sum(&bare[i]);
+        // The frame shows a plate's fill blended over the scene, or the
+        // scene itself, within a few steps a channel.
+        const auto shows = [&](int x, int y, std::optional<menu::Rgba> fill) {
+            const std::uint8_t* behind = &bare[(static_cast<std::size_t>(y) * kWidth + x) * 4];
+            const std::array<int, 3> want =
+                fill ? blended_over(behind, *fill)
+                     : std::array<int, 3>{behind[0], behind[1], behind[2]};
+            const std::uint8_t* p = shown->at(x, y);
+            return std::abs(p[0] - want[0]) + std::abs(p[1] - want[1]) + std::abs(p[2] - want[2]) <=
+                   12;
         };
+        const auto plate = [&](int x, int y) { return shows(x, y, menu::kHudPlateFill); };
+        const auto scene = [&](int x, int y) { return shows(x, y, std::nullopt); };
         for (const HudText& t : hud_texts(text)) {
             const menu::Rgba colour = menu::kHudText;
             if (t.text.starts_with("X ")) {
@@ -592,10 +618,12 @@ TEST_F(KorvelJoined, TheHudShowsTheLivesTheRadarAndThePrints) {
                 ASSERT_GE(icons, 1.0f);
                 EXPECT_NEAR(t.x / s, 30 + 38 * icons, 1.0f);
                 const float right = 18 + 38 * icons - 4 + w + 8 + 16;
-                EXPECT_GT(share_in(px(right - 7), px(28), px(right - 2), px(54), darker), 0.9f);
-                EXPECT_LT(share_in(px(right + 3), px(28), px(right + 12), px(54), darker), 0.3f);
-                EXPECT_GT(share_in(px(20), px(21), px(60), px(25), darker), 0.9f);
-                EXPECT_LT(share_in(px(20), px(10), px(60), px(16), darker), 0.3f);
+                // The plate inside its right and top edges over the sky, and
+                // the sky itself just outside them.
+                EXPECT_GT(share_in(px(right - 7), px(28), px(right - 2), px(54), plate), 0.9f);
+                EXPECT_GT(share_in(px(right + 3), px(28), px(right + 8), px(54), scene), 0.7f);
+                EXPECT_GT(share_in(px(20), px(21), px(60), px(24), plate), 0.9f);
+                EXPECT_GT(share_in(px(20), px(10), px(60), px(16), scene), 0.7f);
                 // The first life icon's middle shows the stand-in's heart.
                 EXPECT_LT(distance(shown->at(px(26 + 17), px(24 + 17)), {222, 72, 64, 255}), 60);
                 ++lives;
@@ -609,9 +637,17 @@ TEST_F(KorvelJoined, TheHudShowsTheLivesTheRadarAndThePrints) {
                 EXPECT_NEAR(t.y / s + laid.height * 0.5f, 345.6f, 1.0f);
                 const float x0 = 640 - (laid.width + 36) * 0.5f;
                 const float y0 = 345.6f - (laid.height + 14) * 0.5f;
-                const float y1 = y0 + laid.height + 14;
-                EXPECT_GT(share_in(px(x0 + 3), px(y0 + 4), px(x0 + 15), px(y1 - 4), darker), 0.9f);
-                EXPECT_LT(share_in(px(x0 - 14), px(y0 + 4), px(x0 - 4), px(y1 - 4), darker), 0.3f);
+                // The print's bar along the plate's top, 4 in from either
+                // side: its yellow shows over whatever lies behind (the
+                // middle of the screen may hold a burning wreck).
+                const float x1 = x0 + laid.width + 36;
+                const int bar_row = static_cast<int>(std::ceil(y0 * s - 0.5f));
+                EXPECT_GT(share_in(px(x0 + 4) + 1, bar_row, px(x1 - 4) - 1, bar_row + 1,
+                                   [&](int x, int y) {
+                                       const std::uint8_t* p = shown->at(x, y);
+                                       return p[0] > p[1] && p[1] > p[2] && p[0] > p[2] + 50;
+                                   }),
+                          0.9f);
                 ++prints;
             }
         }
