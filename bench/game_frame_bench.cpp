@@ -3,9 +3,11 @@
 // ticks of a running game, the settings push) and draw_frame under the play
 // GUI, through the frame layers the window's engine is made with (the game
 // view with the chase camera behind the local tank, the tanks and map
-// objects, the projectiles' sprites, the effects, the scene pass; the HUD
-// and light passes are those layers' too, and draw nothing yet), with the
-// settings a first run starts with on this adapter.
+// objects, the projectiles' sprites, the effects, the dynamic lights, the
+// scene pass, and the HUD over it in its own toolkit frame: name tags over
+// the bots, the radar, the lives, messages and prints, with the development
+// set's HUD pictures), with the settings a first run starts with on this
+// adapter.
 //
 // The game is the host screen's network game on a built-in map: the local
 // player and 15 bots, all of which play (drive, aim, fire, die and come

@@ -125,10 +125,13 @@ void ToolkitPainter::text(Point origin, const LaidOutText& text) {
     if (font == nullptr) {
         return;
     }
+    std::string joined;
     for (const TextRun& run : text.runs) {
+        joined += run.text;
         list_->AddText(font, text.job.size, {origin.x + run.offset.x, origin.y + run.offset.y},
                        packed(run.colour), run.text.data(), run.text.data() + run.text.size());
     }
+    painted.push_back({std::move(joined), origin.x * ppp_, origin.y * ppp_, text.job.size * ppp_});
 }
 
 LaidOutText ToolkitPainter::lay_out(TextLayoutJob job) {

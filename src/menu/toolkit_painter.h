@@ -5,6 +5,7 @@
 // draws itself lies over it. Textures are the layer's.
 
 #include <cstdint>
+#include <vector>
 
 #include "menu/painter.h"
 #include "render/gui/toolkit_layer.h"
@@ -45,6 +46,10 @@ public:
     LaidOutText lay_out(TextLayoutJob job) override;
     TextureHandle new_texture(const std::string& name, std::uint32_t width, std::uint32_t height,
                               std::span<const std::uint8_t> pixels) override;
+
+    // Every text drawn, at its top-left corner in pixels, with its toolkit
+    // size in pixels: what a test mark lists.
+    std::vector<render::PaintedText> painted;
 
 private:
     render::GuiLayer& layer_;

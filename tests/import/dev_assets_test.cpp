@@ -193,6 +193,14 @@ TEST(DevAssets, EveryStandInPictureDecodes) {
         ASSERT_TRUE(picture.has_value()) << why;
         const int w = picture->width;
         const int h = picture->height;
+        // The HUD's pictures keep the proportions the HUD lays out for (the
+        // brain icon is 259 x 165) and are resized to the height drawn;
+        // every other picture is a texture, a power of two a side.
+        const std::string relative = path.lexically_relative(KR_DEV_ASSETS_DIR).generic_string();
+        if (relative.starts_with("ui/")) {
+            EXPECT_TRUE(w > 0 && h > 0) << w << "x" << h;
+            continue;
+        }
         EXPECT_TRUE(w > 0 && (w & (w - 1)) == 0 && h > 0 && (h & (h - 1)) == 0) << w << "x" << h;
     }
 }

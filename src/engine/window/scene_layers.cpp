@@ -643,6 +643,9 @@ void SceneLayers::run_hud_frame(Engine& engine, render::GuiLayer& layer, float w
         }
         menu::ToolkitPainter painter(layer);
         menu::hud_ui(painter, *scene.hud_view, *scene.hud_textures);
+        scene.hud_painted = std::move(painter.painted);
+    } else {
+        scene.hud_painted.clear();
     }
     render::end_gui_frame(layer);
     // The view is the HUD's to consume.

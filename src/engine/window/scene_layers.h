@@ -69,6 +69,8 @@ struct SceneFrame {
     // The HUD's pictures, made with the first HUD frame and kept across
     // frames; their textures are the HUD painter's.
     std::optional<menu::HudTextures> hud_textures;
+    // The texts the last HUD frame drew, in pixels (test marks write them).
+    std::vector<render::PaintedText> hud_painted;
     // When the last HUD frame ran, for the toolkit's frame time.
     std::optional<double> hud_seconds;
 };

@@ -170,7 +170,8 @@ std::optional<std::string> save_screenshot(Engine& engine, std::span<const std::
 
 Status write_test_mark(const std::string& path, std::span<const std::uint8_t> rgba,
                        std::uint32_t width, std::uint32_t height, std::string_view title,
-                       std::span<const render::PaintedText> painted, std::string_view camera_line) {
+                       std::span<const render::PaintedText> painted, std::string_view camera_line,
+                       std::span<const render::PaintedText> hud) {
     auto png = encode_png(rgba, width, height);
     if (!png.ok()) {
         return err(png.error());
@@ -185,6 +186,10 @@ Status write_test_mark(const std::string& path, std::span<const std::uint8_t> rg
     }
     for (const render::PaintedText& p : painted) {
         text += "text " + platform::format_f64(p.x) + " " + platform::format_f64(p.y) + " " +
+                p.text + "\n";
+    }
+    for (const render::PaintedText& p : hud) {
+        text += "hud " + platform::format_f64(p.x) + " " + platform::format_f64(p.y) + " " +
                 p.text + "\n";
     }
     return platform::replace_file_atomically(path + ".txt", text);
@@ -230,8 +235,11 @@ void capture_screenshot(Engine& engine, const render::gpu::Texture& image,
                 camera += " " + std::string(buffer.data(), end.ptr);
             }
         }
+        const std::vector<render::PaintedText> no_hud;
+        const std::vector<render::PaintedText>& hud =
+            frame.scene ? frame.scene->hud_painted : no_hud;
         if (auto written = write_test_mark(mark, pixels, target.width, target.height,
-                                           engine.title_shown, painted, camera);
+                                           engine.title_shown, painted, camera, hud);
             !written.ok()) {
             console_log(host.console, 1, "mark " + mark + ": " + written.error());
         }

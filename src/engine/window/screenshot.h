@@ -46,10 +46,12 @@ std::string free_screenshot_name(std::string_view path,
 
 // A test mark: PATH.png (the frame) and PATH.txt ("title: {}", the camera
 // line when one is given ("camera {x} {y} {z} {yaw} {pitch} {vertical fov}"), then one line "text
-// {x} {y} {text}" per text painted this frame).
+// {x} {y} {text}" per text painted this frame, then one line "hud {x} {y} {text}" per text the
+// HUD drew, shadows included, at its top-left corner in pixels).
 Status write_test_mark(const std::string& path, std::span<const std::uint8_t> rgba,
                        std::uint32_t width, std::uint32_t height, std::string_view title,
                        std::span<const render::PaintedText> painted,
-                       std::string_view camera_line = {});
+                       std::string_view camera_line = {},
+                       std::span<const render::PaintedText> hud = {});
 
 }  // namespace kr::engine

@@ -21,6 +21,7 @@
 #include "assets/data/def_convert.h"
 #include "assets/data/mission.h"
 #include "assets/data/mission_flat.h"
+#include "menu/hud.h"
 #include "render/device_setup.h"
 #include "render/frame.h"
 #include "render/registry_shape_host.h"
@@ -35,6 +36,7 @@
 #include "support/korvel_process.h"
 #include "support/korvel_window_run.h"
 #include "support/png_decode.h"
+#include "support/recording_painter.h"
 
 namespace kr::engine {
 namespace {
@@ -456,10 +458,14 @@ TEST_F(KorvelJoined, TheChaseCameraShowsTheOwnTankAndTheBotsShots) {
     // The sky at the top differs all but nowhere in most marks: a camera off
     // the mark's would move the sky's sun and streaks over the whole band in
     // every one, while a shot or a tank falling in from its spawn close by
-    // passes there in a few.
+    // passes there in a few. The HUD's top-left and top-centre stacks cover
+    // the band's left part: the part right of them is compared, one pixel
+    // in a hundred allowed to differ.
     const auto sky_matches = [](const test::DecodedPicture& frame,
                                 const std::vector<std::uint8_t>& drawn) {
-        return differs_in(frame, drawn, 0, 0, kWidth, kHeight / 10) < kWidth * kHeight / 1000;
+        constexpr int kFrom = kWidth * 3 / 5;
+        return differs_in(frame, drawn, kFrom, 0, kWidth, kHeight / 10) <
+               (kWidth - kFrom) * (kHeight / 10) / 100;
     };
     std::size_t sky_matched = sky_matches(*shown, bare) ? 1 : 0;
     // While the bots fire: the shots' glows are orange and yellow light
@@ -485,6 +491,185 @@ TEST_F(KorvelJoined, TheChaseCameraShowsTheOwnTankAndTheBotsShots) {
     EXPECT_GT(glowing, 0u);
     EXPECT_GT(sky_matched * 2, marks.size() - first)
         << sky_matched << " of " << marks.size() - first << " marks";
+}
+
+// A text the HUD drew, from the mark's "hud x y text" lines: its top-left
+// corner in pixels.
+struct HudText {
+    float x = 0;
+    float y = 0;
+    std::string text;
+};
+
+// The HUD's texts without their shadows (each shadow is drawn first, one
+// point right and down of its text).
+std::vector<HudText> hud_texts(const std::string& mark_text) {
+    std::vector<HudText> all;
+    std::istringstream lines(mark_text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("hud ")) {
+            std::istringstream words(line.substr(4));
+            HudText t;
+            if (words >> t.x >> t.y) {
+                std::getline(words >> std::ws, t.text);
+                all.push_back(t);
+            }
+        }
+    }
+    std::vector<HudText> texts;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const bool shadow = i + 1 < all.size() && all[i + 1].text == all[i].text &&
+                            all[i + 1].x < all[i].x && all[i + 1].y < all[i].y;
+        if (!shadow) {
+            texts.push_back(all[i]);
+        }
+    }
+    return texts;
+}
+
+// The share of the box's pixels (clipped to the frame) that pass.
+template <class Pass>
+float share_in(int x0, int y0, int x1, int y1, Pass pass) {
+    std::size_t n = 0;
+    std::size_t passed = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, static_cast<int>(kHeight)); ++y) {
+        for (int x = std::max(x0, 0); x < std::min(x1, static_cast<int>(kWidth)); ++x) {
+            ++n;
+            passed += pass(x, y) ? 1 : 0;
+        }
+    }
+    return n == 0 ? 0.0f : static_cast<float>(passed) / static_cast<float>(n);
+}
+
+float srgb_to_linear(float v) {
+    return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+}
+
+float linear_to_srgb(float v) {
+    return v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
+}
+
+// A premultiplied GUI colour blended over a pixel of the sRGB frame, as the
+// GUI pipeline blends on an sRGB target: in linear light.
+std::array<int, 3> blended_over(const std::uint8_t* behind, menu::Rgba colour) {
+    const float a = colour[3] / 255.0f;
+    std::array<int, 3> out{};
+    for (std::size_t c = 0; c < 3; ++c) {
+        const float straight = a > 0 ? std::min(colour[c] / 255.0f / a, 1.0f) : 0.0f;
+        const float lin =
+            srgb_to_linear(straight) * a + srgb_to_linear(behind[c] / 255.0f) * (1.0f - a);
+        out[c] = static_cast<int>(std::lround(linear_to_srgb(lin) * 255.0f));
+    }
+    return out;
+}
+
+int distance(const std::uint8_t* p, menu::Rgba c) {
+    return std::abs(int{p[0]} - c[0]) + std::abs(int{p[1]} - c[1]) + std::abs(int{p[2]} - c[2]);
+}
+
+// The HUD over the joined game, where its numbers put it on the 800 x 600
+// window at the default HUD scale (0.75 x 800 / 960 pixels a point, a
+// screen of 1280 x 960 points): the lives plate in the top-left corner, the
+// radar's ring in the bottom-right one, and the centre print while the own
+// tank is down.
+TEST_F(KorvelJoined, TheHudShowsTheLivesTheRadarAndThePrints) {
+    const std::vector<std::string> marks = join_and_mark(40);
+    ASSERT_FALSE(marks.empty());
+    OffScreen off(dev(), "kr2_5");
+    ASSERT_TRUE(off.error().empty()) << off.error();
+    test::RecordingPainter fonts;
+    const float s = 0.75f * static_cast<float>(kWidth) / 960.0f;
+    const auto px = [s](float points) { return static_cast<int>(std::lround(points * s)); };
+    std::size_t lives = 0;
+    std::size_t radars = 0;
+    std::size_t prints = 0;
+    for (const std::string& mark : marks) {
+        SCOPED_TRACE(mark);
+        const std::string text = read_text(mark + ".txt");
+        const auto shown = test::decode_png(read_text(mark + ".png"));
+        const std::optional<Camera> camera = camera_of(text);
+        if (!shown || !camera) {
+            continue;
+        }
+        const std::vector<std::uint8_t> bare = off.draw(*camera);
+        // The frame shows a plate's fill blended over the scene, or the
+        // scene itself, within a few steps a channel.
+        const auto shows = [&](int x, int y, std::optional<menu::Rgba> fill) {
+            const std::uint8_t* behind = &bare[(static_cast<std::size_t>(y) * kWidth + x) * 4];
+            const std::array<int, 3> want =
+                fill ? blended_over(behind, *fill)
+                     : std::array<int, 3>{behind[0], behind[1], behind[2]};
+            const std::uint8_t* p = shown->at(x, y);
+            return std::abs(p[0] - want[0]) + std::abs(p[1] - want[1]) + std::abs(p[2] - want[2]) <=
+                   12;
+        };
+        const auto plate = [&](int x, int y) { return shows(x, y, menu::kHudPlateFill); };
+        const auto scene = [&](int x, int y) { return shows(x, y, std::nullopt); };
+        for (const HudText& t : hud_texts(text)) {
+            const menu::Rgba colour = menu::kHudText;
+            if (t.text.starts_with("X ")) {
+                // The lives: N icons 38 apart from (26, 24), the text 12 right
+                // of the last one's slot, all on a plate 46 high at (18, 18)
+                // that ends 8 right of the text.
+                const float w =
+                    menu::lay_out_hud_text(fonts, t.text, menu::FontFamily::display, 22, colour)
+                        .width;
+                const float icons = std::round((t.x / s - 30) / 38);
+                ASSERT_GE(icons, 1.0f);
+                EXPECT_NEAR(t.x / s, 30 + 38 * icons, 1.0f);
+                const float right = 18 + 38 * icons - 4 + w + 8 + 16;
+                // The plate inside its right and top edges over the sky, and
+                // the sky itself just outside them.
+                EXPECT_GT(share_in(px(right - 7), px(28), px(right - 2), px(54), plate), 0.9f);
+                EXPECT_GT(share_in(px(right + 3), px(28), px(right + 8), px(54), scene), 0.7f);
+                EXPECT_GT(share_in(px(20), px(21), px(60), px(24), plate), 0.9f);
+                EXPECT_GT(share_in(px(20), px(10), px(60), px(16), scene), 0.7f);
+                // The first life icon's middle shows the stand-in's heart.
+                EXPECT_LT(distance(shown->at(px(26 + 17), px(24 + 17)), {222, 72, 64, 255}), 60);
+                ++lives;
+            }
+            if (t.text.starts_with("Your brain has been separated")) {
+                // The centre print: one line centred on (640, 0.36 x 960) on
+                // a plate 36 wider and 14 higher than the text.
+                const menu::LaidOutText laid =
+                    menu::lay_out_hud_text(fonts, t.text, menu::FontFamily::heading, 26, colour);
+                EXPECT_NEAR(t.x / s + laid.width * 0.5f, 640.0f, 1.0f);
+                EXPECT_NEAR(t.y / s + laid.height * 0.5f, 345.6f, 1.0f);
+                const float x0 = 640 - (laid.width + 36) * 0.5f;
+                const float y0 = 345.6f - (laid.height + 14) * 0.5f;
+                // The print's bar along the plate's top, 4 in from either
+                // side: its yellow shows over whatever lies behind (the
+                // middle of the screen may hold a burning wreck).
+                const float x1 = x0 + laid.width + 36;
+                const int bar_row = static_cast<int>(std::ceil(y0 * s - 0.5f));
+                EXPECT_GT(share_in(px(x0 + 4) + 1, bar_row, px(x1 - 4) - 1, bar_row + 1,
+                                   [&](int x, int y) {
+                                       const std::uint8_t* p = shown->at(x, y);
+                                       return p[0] > p[1] && p[1] > p[2] && p[0] > p[2] + 50;
+                                   }),
+                          0.9f);
+                ++prints;
+            }
+        }
+        // The radar's ring: 176 points high at (1280 - 194, 960 - 194), the
+        // stand-in's rim at 0.94 of its half height, in its own colour.
+        const float cx = (1086 + 88) * s;
+        const float cy = (766 + 88) * s;
+        const float rim = 0.94f * 88 * s;
+        int rim_hits = 0;
+        for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+            rim_hits += distance(shown->at(static_cast<int>(std::lround(cx + dx * rim)),
+                                           static_cast<int>(std::lround(cy + dy * rim))),
+                                 {74, 82, 58, 255}) < 30;
+        }
+        radars += rim_hits == 4 ? 1 : 0;
+    }
+    const std::string last = read_text(marks.back() + ".txt");
+    // Every mark of the game shows the lives and the radar; the first ones
+    // may come before the game view does.
+    EXPECT_GT(lives, marks.size() / 2) << last;
+    EXPECT_GT(radars, marks.size() / 2) << last;
+    RecordProperty("centre_prints_checked", static_cast<int>(prints));
 }
 
 }  // namespace

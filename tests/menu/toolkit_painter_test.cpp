@@ -1,0 +1,162 @@
+#include "menu/toolkit_painter.h"
+
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "menu/hud.h"
+#include "render/device_setup.h"
+#include "render/gui/toolkit_layer.h"
+#include "support/headless_gpu.h"
+#include "support/image_files.h"
+#include "support/rgba_pixels.h"
+#include "support/temp_dir.h"
+
+// The toolkit painter on the headless device: the HUD painted by our GUI
+// renderer and read back, on an 800 x 600 target at the zoom the window
+// gives an 800 x 600 window at the default HUD scale (0.75 x 800 / 960).
+namespace kr::menu {
+namespace {
+
+using render::gpu::TextureFormat;
+using test::RgbaPixel;
+
+constexpr std::uint32_t kWidth = 800;
+constexpr std::uint32_t kHeight = 600;
+constexpr float kZoom = 0.625f;
+// The target's clear colour, in bytes.
+constexpr int kBackground[3] = {51, 102, 153};
+
+class ToolkitPainterTest : public test::TempDirTest {
+protected:
+    // Paints `draw` on the painter of one HUD frame and reads the target.
+    template <class Draw>
+    std::vector<std::uint8_t> paint(test::HeadlessGpu& g, Draw draw) {
+        render::gpu::Texture texture = render::create_capture_texture(
+            g.device, "hud target", kWidth, kHeight, TextureFormat::rgba8unorm);
+        const render::DrawTarget target{g.device, g.queue, texture.create_view(), kWidth, kHeight};
+        {
+            render::gpu::CommandEncoder encoder = g.device.create_command_encoder();
+            {
+                render::gpu::RenderPass pass = encoder.begin_render_pass(
+                    {"clear",
+                     {test::cleared(target.view, {kBackground[0] / 255.0, kBackground[1] / 255.0,
+                                                  kBackground[2] / 255.0, 1.0})},
+                     {}});
+            }
+            g.queue.submit(encoder.finish());
+        }
+        auto layer = render::create_gui_layer(g.device, g.queue, TextureFormat::rgba8unorm);
+        layer->zoom = kZoom;
+        render::begin_gui_frame(*layer, kWidth, kHeight, 1.0f / 60.0f);
+        {
+            ToolkitPainter painter(*layer);
+            draw(painter);
+        }
+        render::end_gui_frame(*layer);
+        render::paint_gui(*layer, target, "hud");
+        return render::read_texture_pixels(g.device, g.queue, texture, kWidth, kHeight,
+                                           TextureFormat::rgba8unorm);
+    }
+};
+
+int px(float points) {
+    return static_cast<int>(points * kZoom);
+}
+
+TEST_F(ToolkitPainterTest, DrawsTheClockPanelAndTheLivesWhereTheHudPutsThem) {
+    KR_HEADLESS_GPU(g);
+    std::filesystem::create_directories(dir_ / "ui/icons");
+    ASSERT_TRUE(
+        test::write_png(dir_ / "ui/icons/lives.png", test::filled_picture(64, 64, 200, 100, 50)));
+    HudTextures textures{dir_, {}, {}, {}};
+    HudView view;
+    view.clock_text = "04:59";
+    view.lives = LivesView{std::nullopt, 2};
+    Rect screen;
+    float ppp = 0;
+    float clock_width = 0;
+    float clock_height = 0;
+    const auto pixels = paint(g, [&](Painter& painter) {
+        screen = painter.screen();
+        ppp = painter.pixels_per_point();
+        const LaidOutText clock =
+            lay_out_hud_text(painter, "04:59", FontFamily::display, 34, kHudText);
+        clock_width = clock.width;
+        clock_height = clock.height;
+        hud_ui(painter, view, textures);
+    });
+    EXPECT_EQ(screen, (Rect{0, 0, 1280, 960}));
+    EXPECT_FLOAT_EQ(ppp, kZoom);
+    const auto at = [&](int x, int y) { return test::rgba_pixel_at(pixels, kWidth, x, y); };
+
+    // The clock panel: the text's size + (28, 12), centred on 640, top at 18.
+    const float x0 = 640 - (clock_width + 28) * 0.5f;
+    const float x1 = 640 + (clock_width + 28) * 0.5f;
+    const float y1 = 18 + clock_height + 12;
+    // Its orange bar along the top, 6 in from either side.
+    for (int x = px(x0 + 6) + 1; x < px(x1 - 6) - 1; ++x) {
+        ASSERT_EQ(at(x, 11), (RgbaPixel{226, 142, 82, 255})) << x;
+    }
+    // The panel fill (28, 31, 27, 205) over the background, between the
+    // panel's left edge and the text, and the background just outside.
+    for (int y = px(24); y < px(y1 - 4); ++y) {
+        for (int x = px(x0 + 2); x < px(x0 + 11); ++x) {
+            const RgbaPixel p = at(x, y);
+            EXPECT_NEAR(p.r, 28 + kBackground[0] * 50 / 255, 2) << x << " " << y;
+            EXPECT_NEAR(p.g, 31 + kBackground[1] * 50 / 255, 2) << x << " " << y;
+            EXPECT_NEAR(p.b, 27 + kBackground[2] * 50 / 255, 2) << x << " " << y;
+        }
+        const RgbaPixel outside = at(px(x0 - 4), y);
+        EXPECT_EQ(outside, (RgbaPixel{51, 102, 153, 255}));
+    }
+    EXPECT_EQ(at(px(640), px(y1 + 4)), (RgbaPixel{51, 102, 153, 255}));
+
+    // The two life icons, 34 high at (26, 24) and (64, 24), in the picture's
+    // colour; between them the plate.
+    EXPECT_EQ(at(px(26 + 17), px(24 + 17)), (RgbaPixel{200, 100, 50, 255}));
+    EXPECT_EQ(at(px(64 + 17), px(24 + 17)), (RgbaPixel{200, 100, 50, 255}));
+    const RgbaPixel plate = at(px(62), px(40));
+    EXPECT_LT(plate.b, kBackground[2]);
+    EXPECT_EQ(at(px(18 + 38 * 2 - 4 + 16 + 4), px(40)), (RgbaPixel{51, 102, 153, 255}));
+}
+
+TEST(ToolkitPainter, SmoothedEdgesAddNoLight) {
+    // The toolkit smooths a shape's edge towards its colour at alpha 0; in
+    // premultiplied blending that colour would be added as light around
+    // every shape unless the painter makes it black.
+    KR_HEADLESS_GPU(g);
+    auto layer = render::create_gui_layer(g.device, g.queue, TextureFormat::rgba8unorm);
+    layer->zoom = kZoom;
+    render::begin_gui_frame(*layer, kWidth, kHeight, 1.0f / 60.0f);
+    {
+        ToolkitPainter painter(*layer);
+        painter.circle_filled({320, 320}, 80, {255, 255, 255, 255});
+        painter.polyline(cut_corner_octagon({10, 10, 90, 50}, 6), true, 1, kHudPanelOutline);
+    }
+    render::end_gui_frame(*layer);
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(layer->context);
+    const ImDrawData* data = ImGui::GetDrawData();
+    ASSERT_NE(data, nullptr);
+    int edge = 0;
+    int lit = 0;
+    for (int l = 0; l < data->CmdListsCount; ++l) {
+        for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer) {
+            if ((v.col & IM_COL32_A_MASK) == 0) {
+                ++edge;
+                lit += v.col != 0 ? 1 : 0;
+            }
+        }
+    }
+    ImGui::SetCurrentContext(previous);
+    EXPECT_GT(edge, 0);
+    EXPECT_EQ(lit, 0);
+}
+
+}  // namespace
+}  // namespace kr::menu
