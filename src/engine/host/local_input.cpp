@@ -139,7 +139,8 @@ void update_aim_camera(Game& game, bool aim_mode, std::optional<game::EntityId> 
 
 CameraAim solve_camera_aim(const Game& game, game::EntityId handle, const CameraTransform& pose) {
     const game::Tank* tank = game::find_tank(game.world, handle);
-    if (tank == nullptr) {
+    // The muzzle is measured on the tank's definition.
+    if (tank == nullptr || !tank->params) {
         return {};
     }
     CameraAim aim;
