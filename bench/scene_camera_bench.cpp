@@ -11,9 +11,9 @@
 #include <string>
 
 #include "engine/host/host.h"
-#include "engine/scene/chase_camera.h"
 #include "engine/scene/projectile_sprites.h"
 #include "engine/scene/scene_resources.h"
+#include "engine/world/chase_camera.h"
 #include "game/world.h"
 #include "support/field_stores.h"
 #include "support/world_fixtures.h"

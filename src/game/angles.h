@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <numbers>
 
 // The circle's constants of the simulation and the drawing. Each is the
@@ -14,5 +15,15 @@ inline constexpr double kDegToRadDouble = std::numbers::pi / 180.0;
 
 static_assert(kDegToRad == 0.017453292f);
 static_assert(kDegToRadDouble == 0.017453292519943295);
+
+// An angle in radians wrapped into -pi up to pi: ((a + pi) mod 2 pi, made
+// positive) - pi.
+inline float wrap_angle(float a) {
+    float r = std::fmod(a + kPi, 2.0f * kPi);
+    if (r < 0.0f) {
+        r += 2.0f * kPi;
+    }
+    return r - kPi;
+}
 
 }  // namespace kr::game

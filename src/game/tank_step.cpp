@@ -51,12 +51,6 @@ float quantize_axis(float a) {
     return b > 16 ? 1.0f : -1.0f;
 }
 
-float quantize_angle(float angle) {
-    const std::int64_t k = saturating_trunc(static_cast<double>(angle) * kTurnsPerRadian);
-    const auto n = static_cast<std::int16_t>(static_cast<std::uint16_t>(k & 0xFFFF));
-    return static_cast<float>(n) * kRadiansPerTurn;
-}
-
 TankInput control_frame(World& world, Tank& tank) {
     if (tank.brain) {
         return world.authority ? bot_control(world, tank) : no_control_frame();
@@ -228,6 +222,12 @@ void eject_brain(World& world, Tank& tank) {
 }
 
 }  // namespace
+
+float quantize_angle(float angle) {
+    const std::int64_t k = saturating_trunc(static_cast<double>(angle) * kTurnsPerRadian);
+    const auto n = static_cast<std::int16_t>(static_cast<std::uint16_t>(k & 0xFFFF));
+    return static_cast<float>(n) * kRadiansPerTurn;
+}
 
 TankInput quantize_tank_input(const TankInput& input) {
     TankInput out;

@@ -11,6 +11,11 @@ namespace kr::game {
 // The tank is outside the world's list while this runs (run_tank_step).
 void tank_control_step(World& world, Tank& tank);
 
+// An angle in 1/65536 turns, as the wire carries it: truncated toward zero
+// (a value past the range holds at its end, not a number is 0) and wrapped
+// into one turn, -pi up to pi.
+float quantize_angle(float angle);
+
 // A player's input as the wire carries it: axes to -1, 0 or 1, turns to
 // 1/65536 of a turn, the fields the wire drops zeroed.
 TankInput quantize_tank_input(const TankInput& input);

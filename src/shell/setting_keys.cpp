@@ -81,8 +81,8 @@ constexpr FloatKey kSoundVolume{"audio.sound_volume", 1, 0, 1};
 constexpr FloatKey kMouseSensitivity{"input.mouse_sensitivity", 0.25f, 0, 1};
 constexpr FlagKey kInvertMouse{"input.invert_mouse", false};
 constexpr FlagKey kReverseSteering{"input.reverse_steering", false};
-// On when the whole number is above 0.
-constexpr WholeKey kAimMode{"input.aim_mode", 1, kIntMin, kIntMax};
+constexpr std::string_view kAimMode = "input.aim_mode";
+constexpr std::string_view kAutoTurn = "input.auto_turn";
 constexpr CountKey kHostMode{"host.mode", 0, 0, 3};
 constexpr CountKey kHostMinutes{"host.minutes", 15, 1, 60};
 constexpr FlagKey kPortMapping{"net.port_mapping", true, true};
@@ -420,10 +420,16 @@ void set_reverse_steering(Vars& vars, bool on) {
 }
 
 bool get_aim_mode(const Vars& vars) {
-    return read_key(vars, kAimMode) > 0;
+    // Absent or empty is the default, on; white space alone reads 0.
+    const std::string text = get_setting_string(vars, kAimMode);
+    return text.empty() || leading_integer(text).value_or(0) != 0;
 }
 void set_aim_mode(Vars& vars, bool on) {
-    set_setting_bool(vars, kAimMode.key, on);
+    set_setting_bool(vars, kAimMode, on);
+}
+
+bool get_auto_turn(const Vars& vars) {
+    return leading_integer(get_setting_string(vars, kAutoTurn)).value_or(0) != 0;
 }
 
 // --- host -----------------------------------------------------------------

@@ -132,11 +132,16 @@ float get_mouse_sensitivity(const Vars& vars);
 void set_mouse_sensitivity(Vars& vars, float sensitivity);
 bool get_invert_mouse(const Vars& vars);
 void set_invert_mouse(Vars& vars, bool on);
+// On for the word true in any case, else for a non-zero leading number.
 bool get_reverse_steering(const Vars& vars);
 void set_reverse_steering(Vars& vars, bool on);
-// On when the value truncated to an integer is above 0 (so 0.5 is off).
+// On when absent or empty, else when the text's leading integer is not 0:
+// so 0.5, abc and white space alone are off, and -3 is on. The game step,
+// the frame and the options all read aim mode here.
 bool get_aim_mode(const Vars& vars);
 void set_aim_mode(Vars& vars, bool on);
+// On when the text's leading integer is not 0; off when absent.
+bool get_auto_turn(const Vars& vars);
 
 // --- host -----------------------------------------------------------------
 // host.mission in the asset form when it is written in the earlier game's

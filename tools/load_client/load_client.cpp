@@ -10,9 +10,11 @@
 #include "engine/host/local_link.h"
 #include "engine/session/session.h"
 #include "gameplay/messages.h"
+#include "gameplay/move_input.h"
 #include "gameplay/server_state.h"
 #include "net/client.h"
 #include "net/transport.h"
+#include "platform/decimal_text.h"
 
 namespace kr::load {
 
@@ -168,12 +170,24 @@ void LoadClient::pick_controls() {
     if (random_.next() % 30 != 0) {
         return;
     }
-    game::TankInput input;
-    input.turn = static_cast<float>(2.0 * random_.next_unit() - 1.0);
-    input.throttle = static_cast<float>(1.5 * random_.next_unit() - 0.5);
-    input.yaw_turn = static_cast<float>(0.2 * random_.next_unit() - 0.1);
-    input.buttons = random_.next_unit() < 0.3 ? game::kFireButton : 0;
-    host_.local_controls = input;
+    // The intent as a player's bound actions leave it in the move state; the
+    // game step turns it into the tank's input.
+    gameplay::MoveState& move = host_.client_play.move;
+    const double turn = 2.0 * random_.next_unit() - 1.0;
+    const double throttle = 1.5 * random_.next_unit() - 0.5;
+    const double yaw = 0.2 * random_.next_unit() - 0.1;
+    const bool fire = random_.next_unit() < 0.3;
+    gameplay::set_move_action_text(move, gameplay::BindAction::MoveRight,
+                                   platform::format_f64(turn));
+    gameplay::set_move_action_text(move, gameplay::BindAction::MoveForward,
+                                   platform::format_f64(throttle));
+    gameplay::set_move_direction(move, gameplay::BindAction::TurnRight, "1",
+                                 platform::format_f64(yaw));
+    // The fire button is held from one press to its release.
+    if (fire != fire_held_) {
+        gameplay::count_fire_trigger(move);
+        fire_held_ = fire;
+    }
 }
 
 void LoadClient::tick(Clock::time_point now) {

@@ -131,6 +131,7 @@ private:
     // the last mission's snapshots may still arrive.
     bool changing_mission_ = false;
     bool mission_started_ = false;
+    bool fire_held_ = false;
     Clock::time_point late_until_{};
     ClientTotals totals_;
     std::vector<std::string> problems_;

@@ -16,6 +16,7 @@
 #include "engine/console/console_log.h"
 #include "engine/host/host_mission.h"
 #include "engine/host/lending.h"
+#include "engine/host/local_input.h"
 #include "engine/host/local_link.h"
 #include "engine/world/object_event_translate.h"
 #include "engine/world/world_objects.h"
@@ -559,10 +560,7 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
     const bool remote = game.role == GameRole::Remote;
     const bool dedicated = game.role == GameRole::Dedicated;
 
-    // A client of another machine's server sends its controls every step,
-    // still ones too, so that its server gets a command per step and
-    // acknowledges them.
-    pace_client_input(host, host.local_controls);
+    run_local_input(host, game);
 
     if (!remote) {
         GameInputTargets targets(host.link.control_objects, game);

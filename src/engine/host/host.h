@@ -272,10 +272,6 @@ struct HostContext {
     // The client session's copy of the server's game; present while the
     // host plays on a remote server.
     std::optional<ClientReplication> client_replication;
-    // The local player's controls for the next step. The window's local input
-    // will build them; until then they stay still unless a program without a
-    // window (a test, a load client) sets them.
-    game::TankInput local_controls;
 };
 
 // The random pick state for a clock reading in nanoseconds: its low 32 bits

@@ -32,6 +32,7 @@
 #include "platform/decimal_text.h"
 #include "render/globals.h"
 #include "render/mat4.h"
+#include "shell/setting_keys.h"
 #include "shell/setting_text.h"
 
 namespace kr::engine {
@@ -144,7 +145,7 @@ double session_ms(const HostContext& host) {
     return std::chrono::duration<double, std::milli>(session_now(host.session)).count();
 }
 
-// An "input.aim_mode" or clockShowTime text read as the earlier game's
+// A clockShowTime text read as the earlier game's
 // integer: an empty text has none; otherwise leading white space, an
 // optional sign and the digits up to the first other character, 0 without
 // digits. `blank` tells a text of white space only.
@@ -390,17 +391,11 @@ void add_score_board(const HostContext& host, menu::HudView& view) {
 
 }  // namespace
 
-bool aim_mode_setting(const shell::Vars& vars) {
-    const std::optional<LooseInteger> value =
-        read_loose_integer(shell::get_setting_string(vars, "input.aim_mode"));
-    return !value || value->value != 0;
-}
-
 bool read_aim_mode(const HostContext& host) {
     if (!host.game || host.game->aim_camera.active != 1) {
         return false;
     }
-    return aim_mode_setting(host.vars);
+    return shell::get_aim_mode(host.vars);
 }
 
 render::CameraPose camera_pose_of(const CameraTransform& transform) {
@@ -450,7 +445,7 @@ std::optional<WorldFrame> prepare_world_for_frame(HostContext& host) {
     }
     const double now_ms = host.frame_display_ms ? *host.frame_display_ms : session_ms(host);
     const float alpha = host.interpolation;
-    const bool aim = aim_mode_setting(host.vars);
+    const bool aim = shell::get_aim_mode(host.vars);
     if (!host.game) {
         return std::nullopt;
     }

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "engine/host/host.h"
-#include "engine/scene/chase_camera.h"
 #include "engine/scene/projectile_sprites.h"
 #include "engine/scene/scene_resources.h"
 #include "engine/scene/shape_instances.h"
+#include "engine/world/chase_camera.h"
 #include "menu/hud_view.h"
 #include "render/device_setup.h"
 #include "render/dynamic_instance.h"
@@ -44,11 +44,8 @@ struct WorldFrame {
     float fov = 90.0f;
 };
 
-// Aim mode is asked for: "input.aim_mode" empty or a non-zero number.
-bool aim_mode_setting(const shell::Vars& vars);
-
 // Aim mode is on this frame: the world's aim camera is active and the
-// setting asks for it.
+// setting asks for it (shell::get_aim_mode).
 bool read_aim_mode(const HostContext& host);
 
 // The camera of a chase camera transform: its position, and yaw and pitch

@@ -30,9 +30,6 @@ using game::operator*;
 constexpr float kStepSeconds = 0.032f;
 constexpr float kRadiansPerDegree = 0.017453292f;
 constexpr float kPi = 3.14159265f;
-// A tank that moved this far (squared) in one step jumped: it is drawn
-// where it is now.
-constexpr float kTeleportSquared = 100.0f;
 
 constexpr std::string_view kWheelNodes[] = {
     "inner_RF_rot", "inner_RR_rot", "inner_LR_rot", "inner_LF_rot",
@@ -157,27 +154,6 @@ void pose_death(std::uint64_t number, float time, const assets::Shape& shape,
 }
 
 }  // namespace
-
-DrawnPose interpolated_tank_pose(const Game& game, const game::Tank& tank, float alpha) {
-    const float a = std::clamp(alpha, 0.0f, 1.0f);
-    DrawnPose pose{tank.position, tank.rotation};
-    game::Quaternion q = game::quaternion_from_matrix(tank.rotation);
-    const auto start = game.step_start_transforms.find(tank.id);
-    if (start != game.step_start_transforms.end() &&
-        game::length_squared(tank.position - start->second.position) < kTeleportSquared) {
-        const game::Quaternion q0 = game::quaternion_from_matrix(start->second.rotation);
-        q = game::quaternion_slerp(q0, q, a);
-        pose.position = start->second.position * (1.0f - a) + tank.position * a;
-        pose.rotation = game::quaternion_to_matrix(q);
-    }
-    if (const auto offset = game.display_offsets.find(tank.id);
-        offset != game.display_offsets.end()) {
-        pose.position = pose.position + offset->second.position;
-        pose.rotation =
-            game::quaternion_to_matrix(game::quaternion_multiply(offset->second.rotation, q));
-    }
-    return pose;
-}
 
 render::Mat4 pose_matrix(const DrawnPose& pose) {
     render::Mat4 m = columns(pose.rotation[0], pose.rotation[1], pose.rotation[2]);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assets/dts.h"
+#include "engine/world/drawn_pose.h"
 #include "engine/world/game.h"
 #include "game/vec.h"
 #include "render/dynamic_instance.h"
@@ -10,15 +11,6 @@
 // and the node overrides and visibility of its shape (turret, gun, wheels,
 // firing, corpse shake and death animation).
 namespace kr::engine {
-
-struct DrawnPose {
-    game::Vec3 position;
-    game::RotationMatrix rotation = game::kIdentityRotation;
-};
-
-// The tank's pose at α (0 the previous step, 1 the last one), with the
-// prediction's display offset applied.
-DrawnPose interpolated_tank_pose(const Game& game, const game::Tank& tank, float alpha);
 
 // Shape space to world for a drawn pose.
 render::Mat4 pose_matrix(const DrawnPose& pose);

@@ -28,12 +28,13 @@ std::optional<game::TankInput> next_client_input(SessionClient& client,
         client.missed_ticks = 0;
     }
     // How many ticks the player saw the world behind the server: the clock
-    // it displayed with a move, carried forward by the moves since.
+    // it displayed with its newest move, taken back by the moves made since
+    // the one the server takes now, against the server's tick.
     const auto& sample = client.input.clock_sample;
-    if (sample && client.last_taken) {
-        const std::uint32_t ahead = *client.last_taken - sample->sequence;
-        if (ahead < 65) {
-            const double ticks = static_cast<double>(ahead) - sample->value +
+    if (sample) {
+        const std::uint32_t since = sample->sequence - client.last_taken.value_or(0);
+        if (since < 65) {
+            const double ticks = static_cast<double>(since) - sample->value +
                                  static_cast<double>(world_clock_ms / 32) + 1.0;
             const float delay = static_cast<float>(std::clamp(ticks, 0.0, 64.0));
             client.input_delay =

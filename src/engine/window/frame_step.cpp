@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "engine/host/host_timers.h"
+#include "engine/host/local_input.h"
 #include "engine/session/session.h"
 #include "game/saturating.h"
 #include "gameplay/client_play.h"
@@ -61,13 +62,7 @@ void look_input(Engine& engine) {
     }
     gameplay::MoveState& move = host.client_play.move;
     if (AimCamera* aim = frame_layers(engine).aim_camera(engine); aim && aim->active == 1) {
-        const gameplay::MoveAxes axes = gameplay::move_axes(move);
-        // A value that is not a number counts as movement.
-        if (!(axes.yaw == 0.0f) || !(axes.pitch == 0.0f)) {
-            gameplay::reset_move_axes(move);
-            aim->yaw = wrap_angle(aim->yaw + axes.yaw);
-            aim->pitch = std::clamp(aim->pitch - axes.pitch, -0.6f, 1.45f);
-        }
+        turn_aim_camera(*aim, move);
     }
     const gameplay::MoveAxes axes = gameplay::move_axes(move);
     host.game->local_view.look_input = {axes.yaw / kPi, axes.pitch / kPi};
@@ -93,14 +88,6 @@ float time_scale_of(const std::optional<shell::SettingValue>& value) {
         return 1.0f;
     }
     return std::clamp(static_cast<float>(platform::parse_number_lenient(text)), 0.0f, 100.0f);
-}
-
-float wrap_angle(float a) {
-    float r = std::fmod(a + kPi, 2.0f * kPi);
-    if (r < 0.0f) {
-        r += 2.0f * kPi;
-    }
-    return r - kPi;
 }
 
 bool redraw_repeat(Engine& engine) {

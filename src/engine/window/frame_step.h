@@ -50,9 +50,6 @@ void frame_rate_wait(Engine& engine);
 // its leading number clamped to 0..100.
 float time_scale_of(const std::optional<shell::SettingValue>& value);
 
-// ((a + pi) mod 2 pi, made positive) - pi.
-float wrap_angle(float a);
-
 struct FramePacing {
     // Refresh periods each new frame stays on screen (vertical sync).
     std::uint32_t present_interval = 1;

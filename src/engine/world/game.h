@@ -156,6 +156,8 @@ struct Game {
     // tank has a pose at the step's start.
     std::map<game::EntityId, TreadState> tread_states;
     LocalView local_view;
+    // The fire button's count as the last step's input took it.
+    std::int32_t last_trigger = 0;
     // Tank world handle to its display offset; only the predicted tank has
     // one, and only while it differs from none.
     std::map<game::EntityId, DisplayOffset> display_offsets;

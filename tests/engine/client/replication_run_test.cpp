@@ -21,8 +21,11 @@
 #include "engine/session/session.h"
 #include "game/vec.h"
 #include "game/world.h"
+#include "gameplay/move_input.h"
 #include "gameplay/server_start.h"
 #include "net/random.h"
+#include "platform/decimal_text.h"
+#include "shell/vars.h"
 #include "support/client_machine.h"
 #include "support/dev_asset_host.h"
 #include "support/faulty_link.h"
@@ -189,15 +192,24 @@ TEST_F(ReplicationRun, OnALosslessLinkThePredictedTankNeverDisagreesWithTheServe
     test::ClientMachine client(host);
     join(client);
 
+    // The turret turns by the keys, not after an aim camera.
+    shell::set_setting_string(client.host.vars, "input.aim_mode", "0");
     net::SplitMix64 random{2024};
-    const auto axis = [&] { return static_cast<float>(random.next_unit() * 2.0 - 1.0); };
+    const auto axis = [&] { return platform::format_f64(random.next_unit() * 2.0 - 1.0); };
+    const auto turn = [&](double scale) {
+        return platform::format_f64((random.next_unit() * 2.0 - 1.0) * scale);
+    };
+    gameplay::MoveState& move = client.host.client_play.move;
+    bool fire_held = false;
     for (int tick = 0; tick < 1000; ++tick) {
-        game::TankInput& controls = client.host.local_controls;
-        controls.turn = axis();
-        controls.throttle = axis();
-        controls.yaw_turn = axis() * 0.05f;
-        controls.pitch_turn = axis() * 0.02f;
-        controls.buttons = random.next_unit() < 0.05 ? game::kFireButton : 0;
+        gameplay::set_move_action_text(move, gameplay::BindAction::MoveRight, axis());
+        gameplay::set_move_action_text(move, gameplay::BindAction::MoveForward, axis());
+        gameplay::set_move_direction(move, gameplay::BindAction::TurnRight, "1", turn(0.05));
+        gameplay::set_move_direction(move, gameplay::BindAction::PanDown, "1", turn(0.02));
+        if (const bool fire = random.next_unit() < 0.05; fire != fire_held) {
+            gameplay::count_fire_trigger(move);
+            fire_held = fire;
+        }
         step(client);
     }
     ASSERT_TRUE(client.host.client_replication);

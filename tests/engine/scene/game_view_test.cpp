@@ -99,26 +99,6 @@ Rgba bytes(std::uint32_t v) {
             static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
 }
 
-TEST(GameViewAimMode, SettingTextReadsAsTheEarlierGamesInteger) {
-    struct Case {
-        const char* text;
-        bool on;
-    };
-    const Case kCases[] = {
-        {"", true},     {"2", true},  {"0", false},      {" \t\n", false},
-        {"abc", false}, {"-3", true}, {"+0", false},     {"  7x", true},
-        {"0.9", false}, {"-", false}, {"\v\f\r1", true},
-    };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.text);
-        shell::Vars vars;
-        shell::set_setting_string(vars, "input.aim_mode", c.text);
-        EXPECT_EQ(aim_mode_setting(vars), c.on);
-    }
-    // Unset reads as empty: on.
-    EXPECT_TRUE(aim_mode_setting(shell::Vars{}));
-}
-
 TEST_F(GameView, AimModeNeedsTheActiveAimCamera) {
     shell::set_setting_string(host.vars, "input.aim_mode", "1");
     EXPECT_FALSE(read_aim_mode(host));

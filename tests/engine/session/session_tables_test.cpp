@@ -444,9 +444,10 @@ TEST(SessionInputTest, TheInputDelayComesFromTheClientsClockAndIsSmoothed) {
     block.lag_compensation = true;
     auto& client = block.clients[kRemoteClientBase];
     client.loaded = true;
-    // The player showed tick 90 with move 10; the server is at tick 100
-    // (3200 ms) and takes move 12: 2 moves later, 100 - 90 + 2 + 1 ticks.
-    client.input.clock_sample = net::ClockSample{10, 90.0};
+    // The player showed tick 90 with its newest move, 14; the server is at
+    // tick 100 (3200 ms) and takes move 12, made 2 moves before it:
+    // 100 - 90 + 2 + 1 ticks.
+    client.input.clock_sample = net::ClockSample{14, 90.0};
     client.input.input_queue = {{12, throttle(1.0f)}, {13, throttle(1.0f)}};
     FakeTargets targets;
     targets.tanks[kRemoteClientBase] = 4;
@@ -454,20 +455,26 @@ TEST(SessionInputTest, TheInputDelayComesFromTheClientsClockAndIsSmoothed) {
     ASSERT_TRUE(client.input_delay_known);
     EXPECT_FLOAT_EQ(client.input_delay, 13.0f);
     EXPECT_FLOAT_EQ(targets.latency.at(4), 13.0f);
-    // One step later the sample gives 15 ticks; the delay moves a tenth of
-    // the way there.
+    // One step later move 13 is a move nearer the sample, the server a tick
+    // further: 13 again. Then the queue is empty and move 13 stays the last
+    // taken while the server moves on: 14, and the delay moves a tenth of the
+    // way there.
     apply_client_inputs(block, targets, 3232);
-    EXPECT_FLOAT_EQ(client.input_delay, 0.1f * 15.0f + 0.9f * 13.0f);
+    EXPECT_FLOAT_EQ(client.input_delay, 13.0f);
+    apply_client_inputs(block, targets, 3264);
+    EXPECT_FLOAT_EQ(client.input_delay, 0.1f * 14.0f + 0.9f * 13.0f);
+    EXPECT_EQ(client.missed_ticks, 1u);
 
-    // A sample 65 or more moves old, or one from a move not yet taken, is
-    // not used; a huge one is held at 64 ticks.
+    // A sample 65 or more moves after the move taken, or one older than it,
+    // is not used; a huge one is held at 64 ticks.
     struct Case {
         std::uint32_t sample_sequence;
         double sample_ticks;
         std::optional<float> delay;
     };
-    for (const Case& c : {Case{200 - 65, 0.0, std::nullopt}, Case{201, 0.0, std::nullopt},
-                          Case{200 - 64, 0.0, 64.0f}, Case{200, 1e6, 0.0f}}) {
+    for (const Case& c : {Case{200 + 65, 0.0, std::nullopt}, Case{200 + 1000, 0.0, std::nullopt},
+                          Case{199, 0.0, std::nullopt}, Case{200 + 64, 0.0, 64.0f},
+                          Case{200, 1e6, 0.0f}, Case{200, 95.0, 6.0f}}) {
         SCOPED_TRACE(c.sample_sequence);
         SessionBlock b;
         auto& player = b.clients[kRemoteClientBase];
@@ -481,6 +488,17 @@ TEST(SessionInputTest, TheInputDelayComesFromTheClientsClockAndIsSmoothed) {
             EXPECT_FLOAT_EQ(player.input_delay, *c.delay);
         }
     }
+    // A known delay stays as it was when the sample is 65 moves ahead.
+    SessionBlock b;
+    auto& player = b.clients[kRemoteClientBase];
+    player.loaded = true;
+    player.input_delay = 7.5f;
+    player.input_delay_known = true;
+    player.input.clock_sample = net::ClockSample{265, 0.0};
+    player.input.input_queue = {{200, throttle(0.0f)}};
+    FakeTargets t;
+    apply_client_inputs(b, t, 3200);
+    EXPECT_EQ(player.input_delay, 7.5f);
 }
 
 struct FakeSource final : SnapshotSource {

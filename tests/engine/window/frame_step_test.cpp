@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "frame_fixture.h"
+#include "game/angles.h"
 #include "render/device_setup.h"
 #include "support/headless_gpu.h"
 
@@ -127,9 +128,9 @@ TEST(FrameStep, AimCameraTakesTheMouseLook) {
         EXPECT_FLOAT_EQ(f.host().game->local_view.look_input[1], 0.2f / kPi);
         EXPECT_FLOAT_EQ(gameplay::move_axes(f.host().client_play.move).yaw, 0.5f);
     }
-    EXPECT_NEAR(wrap_angle(3.5f), -2.7832f, 1e-4f);
-    EXPECT_NEAR(wrap_angle(-3.5f), 2.7832f, 1e-4f);
-    EXPECT_NEAR(wrap_angle(0.25f), 0.25f, 1e-6f);
+    EXPECT_NEAR(game::wrap_angle(3.5f), -2.7832f, 1e-4f);
+    EXPECT_NEAR(game::wrap_angle(-3.5f), 2.7832f, 1e-4f);
+    EXPECT_NEAR(game::wrap_angle(0.25f), 0.25f, 1e-6f);
 }
 
 TEST(FramePacing, CapsAndPresentIntervals) {

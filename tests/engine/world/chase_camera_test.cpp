@@ -1,4 +1,4 @@
-#include "engine/scene/chase_camera.h"
+#include "engine/world/chase_camera.h"
 
 #include <cmath>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "engine/scene/chase_camera.h"
+#include "engine/world/chase_camera.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/scene/tank_pose.h"
+#include "engine/world/drawn_pose.h"
 #include "game/fields.h"
 #include "game/quaternion.h"
 #include "game/terrain.h"
