@@ -581,6 +581,7 @@ TEST_F(KorvelJoined, TheHudShowsTheLivesTheRadarAndThePrints) {
     const float s = 0.75f * static_cast<float>(kWidth) / 960.0f;
     const auto px = [s](float points) { return static_cast<int>(std::lround(points * s)); };
     std::size_t lives = 0;
+    std::size_t lives_framed = 0;
     std::size_t radars = 0;
     std::size_t prints = 0;
     for (const std::string& mark : marks) {
@@ -619,11 +620,14 @@ TEST_F(KorvelJoined, TheHudShowsTheLivesTheRadarAndThePrints) {
                 EXPECT_NEAR(t.x / s, 30 + 38 * icons, 1.0f);
                 const float right = 18 + 38 * icons - 4 + w + 8 + 16;
                 // The plate inside its right and top edges over the sky, and
-                // the sky itself just outside them.
-                EXPECT_GT(share_in(px(right - 7), px(28), px(right - 2), px(54), plate), 0.9f);
-                EXPECT_GT(share_in(px(right + 3), px(28), px(right + 8), px(54), scene), 0.7f);
-                EXPECT_GT(share_in(px(20), px(21), px(60), px(24), plate), 0.9f);
-                EXPECT_GT(share_in(px(20), px(10), px(60), px(16), scene), 0.7f);
+                // the sky itself just outside them, unless something flies
+                // through the sky there (a brain jar, a shot).
+                const bool framed =
+                    share_in(px(right - 7), px(28), px(right - 2), px(54), plate) > 0.9f &&
+                    share_in(px(right + 3), px(28), px(right + 8), px(54), scene) > 0.7f &&
+                    share_in(px(20), px(21), px(60), px(24), plate) > 0.9f &&
+                    share_in(px(20), px(10), px(60), px(16), scene) > 0.7f;
+                lives_framed += framed ? 1 : 0;
                 // The first life icon's middle shows the stand-in's heart.
                 EXPECT_LT(distance(shown->at(px(26 + 17), px(24 + 17)), {222, 72, 64, 255}), 60);
                 ++lives;
@@ -668,6 +672,7 @@ TEST_F(KorvelJoined, TheHudShowsTheLivesTheRadarAndThePrints) {
     // Every mark of the game shows the lives and the radar; the first ones
     // may come before the game view does.
     EXPECT_GT(lives, marks.size() / 2) << last;
+    EXPECT_GT(lives_framed * 4, lives * 3) << lives_framed << " of " << lives;
     EXPECT_GT(radars, marks.size() / 2) << last;
     RecordProperty("centre_prints_checked", static_cast<int>(prints));
 }
