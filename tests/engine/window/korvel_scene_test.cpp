@@ -570,9 +570,9 @@ int distance(const std::uint8_t* p, menu::Rgba c) {
 // The HUD over the joined game, where its numbers put it on the 800 x 600
 // window at the default HUD scale (0.75 x 800 / 960 pixels a point, a
 // screen of 1280 x 960 points): the lives plate in the top-left corner, the
-// radar's ring in the bottom-right one, and the centre print while the own
-// tank is down.
-TEST_F(KorvelJoined, TheHudShowsTheLivesTheRadarAndThePrints) {
+// radar's ring in the bottom-right one, the bots' name tags on their plates
+// and the centre print while the own tank is down.
+TEST_F(KorvelJoined, TheHudShowsTheLivesTheRadarTheNameTagsAndThePrints) {
     const std::vector<std::string> marks = join_and_mark(40);
     ASSERT_FALSE(marks.empty());
     OffScreen off(dev(), "kr2_5");
@@ -584,6 +584,8 @@ TEST_F(KorvelJoined, TheHudShowsTheLivesTheRadarAndThePrints) {
     std::size_t lives_framed = 0;
     std::size_t radars = 0;
     std::size_t prints = 0;
+    std::size_t tags = 0;
+    std::size_t tags_framed = 0;
     for (const std::string& mark : marks) {
         SCOPED_TRACE(mark);
         const std::string text = read_text(mark + ".txt");
@@ -632,6 +634,26 @@ TEST_F(KorvelJoined, TheHudShowsTheLivesTheRadarAndThePrints) {
                 EXPECT_LT(distance(shown->at(px(26 + 17), px(24 + 17)), {222, 72, 64, 255}), 60);
                 ++lives;
             }
+            if (t.text.starts_with("Bot") && t.text.ends_with(" [Bot]")) {
+                // A bot's name tag: its text 5 in and 2 down on a plate 10
+                // wider and 4 higher, which darkens the scene behind it
+                // while the scene just above the plate shows as it is
+                // (unless another tag sits there).
+                const menu::LaidOutText laid =
+                    menu::lay_out_hud_text(fonts, t.text, menu::FontFamily::game, 16, colour);
+                const float x0 = t.x / s - 5;
+                const float y0 = t.y / s - 2;
+                const float x1 = x0 + laid.width + 10;
+                const float y1 = y0 + laid.height + 4;
+                const auto covered = [&](int x, int y) { return !scene(x, y); };
+                if (x0 >= 0 && y0 >= 8 && x1 * s <= kWidth && y1 * s <= kHeight) {
+                    EXPECT_GT(share_in(px(x0) + 1, px(y0) + 1, px(x1) - 1, px(y1) - 1, covered),
+                              0.8f)
+                        << t.text;
+                    tags_framed += share_in(px(x0), px(y0 - 6), px(x1), px(y0) - 1, scene) > 0.5f;
+                    ++tags;
+                }
+            }
             if (t.text.starts_with("Your brain has been separated")) {
                 // The centre print: one line centred on (640, 0.36 x 960) on
                 // a plate 36 wider and 14 higher than the text.
@@ -675,6 +697,11 @@ TEST_F(KorvelJoined, TheHudShowsTheLivesTheRadarAndThePrints) {
     EXPECT_GT(lives_framed * 4, lives * 3) << lives_framed << " of " << lives;
     EXPECT_GT(radars, marks.size() / 2) << last;
     RecordProperty("centre_prints_checked", static_cast<int>(prints));
+    // The bots come for the player: some of them are in view with their
+    // tags.
+    EXPECT_GT(tags, 0u) << last;
+    EXPECT_GT(tags_framed * 2, tags) << tags_framed << " of " << tags;
+    RecordProperty("name_tags_checked", static_cast<int>(tags));
 }
 
 }  // namespace
