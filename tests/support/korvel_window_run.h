@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -46,13 +47,12 @@ protected:
             << shell::save_settings_file(settings, shell::kSettingsHeader);
     }
 
-    // Runs korvel with `args` on `assets` and the run's user folder, its
-    // input the script's lines, until it ends; `env` adds to the window's
-    // own variables. Its exit code, none when it outlives `limit`.
-    std::optional<int> run_window(const std::filesystem::path& assets,
-                                  std::vector<std::string> args,
-                                  const std::vector<std::string>& script,
-                                  const std::vector<std::string>& env, std::chrono::seconds limit) {
+    // Starts korvel with `args` on `assets` and the run's user folder, its
+    // input the script's lines; `env` adds to the window's own variables.
+    std::unique_ptr<KorvelProcess> start_window(const std::filesystem::path& assets,
+                                                std::vector<std::string> args,
+                                                const std::vector<std::string>& script,
+                                                const std::vector<std::string>& env) {
         std::ofstream file(run_ / "script.txt", std::ios::binary);
         for (const std::string& line : script) {
             file << line << "\n";
@@ -71,8 +71,16 @@ protected:
         start.env.insert(start.env.end(), env.begin(), env.end());
         start.out = run_ / "out.txt";
         start.err = run_ / "err.txt";
-        KorvelProcess process(start);
-        return process.wait_exit(limit);
+        return std::make_unique<KorvelProcess>(start);
+    }
+
+    // start_window, then waits until the window ends. Its exit code, none
+    // when it outlives `limit`.
+    std::optional<int> run_window(const std::filesystem::path& assets,
+                                  std::vector<std::string> args,
+                                  const std::vector<std::string>& script,
+                                  const std::vector<std::string>& env, std::chrono::seconds limit) {
+        return start_window(assets, std::move(args), script, env)->wait_exit(limit);
     }
 
     std::string out() const { return read_text(run_ / "out.txt"); }
