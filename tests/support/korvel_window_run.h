@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -83,7 +84,41 @@ protected:
         return start_window(assets, std::move(args), script, env)->wait_exit(limit);
     }
 
+    // `korvel --dedicated --mission MISSION --port 0` over the asset set, its
+    // user folder server/ in the run's folder with `settings`: its console
+    // in server_out.txt, its console input a pipe. `port` is the port it
+    // names, none when it names none within a minute.
+    std::unique_ptr<KorvelProcess> start_dedicated(const std::string& mission,
+                                                   const shell::Settings& settings,
+                                                   std::optional<std::uint16_t>& port) {
+        std::filesystem::create_directories(run_ / "server");
+        std::ofstream(run_ / "server" / "settings.ron", std::ios::binary)
+            << shell::save_settings_file(settings, shell::kSettingsHeader);
+        KorvelProcess::Start s;
+        s.args = {"--dedicated",
+                  "--mission",
+                  mission,
+                  "--port",
+                  "0",
+                  "--data",
+                  (run_ / "server").string(),
+                  "--assets",
+                  dev().string(),
+                  "--master-server",
+                  ""};
+        s.env = {"XDG_DATA_HOME=" + (run_ / "xdg").string()};
+        s.out = run_ / "server_out.txt";
+        s.err = run_ / "server_err.txt";
+        s.stdin_pipe = true;
+        auto server = std::make_unique<KorvelProcess>(s);
+        port = wait_for_port(*server, s.out, "dedicated server listening on ",
+                             std::chrono::seconds(60));
+        return server;
+    }
+
     std::string out() const { return read_text(run_ / "out.txt"); }
+    std::string server_out() const { return read_text(run_ / "server_out.txt"); }
+    std::string server_err() const { return read_text(run_ / "server_err.txt"); }
     std::string err() const { return read_text(run_ / "err.txt"); }
 
     static inline std::filesystem::path root_;

@@ -82,37 +82,14 @@ protected:
         server.server.max_bots = 0;
         server.server.replace_bots = false;
         server.server.display_on_master = "never";
-        fs::create_directories(run_ / "server");
-        std::ofstream(run_ / "server" / "settings.ron", std::ios::binary)
-            << shell::save_settings_file(server, shell::kSettingsHeader);
-
-        test::KorvelProcess::Start s;
-        s.args = {"--dedicated",
-                  "--mission",
-                  "kr2_5",
-                  "--port",
-                  "0",
-                  "--data",
-                  (run_ / "server").string(),
-                  "--assets",
-                  dev().string(),
-                  "--master-server",
-                  ""};
-        s.env = {"XDG_DATA_HOME=" + (run_ / "xdg").string()};
-        s.out = run_ / "server_out.txt";
-        s.err = run_ / "server_err.txt";
-        s.stdin_pipe = true;
-        server_ = std::make_unique<test::KorvelProcess>(s);
-        port_ = test::wait_for_port(*server_, run_ / "server_out.txt",
-                                    "dedicated server listening on ", 60s);
-        ASSERT_TRUE(port_) << read_text(run_ / "server_err.txt");
+        server_ = start_dedicated("kr2_5", server, port_);
+        ASSERT_TRUE(port_) << server_err();
     }
 
     void TearDown() override {
         if (server_) {
             EXPECT_TRUE(server_->write_stdin("quit\n"));
-            EXPECT_EQ(server_->wait_exit(60s), std::optional<int>(0))
-                << read_text(run_ / "server_err.txt");
+            EXPECT_EQ(server_->wait_exit(60s), std::optional<int>(0)) << server_err();
         }
     }
 
@@ -138,7 +115,7 @@ protected:
         return read_text(mark(name).string() + ".png");
     }
     std::string logs() const {
-        return "--- client\n" + out() + err() + "--- server\n" + read_text(run_ / "server_out.txt");
+        return "--- client\n" + out() + err() + "--- server\n" + server_out();
     }
 
     // The script's marks `prefix`0 .. `prefix`(count - 1), a second apart.
