@@ -34,8 +34,9 @@ using test::read_text;
 constexpr auto kJoinLimit = 240s;
 constexpr auto kStepLimit = 120s;
 
-// The share of pixels whose colour differs by more than 24 over the three
-// channels; 1 when the pictures do not compare.
+// The share of pixels whose colour differs by more than 6 over the three
+// channels (the ground's shading is faint); 1 when the pictures do not
+// compare. The same scene drawn from the same camera differs nowhere.
 double share_differing(const std::string& a_png, const std::string& b_png) {
     const auto a = test::decode_png(a_png);
     const auto b = test::decode_png(b_png);
@@ -49,7 +50,7 @@ double share_differing(const std::string& a_png, const std::string& b_png) {
             const std::uint8_t* q = b->at(x, y);
             n += std::abs(int{p[0]} - int{q[0]}) + std::abs(int{p[1]} - int{q[1]}) +
                      std::abs(int{p[2]} - int{q[2]}) >
-                 24;
+                 6;
         }
     }
     return static_cast<double>(n) / (static_cast<double>(a->width) * a->height);
@@ -179,24 +180,24 @@ TEST_F(KorvelPlay, TheJoinedGameCapturesTheMouseStandsStillTakesChatAndLetsGoOnE
 // Needs the local input of the game step: W must reach the local tank.
 TEST_F(KorvelPlay, WDrivesTheTankAndAFocusLossStopsIt) {
     std::vector<std::string> script = {"wait file go_play"};
-    add_marks(script, "still", 4);
+    add_marks(script, "still", 6);
     script.push_back("down W");
-    script.push_back("wait 1000 ms");
+    script.push_back("wait 300 ms");
     add_marks(script, "driving", 2);
-    // W stays down: the focus loss alone lets it go.
+    // W stays down: the focus loss alone lets it go, and the tank rolls out.
     script.push_back("focus lost");
-    script.push_back("wait 1000 ms");
-    add_marks(script, "stopped", 5);
+    script.push_back("wait 5000 ms");
+    add_marks(script, "stopped", 8);
     script.insert(script.end(), {"up W", "focus gained", "wait file go_close", "close"});
     join(script);
 
     ASSERT_TRUE(client_says("Mouse captured (", kJoinLimit)) << logs();
     go("go_play");
-    ASSERT_TRUE(stands_in("still", 4)) << logs();
+    ASSERT_TRUE(stands_in("still", 6)) << logs();
     // The ground moves under the chase camera.
     const double driving = share_differing(marked("driving0"), marked("driving1"));
     EXPECT_GT(driving, 0.5) << logs();
-    EXPECT_TRUE(stands_in("stopped", 5)) << logs();
+    EXPECT_TRUE(stands_in("stopped", 8)) << logs();
     go("go_close");
     EXPECT_EQ(client_->wait_exit(kStepLimit), std::optional<int>(0)) << logs();
     // The focus loss let the mouse go; the focus regained took it again.
