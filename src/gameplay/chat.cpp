@@ -64,22 +64,24 @@ bool check_chat_flood(ServerState& state, HostHooks& host, PlayerId sender) {
     return false;
 }
 
-void relay_chat(ServerState& state, HostHooks& host, PlayerId sender, const MessageText& format,
+bool relay_chat(ServerState& state, HostHooks& host, PlayerId sender, const MessageText& format,
                 const std::vector<MessageText>& args) {
     if (format.text.empty() || check_chat_flood(state, host, sender)) {
-        return;
+        return false;
     }
     relay_to(host, sender, format, args, state.client_ids);
+    return true;
 }
 
-void relay_team_chat(ServerState& state, HostHooks& host, PlayerId sender,
+bool relay_team_chat(ServerState& state, HostHooks& host, PlayerId sender,
                      const MessageText& format, const std::vector<MessageText>& args) {
     if (format.text.empty() || check_chat_flood(state, host, sender)) {
-        return;
+        return false;
     }
     const auto found = state.players.find(sender);
     const std::uint8_t team = found == state.players.end() ? kNoTeam : found->second.team;
     relay_to(host, sender, format, args, team_client_ids(state, state.client_ids, team));
+    return true;
 }
 
 void build_chat_message(HostHooks& host, PlayerId receiver, PlayerId sender,

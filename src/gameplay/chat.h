@@ -21,11 +21,12 @@ inline constexpr std::uint32_t kChatFloodWindowMs = 10000;
 
 // Sends the chat line (the format text and its arguments) to every client,
 // the sender included, after the flood check. An empty format sends nothing.
-void relay_chat(ServerState& state, HostHooks& host, PlayerId sender, const MessageText& format,
+// True when the line went out.
+bool relay_chat(ServerState& state, HostHooks& host, PlayerId sender, const MessageText& format,
                 const std::vector<MessageText>& args);
 // The same, to the clients of the sender's team; a client or a sender without
 // a record counts as without a team.
-void relay_team_chat(ServerState& state, HostHooks& host, PlayerId sender,
+bool relay_team_chat(ServerState& state, HostHooks& host, PlayerId sender,
                      const MessageText& format, const std::vector<MessageText>& args);
 // Whether the sender's line is refused. With server.flood_protection_enabled
 // reading as exactly 1, each line passed counts for ten seconds; a fifth

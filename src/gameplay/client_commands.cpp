@@ -66,11 +66,14 @@ void handle_chat_command(ServerState& state, HostHooks& host, PlayerId player,
         sender = MessageText::tagged(*found->second.name);
     }
     const MessageText format = MessageText::tagged(team ? "\x04%1: %2" : "\x05%1: %2");
-    const std::vector<MessageText> args{sender, MessageText::plain(std::move(line))};
-    if (team) {
-        relay_team_chat(state, host, player, format, args);
-    } else {
-        relay_chat(state, host, player, format, args);
+    const std::vector<MessageText> args{sender, MessageText::plain(line)};
+    const bool relayed = team ? relay_team_chat(state, host, player, format, args)
+                              : relay_chat(state, host, player, format, args);
+    // The server's operator reads the players' chat in the console.
+    if (relayed) {
+        host.console_print(std::string(team ? "Team chat " : "Chat ") +
+                           strip_control_chars_except(sender.text, {}) + ": " +
+                           strip_control_chars_except(line, {}));
     }
 }
 

@@ -204,6 +204,22 @@ TEST(ChatCommand, LinesAreCutInCharactersAndKeepOnlyColourCodes) {
     }
 }
 
+TEST(ChatLines, ARelayedLineIsPrintedForTheServersOperatorAndAGaggedOneIsNot) {
+    ChatMatch m;
+    m.host.set(SettingKey::max_chat_len, "120");
+    handle_client_command(m.state, m.host, m.ann,
+                          MessageSent{"hi \x03"
+                                      "all"});
+    handle_client_command(m.state, m.host, m.bob, TeamMessageSent{"go"});
+    EXPECT_EQ(m.host.calls_to("console_print"),
+              (std::vector<std::string>{R"(console_print "Chat Ann: hi all")",
+                                        R"(console_print "Team chat Bob: go")"}));
+    m.player(m.ann).gagged = true;
+    m.host.calls.clear();
+    handle_client_command(m.state, m.host, m.ann, MessageSent{"spam"});
+    EXPECT_TRUE(m.host.calls_to("console_print").empty());
+}
+
 TEST(ConsoleSay, BuildsTheAdminNoticeOfTheThreePartForm) {
     EXPECT_EQ(console_say("MsgAdminForce", "\x03Server: hi", {}),
               (ServerMessage{T("\x03Server: hi"), MsgAdminForce{P("")}}));

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -46,13 +48,12 @@ protected:
             << shell::save_settings_file(settings, shell::kSettingsHeader);
     }
 
-    // Runs korvel with `args` on `assets` and the run's user folder, its
-    // input the script's lines, until it ends; `env` adds to the window's
-    // own variables. Its exit code, none when it outlives `limit`.
-    std::optional<int> run_window(const std::filesystem::path& assets,
-                                  std::vector<std::string> args,
-                                  const std::vector<std::string>& script,
-                                  const std::vector<std::string>& env, std::chrono::seconds limit) {
+    // Starts korvel with `args` on `assets` and the run's user folder, its
+    // input the script's lines; `env` adds to the window's own variables.
+    std::unique_ptr<KorvelProcess> start_window(const std::filesystem::path& assets,
+                                                std::vector<std::string> args,
+                                                const std::vector<std::string>& script,
+                                                const std::vector<std::string>& env) {
         std::ofstream file(run_ / "script.txt", std::ios::binary);
         for (const std::string& line : script) {
             file << line << "\n";
@@ -71,11 +72,53 @@ protected:
         start.env.insert(start.env.end(), env.begin(), env.end());
         start.out = run_ / "out.txt";
         start.err = run_ / "err.txt";
-        KorvelProcess process(start);
-        return process.wait_exit(limit);
+        return std::make_unique<KorvelProcess>(start);
+    }
+
+    // start_window, then waits until the window ends. Its exit code, none
+    // when it outlives `limit`.
+    std::optional<int> run_window(const std::filesystem::path& assets,
+                                  std::vector<std::string> args,
+                                  const std::vector<std::string>& script,
+                                  const std::vector<std::string>& env, std::chrono::seconds limit) {
+        return start_window(assets, std::move(args), script, env)->wait_exit(limit);
+    }
+
+    // `korvel --dedicated --mission MISSION --port 0` over the asset set, its
+    // user folder server/ in the run's folder with `settings`: its console
+    // in server_out.txt, its console input a pipe. `port` is the port it
+    // names, none when it names none within a minute.
+    std::unique_ptr<KorvelProcess> start_dedicated(const std::string& mission,
+                                                   const shell::Settings& settings,
+                                                   std::optional<std::uint16_t>& port) {
+        std::filesystem::create_directories(run_ / "server");
+        std::ofstream(run_ / "server" / "settings.ron", std::ios::binary)
+            << shell::save_settings_file(settings, shell::kSettingsHeader);
+        KorvelProcess::Start s;
+        s.args = {"--dedicated",
+                  "--mission",
+                  mission,
+                  "--port",
+                  "0",
+                  "--data",
+                  (run_ / "server").string(),
+                  "--assets",
+                  dev().string(),
+                  "--master-server",
+                  ""};
+        s.env = {"XDG_DATA_HOME=" + (run_ / "xdg").string()};
+        s.out = run_ / "server_out.txt";
+        s.err = run_ / "server_err.txt";
+        s.stdin_pipe = true;
+        auto server = std::make_unique<KorvelProcess>(s);
+        port = wait_for_port(*server, s.out, "dedicated server listening on ",
+                             std::chrono::seconds(60));
+        return server;
     }
 
     std::string out() const { return read_text(run_ / "out.txt"); }
+    std::string server_out() const { return read_text(run_ / "server_out.txt"); }
+    std::string server_err() const { return read_text(run_ / "server_err.txt"); }
     std::string err() const { return read_text(run_ / "err.txt"); }
 
     static inline std::filesystem::path root_;

@@ -110,14 +110,14 @@ void play_sound_message(HostContext& host, std::string_view text, std::string_vi
             host.received.message_sound = voice_handle;
         }
     }
-    gameplay::add_chat_lines(host.client_play, sound.text_before, is_chat, play_input_active(host),
-                             host_ms(host.timers));
+    gameplay::add_chat_lines(host.client_play, sound.text_before, is_chat,
+                             play_gui_is_content(host), host_ms(host.timers));
 }
 
 void receive_map_list(HostContext& host, std::span<const gameplay::MapListEntry> entries) {
     host.client_play.map_list.assign(entries.begin(), entries.end());
     const bool requested = std::exchange(host.received.map_list_requested, false);
-    if (!entries.empty() && requested && play_input_active(host) && host.booted) {
+    if (!entries.empty() && requested && play_gui_is_content(host) && host.booted) {
         gameplay::deactivate_action_map(host.action_maps, "MoveMap");
         host.key_functions.vote_menu_requested = true;
     }
@@ -239,8 +239,7 @@ void apply_game_end(HostContext& host, std::string_view statistics) {
     }
     host.received.statistics_key = shell::IntForm{0};
     gameplay::refresh_player_list(host.client_play);
-    // The end-of-game screen becomes the content under the dialogs (the
-    // cursor follows with the dialog layer's next update).
+    // The end-of-game screen becomes the content; the cursor comes back.
     set_dialog_content(host, LegacyGui::EndGameGui);
 }
 

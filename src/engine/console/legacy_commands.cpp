@@ -172,8 +172,7 @@ void legacy_console_command(HostContext& host, BindAction action, std::string_vi
                            host.display.full_screen ? 0 : 1);
             break;
         case BindAction::ToggleHelp:
-            if (host.legacy_dialogs.empty() ||
-                host.legacy_dialogs.front().kind != LegacyGui::PlayGui) {
+            if (!play_gui_is_content(host)) {
                 host.key_functions.help_requested = true;
             } else {
                 pause_play(host);

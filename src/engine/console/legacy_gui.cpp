@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "engine/host/host.h"
+#include "gameplay/action_maps.h"
+#include "gameplay/prints.h"
+#include "gameplay/server_state.h"
 #include "shell/vars.h"
 
 namespace kr::engine {
@@ -11,10 +14,80 @@ namespace {
 using DialogStack = std::vector<LegacyDialog>;
 
 constexpr std::uint8_t kConnectionErrorMode = 4;
+constexpr std::string_view kMoveMap = "MoveMap";
+constexpr std::string_view kDefaultCursor = "DefaultCursor";
 
 DialogStack::iterator find_dialog(DialogStack& stack, LegacyGui kind) {
     return std::find_if(stack.begin(), stack.end(),
                         [kind](const LegacyDialog& d) { return d.kind == kind; });
+}
+
+// The end-game screen and every screen after the player list take the
+// mouse; play and the dialogs drawn over it do not.
+bool shows_cursor(LegacyGui kind) {
+    return kind == LegacyGui::EndGameGui ||
+           static_cast<std::uint8_t>(kind) > static_cast<std::uint8_t>(LegacyGui::PlayerListGui);
+}
+
+// Takes the dialog off the stack when it is up; play's keys go with the
+// play screen.
+void remove_dialog(HostContext& host, LegacyGui kind) {
+    DialogStack& stack = host.legacy_dialogs;
+    if (const auto found = find_dialog(stack, kind); found != stack.end()) {
+        if (kind == LegacyGui::PlayGui) {
+            gameplay::deactivate_action_map(host.action_maps, kMoveMap);
+        }
+        stack.erase(found);
+    }
+}
+
+// The cursor follows the stack. The window's mouse capture is asked for or
+// given up only once the boot is done: during the boot the window is not
+// yet the player's.
+void update_cursor(HostContext& host) {
+    const DialogStack& stack = host.legacy_dialogs;
+    const bool wanted = std::any_of(stack.begin(), stack.end(),
+                                    [](const LegacyDialog& d) { return shows_cursor(d.kind); });
+    if (wanted && !host.dialog_open) {
+        if (host.booted) {
+            host.play_input_active = false;
+        }
+        host.dialog_open = true;
+        host.cursor_name = std::string(kDefaultCursor);
+    } else if (!wanted && host.dialog_open) {
+        if (host.booted) {
+            host.play_input_active = true;
+        }
+        host.dialog_open = false;
+    }
+}
+
+// Puts the dialog at `position` (the end when beyond it). A dialog newly up
+// starts what it stands for: the end-game screen's bar reads 0, and play
+// resets the HUD, shows the player list in a network game and takes the
+// movement keys.
+void insert_dialog(HostContext& host, LegacyGui kind, std::uint32_t layer, std::size_t position) {
+    DialogStack& stack = host.legacy_dialogs;
+    const auto found = find_dialog(stack, kind);
+    const bool absent = found == stack.end();
+    if (!absent) {
+        stack.erase(found);
+    }
+    position = std::min(position, stack.size());
+    stack.insert(stack.begin() + static_cast<std::ptrdiff_t>(position), LegacyDialog{kind, layer});
+    if (!absent) {
+        return;
+    }
+    if (kind == LegacyGui::EndGameGui) {
+        host.loading.progress_text = std::string("0");
+    } else if (kind == LegacyGui::PlayGui) {
+        const bool solo = host.server_state && gameplay::flag_set(host.server_state->solo_campaign);
+        gameplay::start_play_hud(host.client_play, solo, host.timers.clock_ms);
+        if (!solo) {
+            push_dialog(host, LegacyGui::PlayerListGui, 0);
+        }
+        gameplay::activate_action_map(host.action_maps, kMoveMap);
+    }
 }
 
 }  // namespace
@@ -24,7 +97,9 @@ void push_dialog(HostContext& host, LegacyGui kind, std::uint32_t layer) {
         return;
     }
     DialogStack& stack = host.legacy_dialogs;
-    if (const auto found = find_dialog(stack, kind); found != stack.end()) {
+    const auto found = find_dialog(stack, kind);
+    const bool present = found != stack.end();
+    if (present) {
         stack.erase(found);
     }
     // Above every dialog of the same layer or below it, counted upward from
@@ -36,18 +111,34 @@ void push_dialog(HostContext& host, LegacyGui kind, std::uint32_t layer) {
             ++position;
         }
     }
-    stack.insert(stack.begin() + static_cast<std::ptrdiff_t>(position), LegacyDialog{kind, layer});
+    if (present) {
+        // A dialog that moves starts nothing again.
+        stack.insert(stack.begin() + static_cast<std::ptrdiff_t>(position),
+                     LegacyDialog{kind, layer});
+    } else {
+        insert_dialog(host, kind, layer, position);
+    }
+    update_cursor(host);
 }
 
 void set_dialog_content(HostContext& host, LegacyGui kind) {
     if (!host.video_initialised) {
         return;
     }
-    if (host.legacy_dialogs.empty()) {
-        host.legacy_dialogs.push_back({kind, 0});
-    } else {
-        host.legacy_dialogs.front() = {kind, 0};
+    // The dialogs at layer 0 belong to the content they were shown over.
+    const DialogStack before = host.legacy_dialogs;
+    for (const LegacyDialog& d : before) {
+        if (d.kind != kind && d.layer == 0) {
+            remove_dialog(host, d.kind);
+        }
     }
+    DialogStack& stack = host.legacy_dialogs;
+    if (!stack.empty() && stack.front().kind == kind) {
+        stack.front().layer = 0;
+    } else {
+        insert_dialog(host, kind, 0, 0);
+    }
+    update_cursor(host);
 }
 
 void set_menu_screen(HostContext& host, LegacyGui screen, std::string_view text) {
@@ -68,22 +159,11 @@ void pop_dialog(HostContext& host, LegacyGui kind) {
     if (!host.video_initialised) {
         return;
     }
-    DialogStack& stack = host.legacy_dialogs;
-    if (const auto found = find_dialog(stack, kind); found != stack.end()) {
-        stack.erase(found);
-    }
+    remove_dialog(host, kind);
+    update_cursor(host);
 }
 
-bool dialog_open(const HostContext& host) {
-    return std::any_of(host.legacy_dialogs.begin(), host.legacy_dialogs.end(),
-                       [](const LegacyDialog& d) {
-                           return d.kind == LegacyGui::EndGameGui ||
-                                  static_cast<std::uint8_t>(d.kind) >
-                                      static_cast<std::uint8_t>(LegacyGui::PlayerListGui);
-                       });
-}
-
-bool play_input_active(const HostContext& host) {
+bool play_gui_is_content(const HostContext& host) {
     return !host.legacy_dialogs.empty() && host.legacy_dialogs.front().kind == LegacyGui::PlayGui;
 }
 

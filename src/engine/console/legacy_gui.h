@@ -46,8 +46,20 @@ struct PendingDialog {
     bool operator==(const PendingDialog&) const = default;
 };
 
+// Every operation on the stack below does nothing before the video is
+// initialised, and each ends with the cursor following the stack: shown
+// (`HostContext::dialog_open`, cursor "DefaultCursor") while the end-game
+// screen or any screen after the player list is up, hidden otherwise; once
+// the boot is done, hiding it asks the window to capture the mouse
+// (`HostContext::play_input_active`) and showing it gives the mouse back.
+// A dialog newly on the stack starts what it stands for: the end-game
+// screen's loading text reads "0"; play resets the HUD, pushes the player
+// list unless the game is a solo campaign and activates "MoveMap", which
+// play's leaving deactivates.
+
 // The dialog becomes the content: the bottom entry of the stack, under the
-// dialogs shown over it. Nothing before the video is initialised.
+// dialogs shown over it. The other dialogs of layer 0 go with the content
+// they were shown over.
 void set_dialog_content(HostContext& host, LegacyGui kind);
 
 // Shows a legacy screen, with the legacy front end only: the loading screen
@@ -57,19 +69,15 @@ void set_menu_screen(HostContext& host, LegacyGui screen, std::string_view text)
 
 // Puts the dialog on the stack above the entries of its layer or below; the
 // bottom entry always stays below it. A dialog already up moves to its new
-// place. Nothing before the video is initialised.
+// place and starts nothing again.
 void push_dialog(HostContext& host, LegacyGui kind, std::uint32_t layer);
 
-// Takes the dialog off the stack when it is up. Nothing before the video is
-// initialised.
+// Takes the dialog off the stack when it is up.
 void pop_dialog(HostContext& host, LegacyGui kind);
 
-// A dialog that shows the mouse cursor is up (the end-game screen or any
-// screen after the player list): the mouse stays free and its buttons and
-// wheel do not reach the game.
-bool dialog_open(const HostContext& host);
-// The play screen is the content, so the keys and the mouse steer the game.
-bool play_input_active(const HostContext& host);
+// The play screen is the content: the message lines take messages and the
+// help key pauses the game.
+bool play_gui_is_content(const HostContext& host);
 
 // Raises the pause request. With the legacy front end, a local match that is
 // a solo campaign or between rounds is also slowed to a standstill (time

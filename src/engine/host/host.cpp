@@ -7,6 +7,7 @@
 
 #include "assets/layout.h"
 #include "engine/client/client_connect.h"
+#include "engine/console/legacy_gui.h"
 #include "engine/host/host_user_files.h"
 #include "engine/host/lending.h"
 #include "engine/host/local_link.h"
@@ -253,11 +254,7 @@ void host_tick(HostContext& host, gameplay::HostHooks& hooks, HostStepParts& par
 }
 
 void prepare_to_load(HostContext& host) {
-    if (host.legacy_front_end) {
-        host.loading.title_text.clear();
-        host.loading.status_text.clear();
-        host.loading.progress = 0.0f;
-    }
+    set_menu_screen(host, LegacyGui::loadingGui, {});
 }
 
 void host_start_server(HostContext& host, gameplay::HostHooks& hooks, std::string_view mission) {

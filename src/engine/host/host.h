@@ -226,7 +226,8 @@ struct HostContext {
     // game (host_solo.h).
     UserFileState user_files;
     SoloState solo;
-    // The mouse cursor's name, set when the boot counts the play.
+    // The mouse cursor's name, set when the boot counts the play and
+    // whenever the dialogs show the cursor.
     std::string cursor_name;
     // For the window code: the vertical-sync flag, whether the video options
     // changed, and the window size and full-screen switch the options last
@@ -243,6 +244,11 @@ struct HostContext {
     bool video_initialised = false;
     // Bottom first: the content, then the dialogs over it.
     std::vector<LegacyDialog> legacy_dialogs;
+    // The cursor as the dialogs ask for it (legacy_gui.h): shown while a
+    // dialog that takes the mouse is up, and the request that the window
+    // capture the mouse, raised when the cursor goes away after the boot.
+    bool dialog_open = false;
+    bool play_input_active = false;
     KeyFunctionState key_functions;
 
     // --- Boot script ---
@@ -338,7 +344,8 @@ void host_tick(HostContext& host, gameplay::HostHooks& hooks, HostStepParts& par
 void host_start_server(HostContext& host, gameplay::HostHooks& hooks, std::string_view mission);
 
 // What the legacy front end does before a game loads: the two loading texts
-// empty, the loading counter at 0. Nothing without the legacy front end.
+// empty, the loading counter at 0, the loading screen the content. Nothing
+// without the legacy front end.
 void prepare_to_load(HostContext& host);
 
 // Ends the game the player at this machine is in: its session, the sounds,

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "assets/layout.h"
+#include "engine/console/legacy_gui.h"
 #include "engine/console/video_mode.h"
 #include "game/params.h"
 #include "platform/ascii.h"
@@ -275,6 +276,7 @@ void bump_play_count(HostContext& host) {
                                  shell::SettingValue(shell::IntForm{1}));
     }
     host.cursor_name = "DefaultCursor";
+    set_dialog_content(host, LegacyGui::loadPlayerGui);
 }
 
 shell::SettingValue parse_tank_setting(std::string_view text) {

@@ -94,7 +94,7 @@ std::int32_t leading_int(std::string_view text) {
 
 void start_target_practice(HostContext& host) {
     console_log(host.console, 0, "*** Initial Control Object");
-    if (host.legacy_dialogs.empty() || host.legacy_dialogs.front().kind != LegacyGui::PlayGui) {
+    if (!play_gui_is_content(host)) {
         set_dialog_content(host, LegacyGui::PlayGui);
     }
     if (!gameplay::flag_set(read_server_state(host).target_practice)) {

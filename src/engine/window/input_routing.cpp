@@ -100,14 +100,14 @@ void send_chat_line(Engine& engine, std::string_view line) {
 
 void mouse_button(Engine& engine, std::uint8_t index, bool pressed) {
     constexpr const char* kNames[] = {"button0", "button1", "button2"};
-    if (index > 2 || dialog_open(*engine.host)) {
+    if (index > 2 || engine.host->dialog_open) {
         return;
     }
     dispatch_action(engine, InputEvent{0, 1, pressed, 0.0f, kNames[index]}, true, true);
 }
 
 void mouse_wheel(Engine& engine, float value) {
-    if (dialog_open(*engine.host)) {
+    if (engine.host->dialog_open) {
         return;
     }
     dispatch_action(engine, mouse_axis("zaxis", value), true, true);
@@ -138,8 +138,11 @@ void update_cursor_capture(Engine& engine) {
     }
     const HostContext& host = *engine.host;
     Window& window = *engine.graphics->window;
-    const bool want = !engine.free_camera_mode && engine.window_focused && !dialog_open(host) &&
-                      play_input_active(host) && !gui_wants_input(engine);
+    // A pause request not yet taken by a pause screen gives the mouse back
+    // as the screen will.
+    const bool want = !engine.free_camera_mode && engine.window_focused && !host.dialog_open &&
+                      host.play_input_active && !gui_wants_input(engine) &&
+                      !host.key_functions.pause_requested;
     if (want && engine.cursor_mode == CursorMode::Released) {
         if (window.set_grab(GrabMode::Locked)) {
             window.set_cursor_visible(false);
@@ -157,6 +160,7 @@ void update_cursor_capture(Engine& engine) {
         (void)window.set_grab(GrabMode::None);
         window.set_cursor_visible(true);
         engine.cursor_mode = CursorMode::Released;
+        console_log(engine.host->console, 0, "Mouse released");
     }
 }
 

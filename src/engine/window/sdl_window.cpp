@@ -19,6 +19,9 @@ namespace kr::engine {
 
 namespace {
 
+// How often a script's wait for a file looks for it while no event comes.
+constexpr int kFileWaitPollMs = 20;
+
 // What a window and its context share: the context is deleted before the
 // window, once neither the window handle nor a device holds them.
 struct SdlWindowHandle {
@@ -360,9 +363,18 @@ public:
         e.user.windowID = window_id();
         SDL_PushEvent(&e);
     }
+    void operator()(const ScriptFocus& f) {
+        SDL_Event e{};
+        e.window.type = SDL_WINDOWEVENT;
+        e.window.timestamp = SDL_GetTicks();
+        e.window.windowID = window_id();
+        e.window.event = f.focused ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+        SDL_PushEvent(&e);
+    }
     // Waits are the player's, not events.
     void operator()(const ScriptWaitFrames&) {}
     void operator()(const ScriptWaitMs&) {}
+    void operator()(const ScriptWaitFile&) {}
 
 private:
     Uint32 window_id() const { return s_.window != nullptr ? SDL_GetWindowID(s_.window) : 0; }
@@ -623,6 +635,8 @@ void SdlWindowSystem::run_event_loop(LoopHandler& handler) {
         int have = 0;
         if (s.redraw_requested) {
             have = SDL_PollEvent(&event);
+        } else if (s.script.has_value() && s.script->waits_for_file()) {
+            have = SDL_WaitEventTimeout(&event, kFileWaitPollMs);
         } else if (s.script.has_value() && s.script->deadline().has_value()) {
             auto left = *s.script->deadline() - std::chrono::steady_clock::now();
             auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();

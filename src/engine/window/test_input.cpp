@@ -157,6 +157,20 @@ LineResult parse_line(std::string_view line, const std::filesystem::path& script
         }
         return ScriptStep{ScriptWheel{*lines}};
     }
+    if (verb == "wait" && !args.empty() && args[0] == "file") {
+        const std::string_view name = trim(rest.substr(4));
+        if (name.empty()) {
+            return std::string("wait file needs a file name");
+        }
+        const std::filesystem::path path{std::string(name)};
+        return ScriptStep{ScriptWaitFile{(path.is_absolute() ? path : script_dir / path).string()}};
+    }
+    if (verb == "focus") {
+        if (args.size() == 1 && (args[0] == "lost" || args[0] == "gained")) {
+            return ScriptStep{ScriptFocus{args[0] == "gained"}};
+        }
+        return std::string("focus needs lost or gained");
+    }
     if (verb == "wait") {
         std::optional<std::uint32_t> n =
             args.size() == 2 ? number<std::uint32_t>(args[0]) : std::nullopt;
@@ -212,6 +226,13 @@ TestInputPlayer::TestInputPlayer(TestInputScript script) : script_(std::move(scr
 std::vector<ScriptStep> TestInputPlayer::take_due(std::chrono::steady_clock::time_point now) {
     std::vector<ScriptStep> due;
     while (frames_to_wait_ == 0 && next_ < script_.steps.size()) {
+        if (file_to_wait_.has_value()) {
+            std::error_code ec;
+            if (!std::filesystem::exists(*file_to_wait_, ec)) {
+                break;
+            }
+            file_to_wait_.reset();
+        }
         if (deadline_.has_value()) {
             if (now < *deadline_) {
                 break;
@@ -223,6 +244,8 @@ std::vector<ScriptStep> TestInputPlayer::take_due(std::chrono::steady_clock::tim
             frames_to_wait_ = frames->frames;
         } else if (const auto* ms = std::get_if<ScriptWaitMs>(&step)) {
             deadline_ = now + std::chrono::milliseconds(ms->ms);
+        } else if (const auto* file = std::get_if<ScriptWaitFile>(&step)) {
+            file_to_wait_ = std::filesystem::path(file->path);
         } else {
             due.push_back(step);
             // The mark is written by the next frame: the script goes on after it.
@@ -247,9 +270,13 @@ std::optional<std::chrono::steady_clock::time_point> TestInputPlayer::deadline()
     return deadline_;
 }
 
+bool TestInputPlayer::waits_for_file() const {
+    return file_to_wait_.has_value();
+}
+
 std::optional<std::string> TestInputPlayer::take_error() {
     if (error_given_ || !script_.error.has_value() || next_ < script_.steps.size() ||
-        frames_to_wait_ > 0 || deadline_.has_value()) {
+        frames_to_wait_ > 0 || deadline_.has_value() || file_to_wait_.has_value()) {
         return std::nullopt;
     }
     error_given_ = true;

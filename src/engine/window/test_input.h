@@ -19,6 +19,10 @@
 //   wheel N                        turn the wheel by N lines (up is positive)
 //   wait N frames                  go on once N more frames were drawn
 //   wait N ms                      go on N milliseconds of real time later
+//   wait file PATH                 go on once the file exists (next to the
+//                                  script unless PATH is absolute): the
+//                                  test running the window says when
+//   focus lost / focus gained      the window loses or gains the focus
 //   mark NAME                      the next frame drawn is also written as
 //                                  NAME.png and NAME.txt, next to the script
 //                                  unless NAME is an absolute path; the
@@ -93,13 +97,21 @@ struct ScriptMark {
     std::string path_without_extension;
     bool operator==(const ScriptMark&) const = default;
 };
+struct ScriptWaitFile {
+    std::string path;
+    bool operator==(const ScriptWaitFile&) const = default;
+};
+struct ScriptFocus {
+    bool focused = false;
+    bool operator==(const ScriptFocus&) const = default;
+};
 struct ScriptClose {
     bool operator==(const ScriptClose&) const = default;
 };
 
 using ScriptStep = std::variant<ScriptKeyPress, ScriptKeyDown, ScriptKeyUp, ScriptText, ScriptMove,
                                 ScriptMotion, ScriptButton, ScriptWheel, ScriptWaitFrames,
-                                ScriptWaitMs, ScriptMark, ScriptClose>;
+                                ScriptWaitMs, ScriptWaitFile, ScriptFocus, ScriptMark, ScriptClose>;
 
 struct TestInputScript {
     std::vector<ScriptStep> steps;
@@ -125,6 +137,8 @@ public:
     void frame_drawn();
     // When the running wait in milliseconds ends; none without one.
     std::optional<std::chrono::steady_clock::time_point> deadline() const;
+    // A wait for a file runs: the loop looks again now and then.
+    bool waits_for_file() const;
     // The script's error, once the steps before it have been handed out;
     // given only once.
     std::optional<std::string> take_error();
@@ -134,6 +148,7 @@ private:
     std::size_t next_ = 0;
     std::uint32_t frames_to_wait_ = 0;
     std::optional<std::chrono::steady_clock::time_point> deadline_;
+    std::optional<std::filesystem::path> file_to_wait_;
     bool error_given_ = false;
 };
 

@@ -295,7 +295,7 @@ TEST_F(KorvelScene, TheMissionViewerShowsTheSceneMovesForwardOnWAndQuitsOnEscape
 // it over loopback: marks every quarter second until the script ends.
 class KorvelJoined : public KorvelScene {
 protected:
-    void write_server_settings() const {
+    static shell::Settings server_settings() {
         static const char* const kTanks[] = {"GoldHeavyTank", "SilverMediumTank", "BronzeLightTank",
                                              "GoldLightTank"};
         shell::Settings s;
@@ -310,37 +310,16 @@ protected:
             slot.team = i % 2 == 0 ? "GreenTeam" : "BlueTeam";
             s.bots.push_back(slot);
         }
-        fs::create_directories(run_ / "server");
-        std::ofstream(run_ / "server" / "settings.ron", std::ios::binary)
-            << shell::save_settings_file(s, shell::kSettingsHeader);
+        return s;
     }
-
-    std::string server_out() const { return read_text(run_ / "server_out.txt"); }
 
     // The marks written, in order; the server runs while the window plays.
     std::vector<std::string> join_and_mark(std::size_t marks) {
         write_settings();
-        write_server_settings();
-        test::KorvelProcess::Start s;
-        s.args = {"--dedicated",
-                  "--mission",
-                  "kr2_5",
-                  "--port",
-                  "0",
-                  "--data",
-                  (run_ / "server").string(),
-                  "--assets",
-                  dev().string(),
-                  "--master-server",
-                  ""};
-        s.env = {"XDG_DATA_HOME=" + (run_ / "xdg").string()};
-        s.out = run_ / "server_out.txt";
-        s.err = run_ / "server_err.txt";
-        s.stdin_pipe = true;
-        test::KorvelProcess server(s);
-        const std::optional<std::uint16_t> port = test::wait_for_port(
-            server, run_ / "server_out.txt", "dedicated server listening on ", 60s);
-        EXPECT_TRUE(port) << read_text(run_ / "server_err.txt");
+        std::optional<std::uint16_t> port;
+        const std::unique_ptr<test::KorvelProcess> server =
+            start_dedicated("kr2_5", server_settings(), port);
+        EXPECT_TRUE(port) << server_err();
         if (!port) {
             return {};
         }
@@ -355,9 +334,8 @@ protected:
         EXPECT_EQ(run({"--connect", "127.0.0.1:" + std::to_string(*port)}, script),
                   std::optional<int>(0))
             << err();
-        EXPECT_TRUE(server.write_stdin("quit\n"));
-        EXPECT_EQ(server.wait_exit(60s), std::optional<int>(0))
-            << read_text(run_ / "server_err.txt");
+        EXPECT_TRUE(server->write_stdin("quit\n"));
+        EXPECT_EQ(server->wait_exit(60s), std::optional<int>(0)) << server_err();
         return names;
     }
 };

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "engine/window/sdl_window.h"
 
@@ -46,6 +52,10 @@ TEST(TestInputScript, EachLineReadsAsItsStep) {
         {"wait 3 frames", ScriptWaitFrames{3}},
         {"wait 1 frame", ScriptWaitFrames{1}},
         {"wait 250 ms", ScriptWaitMs{250}},
+        {"wait file go on", ScriptWaitFile{"/scripts/go on"}},
+        {"wait file /tmp/go", ScriptWaitFile{"/tmp/go"}},
+        {"focus lost", ScriptFocus{false}},
+        {"focus gained", ScriptFocus{true}},
         {"mark first", ScriptMark{"/scripts/first"}},
         {"mark /tmp/elsewhere/shot", ScriptMark{"/tmp/elsewhere/shot"}},
         {"close", ScriptClose{}},
@@ -78,6 +88,9 @@ TEST(TestInputScript, AMalformedLineStopsTheScriptThereNamingItsNumber) {
         {"wait 3", "line 3: wait needs a whole number, then frames or ms"},
         {"wait -1 ms", "line 3: wait needs a whole number, then frames or ms"},
         {"wait 2 seconds", "line 3: wait needs a whole number, then frames or ms"},
+        {"wait file", "line 3: wait file needs a file name"},
+        {"focus", "line 3: focus needs lost or gained"},
+        {"focus on", "line 3: focus needs lost or gained"},
         {"mark", "line 3: mark needs a name"},
         {"close now", "line 3: close takes nothing after it"},
         {"jump 3", "line 3: unknown step \"jump\""},
@@ -129,6 +142,29 @@ TEST(TestInputPlayer, StepsWaitForFramesTimeAndTheMarksFrame) {
     EXPECT_EQ(player.take_error(), std::optional<std::string>("line 8: unknown step \"bogus\""));
     EXPECT_FALSE(player.take_error().has_value());
     EXPECT_TRUE(player.take_due(t0 + milliseconds(600)).empty());
+}
+
+TEST(TestInputPlayer, AWaitForAFileHoldsTheStepsUntilTheFileIsThere) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kr_test_input_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path go = dir / "go";
+    std::filesystem::remove(go);
+    TestInputPlayer player(
+        parse_test_input("key a\nwait file go\nkey b\nbogus\n", dir, sdl_scancode_from_name));
+    const Clock::time_point t0{};
+    EXPECT_EQ(player.take_due(t0).size(), 1u);
+    EXPECT_TRUE(player.waits_for_file());
+    player.frame_drawn();
+    EXPECT_TRUE(player.take_due(t0 + milliseconds(60000)).empty());
+    EXPECT_FALSE(player.take_error().has_value());
+    { std::ofstream(go) << ""; }
+    const std::vector<ScriptStep> due = player.take_due(t0);
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_TRUE(due[0] == ScriptStep{ScriptKeyPress{key("B")}});
+    EXPECT_FALSE(player.waits_for_file());
+    EXPECT_EQ(player.take_error(), std::optional<std::string>("line 4: unknown step \"bogus\""));
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -37,10 +37,11 @@ using gameplay::BindAction;
 using gameplay::ClientCommand;
 using gameplay::Device;
 
-// A client joined to its own server through the local link, on the play
-// screen with the default bindings, in an 800 x 600 window; the test map on
-// top binds the mouse's axes and middle button to actions that keep their
-// value text, so a test reads what reached the game.
+// A client joined to its own server through the local link, after the boot,
+// come to the play screen from the loading screen with the default bindings,
+// in an 800 x 600 window; the test map on top binds the mouse's axes and
+// middle button to actions that keep their value text, so a test reads what
+// reached the game.
 class WindowInput : public ::testing::Test {
 protected:
     WindowInput() {
@@ -51,7 +52,9 @@ protected:
         const gameplay::KeyBindsLoadReport report =
             gameplay::load_key_binds(host.action_maps, {KR_BUILTIN_DIR, nullptr}, {false, "linux"});
         EXPECT_TRUE(report.error_lines.empty() && report.notices.empty());
-        gameplay::activate_action_map(host.action_maps, "MoveMap");
+        host.booted = true;
+        set_dialog_content(host, LegacyGui::loadingGui);
+        set_dialog_content(host, LegacyGui::PlayGui);
         for (const auto& [key, action] :
              {std::pair{"xaxis", BindAction::MoveLeft}, std::pair{"yaxis", BindAction::MoveRight},
               std::pair{"zaxis", BindAction::MoveForward},
@@ -60,7 +63,6 @@ protected:
                                          {Device::Mouse, key, false, action});
         }
         gameplay::activate_action_map(host.action_maps, "TestMap");
-        set_dialog_content(host, LegacyGui::PlayGui);
         auto audio = std::make_unique<test::RecordingAudio>();
         audio_ = audio.get();
         host.audio = std::move(audio);
@@ -257,7 +259,9 @@ TEST_F(WindowInput, ChatLinesGoOutAsVotesOrMessages) {
         EXPECT_EQ(host().key_functions.vote_menu_requested, c.map_list_asked);
         EXPECT_FALSE(host().client_play.chat.chat_open);
         EXPECT_EQ(host().client_play.chat.chat_text, "");
-        EXPECT_EQ(host().legacy_dialogs.back().kind, LegacyGui::PlayGui);
+        EXPECT_EQ(
+            host().legacy_dialogs,
+            (std::vector<LegacyDialog>{{LegacyGui::PlayGui, 0}, {LegacyGui::PlayerListGui, 0}}));
     }
 }
 
@@ -352,16 +356,17 @@ TEST_F(WindowInput, TheMouseIsCapturedLockedElseConfinedWhenPlayWantsIt) {
     EXPECT_EQ(engine.cursor_mode, CursorMode::Released);
     EXPECT_EQ(window->grab, GrabMode::None);
     EXPECT_TRUE(window->cursor_visible);
+    EXPECT_EQ(log_texts(), (std::vector<std::string>{"Mouse captured (Locked)", "Mouse released"}));
 
     // Both grabs refused: the cursor stays free and nothing is said.
     window->refuse_locked = true;
     window->refuse_confined = true;
     push(FocusEvent{true});
     EXPECT_EQ(engine.cursor_mode, CursorMode::Released);
-    EXPECT_EQ(log_texts().size(), 1u);
+    EXPECT_EQ(log_texts().size(), 2u);
 
-    // Nothing to capture for: a dialog with a cursor, no play screen, the
-    // viewer, the menu.
+    // Nothing to capture for: a dialog with a cursor, the loading screen,
+    // the viewer, the menu, the pause Escape asks for.
     window->refuse_locked = false;
     window->refuse_confined = false;
     const std::function<void()> kNotWanted[] = {
@@ -369,16 +374,25 @@ TEST_F(WindowInput, TheMouseIsCapturedLockedElseConfinedWhenPlayWantsIt) {
         [&] { set_dialog_content(host(), LegacyGui::loadingGui); },
         [&] { engine.free_camera_mode = true; },
         [&] { engine.menu_takes_input = [](const Engine&) { return true; }; },
+        [&] {
+            host().legacy_front_end = true;
+            tap(SDL_SCANCODE_ESCAPE);
+        },
     };
     for (const auto& setup : kNotWanted) {
-        host().legacy_dialogs = {{LegacyGui::PlayGui, 0}};
+        pop_dialog(host(), LegacyGui::tankSelectionGui);
+        set_dialog_content(host(), LegacyGui::loadingGui);
+        set_dialog_content(host(), LegacyGui::PlayGui);
         engine.free_camera_mode = false;
         engine.menu_takes_input = nullptr;
+        host().key_functions.pause_requested = false;
         update_cursor_capture(engine);
         ASSERT_EQ(engine.cursor_mode, CursorMode::Locked);
+        host().console.lines.clear();
         setup();
         update_cursor_capture(engine);
         EXPECT_EQ(engine.cursor_mode, CursorMode::Released);
+        EXPECT_EQ(log_texts(), std::vector<std::string>{"Mouse released"});
     }
 }
 
