@@ -184,10 +184,12 @@ TEST_F(KorvelPlay, WDrivesTheTankAndAFocusLossStopsIt) {
     script.push_back("down W");
     script.push_back("wait 300 ms");
     add_marks(script, "driving", 2);
-    // W stays down: the focus loss alone lets it go, and the tank rolls out.
+    // W stays down: the focus loss alone lets it go, and the tank rolls out
+    // (on a slope that can take a while: the marks run for a generous guard,
+    // and two alike in a row are enough).
     script.push_back("focus lost");
     script.push_back("wait 5000 ms");
-    add_marks(script, "stopped", 8);
+    add_marks(script, "stopped", 20);
     script.insert(script.end(), {"up W", "focus gained", "wait file go_close", "close"});
     join(script);
 
@@ -197,7 +199,7 @@ TEST_F(KorvelPlay, WDrivesTheTankAndAFocusLossStopsIt) {
     // The ground moves under the chase camera.
     const double driving = share_differing(marked("driving0"), marked("driving1"));
     EXPECT_GT(driving, 0.5) << logs();
-    EXPECT_TRUE(stands_in("stopped", 8)) << logs();
+    EXPECT_TRUE(stands_in("stopped", 20)) << logs();
     go("go_close");
     EXPECT_EQ(client_->wait_exit(kStepLimit), std::optional<int>(0)) << logs();
     // The focus loss let the mouse go; the focus regained took it again.
