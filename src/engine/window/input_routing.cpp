@@ -9,6 +9,7 @@
 #include "engine/host/local_link.h"
 #include "gameplay/action_maps.h"
 #include "gameplay/chat_entry.h"
+#include "gameplay/key_binds.h"
 #include "gameplay/messages.h"
 #include "platform/decimal_text.h"
 #include "ron/reader.h"
@@ -127,9 +128,19 @@ void mouse_axes(Engine& engine, double dx, double dy) {
 
 void release_all_bindings(Engine& engine) {
     HostContext& host = *engine.host;
-    for (const gameplay::ActionValue& released : gameplay::release_all_keys(host.action_maps)) {
-        legacy_console_command(host, released.action, released.value);
+    const std::vector<gameplay::ActionValue> all = gameplay::release_all_keys(host.action_maps);
+    if (all.empty()) {
+        return;
     }
+    // Said once for the lot, so that a player whose tank stops on its own
+    // can see why.
+    std::string line = "Keys let go:";
+    for (const gameplay::ActionValue& released : all) {
+        legacy_console_command(host, released.action, released.value);
+        line += " ";
+        line += gameplay::bind_action_name(released.action);
+    }
+    console_log(host.console, 0, line);
 }
 
 void update_cursor_capture(Engine& engine) {

@@ -547,10 +547,11 @@ int distance(const std::uint8_t* p, menu::Rgba c) {
 
 // The HUD over the joined game, where its numbers put it on the 800 x 600
 // window at the default HUD scale (0.75 x 800 / 960 pixels a point, a
-// screen of 1280 x 960 points): the lives plate in the top-left corner, the
-// radar's ring in the bottom-right one, the bots' name tags on their plates
-// and the centre print while the own tank is down.
-TEST_F(KorvelJoined, TheHudShowsTheLivesTheRadarTheNameTagsAndThePrints) {
+// screen of 1280 x 960 points): the score board in the top-left corner (a
+// network game shows no lives), the radar's ring in the bottom-right one,
+// the bots' name tags on their plates and the centre print while the own
+// tank is down.
+TEST_F(KorvelJoined, TheHudShowsTheScoreBoardTheRadarTheNameTagsAndThePrints) {
     const std::vector<std::string> marks = join_and_mark(40);
     ASSERT_FALSE(marks.empty());
     OffScreen off(dev(), "kr2_5");
@@ -558,8 +559,8 @@ TEST_F(KorvelJoined, TheHudShowsTheLivesTheRadarTheNameTagsAndThePrints) {
     test::RecordingPainter fonts;
     const float s = 0.75f * static_cast<float>(kWidth) / 960.0f;
     const auto px = [s](float points) { return static_cast<int>(std::lround(points * s)); };
-    std::size_t lives = 0;
-    std::size_t lives_framed = 0;
+    std::size_t boards = 0;
+    std::size_t boards_framed = 0;
     std::size_t radars = 0;
     std::size_t prints = 0;
     std::size_t tags = 0;
@@ -584,35 +585,44 @@ TEST_F(KorvelJoined, TheHudShowsTheLivesTheRadarTheNameTagsAndThePrints) {
             return std::abs(p[0] - want[0]) + std::abs(p[1] - want[1]) + std::abs(p[2] - want[2]) <=
                    12;
         };
-        const auto plate = [&](int x, int y) { return shows(x, y, menu::kHudPlateFill); };
         const auto scene = [&](int x, int y) { return shows(x, y, std::nullopt); };
         for (const HudText& t : hud_texts(text)) {
             const menu::Rgba colour = menu::kHudText;
-            if (t.text.starts_with("X ")) {
-                // The lives: N icons 38 apart from (26, 24), the text 12 right
-                // of the last one's slot, all on a plate 46 high at (18, 18)
-                // that ends 8 right of the text.
-                const float w =
-                    menu::lay_out_hud_text(fonts, t.text, menu::FontFamily::display, 22, colour)
-                        .width;
-                const float icons = std::round((t.x / s - 30) / 38);
-                ASSERT_GE(icons, 1.0f);
-                EXPECT_NEAR(t.x / s, 30 + 38 * icons, 1.0f);
-                const float right = 18 + 38 * icons - 4 + w + 8 + 16;
-                // The plate inside its right and top edges over the sky, and
+            if (t.text == "Player" && std::abs(t.x / s - 48) < 0.5f) {
+                // A network game's score board in the top-left corner: a
+                // panel at (18, 18), 190 wide for the names plus its columns
+                // (Score 52, K, D and A 30 each, Ping 46, as the server
+                // sends them), its header 17 down.
+                EXPECT_NEAR(t.y / s + 0.5f * menu::lay_out_hud_text(fonts, t.text,
+                                                                    menu::FontFamily::display, 11,
+                                                                    menu::kHudLabel)
+                                                 .height,
+                            35.0f, 1.0f);
+                float right = 18 + 190 + 52;
+                for (const HudText& column : hud_texts(text)) {
+                    if (column.y == t.y &&
+                        (column.text == "K" || column.text == "D" || column.text == "A")) {
+                        right += 30;
+                    } else if (column.y == t.y && column.text == "Ping") {
+                        right += 46;
+                    }
+                }
+                // The panel inside its right and top edges over the sky, and
                 // the sky itself just outside them, unless something flies
                 // through the sky there (a brain jar, a shot).
+                const menu::Rgba fill = menu::premultiply(menu::kHudPanelFillUnmultiplied);
+                const auto panel = [&](int x, int y) { return shows(x, y, fill); };
                 const bool framed =
-                    share_in(px(right - 7), px(28), px(right - 2), px(54), plate) > 0.9f &&
+                    share_in(px(right - 7), px(28), px(right - 2), px(54), panel) > 0.9f &&
                     share_in(px(right + 3), px(28), px(right + 8), px(54), scene) > 0.7f &&
-                    share_in(px(20), px(21), px(60), px(24), plate) > 0.9f &&
-                    share_in(px(20), px(10), px(60), px(16), scene) > 0.7f;
-                lives_framed += framed ? 1 : 0;
-                // The first life icon's middle shows the stand-in's heart.
-                EXPECT_LT(distance(shown->at(px(26 + 17), px(24 + 17)), {222, 72, 64, 255}), 60);
-                ++lives;
+                    share_in(px(40), px(22), px(100), px(26), panel) > 0.9f &&
+                    share_in(px(40), px(10), px(100), px(16), scene) > 0.7f;
+                boards_framed += framed ? 1 : 0;
+                ++boards;
             }
-            if (t.text.starts_with("Bot") && t.text.ends_with(" [Bot]")) {
+            // Away from the score board's name column.
+            if (t.text.starts_with("Bot") && t.text.ends_with(" [Bot]") &&
+                std::abs(t.x / s - 48.5f) > 1.0f) {
                 // A bot's name tag: its text 5 in and 2 down on a plate 10
                 // wider and 4 higher, which darkens the scene behind it
                 // while the scene just above the plate shows as it is
@@ -669,10 +679,10 @@ TEST_F(KorvelJoined, TheHudShowsTheLivesTheRadarTheNameTagsAndThePrints) {
         radars += rim_hits == 4 ? 1 : 0;
     }
     const std::string last = read_text(marks.back() + ".txt");
-    // Every mark of the game shows the lives and the radar; the first ones
+    // Every mark of the game shows the score board and the radar; the first ones
     // may come before the game view does.
-    EXPECT_GT(lives, marks.size() / 2) << last;
-    EXPECT_GT(lives_framed * 4, lives * 3) << lives_framed << " of " << lives;
+    EXPECT_GT(boards, marks.size() / 2) << last;
+    EXPECT_GT(boards_framed * 4, boards * 3) << boards_framed << " of " << boards;
     EXPECT_GT(radars, marks.size() / 2) << last;
     RecordProperty("centre_prints_checked", static_cast<int>(prints));
     // The bots come for the player: some of them are in view with their
