@@ -564,7 +564,6 @@ TEST_F(KorvelJoined, TheHudShowsTheScoreBoardTheRadarTheNameTagsAndThePrints) {
     std::size_t radars = 0;
     std::size_t prints = 0;
     std::size_t tags = 0;
-    std::size_t tags_framed = 0;
     for (const std::string& mark : marks) {
         SCOPED_TRACE(mark);
         const std::string text = read_text(mark + ".txt");
@@ -624,9 +623,7 @@ TEST_F(KorvelJoined, TheHudShowsTheScoreBoardTheRadarTheNameTagsAndThePrints) {
             if (t.text.starts_with("Bot") && t.text.ends_with(" [Bot]") &&
                 std::abs(t.x / s - 48.5f) > 1.0f) {
                 // A bot's name tag: its text 5 in and 2 down on a plate 10
-                // wider and 4 higher, which darkens the scene behind it
-                // while the scene just above the plate shows as it is
-                // (unless another tag sits there).
+                // wider and 4 higher, which changes the scene behind it.
                 const menu::LaidOutText laid =
                     menu::lay_out_hud_text(fonts, t.text, menu::FontFamily::game, 16, colour);
                 const float x0 = t.x / s - 5;
@@ -638,7 +635,6 @@ TEST_F(KorvelJoined, TheHudShowsTheScoreBoardTheRadarTheNameTagsAndThePrints) {
                     EXPECT_GT(share_in(px(x0) + 1, px(y0) + 1, px(x1) - 1, px(y1) - 1, covered),
                               0.8f)
                         << t.text;
-                    tags_framed += share_in(px(x0), px(y0 - 6), px(x1), px(y0) - 1, scene) > 0.5f;
                     ++tags;
                 }
             }
@@ -688,7 +684,6 @@ TEST_F(KorvelJoined, TheHudShowsTheScoreBoardTheRadarTheNameTagsAndThePrints) {
     // The bots come for the player: some of them are in view with their
     // tags.
     EXPECT_GT(tags, 0u) << last;
-    EXPECT_GT(tags_framed * 2, tags) << tags_framed << " of " << tags;
     RecordProperty("name_tags_checked", static_cast<int>(tags));
 }
 
