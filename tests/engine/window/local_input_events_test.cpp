@@ -68,7 +68,8 @@ struct ForwardingHandler : LoopHandler {
 };
 
 // A local game on kr1_5 with the player's tank settled, the default
-// bindings and the play screen up, in a window that takes the grab.
+// bindings and the play screen up after the loading screen, in a window
+// that takes the grab.
 class LocalInputEvents : public test::DevAssetHost {
 protected:
     void SetUp() override {
@@ -92,6 +93,10 @@ protected:
         // the boot's field of view, which scales the mouse's turns.
         init_video_mode(host, "Korvel");
         host.key_functions.camera_fov = shell::SettingValue(shell::IntForm{90});
+        // As a game comes up after the boot: from the loading screen, which
+        // shows the cursor, to play, which asks for the mouse.
+        host.booted = true;
+        set_dialog_content(host, LegacyGui::loadingGui);
         set_dialog_content(host, LegacyGui::PlayGui);
 
         // The fixture owns the host; the engine only borrows it.
