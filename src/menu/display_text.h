@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kr::menu {
+
+// A text from the earlier game's data or from a server made fit to show:
+// without its markup tags (gameplay::strip_markup), then without every
+// character below the blank but TAB and line feed, so a CR LF line end
+// becomes the line feed alone. Bytes that are no UTF-8 become U+FFFD.
+std::string sanitize_display_text(std::string_view text);
+
+}  // namespace kr::menu
