@@ -7,15 +7,14 @@
 
 namespace kr::menu {
 
-std::string sanitize_display_text(std::string_view text) {
-    const std::string plain = gameplay::strip_markup(text);
+std::string keep_characters(std::string_view text, bool (*keep)(char32_t)) {
     std::string out;
-    out.reserve(plain.size());
-    for (std::size_t at = 0; at < plain.size();) {
-        const Decoded d = decode_utf8(plain, at);
-        if (d.cp >= 32 || d.cp == '\t' || d.cp == '\n') {
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const Decoded d = decode_utf8(text, at);
+        if (keep(d.cp)) {
             if (d.valid) {
-                out.append(plain, at, d.len);
+                out.append(text, at, d.len);
             } else {
                 append_utf8(out, d.cp);
             }
@@ -23,6 +22,11 @@ std::string sanitize_display_text(std::string_view text) {
         at += d.len;
     }
     return out;
+}
+
+std::string sanitize_display_text(std::string_view text) {
+    return keep_characters(gameplay::strip_markup(text),
+                           [](char32_t c) { return c >= 32 || c == '\t' || c == '\n'; });
 }
 
 }  // namespace kr::menu

@@ -5,6 +5,10 @@
 
 namespace kr::menu {
 
+// The characters of the text for which `keep` holds, in order; bytes that
+// are no UTF-8 are taken as U+FFFD, so the result is valid UTF-8.
+std::string keep_characters(std::string_view text, bool (*keep)(char32_t));
+
 // A text from the earlier game's data or from a server made fit to show:
 // without its markup tags (gameplay::strip_markup), then without every
 // character below the blank but TAB and line feed, so a CR LF line end

@@ -8,10 +8,10 @@
 #include "assets/layout.h"
 #include "assets/picture_file.h"
 #include "gameplay/client_text.h"
+#include "menu/display_text.h"
 #include "menu/hud_lines.h"
 #include "menu/hud_tags.h"
 #include "platform/file_read.h"
-#include "platform/utf8.h"
 #include "render/gui/ui_font.h"
 #include "ron/reader.h"
 
@@ -400,23 +400,9 @@ Rgba fade(Rgba colour, float f) {
 }
 
 std::string strip_hud_control_chars(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const Decoded d = decode_utf8(text, i);
-        const char32_t c = d.cp;
-        const bool control = (c <= 9) || (c >= 11 && c <= 31) || (c >= 127 && c <= 159);
-        if (!control) {
-            if (d.valid) {
-                out.append(text.substr(i, d.len));
-            } else {
-                append_utf8(out, c);
-            }
-        }
-        i += d.len;
-    }
-    return out;
+    return keep_characters(text, [](char32_t c) {
+        return !(c <= 9 || (c >= 11 && c <= 31) || (c >= 127 && c <= 159));
+    });
 }
 
 // ---- Elements ----
