@@ -282,7 +282,7 @@ std::optional<HudTexture> hud_texture(HudTextures& textures, Painter& painter,
         }
         premultiply_pixels(pixels);
         const std::string name = "kr-hud:" + key.first + ":" + std::to_string(h);
-        made = HudTexture{painter.new_texture(name, width, height, pixels), width, height};
+        made = HudTexture{painter.new_texture(name, width, height, pixels, {}), width, height};
     }
     if (textures.textures.size() > kHudTextureLimit) {
         for (auto& entry : textures.textures) {

@@ -103,6 +103,8 @@ struct LaidOutText {
     // The size of the text's box: the widest line by the lines' height.
     float width = 0.0f;
     float height = 0.0f;
+    // How far the first line's baseline lies below the box's top.
+    float baseline = 0.0f;
     // No visible character: nothing to draw.
     bool empty() const;
     bool operator==(const LaidOutText&) const = default;
@@ -118,6 +120,23 @@ struct PainterTexture {
     std::uint32_t height = 1;
 };
 using TextureHandle = std::shared_ptr<const PainterTexture>;
+
+// How a texture is sampled: linear or nearest, its edges clamped or
+// repeating; never mipmapped.
+struct TextureOptions {
+    bool nearest = false;
+    bool repeat = false;
+    bool operator==(const TextureOptions&) const = default;
+};
+
+// A vertex of a painter mesh: its position in points, its texture
+// coordinates and its premultiplied colour, which multiplies the texture.
+struct MeshVertex {
+    Point pos;
+    Point uv;
+    Rgba colour{};
+    bool operator==(const MeshVertex&) const = default;
+};
 
 struct Painter {
     virtual ~Painter() = default;
@@ -148,16 +167,20 @@ struct Painter {
     // and uv1 at the bottom-right one, multiplied by `tint`.
     virtual void image(const PainterTexture& texture, const Rect& rect, Point uv0, Point uv1,
                        Rgba tint) = 0;
+    // Triangles, three indices into `vertices` each; without a texture the
+    // vertices' colours alone.
+    virtual void mesh(std::span<const MeshVertex> vertices, std::span<const std::uint32_t> indices,
+                      const PainterTexture* texture) = 0;
     // A laid-out text with its top-left corner at `origin`.
     virtual void text(Point origin, const LaidOutText& text) = 0;
 
     // Lays a text out with the fonts the painter draws in.
     virtual LaidOutText lay_out(TextLayoutJob job) = 0;
-    // A texture of width x height premultiplied RGBA pixels, sampled
-    // linearly without mipmaps, edges clamped; `name` says what it shows.
+    // A texture of width x height premultiplied RGBA pixels, sampled as
+    // `options` say; `name` says what it shows.
     virtual TextureHandle new_texture(const std::string& name, std::uint32_t width,
-                                      std::uint32_t height,
-                                      std::span<const std::uint8_t> pixels) = 0;
+                                      std::uint32_t height, std::span<const std::uint8_t> pixels,
+                                      TextureOptions options) = 0;
 };
 
 }  // namespace kr::menu

@@ -1,7 +1,9 @@
 #include "menu/toolkit_painter.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "menu/toolkit_text.h"
@@ -29,11 +31,13 @@ std::vector<ImVec2> vecs(std::span<const Point> points) {
 
 }  // namespace
 
-ToolkitPainter::ToolkitPainter(render::GuiLayer& layer) : layer_(layer) {
+ToolkitPainter::ToolkitPainter(render::GuiLayer& layer) : ToolkitPainter(layer, nullptr) {}
+
+ToolkitPainter::ToolkitPainter(render::GuiLayer& layer, ImDrawList* list) : layer_(layer) {
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(layer.context);
     const ImGuiIO& io = ImGui::GetIO();
-    list_ = ImGui::GetBackgroundDrawList();
+    list_ = list != nullptr ? list : ImGui::GetBackgroundDrawList();
     ppp_ = io.DisplayFramebufferScale.x > 0.0f ? io.DisplayFramebufferScale.x : 1.0f;
     screen_ = {0.0f, 0.0f, io.DisplaySize.x, io.DisplaySize.y};
     ImGui::SetCurrentContext(previous);
@@ -120,6 +124,34 @@ void ToolkitPainter::image(const PainterTexture& texture, const Rect& rect, Poin
                     vec(uv0), vec(uv1), packed(tint));
 }
 
+void ToolkitPainter::mesh(std::span<const MeshVertex> vertices,
+                          std::span<const std::uint32_t> indices, const PainterTexture* texture) {
+    const auto* own = dynamic_cast<const ToolkitTexture*>(texture);
+    const std::size_t count = indices.size() - indices.size() % 3;
+    if (vertices.empty() || count == 0 || vertices.size() > 0xffffu) {
+        return;
+    }
+    if (own != nullptr) {
+        list_->PushTextureID(render::gui_texture_id(own->texture));
+    }
+    const ImVec2 white = list_->_Data->TexUvWhitePixel;
+    list_->PrimReserve(static_cast<int>(count), static_cast<int>(vertices.size()));
+    const auto base = static_cast<ImDrawIdx>(list_->_VtxCurrentIdx);
+    for (const MeshVertex& v : vertices) {
+        list_->PrimWriteVtx(vec(v.pos), own != nullptr ? vec(v.uv) : white, packed(v.colour));
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        // An index past the vertices draws the last one: a degenerate
+        // triangle, never a read outside the buffer.
+        const std::uint32_t index =
+            std::min<std::uint32_t>(indices[i], static_cast<std::uint32_t>(vertices.size() - 1));
+        list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + index));
+    }
+    if (own != nullptr) {
+        list_->PopTextureID();
+    }
+}
+
 void ToolkitPainter::text(Point origin, const LaidOutText& text) {
     const ImFont* font = toolkit_font(layer_.context, text.job.family);
     if (font == nullptr) {
@@ -140,7 +172,8 @@ LaidOutText ToolkitPainter::lay_out(TextLayoutJob job) {
 
 TextureHandle ToolkitPainter::new_texture(const std::string& /*name*/, std::uint32_t width,
                                           std::uint32_t height,
-                                          std::span<const std::uint8_t> pixels) {
+                                          std::span<const std::uint8_t> pixels,
+                                          TextureOptions /*options*/) {
     auto texture = std::make_shared<ToolkitTexture>();
     texture->width = width;
     texture->height = height;

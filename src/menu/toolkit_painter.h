@@ -23,6 +23,9 @@ public:
     // A frame of the layer must be running (begin_gui_frame) and stay so
     // while the painter lives.
     explicit ToolkitPainter(render::GuiLayer& layer);
+    // Draws into `list`, a draw list of the layer's running frame (a
+    // window's, so that the toolkit's own order of windows holds).
+    ToolkitPainter(render::GuiLayer& layer, ImDrawList* list);
     // Leaves the draw list as it found its clip stack and turns the
     // toolkit's transparent edge vertices into premultiplied ones.
     ~ToolkitPainter() override;
@@ -42,10 +45,13 @@ public:
     void line(Point from, Point to, float width, Rgba colour) override;
     void image(const PainterTexture& texture, const Rect& rect, Point uv0, Point uv1,
                Rgba tint) override;
+    void mesh(std::span<const MeshVertex> vertices, std::span<const std::uint32_t> indices,
+              const PainterTexture* texture) override;
     void text(Point origin, const LaidOutText& text) override;
     LaidOutText lay_out(TextLayoutJob job) override;
     TextureHandle new_texture(const std::string& name, std::uint32_t width, std::uint32_t height,
-                              std::span<const std::uint8_t> pixels) override;
+                              std::span<const std::uint8_t> pixels,
+                              TextureOptions options) override;
 
     // Every text drawn, at its top-left corner in pixels, with its toolkit
     // size in pixels: what a test mark lists.

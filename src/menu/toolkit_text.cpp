@@ -124,6 +124,9 @@ LaidOutText lay_out_toolkit_text(ImGuiContext* context, TextLayoutJob job) {
     }
     out.width = widest;
     out.height = static_cast<float>(std::max<std::size_t>(lines.size(), 1)) * size;
+    // The toolkit places glyphs from the line's top, the face's ascent above
+    // the baseline.
+    out.baseline = font->FontSize > 0.0f ? font->Ascent * size / font->FontSize : 0.8f * size;
     out.job = std::move(job);
     return out;
 }

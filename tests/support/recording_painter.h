@@ -68,6 +68,13 @@ struct ImageCall {
     menu::Rgba tint{};
     menu::Rect clip;
 };
+struct MeshCall {
+    std::vector<menu::MeshVertex> vertices;
+    std::vector<std::uint32_t> indices;
+    // The name the texture was made under; empty without one.
+    std::string texture;
+    menu::Rect clip;
+};
 struct TextCall {
     menu::Point origin;
     menu::LaidOutText text;
@@ -85,11 +92,12 @@ struct TextCall {
 };
 
 using PaintCall = std::variant<PolygonCall, PolylineCall, RectCall, CircleFilledCall, CircleCall,
-                               LineCall, ImageCall, TextCall>;
+                               LineCall, ImageCall, MeshCall, TextCall>;
 
 // A texture the recording painter made.
 struct RecordedTexture : menu::PainterTexture {
     std::string name;
+    menu::TextureOptions options;
     std::vector<std::uint8_t> pixels;
 };
 
@@ -187,6 +195,14 @@ public:
         calls.emplace_back(
             ImageCall{recorded ? recorded->name : std::string(), rect, uv0, uv1, tint, clip()});
     }
+    void mesh(std::span<const menu::MeshVertex> vertices, std::span<const std::uint32_t> indices,
+              const menu::PainterTexture* texture) override {
+        const auto* recorded = dynamic_cast<const RecordedTexture*>(texture);
+        calls.emplace_back(MeshCall{{vertices.begin(), vertices.end()},
+                                    {indices.begin(), indices.end()},
+                                    recorded ? recorded->name : std::string(),
+                                    clip()});
+    }
     void text(menu::Point origin, const menu::LaidOutText& text) override {
         calls.emplace_back(TextCall{origin, text, clip()});
     }
@@ -194,9 +210,10 @@ public:
         return menu::lay_out_toolkit_text(headless_font_context(), std::move(job));
     }
     menu::TextureHandle new_texture(const std::string& name, std::uint32_t width,
-                                    std::uint32_t height,
-                                    std::span<const std::uint8_t> pixels) override {
+                                    std::uint32_t height, std::span<const std::uint8_t> pixels,
+                                    menu::TextureOptions options) override {
         auto texture = std::make_shared<RecordedTexture>();
+        texture->options = options;
         texture->width = width;
         texture->height = height;
         texture->name = name;
