@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "menu/menu_host.h"
+
+// The menu's record that lives as long as the menu: the stack of screens,
+// whose last entry is the screen shown, and what the frame and the screens
+// keep between frames.
+namespace kr::menu {
+
+enum class Screen : std::uint8_t {
+    PlayerSelect = 0,
+    TutorialPrompt = 1,
+    Tutorial = 2,
+    MainMenu = 3,
+    Garage = 4,
+    Solo = 5,
+    HighScores = 6,
+    Loading = 7,
+    CustomGame = 8,
+    Online = 9,
+    Settings = 10,
+    Help = 11,
+    Credits = 12,
+    QuitConfirm = 13,
+    Pause = 14,
+    Results = 15,
+    VoteMap = 16,
+};
+
+// The top bar's tab that lights for the screen: 0 Play, 1 Garage, 2
+// Players, 3 Options, 4 Help; none for Loading, QuitConfirm and the three
+// in-game screens.
+std::optional<std::uint8_t> screen_tab_group(Screen screen);
+
+struct MenuState {
+    // The last entry is the current screen.
+    std::vector<Screen> screen_stack;
+    // UiSound codes waiting to be played after the frame.
+    std::vector<std::uint8_t> sound_queue;
+    // The sound-enabled widget hovered in this frame, 0 for none.
+    std::uint64_t hover_id = 0;
+    // hover_id as the previous frame ended.
+    std::uint64_t last_hover_id = 0;
+    // The keyboard-focused item of the current screen.
+    std::uint64_t focus_index = 0;
+    // A message the current screen shows, such as a prompt's error.
+    std::optional<std::string> notice;
+    // While present the new-player prompt is open, holding what was typed.
+    std::optional<std::string> new_player_name;
+    // The prompts below are open while present; what each holds is the
+    // business of the screens that open them.
+    std::optional<std::string> delete_prompt;
+    std::optional<std::string> password_prompt;
+    std::optional<std::string> master_server_edit;
+    // The copy of the options the Settings screen edits.
+    std::optional<OptionsRecord> options_edit;
+    // A text entry took this frame's Enter or Escape: the frame skips its
+    // own back key once.
+    bool key_taken = false;
+    // The Solo screen's tally shows complete at once.
+    bool solo_tally_done = false;
+    // The level chosen in the Solo screen.
+    std::optional<std::uint32_t> solo_level_choice;
+};
+
+// A state whose stack holds the one screen, everything else as at creation.
+MenuState new_menu_state(Screen screen);
+
+// The three changes of the stack; each sets focus_index to 0 and drops the
+// notice. Only pop_screen drops options_edit.
+void push_screen(MenuState& state, Screen screen);
+// False, changing nothing, when the stack holds one entry or none.
+bool pop_screen(MenuState& state);
+void reset_screen_stack(MenuState& state, Screen screen);
+
+// The current screen; PlayerSelect for an empty stack.
+Screen top_screen(const MenuState& state);
+
+}  // namespace kr::menu
