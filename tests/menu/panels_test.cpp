@@ -124,6 +124,51 @@ TEST(ChamferedPanel, CutIsTwelveAtMostHalfTheSides) {
     }
 }
 
+TEST(FramedPanel, RimBodyInnerShadowAndAccent) {
+    struct Case {
+        float cut;
+        float rim_cut;
+        float shadow_inset;
+    };
+    // The text entry box's cut 4, and the segment meter's 0.
+    const Case kCases[] = {{4.0f, 4.2f, 2.4f}, {0.0f, 0.2f, 0.0f}};
+    const Rect rect{10.0f, 20.0f, 110.0f, 48.0f};
+    const Rgba accent = opaque(0xC9B648);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.cut);
+        MenuHarness menu;
+        menu.frame([&](MenuCanvas& canvas) {
+            framed_panel(canvas, rect, opaque(0x111311), opaque(0x171916), accent, c.cut);
+        });
+        const auto& calls = menu.painter.calls;
+        ASSERT_EQ(call_kinds(calls), "LMll");
+        const auto& rim = std::get<PolylineCall>(calls[0]);
+        EXPECT_TRUE(rim.closed);
+        EXPECT_EQ(rim.colour, kBlack(130));
+        const auto expected_rim = chamfer_octagon({9.5f, 19.5f, 110.5f, 48.5f}, c.rim_cut);
+        for (std::size_t i = 0; i < 8; ++i) {
+            EXPECT_FLOAT_EQ(rim.points[i].x, expected_rim[i].x);
+            EXPECT_FLOAT_EQ(rim.points[i].y, expected_rim[i].y);
+        }
+        const auto& body = std::get<MeshCall>(calls[1]);
+        EXPECT_EQ(body.texture, "");
+        EXPECT_EQ(body.vertices[1].pos, (Point{10.0f + c.cut, 20.0f}));
+        EXPECT_EQ(body.vertices[1].colour, opaque(0x111311));
+        EXPECT_EQ(body.vertices[5].colour, opaque(0x171916));
+        const auto& shadow = std::get<LineCall>(calls[2]);
+        EXPECT_FLOAT_EQ(shadow.from.x, 10.0f + c.shadow_inset);
+        EXPECT_FLOAT_EQ(shadow.to.x, 110.0f - c.shadow_inset);
+        EXPECT_EQ(shadow.from.y, 21.0f);
+        EXPECT_EQ(shadow.width, 2.0f);
+        EXPECT_EQ(shadow.colour, kBlack(110));
+        const auto& line = std::get<LineCall>(calls[3]);
+        EXPECT_EQ(line.from, (Point{10.0f + c.cut, 47.5f}));
+        EXPECT_EQ(line.to, (Point{110.0f - c.cut, 47.5f}));
+        EXPECT_EQ(line.width, 1.0f);
+        EXPECT_EQ(line.colour, accent);
+    }
+}
+
 TEST(GradientPolygon, FanAroundTheCentroidWithTheGradientsColours) {
     const std::vector<Point> square{{0.0f, 0.0f}, {40.0f, 0.0f}, {40.0f, 20.0f}, {0.0f, 20.0f}};
     const Rgba top{200, 100, 0, 255};
