@@ -46,17 +46,13 @@ constexpr double kCaretRepaint = 0.25;
 
 constexpr int kMeterSegments = 12;
 
-std::uint8_t channel(float v) {
-    return static_cast<std::uint8_t>(std::clamp(std::round(v), 0.0f, 255.0f));
-}
-
 // Each colour channel moved towards white by w (w >= 0) or towards black
 // by -w; alpha kept.
 Rgba shade(Rgba c, float w) {
     Rgba out = c;
     for (int i = 0; i < 3; ++i) {
         const float v = static_cast<float>(c[i]);
-        out[i] = channel(w >= 0.0f ? v + w * (255.0f - v) : v * (1.0f + w));
+        out[i] = colour_channel(w >= 0.0f ? v + w * (255.0f - v) : v * (1.0f + w));
     }
     return out;
 }
@@ -81,7 +77,7 @@ void stroke(MenuCanvas& canvas, std::span<const Point> points, bool closed, floa
 void rivet(MenuCanvas& canvas, Point at, float r, Rgba face) {
     Rgba body = face;
     for (int i = 0; i < 3; ++i) {
-        body[i] = channel(static_cast<float>(face[i]) * 0.9f);
+        body[i] = colour_channel(static_cast<float>(face[i]) * 0.9f);
     }
     Painter& p = canvas.painter;
     p.circle_filled({at.x + 0.4f, at.y + 0.8f}, r + 0.7f, {0, 0, 0, 170});
