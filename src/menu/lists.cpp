@@ -157,9 +157,11 @@ ListPick selectable_list(MenuCanvas& canvas, std::string_view key, const Rect& r
             const float max_width = std::max(end - kCellGap - cells[c].x, kCellMinWidth);
             draw_cell(canvas, cells[c], rect.x0 + cells[c].x, cy, max_width, s, selected);
         }
-        if (response.clicked) {
+        // The toolkit tells a double click by the second press, a frame
+        // before that press's release clicks: the pick reports it then.
+        if (response.clicked || response.double_clicked) {
             pick.clicked = static_cast<std::size_t>(i);
-            pick.double_click = pick.double_click || response.double_clicked;
+            pick.double_click = response.double_clicked;
         }
     }
 
