@@ -70,9 +70,9 @@ std::optional<TextCall> text_named(const RecordingPainter& painter, const std::s
 }
 
 // One frame of the "servers" list under `input`; answers its pick.
-ListPick draw(harness, test::MenuHarness& harness, const MenuInput& input,
-              std::span<const ListRow> rows, std::optional<std::size_t> selection,
-              const Rect& rect = kTenRows, bool covered = false) {
+ListPick draw(test::MenuHarness& harness, const MenuInput& input, std::span<const ListRow> rows,
+              std::optional<std::size_t> selection, const Rect& rect = kTenRows,
+              bool covered = false) {
     const double time = harness.input.time;
     harness.input = input;
     harness.input.time = time;
@@ -354,11 +354,15 @@ TEST(MenuScrollArea, OffsetClampedAndThumbSized) {
 
 TEST(MenuRowHighlight, FillsBySelectionHoverAndParity) {
     const Rect row{10.0f, 20.0f, 210.0f, 42.0f};
+    struct Fill {
+        Rect rect;
+        Rgba fill;
+    };
     struct Case {
         bool selected;
         bool hovered;
         bool odd;
-        std::vector<RectCall> fills;
+        std::vector<Fill> fills;
     };
     const Case kCases[] = {
         {true, true, true, {{row, kSelectedFill}, {{10.0f, 20.0f, 13.0f, 42.0f}, kGold}}},
