@@ -229,6 +229,28 @@ TEST(MenuList, CellColoursAndSecondLines) {
     EXPECT_GT(second.origin.y, main_line.origin.y);
 }
 
+TEST(MenuList, CellsElideShortOfTheNextCell) {
+    // The list's rows are 400 wide (no scrollbar): a cell may take up to 10
+    // short of the next one's x, or of the row's end, and never less than 20.
+    const std::string long_text = "a text far too long to fit in the room it is given here";
+    std::vector<ListRow> rows(1);
+    rows[0].cells = {{long_text, 0.0f, kGold},
+                     {long_text, 100.0f, kGold},
+                     {long_text, 102.0f, kGold},
+                     {long_text, 250.0f, kGold}};
+    test::MenuHarness harness;
+    draw(harness, pointer_at({700.0f, 700.0f}), rows, std::nullopt);
+    const std::vector<TextCall> texts = harness.painter.calls_of<TextCall>();
+    ASSERT_EQ(texts.size(), 4u);
+    const float room[] = {90.0f, 20.0f, 138.0f, 140.0f};
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_TRUE(texts[k].joined().ends_with("..."));
+        EXPECT_LE(texts[k].text.width, room[k]);
+        EXPECT_FLOAT_EQ(texts[k].origin.x, kTenRows.x0 + rows[0].cells[k].x);
+    }
+}
+
 TEST(MenuList, ClickAndDoubleClickPickTheRow) {
     const std::vector<ListRow> rows = numbered_rows(5);
     // Row 2 spans y 144 to 166.
