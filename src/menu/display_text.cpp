@@ -4,6 +4,7 @@
 
 #include "gameplay/client_text.h"
 #include "platform/utf8.h"
+#include "ron/reader.h"
 
 namespace kr::menu {
 
@@ -27,6 +28,25 @@ std::string keep_characters(std::string_view text, bool (*keep)(char32_t)) {
 std::string sanitize_display_text(std::string_view text) {
     return keep_characters(gameplay::strip_markup(text),
                            [](char32_t c) { return c >= 32 || c == '\t' || c == '\n'; });
+}
+
+std::string_view drop_last_character(std::string_view text) {
+    std::size_t end = text.size();
+    while (end > 0) {
+        --end;
+        if ((static_cast<unsigned char>(text[end]) & 0xC0u) != 0x80u) {
+            break;
+        }
+    }
+    return text.substr(0, end);
+}
+
+std::string_view trim_end(std::string_view text) {
+    const std::string_view both = ron::trim_white_space(text);
+    if (both.empty()) {
+        return {};
+    }
+    return text.substr(0, static_cast<std::size_t>(both.data() - text.data()) + both.size());
 }
 
 }  // namespace kr::menu
