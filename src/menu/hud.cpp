@@ -11,6 +11,7 @@
 #include "menu/display_text.h"
 #include "menu/hud_lines.h"
 #include "menu/hud_tags.h"
+#include "menu/menu_canvas.h"
 #include "platform/file_read.h"
 #include "render/gui/ui_font.h"
 #include "ron/reader.h"
@@ -293,20 +294,12 @@ std::optional<Rect> hud_image(Painter& painter, HudTextures& textures, std::stri
 
 // ---- Text ----
 
-float hud_font_size(FontFamily family, float n) {
-    const render::UiFontPair pair = render::ui_font();
-    const render::UiFontFace& face = family == FontFamily::heading   ? pair.bold
-                                     : family == FontFamily::display ? render::display_font()
-                                                                     : pair.regular;
-    return 0.62f * n / render::font_scale_factor(face);
-}
-
 LaidOutText lay_out_hud_text(Painter& painter, std::string_view text, FontFamily family, float n,
                              Rgba colour) {
     TextLayoutJob job;
     job.sections.push_back({std::string(text), colour});
     job.family = family;
-    job.size = hud_font_size(family, n);
+    job.size = toolkit_font_size(family, n);
     return painter.lay_out(std::move(job));
 }
 
@@ -390,7 +383,7 @@ void print_panel(Painter& painter, std::string_view text, float n, float centre_
     TextLayoutJob job;
     job.sections.push_back({clean, kHudText});
     job.family = FontFamily::heading;
-    job.size = hud_font_size(FontFamily::heading, n);
+    job.size = toolkit_font_size(FontFamily::heading, n);
     job.wrap_width = wrap_width;
     job.centred = true;
     // A print taller than the screen shows no more than the screen holds, so
