@@ -9,7 +9,9 @@
 #include "game/saturating.h"
 #include "menu/buttons.h"
 #include "menu/display_text.h"
+#include "menu/hud.h"
 #include "platform/panic.h"
+#include "platform/utf8.h"
 
 // The logo's bytes, embedded at build time (src/menu/embed_logo.cmake).
 extern "C" {
@@ -49,10 +51,7 @@ constexpr Rgba kWhite{255, 255, 255, 255};
 constexpr Rgba kTitleColour = opaque(0xE3D6B0);
 constexpr Rgba kSubtitleColour = opaque(0xB4AA8A);
 constexpr Rgba kSeparatorColour = opaque(0x4C5247);
-constexpr Rgba kRivetShadow{0, 0, 0, 170};
 constexpr Rgba kRivetHead = opaque(0x2D322B);
-constexpr Rgba kRivetLight{133, 133, 133, 60};
-constexpr Rgba kRivetGlint{189, 189, 189, 130};
 
 constexpr std::string_view kEllipsis = "...";
 
@@ -78,18 +77,6 @@ LogoImage decode_logo(std::span<const std::uint8_t> png) {
         platform::panic("art/logo.png: not 8-bit RGBA");
     }
     return {picture->width, picture->height, std::move(*samples)};
-}
-
-float snap(float v, float ppp) {
-    return std::round(v * ppp) / ppp;
-}
-
-// A rivet head: its shadow, the head and two glints.
-void rivet(Painter& painter, float x, float y, float r, Rgba head) {
-    painter.circle_filled({x + 0.4f, y + 0.8f}, r + 0.7f, kRivetShadow);
-    painter.circle_filled({x, y}, r, head);
-    painter.circle_filled({x - 0.25f * r, y - 0.3f * r}, 0.62f * r, kRivetLight);
-    painter.circle_filled({x - 0.35f * r, y - 0.4f * r}, 0.28f * r, kRivetGlint);
 }
 
 }  // namespace
@@ -131,10 +118,11 @@ const PainterTexture& logo_texture(MenuCanvas& canvas, std::uint32_t h) {
 }
 
 std::string elide_text(MenuCanvas& canvas, std::string_view text, float s, float max_width) {
-    if (measure_text(canvas, text, s) <= max_width) {
-        return std::string(text);
+    std::string whole = to_valid_utf8(text);
+    if (measure_text(canvas, whole, s) <= max_width) {
+        return whole;
     }
-    for (std::string_view prefix = text; !prefix.empty(); prefix = drop_last_character(prefix)) {
+    for (std::string_view prefix = whole; !prefix.empty(); prefix = drop_last_character(prefix)) {
         std::string candidate = std::string(trim_end(prefix)) + std::string(kEllipsis);
         if (measure_text(canvas, candidate, s) <= max_width) {
             return candidate;
@@ -145,16 +133,16 @@ std::string elide_text(MenuCanvas& canvas, std::string_view text, float s, float
 
 Rect header_banner(MenuCanvas& canvas, std::string_view title,
                    std::optional<std::string_view> subtitle) {
-    const float ppp = canvas.ui.pixels_per_point();
+    const float ppp = canvas.painter.pixels_per_point();
     const float cx0 = canvas.canvas.x0;
     const float cy0 = canvas.canvas.y0;
 
     const std::uint32_t h = game::saturating_trunc_u32(std::round(kLogoHeightPoints * ppp));
     const PainterTexture& texture = logo_texture(canvas, h);
-    const float lx = snap(cx0 + kLogoLeft, ppp);
-    const float ly = snap(cy0 + kLogoTop, ppp);
-    const Rect logo{lx, ly, lx + static_cast<float>(texture.width) / ppp,
-                    ly + static_cast<float>(texture.height) / ppp};
+    // Each texel on one physical pixel.
+    const Point at = snap_to_pixels(canvas.painter, {cx0 + kLogoLeft, cy0 + kLogoTop});
+    const Rect logo{at.x, at.y, at.x + static_cast<float>(texture.width) / ppp,
+                    at.y + static_cast<float>(texture.height) / ppp};
     canvas.painter.image(texture, logo, {0.0f, 0.0f}, {1.0f, 1.0f}, kWhite);
 
     const float a = std::max(logo.width() - 4.0f, kBarMinWidth);
@@ -176,8 +164,8 @@ Rect header_banner(MenuCanvas& canvas, std::string_view title,
     const Rect bar{xb, yb, xb + std::min(fs + wt + kBarPadding, a), yb + kBarHeight};
     const Rect face = button_face(canvas, bar, ButtonKind::Normal, false, false, false, kBarCut);
     const float yc = (face.y0 + face.y1) / 2.0f;
-    rivet(canvas.painter, face.x0 + kRivetInset, yc, kRivetRadius, kRivetHead);
-    rivet(canvas.painter, face.x1 - kRivetInset, yc, kRivetRadius, kRivetHead);
+    rivet(canvas, {face.x0 + kRivetInset, yc}, kRivetRadius, kRivetHead);
+    rivet(canvas, {face.x1 - kRivetInset, yc}, kRivetRadius, kRivetHead);
 
     field_label(canvas, xb + kTextLeft, yc, shown, kTextSize, kTitleColour, kLeftCentre);
     if (has_subtitle) {
