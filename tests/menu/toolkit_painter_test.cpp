@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "render/gui/toolkit_layer.h"
 #include "support/headless_gpu.h"
 #include "support/image_files.h"
+#include "support/recording_painter.h"
 #include "support/rgba_pixels.h"
 #include "support/temp_dir.h"
 
@@ -156,6 +159,65 @@ TEST(ToolkitPainter, SmoothedEdgesAddNoLight) {
     ImGui::SetCurrentContext(previous);
     EXPECT_GT(edge, 0);
     EXPECT_EQ(lit, 0);
+}
+
+TEST(ToolkitPainter, ATextIsDrawnFromABakeOfItsPixelSizeFromTheNextFrameOn) {
+    // A 30-point title at 1.5 pixels per point: 45 physical pixels, a size
+    // the layer has not baked.
+    KR_HEADLESS_GPU(g);
+    constexpr float kPpp = 1.5f;
+    auto layer = render::create_gui_layer(g.device, g.queue, TextureFormat::rgba8unorm);
+    layer->zoom = kPpp;
+    TextLayoutJob job;
+    job.sections = {{"KORVEL Hangar", opaque(0xE3D6B0)}};
+    job.family = FontFamily::display;
+    job.size = 30.0f;
+    render::begin_gui_frame(*layer, 1920, 1080, 1.0f / 60.0f);
+    {
+        ToolkitPainter painter(*layer);
+        const LaidOutText first = painter.lay_out(job);
+        EXPECT_FLOAT_EQ(toolkit_font(layer->context, FontFamily::display, 30.0f, kPpp)->FontSize,
+                        render::kToolkitFontPixels);
+        painter.text({100, 100}, first);
+    }
+    render::end_gui_frame(*layer);
+
+    render::begin_gui_frame(*layer, 1920, 1080, 1.0f / 60.0f);
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(layer->context);
+    ImDrawList* list = ImGui::GetBackgroundDrawList();
+    const ImVec2 white = list->_Data->TexUvWhitePixel;
+    const float atlas_height = static_cast<float>(ImGui::GetIO().Fonts->TexHeight);
+    ImGui::SetCurrentContext(previous);
+    const ImFont* font = toolkit_font(layer->context, FontFamily::display, 30.0f, kPpp);
+    ASSERT_NE(font, nullptr);
+    EXPECT_FLOAT_EQ(font->FontSize, 45.0f);
+    int begin = 0;
+    int end = 0;
+    {
+        ToolkitPainter painter(*layer, list);
+        const LaidOutText laid = painter.lay_out(job);
+        // The tests' recording painter measures what the window draws.
+        test::RecordingPainter recording({0, 0, 1280, 720}, kPpp);
+        EXPECT_EQ(recording.lay_out(job), laid);
+        EXPECT_GT(laid.width, 100.0f);
+        begin = list->VtxBuffer.Size;
+        // The widgets put the baseline on a whole physical pixel.
+        painter.text({100, std::round((101 + laid.baseline) * kPpp) / kPpp - laid.baseline}, laid);
+        end = list->VtxBuffer.Size;
+    }
+    render::end_gui_frame(*layer);
+    // One quad per visible glyph, each as many physical pixels high as its
+    // image has texels, its rows on whole pixels.
+    ASSERT_EQ(end - begin, 12 * 4);
+    for (int q = begin; q < end; q += 4) {
+        const ImDrawVert& a = list->VtxBuffer[q];
+        const ImDrawVert& b = list->VtxBuffer[q + 2];
+        ASSERT_NE(a.uv.x, white.x);
+        EXPECT_NEAR((b.pos.y - a.pos.y) * kPpp, (b.uv.y - a.uv.y) * atlas_height, 1e-3) << q;
+        EXPECT_NEAR(a.pos.y * kPpp, std::round(a.pos.y * kPpp), 1e-3) << q;
+        EXPECT_NEAR(b.pos.y * kPpp, std::round(b.pos.y * kPpp), 1e-3) << q;
+    }
 }
 
 }  // namespace
