@@ -220,5 +220,61 @@ TEST(ToolkitPainter, ATextIsDrawnFromABakeOfItsPixelSizeFromTheNextFrameOn) {
     }
 }
 
+TEST(ToolkitPainter, ABakedTitleHasHardEdgesWhereTheScaledRasterIsSoft) {
+    // White capitals on black at 1.5 pixels per point, 45 pixels high: the
+    // first frame scales the 18-pixel raster, the second draws the bake of
+    // 45. Stems and bars of a sharp text are whole pixels with few pixels
+    // between ink and background.
+    KR_HEADLESS_GPU(g);
+    constexpr float kPpp = 1.5f;
+    constexpr std::uint32_t kW = 480;
+    constexpr std::uint32_t kH = 120;
+    auto layer = render::create_gui_layer(g.device, g.queue, TextureFormat::rgba8unorm);
+    layer->zoom = kPpp;
+    TextLayoutJob job;
+    job.sections = {{"HELL TEE", {255, 255, 255, 255}}};
+    job.family = FontFamily::display;
+    job.size = 30.0f;
+    std::vector<int> soft;
+    std::vector<int> ink;
+    for (int frame = 0; frame < 2; ++frame) {
+        render::gpu::Texture texture = render::create_capture_texture(
+            g.device, "title target", kW, kH, TextureFormat::rgba8unorm);
+        const render::DrawTarget target{g.device, g.queue, texture.create_view(), kW, kH};
+        {
+            render::gpu::CommandEncoder encoder = g.device.create_command_encoder();
+            {
+                render::gpu::RenderPass pass = encoder.begin_render_pass(
+                    {"clear", {test::cleared(target.view, {0.0, 0.0, 0.0, 1.0})}, {}});
+            }
+            g.queue.submit(encoder.finish());
+        }
+        render::begin_gui_frame(*layer, kW, kH, 1.0f / 60.0f);
+        {
+            ToolkitPainter painter(*layer);
+            const LaidOutText laid = painter.lay_out(job);
+            painter.text({10, std::round((20 + laid.baseline) * kPpp) / kPpp - laid.baseline},
+                         laid);
+        }
+        render::end_gui_frame(*layer);
+        render::paint_gui(*layer, target, "menu");
+        const auto pixels = render::read_texture_pixels(g.device, g.queue, texture, kW, kH,
+                                                        TextureFormat::rgba8unorm);
+        int between = 0;
+        int full = 0;
+        for (std::uint32_t y = 0; y < kH; ++y) {
+            for (std::uint32_t x = 0; x < kW; ++x) {
+                const int r = test::rgba_pixel_at(pixels, kW, x, y).r;
+                between += r > 40 && r < 215 ? 1 : 0;
+                full += r >= 215 ? 1 : 0;
+            }
+        }
+        soft.push_back(between);
+        ink.push_back(full);
+    }
+    EXPECT_GT(ink[1], 0);
+    EXPECT_LT(soft[1] * 2, soft[0]);
+}
+
 }  // namespace
 }  // namespace kr::menu

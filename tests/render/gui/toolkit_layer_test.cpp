@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -210,8 +209,6 @@ TEST(ToolkitLayer, BakedSizesStayBoundedAndAFrameKeepsWhatItDraws) {
     }
     const ImFontAtlas& atlas = f.context_atlas();
     EXPECT_LE(atlas.TexWidth * atlas.TexHeight, 2048 * 4096);
-    std::printf("atlas after the sweep: %d x %d, %zu bakes of kr-display\n", atlas.TexWidth,
-                atlas.TexHeight, f.sizes("kr-display").size());
 
     // A frame asking for more small sizes than a family keeps: after one
     // bake the next frame drops none it drew to make room for the rest, so
