@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,15 @@ namespace kr::render {
 
 extern const char* const kGuiShaderGlsl;
 
+ToolkitContextScope::ToolkitContextScope(ImGuiContext* context)
+    : previous_(ImGui::GetCurrentContext()) {
+    ImGui::SetCurrentContext(context);
+}
+
+ToolkitContextScope::~ToolkitContextScope() {
+    ImGui::SetCurrentContext(previous_);
+}
+
 struct ToolkitRenderer {
     gpu::Device device;
     gpu::Queue queue;
@@ -24,7 +34,12 @@ struct ToolkitRenderer {
     gpu::RenderPipeline pipeline;
     gpu::BindGroupLayout projection_layout;
     gpu::BindGroupLayout texture_layout;
-    gpu::Sampler sampler;
+    // One sampler for each way of sampling, shared by every texture.
+    std::array<gpu::Sampler, 4> samplers;
+    static std::size_t slot(GuiSampling sampling) {
+        return (sampling.nearest ? 2u : 0u) + (sampling.repeat ? 1u : 0u);
+    }
+    const gpu::Sampler& sampler(GuiSampling sampling) const { return samplers[slot(sampling)]; }
     // The toolkit's font atlas, premultiplied; its ImTextureID.
     GuiTexture font_texture;
     // Reused from paint to paint.
@@ -36,19 +51,6 @@ namespace {
 
 // The toolkit works on its current context: each call here makes the
 // layer's context current for its span and puts the caller's back.
-class ContextScope {
-public:
-    explicit ContextScope(ImGuiContext* context) : previous_(ImGui::GetCurrentContext()) {
-        ImGui::SetCurrentContext(context);
-    }
-    ~ContextScope() { ImGui::SetCurrentContext(previous_); }
-    ContextScope(const ContextScope&) = delete;
-    ContextScope& operator=(const ContextScope&) = delete;
-
-private:
-    ImGuiContext* previous_;
-};
-
 // Latin-1 and the general punctuation (dashes, curly quotes, ellipsis).
 const ImWchar kFaceGlyphRanges[] = {0x0020, 0x00FF, 0x2000, 0x206F, 0};
 
@@ -201,8 +203,8 @@ void upload_font_atlas(GuiLayer& layer) {
         }
     }
     // Coverage, not a picture: never decoded as sRGB.
-    r.font_texture =
-        new_gui_texture(r.device, r.queue, r.texture_layout, r.sampler, false, w, h, premultiplied);
+    r.font_texture = new_gui_texture(r.device, r.queue, r.texture_layout, r.sampler({}), false, w,
+                                     h, premultiplied);
     io.Fonts->SetTexID(gui_texture_id(r.font_texture));
 }
 
@@ -231,7 +233,7 @@ void fit_gui_zoom(GuiLayer& layer, std::uint32_t width, std::uint32_t height) {
 }
 
 void premultiply_style_colours(ImGuiContext* context) {
-    ContextScope scope(context);
+    ToolkitContextScope scope(context);
     for (ImVec4& colour : ImGui::GetStyle().Colors) {
         colour.x *= colour.w;
         colour.y *= colour.w;
@@ -248,7 +250,7 @@ int font_bake_pixels(float points, float pixels_per_point) {
 }
 
 void install_fonts(ImGuiContext* context) {
-    ContextScope scope(context);
+    ToolkitContextScope scope(context);
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
     atlas.Clear();
     for (const Family& family : theme_families()) {
@@ -380,7 +382,7 @@ std::unique_ptr<GuiLayer> create_gui_layer(const gpu::Device& device, const gpu:
         ImGui::SetCurrentContext(previous);
     }
     {
-        ContextScope scope(layer->context);
+        ToolkitContextScope scope(layer->context);
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
         io.LogFilename = nullptr;
@@ -424,13 +426,18 @@ std::unique_ptr<GuiLayer> create_gui_layer(const gpu::Device& device, const gpu:
         platform::panic("graphics: " + pipeline.error());
     }
     r->pipeline = *pipeline;
-    r->sampler = gui_sampler(device, "toolkit");
+    for (const bool nearest : {false, true}) {
+        for (const bool repeat : {false, true}) {
+            const GuiSampling sampling{nearest, repeat};
+            r->samplers[ToolkitRenderer::slot(sampling)] = gui_sampler(device, "toolkit", sampling);
+        }
+    }
     layer->renderer = std::move(r);
     return layer;
 }
 
 void new_gui_frame(GuiLayer& layer) {
-    ContextScope scope(layer.context);
+    ToolkitContextScope scope(layer.context);
     ImGuiIO& io = ImGui::GetIO();
     const bool baked = bake_requested_fonts(layer.context);
     if (baked || !io.Fonts->IsBuilt() ||
@@ -442,7 +449,7 @@ void new_gui_frame(GuiLayer& layer) {
 
 void begin_gui_frame(GuiLayer& layer, std::uint32_t window_width, std::uint32_t window_height,
                      float delta_seconds) {
-    ContextScope scope(layer.context);
+    ToolkitContextScope scope(layer.context);
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(static_cast<float>(window_width) / layer.zoom,
                             static_cast<float>(window_height) / layer.zoom);
@@ -452,19 +459,19 @@ void begin_gui_frame(GuiLayer& layer, std::uint32_t window_width, std::uint32_t 
 }
 
 void end_gui_frame(GuiLayer& layer) {
-    ContextScope scope(layer.context);
+    ToolkitContextScope scope(layer.context);
     ImGui::Render();
 }
 
 GuiTexture new_toolkit_texture(GuiLayer& layer, std::uint32_t width, std::uint32_t height,
-                               std::span<const std::uint8_t> pixels) {
+                               std::span<const std::uint8_t> pixels, GuiSampling sampling) {
     ToolkitRenderer& r = *layer.renderer;
-    return new_gui_texture(r.device, r.queue, r.texture_layout, r.sampler, r.srgb, width, height,
-                           pixels);
+    return new_gui_texture(r.device, r.queue, r.texture_layout, r.sampler(sampling), r.srgb, width,
+                           height, pixels);
 }
 
 GuiDrawStats paint_gui(GuiLayer& layer, const DrawTarget& target, const char* label) {
-    ContextScope scope(layer.context);
+    ToolkitContextScope scope(layer.context);
     ToolkitRenderer& r = *layer.renderer;
     GuiDrawStats stats;
     const ImDrawData* data = ImGui::GetDrawData();
