@@ -14,6 +14,15 @@ namespace kr::render {
 
 extern const char* const kGuiShaderGlsl;
 
+ToolkitContextScope::ToolkitContextScope(ImGuiContext* context)
+    : previous_(ImGui::GetCurrentContext()) {
+    ImGui::SetCurrentContext(context);
+}
+
+ToolkitContextScope::~ToolkitContextScope() {
+    ImGui::SetCurrentContext(previous_);
+}
+
 struct ToolkitRenderer {
     gpu::Device device;
     gpu::Queue queue;
@@ -33,19 +42,6 @@ namespace {
 
 // The toolkit works on its current context: each call here makes the
 // layer's context current for its span and puts the caller's back.
-class ContextScope {
-public:
-    explicit ContextScope(ImGuiContext* context) : previous_(ImGui::GetCurrentContext()) {
-        ImGui::SetCurrentContext(context);
-    }
-    ~ContextScope() { ImGui::SetCurrentContext(previous_); }
-    ContextScope(const ContextScope&) = delete;
-    ContextScope& operator=(const ContextScope&) = delete;
-
-private:
-    ImGuiContext* previous_;
-};
-
 // Latin-1 and the general punctuation (dashes, curly quotes, ellipsis).
 const ImWchar kFaceGlyphRanges[] = {0x0020, 0x00FF, 0x2000, 0x206F, 0};
 
@@ -102,7 +98,7 @@ void fit_gui_zoom(GuiLayer& layer, std::uint32_t width, std::uint32_t height) {
 }
 
 void premultiply_style_colours(ImGuiContext* context) {
-    ContextScope scope(context);
+    ToolkitContextScope scope(context);
     for (ImVec4& colour : ImGui::GetStyle().Colors) {
         colour.x *= colour.w;
         colour.y *= colour.w;
@@ -111,7 +107,7 @@ void premultiply_style_colours(ImGuiContext* context) {
 }
 
 void install_fonts(ImGuiContext* context) {
-    ContextScope scope(context);
+    ToolkitContextScope scope(context);
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
     atlas.Clear();
     const UiFontPair pair = ui_font();
@@ -135,7 +131,7 @@ void install_fonts(ImGuiContext* context) {
 }
 
 ImFont* gui_font(ImGuiContext* context, std::string_view family) {
-    ContextScope scope(context);
+    ToolkitContextScope scope(context);
     // The atlas's font inputs name the families; each face's input points
     // at its font from the moment it is added, before the atlas is built.
     for (const ImFontConfig& config : ImGui::GetIO().Fonts->ConfigData) {
@@ -159,7 +155,7 @@ std::unique_ptr<GuiLayer> create_gui_layer(const gpu::Device& device, const gpu:
         ImGui::SetCurrentContext(previous);
     }
     {
-        ContextScope scope(layer->context);
+        ToolkitContextScope scope(layer->context);
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
         io.LogFilename = nullptr;
@@ -209,7 +205,7 @@ std::unique_ptr<GuiLayer> create_gui_layer(const gpu::Device& device, const gpu:
 }
 
 void new_gui_frame(GuiLayer& layer) {
-    ContextScope scope(layer.context);
+    ToolkitContextScope scope(layer.context);
     ImGuiIO& io = ImGui::GetIO();
     if (!io.Fonts->IsBuilt() || io.Fonts->TexID != gui_texture_id(layer.renderer->font_texture)) {
         upload_font_atlas(layer);
@@ -219,7 +215,7 @@ void new_gui_frame(GuiLayer& layer) {
 
 void begin_gui_frame(GuiLayer& layer, std::uint32_t window_width, std::uint32_t window_height,
                      float delta_seconds) {
-    ContextScope scope(layer.context);
+    ToolkitContextScope scope(layer.context);
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(static_cast<float>(window_width) / layer.zoom,
                             static_cast<float>(window_height) / layer.zoom);
@@ -229,7 +225,7 @@ void begin_gui_frame(GuiLayer& layer, std::uint32_t window_width, std::uint32_t 
 }
 
 void end_gui_frame(GuiLayer& layer) {
-    ContextScope scope(layer.context);
+    ToolkitContextScope scope(layer.context);
     ImGui::Render();
 }
 
@@ -241,7 +237,7 @@ GuiTexture new_toolkit_texture(GuiLayer& layer, std::uint32_t width, std::uint32
 }
 
 GuiDrawStats paint_gui(GuiLayer& layer, const DrawTarget& target, const char* label) {
-    ContextScope scope(layer.context);
+    ToolkitContextScope scope(layer.context);
     ToolkitRenderer& r = *layer.renderer;
     GuiDrawStats stats;
     const ImDrawData* data = ImGui::GetDrawData();

@@ -22,6 +22,19 @@ namespace kr::render {
 
 struct ToolkitRenderer;
 
+// Makes `context` the toolkit's current one until the scope ends, then
+// gives the previous one back.
+class ToolkitContextScope {
+public:
+    explicit ToolkitContextScope(ImGuiContext* context);
+    ~ToolkitContextScope();
+    ToolkitContextScope(const ToolkitContextScope&) = delete;
+    ToolkitContextScope& operator=(const ToolkitContextScope&) = delete;
+
+private:
+    ImGuiContext* previous_;
+};
+
 struct GuiLayer {
     ImGuiContext* context = nullptr;
     std::unique_ptr<ToolkitRenderer> renderer;

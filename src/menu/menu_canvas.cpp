@@ -1,0 +1,271 @@
+#include "menu/menu_canvas.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+
+#include "render/gui/toolkit_layer.h"
+
+namespace kr::menu {
+
+namespace {
+
+// The toolkit refuses a frame of no time.
+constexpr float kMinDeltaSeconds = 1e-6f;
+
+constexpr const char* kPanelName = "kr-menu-panel";
+constexpr const char* kOverlayName = "kr-menu-layer";
+
+// A full-screen window that only carries the widgets: no padding, fill,
+// border, decoration, scrolling or keyboard navigation, never moved by the
+// toolkit; the widgets read the wheel themselves.
+constexpr ImGuiWindowFlags kWindowFlags =
+    ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
+    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground |
+    ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoNav |
+    ImGuiWindowFlags_NoFocusOnAppearing;
+
+ImDrawList* begin_menu_window(const char* name, const Rect& screen, ImGuiWindowFlags flags) {
+    ImGui::SetNextWindowPos(ImVec2(screen.x0, screen.y0));
+    ImGui::SetNextWindowSize(ImVec2(screen.width(), screen.height()));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(0.0f, 0.0f));
+    ImGui::Begin(name, nullptr, flags);
+    ImGui::PopStyleVar(4);
+    // The toolkit finds the window under the pointer among the last frame's
+    // windows. The menu's two cover the whole screen, so the one opened last
+    // is under the pointer from its first frame on: a dialog takes its first
+    // click, and the panel takes the pointer back the frame the overlay
+    // closes. A window of someone else's on top keeps it.
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const bool ours = g.HoveredWindow == nullptr ||
+                      g.HoveredWindow == ImGui::FindWindowByName(kPanelName) ||
+                      g.HoveredWindow == ImGui::FindWindowByName(kOverlayName);
+    if (ours &&
+        ImGui::IsMouseHoveringRect(
+            window->Pos, ImVec2(window->Pos.x + window->Size.x, window->Pos.y + window->Size.y),
+            false)) {
+        g.HoveredWindow = window;
+    }
+    return ImGui::GetWindowDrawList();
+}
+
+// FNV-1a, 64 bits.
+constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
+constexpr std::uint64_t kFnvPrime = 1099511628211ull;
+
+std::uint64_t fnv(std::uint64_t h, std::string_view bytes) {
+    for (const char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= kFnvPrime;
+    }
+    return h;
+}
+
+// The first key's length goes in, so ("ab", "c") and ("a", "bc") differ;
+// the separator tells a text key from an index, so (name, 3) and
+// (name, "3") differ too.
+WidgetId pair_id(std::string_view a, std::string_view separator, std::string_view b) {
+    std::uint64_t h = kFnvOffset;
+    char length[24];
+    const auto end_a = std::to_chars(length, length + sizeof length, a.size()).ptr;
+    h = fnv(h, std::string_view(length, static_cast<std::size_t>(end_a - length)));
+    h = fnv(h, ":");
+    h = fnv(h, a);
+    h = fnv(h, separator);
+    h = fnv(h, b);
+    return h == 0 ? 1 : h;
+}
+
+// The toolkit's ids are 32 bits and 0 means none.
+ImGuiID toolkit_id(WidgetId id) {
+    const auto folded = static_cast<ImGuiID>(id ^ (id >> 32));
+    return folded == 0 ? 1u : folded;
+}
+
+bool contains(const Rect& rect, Point p) {
+    return p.x >= rect.x0 && p.x < rect.x1 && p.y >= rect.y0 && p.y < rect.y1;
+}
+
+}  // namespace
+
+WidgetId widget_id(std::string_view a, std::string_view b) {
+    return pair_id(a, "/", b);
+}
+
+WidgetId widget_id(std::string_view name, std::uint64_t index) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+    return pair_id(name, "#", std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+MenuUi::MenuUi(ImGuiContext* context) : context_(context) {}
+
+MenuUi::~MenuUi() = default;
+
+void MenuUi::begin_frame(const MenuInput& input, float width, float height, float ppp,
+                         bool start_frame) {
+    input_ = input;
+    ppp_ = ppp;
+    screen_ = {0.0f, 0.0f, width, height};
+    repaint_after_.reset();
+    const float delta = started_ ? static_cast<float>(input.time - last_time_) : 0.0f;
+    last_time_ = input.time;
+    started_ = true;
+
+    render::ToolkitContextScope scope(context_);
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(width, height);
+    io.DisplayFramebufferScale = ImVec2(ppp, ppp);
+    io.DeltaTime = delta > kMinDeltaSeconds ? delta : kMinDeltaSeconds;
+    io.MousePos =
+        input.pointer ? ImVec2(input.pointer->x, input.pointer->y) : ImVec2(-FLT_MAX, -FLT_MAX);
+    // A button pressed and let go within the frame still counts as held,
+    // so that its release in a later frame clicks.
+    for (std::size_t b = 0; b < input.buttons_down.size(); ++b) {
+        io.MouseDown[b] = input.buttons_down[b];
+    }
+    for (const PointerPress& press : input.presses) {
+        if (press.button < input.buttons_down.size()) {
+            io.MouseDown[press.button] = true;
+        }
+    }
+    // The widgets read the wheel from the input; the toolkit never scrolls.
+    io.MouseWheel = 0.0f;
+    io.MouseWheelH = 0.0f;
+    if (start_frame) {
+        if (!input.text.empty()) {
+            io.AddInputCharactersUTF8(input.text.c_str());
+        }
+        ImGui::NewFrame();
+    }
+}
+
+void MenuUi::end_frame() {
+    render::ToolkitContextScope scope(context_);
+    ImGui::Render();
+}
+
+ImDrawList* MenuUi::begin_panel() {
+    render::ToolkitContextScope scope(context_);
+    return begin_menu_window(kPanelName, screen_,
+                             kWindowFlags | ImGuiWindowFlags_NoBringToFrontOnFocus);
+}
+
+void MenuUi::end_panel() {
+    render::ToolkitContextScope scope(context_);
+    ImGui::End();
+}
+
+ImDrawList* MenuUi::begin_overlay() {
+    render::ToolkitContextScope scope(context_);
+    ImDrawList* list = begin_menu_window(kOverlayName, screen_, kWindowFlags);
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    return list;
+}
+
+void MenuUi::end_overlay() {
+    render::ToolkitContextScope scope(context_);
+    ImGui::End();
+}
+
+bool MenuUi::key_pressed(MenuKey key) const {
+    return std::any_of(input_.keys.begin(), input_.keys.end(),
+                       [key](const MenuKeyPress& press) { return press.key == key; });
+}
+
+bool MenuUi::primary_pressed() const {
+    return std::any_of(input_.presses.begin(), input_.presses.end(),
+                       [](const PointerPress& press) { return press.button == 0; });
+}
+
+void MenuUi::request_repaint(double seconds) {
+    const double after = std::max(seconds, 0.0);
+    if (!repaint_after_ || after < *repaint_after_) {
+        repaint_after_ = after;
+    }
+}
+
+Response MenuUi::interact(WidgetId id, const Rect& rect, bool hover_only) {
+    Response response;
+    response.rect = rect;
+    response.id = id;
+    render::ToolkitContextScope scope(context_);
+    const ImRect bb(rect.x0, rect.y0, rect.x1, rect.y1);
+    const ImGuiID tid = toolkit_id(id);
+    if (hover_only) {
+        ImGui::ItemAdd(bb, tid);
+        response.hovered = input_.pointer && contains(rect, *input_.pointer);
+        return response;
+    }
+    if (!ImGui::ItemAdd(bb, tid)) {
+        return response;
+    }
+    const ImGuiContext& g = *context_;
+    // The button a release answers is the one that made the widget active.
+    const int holding = g.ActiveId == tid ? g.ActiveIdMouseButton : -1;
+    bool hovered = false;
+    bool held = false;
+    const bool released_on =
+        ImGui::ButtonBehavior(bb, tid, &hovered, &held,
+                              ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
+                                  ImGuiButtonFlags_MouseButtonMiddle);
+    response.hovered = hovered;
+    response.pressed = held;
+    response.clicked = released_on && holding == 0;
+    response.double_clicked = hovered && std::any_of(input_.presses.begin(), input_.presses.end(),
+                                                     [&rect](const PointerPress& press) {
+                                                         return press.button == 0 &&
+                                                                press.clicks == 2 &&
+                                                                contains(rect, press.at);
+                                                     });
+    return response;
+}
+
+// ---- Interaction ----
+
+namespace {
+
+constexpr std::uint8_t kAudioButtonDown = 1;
+
+Response sounding(MenuCanvas& canvas, WidgetId id, const Rect& rect, bool with_sound) {
+    const Response response = canvas.ui.interact(id, rect, canvas.covered);
+    if (!canvas.covered && with_sound && response.hovered) {
+        canvas.hovered = id;
+        if (canvas.ui.primary_pressed()) {
+            canvas.sounds.push_back(kAudioButtonDown);
+        }
+    }
+    return response;
+}
+
+}  // namespace
+
+Response interact_named(MenuCanvas& canvas, std::string_view name, const Rect& rect,
+                        bool with_sound) {
+    return sounding(canvas, widget_id("kr-menu", name), rect, with_sound);
+}
+
+Response interact_hashed(MenuCanvas& canvas, std::string_view a, std::string_view b,
+                         const Rect& rect, bool with_sound) {
+    return sounding(canvas, widget_id(a, b), rect, with_sound);
+}
+
+Response interact_id(MenuCanvas& canvas, std::string_view name, std::uint64_t index,
+                     const Rect& rect, bool with_sound) {
+    return sounding(canvas, widget_id(name, index), rect, with_sound);
+}
+
+Response widget_id_response(MenuUi& ui, std::string_view name, std::uint64_t index,
+                            const Rect& rect, bool covered) {
+    return ui.interact(widget_id(name, index), rect, covered);
+}
+
+}  // namespace kr::menu
