@@ -5,6 +5,7 @@
 // the steel surfaces mapped with the steel texture in screen space.
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -24,6 +25,9 @@ std::array<Point, 4> chamfer_bottom_edge(const Rect& rect, float c);
 // colours are divided by the grain's mean brightness.
 void gradient_polygon(MenuCanvas& canvas, std::span<const Point> points, float y_top,
                       float y_bottom, Rgba colour_top, Rgba colour_bottom, bool textured);
+// A colour channel from a float: rounded half away from zero, clamped to
+// 0..255.
+std::uint8_t colour_channel(float value);
 // The colour of the gradient at y, as gradient_polygon gives its vertices.
 Rgba gradient_colour(float y, float y_top, float y_bottom, Rgba colour_top, Rgba colour_bottom);
 
@@ -51,6 +55,9 @@ Rect fitted_picture(MenuCanvas& canvas, const PainterTexture& texture, float x, 
 
 // The context's "kr-steel" texture, made on first use in the context.
 const PainterTexture& steel_texture(MenuCanvas& canvas);
+// The vertex colour that shows `nominal` on the steel grain: r, g and b
+// divided by the grain's mean brightness, alpha kept.
+Rgba on_steel(Rgba nominal);
 // The full plate, the darkening vignette over it, and the header plate with
 // its drop shadow.
 void steel_texture_panel(MenuCanvas& canvas, const Rect& rect);
