@@ -29,4 +29,15 @@ std::string sanitize_display_text(std::string_view text) {
                            [](char32_t c) { return c >= 32 || c == '\t' || c == '\n'; });
 }
 
+std::string_view drop_last_character(std::string_view text) {
+    std::size_t end = text.size();
+    while (end > 0) {
+        --end;
+        if ((static_cast<unsigned char>(text[end]) & 0xC0u) != 0x80u) {
+            break;
+        }
+    }
+    return text.substr(0, end);
+}
+
 }  // namespace kr::menu

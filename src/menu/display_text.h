@@ -15,4 +15,7 @@ std::string keep_characters(std::string_view text, bool (*keep)(char32_t));
 // becomes the line feed alone. Bytes that are no UTF-8 become U+FFFD.
 std::string sanitize_display_text(std::string_view text);
 
+// The valid UTF-8 text without its last character.
+std::string_view drop_last_character(std::string_view text);
+
 }  // namespace kr::menu

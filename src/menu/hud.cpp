@@ -11,6 +11,7 @@
 #include "menu/display_text.h"
 #include "menu/hud_lines.h"
 #include "menu/hud_tags.h"
+#include "menu/menu_canvas.h"
 #include "platform/file_read.h"
 #include "render/gui/ui_font.h"
 #include "ron/reader.h"
@@ -81,18 +82,6 @@ float snap(float v, float ppp) {
 
 std::string trimmed(std::string_view text) {
     return std::string(ron::trim_white_space(text));
-}
-
-// The text without its last UTF-8 character.
-std::string_view drop_last_character(std::string_view text) {
-    std::size_t end = text.size();
-    while (end > 0) {
-        --end;
-        if ((static_cast<unsigned char>(text[end]) & 0xC0u) != 0x80u) {
-            break;
-        }
-    }
-    return text.substr(0, end);
 }
 
 std::size_t character_count(std::string_view text) {
@@ -320,20 +309,12 @@ std::optional<Rect> hud_image(Painter& painter, HudTextures& textures, std::stri
 
 // ---- Text ----
 
-float hud_font_size(FontFamily family, float n) {
-    const render::UiFontPair pair = render::ui_font();
-    const render::UiFontFace& face = family == FontFamily::heading   ? pair.bold
-                                     : family == FontFamily::display ? render::display_font()
-                                                                     : pair.regular;
-    return 0.62f * n / render::font_scale_factor(face);
-}
-
 LaidOutText lay_out_hud_text(Painter& painter, std::string_view text, FontFamily family, float n,
                              Rgba colour) {
     TextLayoutJob job;
     job.sections.push_back({std::string(text), colour});
     job.family = family;
-    job.size = hud_font_size(family, n);
+    job.size = toolkit_font_size(family, n);
     return painter.lay_out(std::move(job));
 }
 
@@ -417,7 +398,7 @@ void print_panel(Painter& painter, std::string_view text, float n, float centre_
     TextLayoutJob job;
     job.sections.push_back({clean, kHudText});
     job.family = FontFamily::heading;
-    job.size = hud_font_size(FontFamily::heading, n);
+    job.size = toolkit_font_size(FontFamily::heading, n);
     job.wrap_width = wrap_width;
     job.centred = true;
     // A print taller than the screen shows no more than the screen holds, so

@@ -94,10 +94,6 @@ std::optional<Rect> hud_image(Painter& painter, HudTextures& textures, std::stri
 
 // ---- Text ----
 
-// The toolkit font size of a nominal HUD size in the family:
-// 0.62 x n / the size factor of the family's face.
-float hud_font_size(FontFamily family, float n);
-
 // One section, one line feed breaks, no width limit.
 LaidOutText lay_out_hud_text(Painter& painter, std::string_view text, FontFamily family, float n,
                              Rgba colour);

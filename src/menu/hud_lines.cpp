@@ -6,6 +6,7 @@
 
 #include "gameplay/client_text.h"
 #include "menu/hud.h"
+#include "menu/menu_canvas.h"
 #include "platform/utf8.h"
 #include "ron/unicode.h"
 
@@ -177,7 +178,7 @@ void draw_message_lines(Painter& painter, const HudView& view) {
         TextLayoutJob job;
         job.sections = line_sections(clean, colour, view.highlight_names);
         job.family = FontFamily::game;
-        job.size = hud_font_size(FontFamily::game, kLineTextSize);
+        job.size = toolkit_font_size(FontFamily::game, kLineTextSize);
         const LaidOutText text = painter.lay_out(std::move(job));
 
         hud_plate(painter, {left, top, left + text.width + 16.0f, top + kLinePlateHeight},

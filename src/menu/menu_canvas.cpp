@@ -8,7 +8,12 @@
 #include <charconv>
 #include <cmath>
 
+#include "menu/display_text.h"
+// The one line layout and pixel snap of the menu's and the HUD's texts.
+#include "menu/hud.h"
+#include "platform/utf8.h"
 #include "render/gui/toolkit_layer.h"
+#include "render/gui/ui_font.h"
 
 namespace kr::menu {
 
@@ -227,6 +232,171 @@ Response MenuUi::interact(WidgetId id, const Rect& rect, bool hover_only) {
                                                                 contains(rect, press.at);
                                                      });
     return response;
+}
+
+// ---- Text ----
+
+namespace {
+
+constexpr float kBaselineDepth = 0.8f;
+constexpr float kParagraphLeading = 3.0f;
+constexpr float kSectionHeadingSize = 22.0f;
+constexpr Rgba kSectionHeadingColour = opaque(0xB4AA8A);
+constexpr std::string_view kEllipsis = "...";
+
+// The widgets lay out valid UTF-8 only: a text that is not is shown with
+// U+FFFD for its broken bytes, so that eliding by characters stays whole.
+std::string_view valid_text(std::string_view text, std::string& storage) {
+    if (is_valid_utf8(text)) {
+        return text;
+    }
+    storage = to_valid_utf8(text);
+    return storage;
+}
+
+float measure(MenuCanvas& canvas, std::string_view text, FontFamily family, float s) {
+    if (text.empty()) {
+        return 0.0f;
+    }
+    std::string storage;
+    return lay_out_hud_text(canvas.painter, valid_text(text, storage), family, s, {}).width;
+}
+
+// The offset of a box of `extent` from its anchor for an alignment
+// component: start, centre or end.
+float aligned(float at, float extent, unsigned component) {
+    return component == 1 ? at - extent / 2.0f : component == 2 ? at - extent : at;
+}
+
+}  // namespace
+
+float toolkit_font_size(FontFamily family, float s) {
+    const render::UiFontPair pair = render::ui_font();
+    const render::UiFontFace& face = family == FontFamily::heading   ? pair.bold
+                                     : family == FontFamily::display ? render::display_font()
+                                                                     : pair.regular;
+    return 0.62f * s / render::font_scale_factor(face);
+}
+
+Rect paint_text(MenuCanvas& canvas, float x, float y, std::string_view text, FontFamily family,
+                float s, Rgba colour, Align align) {
+    std::string storage;
+    const std::string_view shown = valid_text(text, storage);
+    std::optional<LaidOutText> laid;
+    if (!shown.empty()) {
+        laid = lay_out_hud_text(canvas.painter, shown, family, s, colour);
+    }
+    const float w = laid ? laid->width : 0.0f;
+    const float x0 = aligned(x, w, align % 256u);
+    const float y0 = aligned(y, s, align / 256u);
+    if (laid && !laid->empty()) {
+        // The first glyph's baseline goes to 0.8 s below the box's top,
+        // whatever the face's own ascent.
+        const Point at = snap_to_pixels(canvas.painter, {x0, y0 + kBaselineDepth * s});
+        canvas.painter.text({at.x, at.y - laid->baseline}, *laid);
+    }
+    return {x0, y0, x0 + w, y0 + s};
+}
+
+Rect field_label(MenuCanvas& canvas, float x, float y, std::string_view text, float s, Rgba colour,
+                 Align align) {
+    return paint_text(canvas, x, y, text, FontFamily::game, s, colour, align);
+}
+
+Rect screen_title(MenuCanvas& canvas, float x, float y, std::string_view text, float s, Rgba colour,
+                  Align align) {
+    return paint_text(canvas, x, y, text, FontFamily::display, s, colour, align);
+}
+
+Rect section_heading(MenuCanvas& canvas, float x, float y, std::string_view text) {
+    return screen_title(canvas, x, y, text, kSectionHeadingSize, kSectionHeadingColour, kLeftTop);
+}
+
+void text_at(MenuCanvas& canvas, float x, float y, std::string_view text, float s, Rgba colour,
+             float max_width) {
+    std::string storage;
+    const std::string_view whole = valid_text(text, storage);
+    if (measure_text(canvas, whole, s) <= max_width) {
+        field_label(canvas, x, y, whole, s, colour, kLeftCentre);
+        return;
+    }
+    std::string_view prefix = whole;
+    std::string candidate;
+    while (true) {
+        candidate.assign(prefix);
+        candidate += kEllipsis;
+        if (measure_text(canvas, candidate, s) <= max_width) {
+            break;
+        }
+        prefix = drop_last_character(prefix);
+        if (prefix.empty()) {
+            candidate.assign(kEllipsis);
+            break;
+        }
+    }
+    field_label(canvas, x, y, candidate, s, colour, kLeftCentre);
+}
+
+float paragraph(MenuCanvas& canvas, const Rect& rect, std::string_view text, float s, Rgba colour) {
+    std::string storage;
+    const std::string_view whole = valid_text(text, storage);
+    const float step = s + kParagraphLeading;
+    float y = rect.y0;
+    std::size_t lines = 0;
+    const auto finish = [&](const std::string& line) {
+        if (y + step <= rect.y1) {
+            field_label(canvas, rect.x0, y, line, s, colour, kLeftTop);
+        }
+        y += step;
+        ++lines;
+    };
+    std::string line;
+    std::string candidate;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t feed = whole.find('\n', from);
+        const std::string_view source = whole.substr(
+            from, feed == std::string_view::npos ? std::string_view::npos : feed - from);
+        line.clear();
+        std::size_t word_from = 0;
+        while (true) {
+            const std::size_t space = source.find(' ', word_from);
+            const std::string_view word =
+                source.substr(word_from, space == std::string_view::npos ? std::string_view::npos
+                                                                         : space - word_from);
+            if (line.empty()) {
+                candidate.assign(word);
+            } else {
+                candidate = line;
+                candidate += ' ';
+                candidate += word;
+            }
+            if (line.empty() || measure_text(canvas, candidate, s) <= rect.width()) {
+                line.swap(candidate);
+            } else {
+                finish(line);
+                line.assign(word);
+            }
+            if (space == std::string_view::npos) {
+                break;
+            }
+            word_from = space + 1;
+        }
+        finish(line);
+        if (feed == std::string_view::npos) {
+            break;
+        }
+        from = feed + 1;
+    }
+    return static_cast<float>(lines) * step;
+}
+
+float measure_text(MenuCanvas& canvas, std::string_view text, float s) {
+    return measure(canvas, text, FontFamily::game, s);
+}
+
+float measure_display_text(MenuCanvas& canvas, std::string_view text, float s) {
+    return measure(canvas, text, FontFamily::display, s);
 }
 
 // ---- Interaction ----

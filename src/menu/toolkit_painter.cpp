@@ -173,11 +173,12 @@ LaidOutText ToolkitPainter::lay_out(TextLayoutJob job) {
 TextureHandle ToolkitPainter::new_texture(const std::string& /*name*/, std::uint32_t width,
                                           std::uint32_t height,
                                           std::span<const std::uint8_t> pixels,
-                                          TextureOptions /*options*/) {
+                                          TextureOptions options) {
     auto texture = std::make_shared<ToolkitTexture>();
     texture->width = width;
     texture->height = height;
-    texture->texture = render::new_toolkit_texture(layer_, width, height, pixels);
+    texture->texture = render::new_toolkit_texture(layer_, width, height, pixels,
+                                                   {options.nearest, options.repeat});
     return texture;
 }
 

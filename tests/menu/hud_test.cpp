@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "menu/menu_canvas.h"
 #include "polygon_extent.h"
 #include "support/image_files.h"
 #include "support/recording_painter.h"
@@ -358,7 +359,7 @@ TEST(HudPrints, AHugePrintIsLaidOutOnlyToTheLinesTheScreenHolds) {
     print_panel(painter, text, 26, 300, 672);
     const auto drawn = painter.calls_of<TextCall>();
     ASSERT_EQ(drawn.size(), 2u);
-    const float size = hud_font_size(FontFamily::heading, 26);
+    const float size = toolkit_font_size(FontFamily::heading, 26);
     EXPECT_LE(drawn[1].text.runs.size(), static_cast<std::size_t>(720 / size) + 2);
     EXPECT_GE(drawn[1].text.height, 720.0f);
 }

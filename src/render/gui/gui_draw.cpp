@@ -21,11 +21,19 @@ gpu::BindGroupLayout gui_texture_layout(const gpu::Device& device, const std::st
           {1, gpu::ShaderStage::FRAGMENT, gpu::SamplerBindingLayout{}}}});
 }
 
-gpu::Sampler gui_sampler(const gpu::Device& device, const std::string& label) {
+gpu::Sampler gui_sampler(const gpu::Device& device, const std::string& label,
+                         GuiSampling sampling) {
     gpu::SamplerDescriptor sampler;
     sampler.label = label;
-    sampler.mag_filter = gpu::FilterMode::linear;
-    sampler.min_filter = gpu::FilterMode::linear;
+    const gpu::FilterMode filter =
+        sampling.nearest ? gpu::FilterMode::nearest : gpu::FilterMode::linear;
+    const gpu::AddressMode address =
+        sampling.repeat ? gpu::AddressMode::repeat : gpu::AddressMode::clamp_to_edge;
+    sampler.address_mode_u = address;
+    sampler.address_mode_v = address;
+    sampler.address_mode_w = address;
+    sampler.mag_filter = filter;
+    sampler.min_filter = filter;
     sampler.mipmap_filter = gpu::FilterMode::nearest;
     return device.create_sampler(sampler);
 }

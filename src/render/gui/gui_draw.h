@@ -122,8 +122,15 @@ std::unique_ptr<GuiRenderer> gui_pipeline(const gpu::Device& device, const gpu::
 // The texture group of the GUI pipelines: a filterable 2D texture and a
 // filtering sampler, for the fragment stage.
 gpu::BindGroupLayout gui_texture_layout(const gpu::Device& device, const std::string& label);
-// Linear in and between texels, nearest between mip levels, clamped.
-gpu::Sampler gui_sampler(const gpu::Device& device, const std::string& label);
+// How a GUI texture is sampled: linear or nearest in and between texels,
+// its edges clamped or repeating; nearest between mip levels.
+struct GuiSampling {
+    bool nearest = false;
+    bool repeat = false;
+    bool operator==(const GuiSampling&) const = default;
+};
+gpu::Sampler gui_sampler(const gpu::Device& device, const std::string& label,
+                         GuiSampling sampling = {});
 
 // `pixels` holds width x height RGBA texels (none when a side is 0).
 GuiTexture new_gui_texture(const gpu::Device& device, const gpu::Queue& queue,

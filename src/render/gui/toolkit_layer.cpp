@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -30,7 +31,12 @@ struct ToolkitRenderer {
     gpu::RenderPipeline pipeline;
     gpu::BindGroupLayout projection_layout;
     gpu::BindGroupLayout texture_layout;
-    gpu::Sampler sampler;
+    // One sampler for each way of sampling, shared by every texture.
+    std::array<gpu::Sampler, 4> samplers;
+    static std::size_t slot(GuiSampling sampling) {
+        return (sampling.nearest ? 2u : 0u) + (sampling.repeat ? 1u : 0u);
+    }
+    const gpu::Sampler& sampler(GuiSampling sampling) const { return samplers[slot(sampling)]; }
     // The toolkit's font atlas, premultiplied; its ImTextureID.
     GuiTexture font_texture;
     // Reused from paint to paint.
@@ -68,8 +74,8 @@ void upload_font_atlas(GuiLayer& layer) {
         }
     }
     // Coverage, not a picture: never decoded as sRGB.
-    r.font_texture =
-        new_gui_texture(r.device, r.queue, r.texture_layout, r.sampler, false, w, h, premultiplied);
+    r.font_texture = new_gui_texture(r.device, r.queue, r.texture_layout, r.sampler({}), false, w,
+                                     h, premultiplied);
     io.Fonts->SetTexID(gui_texture_id(r.font_texture));
 }
 
@@ -199,7 +205,12 @@ std::unique_ptr<GuiLayer> create_gui_layer(const gpu::Device& device, const gpu:
         platform::panic("graphics: " + pipeline.error());
     }
     r->pipeline = *pipeline;
-    r->sampler = gui_sampler(device, "toolkit");
+    for (const bool nearest : {false, true}) {
+        for (const bool repeat : {false, true}) {
+            const GuiSampling sampling{nearest, repeat};
+            r->samplers[ToolkitRenderer::slot(sampling)] = gui_sampler(device, "toolkit", sampling);
+        }
+    }
     layer->renderer = std::move(r);
     return layer;
 }
@@ -230,10 +241,10 @@ void end_gui_frame(GuiLayer& layer) {
 }
 
 GuiTexture new_toolkit_texture(GuiLayer& layer, std::uint32_t width, std::uint32_t height,
-                               std::span<const std::uint8_t> pixels) {
+                               std::span<const std::uint8_t> pixels, GuiSampling sampling) {
     ToolkitRenderer& r = *layer.renderer;
-    return new_gui_texture(r.device, r.queue, r.texture_layout, r.sampler, r.srgb, width, height,
-                           pixels);
+    return new_gui_texture(r.device, r.queue, r.texture_layout, r.sampler(sampling), r.srgb, width,
+                           height, pixels);
 }
 
 GuiDrawStats paint_gui(GuiLayer& layer, const DrawTarget& target, const char* label) {

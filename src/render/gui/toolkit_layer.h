@@ -87,9 +87,9 @@ void begin_gui_frame(GuiLayer& layer, std::uint32_t window_width, std::uint32_t 
 void end_gui_frame(GuiLayer& layer);
 
 // A texture for the layer's images, from RGBA pixels (premultiplied by the
-// caller), sampled as sRGB on an sRGB target.
+// caller), sampled as sRGB on an sRGB target and as `sampling` says.
 GuiTexture new_toolkit_texture(GuiLayer& layer, std::uint32_t width, std::uint32_t height,
-                               std::span<const std::uint8_t> pixels);
+                               std::span<const std::uint8_t> pixels, GuiSampling sampling = {});
 inline void* gui_texture_id(const GuiTexture& texture) {
     return const_cast<GuiTexture*>(&texture);
 }
