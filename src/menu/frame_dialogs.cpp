@@ -58,8 +58,8 @@ void message_dialog(MenuCanvas& canvas, const PendingDialog& dialog,
                 .clicked) {
             answer = 1;
         }
-    } else if (menu_button(canvas, "msg-ok", row_button(frame, kPrimaryWidth, 0.0f), "OK",
-                           primary, kLabelSize)
+    } else if (menu_button(canvas, "msg-ok", row_button(frame, kPrimaryWidth, 0.0f), "OK", primary,
+                           kLabelSize)
                    .clicked) {
         answer = 1;
     }

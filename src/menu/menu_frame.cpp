@@ -243,8 +243,7 @@ MenuScreens built_in_screens() {
 
 MenuFrameHooks gui_layer_hooks(render::GuiLayer& layer) {
     MenuFrameHooks hooks;
-    hooks.paint = [&layer](MenuLayer, ImDrawList* list,
-                           const std::function<void(Painter&)>& draw) {
+    hooks.paint = [&layer](MenuLayer, ImDrawList* list, const std::function<void(Painter&)>& draw) {
         ToolkitPainter painter(layer, list);
         draw(painter);
     };

@@ -50,7 +50,9 @@ constexpr std::uint32_t kShade = 0x23262A;
 constexpr int kShadeRows = 9;
 
 // Loading, QuitConfirm and the in-game screens have no tab of their own.
-bool has_tabs(Screen under) { return screen_tab_group(under).has_value(); }
+bool has_tabs(Screen under) {
+    return screen_tab_group(under).has_value();
+}
 
 std::uint8_t clamp_alpha(long value) {
     return static_cast<std::uint8_t>(std::clamp(value, 0L, 255L));
@@ -63,9 +65,9 @@ std::array<Point, 17> blur_offsets() {
     std::size_t i = 1;
     for (const auto& [n, r] : {std::pair{6, 14.0f}, std::pair{10, 28.0f}}) {
         for (int k = 0; k < n; ++k) {
-            const float angle = 2.0f * std::numbers::pi_v<float> * static_cast<float>(k) /
-                                    static_cast<float>(n) +
-                                r;
+            const float angle =
+                2.0f * std::numbers::pi_v<float> * static_cast<float>(k) / static_cast<float>(n) +
+                r;
             out[i++] = {std::cos(angle) * r, std::sin(angle) * r};
         }
     }
@@ -189,8 +191,8 @@ void menu_backdrop_picture(MenuCanvas& canvas, const Rect& rect, const PainterTe
     std::array<MeshVertex, 2 * kShadeRows> vertices{};
     for (int e = 0; e < kShadeRows; ++e) {
         const float y = rect.y0 + static_cast<float>(e) / 8.0f * rect.height();
-        const float t = std::clamp(std::abs(static_cast<float>(e) * 0.125f - 0.5f) * 2.0f, 0.0f,
-                                   1.0f);
+        const float t =
+            std::clamp(std::abs(static_cast<float>(e) * 0.125f - 0.5f) * 2.0f, 0.0f, 1.0f);
         Rgba colour = opaque(kShade);
         colour[3] = clamp_alpha(static_cast<long>(std::pow(t, 2.2f) * 140.0f + 115.0f));
         colour = premultiply(colour);

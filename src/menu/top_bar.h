@@ -31,7 +31,7 @@ enum class TopBarPick : std::uint8_t {
 
 // The tabs' captions in tab order.
 inline constexpr std::array<std::string_view, 5> kTopBarTabs = {"Play", "Garage", "Players",
-                                                               "Options", "Help"};
+                                                                "Options", "Help"};
 
 // How the tab strip fits between the logo and Quit.
 struct TabFit {
@@ -54,8 +54,7 @@ TabFit fit_top_bar_tabs(MenuCanvas& canvas, float logo_right,
 // Quit. `under` is the screen the bar belongs to: it lights that screen's
 // tab; under Loading, QuitConfirm and the in-game screens, and without a
 // current player, the tabs do nothing.
-TopBarPick top_bar(MenuCanvas& canvas, Screen under, MenuHost& host,
-                   const PainterTexture* picture);
+TopBarPick top_bar(MenuCanvas& canvas, Screen under, MenuHost& host, const PainterTexture* picture);
 
 // A soft, dark copy of the picture filling `rect`: 17 copies shifted round
 // two rings, each over the ones before at alpha 255 / (n + 1), so the

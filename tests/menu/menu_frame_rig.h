@@ -79,9 +79,7 @@ public:
     }
 
 private:
-    float points(std::uint32_t pixels) const {
-        return static_cast<float>(pixels) / window.ppp;
-    }
+    float points(std::uint32_t pixels) const { return static_cast<float>(pixels) / window.ppp; }
 };
 
 }  // namespace kr::test

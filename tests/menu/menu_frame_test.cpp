@@ -65,7 +65,10 @@ TEST(MenuFrame, EscapeByTheScreenOnTop) {
         bool resume;
     };
     const Case cases[] = {
-        {"main menu asks to quit", {Screen::MainMenu}, true, {Screen::MainMenu, Screen::QuitConfirm},
+        {"main menu asks to quit",
+         {Screen::MainMenu},
+         true,
+         {Screen::MainMenu, Screen::QuitConfirm},
          false},
         {"the quit confirmation ignores it",
          {Screen::MainMenu, Screen::QuitConfirm},
@@ -77,12 +80,19 @@ TEST(MenuFrame, EscapeByTheScreenOnTop) {
          false,
          {Screen::PlayerSelect, Screen::QuitConfirm},
          false},
-        {"a player: back to the main menu", {Screen::PlayerSelect}, true, {Screen::MainMenu}, false},
+        {"a player: back to the main menu",
+         {Screen::PlayerSelect},
+         true,
+         {Screen::MainMenu},
+         false},
         {"pause resumes", {Screen::Pause}, true, {Screen::Pause}, true},
         {"vote map resumes", {Screen::VoteMap}, true, {Screen::VoteMap}, true},
         {"loading ignores it", {Screen::Loading}, true, {Screen::Loading}, false},
         {"results ignore it", {Screen::Results}, true, {Screen::Results}, false},
-        {"tutorial prompt", {Screen::PlayerSelect, Screen::TutorialPrompt}, true, {Screen::MainMenu},
+        {"tutorial prompt",
+         {Screen::PlayerSelect, Screen::TutorialPrompt},
+         true,
+         {Screen::MainMenu},
          false},
         {"others pop", {Screen::MainMenu, Screen::Solo}, true, {Screen::MainMenu}, false},
         {"or reset", {Screen::Credits}, true, {Screen::MainMenu}, false},
@@ -257,20 +267,22 @@ TEST(MenuFrame, ACoveredScreensActionNeverReachesTheEngine) {
         void (*open)(MenuFrameRig&);
     };
     const Case cases[] = {
-        {"engine dialog", [](MenuFrameRig& r) { r.host.dialog = PendingDialog{"Hello", false}; }},
+        {"engine dialog",
+         [](MenuFrameRig& r) {
+             r.host.dialog = PendingDialog{"Hello", false};
+         }},
         {"new player", [](MenuFrameRig& r) { r.state.new_player_name = "Bo"; }},
         {"delete player", [](MenuFrameRig& r) { r.state.delete_prompt = "Ada"; }},
         {"password", [](MenuFrameRig& r) { r.state.password_prompt = "IP:1.2.3.4:28100"; }},
         {"master servers", [](MenuFrameRig& r) { r.state.master_server_edit = "master"; }},
-        {"quit confirmation",
-         [](MenuFrameRig& r) { push_screen(r.state, Screen::QuitConfirm); }},
+        {"quit confirmation", [](MenuFrameRig& r) { push_screen(r.state, Screen::QuitConfirm); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MenuFrameRig rig;
         bool covered = false;
-        rig.screens.screens[at(Screen::MainMenu)] =
-            [&](MenuCanvas& canvas, MenuState&, MenuHost&) -> std::optional<MenuAction> {
+        rig.screens.screens[at(Screen::MainMenu)] = [&](MenuCanvas& canvas, MenuState&,
+                                                        MenuHost&) -> std::optional<MenuAction> {
             covered = canvas.covered;
             return StartSolo{};
         };
@@ -325,9 +337,9 @@ TEST(MenuFrame, ThePointerEnteringAndPressingAButtonSoundsOverThenDown) {
     rig.frame();
     rig.menu.pointer_at(600.0f, 425.0f);
     rig.frame();
-    EXPECT_EQ(rig.host.sounds, (std::vector<UiSound>{UiSound::AudioButtonOver,
-                                                     UiSound::AudioButtonDown,
-                                                     UiSound::AudioButtonOver}));
+    EXPECT_EQ(rig.host.sounds,
+              (std::vector<UiSound>{UiSound::AudioButtonOver, UiSound::AudioButtonDown,
+                                    UiSound::AudioButtonOver}));
 }
 
 TEST(MenuFrame, AWideWindowCentresTheCanvas) {
@@ -490,9 +502,8 @@ TEST(KeyboardFocusCycle, MovesWrapsAndClamps) {
         }
         std::uint64_t index = c.index;
         bool activated = false;
-        menu.frame([&](MenuCanvas& canvas) {
-            activated = keyboard_focus_cycle(canvas, index, c.count);
-        });
+        menu.frame(
+            [&](MenuCanvas& canvas) { activated = keyboard_focus_cycle(canvas, index, c.count); });
         EXPECT_EQ(index, c.after);
         EXPECT_EQ(activated, c.activated);
     }
