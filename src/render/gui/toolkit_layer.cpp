@@ -313,6 +313,13 @@ bool bake_requested_fonts(ImGuiContext* context) {
     }
     const std::uint64_t frame = bakes->frame++;
     ImFontAtlas& atlas = *context->IO.Fonts;
+    if (bakes->wanted.empty()) {
+        return false;
+    }
+    // Changing the atlas moves no font: the fonts a running frame holds
+    // stay valid.
+    const bool locked = atlas.Locked;
+    atlas.Locked = false;
     bool changed = false;
     for (const auto& [family, pixels] : bakes->wanted) {
         const Family theme = theme_family(family);
@@ -360,12 +367,9 @@ bool bake_requested_fonts(ImGuiContext* context) {
     }
     bakes->wanted.clear();
     if (changed) {
-        // Building moves no font: the fonts a running frame holds stay valid.
-        const bool locked = atlas.Locked;
-        atlas.Locked = false;
         atlas.Build();
-        atlas.Locked = locked;
     }
+    atlas.Locked = locked;
     return changed;
 }
 
