@@ -42,17 +42,9 @@ protected:
         render::gpu::Texture texture = render::create_capture_texture(
             g.device, "hud target", kWidth, kHeight, TextureFormat::rgba8unorm);
         const render::DrawTarget target{g.device, g.queue, texture.create_view(), kWidth, kHeight};
-        {
-            render::gpu::CommandEncoder encoder = g.device.create_command_encoder();
-            {
-                render::gpu::RenderPass pass = encoder.begin_render_pass(
-                    {"clear",
-                     {test::cleared(target.view, {kBackground[0] / 255.0, kBackground[1] / 255.0,
-                                                  kBackground[2] / 255.0, 1.0})},
-                     {}});
-            }
-            g.queue.submit(encoder.finish());
-        }
+        test::clear_view(
+            g, target.view,
+            {kBackground[0] / 255.0, kBackground[1] / 255.0, kBackground[2] / 255.0, 1.0});
         auto layer = render::create_gui_layer(g.device, g.queue, TextureFormat::rgba8unorm);
         layer->zoom = kZoom;
         render::begin_gui_frame(*layer, kWidth, kHeight, 1.0f / 60.0f);

@@ -1,0 +1,306 @@
+#include "menu/menu_frame.h"
+
+#include <utility>
+#include <vector>
+
+#include "menu/frame_dialogs.h"
+#include "menu/screens/garage.h"
+#include "menu/toolkit_painter.h"
+#include "menu/top_bar.h"
+#include "render/gui/toolkit_layer.h"
+
+namespace kr::menu {
+
+namespace {
+
+constexpr float kCanvasHalfWidth = 640.0f;
+constexpr float kCanvasHalfHeight = 360.0f;
+
+std::size_t screen_index(Screen screen) {
+    return static_cast<std::size_t>(screen);
+}
+
+// The in-game screens lie over the game view: no steel and no top bar.
+bool over_game(Screen screen) {
+    return screen == Screen::Pause || screen == Screen::Results || screen == Screen::VoteMap;
+}
+
+// The screen a tab leads to, pushed over the main menu.
+Screen tab_screen(TopBarPick tab) {
+    switch (tab) {
+        case TopBarPick::Garage:
+            return Screen::Garage;
+        case TopBarPick::Players:
+            return Screen::PlayerSelect;
+        case TopBarPick::Options:
+            return Screen::Settings;
+        case TopBarPick::Help:
+            return Screen::Help;
+        default:
+            break;
+    }
+    return Screen::MainMenu;
+}
+
+// What one window's canvas queued and hovered goes to the state, a later
+// window's hover over an earlier one's.
+void hand_over(MenuState& state, MenuCanvas& canvas) {
+    state.sound_queue.insert(state.sound_queue.end(), canvas.sounds.begin(), canvas.sounds.end());
+    if (canvas.hovered != 0) {
+        state.hover_id = canvas.hovered;
+    }
+}
+
+struct Frame {
+    MenuState& state;
+    MenuUi& ui;
+    MenuHost& host;
+    const MenuFrameHooks& hooks;
+    const MenuScreens& screens;
+    Rect canvas;
+    Rect screen;
+
+    // Runs `body` on a canvas of the window, then hands its sounds over.
+    template <class Body>
+    void in_window(MenuLayer layer, bool covered, Body&& body) {
+        ImDrawList* list = layer == MenuLayer::Panel ? ui.begin_panel() : ui.begin_overlay();
+        hooks.paint(layer, list, [&](Painter& painter) {
+            MenuCanvas c{{}, painter, ui, canvas, screen, 0, covered};
+            body(c);
+            hand_over(state, c);
+        });
+        if (layer == MenuLayer::Panel) {
+            ui.end_panel();
+        } else {
+            ui.end_overlay();
+        }
+    }
+
+    std::optional<MenuAction> prompt(const ScreenFunction& draw) {
+        std::optional<MenuAction> action;
+        in_window(MenuLayer::Overlay, false, [&](MenuCanvas& c) {
+            if (draw) {
+                action = draw(c, state, host);
+            }
+        });
+        return action;
+    }
+
+    // Everything in the central panel: the steel, the bar and the screen.
+    std::optional<MenuAction> body(MenuCanvas& c, Screen top, Screen under,
+                                   const PainterTexture* picture) {
+        if (over_game(top)) {
+            return show_screen(c, state, host, top, screens);
+        }
+        const TopBarPick pick = top_bar(c, under, host, picture);
+        if (pick == TopBarPick::Quit) {
+            push_screen(state, Screen::QuitConfirm);
+            return std::nullopt;
+        }
+        if (pick != TopBarPick::Nothing) {
+            if (screen_tab_group(top) == static_cast<std::uint8_t>(pick)) {
+                return show_screen(c, state, host, top, screens);
+            }
+            // A new tab starts from the main menu; no screen is drawn in
+            // the frame the stack changed.
+            reset_screen_stack(state, Screen::MainMenu);
+            if (pick != TopBarPick::Play) {
+                push_screen(state, tab_screen(pick));
+            }
+            return std::nullopt;
+        }
+        if (top == Screen::QuitConfirm) {
+            // The screen under the confirmation is drawn as if on top, and
+            // whatever it does to the stack is undone.
+            if (state.screen_stack.size() >= 2) {
+                const std::vector<Screen> kept = state.screen_stack;
+                state.screen_stack.pop_back();
+                show_screen(c, state, host, kept[kept.size() - 2], screens);
+                state.screen_stack = kept;
+            }
+            return std::nullopt;
+        }
+        return show_screen(c, state, host, top, screens);
+    }
+
+    std::optional<MenuAction> back_key(Screen top) {
+        switch (top) {
+            case Screen::PlayerSelect:
+                if (!host.current_player()) {
+                    push_screen(state, Screen::QuitConfirm);
+                    return std::nullopt;
+                }
+                break;
+            case Screen::TutorialPrompt:
+                reset_screen_stack(state, Screen::MainMenu);
+                return std::nullopt;
+            case Screen::MainMenu:
+                push_screen(state, Screen::QuitConfirm);
+                return std::nullopt;
+            case Screen::Loading:
+            case Screen::Results:
+                return std::nullopt;
+            case Screen::Pause:
+            case Screen::VoteMap:
+                return Resume{};
+            default:
+                break;
+        }
+        if (!pop_screen(state)) {
+            reset_screen_stack(state, Screen::MainMenu);
+        }
+        return std::nullopt;
+    }
+
+    std::optional<MenuAction> run() {
+        const Screen top = top_screen(state);
+        // A tally left half-way shows complete when Solo comes back; the
+        // level choice lives only while Solo or its high scores are shown.
+        if (top != Screen::Solo) {
+            state.solo_tally_done = true;
+        }
+        if (top != Screen::Solo && top != Screen::HighScores) {
+            state.solo_level_choice.reset();
+        }
+        const std::optional<PendingDialog> pending = host.pending_dialog();
+        Screen under = top;
+        if (top == Screen::QuitConfirm) {
+            const std::vector<Screen>& stack = state.screen_stack;
+            under = stack.size() >= 2 ? stack[stack.size() - 2] : Screen::MainMenu;
+        }
+        // Only the main menu with its first card focused shows the picture
+        // of the solo mission behind it.
+        const bool backdrop = under == Screen::MainMenu && state.focus_index == 0;
+        const bool covered = pending || state.new_player_name || state.delete_prompt ||
+                             state.password_prompt || state.master_server_edit ||
+                             top == Screen::QuitConfirm;
+
+        std::optional<MenuAction> r;
+        in_window(MenuLayer::Panel, covered, [&](MenuCanvas& c) {
+            TextureHandle picture;
+            if (backdrop) {
+                const SoloOverview overview = host.solo_overview();
+                picture = host.ui_image(c.painter, image_key::Mission{overview.mission});
+            }
+            r = body(c, top, under, picture.get());
+        });
+
+        // Whatever the covered screen answered is dropped from here on.
+        if (top == Screen::QuitConfirm) {
+            std::optional<MenuAction> action;
+            in_window(MenuLayer::Overlay, false,
+                      [&](MenuCanvas& c) { action = quit_confirm(c, state); });
+            return action;
+        }
+        if (pending) {
+            std::optional<std::uint8_t> answer;
+            if (ui.key_pressed(MenuKey::Enter)) {
+                answer = 1;
+            } else if (ui.key_pressed(MenuKey::Escape)) {
+                answer = pending->question ? 0 : 1;
+            }
+            in_window(MenuLayer::Overlay, false,
+                      [&](MenuCanvas& c) { message_dialog(c, *pending, answer); });
+            if (answer) {
+                host.answer_dialog(*answer);
+            }
+            return std::nullopt;
+        }
+        if (state.new_player_name) {
+            return prompt(screens.new_player_dialog);
+        }
+        if (state.delete_prompt) {
+            prompt(screens.delete_player_dialog);
+            return std::nullopt;
+        }
+        if (state.password_prompt) {
+            return prompt(screens.password_dialog);
+        }
+        if (state.master_server_edit) {
+            prompt(screens.master_servers_dialog);
+            return std::nullopt;
+        }
+        if (state.key_taken) {
+            state.key_taken = false;
+            return r;
+        }
+        // The back key acts only on a screen that stayed on top and
+        // answered nothing.
+        if (!r && top_screen(state) == top && ui.key_pressed(MenuKey::Escape)) {
+            return back_key(top);
+        }
+        return r;
+    }
+};
+
+}  // namespace
+
+MenuScreens built_in_screens() {
+    MenuScreens screens;
+    screens.screens[screen_index(Screen::Garage)] = garage_screen;
+    return screens;
+}
+
+MenuFrameHooks gui_layer_hooks(render::GuiLayer& layer) {
+    MenuFrameHooks hooks;
+    hooks.paint = [&layer](MenuLayer, ImDrawList* list, const std::function<void(Painter&)>& draw) {
+        ToolkitPainter painter(layer, list);
+        draw(painter);
+    };
+    hooks.start_frame = [&layer] { render::new_gui_frame(layer); };
+    return hooks;
+}
+
+std::optional<MenuAction> show_screen(MenuCanvas& canvas, MenuState& state, MenuHost& host,
+                                      Screen screen, const MenuScreens& screens) {
+    if ((screen == Screen::TutorialPrompt || screen == Screen::Tutorial) &&
+        !host.tutorial_available()) {
+        reset_screen_stack(state, Screen::MainMenu);
+        return std::nullopt;
+    }
+    if (screen == Screen::QuitConfirm || screen_index(screen) >= kScreenCount) {
+        return std::nullopt;
+    }
+    const ScreenFunction& draw = screens.screens[screen_index(screen)];
+    return draw ? draw(canvas, state, host) : std::nullopt;
+}
+
+std::optional<MenuAction> menu_frame(MenuState& state, MenuUi& ui, MenuHost& host,
+                                     const MenuInput& input, const MenuWindow& window,
+                                     const MenuFrameHooks& hooks, const MenuScreens& screens) {
+    if (!render::theme_installed(ui.context())) {
+        render::install_fonts(ui.context());
+        ui.request_repaint(0.0);
+        return std::nullopt;
+    }
+    const float ppp = window.ppp;
+    const float width = static_cast<float>(window.size.width) / ppp;
+    const float height = static_cast<float>(window.size.height) / ppp;
+    ui.begin_frame(input, width, height, ppp, !hooks.start_frame);
+    if (hooks.start_frame) {
+        hooks.start_frame();
+    }
+    const Rect screen = ui.screen();
+    const float cx = (screen.x0 + screen.x1) * 0.5f;
+    const float cy = (screen.y0 + screen.y1) * 0.5f;
+    const Rect canvas{cx - kCanvasHalfWidth, cy - kCanvasHalfHeight, cx + kCanvasHalfWidth,
+                      cy + kCanvasHalfHeight};
+    Frame frame{state, ui, host, hooks, screens, canvas, screen};
+    const std::optional<MenuAction> r = frame.run();
+    ui.end_frame();
+
+    // A widget sounds as the pointer enters it, ahead of the presses of the
+    // same frame; leaving it and coming back sounds again.
+    const std::uint64_t hovered = std::exchange(state.hover_id, 0);
+    if (hovered != 0 && hovered != state.last_hover_id) {
+        state.sound_queue.insert(state.sound_queue.begin(),
+                                 static_cast<std::uint8_t>(UiSound::AudioButtonOver));
+    }
+    state.last_hover_id = hovered;
+    for (const std::uint8_t code : std::exchange(state.sound_queue, {})) {
+        host.play_ui_sound(static_cast<UiSound>(code));
+    }
+    return r;
+}
+
+}  // namespace kr::menu

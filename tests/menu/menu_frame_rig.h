@@ -1,0 +1,85 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "menu/menu_frame.h"
+#include "render/gui/toolkit_layer.h"
+#include "support/menu_harness.h"
+#include "support/recording_menu_host.h"
+#include "support/recording_painter.h"
+
+// The whole menu frame over the headless harness: the frame's panel and
+// overlay each paint into a recording painter of their own, the recording
+// host answers, and each frame() feeds the harness's scripted input once.
+namespace kr::test {
+
+class MenuFrameRig {
+public:
+    explicit MenuFrameRig(menu::PixelSize size = {1280, 720})
+        : window{size, render::gui_zoom_for(size.width, size.height)},
+          menu(points(size.width), points(size.height), window.ppp),
+          panel(menu.screen(), window.ppp),
+          overlay(menu.screen(), window.ppp) {
+        host.profiles = {{"Ada", "1.0", "3", "1200"}};
+        host.player = "Ada";
+        hooks.paint = [this](menu::MenuLayer layer, ImDrawList*,
+                             const std::function<void(menu::Painter&)>& draw) {
+            draw(layer == menu::MenuLayer::Panel ? panel : overlay);
+        };
+    }
+
+    menu::MenuWindow window;
+    MenuHarness menu;
+    // What the last frame drew under any dialog, and on the overlay.
+    RecordingPainter panel;
+    RecordingPainter overlay;
+    RecordingMenuHost host;
+    menu::MenuState state = menu::new_menu_state(menu::Screen::MainMenu);
+    menu::MenuScreens screens = menu::built_in_screens();
+    menu::MenuFrameHooks hooks;
+
+    std::optional<menu::MenuAction> frame() {
+        panel.calls.clear();
+        overlay.calls.clear();
+        const std::optional<menu::MenuAction> action =
+            menu::menu_frame(state, menu.ui, host, menu.input, window, hooks, screens);
+        menu.input.presses.clear();
+        menu.input.keys.clear();
+        menu.input.text.clear();
+        menu.input.wheel = {};
+        menu.input.time += 1.0 / 60.0;
+        return action;
+    }
+
+    // A whole click at p: the pointer comes, presses, lets go (three
+    // frames); answers the last frame's action.
+    std::optional<menu::MenuAction> click_at(menu::Point p) {
+        menu.pointer_at(p.x, p.y);
+        frame();
+        menu.press();
+        frame();
+        menu.release();
+        return frame();
+    }
+
+    // The centre of the text drawn last frame on the painter; fails the test
+    // when it was not drawn.
+    static menu::Point centre_of(const RecordingPainter& painter, const std::string& text) {
+        const std::vector<TextCall> found = painter.texts(text);
+        EXPECT_FALSE(found.empty()) << text;
+        if (found.empty()) {
+            return {};
+        }
+        const TextCall& t = found.back();
+        return {t.origin.x + t.text.width / 2.0f, t.origin.y + t.text.height / 2.0f};
+    }
+
+private:
+    float points(std::uint32_t pixels) const { return static_cast<float>(pixels) / window.ppp; }
+};
+
+}  // namespace kr::test
