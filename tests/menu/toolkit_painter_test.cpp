@@ -125,6 +125,48 @@ TEST_F(ToolkitPainterTest, DrawsTheClockPanelAndTheLivesWhereTheHudPutsThem) {
     EXPECT_EQ(at(px(18 + 38 * 2 - 4 + 16 + 4), px(40)), (RgbaPixel{51, 102, 153, 255}));
 }
 
+TEST_F(ToolkitPainterTest, TexturesAreSampledAsTheirOptionsSay) {
+    // A red and a blue texel stretched over 200 pixels, the coordinates
+    // running 0..2: the pixel at 100 lies on the border of the two texels,
+    // the one at 110 past the texture's right edge.
+    KR_HEADLESS_GPU(g);
+    const std::vector<std::uint8_t> texels{255, 0, 0, 255, 0, 0, 255, 255};
+    struct Case {
+        TextureOptions options;
+        RgbaPixel past_edge;
+    };
+    const RgbaPixel red{255, 0, 0, 255};
+    const RgbaPixel blue{0, 0, 255, 255};
+    for (const Case& c : {Case{{true, false}, blue}, Case{{true, true}, red},
+                          Case{{false, false}, blue}, Case{{false, true}, {}}}) {
+        SCOPED_TRACE(::testing::Message() << c.options.nearest << c.options.repeat);
+        TextureHandle texture;
+        const auto pixels = paint(g, [&](Painter& painter) {
+            texture = painter.new_texture("two texels", 2, 1, texels, c.options);
+            painter.image(*texture, {0, 0, 320, 160}, {0, 0}, {2, 1}, {255, 255, 255, 255});
+        });
+        const auto at = [&](int x) { return test::rgba_pixel_at(pixels, kWidth, x, 50); };
+        if (c.options.nearest) {
+            EXPECT_EQ(at(20), red);
+            EXPECT_EQ(at(48), red);
+            EXPECT_EQ(at(52), blue);
+            EXPECT_EQ(at(110), c.past_edge);
+        } else {
+            // Half one texel, half the other on their border.
+            const RgbaPixel border = at(50);
+            EXPECT_GT(border.r, 90);
+            EXPECT_GT(border.b, 90);
+            if (!c.options.repeat) {
+                EXPECT_EQ(at(110), c.past_edge);
+            } else {
+                // Wrapped: blending from blue back into red.
+                EXPECT_GT(at(100).r, 90);
+                EXPECT_GT(at(100).b, 90);
+            }
+        }
+    }
+}
+
 TEST(ToolkitPainter, SmoothedEdgesAddNoLight) {
     // The toolkit smooths a shape's edge towards its colour at alpha 0; in
     // premultiplied blending that colour would be added as light around
