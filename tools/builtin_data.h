@@ -99,5 +99,7 @@ void make_campaign(const std::filesystem::path& dir);
 void make_binds(const std::filesystem::path& dir);
 // The window icon, ui/window_icon.png (not one of the carried asset files).
 void make_window_icon(const std::filesystem::path& dir);
+// The menu's logo, art/logo.png (carried by the menu, not an asset file).
+void make_logo(const std::filesystem::path& dir);
 
 }  // namespace kr::assets::builtin

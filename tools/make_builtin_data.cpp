@@ -1,7 +1,7 @@
 // Writes the program's own data files (data/*.ron) from their tables through
 // the definition writer (the key bindings through the bindings writer), so
 // that the shipped text is exactly what our writers make of those records;
-// and the window icon (ui/window_icon.png).
+// the window icon (ui/window_icon.png) and the menu's logo (art/logo.png).
 //
 //   make_builtin_data <builtin dir>
 //
@@ -34,5 +34,6 @@ int main(int argc, char** argv) {
     make_campaign(dir);
     make_binds(dir);
     make_window_icon(dir);
+    make_logo(dir);
     return 0;
 }

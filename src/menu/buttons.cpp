@@ -74,16 +74,13 @@ void stroke(MenuCanvas& canvas, std::span<const Point> points, bool closed, floa
     canvas.painter.polyline(points, closed, width, colour);
 }
 
-void rivet(MenuCanvas& canvas, Point at, float r, Rgba face) {
-    Rgba body = face;
+// A face's rivet: its head a shade darker than the face under it.
+void face_rivet(MenuCanvas& canvas, Point at, float r, Rgba face) {
+    Rgba head = face;
     for (int i = 0; i < 3; ++i) {
-        body[i] = colour_channel(static_cast<float>(face[i]) * 0.9f);
+        head[i] = colour_channel(static_cast<float>(face[i]) * 0.9f);
     }
-    Painter& p = canvas.painter;
-    p.circle_filled({at.x + 0.4f, at.y + 0.8f}, r + 0.7f, {0, 0, 0, 170});
-    p.circle_filled(at, r, body);
-    p.circle_filled({at.x - 0.25f * r, at.y - 0.3f * r}, 0.62f * r, {133, 133, 133, 60});
-    p.circle_filled({at.x - 0.35f * r, at.y - 0.4f * r}, 0.28f * r, {189, 189, 189, 130});
+    rivet(canvas, at, r, head);
 }
 
 Response button(MenuCanvas& canvas, Response response, const Rect& rect, std::string_view label,
@@ -116,6 +113,14 @@ std::array<Point, 6> tab_outline(float l, float t, float r, float b) {
 }
 
 }  // namespace
+
+void rivet(MenuCanvas& canvas, Point at, float r, Rgba head) {
+    Painter& p = canvas.painter;
+    p.circle_filled({at.x + 0.4f, at.y + 0.8f}, r + 0.7f, {0, 0, 0, 170});
+    p.circle_filled(at, r, head);
+    p.circle_filled({at.x - 0.25f * r, at.y - 0.3f * r}, 0.62f * r, {133, 133, 133, 60});
+    p.circle_filled({at.x - 0.35f * r, at.y - 0.4f * r}, 0.28f * r, {189, 189, 189, 130});
+}
 
 ButtonColours button_palette(ButtonKind kind, bool lit) {
     ButtonColours c;
@@ -170,8 +175,8 @@ Rect button_face(MenuCanvas& canvas, const Rect& rect, ButtonKind kind, bool lit
                                  {rect.x0 + m, face.y1 - m},
                                  {rect.x1 - m, face.y1 - m}};
         for (const Point& at : centres) {
-            rivet(canvas, at, r,
-                  gradient_colour(at.y, face.y0, face.y1, colours.top, colours.bottom));
+            face_rivet(canvas, at, r,
+                       gradient_colour(at.y, face.y0, face.y1, colours.top, colours.bottom));
         }
     }
     return face;

@@ -32,6 +32,8 @@ struct ButtonFlags {
 };
 
 ButtonColours button_palette(ButtonKind kind, bool lit);
+// A rivet of radius r at `at`: its shadow, the head in `head`, two glints.
+void rivet(MenuCanvas& canvas, Point at, float r, Rgba head);
 // Answers the face rect (it moves when pressed).
 Rect button_face(MenuCanvas& canvas, const Rect& rect, ButtonKind kind, bool lit, bool pressed,
                  bool rivets, float cut);

@@ -4,6 +4,7 @@
 
 #include "gameplay/client_text.h"
 #include "platform/utf8.h"
+#include "ron/reader.h"
 
 namespace kr::menu {
 
@@ -38,6 +39,14 @@ std::string_view drop_last_character(std::string_view text) {
         }
     }
     return text.substr(0, end);
+}
+
+std::string_view trim_end(std::string_view text) {
+    const std::string_view both = ron::trim_white_space(text);
+    if (both.empty()) {
+        return {};
+    }
+    return text.substr(0, static_cast<std::size_t>(both.data() - text.data()) + both.size());
 }
 
 }  // namespace kr::menu

@@ -69,13 +69,6 @@ std::vector<std::uint8_t> own_size_rgba(const assets::Picture& picture) {
     return assets::resample_to_rgba8(picture, picture.width, picture.height).pixels;
 }
 
-void premultiply_pixels(std::vector<std::uint8_t>& pixels) {
-    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
-        const Rgba p = premultiply({pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]});
-        std::copy(p.begin(), p.end(), pixels.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-}
-
 float snap(float v, float ppp) {
     return std::round(v * ppp) / ppp;
 }
@@ -90,14 +83,6 @@ std::size_t character_count(std::string_view text) {
         count += (static_cast<unsigned char>(c) & 0xC0u) != 0x80u ? 1 : 0;
     }
     return count;
-}
-
-std::string_view trim_end(std::string_view text) {
-    const std::string_view both = ron::trim_white_space(text);
-    if (both.empty()) {
-        return {};
-    }
-    return text.substr(0, static_cast<std::size_t>(both.data() - text.data()) + both.size());
 }
 
 // The text's top-left corner for a text centred on (x, y).

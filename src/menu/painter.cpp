@@ -17,6 +17,13 @@ Rgba premultiply(Rgba unmultiplied) {
     return out;
 }
 
+void premultiply_pixels(std::span<std::uint8_t> rgba) {
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        const Rgba p = premultiply({rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]});
+        std::copy(p.begin(), p.end(), rgba.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
 const char* family_name(FontFamily family) {
     switch (family) {
         case FontFamily::heading:

@@ -50,6 +50,9 @@ constexpr Rgba opaque(std::uint32_t rrggbb) {
 // the toolkit converts its style colours: each colour channel times alpha,
 // rounded to the nearest byte.
 Rgba premultiply(Rgba unmultiplied);
+// Every pixel of unmultiplied RGBA bytes premultiplied in place, as
+// `premultiply` does a colour.
+void premultiply_pixels(std::span<std::uint8_t> rgba);
 
 // The theme's font families.
 enum class FontFamily : std::uint8_t {

@@ -9,22 +9,8 @@
 #include "platform/panic.h"
 #include "platform/utf8.h"
 
-// stb_truetype's code, private to this file: the toolkit links its own copy
-// of the same functions, and ours must never stand in for it.
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#endif
-#define STBTT_STATIC
-#define STB_TRUETYPE_IMPLEMENTATION
-#include <stb/stb_truetype.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+// stb_truetype's code, private to this file.
+#include "render/gui/stb_truetype_static.h"
 
 namespace kr::render {
 
