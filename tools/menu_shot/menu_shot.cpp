@@ -15,7 +15,9 @@
 // drawn, in the picture's pixels, as the frame's own drawing placed them:
 //   quit.png dialog X0 Y0 X1 Y1
 //   main.png caption Play X0 Y0 X1 Y1 selected
-// (a dialog's card; a tab caption's text box, "selected" on the lit tab).
+//   garage.png stat Speed X0 Y0 X1 Y1
+// (a dialog's card; a tab caption's text box, "selected" on the lit tab; a
+// stat label's text box, its meter below it).
 
 #include <algorithm>
 #include <cstdint>
@@ -54,6 +56,8 @@ constexpr render::gpu::Color kClear{1.0, 0.0, 1.0, 1.0};
 // sure of it.
 constexpr int kFrames = 4;
 constexpr double kFrameSeconds = 1.0 / 60.0;
+// The Garage's stat labels, each over its meter.
+constexpr const char* kStats[] = {"Speed", "Acceleration", "Handling", "Armor"};
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "korvel_menu_shot: %s\n", message.c_str());
@@ -216,7 +220,20 @@ struct Shooter {
                     selected ? " selected" : "");
     }
 
-    // Where the last frame put the tab captions and the dialog's card.
+    // The box of the last text drawn on the panel that reads `text` (a
+    // text's shadow comes before it), when one was drawn.
+    void say_text(const Picture& p, const char* kind, const std::string& text, bool selected) {
+        const std::vector<test::TextCall> texts = panel.texts(text);
+        if (texts.empty()) {
+            return;
+        }
+        const test::TextCall& t = texts.back();
+        say(p, std::string(kind) + " " + text,
+            {t.origin.x, t.origin.y, t.origin.x + t.text.width, t.origin.y + t.text.height},
+            selected);
+    }
+
+    // Where the last frame put the tab captions, the Garage's stat labels and the dialog's card.
     void tell(const Picture& p, const MenuState& state) {
         // The tab of the screen on top, or of the one under the quit
         // confirmation.
@@ -227,15 +244,10 @@ struct Shooter {
         }
         const std::optional<std::uint8_t> lit = screen_tab_group(under);
         for (std::size_t tab = 0; tab < kTopBarTabs.size(); ++tab) {
-            // The caption is the last text of its name (a shadow comes first).
-            const std::vector<test::TextCall> texts = panel.texts(std::string(kTopBarTabs[tab]));
-            if (texts.empty()) {
-                continue;
-            }
-            const test::TextCall& t = texts.back();
-            say(p, "caption " + std::string(kTopBarTabs[tab]),
-                {t.origin.x, t.origin.y, t.origin.x + t.text.width, t.origin.y + t.text.height},
-                lit == tab);
+            say_text(p, "caption", std::string(kTopBarTabs[tab]), lit == tab);
+        }
+        for (const char* stat : kStats) {
+            say_text(p, "stat", stat, false);
         }
         // A dialog's card is the first closed outline on the overlay (the
         // dimming before it is a rectangle, its top and bottom highlights
