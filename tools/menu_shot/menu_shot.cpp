@@ -35,10 +35,9 @@
 #include "menu/menu_frame.h"
 #include "menu/toolkit_painter.h"
 #include "menu/top_bar.h"
-#include "platform/ascii.h"
-#include "platform/ip_text.h"
 #include "render/device_setup.h"
 #include "render/gui/toolkit_layer.h"
+#include "shot_args.h"
 #include "support/headless_gpu.h"
 #include "support/recording_menu_host.h"
 #include "support/recording_painter.h"
@@ -46,6 +45,7 @@
 namespace {
 
 using namespace kr;
+using kr::tools::parse_whole;
 using namespace kr::menu;
 
 constexpr render::gpu::TextureFormat kFormat = render::gpu::TextureFormat::rgba8unorm_srgb;
@@ -62,19 +62,6 @@ constexpr const char* kStats[] = {"Speed", "Acceleration", "Handling", "Armor"};
 int fail(const std::string& message) {
     std::fprintf(stderr, "korvel_menu_shot: %s\n", message.c_str());
     return 1;
-}
-
-// A whole number from 1 to `most`, digits only.
-bool parse_whole(const char* text, std::uint64_t most, std::uint32_t& out) {
-    if (!is_ascii_digit(*text)) {
-        return false;
-    }
-    const std::optional<std::uint64_t> v = platform::parse_unsigned_decimal(text, most);
-    if (!v || *v == 0) {
-        return false;
-    }
-    out = static_cast<std::uint32_t>(*v);
-    return true;
 }
 
 // Paints with the toolkit and notes every call, so that the tool can say
