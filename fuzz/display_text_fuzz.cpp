@@ -9,9 +9,10 @@
 #include "platform/utf8.h"
 
 // The menu's display texts on bytes from the earlier game's data or a
-// server. Stripping the markup never adds a byte nor leaves a complete tag;
-// the cleaned text is valid UTF-8 with no character below the blank but TAB
-// and line feed, and cleaning it again changes nothing.
+// server. Stripping the markup never adds a byte, leaves a complete tag or
+// breaks valid UTF-8; the cleaned text is valid UTF-8 with no character
+// below the blank but TAB and line feed, and cleaning it again changes
+// nothing.
 namespace {
 
 using kr::fuzz::require;
@@ -29,6 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string plain = kr::gameplay::strip_markup(text);
     require(plain.size() <= text.size());
     require(!holds_complete_tag(plain));
+    // Tags begin and end at ASCII bytes, so taking them out never splits a
+    // character.
+    require(!kr::is_valid_utf8(text) || kr::is_valid_utf8(plain));
 
     const std::string clean = kr::menu::sanitize_display_text(text);
     require(kr::is_valid_utf8(clean));

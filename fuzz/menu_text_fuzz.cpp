@@ -41,14 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
 
     float whole_width = 0.0f;
-    float shown_width = 0.0f;
     harness.frame([&](menu::MenuCanvas& canvas) {
         whole_width = menu::measure_text(canvas, text, s);
         menu::text_at(canvas, 10.0f, 50.0f, text, s, {255, 255, 255, 255}, max_width);
-        const auto drawn = harness.painter.calls_of<kr::test::TextCall>();
-        if (drawn.size() == 1) {
-            shown_width = menu::measure_text(canvas, drawn[0].joined(), s);
-        }
     });
     require_valid_texts(harness.painter);
     const auto elided = harness.painter.calls_of<kr::test::TextCall>();
@@ -57,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(elided.size() == 1);
         const std::string shown = elided[0].joined();
         require(shown.size() >= 3 && shown.substr(shown.size() - 3) == "...");
-        require(shown == "..." || shown_width <= max_width);
+        // A line feed still breaks the layout: the widest line is measured.
+        require(shown == "..." || elided[0].text.width <= max_width);
     }
 
     const menu::Rect rect{0.0f, 0.0f, max_width, 4.0f * (s + 3.0f)};

@@ -119,8 +119,9 @@ public:
 
     // Feeds the input to the toolkit and starts its frame over a window of
     // width x height points at `ppp` physical pixels per point. With a GUI
-    // layer the caller starts the frame itself (its atlas upload) and
-    // passes `start_frame` false.
+    // layer the caller starts the frame itself (its atlas upload): it passes
+    // `start_frame` false and calls new_gui_frame right after; the typed
+    // text is then the layer's input's, not fed again.
     void begin_frame(const MenuInput& input, float width, float height, float ppp,
                      bool start_frame = true);
     // Ends the toolkit frame (its draw data is then ready to paint).

@@ -4,6 +4,8 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "menu/toolkit_text.h"
@@ -153,21 +155,62 @@ void ToolkitPainter::mesh(std::span<const MeshVertex> vertices,
 }
 
 void ToolkitPainter::text(Point origin, const LaidOutText& text) {
-    const ImFont* font = toolkit_font(layer_.context, text.job.family);
-    if (font == nullptr) {
+    const float size = std::max(text.job.size, 0.0f);
+    const ImFont* font = toolkit_font(layer_.context, text.job.family, size, ppp_);
+    if (font == nullptr || font->FontSize <= 0.0f) {
         return;
     }
+    // Pens advance as the text was laid out; a bake of the drawn pixel size
+    // puts each glyph's image on the screen one texel per physical pixel,
+    // its rows from a baseline on a whole pixel, where the toolkit's own
+    // drawing would scale it and snap to whole points. A nearer bake still
+    // missing scales as the layout does.
+    const float scale = size / font->FontSize;
+    const float image = std::abs(size * ppp_ - font->FontSize) <= 0.5f ? 1.0f / ppp_ : scale;
+    // The bake's glyph rows count from the line's top, its baseline at the
+    // rounded ascent.
+    const float bake_baseline = std::round(font->Ascent);
     std::string joined;
     for (const TextRun& run : text.runs) {
         joined += run.text;
-        list_->AddText(font, text.job.size, {origin.x + run.offset.x, origin.y + run.offset.y},
-                       packed(run.colour), run.text.data(), run.text.data() + run.text.size());
+        const ImU32 colour = packed(run.colour);
+        if ((colour & IM_COL32_A_MASK) == 0 || run.text.empty()) {
+            continue;
+        }
+        const float baseline =
+            std::round((origin.y + run.offset.y + font->Ascent * scale) * ppp_) / ppp_;
+        const float top = baseline - bake_baseline * image;
+        float pen = origin.x + run.offset.x;
+        const char* at = run.text.data();
+        const char* const end = at + run.text.size();
+        const int reserved = static_cast<int>(run.text.size());
+        list_->PrimReserve(reserved * 6, reserved * 4);
+        int used = 0;
+        while (at < end) {
+            unsigned int c = 0;
+            at += std::max(ImTextCharFromUtf8(&c, at, end), 1);
+            if (c == '\r' || c == '\n') {
+                continue;
+            }
+            const ImFontGlyph* glyph = font->FindGlyph(static_cast<ImWchar>(c));
+            if (glyph == nullptr) {
+                continue;
+            }
+            if (glyph->Visible) {
+                list_->PrimRectUV({pen + glyph->X0 * image, top + glyph->Y0 * image},
+                                  {pen + glyph->X1 * image, top + glyph->Y1 * image},
+                                  {glyph->U0, glyph->V0}, {glyph->U1, glyph->V1}, colour);
+                ++used;
+            }
+            pen += glyph->AdvanceX * scale;
+        }
+        list_->PrimUnreserve((reserved - used) * 6, (reserved - used) * 4);
     }
     painted.push_back({std::move(joined), origin.x * ppp_, origin.y * ppp_, text.job.size * ppp_});
 }
 
 LaidOutText ToolkitPainter::lay_out(TextLayoutJob job) {
-    return lay_out_toolkit_text(layer_.context, std::move(job));
+    return lay_out_toolkit_text(layer_.context, std::move(job), ppp_);
 }
 
 TextureHandle ToolkitPainter::new_texture(const std::string& /*name*/, std::uint32_t width,

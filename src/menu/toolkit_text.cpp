@@ -80,14 +80,16 @@ std::vector<LineSpan> break_lines(const ImFont& font, float size, const std::str
 
 }  // namespace
 
-const ImFont* toolkit_font(ImGuiContext* context, FontFamily family) {
-    return render::gui_font(context, family_name(family));
+const ImFont* toolkit_font(ImGuiContext* context, FontFamily family, float size,
+                           float pixels_per_point) {
+    return render::gui_font_at(context, family_name(family),
+                               render::font_bake_pixels(size, pixels_per_point));
 }
 
-LaidOutText lay_out_toolkit_text(ImGuiContext* context, TextLayoutJob job) {
+LaidOutText lay_out_toolkit_text(ImGuiContext* context, TextLayoutJob job, float pixels_per_point) {
     LaidOutText out;
-    const ImFont* font = toolkit_font(context, job.family);
     const float size = std::max(job.size, 0.0f);
+    const ImFont* font = toolkit_font(context, job.family, size, pixels_per_point);
     if (font == nullptr || job.max_lines == std::optional<std::size_t>{0}) {
         out.job = std::move(job);
         return out;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@
 #include "menu/focus_cycle.h"
 #include "menu/frame_dialogs.h"
 #include "menu_frame_rig.h"
+#include "render/device_setup.h"
+#include "support/headless_gpu.h"
+#include "support/rgba_pixels.h"
 
 namespace kr::menu {
 namespace {
@@ -393,6 +397,48 @@ TEST(MenuFrame, TutorialScreensWithoutTheirArtTurnIntoTheMainMenu) {
     rig.frame();
     EXPECT_EQ(rig.state.screen_stack, Stack{Screen::MainMenu});
     EXPECT_TRUE(rig.panel.texts("tutorial").empty());
+}
+
+TEST(MenuFrameInAGuiLayer, TheSteelFillsTheWindowUnderTheDimmedConfirmation) {
+    KR_HEADLESS_GPU(g);
+    constexpr std::uint32_t kWidth = 1280;
+    constexpr std::uint32_t kHeight = 720;
+    const test::RgbaPixel background{51, 102, 153, 255};
+    using render::gpu::TextureFormat;
+    render::gpu::Texture texture = render::create_capture_texture(
+        g.device, "menu target", kWidth, kHeight, TextureFormat::rgba8unorm);
+    const render::DrawTarget target{g.device, g.queue, texture.create_view(), kWidth, kHeight};
+    test::clear_view(g, target.view, {51 / 255.0, 102 / 255.0, 153 / 255.0, 1.0});
+    auto layer = render::create_gui_layer(g.device, g.queue, TextureFormat::rgba8unorm);
+    MenuUi ui(layer->context);
+    test::RecordingMenuHost host;
+    host.profiles = {{"Ada", "1.0", "3", "1200"}};
+    host.player = "Ada";
+    MenuState state = new_menu_state(Screen::MainMenu);
+    push_screen(state, Screen::Garage);
+    push_screen(state, Screen::QuitConfirm);
+    const MenuWindow window{{kWidth, kHeight}, 1.0f};
+    EXPECT_FALSE(menu_frame(state, ui, host, MenuInput{}, window, gui_layer_hooks(*layer),
+                            built_in_screens()));
+    render::paint_gui(*layer, target, "menu");
+    const std::vector<std::uint8_t> pixels = render::read_texture_pixels(
+        g.device, g.queue, texture, kWidth, kHeight, TextureFormat::rgba8unorm);
+    std::size_t bare = 0;
+    for (std::uint32_t y = 0; y < kHeight; ++y) {
+        for (std::uint32_t x = 0; x < kWidth; ++x) {
+            bare += test::rgba_pixel_at(pixels, kWidth, static_cast<int>(x), static_cast<int>(y)) ==
+                    background;
+        }
+    }
+    EXPECT_EQ(bare, 0u);
+    // The dialog's primary Quit, (782, 424) to (922, 474), is the one
+    // yellow face: right of the content's edge at 922 lies the panel.
+    const test::RgbaPixel quit = test::rgba_pixel_at(pixels, kWidth, 805, 449);
+    EXPECT_GT(quit.r, quit.b + 60);
+    const test::RgbaPixel panel = test::rgba_pixel_at(pixels, kWidth, 935, 449);
+    EXPECT_LT(panel.r, panel.b + 30);
+    // The Garage was drawn under the dialog: its tanks are listed.
+    EXPECT_FALSE(host.calls_to("tank_choices").empty());
 }
 
 // ---- The quit confirmation ----

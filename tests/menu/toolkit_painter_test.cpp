@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "render/gui/toolkit_layer.h"
 #include "support/headless_gpu.h"
 #include "support/image_files.h"
+#include "support/recording_painter.h"
 #include "support/rgba_pixels.h"
 #include "support/temp_dir.h"
 
@@ -39,17 +42,9 @@ protected:
         render::gpu::Texture texture = render::create_capture_texture(
             g.device, "hud target", kWidth, kHeight, TextureFormat::rgba8unorm);
         const render::DrawTarget target{g.device, g.queue, texture.create_view(), kWidth, kHeight};
-        {
-            render::gpu::CommandEncoder encoder = g.device.create_command_encoder();
-            {
-                render::gpu::RenderPass pass = encoder.begin_render_pass(
-                    {"clear",
-                     {test::cleared(target.view, {kBackground[0] / 255.0, kBackground[1] / 255.0,
-                                                  kBackground[2] / 255.0, 1.0})},
-                     {}});
-            }
-            g.queue.submit(encoder.finish());
-        }
+        test::clear_view(
+            g, target.view,
+            {kBackground[0] / 255.0, kBackground[1] / 255.0, kBackground[2] / 255.0, 1.0});
         auto layer = render::create_gui_layer(g.device, g.queue, TextureFormat::rgba8unorm);
         layer->zoom = kZoom;
         render::begin_gui_frame(*layer, kWidth, kHeight, 1.0f / 60.0f);
@@ -198,6 +193,121 @@ TEST(ToolkitPainter, SmoothedEdgesAddNoLight) {
     ImGui::SetCurrentContext(previous);
     EXPECT_GT(edge, 0);
     EXPECT_EQ(lit, 0);
+}
+
+TEST(ToolkitPainter, ATextIsDrawnFromABakeOfItsPixelSizeFromTheNextFrameOn) {
+    // A 30-point title at 1.5 pixels per point: 45 physical pixels, a size
+    // the layer has not baked.
+    KR_HEADLESS_GPU(g);
+    constexpr float kPpp = 1.5f;
+    auto layer = render::create_gui_layer(g.device, g.queue, TextureFormat::rgba8unorm);
+    layer->zoom = kPpp;
+    TextLayoutJob job;
+    job.sections = {{"KORVEL Hangar", opaque(0xE3D6B0)}};
+    job.family = FontFamily::display;
+    job.size = 30.0f;
+    render::begin_gui_frame(*layer, 1920, 1080, 1.0f / 60.0f);
+    {
+        ToolkitPainter painter(*layer);
+        const LaidOutText first = painter.lay_out(job);
+        EXPECT_FLOAT_EQ(toolkit_font(layer->context, FontFamily::display, 30.0f, kPpp)->FontSize,
+                        render::kToolkitFontPixels);
+        painter.text({100, 100}, first);
+    }
+    render::end_gui_frame(*layer);
+
+    render::begin_gui_frame(*layer, 1920, 1080, 1.0f / 60.0f);
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(layer->context);
+    ImDrawList* list = ImGui::GetBackgroundDrawList();
+    const ImVec2 white = list->_Data->TexUvWhitePixel;
+    const float atlas_height = static_cast<float>(ImGui::GetIO().Fonts->TexHeight);
+    ImGui::SetCurrentContext(previous);
+    const ImFont* font = toolkit_font(layer->context, FontFamily::display, 30.0f, kPpp);
+    ASSERT_NE(font, nullptr);
+    EXPECT_FLOAT_EQ(font->FontSize, 45.0f);
+    int begin = 0;
+    int end = 0;
+    {
+        ToolkitPainter painter(*layer, list);
+        const LaidOutText laid = painter.lay_out(job);
+        // The tests' recording painter measures what the window draws.
+        test::RecordingPainter recording({0, 0, 1280, 720}, kPpp);
+        EXPECT_EQ(recording.lay_out(job), laid);
+        EXPECT_GT(laid.width, 100.0f);
+        begin = list->VtxBuffer.Size;
+        // The widgets put the baseline on a whole physical pixel.
+        painter.text({100, std::round((101 + laid.baseline) * kPpp) / kPpp - laid.baseline}, laid);
+        end = list->VtxBuffer.Size;
+    }
+    render::end_gui_frame(*layer);
+    // One quad per visible glyph, each as many physical pixels high as its
+    // image has texels, its rows on whole pixels.
+    ASSERT_EQ(end - begin, 12 * 4);
+    for (int q = begin; q < end; q += 4) {
+        const ImDrawVert& a = list->VtxBuffer[q];
+        const ImDrawVert& b = list->VtxBuffer[q + 2];
+        ASSERT_NE(a.uv.x, white.x);
+        EXPECT_NEAR((b.pos.y - a.pos.y) * kPpp, (b.uv.y - a.uv.y) * atlas_height, 1e-3) << q;
+        EXPECT_NEAR(a.pos.y * kPpp, std::round(a.pos.y * kPpp), 1e-3) << q;
+        EXPECT_NEAR(b.pos.y * kPpp, std::round(b.pos.y * kPpp), 1e-3) << q;
+    }
+}
+
+TEST(ToolkitPainter, ABakedTitleHasHardEdgesWhereTheScaledRasterIsSoft) {
+    // White capitals on black at 1.5 pixels per point, 45 pixels high: the
+    // first frame scales the 18-pixel raster, the second draws the bake of
+    // 45. Stems and bars of a sharp text are whole pixels with few pixels
+    // between ink and background.
+    KR_HEADLESS_GPU(g);
+    constexpr float kPpp = 1.5f;
+    constexpr std::uint32_t kW = 480;
+    constexpr std::uint32_t kH = 120;
+    auto layer = render::create_gui_layer(g.device, g.queue, TextureFormat::rgba8unorm);
+    layer->zoom = kPpp;
+    TextLayoutJob job;
+    job.sections = {{"HELL TEE", {255, 255, 255, 255}}};
+    job.family = FontFamily::display;
+    job.size = 30.0f;
+    std::vector<int> soft;
+    std::vector<int> ink;
+    for (int frame = 0; frame < 2; ++frame) {
+        render::gpu::Texture texture = render::create_capture_texture(
+            g.device, "title target", kW, kH, TextureFormat::rgba8unorm);
+        const render::DrawTarget target{g.device, g.queue, texture.create_view(), kW, kH};
+        {
+            render::gpu::CommandEncoder encoder = g.device.create_command_encoder();
+            {
+                render::gpu::RenderPass pass = encoder.begin_render_pass(
+                    {"clear", {test::cleared(target.view, {0.0, 0.0, 0.0, 1.0})}, {}});
+            }
+            g.queue.submit(encoder.finish());
+        }
+        render::begin_gui_frame(*layer, kW, kH, 1.0f / 60.0f);
+        {
+            ToolkitPainter painter(*layer);
+            const LaidOutText laid = painter.lay_out(job);
+            painter.text({10, std::round((20 + laid.baseline) * kPpp) / kPpp - laid.baseline},
+                         laid);
+        }
+        render::end_gui_frame(*layer);
+        render::paint_gui(*layer, target, "menu");
+        const auto pixels = render::read_texture_pixels(g.device, g.queue, texture, kW, kH,
+                                                        TextureFormat::rgba8unorm);
+        int between = 0;
+        int full = 0;
+        for (std::uint32_t y = 0; y < kH; ++y) {
+            for (std::uint32_t x = 0; x < kW; ++x) {
+                const int r = test::rgba_pixel_at(pixels, kW, x, y).r;
+                between += r > 40 && r < 215 ? 1 : 0;
+                full += r >= 215 ? 1 : 0;
+            }
+        }
+        soft.push_back(between);
+        ink.push_back(full);
+    }
+    EXPECT_GT(ink[1], 0);
+    EXPECT_LT(soft[1] * 2, soft[0]);
 }
 
 }  // namespace

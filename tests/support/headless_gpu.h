@@ -64,6 +64,17 @@ inline render::gpu::RenderPassColorAttachment cleared(const render::gpu::Texture
     return attachment;
 }
 
+// Clears the view to `colour` in a pass of its own, submitted at once.
+inline void clear_view(HeadlessGpu& gpu, const render::gpu::TextureView& view,
+                       render::gpu::Color colour) {
+    render::gpu::CommandEncoder encoder = gpu.device.create_command_encoder();
+    {
+        render::gpu::RenderPass pass =
+            encoder.begin_render_pass({"clear", {cleared(view, colour)}, {}});
+    }
+    gpu.queue.submit(encoder.finish());
+}
+
 // A colour target of the format with no blending, writing every channel.
 inline render::gpu::ColorTargetState opaque_target(render::gpu::TextureFormat format) {
     render::gpu::ColorTargetState target;

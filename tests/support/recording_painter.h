@@ -207,7 +207,14 @@ public:
         calls.emplace_back(TextCall{origin, text, clip()});
     }
     menu::LaidOutText lay_out(menu::TextLayoutJob job) override {
-        return menu::lay_out_toolkit_text(headless_font_context(), std::move(job));
+        // The context is on no GPU: a size asked for is baked at once, so a
+        // test measures the bake the window draws from its second frame on.
+        ImGuiContext* context = headless_font_context();
+        menu::LaidOutText laid = menu::lay_out_toolkit_text(context, job, ppp);
+        if (render::bake_requested_fonts(context)) {
+            laid = menu::lay_out_toolkit_text(context, std::move(job), ppp);
+        }
+        return laid;
     }
     menu::TextureHandle new_texture(const std::string& name, std::uint32_t width,
                                     std::uint32_t height, std::span<const std::uint8_t> pixels,

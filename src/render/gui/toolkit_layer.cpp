@@ -1,12 +1,15 @@
 #include "render/gui/toolkit_layer.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/panic.h"
@@ -55,6 +58,132 @@ struct Family {
     const char* name;
     const UiFontFace* face;
 };
+
+// The families in the atlas's order: the first font is the toolkit's
+// default, for texts that name no family.
+std::vector<Family> theme_families() {
+    const UiFontPair pair = ui_font();
+    return {{"proportional", &pair.regular},
+            {"kr-game", &pair.regular},
+            {"kr-heading", &pair.bold},
+            {"kr-display", &display_font()}};
+}
+
+// The theme's family of that name; none (a null face) for another name.
+Family theme_family(std::string_view family) {
+    for (const Family& f : theme_families()) {
+        if (family == f.name) {
+            return f;
+        }
+    }
+    return {nullptr, nullptr};
+}
+
+// The toolkit's own font is drawn at 13 pixels beside faces of 18.
+constexpr float kFallbackPixels = 13.0f;
+
+// The horizontal oversampling of a bake: sub-pixel placement matters for
+// small texts only.
+int oversampling(float pixels) {
+    return pixels < 24.0f ? 3 : pixels < 48.0f ? 2 : 1;
+}
+
+// Adds a family's face at `pixels`, the toolkit's own font merged in for the
+// glyphs the face lacks, at the same proportion at every size.
+void add_family(ImFontAtlas& atlas, const Family& family, float pixels) {
+    ImFontConfig face;
+    face.FontDataOwnedByAtlas = false;
+    std::snprintf(face.Name, sizeof(face.Name), "%s", family.name);
+    if (pixels != kToolkitFontPixels) {
+        face.OversampleH = oversampling(pixels);
+    }
+    // The atlas only reads the bytes, which live in the program.
+    void* bytes = const_cast<std::uint8_t*>(family.face->bytes.data());
+    atlas.AddFontFromMemoryTTF(bytes, static_cast<int>(family.face->bytes.size()), pixels, &face,
+                               kFaceGlyphRanges);
+    ImFontConfig fallback;
+    fallback.MergeMode = true;
+    if (pixels != kToolkitFontPixels) {
+        fallback.SizePixels = kFallbackPixels * pixels / kToolkitFontPixels;
+    }
+    atlas.AddFontDefault(&fallback);
+}
+
+// The atlas's bake of a family at exactly `pixels`, or none.
+ImFont* bake_of(const ImFontAtlas& atlas, std::string_view family, float pixels) {
+    for (const ImFontConfig& config : atlas.ConfigData) {
+        if (!config.MergeMode && config.SizePixels == pixels && family == config.Name) {
+            return config.DstFont;
+        }
+    }
+    return nullptr;
+}
+
+// Takes a font and its inputs out of the atlas; the next build closes the gap.
+void remove_font(ImFontAtlas& atlas, ImFont* font) {
+    for (int i = atlas.ConfigData.Size - 1; i >= 0; --i) {
+        ImFontConfig& config = atlas.ConfigData[i];
+        if (config.DstFont == font) {
+            if (config.FontDataOwnedByAtlas) {
+                IM_FREE(config.FontData);
+            }
+            atlas.ConfigData.erase(atlas.ConfigData.Data + i);
+        }
+    }
+    atlas.Fonts.find_erase(font);
+    IM_DELETE(font);
+}
+
+// The sizes baked besides each family's first one and the sizes asked for,
+// kept with the context: a context hook owns it and frees it when the
+// context goes.
+struct FontBakes {
+    struct Bake {
+        std::string family;
+        int pixels = 0;
+        // The last frame a text was drawn from it.
+        std::uint64_t drawn = 0;
+    };
+    std::vector<Bake> extra;
+    std::vector<std::pair<std::string, int>> wanted;
+    // Raised by each bake_requested_fonts.
+    std::uint64_t frame = 1;
+};
+
+// What a bake adds to the atlas, in oversampled square pixels.
+std::size_t bake_area(int pixels) {
+    const auto p = static_cast<std::size_t>(pixels);
+    return p * p * static_cast<std::size_t>(oversampling(static_cast<float>(pixels)));
+}
+
+// The hooks' owner mark of the bake record ("krfb").
+constexpr ImGuiID kFontBakesOwner = 0x6b726662u;
+
+FontBakes* font_bakes(ImGuiContext* context) {
+    for (ImGuiContextHook& hook : context->Hooks) {
+        if (hook.Owner == kFontBakesOwner && hook.Type == ImGuiContextHookType_Shutdown) {
+            return static_cast<FontBakes*>(hook.UserData);
+        }
+    }
+    return nullptr;
+}
+
+FontBakes& attach_font_bakes(ImGuiContext* context) {
+    if (FontBakes* bakes = font_bakes(context)) {
+        return *bakes;
+    }
+    ImGuiContextHook hook;
+    hook.Type = ImGuiContextHookType_Shutdown;
+    hook.Owner = kFontBakesOwner;
+    auto* bakes = new FontBakes;
+    hook.UserData = bakes;
+    hook.Callback = [](ImGuiContext*, ImGuiContextHook* own) {
+        delete static_cast<FontBakes*>(own->UserData);
+        own->UserData = nullptr;
+    };
+    ImGui::AddContextHook(context, &hook);
+    return *bakes;
+}
 
 void upload_font_atlas(GuiLayer& layer) {
     ToolkitRenderer& r = *layer.renderer;
@@ -112,40 +241,136 @@ void premultiply_style_colours(ImGuiContext* context) {
     }
 }
 
+int font_bake_pixels(float points, float pixels_per_point) {
+    const float pixels = std::round(points * pixels_per_point);
+    if (!(pixels >= static_cast<float>(kMinBakePixels))) {
+        return kMinBakePixels;
+    }
+    return static_cast<int>(std::min(pixels, static_cast<float>(kMaxBakePixels)));
+}
+
 void install_fonts(ImGuiContext* context) {
     ToolkitContextScope scope(context);
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
     atlas.Clear();
-    const UiFontPair pair = ui_font();
-    // The first font is the toolkit's default: texts that name no family.
-    const Family families[] = {{"proportional", &pair.regular},
-                               {"kr-game", &pair.regular},
-                               {"kr-heading", &pair.bold},
-                               {"kr-display", &display_font()}};
-    for (const Family& family : families) {
-        ImFontConfig face;
-        face.FontDataOwnedByAtlas = false;
-        std::snprintf(face.Name, sizeof(face.Name), "%s", family.name);
-        // The atlas only reads the bytes, which live in the program.
-        void* bytes = const_cast<std::uint8_t*>(family.face->bytes.data());
-        atlas.AddFontFromMemoryTTF(bytes, static_cast<int>(family.face->bytes.size()),
-                                   kToolkitFontPixels, &face, kFaceGlyphRanges);
-        ImFontConfig fallback;
-        fallback.MergeMode = true;
-        atlas.AddFontDefault(&fallback);
+    for (const Family& family : theme_families()) {
+        add_family(atlas, family, kToolkitFontPixels);
     }
+    FontBakes& bakes = attach_font_bakes(context);
+    bakes.extra.clear();
+    bakes.wanted.clear();
 }
 
 ImFont* gui_font(ImGuiContext* context, std::string_view family) {
-    ToolkitContextScope scope(context);
     // The atlas's font inputs name the families; each face's input points
     // at its font from the moment it is added, before the atlas is built.
-    for (const ImFontConfig& config : ImGui::GetIO().Fonts->ConfigData) {
+    // A family's first input is its first size.
+    for (const ImFontConfig& config : context->IO.Fonts->ConfigData) {
         if (!config.MergeMode && family == config.Name) {
             return config.DstFont;
         }
     }
     return nullptr;
+}
+
+ImFont* gui_font_at(ImGuiContext* context, std::string_view family, int pixels) {
+    const auto wanted = static_cast<float>(pixels);
+    ImFont* nearest = nullptr;
+    float nearest_pixels = 0.0f;
+    for (const ImFontConfig& config : context->IO.Fonts->ConfigData) {
+        if (config.MergeMode || family != config.Name) {
+            continue;
+        }
+        const float off = std::abs(config.SizePixels - wanted);
+        const float best = std::abs(nearest_pixels - wanted);
+        if (nearest == nullptr || off < best ||
+            (off == best && config.SizePixels > nearest_pixels)) {
+            nearest = config.DstFont;
+            nearest_pixels = config.SizePixels;
+        }
+    }
+    FontBakes* bakes = font_bakes(context);
+    if (nearest == nullptr || bakes == nullptr) {
+        return nearest;
+    }
+    if (nearest_pixels == wanted) {
+        for (FontBakes::Bake& bake : bakes->extra) {
+            if (bake.pixels == pixels && bake.family == family) {
+                bake.drawn = bakes->frame;
+            }
+        }
+    } else if (std::find(bakes->wanted.begin(), bakes->wanted.end(),
+                         std::pair<std::string, int>(family, pixels)) == bakes->wanted.end()) {
+        bakes->wanted.emplace_back(family, pixels);
+    }
+    return nearest;
+}
+
+bool bake_requested_fonts(ImGuiContext* context) {
+    FontBakes* bakes = font_bakes(context);
+    if (bakes == nullptr) {
+        return false;
+    }
+    const std::uint64_t frame = bakes->frame++;
+    ImFontAtlas& atlas = *context->IO.Fonts;
+    if (bakes->wanted.empty()) {
+        return false;
+    }
+    // Changing the atlas moves no font: the fonts a running frame holds
+    // stay valid.
+    const bool locked = atlas.Locked;
+    atlas.Locked = false;
+    bool changed = false;
+    for (const auto& [family, pixels] : bakes->wanted) {
+        const Family theme = theme_family(family);
+        const auto size = static_cast<float>(pixels);
+        if (theme.face == nullptr || bake_of(atlas, family, size) != nullptr) {
+            continue;
+        }
+        std::vector<FontBakes::Bake>& extra = bakes->extra;
+        const auto in_family = [&](const FontBakes::Bake& bake) { return bake.family == family; };
+        const auto over = [&] {
+            std::size_t area = bake_area(pixels);
+            for (const FontBakes::Bake& bake : extra) {
+                area += bake_area(bake.pixels);
+            }
+            return area > kMaxBakeArea ||
+                   static_cast<std::size_t>(std::count_if(extra.begin(), extra.end(), in_family)) >=
+                       kMaxBakesPerFamily;
+        };
+        bool room = true;
+        while (room && over()) {
+            // The size drawn longest ago, the family's own when it has its
+            // fill, never one drawn in the last frame.
+            const bool full = static_cast<std::size_t>(std::count_if(
+                                  extra.begin(), extra.end(), in_family)) >= kMaxBakesPerFamily;
+            auto oldest = extra.end();
+            for (auto it = extra.begin(); it != extra.end(); ++it) {
+                if ((!full || in_family(*it)) && it->drawn < frame &&
+                    (oldest == extra.end() || it->drawn < oldest->drawn)) {
+                    oldest = it;
+                }
+            }
+            room = oldest != extra.end();
+            if (room) {
+                remove_font(atlas,
+                            bake_of(atlas, oldest->family, static_cast<float>(oldest->pixels)));
+                extra.erase(oldest);
+            }
+        }
+        if (!room) {
+            continue;
+        }
+        add_family(atlas, theme, size);
+        extra.push_back({family, pixels, frame});
+        changed = true;
+    }
+    bakes->wanted.clear();
+    if (changed) {
+        atlas.Build();
+    }
+    atlas.Locked = locked;
+    return changed;
 }
 
 bool theme_installed(ImGuiContext* context) {
@@ -218,7 +443,9 @@ std::unique_ptr<GuiLayer> create_gui_layer(const gpu::Device& device, const gpu:
 void new_gui_frame(GuiLayer& layer) {
     ToolkitContextScope scope(layer.context);
     ImGuiIO& io = ImGui::GetIO();
-    if (!io.Fonts->IsBuilt() || io.Fonts->TexID != gui_texture_id(layer.renderer->font_texture)) {
+    const bool baked = bake_requested_fonts(layer.context);
+    if (baked || !io.Fonts->IsBuilt() ||
+        io.Fonts->TexID != gui_texture_id(layer.renderer->font_texture)) {
         upload_font_atlas(layer);
     }
     ImGui::NewFrame();

@@ -7,6 +7,7 @@
 // A texture a toolkit image shows is a GuiTexture made for the layer; its
 // ImTextureID is the record's address (gui_texture_id).
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -57,8 +58,37 @@ std::unique_ptr<GuiLayer> create_gui_layer(const gpu::Device& device, const gpu:
 float gui_zoom_for(std::uint32_t width, std::uint32_t height);
 void fit_gui_zoom(GuiLayer& layer, std::uint32_t width, std::uint32_t height);
 
-// The font size the theme's families are rasterised at, in pixels.
+// The font size the theme's families are first rasterised at, in pixels:
+// the toolkit's own widgets draw at it, and a text draws from it until its
+// own size is baked.
 inline constexpr float kToolkitFontPixels = 18.0f;
+
+// Fonts are baked at the sizes in use. A text scaled from a raster of
+// another size is soft, so each family is rasterised again at every whole
+// physical pixel size its texts are drawn at: a lookup (gui_font_at) names
+// the size it wants, gets the nearest bake there is and, when that is not
+// the size, leaves a request; between frames bake_requested_fonts adds the
+// sizes asked for and builds the atlas again (new_gui_frame does it before
+// the upload), so from the next frame on the text draws one texel per
+// physical pixel. The atlas stays bounded: sizes are whole pixels within
+// [kMinBakePixels, kMaxBakePixels], each family keeps at most
+// kMaxBakesPerFamily sizes besides its first one, all of them together
+// cover at most kMaxBakeArea (the sum of pixels squared times the
+// horizontal oversampling: about 2048 x 2048 texels of glyphs), and the
+// size drawn longest ago is dropped first when room is needed. A size is never
+// dropped for another in the frame that drew it, so a frame asking for more
+// sizes than fit keeps the nearest bakes for the rest instead of building
+// the atlas again every frame. Large sizes are rasterised with less
+// horizontal oversampling: they need no sub-pixel help and would fill the
+// atlas.
+inline constexpr int kMinBakePixels = 6;
+inline constexpr int kMaxBakePixels = 128;
+inline constexpr std::size_t kMaxBakesPerFamily = 8;
+inline constexpr std::size_t kMaxBakeArea = 65536;
+
+// The pixel size a text of `points` at `pixels_per_point` is baked at:
+// round(points x pixels_per_point) within the bounds.
+int font_bake_pixels(float points, float pixels_per_point);
 
 // Replaces the context's fonts with the theme's families: the toolkit's
 // proportional default (its first font), "kr-game", "kr-heading" and
@@ -68,8 +98,18 @@ inline constexpr float kToolkitFontPixels = 18.0f;
 void install_fonts(ImGuiContext* context);
 // Whether the context's fonts include the "kr-heading" family.
 bool theme_installed(ImGuiContext* context);
-// The context's font of a family, or none.
+// The context's font of a family at its first size, or none.
 ImFont* gui_font(ImGuiContext* context, std::string_view family);
+// The context's bake of a family nearest to `pixels` (the larger one on a
+// tie), or none; when it is not of that size, the size is asked for. The
+// atlas must be built.
+ImFont* gui_font_at(ImGuiContext* context, std::string_view family, int pixels);
+// Adds the sizes asked for since the last call that fit and builds the
+// atlas again; whether it did (its texture must then be uploaded again).
+// Each call is one frame for the choice of sizes to drop. Call it between
+// frames; within a frame only on a context whose atlas is not on a GPU (the
+// frame's texture coordinates go stale, the fonts stay where they are).
+bool bake_requested_fonts(ImGuiContext* context);
 
 // The style's colours multiplied by their alpha, as the renderer blends.
 void premultiply_style_colours(ImGuiContext* context);

@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -107,6 +108,124 @@ TEST(ToolkitLayer, ThemeFamiliesAreTheFacesWithTheToolkitFontBehind) {
     ImGuiContext* bare = ImGui::CreateContext();
     EXPECT_FALSE(theme_installed(bare));
     ImGui::DestroyContext(bare);
+}
+
+// A context with the theme installed and its atlas built on the CPU, as a
+// layer's first frame leaves it; destroyed with the test.
+struct FontContext {
+    ImGuiContext* context;
+    FontContext() {
+        ImGuiContext* previous = ImGui::GetCurrentContext();
+        context = ImGui::CreateContext();
+        ImGui::SetCurrentContext(previous);
+        install_fonts(context);
+        context_atlas().Build();
+    }
+    ~FontContext() { ImGui::DestroyContext(context); }
+    FontContext(const FontContext&) = delete;
+    FontContext& operator=(const FontContext&) = delete;
+    ImFontAtlas& context_atlas() const {
+        ImGuiContext* previous = ImGui::GetCurrentContext();
+        ImGui::SetCurrentContext(context);
+        ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+        ImGui::SetCurrentContext(previous);
+        return atlas;
+    }
+    // The pixel sizes the family is baked at, in the atlas's order.
+    std::vector<float> sizes(const char* family) const {
+        std::vector<float> out;
+        for (const ImFontConfig& config : context_atlas().ConfigData) {
+            if (!config.MergeMode && std::strcmp(config.Name, family) == 0) {
+                out.push_back(config.SizePixels);
+            }
+        }
+        return out;
+    }
+};
+
+TEST(ToolkitLayer, BakePixelsAreTheDrawnSizeInWholePixelsWithinBounds) {
+    struct Case {
+        float points;
+        float ppp;
+        int pixels;
+    };
+    const Case kCases[] = {{30.0f, 1.5f, 45},   {10.4f, 1.0f, 10}, {10.6f, 1.0f, 11},
+                           {18.0f, 0.625f, 11}, {2.0f, 1.0f, 6},   {200.0f, 1.0f, 128},
+                           {-4.0f, 1.0f, 6},    {NAN, 1.0f, 6}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.points) + " at " + std::to_string(c.ppp));
+        EXPECT_EQ(font_bake_pixels(c.points, c.ppp), c.pixels);
+    }
+}
+
+TEST(ToolkitLayer, ASizeAskedForIsBakedBeforeTheNextFrameAndFontsStayPut) {
+    FontContext f;
+    ImFont* first = gui_font(f.context, "kr-display");
+    ASSERT_NE(first, nullptr);
+    // Until baked, the nearest bake serves; nothing else changes in the frame.
+    EXPECT_EQ(gui_font_at(f.context, "kr-display", 45), first);
+    EXPECT_EQ(gui_font_at(f.context, "kr-display", 45), first);
+    EXPECT_TRUE(bake_requested_fonts(f.context));
+    EXPECT_TRUE(f.context_atlas().IsBuilt());
+    const ImFont* baked = gui_font_at(f.context, "kr-display", 45);
+    ASSERT_NE(baked, nullptr);
+    EXPECT_FLOAT_EQ(baked->FontSize, 45.0f);
+    ASSERT_EQ(baked->ConfigDataCount, 2);
+    EXPECT_TRUE(baked->ConfigData[1].MergeMode);
+    EXPECT_GT(baked->FindGlyph('K')->Y1 - baked->FindGlyph('K')->Y0, 20.0f);
+    // The first bake is where it was, still at its size, still the family's.
+    EXPECT_EQ(gui_font(f.context, "kr-display"), first);
+    EXPECT_FLOAT_EQ(first->FontSize, kToolkitFontPixels);
+    EXPECT_EQ(f.sizes("kr-display"), (std::vector<float>{18.0f, 45.0f}));
+    EXPECT_EQ(f.sizes("kr-game"), (std::vector<float>{18.0f}));
+    // A frame that finds its sizes builds nothing; a size between two bakes
+    // draws from the nearer one.
+    EXPECT_FALSE(bake_requested_fonts(f.context));
+    EXPECT_FLOAT_EQ(gui_font_at(f.context, "kr-display", 40)->FontSize, 45.0f);
+    EXPECT_FLOAT_EQ(gui_font_at(f.context, "kr-display", 20)->FontSize, 18.0f);
+    EXPECT_EQ(gui_font_at(f.context, "kr-bold", 20), nullptr);
+    // Installing again drops the sizes.
+    install_fonts(f.context);
+    f.context_atlas().Build();
+    EXPECT_EQ(f.sizes("kr-display"), (std::vector<float>{18.0f}));
+}
+
+TEST(ToolkitLayer, BakedSizesStayBoundedAndAFrameKeepsWhatItDraws) {
+    FontContext f;
+    // Every size from 6 to 128 pixels in all three families, one per frame.
+    for (int pixels = kMinBakePixels; pixels <= kMaxBakePixels; pixels += 3) {
+        for (const char* family : {"kr-game", "kr-heading", "kr-display"}) {
+            gui_font_at(f.context, family, pixels);
+        }
+        bake_requested_fonts(f.context);
+        for (const char* family : {"kr-game", "kr-heading", "kr-display"}) {
+            SCOPED_TRACE(std::string(family) + " " + std::to_string(pixels));
+            ASSERT_LE(f.sizes(family).size(), 1 + kMaxBakesPerFamily);
+            // The size just asked for is there.
+            ASSERT_FLOAT_EQ(gui_font_at(f.context, family, pixels)->FontSize,
+                            static_cast<float>(pixels));
+        }
+        bake_requested_fonts(f.context);
+    }
+    const ImFontAtlas& atlas = f.context_atlas();
+    EXPECT_LE(atlas.TexWidth * atlas.TexHeight, 2048 * 4096);
+
+    // A frame asking for more small sizes than a family keeps: after one
+    // bake the next frame drops none it drew to make room for the rest, so
+    // the atlas is not built again frame after frame.
+    std::vector<float> kept;
+    for (int frame = 0; frame < 3; ++frame) {
+        for (int pixels = 8; pixels < 8 + 2 * static_cast<int>(kMaxBakesPerFamily); ++pixels) {
+            gui_font_at(f.context, "kr-game", pixels);
+        }
+        const bool built = bake_requested_fonts(f.context);
+        EXPECT_EQ(built, frame == 0) << frame;
+        if (frame == 0) {
+            kept = f.sizes("kr-game");
+        }
+    }
+    EXPECT_EQ(f.sizes("kr-game"), kept);
+    EXPECT_EQ(kept.size(), 1 + kMaxBakesPerFamily);
 }
 
 TEST(ToolkitLayer, StyleColoursArePremultiplied) {
