@@ -33,6 +33,8 @@ public:
     static constexpr float kCanvasWidth = 1280.0f;
     static constexpr float kCanvasHeight = 720.0f;
 
+    // A screen of width x height points at ppp physical pixels per point
+    // (a 2560 x 1080 window at ppp 1.5 is 1706.67 x 720 points).
     explicit MenuHarness(float width = 1280.0f, float height = 720.0f, float ppp = 1.0f)
         : context_(make_context()), ui(context_), painter({0.0f, 0.0f, width, height}, ppp) {}
     ~MenuHarness() { ImGui::DestroyContext(context_); }
