@@ -51,9 +51,10 @@ using namespace kr::menu;
 constexpr render::gpu::TextureFormat kFormat = render::gpu::TextureFormat::rgba8unorm_srgb;
 // What no part of the menu is: magenta, so an uncovered pixel shows.
 constexpr render::gpu::Color kClear{1.0, 0.0, 1.0, 1.0};
-// Frames drawn for each picture after the fonts are in: the picture no
-// longer changes after the first (no input, no animation), the rest make
-// sure of it.
+// Frames drawn for each picture: the first makes the steel and asks for
+// the fonts at the sizes in use, which the toolkit bakes between frames;
+// with no input and nothing animated the picture is the same from the
+// second on.
 constexpr int kFrames = 4;
 constexpr double kFrameSeconds = 1.0 / 60.0;
 // The Garage's stat labels, each over its meter.
@@ -220,7 +221,8 @@ struct Shooter {
             selected);
     }
 
-    // Where the last frame put the tab captions, the Garage's stat labels and the dialog's card.
+    // Where the last frame put the tab captions, the Garage's stat labels
+    // and the dialog's card.
     void tell(const Picture& p, const MenuState& state) {
         // The tab of the screen on top, or of the one under the quit
         // confirmation.
@@ -282,12 +284,6 @@ int shoot_all(const std::filesystem::path& out_dir, std::uint32_t width, std::ui
     render::fit_gui_zoom(*layer, width, height);
     MenuUi ui(layer->context);
     Shooter shooter{*gpu, *layer, ui, {{width, height}, layer->zoom}, out_dir, 0.0, {}, {}};
-    {
-        // A context's first menu frame only installs the fonts.
-        test::RecordingMenuHost host = sample_host();
-        MenuState state = new_menu_state(Screen::MainMenu);
-        shooter.frame(state, host, shooter.hooks(), built_in_screens());
-    }
     const Picture pictures[] = {
         {"main.png", {Screen::MainMenu}, std::nullopt},
         {"quit.png", {Screen::MainMenu, Screen::QuitConfirm}, std::nullopt},
