@@ -64,23 +64,25 @@ void fit_gui_zoom(GuiLayer& layer, std::uint32_t width, std::uint32_t height);
 inline constexpr float kToolkitFontPixels = 18.0f;
 
 // Fonts are baked at the sizes in use. A text scaled from a raster of
-// another size is soft, so each family is rasterised again at every whole
-// physical pixel size its texts are drawn at: a lookup (gui_font_at) names
-// the size it wants, gets the nearest bake there is and, when that is not
-// the size, leaves a request; between frames bake_requested_fonts adds the
-// sizes asked for and builds the atlas again (new_gui_frame does it before
-// the upload), so from the next frame on the text draws one texel per
-// physical pixel. The atlas stays bounded: sizes are whole pixels within
-// [kMinBakePixels, kMaxBakePixels], each family keeps at most
-// kMaxBakesPerFamily sizes besides its first one, all of them together
-// cover at most kMaxBakeArea (the sum of pixels squared times the
-// horizontal oversampling: about 2048 x 2048 texels of glyphs), and the
-// size drawn longest ago is dropped first when room is needed. A size is never
-// dropped for another in the frame that drew it, so a frame asking for more
-// sizes than fit keeps the nearest bakes for the rest instead of building
-// the atlas again every frame. Large sizes are rasterised with less
-// horizontal oversampling: they need no sub-pixel help and would fill the
-// atlas.
+// another size is soft, and a fixed ladder of sizes would either scale too
+// or fill the atlas with sizes nobody draws, so each family is rasterised
+// again at the whole physical pixel sizes its texts are drawn at: a lookup
+// (gui_font_at) names the size it wants, gets the nearest bake there is
+// and, when that is not the size, leaves a request; between frames
+// bake_requested_fonts adds the sizes asked for and builds the atlas again
+// (new_gui_frame does it before the upload), so from the next frame on the
+// text draws one texel per physical pixel. A build takes some 20 ms for a
+// menu's sizes, once per new size.
+// The atlas stays bounded: sizes are whole pixels within [kMinBakePixels,
+// kMaxBakePixels], each family keeps at most kMaxBakesPerFamily sizes
+// besides its first one, all of them together cover at most kMaxBakeArea
+// (the sum of pixels squared times the horizontal oversampling; the atlas
+// then stays within 2048 x 4096), and the size drawn longest ago is dropped
+// first when room is needed. A size is never dropped for another in the
+// frame that drew it, so a frame asking for more sizes than fit keeps the
+// nearest bakes for the rest instead of building the atlas again every
+// frame. Large sizes are rasterised with less horizontal oversampling: they
+// need no sub-pixel help and would fill the atlas.
 inline constexpr int kMinBakePixels = 6;
 inline constexpr int kMaxBakePixels = 128;
 inline constexpr std::size_t kMaxBakesPerFamily = 8;
