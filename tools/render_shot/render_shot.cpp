@@ -32,9 +32,7 @@
 #include "assets/data/registry.h"
 #include "content_files.h"
 #include "game/angles.h"
-#include "platform/ascii.h"
 #include "platform/clock.h"
-#include "platform/ip_text.h"
 #include "render/device_setup.h"
 #include "render/dynamic_draw.h"
 #include "render/dynamic_set.h"
@@ -49,10 +47,12 @@
 #include "render/scene/render_scene.h"
 #include "render/textures/scene_image.h"
 #include "render/world_passes.h"
+#include "shot_args.h"
 
 namespace {
 
 using namespace kr;
+using kr::tools::parse_whole;
 using namespace kr::render;
 
 constexpr float kFov = 40.0f;
@@ -63,19 +63,6 @@ constexpr const char* kTankShape = "models/tanks/tank01.dts";
 int fail(const std::string& message) {
     std::fprintf(stderr, "korvel_shot: %s\n", message.c_str());
     return 1;
-}
-
-// A whole number from 1 to `most`, digits only.
-bool parse_whole(const char* text, std::uint64_t most, std::uint32_t& out) {
-    if (!is_ascii_digit(*text)) {
-        return false;
-    }
-    const std::optional<std::uint64_t> v = platform::parse_unsigned_decimal(text, most);
-    if (!v || *v == 0) {
-        return false;
-    }
-    out = static_cast<std::uint32_t>(*v);
-    return true;
 }
 
 // A camera that sees the whole of the level-0 bounds, from the front left
