@@ -132,7 +132,12 @@ TEST(MenuText, TextAtElidesByWholeCharacters) {
     }
 
     // Broken bytes are shown as replacement characters, never cut apart.
-    menu.frame([&](MenuCanvas& c) { text_at(c, 10, 50, "ab\xE2\x82" "cd\xFF", 16, kWhite, 30); });
+    menu.frame([&](MenuCanvas& c) {
+        text_at(c, 10, 50,
+                "ab\xE2\x82"
+                "cd\xFF",
+                16, kWhite, 30);
+    });
     EXPECT_TRUE(is_valid_utf8(drawn_text(menu)));
 }
 
