@@ -57,7 +57,10 @@ TEST_F(KorvelWindow, TheGameWindowShowsTheRateSavesScreenshotsAndItsSettingsOnCl
     const std::string first = mark("first").string();
     const std::string counted = mark("counted").string();
     ASSERT_EQ(run(dev(),
-                  {"wait 3 frames", "mark " + first, "wait 2 frames", "key ctrl+P", "wait 3 frames",
+                  // The first frame's mark: a loaded machine can spend a
+                  // second on the first few frames, and the rate shows from
+                  // then on.
+                  {"wait 1 frames", "mark " + first, "wait 2 frames", "key ctrl+P", "wait 3 frames",
                    // The rate is counted over a second of frames.
                    "wait 1500 ms", "wait 3 frames", "mark " + counted, "wait 5 frames", "close"}),
               std::optional<int>(0))
