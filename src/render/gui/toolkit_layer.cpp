@@ -321,7 +321,11 @@ bool bake_requested_fonts(ImGuiContext* context) {
     const bool locked = atlas.Locked;
     atlas.Locked = false;
     bool changed = false;
-    for (const auto& [family, pixels] : bakes->wanted) {
+    for (const auto& wanted : bakes->wanted) {
+        // Named copies: lambdas below capture them (clang 14 cannot capture
+        // structured bindings).
+        const auto family = wanted.first;
+        const auto pixels = wanted.second;
         const Family theme = theme_family(family);
         const auto size = static_cast<float>(pixels);
         if (theme.face == nullptr || bake_of(atlas, family, size) != nullptr) {
