@@ -12,11 +12,10 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <benchmark/benchmark.h>
 
 #include "engine/scene/mission_picture.h"
+#include "support/dev_asset_dir.h"
 
 namespace {
 
@@ -38,15 +37,15 @@ void BM_DownsampleGamma3056x1056(benchmark::State& state) {
 }
 BENCHMARK(BM_DownsampleGamma3056x1056)->Unit(benchmark::kMillisecond);
 
-// The first built-in mission from a camera above its middle, written to a
-// temporary folder: what one call of the import's picture hook costs.
+// The first built-in mission of the development set from a camera behind
+// the map's middle, written into the set: what one call of the import's
+// picture hook costs.
 void BM_OneMissionPicture(benchmark::State& state) {
-    const fs::path out = fs::temp_directory_path() /
-                         ("kr_mission_picture_bench_" + std::to_string(::getpid()) + ".png");
+    const fs::path root = kr::test::make_dev_asset_dir("mission_picture_bench");
+    const fs::path out = root / "missions" / "kr1_5.png";
     const PictureCamera camera{0.0f, -150.0f, 140.0f, 0.0f, -30.0f, 90.0f};
     for (auto _ : state) {
-        auto renderer =
-            create_picture_renderer(KR_BUILTIN_DIR, "kr1_5", 1.0f, true, kMissionPictureFactor);
+        auto renderer = create_picture_renderer(root, "kr1_5", 1.0f, true, kMissionPictureFactor);
         if (!renderer.ok()) {
             state.SkipWithError(renderer.error().c_str());
             break;
@@ -58,8 +57,7 @@ void BM_OneMissionPicture(benchmark::State& state) {
             break;
         }
     }
-    std::error_code ec;
-    fs::remove(out, ec);
+    kr::test::remove_dev_asset_dir(root);
 }
 BENCHMARK(BM_OneMissionPicture)->Unit(benchmark::kSecond)->Iterations(3);
 

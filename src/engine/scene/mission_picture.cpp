@@ -1,7 +1,9 @@
 #include "engine/scene/mission_picture.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <span>
 #include <string>
 
@@ -58,11 +60,64 @@ const std::array<float, 256>& linear_table() {
     return table;
 }
 
-std::uint8_t encode_channel(float mean) {
-    // A negative or NaN mean counts as 0.
+// The 8-bit value of a mean of linear values: mean^(1 / 2.2) × 255 + 0.5,
+// clamped to 0..255 and truncated; a negative or NaN mean counts as 0.
+std::uint8_t encode_by_formula(float mean) {
     const float linear = mean > 0.0f ? mean : 0.0f;
     const float value = std::pow(linear, kEncodeExponent) * 255.0f + 0.5f;
     return static_cast<std::uint8_t>(std::clamp(value, 0.0f, 255.0f));
+}
+
+// The formula's result for every mean, to the bit, without a power per
+// pixel: the means are cut into buckets by their float bit patterns (which
+// order non-negative floats), each bucket starting from the value of its
+// least mean and holding at most one step of the result (a bucket spans
+// 1/256 of its mean, the result rises by 0.46 of that share at most), so the
+// least mean of the next value decides.
+struct Encoding {
+    static constexpr int kShift = 15;
+    std::vector<std::uint8_t> bucket_start;
+    // For each value v, the least mean the formula encodes as v or more.
+    std::array<float, 257> least{};
+};
+
+const Encoding& encoding() {
+    static const Encoding table = [] {
+        Encoding e;
+        const auto one = std::bit_cast<std::uint32_t>(1.0f);  // encodes as 255
+        for (std::size_t v = 1; v < 256; ++v) {
+            std::uint32_t lo = 0;
+            std::uint32_t hi = one;
+            while (lo < hi) {
+                const std::uint32_t mid = lo + (hi - lo) / 2;
+                if (encode_by_formula(std::bit_cast<float>(mid)) >= v) {
+                    hi = mid;
+                } else {
+                    lo = mid + 1;
+                }
+            }
+            e.least[v] = std::bit_cast<float>(lo);
+        }
+        e.least[256] = std::numeric_limits<float>::infinity();
+        const std::uint32_t buckets = (one >> Encoding::kShift) + 1;
+        e.bucket_start.resize(buckets);
+        for (std::uint32_t k = 0; k < buckets; ++k) {
+            e.bucket_start[k] = encode_by_formula(std::bit_cast<float>(k << Encoding::kShift));
+        }
+        return e;
+    }();
+    return table;
+}
+
+std::uint8_t encode_channel(float mean, const Encoding& e) {
+    if (!(mean > 0.0f)) {
+        return 0;
+    }
+    if (mean >= 1.0f) {
+        return 255;
+    }
+    const std::uint32_t v = e.bucket_start[std::bit_cast<std::uint32_t>(mean) >> Encoding::kShift];
+    return static_cast<std::uint8_t>(mean >= e.least[v + 1] ? v + 1 : v);
 }
 
 bool has_png_extension(const std::filesystem::path& path) {
@@ -218,6 +273,7 @@ assets::RgbaImage downsample_gamma(const assets::RgbaImage& picture, std::uint32
         platform::panic("downsample_gamma of a picture with fewer pixels than its size");
     }
     const std::array<float, 256>& linear = linear_table();
+    const Encoding& thresholds = encoding();
     assets::RgbaImage out;
     out.width = picture.width / factor;
     out.height = picture.height / factor;
@@ -239,9 +295,9 @@ assets::RgbaImage downsample_gamma(const assets::RgbaImage& picture, std::uint32
             }
             std::uint8_t* px =
                 out.pixels.data() + (static_cast<std::size_t>(y) * out.width + x) * 4;
-            px[0] = encode_channel(sum[0] / count);
-            px[1] = encode_channel(sum[1] / count);
-            px[2] = encode_channel(sum[2] / count);
+            px[0] = encode_channel(sum[0] / count, thresholds);
+            px[1] = encode_channel(sum[1] / count, thresholds);
+            px[2] = encode_channel(sum[2] / count, thresholds);
             px[3] = 255;
         }
     }

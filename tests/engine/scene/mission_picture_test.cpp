@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -87,6 +88,50 @@ TEST(DownsampleGamma, KeepsEveryUniformValueAndEachChannelApart) {
     const assets::RgbaImage out = downsample_gamma(p, 2);
     ASSERT_EQ(out.width, 1u);
     EXPECT_EQ(out.pixels, (std::vector<std::uint8_t>{186, 0, 186, 255}));
+}
+
+// The encoding as written, computed the slow way.
+std::uint8_t encode_as_written(float mean) {
+    const float linear = mean > 0.0f ? mean : 0.0f;
+    const float value = std::pow(linear, 0.45454544f) * 255.0f + 0.5f;
+    return static_cast<std::uint8_t>(std::clamp(value, 0.0f, 255.0f));
+}
+
+TEST(DownsampleGamma, EveryMeanOfTwoValuesEncodesAsTheFormulaDoes) {
+    // Block (a, b): a and b on the top row, a xor b and 0 below, summed in
+    // the reduction's order.
+    constexpr std::uint32_t kSide = 512;
+    assets::RgbaImage p{kSide, kSide, std::vector<std::uint8_t>(kSide * kSide * 4, 0)};
+    const auto set = [&](std::uint32_t x, std::uint32_t y, std::uint8_t v) {
+        std::fill_n(p.pixels.begin() + (y * kSide + x) * 4, 3, v);
+    };
+    for (std::uint32_t a = 0; a < 256; ++a) {
+        for (std::uint32_t b = 0; b < 256; ++b) {
+            set(b * 2, a * 2, static_cast<std::uint8_t>(a));
+            set(b * 2 + 1, a * 2, static_cast<std::uint8_t>(b));
+            set(b * 2, a * 2 + 1, static_cast<std::uint8_t>(a ^ b));
+        }
+    }
+    const auto linear = [](std::uint32_t c) {
+        return std::pow(static_cast<float>(c) / 255.0f, 2.2f);
+    };
+    const assets::RgbaImage out = downsample_gamma(p, 2);
+    int wrong = 0;
+    for (std::uint32_t a = 0; a < 256; ++a) {
+        for (std::uint32_t b = 0; b < 256; ++b) {
+            float sum = 0.0f;
+            sum += linear(a);
+            sum += linear(b);
+            sum += linear(a ^ b);
+            sum += linear(0);
+            const std::uint8_t want = encode_as_written(sum / 4.0f);
+            if (out.pixels[(a * 256 + b) * 4] != want && ++wrong < 5) {
+                ADD_FAILURE() << a << ", " << b << ": " << int(out.pixels[(a * 256 + b) * 4])
+                              << " for " << int(want);
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(DownsampleGamma, A3057PixelRowAtFactor2Gives1528Columns) {
