@@ -9,6 +9,7 @@
 
 #include "assets/picture_file.h"
 #include "engine/scene/game_view.h"
+#include "platform/ascii.h"
 #include "platform/file_write.h"
 #include "platform/panic.h"
 #include "render/device_setup.h"
@@ -121,10 +122,7 @@ std::uint8_t encode_channel(float mean, const Encoding& e) {
 }
 
 bool has_png_extension(const std::filesystem::path& path) {
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".png";
+    return equals_ignore_ascii_case(path.extension().string(), ".png");
 }
 
 std::string_view as_text(const std::vector<std::uint8_t>& bytes) {
