@@ -222,10 +222,12 @@ ReadBack read_back(const fs::path& path) {
     return r;
 }
 
+// The factor as kept, the target it draws into and the picture it gives.
 TEST_F(MissionPictureFiles, TheFactorIsOneToFourAndTheCountLineIsWritten) {
     struct Case {
         std::uint32_t given, kept;
     };
+    const PictureCamera camera = camera_of("poweruptest");
     for (const Case c : {Case{0, 1}, Case{1, 1}, Case{2, 2}, Case{9, 4}}) {
         SCOPED_TRACE(c.given);
         testing::internal::CaptureStderr();
@@ -244,6 +246,14 @@ TEST_F(MissionPictureFiles, TheFactorIsOneToFourAndTheCountLineIsWritten) {
         } else {
             EXPECT_TRUE(p->instances.empty());
         }
+        const fs::path out = root_ / ("factor" + std::to_string(c.given) + ".png");
+        ASSERT_TRUE(render_mission_picture(*p, out, camera, 16, 8).ok());
+        ASSERT_EQ(p->targets.size(), 1u);
+        EXPECT_EQ(p->targets.begin()->first, std::make_pair(16 * c.kept, 8 * c.kept));
+        const ReadBack r = read_back(out);
+        EXPECT_EQ(r.width, 16u);
+        EXPECT_EQ(r.height, 8u);
+        EXPECT_EQ(r.channels, 3);
     }
 }
 
