@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "assets/picture_file.h"
 #include "engine/host/host.h"
 #include "engine/host/host_hooks_impl.h"
 #include "engine/host/host_session.h"
@@ -16,7 +17,6 @@
 #include "engine/window/frame_draw.h"
 #include "engine/window/frame_step.h"
 #include "engine/window/gui_input_adapter.h"
-#include "engine/window/screenshot.h"
 #include "render/device_setup.h"
 #include "support/headless_gpu.h"
 
@@ -47,7 +47,7 @@ void BM_ScreenshotReadBackAndEncode(benchmark::State& state) {
     for (auto _ : state) {
         const auto pixels = render::read_texture_pixels(gpu->device, gpu->queue, image, kWidth,
                                                         kHeight, image.format());
-        auto png = engine::encode_png(pixels, kWidth, kHeight);
+        auto png = assets::encode_png(pixels, kWidth, kHeight);
         bytes = png.ok() ? png->size() : 0;
         benchmark::DoNotOptimize(bytes);
     }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "assets/image_resample.h"
 #include "platform/result.h"
@@ -38,5 +39,11 @@ std::optional<PictureHeader> read_picture_header(std::span<const std::uint8_t> b
 // Otherwise the reason: not one of the four formats, broken, no pixels, or
 // more than `kMaxPictureSide` pixels a side.
 Result<Picture> decode_picture(std::span<const std::uint8_t> bytes);
+
+// RGBA rows (top first) as an 8-bit RGB PNG, alpha dropped: the one encoder
+// of the pictures the game writes (screenshots, test marks, mission
+// pictures). "bad frame size" when the pixels are fewer than the size needs.
+Result<std::vector<std::uint8_t>> encode_png(std::span<const std::uint8_t> rgba,
+                                             std::uint32_t width, std::uint32_t height);
 
 }  // namespace kr::assets

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "assets/asset_index.h"
+#include "assets/picture_file.h"
 #include "engine/console/console_log.h"
 #include "engine/window/frame_draw.h"
 #include "engine/window/scene_layers.h"
@@ -14,22 +15,6 @@
 #include "platform/file_write.h"
 #include "platform/utf8.h"
 #include "render/device_setup.h"
-
-// The encoder's functions stay private to this file, so that programs that
-// link their own copy of the library (the render tests' fixture writers)
-// do not clash with it.
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#endif
-#include <stb/stb_image_write.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace kr::engine {
 
@@ -43,12 +28,6 @@ std::string padded(std::uint64_t n, std::size_t width) {
         digits.insert(0, width - digits.size(), '0');
     }
     return digits;
-}
-
-void append_bytes(void* context, void* data, int size) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(context);
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    out->insert(out->end(), bytes, bytes + size);
 }
 
 std::string_view as_text(const std::vector<std::uint8_t>& bytes) {
@@ -107,29 +86,6 @@ std::string free_screenshot_name(std::string_view path,
     return std::string(path);
 }
 
-Result<std::vector<std::uint8_t>> encode_png(std::span<const std::uint8_t> rgba,
-                                             std::uint32_t width, std::uint32_t height) {
-    const std::uint64_t pixels = static_cast<std::uint64_t>(width) * height;
-    if (pixels > std::numeric_limits<std::uint64_t>::max() / 4 || rgba.size() / 4 < pixels ||
-        width > static_cast<std::uint32_t>(std::numeric_limits<int>::max() / 3) ||
-        height > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) {
-        return err("bad frame size");
-    }
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(pixels) * 3);
-    for (std::size_t i = 0; i < pixels; ++i) {
-        rgb[i * 3] = rgba[i * 4];
-        rgb[i * 3 + 1] = rgba[i * 4 + 1];
-        rgb[i * 3 + 2] = rgba[i * 4 + 2];
-    }
-    std::vector<std::uint8_t> png;
-    if (stbi_write_png_to_func(append_bytes, &png, static_cast<int>(width),
-                               static_cast<int>(height), 3, rgb.data(),
-                               static_cast<int>(width * 3)) == 0) {
-        return err("the PNG encoder refused the frame");
-    }
-    return png;
-}
-
 std::optional<std::string> save_screenshot(Engine& engine, std::span<const std::uint8_t> rgba,
                                            std::uint32_t width, std::uint32_t height) {
     HostContext& host = *engine.host;
@@ -148,7 +104,7 @@ std::optional<std::string> save_screenshot(Engine& engine, std::span<const std::
         console_log(host.console, 1, "screenShot(" + path + "): " + error);
         return std::nullopt;
     };
-    auto png = encode_png(rgba, width, height);
+    auto png = assets::encode_png(rgba, width, height);
     if (!png.ok()) {
         return failed(png.error());
     }
@@ -172,7 +128,7 @@ Status write_test_mark(const std::string& path, std::span<const std::uint8_t> rg
                        std::uint32_t width, std::uint32_t height, std::string_view title,
                        std::span<const render::PaintedText> painted, std::string_view camera_line,
                        std::span<const render::PaintedText> hud) {
-    auto png = encode_png(rgba, width, height);
+    auto png = assets::encode_png(rgba, width, height);
     if (!png.ok()) {
         return err(png.error());
     }

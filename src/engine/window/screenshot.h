@@ -33,11 +33,6 @@ void capture_screenshot(Engine& engine, const render::gpu::Texture& image,
 std::optional<std::string> save_screenshot(Engine& engine, std::span<const std::uint8_t> rgba,
                                            std::uint32_t width, std::uint32_t height);
 
-// RGBA rows (top first) as an 8-bit RGB PNG; "bad frame size" when the
-// pixels are fewer than the size needs.
-Result<std::vector<std::uint8_t>> encode_png(std::span<const std::uint8_t> rgba,
-                                             std::uint32_t width, std::uint32_t height);
-
 // The name a taken path moves to: the stem's trailing digits counted on (at
 // least as many digits), or "_2", "_3", ... without; the path itself when no
 // candidate of 100,000 is free.

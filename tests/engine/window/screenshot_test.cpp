@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/asset_index.h"
+#include "assets/picture_file.h"
 #include "engine/console/legacy_commands.h"
 #include "engine/window/frame_draw.h"
 #include "frame_fixture.h"
@@ -69,7 +70,7 @@ TEST(ScreenshotName, CountsOnFromTheTakenName) {
 TEST(ScreenshotPng, EncodesEightBitRgbAndRefusesShortFrames) {
     const std::vector<std::uint8_t> rgba = {255, 0, 0, 9, 0, 255, 0, 9, 0, 0, 255, 9,
                                             1,   2, 3, 9, 4, 5,   6, 9, 7, 8, 9,   9};
-    auto png = encode_png(rgba, 3, 2);
+    auto png = assets::encode_png(rgba, 3, 2);
     ASSERT_TRUE(png.ok()) << png.error();
     const auto picture =
         test::decode_png(std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
@@ -80,10 +81,10 @@ TEST(ScreenshotPng, EncodesEightBitRgbAndRefusesShortFrames) {
     EXPECT_EQ(std::vector<std::uint8_t>(picture->at(1, 1), picture->at(1, 1) + 4),
               (std::vector<std::uint8_t>{4, 5, 6, 255}));
 
-    auto short_frame = encode_png(rgba, 3, 3);
+    auto short_frame = assets::encode_png(rgba, 3, 3);
     ASSERT_FALSE(short_frame.ok());
     EXPECT_EQ(short_frame.error(), "bad frame size");
-    EXPECT_FALSE(encode_png(rgba, 0x80000000u, 0x80000000u).ok());
+    EXPECT_FALSE(assets::encode_png(rgba, 0x80000000u, 0x80000000u).ok());
 }
 
 // A host over a temporary asset directory; screenshots land in the user's

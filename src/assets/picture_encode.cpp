@@ -1,0 +1,59 @@
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <vector>
+
+#include "assets/picture_file.h"
+
+// The encoder's functions stay private to this file, so that programs that
+// link their own copy of the library (the render tests' fixture writers)
+// do not clash with it.
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#endif
+#include <stb/stb_image_write.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace kr::assets {
+
+namespace {
+
+void append_bytes(void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> encode_png(std::span<const std::uint8_t> rgba,
+                                             std::uint32_t width, std::uint32_t height) {
+    const std::uint64_t pixels = static_cast<std::uint64_t>(width) * height;
+    if (pixels > std::numeric_limits<std::uint64_t>::max() / 4 || rgba.size() / 4 < pixels ||
+        width > static_cast<std::uint32_t>(std::numeric_limits<int>::max() / 3) ||
+        height > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) {
+        return err("bad frame size");
+    }
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(pixels) * 3);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        rgb[i * 3] = rgba[i * 4];
+        rgb[i * 3 + 1] = rgba[i * 4 + 1];
+        rgb[i * 3 + 2] = rgba[i * 4 + 2];
+    }
+    std::vector<std::uint8_t> png;
+    if (stbi_write_png_to_func(append_bytes, &png, static_cast<int>(width),
+                               static_cast<int>(height), 3, rgb.data(),
+                               static_cast<int>(width * 3)) == 0) {
+        return err("the PNG encoder refused the frame");
+    }
+    return png;
+}
+
+}  // namespace kr::assets
