@@ -1,0 +1,1 @@
+#include "engine/menu/menu_rows.h"
