@@ -8,6 +8,7 @@
 #include "engine/client/browser.h"
 #include "engine/console/console_log.h"
 #include "engine/host/host_mods.h"
+#include "engine/host/host_solo.h"
 #include "engine/host/host_user_files.h"
 #include "engine/menu/menu_data.h"
 #include "engine/menu/menu_rows.h"
@@ -325,7 +326,7 @@ menu::SoloOverview EngineMenuHost::solo_overview() {
             source.run = solo_run_view(
                 *host.solo.run, host.solo.level_summary ? &*host.solo.level_summary : nullptr);
         }
-        source.levels = host.solo.levels ? &*host.solo.levels : nullptr;
+        source.levels = solo_levels(host);
         source.reached = std::max<std::uint32_t>(
             1, shell::level_value_by_name(host.user_files.progress,
                                           setting(host.vars, "player.name")));
