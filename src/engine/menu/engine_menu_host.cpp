@@ -14,6 +14,7 @@
 #include "engine/menu/menu_rows.h"
 #include "engine/menu/ui_images.h"
 #include "gameplay/bind_actions.h"
+#include "gameplay/client_text.h"
 #include "gameplay/health_floor.h"
 #include "platform/ascii.h"
 #include "platform/decimal_text.h"
@@ -62,16 +63,11 @@ constexpr std::array<std::string_view, 7> kUiSoundProfiles{
 };
 
 bool is_blank(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
+    return gameplay::trim_blanks(text).empty();
 }
 
 std::string trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const std::size_t last = text.find_last_not_of(" \t");
-    return std::string(text.substr(first, last - first + 1));
+    return gameplay::trim_blanks(text);
 }
 
 std::string setting(const shell::Vars& vars, std::string_view key) {
@@ -785,18 +781,7 @@ std::optional<menu::HostGame> EngineMenuHost::saved_host_game() {
 
 std::vector<std::string> EngineMenuHost::recent_servers() {
     Guard g(*this);
-    const std::string text = setting(g.host.vars, "net.recent_servers");
-    std::vector<std::string> servers;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t tab = text.find('\t', start);
-        servers.push_back(text.substr(start, tab - start));
-        if (tab == std::string::npos) {
-            break;
-        }
-        start = tab + 1;
-    }
-    return servers;
+    return shell::get_recent_servers(g.host.vars);
 }
 
 std::optional<std::string> EngineMenuHost::take_online_notice() {
