@@ -23,8 +23,10 @@ check("engine/console/console_log.*" "^${log}")
 check("engine/world/*" "^engine/world/|^${log}")
 check("engine/session/*" "^engine/session/|^engine/world/|^${log}")
 check("engine/userdata/*" "^engine/userdata/")
+# The host keeps the menu's states between frames: of the menu folder it
+# holds that one record.
 foreach(folder host client console)
-    check("engine/${folder}/*" "^engine/(host|client|console|session|world|userdata)/")
+    check("engine/${folder}/*" "^engine/(host|client|console|session|world|userdata)/|^engine/menu/menu_states\\.h$")
 endforeach()
 check("engine/scene/*" "^engine/(scene|host|client|console|session|world|userdata)/")
 check("engine/menu/*" "^engine/(menu|scene|host|client|console|session|world|userdata)/")
