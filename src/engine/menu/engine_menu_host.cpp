@@ -8,7 +8,6 @@
 #include "engine/client/browser.h"
 #include "engine/console/console_log.h"
 #include "engine/host/host_mods.h"
-#include "engine/host/host_solo.h"
 #include "engine/host/host_user_files.h"
 #include "engine/menu/menu_data.h"
 #include "engine/menu/menu_rows.h"
@@ -316,21 +315,7 @@ menu::TextureHandle EngineMenuHost::tank_preview(std::uint64_t index, menu::Pixe
 menu::SoloOverview EngineMenuHost::solo_overview() {
     Guard g(*this);
     if (!overview_) {
-        HostContext& host = g.host;
-        SoloOverviewSource source;
-        if (host.solo.run) {
-            source.run = solo_run_view(
-                *host.solo.run, host.solo.level_summary ? &*host.solo.level_summary : nullptr);
-        }
-        source.levels = solo_levels(host);
-        source.reached = std::max<std::uint32_t>(
-            1, shell::level_value_by_name(host.user_files.progress,
-                                          setting(host.vars, "player.name")));
-        source.mission_title = [&host](std::string_view id) {
-            shell::CatalogNotices notices;
-            return shell::mission_display_name(host.catalog, host.assets, id, notices);
-        };
-        overview_ = build_solo_overview(source);
+        overview_ = build_solo_overview(solo_overview_source(g.host));
     }
     return *overview_;
 }
