@@ -108,10 +108,6 @@ bool same_name_ignoring_case(std::string_view a, std::string_view b) {
     return kr::equals_ignore_ascii_case(a, b);
 }
 
-menu::PixelSize clamp_size(std::uint32_t width, std::uint32_t height) {
-    return {width, height};
-}
-
 }  // namespace
 
 std::string save_failure_message(std::string_view file, std::string_view why) {
@@ -303,7 +299,7 @@ menu::TextureHandle EngineMenuHost::tank_preview(std::uint64_t index, menu::Pixe
     const fs::path folder = g.host.asset_dir / fs::path(std::string(kTankShapeFolder));
     cache_.preview_request =
         PreviewRequest{folder / std::string(row.shape_file), folder / std::string(row.jar_file),
-                       static_cast<std::uint32_t>(index), clamp_size(size.width, size.height)};
+                       static_cast<std::uint32_t>(index), size};
     if (cache_.preview_index == index) {
         return cache_.preview_texture;
     }

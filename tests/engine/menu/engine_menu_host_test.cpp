@@ -322,6 +322,18 @@ TEST_F(EngineMenuHostTest, TankPreviewRequestsAndAnswers) {
     EXPECT_FALSE(menu.tank_preview(0, {300, 200}));
 }
 
+TEST_F(EngineMenuHostTest, AnInternetSearchWithoutMasterServersStartsNoQuery) {
+    EngineMenuHost menu = frame();
+    menu.set_browser_source(1);
+    menu.set_master_servers("");
+    EXPECT_EQ(menu.master_servers(), "");
+    menu.refresh_servers();
+    EXPECT_EQ(console_lines("server list:"),
+              std::vector<std::string>{"1 server list: no master server (net.master_server)"});
+    EXPECT_FALSE(menu.browser_searching());
+    EXPECT_TRUE(menu.server_rows().empty());
+}
+
 // Every operation once, in one frame: each gives the engine back, so that
 // none meets it taken.
 TEST_F(EngineMenuHostTest, EveryOperationGivesTheEngineBack) {
