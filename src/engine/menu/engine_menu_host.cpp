@@ -36,7 +36,6 @@ namespace fs = std::filesystem;
 constexpr std::size_t kMaxProfiles = shell::kMaxPlayers;
 constexpr std::uint64_t kBotLimit = 10;
 constexpr std::uint32_t kMaxHealthPacks = 3;
-constexpr std::uint16_t kDefaultFindPort = 28000;
 
 struct BotRosterRow {
     std::string_view ai;
