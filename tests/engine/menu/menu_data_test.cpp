@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "assets/asset_index.h"
+#include "support/temp_dir.h"
 
 namespace kr::engine {
 namespace {
@@ -132,6 +136,17 @@ TEST(SoloOverview, ARunShowsItsTallyWithTheExtraLives) {
     EXPECT_EQ(overview.tally_lines.size(), 4u);
     EXPECT_EQ(overview.score, 0);
     EXPECT_EQ(overview.level, 1u);
+}
+
+class CreditsFile : public test::TempDirTest {};
+
+TEST_F(CreditsFile, IsReadFromTheAssetStoreInAnyLetterCase) {
+    std::filesystem::create_directories(dir_ / "assets" / "UI");
+    std::filesystem::create_directories(dir_ / "user");
+    EXPECT_EQ(read_credits_text(assets::build_asset_index(dir_ / "assets", dir_ / "user", {})), "");
+    write(dir_ / "assets" / "UI" / "Credits.TXT", "Art TAB Mo\n");
+    EXPECT_EQ(read_credits_text(assets::build_asset_index(dir_ / "assets", dir_ / "user", {})),
+              "Art\tMo\n");
 }
 
 }  // namespace
