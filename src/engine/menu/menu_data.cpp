@@ -57,7 +57,11 @@ SoloRunView solo_run_view(const shell::SoloRun& run, const shell::LevelTally* ta
         view.current = run.position - 1;
     }
     view.score = run.score;
-    view.completed = run.level_number;
+    // The run counts the level it has taken, won or not; a pending tally
+    // means that level is won.
+    if (run.level_number > 0) {
+        view.completed = run.level_number - (tally != nullptr ? 0 : 1);
+    }
     view.lives = run.lives;
     view.tally = tally;
     return view;

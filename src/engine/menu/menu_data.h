@@ -50,7 +50,8 @@ struct SoloRunView {
     const shell::LevelTally* tally = nullptr;
 };
 
-// The view of the host's run: its current level is the entry last taken.
+// The view of the host's run: its current level is the entry last taken,
+// won once its tally is pending.
 SoloRunView solo_run_view(const shell::SoloRun& run, const shell::LevelTally* tally);
 
 // The level at `index` of the list, or the level its go-to number names
