@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "assets/asset_index.h"
-#include "engine/host/host.h"
 #include "menu/menu_host.h"
 #include "shell/campaign_level.h"
 #include "shell/level_tally.h"
@@ -21,6 +20,8 @@
 // (at most once a menu frame). The builders take what they read as
 // arguments; the host gathers it from its records.
 namespace kr::engine {
+
+struct HostContext;
 
 // Every " TAB " (blank, T, A, B, blank), scanning from the start without
 // overlaps, becomes one TAB character.
@@ -49,7 +50,8 @@ struct SoloRunView {
     const shell::LevelTally* tally = nullptr;
 };
 
-// The view of the host's run: its current level is the entry last taken.
+// The view of the host's run: its current level is the entry last taken,
+// won once its tally is pending.
 SoloRunView solo_run_view(const shell::SoloRun& run, const shell::LevelTally* tally);
 
 // The level at `index` of the list, or the level its go-to number names

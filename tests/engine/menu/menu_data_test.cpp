@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "assets/asset_index.h"
+#include "support/temp_dir.h"
 
 namespace kr::engine {
 namespace {
@@ -124,14 +128,29 @@ TEST(SoloOverview, ARunShowsItsTallyWithTheExtraLives) {
         EXPECT_EQ(overview.tally->points, 3000);
         EXPECT_EQ(overview.tally->count, 6u);
     }
-    // No extra life, no line; before the first completed level no score.
+    // No extra life, no line.
     const shell::LevelTally tally = tally_with_lives(0);
-    run.level_number = 0;
-    const menu::SoloOverview overview =
-        build_solo_overview({solo_run_view(run, &tally), &levels, 1, title_of});
-    EXPECT_EQ(overview.tally_lines.size(), 4u);
-    EXPECT_EQ(overview.score, 0);
-    EXPECT_EQ(overview.level, 1u);
+    EXPECT_EQ(
+        build_solo_overview({solo_run_view(run, &tally), &levels, 1, title_of}).tally_lines.size(),
+        4u);
+    // While the first level is played nothing is won yet: no score.
+    run.level_number = 1;
+    const menu::SoloOverview playing =
+        build_solo_overview({solo_run_view(run, nullptr), &levels, 1, title_of});
+    EXPECT_EQ(playing.score, 0);
+    EXPECT_EQ(playing.level, 1u);
+    EXPECT_FALSE(playing.tally);
+}
+
+class CreditsFile : public test::TempDirTest {};
+
+TEST_F(CreditsFile, IsReadFromTheAssetStoreInAnyLetterCase) {
+    std::filesystem::create_directories(dir_ / "assets" / "UI");
+    std::filesystem::create_directories(dir_ / "user");
+    EXPECT_EQ(read_credits_text(assets::build_asset_index(dir_ / "assets", dir_ / "user", {})), "");
+    write(dir_ / "assets" / "UI" / "Credits.TXT", "Art TAB Mo\n");
+    EXPECT_EQ(read_credits_text(assets::build_asset_index(dir_ / "assets", dir_ / "user", {})),
+              "Art\tMo\n");
 }
 
 }  // namespace

@@ -161,6 +161,31 @@ TEST(MenuRows, MissionsBotsAndServerPlayers) {
         (std::vector<ServerPlayerRow>{{"Al", 5, 1}, {"Bo", -3, 2}, {"Cy", 0, 0}, {"Di", 0, 0}}));
 }
 
+TEST(MenuRows, AServerRowKeepsItsPlayersNames) {
+    net::ServerRow found;
+    found.address_text = "IP:10.0.0.2:28000";
+    found.name = "Den";
+    found.mission_name = "Lush Hills";
+    found.mission_type = "Scrum";
+    found.players = {{"G", "Al"}, {"B", "\xff"}};
+    found.scores = {3};
+    found.player_count = 2;
+    found.player_limit = 8;
+    found.bot_count = 1;
+    found.ping = 40;
+    found.password = true;
+    found.compatible = true;
+    const menu::ServerRow row = menu_server_row(found);
+    EXPECT_EQ(row.address, "IP:10.0.0.2:28000");
+    EXPECT_EQ(row.map, "Lush Hills");
+    EXPECT_EQ(row.mode, "Scrum");
+    EXPECT_EQ(row.max_players, 8u);
+    EXPECT_EQ(row.ping_ms, 40u);
+    EXPECT_TRUE(row.needs_password);
+    EXPECT_FALSE(row.dedicated);
+    EXPECT_EQ(row.player_names, (std::vector<std::string>{"Al", "\xef\xbf\xbd"}));
+}
+
 TEST(MenuRows, HighScoresAndMods) {
     const std::vector<shell::HiScore> entries{
         {"Al", 10, 2}, {"Bo", std::numeric_limits<std::uint64_t>::max(), 9}, {"Cy", 1, 1}};

@@ -59,7 +59,9 @@ TEST_F(SoloOverviewSourceTest, TheCampaignIsReadAndARunCountsOnlyWhilePlayedOnTh
     shown = overview();
     EXPECT_TRUE(shown.run_in_progress);
     EXPECT_EQ(shown.mission, host.solo.run->levels[host.solo.run->position - 1].mission);
-    EXPECT_EQ(shown.level, host.solo.run->level_number + 1);
+    // The level being played (the first whose mission the development set
+    // has) is the one to play next: it is not won yet.
+    EXPECT_EQ(shown.level, host.solo.run->level_number);
     EXPECT_FALSE(shown.tally);
 }
 
