@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/window/screenshot.h"
+#include "assets/picture_file.h"
 #include "support/recording_painter.h"
 
 namespace kr::engine {
@@ -22,7 +22,7 @@ struct PictureFolder {
 
     void add(const std::string& path, std::uint32_t width, std::uint32_t height) {
         const std::vector<std::uint8_t> rgba(std::size_t{width} * height * 4, 200);
-        auto png = encode_png(rgba, width, height);
+        auto png = assets::encode_png(rgba, width, height);
         ASSERT_TRUE(png) << png.error();
         files[path] = std::string(png->begin(), png->end());
     }
