@@ -19,6 +19,7 @@
 #include "platform/decimal_text.h"
 #include "platform/panic.h"
 #include "platform/process.h"
+#include "platform/version.h"
 #include "shell/hiscores.h"
 #include "shell/mission_catalog.h"
 #include "shell/progress.h"
@@ -660,7 +661,7 @@ std::string EngineMenuHost::credits_text() {
 }
 
 std::string EngineMenuHost::product_title() {
-    return std::string(kProductTitle);
+    return std::string(platform::kProductName) + " " + std::string(platform::kVersion);
 }
 
 menu::TextureHandle EngineMenuHost::ui_image(menu::Painter& painter, const menu::UiImageKey& key) {

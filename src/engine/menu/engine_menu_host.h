@@ -22,13 +22,12 @@ namespace kr::engine {
 
 // The project's release page, which the update notice opens.
 inline constexpr std::string_view kReleasePageUrl = "https://korvel.invalid/releases";
-// The product name and version the menu shows.
-inline constexpr std::string_view kProductTitle = "Korvel 0.4.3";
 // The program that opens addresses and folders on the desktop.
 inline constexpr std::string_view kDesktopOpener = "xdg-open";
 // The pending-dialog mode of a message the menu host itself raises (a save
-// that failed): it only informs.
-inline constexpr std::uint8_t kMenuNoticeMode = 5;
+// that failed): it only informs, and its answer only puts the time scale
+// back (modes from 4 on are connection errors, which close the game view).
+inline constexpr std::uint8_t kMenuNoticeMode = 3;
 
 // What the per-frame host reaches beyond the host record: the frame's clock
 // and the parts that live above the host (the window's held keys, the
