@@ -1,12 +1,15 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "assets/asset_index.h"
 #include "menu/menu_host.h"
 #include "shell/campaign_level.h"
 #include "shell/level_tally.h"
@@ -26,17 +29,32 @@ std::string expand_tab_markers(std::string_view text);
 // sequences replaced, then its TAB markers expanded. No bytes: empty.
 std::string credits_text_of(std::optional<std::string_view> file_bytes);
 
+// The credits text of "ui/credits.txt" in the asset store.
+std::string read_credits_text(const assets::AssetIndex& assets);
+
 // At least 20 levels are listed, at most 99.
 std::uint32_t listed_level_count(std::uint32_t reached);
 
 // A solo run as the overview reads it.
 struct SoloRunView {
-    const shell::SoloRun* run = nullptr;
-    // The run's current level, null for none.
-    const shell::CampaignLevel* current = nullptr;
+    // The run's own copy of the levels, jumps applied.
+    std::span<const shell::CampaignLevel> levels;
+    // Index into `levels` of the current level; none when unset.
+    std::optional<std::size_t> current;
+    double score = 0;
+    std::uint32_t completed = 0;
+    std::int32_t lives = 0;
     // The pending tally, null for none.
     const shell::LevelTally* tally = nullptr;
 };
+
+// The view of the host's run: its current level is the entry last taken.
+SoloRunView solo_run_view(const shell::SoloRun& run, const shell::LevelTally* tally);
+
+// The level at `index` of the list, or the level its go-to number names
+// (counting from 1); null when either lies beyond the list.
+const shell::CampaignLevel* played_level(std::span<const shell::CampaignLevel> levels,
+                                         std::size_t index);
 
 // Everything the solo overview is built from.
 struct SoloOverviewSource {
