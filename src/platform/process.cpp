@@ -1,7 +1,9 @@
 #include "platform/process.h"
 
 #include <cerrno>
+#include <cstring>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #ifndef _WIN32
@@ -77,9 +79,45 @@ std::optional<std::string> run_program_output(const std::filesystem::path&,
     return std::nullopt;
 }
 
+Status open_with_program(std::string_view program, std::string_view argument) {
+    return kr::err("cannot open " + std::string(argument) + " with " + std::string(program) +
+                   ": not offered on this system");
+}
+
 #else
 
 extern "C" char** environ;
+
+Status open_with_program(std::string_view program, std::string_view argument) {
+    const auto failed = [&](int code) {
+        return kr::err("cannot open " + std::string(argument) + " with " + std::string(program) +
+                       ": " + std::strerror(code));
+    };
+    posix_spawn_file_actions_t actions;
+    if (const int code = posix_spawn_file_actions_init(&actions); code != 0) {
+        return failed(code);
+    }
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::string name(program);
+    std::string arg(argument);
+    char* argv[] = {name.data(), arg.data(), nullptr};
+    pid_t child = 0;
+    const int spawned = ::posix_spawnp(&child, name.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return failed(spawned);
+    }
+    // The opener may outlive its caller's patience (a browser that stays
+    // up): only its exit status is collected, off the caller's thread.
+    std::thread([child] {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return {};
+}
 
 std::optional<std::string> run_program_output(const std::filesystem::path& program,
                                               std::span<const std::string> args) {

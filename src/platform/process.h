@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/result.h"
+
 // Running an external program and reading what it prints, without a shell in
 // between: the program is named by its absolute path and its arguments go to
 // it as they are, so no text of ours is ever read as a command line.
@@ -24,5 +26,12 @@ std::optional<std::filesystem::path> find_program(std::string_view name,
 // with a status other than 0.
 std::optional<std::string> run_program_output(const std::filesystem::path& program,
                                               std::span<const std::string> args);
+
+// Starts the program, looked up in the folders of PATH, with `argument` as
+// its one argument and its standard streams on /dev/null, and does not wait
+// for it: a short-lived thread collects its exit. No shell reads the
+// argument. "cannot open {argument} with {program}: {reason}" when it cannot
+// be started.
+Status open_with_program(std::string_view program, std::string_view argument);
 
 }  // namespace kr::platform

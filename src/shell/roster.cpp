@@ -250,6 +250,10 @@ Vars new_roster() {
     return roster;
 }
 
+std::string cleaned_player_name(std::string_view name) {
+    return cleaned_name(name);
+}
+
 kr::Result<std::size_t, RosterError> create_player(Vars& roster, std::string_view name,
                                                    Vars& settings) {
     normalise_roster_keys(roster);

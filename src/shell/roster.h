@@ -91,6 +91,10 @@ PlayerProfile roster_row(const Vars& roster, std::size_t slot);
 // 500000 for the current player.
 bool is_baby_boss_unlocked(const Vars& roster, const Vars& settings);
 
+// The name as the roster would store it: control and unwanted characters
+// dropped, blanks and underscores trimmed off both ends.
+std::string cleaned_player_name(std::string_view name);
+
 // --- Changes
 
 // An empty roster: count 0, selection 0.

@@ -1,7 +1,10 @@
 #include "platform/process.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -70,6 +73,29 @@ TEST_F(Process, RunProgramOutputIsNoneForAFailureOrAMissingProgram) {
     const fs::path killed = script(dir_, "killed", "echo partial\nkill -9 $$\n");
     EXPECT_FALSE(run_program_output(killed, {}));
     EXPECT_FALSE(run_program_output(dir_ / "nothing-here", {}));
+}
+
+TEST_F(Process, OpenWithProgramHandsTheOneArgumentWithoutAShell) {
+    const fs::path seen = dir_ / "seen";
+    const fs::path opener =
+        script(dir_, "opener",
+               "printf '%s|' \"$#\" \"$@\" > \"" + seen.string() + ".part\"\nmv \"" +
+                   seen.string() + ".part\" \"" + seen.string() + "\"\n");
+    ASSERT_TRUE(open_with_program(opener.string(), "https://a.example/x?a=1&b=$(ls);rm -rf ~"));
+    // The opener runs on its own: wait for what it wrote, with a guard.
+    for (int i = 0; i < 200000 && !fs::exists(seen); ++i) {
+        std::this_thread::yield();
+    }
+    std::ifstream in(seen);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "1|https://a.example/x?a=1&b=$(ls);rm -rf ~|");
+}
+
+TEST_F(Process, OpenWithProgramReportsAProgramThatCannotStart) {
+    const Status opened = open_with_program("kr-no-such-opener", "https://a.example/");
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(),
+              "cannot open https://a.example/ with kr-no-such-opener: No such file or directory");
 }
 
 #endif

@@ -157,6 +157,12 @@ void save_settings(HostContext& host) {
         shell::render_settings_file(shell::vars_to_settings(host.vars), shell::kSettingsHeader));
 }
 
+Status store_settings(HostContext& host) {
+    KR_TRY(text,
+           shell::render_settings_file(shell::vars_to_settings(host.vars), shell::kSettingsHeader));
+    return store_user_file(host, shell::kSettingsFileName, *text);
+}
+
 namespace {
 
 // banlist.ron's text, or the writer's error, stored under `name`.
@@ -340,7 +346,7 @@ float lenient_f32(const shell::Vars& vars, std::string_view key) {
 
 }  // namespace
 
-void apply_audio_settings(HostContext& host) {
+Status apply_audio_settings(HostContext& host) {
     const shell::Vars options = host.vars;
     const double level =
         platform::parse_number_lenient(shell::get_setting_string(options, "video.detail_level"));
@@ -357,7 +363,7 @@ void apply_audio_settings(HostContext& host) {
     const shell::SimResolution size = shell::get_sim_resolution(options);
     host.requested_video_mode = DisplayMode{size.width, size.height};
     host.requested_full_screen = shell::get_window_mode(options) != shell::WindowMode::Windowed;
-    save_settings(host);
+    return store_settings(host);
 }
 
 std::vector<std::int32_t> parse_int_value(const std::vector<std::string>& words) {

@@ -53,8 +53,10 @@ void add_ban(UserFileState& files, std::string_view guid, std::string_view addre
 // they are empty or only white space; any other value stays.
 void ensure_ban_time_defaults(shell::Vars& vars);
 
-// settings.ron from the settings store.
+// settings.ron from the settings store; store_settings gives the failure to
+// the caller instead of logging it.
 void save_settings(HostContext& host);
+Status store_settings(HostContext& host);
 
 // banlist.ron (after loading the list, so that bans on disk are not lost),
 // leaving out every ban that no longer holds at `now` (Unix seconds): its
@@ -129,8 +131,9 @@ std::string player_stat_text(const shell::Vars& roster, std::size_t slot,
 // the detail preset of "video.detail_level" (exactly 0, 1 or 2; any other
 // value stores none), the music (channel 4) and sound (channel 2) volumes
 // and the master gain, the vertical-sync flag, the window size and mode
-// requested from the window code, then settings.ron.
-void apply_audio_settings(HostContext& host);
+// requested from the window code, then settings.ron; the write's failure is
+// given to the caller.
+Status apply_audio_settings(HostContext& host);
 
 // Each word read as a script integer: leading white space, an optional sign,
 // the digits up to the first other byte, wrapping at 32 bits; 0 without

@@ -428,7 +428,7 @@ TEST_F(HostUserFilesTest, ApplyingTheOptionsStoresTheDetailPresetInTableOrder) {
     auto host = create();
     ASSERT_TRUE(host);
     shell::set_setting_string(host->vars, "video.detail_level", "1");
-    apply_audio_settings(*host);
+    ASSERT_TRUE(apply_audio_settings(*host));
     using V = shell::SettingValue;
     const std::vector<std::pair<std::string, V>> expected = {
         {"terrain.screen_error", V(shell::IntForm{4})},
@@ -464,7 +464,7 @@ TEST_F(HostUserFilesTest, ADetailLevelOutsideThePresetsStillAppliesVolumesVideoA
     shell::set_vsync(host->vars, true);
     audio->calls.clear();
 
-    apply_audio_settings(*host);
+    ASSERT_TRUE(apply_audio_settings(*host));
     EXPECT_FALSE(shell::find_setting_value(host->vars, "terrain.screen_error"));
     EXPECT_EQ(
         audio->calls_to("set_channel_volume"),

@@ -1,0 +1,805 @@
+#include "engine/menu/engine_menu_host.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <utility>
+
+#include "engine/client/browser.h"
+#include "engine/console/console_log.h"
+#include "engine/host/host_mods.h"
+#include "engine/host/host_user_files.h"
+#include "engine/menu/menu_data.h"
+#include "engine/menu/menu_rows.h"
+#include "engine/menu/ui_images.h"
+#include "gameplay/bind_actions.h"
+#include "gameplay/health_floor.h"
+#include "platform/ascii.h"
+#include "platform/decimal_text.h"
+#include "platform/panic.h"
+#include "platform/process.h"
+#include "shell/hiscores.h"
+#include "shell/mission_catalog.h"
+#include "shell/progress.h"
+#include "shell/roster.h"
+#include "shell/setting_keys.h"
+#include "shell/settings_file.h"
+#include "shell/vars.h"
+
+namespace kr::engine {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kMaxProfiles = shell::kMaxPlayers;
+constexpr std::uint64_t kBotLimit = 10;
+constexpr std::uint32_t kMaxHealthPacks = 3;
+constexpr std::uint16_t kDefaultFindPort = 28000;
+
+struct BotRosterRow {
+    std::string_view ai;
+    std::string_view name;
+};
+
+constexpr std::array<BotRosterRow, 10> kBotRoster{{
+    {"GoldHeavyTank", "Hum [Bot]"},
+    {"SilverMediumTank", "Tom [Bot]"},
+    {"BronzeLightTank", "Mal [Bot]"},
+    {"GoldLightTank", "Ri [Bot]"},
+    {"SilverMediumTank", "Gul [Bot]"},
+    {"BronzeHeavyTank", "Gum [Bot]"},
+    {"GoldMediumTank", "Zed [Bot]"},
+    {"SilverLightTank", "Pip [Bot]"},
+    {"BronzeMediumTank", "Bix [Bot]"},
+    {"SilverHeavyTank", "Nub [Bot]"},
+}};
+
+constexpr std::array<std::string_view, 7> kUiSoundProfiles{
+    "AudioButtonOver", "AudioButtonDown", "SPCount1", "SPCount2",
+    "SPBonus",         "SPSurvival",      "SPExtra",
+};
+
+bool is_blank(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
+}
+
+std::string trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const std::size_t last = text.find_last_not_of(" \t");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+std::string setting(const shell::Vars& vars, std::string_view key) {
+    return shell::get_setting_string(vars, key);
+}
+
+// The integer a setting leads with: blanks, one optional sign, the digits.
+std::int32_t lenient_int(const shell::Vars& vars, std::string_view key) {
+    return platform::parse_i32_lenient(setting(vars, key));
+}
+
+// server.replace_bots: on when blank; otherwise its digits (the sign
+// ignored) not 0.
+bool replace_bots_setting(const shell::Vars& vars) {
+    const std::string text = setting(vars, "server.replace_bots");
+    if (is_blank(text)) {
+        return true;
+    }
+    const std::int32_t value = platform::parse_i32_lenient(text);
+    return value != 0;
+}
+
+std::optional<std::size_t> exact_profile(const std::vector<menu::PlayerProfile>& profiles,
+                                         std::string_view name) {
+    for (std::size_t i = 0; i < profiles.size(); ++i) {
+        if (profiles[i].name == name) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string no_player_message(std::string_view name) {
+    return "No player named \"" + std::string(name) + "\"";
+}
+
+// ASCII letters without regard to case, every other byte exactly.
+bool same_name_ignoring_case(std::string_view a, std::string_view b) {
+    return kr::equals_ignore_ascii_case(a, b);
+}
+
+menu::PixelSize clamp_size(std::uint32_t width, std::uint32_t height) {
+    return {width, height};
+}
+
+}  // namespace
+
+std::string save_failure_message(std::string_view file, std::string_view why) {
+    return "Could not save " + std::string(file) + ": " + std::string(why);
+}
+
+EngineMenuHost::Guard::Guard(EngineMenuHost& owner) : host(owner.host_), owner_(owner) {
+    if (owner_.taken_) {
+        platform::panic("menu host: the engine is already taken");
+    }
+    owner_.taken_ = true;
+}
+
+EngineMenuHost::Guard::~Guard() {
+    owner_.taken_ = false;
+}
+
+EngineMenuHost::EngineMenuHost(HostContext& host, MenuHostCache& cache, MenuHostLinks links)
+    : host_(host), cache_(cache), links_(std::move(links)) {
+    if (!links_.open_with) {
+        links_.open_with = platform::open_with_program;
+    }
+}
+
+const std::vector<menu::PlayerProfile>& EngineMenuHost::profiles(HostContext& host) {
+    if (!profiles_) {
+        const shell::Vars& roster = host.user_files.roster;
+        profiles_ = profile_rows(roster, 0, shell::player_count(roster));
+    }
+    return *profiles_;
+}
+
+std::optional<std::string> EngineMenuHost::save_roster(HostContext& host) {
+    shell::Vars& roster = host.user_files.roster;
+    shell::clear_unused_roster_slots(roster);
+    const std::uint64_t selected = shell::last_selection(roster);
+    const std::string selected_name = selected < shell::player_count(roster)
+                                          ? shell::player_name_at(roster, selected)
+                                          : std::string();
+    profiles_.reset();
+    const Result<std::string> text = shell::render_players(roster);
+    Status stored = text ? store_user_file(host, shell::kPlayersFileName, *text)
+                         : Status(kr::err(text.error()));
+    if (!selected_name.empty()) {
+        shell::set_setting_string(host.vars, "player.name", selected_name);
+    }
+    if (!stored) {
+        const std::string file(shell::kPlayersFileName);
+        console_log(host.console, 2, "saves: write " + file + ": " + stored.error());
+        return save_failure_message(file, stored.error());
+    }
+    return std::nullopt;
+}
+
+void EngineMenuHost::release_keys_after_boot(HostContext& host) {
+    if (host.booted && links_.release_held_keys) {
+        links_.release_held_keys();
+    }
+}
+
+bool EngineMenuHost::fourth_tank_locked(const HostContext& host) const {
+    return !shell::is_baby_boss_unlocked(host.user_files.roster, host.vars);
+}
+
+// --- Players
+
+std::vector<menu::PlayerProfile> EngineMenuHost::player_profiles() {
+    Guard g(*this);
+    return profiles(g.host);
+}
+
+std::optional<std::string> EngineMenuHost::current_player() {
+    Guard g(*this);
+    const std::string name = setting(g.host.vars, "player.name");
+    if (trimmed(name).empty() || !exact_profile(profiles(g.host), name)) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+std::optional<std::string> EngineMenuHost::create_player(const std::string& name) {
+    Guard g(*this);
+    const std::string wanted = trimmed(name);
+    if (wanted.empty()) {
+        return shell::roster_error_message(shell::RosterError::EmptyName);
+    }
+    const std::vector<menu::PlayerProfile>& list = profiles(g.host);
+    if (list.size() >= kMaxProfiles) {
+        return shell::roster_error_message(shell::RosterError::Full);
+    }
+    // The roster stores the cleaned name: compared before cleaning, "Al."
+    // would pass beside "Al" and then be stored as a second "Al".
+    const std::string stored = shell::cleaned_player_name(wanted);
+    if (stored.empty()) {
+        return shell::roster_error_message(shell::RosterError::EmptyName);
+    }
+    for (const menu::PlayerProfile& profile : list) {
+        if (same_name_ignoring_case(profile.name, stored)) {
+            return "A player named \"" + stored + "\" already exists.";
+        }
+    }
+    auto made = shell::create_player(g.host.user_files.roster, stored, g.host.vars);
+    if (!made) {
+        return shell::roster_error_message(made.error());
+    }
+    std::optional<std::string> failed = save_roster(g.host);
+    shell::set_setting_string(g.host.vars, "player.team", "");
+    release_keys_after_boot(g.host);
+    cache_.profiles_changed = true;
+    return failed;
+}
+
+std::optional<std::string> EngineMenuHost::select_player(const std::string& name) {
+    Guard g(*this);
+    const std::optional<std::size_t> slot = exact_profile(profiles(g.host), name);
+    if (!slot) {
+        return no_player_message(name);
+    }
+    if (auto selected = shell::select_player(g.host.user_files.roster, *slot, g.host.vars);
+        !selected) {
+        return shell::roster_error_message(selected.error());
+    }
+    std::optional<std::string> failed = save_roster(g.host);
+    shell::set_setting_string(g.host.vars, "player.team", "");
+    release_keys_after_boot(g.host);
+    return failed;
+}
+
+std::optional<std::string> EngineMenuHost::delete_player(const std::string& name) {
+    Guard g(*this);
+    const std::optional<std::size_t> slot = exact_profile(profiles(g.host), name);
+    if (!slot) {
+        return no_player_message(name);
+    }
+    if (auto deleted = shell::delete_player(g.host.user_files.roster, *slot, g.host.vars);
+        !deleted) {
+        return shell::roster_error_message(deleted.error());
+    }
+    shell::forget_level_starts(g.host.user_files.progress, name);
+    host_save_progress(g.host);
+    return save_roster(g.host);
+}
+
+bool EngineMenuHost::take_profiles_changed() {
+    return std::exchange(cache_.profiles_changed, false);
+}
+
+bool EngineMenuHost::tutorial_available() {
+    Guard g(*this);
+    if (!cache_.tutorial_available) {
+        const assets::AssetIndex& assets = g.host.assets;
+        cache_.tutorial_available = tutorial_slides_present(
+            [&](std::string_view path) { return assets::asset_exists(assets, path); });
+    }
+    return *cache_.tutorial_available;
+}
+
+// --- Tanks
+
+std::vector<menu::TankChoice> EngineMenuHost::tank_choices() {
+    Guard g(*this);
+    return tank_choice_rows(g.host.defs, !fourth_tank_locked(g.host));
+}
+
+std::uint64_t EngineMenuHost::player_tank() {
+    Guard g(*this);
+    const std::int32_t value = lenient_int(g.host.vars, "player.tank");
+    const std::uint64_t tank = value < 1 ? 0 : (value > 3 ? 3 : static_cast<std::uint64_t>(value));
+    if (tank == 3 && fourth_tank_locked(g.host)) {
+        return 1;
+    }
+    return tank;
+}
+
+void EngineMenuHost::set_player_tank(std::uint64_t index) {
+    Guard g(*this);
+    if (index > 3 || (index == 3 && fourth_tank_locked(g.host))) {
+        return;
+    }
+    shell::set_setting_string(g.host.vars, "player.tank", std::to_string(index));
+}
+
+menu::TextureHandle EngineMenuHost::tank_preview(std::uint64_t index, menu::PixelSize size) {
+    Guard g(*this);
+    if (index > 3) {
+        return nullptr;
+    }
+    const TankTableRow& row = kTankTable[index];
+    const fs::path folder = g.host.asset_dir / fs::path(std::string(kTankShapeFolder));
+    cache_.preview_request =
+        PreviewRequest{folder / std::string(row.shape_file), folder / std::string(row.jar_file),
+                       static_cast<std::uint32_t>(index), clamp_size(size.width, size.height)};
+    if (cache_.preview_index == index) {
+        return cache_.preview_texture;
+    }
+    return nullptr;
+}
+
+// --- Solo
+
+menu::SoloOverview EngineMenuHost::solo_overview() {
+    Guard g(*this);
+    if (!overview_) {
+        HostContext& host = g.host;
+        SoloOverviewSource source;
+        if (host.solo.run) {
+            source.run = solo_run_view(
+                *host.solo.run, host.solo.level_summary ? &*host.solo.level_summary : nullptr);
+        }
+        source.levels = host.solo.levels ? &*host.solo.levels : nullptr;
+        source.reached = std::max<std::uint32_t>(
+            1, shell::level_value_by_name(host.user_files.progress,
+                                          setting(host.vars, "player.name")));
+        source.mission_title = [&host](std::string_view id) {
+            shell::CatalogNotices notices;
+            return shell::mission_display_name(host.catalog, host.assets, id, notices);
+        };
+        overview_ = build_solo_overview(source);
+    }
+    return *overview_;
+}
+
+std::vector<menu::HighScoreRow> EngineMenuHost::high_scores() {
+    Guard g(*this);
+    HostContext& host = g.host;
+    if (host.user_files.hiscores.size() != shell::kHiScoreTableSize) {
+        host.user_files.hiscores = shell::default_hiscore_table();
+        host_save_hiscores(host);
+    }
+    const std::vector<std::optional<std::uint32_t>> starts =
+        shell::list_level_starts(host.user_files.progress, host.user_files.hiscores);
+    return high_score_rows(host.user_files.hiscores, starts);
+}
+
+std::optional<std::uint64_t> EngineMenuHost::latest_high_score() {
+    Guard g(*this);
+    if (!g.host.solo.hiscore_found) {
+        return std::nullopt;
+    }
+    return g.host.solo.hiscore_rank;
+}
+
+// --- Matches
+
+std::optional<menu::ResultsView> EngineMenuHost::final_scores() {
+    Guard g(*this);
+    if (cache_.results_up != 1) {
+        return std::nullopt;
+    }
+    HostContext& host = g.host;
+    const std::string local = setting(host.vars, "player.name");
+    menu::ResultsView view;
+    for (const gameplay::BoardRow& row : host.client_play.player_list.team_rows) {
+        view.teams.push_back(result_row(row.line, local));
+    }
+    std::stable_sort(
+        view.teams.begin(), view.teams.end(),
+        [](const menu::ResultRow& a, const menu::ResultRow& b) { return a.score > b.score; });
+    for (const gameplay::BoardRow& row : host.client_play.player_list.player_rows) {
+        view.players.push_back(result_row(row.line, local));
+    }
+    const fs::path announced(host.loading.mission_path);
+    if (!announced.stem().empty()) {
+        shell::CatalogNotices notices;
+        view.map_title = shell::mission_display_name(host.catalog, host.assets,
+                                                     announced.stem().string(), notices);
+    }
+    const double progress = platform::parse_number_lenient(host.loading.progress_text);
+    if (progress > 0.0) {
+        view.load_progress = static_cast<float>(progress);
+    }
+    // A results screen of a remote server's match: this engine hosts
+    // nothing, so there is no next-map delay of its own to count down.
+    const bool hosted = !host.client_replication && host.server_state.has_value();
+    if (!hosted) {
+        view.next_map_in = 0.0f;
+        return view;
+    }
+    const gameplay::ServerState& state = *host.server_state;
+    const std::uint32_t elapsed_ms =
+        links_.now_ms >= cache_.results_time ? links_.now_ms - cache_.results_time : 0;
+    const float left =
+        static_cast<float>(state.round_pause_s) - static_cast<float>(elapsed_ms) / 1000.0f;
+    view.next_map_in = left > 0.0f ? left : 0.0f;
+    view.scrum = state.scrum;
+    view.hosted = true;
+    return view;
+}
+
+std::vector<menu::VoteMap> EngineMenuHost::vote_maps() {
+    Guard g(*this);
+    std::vector<menu::VoteMap> maps;
+    for (const gameplay::MapListEntry& entry : g.host.client_play.map_list) {
+        maps.push_back({entry.mission, entry.title});
+    }
+    return maps;
+}
+
+bool EngineMenuHost::vote_available() {
+    Guard g(*this);
+    if (g.host.client_replication) {
+        return true;
+    }
+    return g.host.server_state && gameplay::flag_set(g.host.server_state->multiplayer);
+}
+
+std::vector<menu::MissionRow> EngineMenuHost::mission_list() {
+    Guard g(*this);
+    shell::CatalogNotices notices;
+    return mission_rows(shell::load_mission_catalog(g.host.catalog, g.host.assets, notices));
+}
+
+std::vector<menu::GameModeRow> EngineMenuHost::game_modes() {
+    return {
+        {"Battlemode", 0, false},
+        {"Team Battlemode", 1, true},
+        {"Scrum", 2, false},
+        {"Team Scrum", 3, true},
+    };
+}
+
+std::uint64_t EngineMenuHost::bot_limit() {
+    return kBotLimit;
+}
+
+std::vector<std::string> EngineMenuHost::bot_roster() {
+    std::vector<std::string> names;
+    for (const BotRosterRow& row : kBotRoster) {
+        names.emplace_back(row.name);
+    }
+    return names;
+}
+
+menu::TextureHandle EngineMenuHost::mission_preview(const std::string&, menu::PixelSize) {
+    return nullptr;
+}
+
+bool EngineMenuHost::replace_bots() {
+    Guard g(*this);
+    return replace_bots_setting(g.host.vars);
+}
+
+std::uint32_t EngineMenuHost::min_health_packs() {
+    Guard g(*this);
+    return gameplay::parse_min_health_packs(setting(g.host.vars, "server.min_health_packs"));
+}
+
+void EngineMenuHost::set_min_health_packs(std::uint32_t count) {
+    Guard g(*this);
+    shell::set_setting_string(g.host.vars, "server.min_health_packs",
+                              std::to_string(std::min(count, kMaxHealthPacks)));
+}
+
+std::optional<menu::LoadingStatus> EngineMenuHost::loading_status() {
+    Guard g(*this);
+    const HostContext& host = g.host;
+    if (host.legacy_dialogs.empty() || host.legacy_dialogs.front().kind != LegacyGui::loadingGui) {
+        return std::nullopt;
+    }
+    menu::LoadingStatus status;
+    status.title = host.loading.title_text;
+    status.stage = host.loading.status_text.empty() ? "Connecting..." : host.loading.status_text;
+    status.progress = host.loading.progress;
+    return status;
+}
+
+// --- Dialogs
+
+std::optional<menu::PendingDialog> EngineMenuHost::pending_dialog() {
+    Guard g(*this);
+    if (!g.host.pending_dialog) {
+        return std::nullopt;
+    }
+    // Modes 0 and 1 ask yes or no; the others only inform.
+    return menu::PendingDialog{g.host.pending_dialog->text, g.host.pending_dialog->mode < 2};
+}
+
+void EngineMenuHost::answer_dialog(std::uint8_t answer) {
+    if (links_.answer_dialog) {
+        links_.answer_dialog(answer);
+        return;
+    }
+    Guard g(*this);
+    g.host.pending_dialog.reset();
+}
+
+// --- Options
+
+menu::OptionsRecord EngineMenuHost::load_options() {
+    Guard g(*this);
+    const shell::Vars& v = g.host.vars;
+    menu::OptionsRecord o;
+    const shell::SimResolution size = shell::get_sim_resolution(v);
+    o.sim_resolution = {size.width, size.height};
+    o.window_mode = static_cast<std::uint8_t>(shell::get_window_mode(v));
+    o.vertical_sync = shell::get_vsync(v);
+    o.detail_level = shell::get_detail_level(v);
+    o.master_volume = shell::get_master_volume(v);
+    o.music_volume = shell::get_music_volume(v);
+    o.sound_volume = shell::get_sound_volume(v);
+    o.mouse_sensitivity = shell::get_mouse_sensitivity(v);
+    o.invert_mouse = shell::get_invert_mouse(v);
+    o.reverse_steering = shell::get_reverse_steering(v);
+    o.aim_mode = shell::get_aim_mode(v);
+    o.glass_jar = shell::get_glass_jar(v);
+    o.hdr = shell::get_hdr(v);
+    o.bloom = shell::get_bloom(v);
+    o.normal_maps = shell::get_normal_maps(v);
+    o.normal_strength = shell::get_normal_strength(v);
+    o.ssao = shell::get_ssao(v);
+    o.show_fps = shell::get_show_fps(v);
+    o.dynamic_lights = shell::get_dynamic_lights(v);
+    o.dynamic_light_strength = shell::get_dynamic_light_strength(v);
+    o.hud_scale = shell::get_hud_scale(v);
+    o.ao_strength = shell::get_ao_strength(v);
+    const std::int32_t max_fps = shell::get_max_fps(v);
+    o.max_fps = max_fps > 0 ? static_cast<std::uint32_t>(max_fps) : 0;
+    o.shadows = shell::get_shadows(v);
+    return o;
+}
+
+void EngineMenuHost::apply_options(const menu::OptionsRecord& o) {
+    Guard g(*this);
+    shell::Vars& v = g.host.vars;
+    shell::set_sim_resolution(v, o.sim_resolution.width, o.sim_resolution.height);
+    shell::set_window_mode(
+        v, static_cast<shell::WindowMode>(std::min<std::uint8_t>(o.window_mode, 2)));
+    shell::set_vsync(v, o.vertical_sync);
+    shell::set_detail_level(v, o.detail_level);
+    shell::set_master_volume(v, o.master_volume);
+    shell::set_music_volume(v, o.music_volume);
+    shell::set_sound_volume(v, o.sound_volume);
+    shell::set_mouse_sensitivity(v, o.mouse_sensitivity);
+    shell::set_invert_mouse(v, o.invert_mouse);
+    shell::set_reverse_steering(v, o.reverse_steering);
+    shell::set_aim_mode(v, o.aim_mode);
+    shell::set_glass_jar(v, o.glass_jar);
+    shell::set_hdr(v, o.hdr);
+    shell::set_bloom(v, o.bloom);
+    shell::set_normal_maps(v, o.normal_maps);
+    shell::set_normal_strength(v, o.normal_strength);
+    shell::set_ssao(v, o.ssao);
+    shell::set_show_fps(v, o.show_fps);
+    shell::set_dynamic_lights(v, o.dynamic_lights);
+    shell::set_dynamic_light_strength(v, o.dynamic_lights ? o.dynamic_light_strength : 0.0f);
+    shell::set_hud_scale(v, o.hud_scale);
+    shell::set_ao_strength(v, o.ao_strength);
+    shell::set_max_fps(v,
+                       static_cast<std::int32_t>(std::min<std::uint32_t>(o.max_fps, 0x7fffffff)));
+    shell::set_shadows(v, o.shadows);
+    if (Status saved = apply_audio_settings(g.host); !saved) {
+        const std::string file(shell::kSettingsFileName);
+        console_log(g.host.console, 2, "saves: write " + file + ": " + saved.error());
+        g.host.pending_dialog =
+            PendingDialog{save_failure_message(file, saved.error()), kMenuNoticeMode};
+    }
+}
+
+std::vector<menu::DisplayMode> EngineMenuHost::display_modes() {
+    Guard g(*this);
+    std::vector<menu::DisplayMode> modes;
+    for (const DisplayMode& mode : g.host.display.full_screen_modes) {
+        modes.push_back({mode.width, mode.height});
+    }
+    return modes;
+}
+
+menu::PixelSize EngineMenuHost::desktop_resolution() {
+    Guard g(*this);
+    return {g.host.display.desktop.width, g.host.display.desktop.height};
+}
+
+std::vector<menu::BindingRow> EngineMenuHost::bindable_actions() {
+    Guard g(*this);
+    std::vector<menu::BindingRow> rows;
+    for (gameplay::BindableActionRow& row : gameplay::bindable_actions(g.host.action_maps)) {
+        rows.push_back({std::move(row.label), std::move(row.keys)});
+    }
+    return rows;
+}
+
+menu::GameDataInfo EngineMenuHost::game_data_info() {
+    Guard g(*this);
+    return {setting(g.host.vars, "game_data.source"), setting(g.host.vars, "game_data.imported"),
+            g.host.asset_dir.string()};
+}
+
+// --- Mods
+
+menu::ModsView EngineMenuHost::mods() {
+    Guard g(*this);
+    menu::ModsView view;
+    view.mods = mod_rows(list_mods(g.host), enabled_mods(g.host.vars));
+    for (const assets::ModRecord& mod : g.host.assets.mods) {
+        view.active.push_back(mod.id);
+    }
+    if (g.host.user_dir) {
+        view.folder = (*g.host.user_dir / "mods").string();
+    }
+    return view;
+}
+
+void EngineMenuHost::set_enabled_mods(const std::vector<std::string>& names) {
+    Guard g(*this);
+    std::string joined;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) {
+            joined += '\t';
+        }
+        joined += names[i];
+    }
+    shell::set_setting_string(g.host.vars, "mods.enabled", joined);
+    if (Status saved = store_settings(g.host); !saved) {
+        const std::string file(shell::kSettingsFileName);
+        console_log(g.host.console, 2, "saves: write " + file + ": " + saved.error());
+        g.host.pending_dialog =
+            PendingDialog{save_failure_message(file, saved.error()), kMenuNoticeMode};
+    }
+}
+
+void EngineMenuHost::open_mods_folder() {
+    Guard g(*this);
+    engine::open_mods_folder(g.host, [this](const fs::path& folder) {
+        return links_.open_with(kDesktopOpener, folder.string());
+    });
+}
+
+std::optional<std::string> EngineMenuHost::newer_version() {
+    if (!links_.newer_version) {
+        return std::nullopt;
+    }
+    return links_.newer_version();
+}
+
+void EngineMenuHost::open_address(HostContext& host, std::string_view address,
+                                  std::string_view prefix) {
+    // Only web pages of ours: an address that is not https:// is never
+    // handed to the desktop, whatever named it.
+    if (!kr::starts_with_ignore_ascii_case(address, "https://")) {
+        console_log(host.console, 1,
+                    std::string(prefix) + "not a web page address: " + std::string(address));
+        return;
+    }
+    if (Status opened = links_.open_with(kDesktopOpener, address); !opened) {
+        console_log(host.console, 1, std::string(prefix) + opened.error());
+    }
+}
+
+void EngineMenuHost::open_release_page() {
+    Guard g(*this);
+    open_address(g.host, kReleasePageUrl, "update: ");
+}
+
+void EngineMenuHost::open_link(const std::string& address) {
+    Guard g(*this);
+    open_address(g.host, address, "menu: ");
+}
+
+std::string EngineMenuHost::credits_text() {
+    Guard g(*this);
+    if (!cache_.credits) {
+        cache_.credits = read_credits_text(g.host.assets);
+    }
+    return *cache_.credits;
+}
+
+std::string EngineMenuHost::product_title() {
+    return std::string(kProductTitle);
+}
+
+menu::TextureHandle EngineMenuHost::ui_image(menu::Painter& painter, const menu::UiImageKey& key) {
+    Guard g(*this);
+    const assets::AssetIndex& assets = g.host.assets;
+    return engine::ui_image(
+        cache_.images, painter,
+        [&](std::string_view path) { return assets::read_asset_file(assets, path); }, key);
+}
+
+void EngineMenuHost::play_ui_sound(menu::UiSound sound) {
+    Guard g(*this);
+    const auto index = static_cast<std::size_t>(sound);
+    if (!g.host.audio || index >= kUiSoundProfiles.size()) {
+        return;
+    }
+    if (g.host.audio->find_profile(kUiSoundProfiles[index])) {
+        g.host.audio->play_profile(kUiSoundProfiles[index], std::nullopt);
+    }
+}
+
+// --- Servers
+
+std::vector<menu::ServerRow> EngineMenuHost::server_rows() {
+    Guard g(*this);
+    std::vector<menu::ServerRow> rows;
+    for (const net::ServerRow& row : engine::server_rows(g.host.browser)) {
+        rows.push_back(menu_server_row(row));
+    }
+    return rows;
+}
+
+void EngineMenuHost::refresh_servers() {
+    Guard g(*this);
+    engine::refresh_servers(g.host);
+}
+
+void EngineMenuHost::set_browser_source(std::uint8_t source) {
+    Guard g(*this);
+    engine::set_browser_source(g.host.browser,
+                               source == 0 ? BrowserSource::Lan : BrowserSource::Internet);
+}
+
+std::string EngineMenuHost::master_servers() {
+    Guard g(*this);
+    return shell::get_master_server(g.host.vars);
+}
+
+void EngineMenuHost::set_master_servers(const std::string& list) {
+    Guard g(*this);
+    shell::set_master_server(g.host.vars, list);
+}
+
+bool EngineMenuHost::browser_searching() {
+    Guard g(*this);
+    return engine::browser_searching(g.host.browser);
+}
+
+bool EngineMenuHost::find_server(const std::string& address) {
+    Guard g(*this);
+    return engine::find_server(g.host, address);
+}
+
+std::optional<menu::HostGame> EngineMenuHost::saved_host_game() {
+    Guard g(*this);
+    const shell::Vars& v = g.host.vars;
+    if (!shell::has_host_mission(v)) {
+        return std::nullopt;
+    }
+    const std::int32_t wanted = lenient_int(v, "server.max_bots");
+    const std::size_t bots =
+        wanted < 1 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(wanted), kBotLimit);
+    menu::HostGame game;
+    const std::string mission = shell::get_host_mission(v);
+    game.game.mission = mission;
+    game.game.bots = bots_from_settings(v, bots);
+    const std::int32_t tank = lenient_int(v, "player.tank");
+    game.game.player_tank = tank < 1 ? 0 : (tank > 3 ? 3 : static_cast<std::uint64_t>(tank));
+    game.game.mode = shell::get_host_mode(v);
+    game.game.minutes = shell::get_host_minutes(v);
+    game.game.replace_bots = replace_bots_setting(v);
+    game.game.player_team = menu::TeamChoice::Auto;
+    const std::string name = setting(v, "server.name");
+    game.name = is_blank(name) ? setting(v, "player.name") + "'s game" : name;
+    game.password = shell::get_server_password(v);
+    game.max_players = shell::get_max_players(v);
+    game.port = shell::get_server_port(v);
+    game.port_mapping = shell::get_port_mapping(v);
+    game.public_server = shell::get_display_on_master(v);
+    game.rotation_random = shell::get_server_map_rotation_random(v);
+    const std::vector<std::string> ids = shell::get_server_map_rotation(v);
+    game.rotation = mission_paths_of_ids(ids);
+    if (game.rotation.empty() || game.rotation.front() != mission) {
+        game.rotation = {mission};
+    }
+    return game;
+}
+
+std::vector<std::string> EngineMenuHost::recent_servers() {
+    Guard g(*this);
+    const std::string text = setting(g.host.vars, "net.recent_servers");
+    std::vector<std::string> servers;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t tab = text.find('\t', start);
+        servers.push_back(text.substr(start, tab - start));
+        if (tab == std::string::npos) {
+            break;
+        }
+        start = tab + 1;
+    }
+    return servers;
+}
+
+std::optional<std::string> EngineMenuHost::take_online_notice() {
+    return std::nullopt;
+}
+
+}  // namespace kr::engine
