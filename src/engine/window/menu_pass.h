@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "engine/menu/menu_states.h"
 #include "engine/window/engine.h"
 #include "engine/window/menu_input.h"
 #include "engine/window/scene_layers.h"
@@ -38,8 +39,8 @@ menu::MenuWindow menu_window(std::uint32_t width, std::uint32_t height, float zo
 struct MenuLayers : SceneLayers {
     MenuLayers();
 
-    // The shell the window shows until the engine keeps its menu states.
-    menu::MenuState shell;
+    // The menus the window shows until the engine keeps its own.
+    MenuStates menus;
     menu::MenuScreens screens = menu::built_in_screens();
 
     MenuShow menu_show(Engine&) override;

@@ -76,9 +76,10 @@ protected:
         settings.net.port_mapping = false;
         settings.net.master_server = "";
         settings.graphics.show_fps = false;
+        settings.player.name = "Tester";
         write_user_settings(settings);
-        // A roster with a player, so that the start shows the menu rather
-        // than the new-player prompt.
+        // A roster with a player, chosen, so that the start shows the menu
+        // rather than the new-player prompt.
         shell::Vars roster = shell::new_roster();
         shell::Vars main;
         ASSERT_TRUE(shell::create_player(roster, "Tester", main).ok());
