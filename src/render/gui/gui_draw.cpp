@@ -42,22 +42,29 @@ GuiTexture new_gui_texture(const gpu::Device& device, const gpu::Queue& queue,
                            const gpu::BindGroupLayout& layout, const gpu::Sampler& sampler,
                            bool srgb, std::uint32_t width, std::uint32_t height,
                            std::span<const std::uint8_t> pixels) {
-    GuiTexture out;
     gpu::TextureDescriptor descriptor;
     descriptor.label = "gui texture";
     descriptor.size = {std::max(width, 1u), std::max(height, 1u), 1};
     descriptor.format = srgb ? gpu::TextureFormat::rgba8unorm_srgb : gpu::TextureFormat::rgba8unorm;
     descriptor.usage = gpu::TextureUsage::COPY_DST | gpu::TextureUsage::TEXTURE_BINDING;
-    out.texture = device.create_texture(descriptor);
+    const gpu::Texture texture = device.create_texture(descriptor);
     if (width != 0 && height != 0) {
-        queue.write_texture({out.texture, 0, {}}, pixels, {0, width * 4, height},
-                            {width, height, 1});
+        queue.write_texture({texture, 0, {}}, pixels, {0, width * 4, height}, {width, height, 1});
     }
-    out.view = out.texture.create_view();
-    out.bind_group =
-        device.create_bind_group({"gui texture", layout, {{0, out.view}, {1, sampler}}});
-    out.width = static_cast<float>(descriptor.size.width);
-    out.height = static_cast<float>(descriptor.size.height);
+    return gui_texture_over(device, layout, sampler, texture, texture.create_view(),
+                            descriptor.size.width, descriptor.size.height);
+}
+
+GuiTexture gui_texture_over(const gpu::Device& device, const gpu::BindGroupLayout& layout,
+                            const gpu::Sampler& sampler, const gpu::Texture& texture,
+                            const gpu::TextureView& view, std::uint32_t width,
+                            std::uint32_t height) {
+    GuiTexture out;
+    out.texture = texture;
+    out.view = view;
+    out.bind_group = device.create_bind_group({"gui texture", layout, {{0, view}, {1, sampler}}});
+    out.width = static_cast<float>(std::max(width, 1u));
+    out.height = static_cast<float>(std::max(height, 1u));
     return out;
 }
 

@@ -137,6 +137,12 @@ GuiTexture new_gui_texture(const gpu::Device& device, const gpu::Queue& queue,
                            const gpu::BindGroupLayout& layout, const gpu::Sampler& sampler,
                            bool srgb, std::uint32_t width, std::uint32_t height,
                            std::span<const std::uint8_t> pixels);
+// A GUI texture over a texture drawn elsewhere (a render target the GUI
+// shows, made for sampling), width x height texels, each side at least 1.
+GuiTexture gui_texture_over(const gpu::Device& device, const gpu::BindGroupLayout& layout,
+                            const gpu::Sampler& sampler, const gpu::Texture& texture,
+                            const gpu::TextureView& view, std::uint32_t width,
+                            std::uint32_t height);
 
 // The canvas fitted into the target: quads of the list are placed with it.
 struct GuiBatchState {

@@ -474,6 +474,14 @@ GuiTexture new_toolkit_texture(GuiLayer& layer, std::uint32_t width, std::uint32
                            height, pixels);
 }
 
+GuiTexture toolkit_texture_over(GuiLayer& layer, const gpu::Texture& texture,
+                                const gpu::TextureView& view, std::uint32_t width,
+                                std::uint32_t height, GuiSampling sampling) {
+    ToolkitRenderer& r = *layer.renderer;
+    return gui_texture_over(r.device, r.texture_layout, r.sampler(sampling), texture, view, width,
+                            height);
+}
+
 GuiDrawStats paint_gui(GuiLayer& layer, const DrawTarget& target, const char* label) {
     ToolkitContextScope scope(layer.context);
     ToolkitRenderer& r = *layer.renderer;

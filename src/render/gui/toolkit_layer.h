@@ -132,6 +132,11 @@ void end_gui_frame(GuiLayer& layer);
 // caller), sampled as sRGB on an sRGB target and as `sampling` says.
 GuiTexture new_toolkit_texture(GuiLayer& layer, std::uint32_t width, std::uint32_t height,
                                std::span<const std::uint8_t> pixels, GuiSampling sampling = {});
+// The same over a texture drawn elsewhere (a render target made for
+// sampling), width x height texels.
+GuiTexture toolkit_texture_over(GuiLayer& layer, const gpu::Texture& texture,
+                                const gpu::TextureView& view, std::uint32_t width,
+                                std::uint32_t height, GuiSampling sampling = {});
 inline void* gui_texture_id(const GuiTexture& texture) {
     return const_cast<GuiTexture*>(&texture);
 }
