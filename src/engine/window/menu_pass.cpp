@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "engine/console/console_log.h"
 #include "engine/console/legacy_gui.h"
 #include "engine/menu/engine_menu_host.h"
 #include "engine/window/frame_state.h"
@@ -99,7 +100,16 @@ void MenuLayers::run_menu_frame(Engine& engine, render::GuiLayer& layer,
     }
 }
 
-void MenuLayers::render_tank_preview(Engine&, render::GuiLayer&, double) {}
+void MenuLayers::render_tank_preview(Engine& engine, render::GuiLayer& layer, double seconds) {
+    GraphicsState& graphics = *engine.graphics;
+    MenuContext& menu = menu_context(*graphics.frame);
+    const PreviewGpu gpu{graphics.device, graphics.queue, layer, *shared};
+    if (const Status drawn =
+            kr::engine::render_tank_preview(menu.preview, gpu, &menus, static_cast<float>(seconds));
+        !drawn.ok()) {
+        console_log(engine.host->console, 1, "garage preview: " + drawn.error());
+    }
+}
 
 void install_menu_layers(Engine& engine) {
     engine.layers = std::make_unique<MenuLayers>();

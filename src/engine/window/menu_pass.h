@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "engine/menu/menu_states.h"
+#include "engine/scene/tank_preview.h"
 #include "engine/window/engine.h"
 #include "engine/window/menu_input.h"
 #include "engine/window/scene_layers.h"
@@ -27,6 +28,8 @@ struct MenuContext {
     explicit MenuContext(ImGuiContext* context) : ui(context) {}
     menu::MenuUi ui;
     MenuInputState input;
+    // The garage's turning tank, its texture the layer's.
+    std::optional<TankPreview> preview;
 };
 
 // The menu's context of the frame state's menu layer, made with it.

@@ -67,6 +67,12 @@ std::optional<MarkText> find_text(const std::vector<MarkText>& texts, const std:
     return std::nullopt;
 }
 
+// The Garage's preview cell in a 1280 x 720 window (the canvas fills it at
+// one pixel a point).
+bool in_cell(int x, int y) {
+    return x >= 400 && x < 920 && y >= 156 && y < 576;
+}
+
 class KorvelMenu : public test::KorvelWindowRun {
 protected:
     void SetUp() override {
@@ -157,7 +163,7 @@ TEST_F(KorvelMenu, StartsOnTheTopBarOverTheSteelAndQuitsThroughTheConfirmation) 
     EXPECT_TRUE(shell::load_settings_file(read_text(run_ / "user" / "settings.ron")).ok());
 }
 
-TEST_F(KorvelMenu, AClickOnTheGarageTabShowsTheGarage) {
+TEST_F(KorvelMenu, AClickOnTheGarageTabShowsTheTankTurningInItsCell) {
     // Where the tab is painted in this window, from a first start.
     const std::optional<MarkText> tab = find_text(top_bar_texts(), "Garage");
     ASSERT_TRUE(tab) << logs();
@@ -172,6 +178,27 @@ TEST_F(KorvelMenu, AClickOnTheGarageTabShowsTheGarage) {
     EXPECT_TRUE(find_text(garage, "OK"));
     marked("garage1");
     EXPECT_EQ(window_->wait_exit(kStepLimit), std::optional<int>(0)) << logs();
+
+    // A second later the tank has turned: the pictures differ inside the
+    // preview's cell and nowhere else.
+    const std::optional<test::DecodedPicture> a = picture("garage0");
+    const std::optional<test::DecodedPicture> b = picture("garage1");
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->width, b->width);
+    ASSERT_EQ(a->height, b->height);
+    std::size_t inside = 0;
+    std::size_t outside = 0;
+    for (int y = 0; y < a->height; ++y) {
+        for (int x = 0; x < a->width; ++x) {
+            const std::uint8_t* p = a->at(x, y);
+            const std::uint8_t* q = b->at(x, y);
+            if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2]) {
+                (in_cell(x, y) ? inside : outside) += 1;
+            }
+        }
+    }
+    EXPECT_GT(inside, 500u);
+    EXPECT_EQ(outside, 0u);
 }
 
 }  // namespace
