@@ -42,6 +42,18 @@ menu::MenuFrameHooks menu_hooks(render::GuiLayer& layer, FrameState& frame) {
     return hooks;
 }
 
+// The menu a frame shows: the shell in Shell mode; in a game the overlay,
+// else the game's menu while a dialog waits, else the results.
+menu::MenuState& chosen_state(MenuStates& menus, const HostContext& host) {
+    if (menus.mode == menu::MenuMode::Shell) {
+        return menus.shell;
+    }
+    if (menus.overlay) {
+        return *menus.overlay;
+    }
+    return host.pending_dialog ? menus.in_game : menus.results;
+}
+
 }  // namespace
 
 MenuContext& menu_context(FrameState& frame) {
@@ -58,16 +70,29 @@ menu::MenuWindow menu_window(std::uint32_t width, std::uint32_t height, float zo
 
 MenuLayers::MenuLayers() : menus(create_menu_states(0.0f)) {}
 
+bool menu_shown(const MenuStates& menus, const HostContext& host) {
+    if (menus.mode == menu::MenuMode::Shell) {
+        return true;
+    }
+    return menus.overlay.has_value() || host.pending_dialog.has_value() ||
+           menus.host_cache.results_up == 1;
+}
+
 bool menu_on_screen(const Engine& engine) {
-    const HostContext& host = *engine.host;
-    return host.menus.has_value() && !engine.free_camera_mode && !game_is_content(host);
+    const auto* layers = dynamic_cast<const MenuLayers*>(engine.layers.get());
+    return layers != nullptr && engine.host->menus.has_value() && !engine.free_camera_mode &&
+           menu_shown(layers->menus, *engine.host);
+}
+
+void MenuLayers::show_legacy_gui(Engine& engine) {
+    menus.mode = game_is_content(*engine.host) ? menu::MenuMode::InGame : menu::MenuMode::Shell;
 }
 
 MenuShow MenuLayers::menu_show(Engine& engine) {
     if (!menu_on_screen(engine)) {
         return MenuShow::none;
     }
-    return game_is_content(*engine.host) ? MenuShow::over_game : MenuShow::alone;
+    return menus.mode == menu::MenuMode::Shell ? MenuShow::alone : MenuShow::over_game;
 }
 
 void MenuLayers::run_menu_frame(Engine& engine, render::GuiLayer& layer,
@@ -93,8 +118,8 @@ void MenuLayers::run_menu_frame(Engine& engine, render::GuiLayer& layer,
     };
     EngineMenuHost host(*engine.host, menus.host_cache, std::move(links));
     const std::optional<menu::MenuAction> action = menu::menu_frame(
-        menus.shell, menu.ui, host, frame_input, menu_window(width, height, layer.zoom),
-        menu_hooks(layer, *graphics.frame), screens);
+        chosen_state(menus, *engine.host), menu.ui, host, frame_input,
+        menu_window(width, height, layer.zoom), menu_hooks(layer, *graphics.frame), screens);
     if (action && std::holds_alternative<menu::Quit>(*action)) {
         request_quit(*engine.host);
     }

@@ -46,13 +46,21 @@ struct MenuLayers : SceneLayers {
     MenuStates menus;
     menu::MenuScreens screens = menu::built_in_screens();
 
+    // The mode follows the earlier game's content: InGame while its play or
+    // end-of-game screen is the content.
+    void show_legacy_gui(Engine&) override;
     MenuShow menu_show(Engine&) override;
     void run_menu_frame(Engine&, render::GuiLayer&, std::shared_ptr<GuiFrameInput>,
                         std::uint32_t width, std::uint32_t height, double seconds) override;
     void render_tank_preview(Engine&, render::GuiLayer&, double seconds) override;
 };
 
-// A menu is on screen: the engine has a menu and it shows one in this frame.
+// A menu is on screen: in Shell mode always; in a game only with an
+// overlay, a pending dialog or the end-of-game results up.
+bool menu_shown(const MenuStates& menus, const HostContext& host);
+// menu_shown of the engine's menus, while it has them (never in the mission
+// viewer): what the frame draws, who takes the input and whether the game
+// keeps the mouse.
 bool menu_on_screen(const Engine& engine);
 
 // The engine's layers with the menu, and the menu's claim on the input.
