@@ -1,4 +1,4 @@
-#include "engine/scene/tank_preview.h"
+#include "engine/menu/tank_preview.h"
 
 #include <gtest/gtest.h>
 
