@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "engine/menu/menu_states.h"
-#include "engine/scene/tank_preview.h"
+#include "engine/menu/tank_preview.h"
 #include "engine/window/engine.h"
 #include "engine/window/menu_input.h"
 #include "engine/window/scene_layers.h"
