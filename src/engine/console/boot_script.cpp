@@ -358,12 +358,7 @@ void register_boot_sounds(HostContext& host, std::string_view list) {
 }
 
 void create_menu_states(HostContext& host) {
-    read_server_state(host);
-    host.menus = MenuBlock{
-        new_menu_state(MenuScreen::PlayerSelect),
-        new_menu_state(MenuScreen::Pause),
-        new_menu_state(MenuScreen::Results),
-    };
+    host.menus = create_menu_states(read_server_state(host).round_length_s);
 }
 
 }  // namespace kr::engine

@@ -24,9 +24,9 @@ void start_client(HostContext& host);
 // interface; a list that does not read is the line "data file: {}" at level 2.
 void register_boot_sounds(HostContext& host, std::string_view list);
 
-// The shell menu (opening on player selection), the in-game menu (on Pause)
-// and the results menu, replacing any earlier block. Stops the engine thread
-// when the server state is lent.
+// The menu states as the boot leaves them (engine/menu/menu_states.h), with
+// the round length the server state holds now, replacing any earlier ones.
+// Stops the engine thread when the server state is lent.
 void create_menu_states(HostContext& host);
 
 // The gameplay random seed of a wall-clock reading: milliseconds since 1970

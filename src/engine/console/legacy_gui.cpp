@@ -1,7 +1,10 @@
 #include "engine/console/legacy_gui.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
+#include "engine/client/client_connect.h"
 #include "engine/host/host.h"
 #include "gameplay/action_maps.h"
 #include "gameplay/prints.h"
@@ -13,7 +16,10 @@ namespace {
 
 using DialogStack = std::vector<LegacyDialog>;
 
+// The pending dialog's modes, and the answer that leaves the game.
+constexpr std::uint8_t kWelcomeMode = 2;
 constexpr std::uint8_t kConnectionErrorMode = 4;
+constexpr std::uint8_t kLeaveAction = 1;
 constexpr std::string_view kMoveMap = "MoveMap";
 constexpr std::string_view kDefaultCursor = "DefaultCursor";
 
@@ -88,6 +94,17 @@ void insert_dialog(HostContext& host, LegacyGui kind, std::uint32_t layer, std::
         }
         gameplay::activate_action_map(host.action_maps, kMoveMap);
     }
+}
+
+// A local match that is a solo campaign or between rounds: pausing it
+// stops its world, resuming starts it again.
+bool local_match_stands_still(const HostContext& host) {
+    if (!host.server_state) {
+        return false;
+    }
+    const gameplay::ServerState& state = *host.server_state;
+    return state.solo_campaign.value_or(false) ||
+           (state.multiplayer.has_value() && !*state.multiplayer);
 }
 
 }  // namespace
@@ -171,15 +188,61 @@ void pause_play(HostContext& host) {
     if (!host.legacy_front_end) {
         return;
     }
-    if (host.server_state) {
-        const gameplay::ServerState& state = *host.server_state;
-        const bool local_game = state.solo_campaign.value_or(false) ||
-                                (state.multiplayer.has_value() && !*state.multiplayer);
-        if (local_game) {
-            host.time_scale = shell::SettingValue::Text{"0.00001"};
-        }
+    gameplay::deactivate_action_map(host.action_maps, kMoveMap);
+    if (local_match_stands_still(host)) {
+        host.time_scale = shell::SettingValue::Text{"0.00001"};
     }
     host.key_functions.pause_requested = true;
+}
+
+void resume_play(HostContext& host) {
+    if (!host.legacy_front_end) {
+        return;
+    }
+    gameplay::activate_action_map(host.action_maps, kMoveMap);
+    if (local_match_stands_still(host)) {
+        host.time_scale = shell::SettingValue::Text{"1"};
+    }
+}
+
+void join_server(HostContext& host, std::string_view address, std::string_view password,
+                 std::string_view team) {
+    host.time_scale = shell::SettingValue::Int{1};
+    host.return_screen = static_cast<std::uint8_t>(LegacyGui::joinGameGui);
+    prepare_to_load(host);
+    (void)join_remote_server(host, address, password,
+                             shell::get_setting_string(host.vars, "player.name"),
+                             std::string(team));
+}
+
+void show_return_screen(HostContext& host) {
+    const std::uint8_t code = std::exchange(host.return_screen, kNoScreen);
+    const LegacyGui screen =
+        code == kNoScreen ? LegacyGui::joinGameGui : static_cast<LegacyGui>(code);
+    if (host.legacy_dialogs.empty() || host.legacy_dialogs.front().kind != screen) {
+        set_menu_screen(host, screen, {});
+    }
+}
+
+void apply_menu_screen(HostContext& host, gameplay::HostHooks& hooks, bool answer) {
+    std::optional<PendingDialog> dialog = std::exchange(host.pending_dialog, std::nullopt);
+    if (!dialog) {
+        return;
+    }
+    std::uint8_t action = dialog->default_answer;
+    if (dialog->mode >= kConnectionErrorMode) {
+        // The game the error ended is gone: its view closes as when it is
+        // left, without leaving it again.
+        close_game_view(host);
+        return;
+    }
+    if (dialog->mode != kWelcomeMode && answer) {
+        action = dialog->mode;
+    }
+    if (action == kLeaveAction) {
+        leave_game(host, hooks);
+    }
+    host.time_scale = shell::SettingValue::Int{1};
 }
 
 void request_quit(HostContext& host) {

@@ -4,11 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "gameplay/host_hooks.h"
 #include "shell/vars.h"
 
 // The earlier game's interface state that the host keeps for its key-bound
-// functions: the legacy dialog stack, the pause and quit requests and the
-// chat-log length.
+// functions and its menus: the legacy dialog stack, the pause and quit
+// requests, the menu's join, resume and dialog answer, and the chat-log
+// length.
 namespace kr::engine {
 
 struct HostContext;
@@ -26,6 +28,7 @@ enum class LegacyGui : std::uint8_t {
     loadingGui = 8,
     connErrorGui = 9,
     joinGameGui = 10,
+    MarqueeGui = 11,
 };
 
 // One entry of the legacy dialog stack; the stack is kept bottom first, with
@@ -79,10 +82,33 @@ void pop_dialog(HostContext& host, LegacyGui kind);
 // help key pauses the game.
 bool play_gui_is_content(const HostContext& host);
 
-// Raises the pause request. With the legacy front end, a local match that is
-// a solo campaign or between rounds is also slowed to a standstill (time
-// scale "0.00001").
+// With the legacy front end: the movement keys stop ("MoveMap"), a local
+// match that is a solo campaign or between rounds is slowed to a standstill
+// (time scale "0.00001"), and the pause request is raised for the menus.
 void pause_play(HostContext& host);
+
+// With the legacy front end: the movement keys come back and a match that
+// pause_play slowed runs at the time scale "1" again.
+void resume_play(HostContext& host);
+
+// The menu's join of another machine's server: the time scale back to 1,
+// the return screen "joinGameGui", the loading screen up, then the player's
+// session starts with the password, the setting player.name and the team.
+void join_server(HostContext& host, std::string_view address, std::string_view password,
+                 std::string_view team);
+
+// Takes the return screen, leaving none, and shows it ("joinGameGui" when
+// none was set) unless it already is the content.
+void show_return_screen(HostContext& host);
+
+// The menu's answer to the pending dialog, which it takes; nothing without
+// one. A connection error (mode 4 and above) ends the game's view: the
+// sounds stop, the HUD is cleared, the return screen shows and the window
+// goes back to the shell's resolution. The other modes choose an action,
+// the dialog's mode when the answer is yes, else its default answer (the
+// target practice welcome always takes the default); action 1 leaves the
+// game, and the time scale goes back to 1.
+void apply_menu_screen(HostContext& host, gameplay::HostHooks& hooks, bool answer);
 
 // The time scale goes back to 1 and the host's quit flag is raised.
 void request_quit(HostContext& host);

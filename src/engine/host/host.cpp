@@ -10,6 +10,7 @@
 #include "engine/console/legacy_gui.h"
 #include "engine/host/host_user_files.h"
 #include "engine/host/lending.h"
+#include "engine/host/loading_phases.h"
 #include "engine/host/local_link.h"
 #include "engine/userdata/asset_setup.h"
 #include "engine/userdata/user_data.h"
@@ -275,6 +276,18 @@ void host_start_server(HostContext& host, gameplay::HostHooks& hooks, std::strin
     change_server_state(host);
 }
 
+void close_game_view(HostContext& host) {
+    if (host.audio) {
+        host.audio->stop_all();
+        if (host.music_stop) {
+            host.audio->stop_music();
+        }
+    }
+    gameplay::clear_client_hud(host.client_play);
+    show_return_screen(host);
+    switch_window_resolution(host);
+}
+
 void leave_game(HostContext& host, gameplay::HostHooks& hooks) {
     // A join still looking up its server is abandoned with the game, and
     // the map list asked for in it is no longer awaited.
@@ -283,14 +296,7 @@ void leave_game(HostContext& host, gameplay::HostHooks& hooks) {
     if (host.link.player_session) {
         end_client_session(host, hooks, *host.link.player_session);
     }
-    if (host.audio) {
-        host.audio->stop_all();
-        if (host.music_stop) {
-            host.audio->stop_music();
-        }
-    }
-    gameplay::clear_client_hud(host.client_play);
-    host.return_screen = kNoScreen;
+    close_game_view(host);
     lend_server_state_or_stop(host, hooks,
                               [](gameplay::ServerState& state, gameplay::HostHooks& h) {
                                   gameplay::reset_server(state, h);

@@ -33,8 +33,8 @@
 #include "engine/host/loading_screen.h"
 #include "engine/host/local_link.h"
 #include "engine/host/match_state.h"
-#include "engine/host/menu_block.h"
 #include "engine/host/solo_state.h"
+#include "engine/menu/menu_states.h"
 #include "engine/session/session.h"
 #include "engine/userdata/user_file_state.h"
 #include "engine/world/game.h"
@@ -254,8 +254,9 @@ struct HostContext {
     // --- Boot script ---
     BootState boot;
     gameplay::ActionMaps action_maps;
-    // Built once the boot script has succeeded.
-    std::optional<MenuBlock> menus;
+    // What the menu keeps between frames; built once the boot script has
+    // succeeded, and until then the window draws no menu.
+    std::optional<MenuStates> menus;
 
     // --- Object events ---
     // The step's object events for the remote clients and the projectiles
@@ -348,9 +349,15 @@ void host_start_server(HostContext& host, gameplay::HostHooks& hooks, std::strin
 // without the legacy front end.
 void prepare_to_load(HostContext& host);
 
-// Ends the game the player at this machine is in: its session, the sounds,
-// the match (the rules' reset); the round-end timer the reset leaves is
-// cancelled. Leaving a dedicated server's game ends the program.
+// What closes with a game's view: the sounds (the music too when the boot
+// script asked for that), the HUD and message state, then the return screen
+// shown (show_return_screen) with the window back at the shell's resolution.
+void close_game_view(HostContext& host);
+
+// Ends the game the player at this machine is in: its session, its view
+// (close_game_view), the match (the rules' reset); the round-end timer the
+// reset leaves is cancelled. Leaving a dedicated server's game ends the
+// program.
 void leave_game(HostContext& host, gameplay::HostHooks& hooks);
 
 // The one shut-down routine. A booted host writes "Saving settings",

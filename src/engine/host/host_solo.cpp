@@ -293,6 +293,7 @@ void finish_solo_game(HostContext& host) {
     host.solo.hiscore_found = found;
     host.solo.hiscore_rank = rank;
     host.solo.game_over_shown = true;
+    host.solo.game_over_request = true;
     set_dialog_content(host, LegacyGui::soloGameOverGui);
 }
 

@@ -26,6 +26,8 @@ struct SoloState {
     bool hiscore_found = false;
     unsigned hiscore_rank = static_cast<unsigned>(shell::kHiScoreTableSize);
     bool game_over_shown = false;
+    // Raised with the game-over screen for the menus, which take it.
+    bool game_over_request = false;
 };
 
 }  // namespace kr::engine

@@ -101,10 +101,10 @@ std::unique_ptr<FrameState> new_frame_state(const render::gpu::Device& device,
 }
 
 std::string_view legacy_gui_name(LegacyGui gui) {
-    static constexpr std::array<std::string_view, 11> kNames = {
+    static constexpr std::array<std::string_view, 12> kNames = {
         "PlayGui",       "EndGameGui",       "MessageHud",  "PlayerListGui",
         "loadPlayerGui", "tankSelectionGui", "soloPlayGui", "soloGameOverGui",
-        "loadingGui",    "connErrorGui",     "joinGameGui"};
+        "loadingGui",    "connErrorGui",     "joinGameGui", "MarqueeGui"};
     const auto index = static_cast<std::size_t>(gui);
     return index < kNames.size() ? kNames[index] : std::string_view{};
 }

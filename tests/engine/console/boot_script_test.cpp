@@ -11,6 +11,10 @@
 
 #include "engine/console/console_log.h"
 #include "engine/host/host.h"
+#include "engine/host/lending.h"
+#include "menu/menu_action.h"
+#include "menu/menu_state.h"
+#include "platform/panic.h"
 #include "shell/legacy_args.h"
 #include "shell/settings_record.h"
 #include "shell/vars.h"
@@ -382,13 +386,23 @@ TEST_F(BootScript, UnreadableSoundListRegistersNothing) {
     EXPECT_EQ(host.console.lines[0].text.rfind("data file: ", 0), 0u);
 }
 
-TEST_F(BootScript, MenuStatesOpenOnTheirScreens) {
-    host.menus = MenuBlock{new_menu_state(MenuScreen::Results), {}, {}};
+TEST_F(BootScript, MenuStatesOpenOnTheirScreensWithTheRoundLengthOfTheBoot) {
+    host.menus = create_menu_states(1.0f);
+    host.menus->mode = menu::MenuMode::InGame;
+    host.server_state->round_length_s = 300.0f;
     create_menu_states(host);
     ASSERT_TRUE(host.menus);
-    EXPECT_EQ(host.menus->shell.screens, std::vector<MenuScreen>{MenuScreen::PlayerSelect});
-    EXPECT_EQ(host.menus->in_game.screens, std::vector<MenuScreen>{MenuScreen::Pause});
-    EXPECT_EQ(host.menus->results.screens, std::vector<MenuScreen>{MenuScreen::Results});
+    using menu::Screen;
+    EXPECT_EQ(host.menus->shell.screen_stack, std::vector<Screen>{Screen::PlayerSelect});
+    EXPECT_EQ(host.menus->in_game.screen_stack, std::vector<Screen>{Screen::Pause});
+    EXPECT_EQ(host.menus->results.screen_stack, std::vector<Screen>{Screen::Results});
+    EXPECT_EQ(host.menus->saved_round_length, 300.0f);
+    EXPECT_EQ(host.menus->mode, menu::MenuMode::Shell);
+    EXPECT_EQ(host.menus->last_gui, 255);
+
+    lend_server_state(host, hooks, [&](gameplay::ServerState&, gameplay::HostHooks&) {
+        EXPECT_THROW(create_menu_states(host), platform::Panic);
+    });
 }
 
 TEST(BootRandomSeed, MillisecondsWrapAtThirtyTwoBitsAndStopAtTheEpoch) {

@@ -1,17 +1,23 @@
 #include "engine/console/legacy_gui.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/client/client_connect.h"
 #include "engine/host/host.h"
 #include "engine/host/host_user_files.h"
 #include "engine/host/loading_phases.h"
 #include "gameplay/action_maps.h"
+#include "gameplay/client_play.h"
 #include "gameplay/server_state.h"
 #include "support/local_client_host.h"
+#include "support/recording_audio.h"
+#include "support/recording_host.h"
 
 namespace kr::engine {
 namespace {
@@ -224,6 +230,170 @@ TEST_F(LegacyDialogs, AGameComesUpFromTheBootsPlayerScreenAndTheLoadingScreenToA
     push_dialog(host, G::MessageHud, 0);
     start_target_practice(host);
     EXPECT_EQ(host.legacy_dialogs.size(), 3u);
+}
+
+// The same game once the boot has counted the play, with sound, for what
+// the menu asks of the host.
+class MenuOperations : public LegacyDialogs {
+protected:
+    MenuOperations() {
+        host.legacy_front_end = true;
+        auto recording = std::make_unique<test::RecordingAudio>();
+        audio = recording.get();
+        host.audio = std::move(recording);
+        host.server_state->multiplayer = false;
+        set_dialog_content(host, G::PlayGui);
+    }
+
+    test::RecordingHost hooks;
+    test::RecordingAudio* audio = nullptr;
+};
+
+TEST_F(MenuOperations, PauseStopsTheMovementKeysAndResumeGivesThemBack) {
+    pause_play(host);
+    EXPECT_FALSE(move_map_active());
+    EXPECT_TRUE(host.key_functions.pause_requested);
+    EXPECT_EQ(host.time_scale, std::optional<shell::SettingValue>(shell::TextForm{"0.00001"}));
+    resume_play(host);
+    EXPECT_TRUE(move_map_active());
+    EXPECT_EQ(host.time_scale, std::optional<shell::SettingValue>(shell::TextForm{"1"}));
+
+    // A network game is never slowed, so resuming leaves its time scale.
+    host.server_state->multiplayer = true;
+    host.time_scale.reset();
+    pause_play(host);
+    resume_play(host);
+    EXPECT_TRUE(move_map_active());
+    EXPECT_FALSE(host.time_scale);
+
+    // Before the boot counted the play neither touches the keys.
+    host.legacy_front_end = false;
+    host.key_functions.pause_requested = false;
+    pause_play(host);
+    EXPECT_TRUE(move_map_active());
+    EXPECT_FALSE(host.key_functions.pause_requested);
+    gameplay::deactivate_action_map(host.action_maps, "MoveMap");
+    resume_play(host);
+    EXPECT_FALSE(move_map_active());
+}
+
+TEST_F(MenuOperations, JoiningAServerLoadsAndStartsThePlayersSession) {
+    host.name_lookup = [](const std::string&, std::uint16_t) {
+        return std::vector<net::SocketAddress>{};
+    };
+    host.time_scale = shell::SettingValue::Text{"0.00001"};
+    host.loading.title_text = "Joining old";
+    shell::set_setting_string(host.vars, "player.name", "Ace");
+    shell::set_setting_string(host.vars, "player.team", "BlueTeam");
+    shell::set_setting_string(host.vars, "player.tank", "2");
+    join_server(host, "IP:127.0.0.1:28001", "secret", "GreenTeam");
+    EXPECT_EQ(host.time_scale, std::optional<shell::SettingValue>(shell::IntForm{1}));
+    EXPECT_EQ(host.return_screen, static_cast<std::uint8_t>(G::joinGameGui));
+    EXPECT_EQ(host.legacy_dialogs, (Stack{{G::loadingGui, 0}}));
+    EXPECT_EQ(host.loading.title_text, "");
+    EXPECT_TRUE(host.loading.password_sent);
+    ASSERT_TRUE(host.pending_join);
+    EXPECT_EQ(host.pending_join->address_text, "IP:127.0.0.1:28001");
+    EXPECT_EQ(host.pending_join->password, "secret");
+    EXPECT_EQ(host.pending_join->connect_texts,
+              (std::vector<std::string>{"Ace", "GreenTeam", "2"}));
+    EXPECT_EQ(host.link.player_session, std::optional<ClientId>(host.pending_join->session_id));
+}
+
+TEST_F(MenuOperations, AnAnswerWithoutAPendingDialogChangesNothing) {
+    host.time_scale = shell::SettingValue::Text{"0.00001"};
+    host.return_screen = 5;
+    const Stack before = host.legacy_dialogs;
+    apply_menu_screen(host, hooks, true);
+    EXPECT_EQ(host.time_scale, std::optional<shell::SettingValue>(shell::TextForm{"0.00001"}));
+    EXPECT_EQ(host.legacy_dialogs, before);
+    EXPECT_EQ(host.return_screen, 5);
+    EXPECT_TRUE(host.link.player_session);
+    EXPECT_TRUE(audio->calls.empty());
+    EXPECT_TRUE(hooks.calls.empty());
+}
+
+TEST_F(MenuOperations, TheAnswerChoosesTheDialogsModeOrItsDefaultAndActionOneLeaves) {
+    struct Case {
+        const char* name;
+        std::uint8_t mode;
+        std::uint8_t default_answer;
+        bool answer;
+        bool leaves;
+    };
+    const Case kCases[] = {
+        {"welcome, yes: its default stays", 2, 0, true, false},
+        {"welcome, no: its default leaves", 2, 1, false, true},
+        {"mode 1, yes leaves", 1, 0, true, true},
+        {"mode 1, no: the default stays", 1, 0, false, false},
+        {"mode 0, no: the default leaves", 0, 1, false, true},
+        {"mode 0, yes: action 0 stays", 0, 1, true, false},
+        {"mode 3, yes: action 3 stays", 3, 1, true, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        HostContext game;
+        test::join_local_client(game);
+        game.legacy_front_end = true;
+        game.time_scale = shell::SettingValue::Float{0.00001f};
+        game.pending_dialog = PendingDialog{"text", c.mode, c.default_answer};
+        apply_menu_screen(game, hooks, c.answer);
+        EXPECT_FALSE(game.pending_dialog);
+        EXPECT_EQ(game.link.player_session.has_value(), !c.leaves);
+        EXPECT_EQ(game.time_scale, std::optional<shell::SettingValue>(shell::IntForm{1}));
+    }
+}
+
+TEST_F(MenuOperations, AConnectionErrorsAnswerClosesTheGameViewOnItsReturnScreen) {
+    struct Case {
+        const char* name;
+        std::uint8_t return_screen;
+        G shown;
+    };
+    // A hosted game left by its end has no return screen any more.
+    const Case kCases[] = {
+        {"no return screen", kNoScreen, G::joinGameGui},
+        {"a solo game's", static_cast<std::uint8_t>(G::tankSelectionGui), G::tankSelectionGui},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        audio->calls.clear();
+        host.music_stop = true;
+        host.time_scale = shell::SettingValue::Text{"0.00001"};
+        host.client_play.lagging = true;
+        host.return_screen = c.return_screen;
+        shell::set_setting_string(host.vars, "video.sim_resolution", "1024 768 32");
+        shell::set_setting_string(host.vars, "video.shell_resolution", "640 480 32");
+        set_menu_screen(host, G::connErrorGui, "Server shut down");
+        ASSERT_TRUE(host.pending_dialog);
+
+        apply_menu_screen(host, hooks, true);
+        EXPECT_FALSE(host.pending_dialog);
+        EXPECT_EQ(host.legacy_dialogs, (Stack{{c.shown, 0}}));
+        EXPECT_EQ(host.return_screen, kNoScreen);
+        EXPECT_EQ(audio->calls_to("stop_all").size(), 1u);
+        EXPECT_EQ(audio->calls_to("stop_music").size(), 1u);
+        EXPECT_FALSE(host.client_play.lagging);
+        EXPECT_EQ(host.display.window, (DisplayMode{640, 480}));
+        // The game is not left again, and its time scale is the error's.
+        EXPECT_TRUE(host.link.player_session);
+        EXPECT_EQ(host.time_scale, std::optional<shell::SettingValue>(shell::TextForm{"0.00001"}));
+    }
+
+    // A return screen already up is not shown again.
+    set_menu_screen(host, G::joinGameGui, {});
+    host.pending_dialog = PendingDialog{"Server shut down", 4};
+    push_dialog(host, G::MessageHud, 0);
+    apply_menu_screen(host, hooks, false);
+    EXPECT_EQ(host.legacy_dialogs, (Stack{{G::joinGameGui, 0}, {G::MessageHud, 0}}));
+}
+
+TEST_F(MenuOperations, LeavingTheGameShowsItsReturnScreen) {
+    host.return_screen = static_cast<std::uint8_t>(G::tankSelectionGui);
+    leave_game(host, hooks);
+    EXPECT_EQ(host.legacy_dialogs, (Stack{{G::tankSelectionGui, 0}}));
+    EXPECT_EQ(host.return_screen, kNoScreen);
+    EXPECT_FALSE(move_map_active());
 }
 
 }  // namespace
