@@ -51,7 +51,7 @@ struct MenuFrameContext {
 
 // One frame of the menu. The action it answers has been carried out; the
 // caller only looks at it.
-std::optional<menu::MenuAction> run_menu(MenuStates& menus, MenuFrameContext& frame,
+std::optional<menu::MenuAction> run_menu(MenuStates& menus, const MenuFrameContext& frame,
                                          MenuEngine& engine);
 
 // Carries out one action of the menu.
