@@ -317,7 +317,7 @@ std::optional<menu::MenuAction> run_menu(MenuStates& menus, const MenuFrameConte
     // An empty stack shows the player list too.
     const bool player_list = !in_game && menu::top_screen(menus.shell) == Screen::PlayerSelect;
     if (player_list) {
-        if (shell::player_count(host.vars) == 0 && !menus.new_player_prompt_opened) {
+        if (shell::player_count(host.user_files.roster) == 0 && !menus.new_player_prompt_opened) {
             menus.new_player_prompt_opened = true;
             menus.shell.new_player_name = std::string();
         }

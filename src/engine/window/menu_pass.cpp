@@ -1,10 +1,9 @@
 #include "engine/window/menu_pass.h"
 
-#include <variant>
-
 #include "engine/console/console_log.h"
-#include "engine/console/legacy_gui.h"
 #include "engine/menu/engine_menu_host.h"
+#include "engine/menu/legacy_gui_flow.h"
+#include "engine/menu/menu_driving.h"
 #include "engine/window/frame_state.h"
 #include "engine/window/gui_input_adapter.h"
 #include "engine/window/input_routing.h"
@@ -14,16 +13,6 @@
 namespace kr::engine {
 
 namespace {
-
-// The earlier game's play or end-of-game screen is the content: the game
-// is on screen, not the shell.
-bool game_is_content(const HostContext& host) {
-    if (host.legacy_dialogs.empty()) {
-        return false;
-    }
-    const LegacyGui content = host.legacy_dialogs.front().kind;
-    return content == LegacyGui::PlayGui || content == LegacyGui::EndGameGui;
-}
 
 // The GUI layer's hooks, the texts painted going to the frame's list of
 // painted texts (what a test mark lists).
@@ -42,18 +31,6 @@ menu::MenuFrameHooks menu_hooks(render::GuiLayer& layer, FrameState& frame) {
     return hooks;
 }
 
-// The menu a frame shows: the shell in Shell mode; in a game the overlay,
-// else the game's menu while a dialog waits, else the results.
-menu::MenuState& chosen_state(MenuStates& menus, const HostContext& host) {
-    if (menus.mode == menu::MenuMode::Shell) {
-        return menus.shell;
-    }
-    if (menus.overlay) {
-        return *menus.overlay;
-    }
-    return host.pending_dialog ? menus.in_game : menus.results;
-}
-
 }  // namespace
 
 MenuContext& menu_context(FrameState& frame) {
@@ -68,36 +45,33 @@ menu::MenuWindow menu_window(std::uint32_t width, std::uint32_t height, float zo
     return {{width, height}, zoom > 0.0f ? zoom : render::gui_zoom_for(width, height)};
 }
 
-MenuLayers::MenuLayers() : menus(create_menu_states(0.0f)) {}
-
-bool menu_shown(const MenuStates& menus, const HostContext& host) {
-    if (menus.mode == menu::MenuMode::Shell) {
-        return true;
-    }
-    return menus.overlay.has_value() || host.pending_dialog.has_value() ||
-           menus.host_cache.results_up == 1;
-}
-
 bool menu_on_screen(const Engine& engine) {
-    const auto* layers = dynamic_cast<const MenuLayers*>(engine.layers.get());
-    return layers != nullptr && engine.host->menus.has_value() && !engine.free_camera_mode &&
-           menu_shown(layers->menus, *engine.host);
+    const HostContext& host = *engine.host;
+    return host.menus && !engine.free_camera_mode && menu_on_screen(*host.menus, host);
 }
 
 void MenuLayers::show_legacy_gui(Engine& engine) {
-    menus.mode = game_is_content(*engine.host) ? menu::MenuMode::InGame : menu::MenuMode::Shell;
+    HostContext& host = *engine.host;
+    if (host.menus) {
+        kr::engine::show_legacy_gui(*host.menus, host, *engine.hooks);
+    }
 }
 
 MenuShow MenuLayers::menu_show(Engine& engine) {
     if (!menu_on_screen(engine)) {
         return MenuShow::none;
     }
-    return menus.mode == menu::MenuMode::Shell ? MenuShow::alone : MenuShow::over_game;
+    return engine.host->menus->mode == menu::MenuMode::Shell ? MenuShow::alone
+                                                             : MenuShow::over_game;
 }
 
 void MenuLayers::run_menu_frame(Engine& engine, render::GuiLayer& layer,
                                 std::shared_ptr<GuiFrameInput> pending, std::uint32_t width,
                                 std::uint32_t height, double seconds) {
+    if (!engine.host->menus) {
+        return;
+    }
+    MenuStates& menus = *engine.host->menus;
     GraphicsState& graphics = *engine.graphics;
     MenuContext& menu = menu_context(*graphics.frame);
     const GuiFrameInput input =
@@ -116,21 +90,22 @@ void MenuLayers::run_menu_frame(Engine& engine, render::GuiLayer& layer,
         engine.held_keys.clear();
         release_all_bindings(engine);
     };
-    EngineMenuHost host(*engine.host, menus.host_cache, std::move(links));
-    const std::optional<menu::MenuAction> action = menu::menu_frame(
-        chosen_state(menus, *engine.host), menu.ui, host, frame_input,
-        menu_window(width, height, layer.zoom), menu_hooks(layer, *graphics.frame), screens);
-    if (action && std::holds_alternative<menu::Quit>(*action)) {
-        request_quit(*engine.host);
-    }
+    const menu::MenuFrameHooks hooks = menu_hooks(layer, *graphics.frame);
+    MenuFrameContext context{menu.ui, frame_input, menu_window(width, height, layer.zoom),
+                             hooks,   screens,     std::move(links)};
+    MenuEngine driving{*engine.host, *engine.hooks, engine.reimport_requested,
+                       engine.restart_requested, &shared->load_stats};
+    // The action has been carried out.
+    (void)run_menu(menus, context, driving);
 }
 
 void MenuLayers::render_tank_preview(Engine& engine, render::GuiLayer& layer, double seconds) {
     GraphicsState& graphics = *engine.graphics;
     MenuContext& menu = menu_context(*graphics.frame);
     const PreviewGpu gpu{graphics.device, graphics.queue, layer, *shared};
-    if (const Status drawn =
-            kr::engine::render_tank_preview(menu.preview, gpu, &menus, static_cast<float>(seconds));
+    if (const Status drawn = kr::engine::render_tank_preview(
+            menu.preview, gpu, engine.host->menus ? &*engine.host->menus : nullptr,
+            static_cast<float>(seconds));
         !drawn.ok()) {
         console_log(engine.host->console, 1, "garage preview: " + drawn.error());
     }

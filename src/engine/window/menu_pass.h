@@ -40,14 +40,9 @@ MenuContext& menu_context(FrameState& frame);
 menu::MenuWindow menu_window(std::uint32_t width, std::uint32_t height, float zoom);
 
 struct MenuLayers : SceneLayers {
-    MenuLayers();
-
-    // The menus the window shows until the engine keeps its own.
-    MenuStates menus;
     menu::MenuScreens screens = menu::built_in_screens();
 
-    // The mode follows the earlier game's content: InGame while its play or
-    // end-of-game screen is the content.
+    // The earlier game's GUI requests turned into the engine's menus.
     void show_legacy_gui(Engine&) override;
     MenuShow menu_show(Engine&) override;
     void run_menu_frame(Engine&, render::GuiLayer&, std::shared_ptr<GuiFrameInput>,
@@ -55,12 +50,9 @@ struct MenuLayers : SceneLayers {
     void render_tank_preview(Engine&, render::GuiLayer&, double seconds) override;
 };
 
-// A menu is on screen: in Shell mode always; in a game only with an
-// overlay, a pending dialog or the end-of-game results up.
-bool menu_shown(const MenuStates& menus, const HostContext& host);
-// menu_shown of the engine's menus, while it has them (never in the mission
-// viewer): what the frame draws, who takes the input and whether the game
-// keeps the mouse.
+// A menu is on screen (legacy_gui_flow.h) of the engine's menus, while it
+// has them, never in the mission viewer: what the frame draws, who takes the
+// input and whether the game keeps the mouse.
 bool menu_on_screen(const Engine& engine);
 
 // The engine's layers with the menu, and the menu's claim on the input.

@@ -464,7 +464,7 @@ TEST_F(MenuActions, QuitReimportAndRestartRaiseTheirRequests) {
 class MenuDriving : public MenuActions {
 protected:
     MenuDriving() {
-        shell::set_setting_string(host.vars, "players.count", "1");
+        shell::set_setting_string(host.user_files.roster, "players.count", "1");
         menu::reset_screen_stack(menus.shell, Screen::PlayerSelect);
         for (std::size_t i = 0; i < menu::kScreenCount; ++i) {
             rig.screens.screens[i] = [this, i](menu::MenuCanvas&, menu::MenuState&,
@@ -591,7 +591,7 @@ TEST_F(MenuDriving, InAGameTheOverlayThenADialogThenTheResults) {
 }
 
 TEST_F(MenuDriving, AnEmptyRosterOpensTheNewPlayerPromptOnce) {
-    shell::set_setting_string(host.vars, "players.count", "0");
+    shell::set_setting_string(host.user_files.roster, "players.count", "0");
     frame();
     EXPECT_EQ(menus.shell.new_player_name, std::optional<std::string>(""));
     EXPECT_TRUE(menus.new_player_prompt_opened);
@@ -612,7 +612,7 @@ TEST_F(MenuDriving, AnEmptyRosterOpensTheNewPlayerPromptOnce) {
     EXPECT_EQ(menus.shell.new_player_name, std::optional<std::string>(""));
 
     // A roster with a player never prompts.
-    shell::set_setting_string(host.vars, "players.count", "1");
+    shell::set_setting_string(host.user_files.roster, "players.count", "1");
     menus.shell.new_player_name.reset();
     menus.new_player_prompt_opened = false;
     frame();

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/host/host.h"
+#include "engine/host/host_hooks_impl.h"
 #include "engine/window/engine.h"
 #include "engine/window/input_routing.h"
 #include "engine/window/menu_pass.h"
@@ -17,14 +18,16 @@ namespace {
 struct OnScreen : ::testing::Test {
     OnScreen() {
         engine.host = std::make_unique<HostContext>();
-        engine.host->menus.emplace();
+        engine.host->menus = create_menu_states(0.0f);
         engine.host->booted = true;
+        engine.hooks = std::make_unique<HostRulesHooks>(*engine.host);
         install_menu_layers(engine);
         window = std::make_shared<test::FakeWindow>();
         engine.graphics.emplace();
         engine.graphics->window = window;
     }
     MenuLayers& layers() { return dynamic_cast<MenuLayers&>(*engine.layers); }
+    MenuStates& menus() { return *engine.host->menus; }
     // The earlier game's content, then the frame step's turn of it into
     // the menu's mode; the window then asks for the mouse as play wants.
     void content(LegacyGui gui) {
@@ -40,13 +43,13 @@ struct OnScreen : ::testing::Test {
 
 TEST_F(OnScreen, TheShellAlwaysAndAGameOnlyWithAnOverlayADialogOrTheResults) {
     content(LegacyGui::loadingGui);
-    EXPECT_EQ(layers().menus.mode, menu::MenuMode::Shell);
+    EXPECT_EQ(menus().mode, menu::MenuMode::Shell);
     EXPECT_EQ(layers().menu_show(engine), MenuShow::alone);
     EXPECT_TRUE(gui_wants_input(engine));
 
     // Playing: no menu, the game has the keys and the mouse.
     content(LegacyGui::PlayGui);
-    EXPECT_EQ(layers().menus.mode, menu::MenuMode::InGame);
+    EXPECT_EQ(menus().mode, menu::MenuMode::InGame);
     EXPECT_EQ(layers().menu_show(engine), MenuShow::none);
     EXPECT_FALSE(gui_wants_input(engine));
     EXPECT_EQ(engine.cursor_mode, CursorMode::Locked);
@@ -57,9 +60,9 @@ TEST_F(OnScreen, TheShellAlwaysAndAGameOnlyWithAnOverlayADialogOrTheResults) {
         EXPECT_TRUE(gui_wants_input(engine)) << what;
         EXPECT_EQ(engine.cursor_mode, CursorMode::Released) << what;
     };
-    layers().menus.overlay = menu::new_menu_state(menu::Screen::Pause);
+    menus().overlay = menu::new_menu_state(menu::Screen::Pause);
     over_game("overlay");
-    layers().menus.overlay.reset();
+    menus().overlay.reset();
     update_cursor_capture(engine);
     EXPECT_EQ(engine.cursor_mode, CursorMode::Locked);
 
@@ -67,9 +70,9 @@ TEST_F(OnScreen, TheShellAlwaysAndAGameOnlyWithAnOverlayADialogOrTheResults) {
     over_game("dialog");
     engine.host->pending_dialog.reset();
 
-    layers().menus.host_cache.results_up = 1;
+    menus().host_cache.results_up = 1;
     over_game("results");
-    layers().menus.host_cache.results_up = 0;
+    menus().host_cache.results_up = 0;
     EXPECT_FALSE(menu_on_screen(engine));
 }
 
