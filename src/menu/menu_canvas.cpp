@@ -213,6 +213,9 @@ Response MenuUi::interact(WidgetId id, const Rect& rect, bool hover_only) {
     if (!ImGui::ItemAdd(bb, tid)) {
         return response;
     }
+    // The toolkit drops an active id nobody kept alive in a frame: a button
+    // held down over several frames must stay active until its release.
+    ImGui::KeepAliveID(tid);
     const ImGuiContext& g = *context_;
     // The button a release answers is the one that made the widget active.
     const int holding = g.ActiveId == tid ? g.ActiveIdMouseButton : -1;

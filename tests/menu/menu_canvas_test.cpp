@@ -215,6 +215,26 @@ TEST(MenuInteraction, PressInOneFrameAndReleaseInTheNextClicks) {
     EXPECT_FALSE(r.clicked);
 }
 
+// A hand holds the button down for many frames: the widget stays pressed
+// until the release clicks it.
+TEST(MenuInteraction, AButtonHeldOverSeveralFramesClicksOnItsRelease) {
+    MenuHarness menu;
+    Response r;
+    const auto body = [&](MenuCanvas& c) { r = interact_named(c, "play", kButton, true); };
+    menu.pointer_at(150, 120);
+    menu.frame(body);
+    menu.press();
+    menu.frame(body);
+    for (int i = 0; i < 3; ++i) {
+        menu.frame(body);
+        EXPECT_TRUE(r.pressed) << i;
+        EXPECT_FALSE(r.clicked) << i;
+    }
+    menu.release();
+    menu.frame(body);
+    EXPECT_TRUE(r.clicked);
+}
+
 TEST(MenuInteraction, ASecondaryClickIsNoClick) {
     MenuHarness menu;
     Response r;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -79,6 +80,17 @@ protected:
             host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
                 gameplay::createServer(state, h, true, mission);
             });
+    }
+
+    // The shipped campaign's first missions are not in the development set;
+    // the valley map stands in for them under their names.
+    void provide_missions(std::initializer_list<const char*> ids) {
+        for (const char* id : ids) {
+            fs::copy_file(host.asset_dir / "missions" / "kr1_5.ron",
+                          host.asset_dir / "missions" / (std::string(id) + ".ron"),
+                          fs::copy_options::overwrite_existing);
+        }
+        host.assets = assets::build_asset_index(host.asset_dir, *root_ / "user", {});
     }
 
     // A client on a loopback port of its own that has asked the host's game

@@ -28,11 +28,15 @@ struct ViewerCamera {
 struct GuiFrameInput;
 // The game's scene, renderer and effects (scene_layers.h).
 struct SceneFrame;
+// The menu's toolkit context over menu_gui's (menu_pass.h).
+struct MenuContext;
 
 struct FrameState {
     std::chrono::steady_clock::time_point created{};
     std::shared_ptr<GuiFrameInput> pending_gui_input;
     std::unique_ptr<render::GuiLayer> menu_gui;
+    // Made with menu_gui's context and dropped before it.
+    std::shared_ptr<MenuContext> menu_context;
     render::GuiText fps_text;
     std::optional<std::chrono::steady_clock::time_point> last_draw;
     double frame_ms_sum = 0.0;

@@ -44,8 +44,8 @@ void collect_gui_input(GuiInputQueue& queue, const WindowEvent& event, std::uint
         }
     } else if (const auto* button = std::get_if<MouseButtonEvent>(&event)) {
         if (gui_wants_input && button->button != MouseButtonKind::Other && queue.pointer_inside) {
-            queue.events.emplace_back(GuiPointerButton{queue.pointer.x, queue.pointer.y,
-                                                       button->button, button->pressed});
+            queue.events.emplace_back(GuiPointerButton{
+                queue.pointer.x, queue.pointer.y, button->button, button->pressed, button->clicks});
         }
     }
 }

@@ -135,7 +135,7 @@ GuiInputAdapter new_gui_input_adapter(double scale_factor, std::uint32_t max_tex
 void gui_window_event(GuiInputAdapter& adapter, const WindowEvent& event) {
     const float zoom = adapter.zoom > 0.0f ? adapter.zoom : 1.0f;
     if (const auto* key = std::get_if<KeyboardEvent>(&event)) {
-        adapter.keys.push_back({key->key, key->pressed});
+        adapter.keys.push_back({key->key, key->pressed, key->repeat});
         if (key->pressed && key->text) {
             adapter.text += *key->text;
         }
@@ -159,7 +159,8 @@ void gui_window_event(GuiInputAdapter& adapter, const WindowEvent& event) {
         adapter.pointer.emplace_back(GuiWheel{wheel->pixels, wheel->x * unit, wheel->y * unit});
     } else if (const auto* button = std::get_if<MouseButtonEvent>(&event)) {
         const GuiPointerMoved at = adapter.last_position.value_or(GuiPointerMoved{});
-        adapter.pointer.emplace_back(GuiPointerButton{at.x, at.y, button->button, button->pressed});
+        adapter.pointer.emplace_back(
+            GuiPointerButton{at.x, at.y, button->button, button->pressed, button->clicks});
     }
 }
 

@@ -44,6 +44,8 @@ struct GuiPointerButton {
     float y = 0.0f;
     MouseButtonKind button = MouseButtonKind::Left;
     bool pressed = false;
+    // A press's click count (2 for a double click).
+    std::uint8_t clicks = 1;
 };
 using GuiPointerEvent = std::variant<GuiPointerMoved, GuiPointerGone, GuiWheel, GuiPointerButton>;
 
@@ -58,6 +60,8 @@ struct GuiModifiers {
 struct GuiKeyEvent {
     KeyCode key = 0;
     bool pressed = false;
+    // An auto-repeat of a key held down.
+    bool repeat = false;
 };
 
 // The input of one toolkit frame.

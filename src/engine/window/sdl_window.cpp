@@ -440,7 +440,8 @@ public:
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
-                send(MouseButtonEvent{button_kind(e.button.button), e.type == SDL_MOUSEBUTTONDOWN});
+                send(MouseButtonEvent{button_kind(e.button.button), e.type == SDL_MOUSEBUTTONDOWN,
+                                      std::max<std::uint8_t>(e.button.clicks, 1)});
                 break;
             case SDL_MOUSEWHEEL: {
                 float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;

@@ -12,6 +12,7 @@
 #include "engine/window/display_modes.h"
 #include "engine/window/frame_draw.h"
 #include "engine/window/frame_step.h"
+#include "engine/window/menu_pass.h"
 #include "engine/window/scene_layers.h"
 #include "platform/panic.h"
 #include "render/device_setup.h"
@@ -138,8 +139,9 @@ void create_window(Engine& engine, WindowSystem& system) {
     graphics.frame =
         new_frame_state(gpu_device.device, gpu_device.queue, config.format,
                         assets::path_to_text(engine.asset_dir), engine.free_camera_mode);
-    // The menu's GUI layer and its window-input adapter come with the menus;
-    // until then the engine has none.
+    // The menu's window input; its GUI layer is made by the first menu frame.
+    graphics.gui_input = std::make_unique<GuiInputAdapter>(new_gui_input_adapter(
+        window->scale_factor(), gpu_device.device.limits().max_texture_dimension_2d));
     graphics.window = window;
     graphics.surface = std::move(surface).value();
     graphics.adapter = std::move(gpu_device.adapter);
@@ -192,7 +194,7 @@ std::unique_ptr<Engine> new_engine(std::unique_ptr<HostContext> host,
     engine->parts = std::make_unique<HostParts>(*engine->hooks);
     engine->asset_dir = asset_dir;
     engine->free_camera_mode = mission_given;
-    engine->layers = std::make_unique<SceneLayers>();
+    install_menu_layers(*engine);
     engine->clock.last_redraw = engine->now();
     return engine;
 }

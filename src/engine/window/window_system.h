@@ -126,6 +126,9 @@ enum class MouseButtonKind : std::uint8_t { Left, Right, Middle, Other };
 struct MouseButtonEvent {
     MouseButtonKind button = MouseButtonKind::Left;
     bool pressed = false;
+    // The quick successive presses this one completes (2 for a double
+    // click), as the window library counts them.
+    std::uint8_t clicks = 1;
 };
 struct RedrawRequestedEvent {};
 

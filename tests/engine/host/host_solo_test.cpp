@@ -40,17 +40,6 @@ class HostSolo : public test::DevAssetHost {
 protected:
     HostSolo() { shell::set_setting_string(host.vars, "player.name", "Pilot"); }
 
-    // The shipped campaign's first missions are not in the development set;
-    // the valley map stands in for them under their names.
-    void provide_missions(std::initializer_list<const char*> ids) {
-        for (const char* id : ids) {
-            fs::copy_file(host.asset_dir / "missions" / "kr1_5.ron",
-                          host.asset_dir / "missions" / (std::string(id) + ".ron"),
-                          fs::copy_options::overwrite_existing);
-        }
-        host.assets = assets::build_asset_index(host.asset_dir, *root_ / "user", {});
-    }
-
     void remove_missions(std::initializer_list<const char*> ids) {
         for (const char* id : ids) {
             fs::remove(host.asset_dir / "missions" / (std::string(id) + ".ron"));

@@ -47,8 +47,9 @@ protected:
 
     // Runs korvel on `assets` with the script's lines until it ends; its exit
     // code, none when it outlives the guard.
-    std::optional<int> run(const fs::path& assets, const std::vector<std::string>& script) {
-        return run_window(assets, {}, script, {}, 180s);
+    std::optional<int> run(const fs::path& assets, const std::vector<std::string>& script,
+                           std::vector<std::string> args = {}) {
+        return run_window(assets, std::move(args), script, {}, 180s);
     }
 };
 
@@ -56,13 +57,19 @@ TEST_F(KorvelWindow, TheGameWindowShowsTheRateSavesScreenshotsAndItsSettingsOnCl
     write_settings();
     const std::string first = mark("first").string();
     const std::string counted = mark("counted").string();
-    ASSERT_EQ(run(dev(),
-                  // The first frame's mark: a loaded machine can spend a
-                  // second on the first few frames, and the rate shows from
-                  // then on.
-                  {"wait 1 frames", "mark " + first, "wait 2 frames", "key ctrl+P", "wait 3 frames",
-                   // The rate is counted over a second of frames.
-                   "wait 1500 ms", "wait 3 frames", "mark " + counted, "wait 5 frames", "close"}),
+    // The menu has the keys: the screenshot is taken in the mission viewer,
+    // where the game has them, in the frame the mark writes too.
+    const std::string shot = mark("shot").string();
+    ASSERT_EQ(
+        // The first frame's mark: a loaded machine can spend a second on
+        // the first few frames, and the rate shows from then on.
+        run(dev(), {"wait 1 frames", "mark " + first, "wait 2 frames",
+                    // The rate is counted over a second of frames.
+                    "wait 1500 ms", "wait 3 frames", "mark " + counted, "wait 5 frames", "close"}),
+        std::optional<int>(0))
+        << err();
+    ASSERT_EQ(run(dev(), {"wait 3 frames", "key ctrl+P", "mark " + shot, "wait 5 frames", "close"},
+                  {"--mission", "kr1_1"}),
               std::optional<int>(0))
         << err();
 
@@ -83,12 +90,19 @@ TEST_F(KorvelWindow, TheGameWindowShowsTheRateSavesScreenshotsAndItsSettingsOnCl
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->width, 800);
     EXPECT_EQ(saved->height, 600);
-    // The clear colour (0.02, 0.02, 0.03) in sRGB where nothing is drawn:
-    // the middle of an empty frame.
-    const std::uint8_t* middle = saved->at(400, 300);
-    EXPECT_NEAR(middle[0], 39, 2);
-    EXPECT_NEAR(middle[1], 39, 2);
-    EXPECT_NEAR(middle[2], 49, 2);
+    // The frame the window showed, as the mark read it back.
+    const std::optional<test::DecodedPicture> shown = test::decode_png(read_text(shot + ".png"));
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(shown->width, saved->width);
+    std::size_t differing = 0;
+    for (int y = 0; y < saved->height; ++y) {
+        for (int x = 0; x < saved->width; ++x) {
+            const std::uint8_t* p = saved->at(x, y);
+            const std::uint8_t* q = shown->at(x, y);
+            differing += p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
+        }
+    }
+    EXPECT_EQ(differing, 0u);
     EXPECT_NE(read_text(run_ / "user" / "logs" / "console.log").find("Screenshot saved: "),
               std::string::npos);
 
@@ -97,7 +111,8 @@ TEST_F(KorvelWindow, TheGameWindowShowsTheRateSavesScreenshotsAndItsSettingsOnCl
     EXPECT_TRUE(shell::load_settings_file(settings).ok());
 
     // The next run takes the next free number.
-    ASSERT_EQ(run(dev(), {"wait 3 frames", "key ctrl+P", "wait 5 frames", "close"}),
+    ASSERT_EQ(run(dev(), {"wait 3 frames", "key ctrl+P", "wait 5 frames", "close"},
+                  {"--mission", "kr1_1"}),
               std::optional<int>(0))
         << err();
     expect_8_bit_rgb(read_text(run_ / "user" / "screenshots" / "screenshot_00002.png"));

@@ -1,0 +1,119 @@
+#include "engine/window/menu_pass.h"
+
+#include "engine/console/console_log.h"
+#include "engine/menu/engine_menu_host.h"
+#include "engine/menu/legacy_gui_flow.h"
+#include "engine/menu/menu_driving.h"
+#include "engine/window/frame_state.h"
+#include "engine/window/gui_input_adapter.h"
+#include "engine/window/input_routing.h"
+#include "menu/toolkit_painter.h"
+#include "render/gui/toolkit_layer.h"
+
+namespace kr::engine {
+
+namespace {
+
+// The GUI layer's hooks, the texts painted going to the frame's list of
+// painted texts (what a test mark lists).
+menu::MenuFrameHooks menu_hooks(render::GuiLayer& layer, FrameState& frame) {
+    menu::MenuFrameHooks hooks = menu::gui_layer_hooks(layer);
+    render::GuiRenderer* pipeline = frame.gui_pipeline.get();
+    hooks.paint = [&layer, pipeline](menu::MenuLayer, ImDrawList* list,
+                                     const std::function<void(menu::Painter&)>& draw) {
+        menu::ToolkitPainter painter(layer, list);
+        draw(painter);
+        if (pipeline != nullptr) {
+            pipeline->painted.insert(pipeline->painted.end(), painter.painted.begin(),
+                                     painter.painted.end());
+        }
+    };
+    return hooks;
+}
+
+}  // namespace
+
+MenuContext& menu_context(FrameState& frame) {
+    if (!frame.menu_context) {
+        attach_gui_clipboard(frame.menu_gui->context);
+        frame.menu_context = std::make_shared<MenuContext>(frame.menu_gui->context);
+    }
+    return *frame.menu_context;
+}
+
+menu::MenuWindow menu_window(std::uint32_t width, std::uint32_t height, float zoom) {
+    return {{width, height}, zoom > 0.0f ? zoom : render::gui_zoom_for(width, height)};
+}
+
+bool menu_on_screen(const Engine& engine) {
+    const HostContext& host = *engine.host;
+    return host.menus && !engine.free_camera_mode && menu_on_screen(*host.menus, host);
+}
+
+void MenuLayers::show_legacy_gui(Engine& engine) {
+    HostContext& host = *engine.host;
+    if (host.menus) {
+        kr::engine::show_legacy_gui(*host.menus, host, *engine.hooks);
+    }
+}
+
+MenuShow MenuLayers::menu_show(Engine& engine) {
+    if (!menu_on_screen(engine)) {
+        return MenuShow::none;
+    }
+    return engine.host->menus->mode == menu::MenuMode::Shell ? MenuShow::alone
+                                                             : MenuShow::over_game;
+}
+
+void MenuLayers::run_menu_frame(Engine& engine, render::GuiLayer& layer,
+                                std::shared_ptr<GuiFrameInput> pending, std::uint32_t width,
+                                std::uint32_t height, double seconds) {
+    if (!engine.host->menus) {
+        return;
+    }
+    MenuStates& menus = *engine.host->menus;
+    GraphicsState& graphics = *engine.graphics;
+    MenuContext& menu = menu_context(*graphics.frame);
+    const GuiFrameInput input =
+        pending ? *pending
+                : empty_gui_input(static_cast<float>(width) / layer.zoom,
+                                  static_cast<float>(height) / layer.zoom, 1.0f / 60.0f);
+    // The toolkit's own keys and text (its text entry) come through the
+    // adapter; the menu's widgets read the menu's input.
+    if (graphics.gui_input) {
+        apply_gui_input(*graphics.gui_input, layer.context, input);
+    }
+    const menu::MenuInput frame_input = menu_input_of(menu.input, input, seconds);
+    MenuHostLinks links;
+    links.now_ms = static_cast<std::uint32_t>(seconds * 1000.0);
+    links.release_held_keys = [&engine] {
+        engine.held_keys.clear();
+        release_all_bindings(engine);
+    };
+    const menu::MenuFrameHooks hooks = menu_hooks(layer, *graphics.frame);
+    MenuFrameContext context{menu.ui, frame_input, menu_window(width, height, layer.zoom),
+                             hooks,   screens,     std::move(links)};
+    MenuEngine driving{*engine.host, *engine.hooks, engine.reimport_requested,
+                       engine.restart_requested, &shared->load_stats};
+    // The action has been carried out.
+    (void)run_menu(menus, context, driving);
+}
+
+void MenuLayers::render_tank_preview(Engine& engine, render::GuiLayer& layer, double seconds) {
+    GraphicsState& graphics = *engine.graphics;
+    MenuContext& menu = menu_context(*graphics.frame);
+    const PreviewGpu gpu{graphics.device, graphics.queue, layer, *shared};
+    if (const Status drawn = kr::engine::render_tank_preview(
+            menu.preview, gpu, engine.host->menus ? &*engine.host->menus : nullptr,
+            static_cast<float>(seconds));
+        !drawn.ok()) {
+        console_log(engine.host->console, 1, "garage preview: " + drawn.error());
+    }
+}
+
+void install_menu_layers(Engine& engine) {
+    engine.layers = std::make_unique<MenuLayers>();
+    engine.menu_takes_input = [](const Engine& e) { return menu_on_screen(e); };
+}
+
+}  // namespace kr::engine

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL_scancode.h>
+
+#include <vector>
+
+#include "engine/window/gui_input_adapter.h"
+#include "engine/window/menu_input.h"
+
+// The window's events, through the toolkit adapter as the window takes
+// them, become the menu's input of each frame.
+namespace kr::engine {
+namespace {
+
+using menu::MenuKey;
+using menu::MenuKeyPress;
+using menu::Point;
+using menu::PointerPress;
+
+struct Frames {
+    GuiInputAdapter adapter = new_gui_input_adapter(1.0, 4096);
+    MenuInputState state;
+    double time = 0.0;
+
+    void push(const WindowEvent& event) { gui_window_event(adapter, event); }
+    menu::MenuInput frame() {
+        time += 0.016;
+        const GuiFrameInput input = take_gui_input(adapter, time, 1280, 720, 1.0f);
+        return menu_input_of(state, input, time);
+    }
+};
+
+TEST(MenuInput, PointerPressesAndClicksAcrossFrames) {
+    Frames f;
+    EXPECT_FALSE(f.frame().pointer);
+
+    f.push(CursorMovedEvent{100.0, 50.0});
+    f.push(MouseButtonEvent{MouseButtonKind::Left, true, 1});
+    menu::MenuInput a = f.frame();
+    ASSERT_TRUE(a.pointer);
+    EXPECT_EQ(*a.pointer, (Point{100.0f, 50.0f}));
+    EXPECT_EQ(a.presses, (std::vector<PointerPress>{{0, {100.0f, 50.0f}, 1}}));
+    EXPECT_TRUE(a.buttons_down[0]);
+
+    // Held: no new press, still down, the pointer kept without a move.
+    menu::MenuInput b = f.frame();
+    EXPECT_TRUE(b.presses.empty());
+    EXPECT_TRUE(b.buttons_down[0]);
+    EXPECT_EQ(*b.pointer, (Point{100.0f, 50.0f}));
+
+    // Released, then a second press the window counts as a double click,
+    // released in the same frame: a press of two clicks, not held after.
+    f.push(MouseButtonEvent{MouseButtonKind::Left, false, 1});
+    EXPECT_FALSE(f.frame().buttons_down[0]);
+    f.push(MouseButtonEvent{MouseButtonKind::Left, true, 2});
+    f.push(MouseButtonEvent{MouseButtonKind::Left, false, 2});
+    menu::MenuInput d = f.frame();
+    EXPECT_EQ(d.presses, (std::vector<PointerPress>{{0, {100.0f, 50.0f}, 2}}));
+    EXPECT_FALSE(d.buttons_down[0]);
+
+    // Right and middle take slots 1 and 2; other buttons none.
+    f.push(MouseButtonEvent{MouseButtonKind::Right, true, 1});
+    f.push(MouseButtonEvent{MouseButtonKind::Middle, true, 1});
+    f.push(MouseButtonEvent{MouseButtonKind::Other, true, 1});
+    menu::MenuInput e = f.frame();
+    ASSERT_EQ(e.presses.size(), 2u);
+    EXPECT_EQ(e.presses[0].button, 1);
+    EXPECT_EQ(e.presses[1].button, 2);
+    EXPECT_TRUE(e.buttons_down[1] && e.buttons_down[2]);
+
+    f.push(CursorLeftEvent{});
+    EXPECT_FALSE(f.frame().pointer);
+}
+
+TEST(MenuInput, TheRoutingsPointerEventsStandForTheAdapters) {
+    MenuInputState state;
+    GuiFrameInput input = empty_gui_input(1280.0f, 720.0f, 0.016f);
+    input.adapter_pointer.emplace_back(GuiPointerMoved{1.0f, 1.0f});
+    input.pointer.emplace_back(GuiPointerMoved{640.0f, 360.0f});
+    input.pointer.emplace_back(GuiPointerButton{640.0f, 360.0f, MouseButtonKind::Left, true, 1});
+    const menu::MenuInput m = menu_input_of(state, input, 2.5);
+    EXPECT_EQ(*m.pointer, (Point{640.0f, 360.0f}));
+    EXPECT_EQ(m.presses.size(), 1u);
+    EXPECT_EQ(m.time, 2.5);
+}
+
+TEST(MenuInput, WheelInPointsAndLines) {
+    MenuInputState state;
+    GuiFrameInput input = empty_gui_input(1280.0f, 720.0f, 0.016f);
+    input.pointer.emplace_back(GuiWheel{false, 0.0f, 2.0f});
+    input.pointer.emplace_back(GuiWheel{true, 3.0f, -5.0f});
+    const menu::MenuInput m = menu_input_of(state, input, 0.0);
+    EXPECT_EQ(m.wheel.x, 3.0f);
+    EXPECT_EQ(m.wheel.y, 35.0f);
+}
+
+TEST(MenuInput, KeysWithRepeatsAndText) {
+    Frames f;
+    f.push(KeyboardEvent{SDL_SCANCODE_DOWN, true, false, false, std::nullopt});
+    f.push(KeyboardEvent{SDL_SCANCODE_DOWN, true, true, false, std::nullopt});
+    f.push(KeyboardEvent{SDL_SCANCODE_DOWN, false, false, false, std::nullopt});
+    f.push(KeyboardEvent{SDL_SCANCODE_A, true, false, false, std::string("a")});
+    f.push(TextEvent{"\xc3\xa9"});
+    f.push(KeyboardEvent{SDL_SCANCODE_KP_ENTER, true, false, false, std::nullopt});
+    f.push(KeyboardEvent{SDL_SCANCODE_ESCAPE, true, false, false, std::nullopt});
+    const menu::MenuInput m = f.frame();
+    EXPECT_EQ(m.keys, (std::vector<MenuKeyPress>{{MenuKey::ArrowDown, false},
+                                                 {MenuKey::ArrowDown, true},
+                                                 {MenuKey::Enter, false},
+                                                 {MenuKey::Escape, false}}));
+    EXPECT_EQ(m.text, "a\xc3\xa9");
+    EXPECT_TRUE(f.frame().keys.empty());
+}
+
+TEST(MenuInput, EveryMenuKeyHasItsScancode) {
+    const struct {
+        SDL_Scancode code;
+        MenuKey key;
+    } cases[] = {
+        {SDL_SCANCODE_RETURN, MenuKey::Enter},        {SDL_SCANCODE_ESCAPE, MenuKey::Escape},
+        {SDL_SCANCODE_SPACE, MenuKey::Space},         {SDL_SCANCODE_TAB, MenuKey::Tab},
+        {SDL_SCANCODE_BACKSPACE, MenuKey::Backspace}, {SDL_SCANCODE_DELETE, MenuKey::Delete},
+        {SDL_SCANCODE_UP, MenuKey::ArrowUp},          {SDL_SCANCODE_DOWN, MenuKey::ArrowDown},
+        {SDL_SCANCODE_LEFT, MenuKey::ArrowLeft},      {SDL_SCANCODE_RIGHT, MenuKey::ArrowRight},
+        {SDL_SCANCODE_HOME, MenuKey::Home},           {SDL_SCANCODE_END, MenuKey::End},
+        {SDL_SCANCODE_PAGEUP, MenuKey::PageUp},       {SDL_SCANCODE_PAGEDOWN, MenuKey::PageDown},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(menu_key_for(c.code), c.key) << c.code;
+    }
+    EXPECT_FALSE(menu_key_for(SDL_SCANCODE_W));
+}
+
+}  // namespace
+}  // namespace kr::engine
