@@ -13,6 +13,7 @@
 #include "engine/menu/menu_rows.h"
 #include "engine/menu/ui_images.h"
 #include "gameplay/bind_actions.h"
+#include "gameplay/client_text.h"
 #include "gameplay/health_floor.h"
 #include "platform/ascii.h"
 #include "platform/decimal_text.h"
@@ -35,7 +36,6 @@ namespace fs = std::filesystem;
 constexpr std::size_t kMaxProfiles = shell::kMaxPlayers;
 constexpr std::uint64_t kBotLimit = 10;
 constexpr std::uint32_t kMaxHealthPacks = 3;
-constexpr std::uint16_t kDefaultFindPort = 28000;
 
 struct BotRosterRow {
     std::string_view ai;
@@ -61,16 +61,11 @@ constexpr std::array<std::string_view, 7> kUiSoundProfiles{
 };
 
 bool is_blank(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
+    return gameplay::trim_blanks(text).empty();
 }
 
 std::string trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const std::size_t last = text.find_last_not_of(" \t");
-    return std::string(text.substr(first, last - first + 1));
+    return gameplay::trim_blanks(text);
 }
 
 std::string setting(const shell::Vars& vars, std::string_view key) {
@@ -110,10 +105,6 @@ std::string no_player_message(std::string_view name) {
 // ASCII letters without regard to case, every other byte exactly.
 bool same_name_ignoring_case(std::string_view a, std::string_view b) {
     return kr::equals_ignore_ascii_case(a, b);
-}
-
-menu::PixelSize clamp_size(std::uint32_t width, std::uint32_t height) {
-    return {width, height};
 }
 
 }  // namespace
@@ -307,7 +298,7 @@ menu::TextureHandle EngineMenuHost::tank_preview(std::uint64_t index, menu::Pixe
     const fs::path folder = g.host.asset_dir / fs::path(std::string(kTankShapeFolder));
     cache_.preview_request =
         PreviewRequest{folder / std::string(row.shape_file), folder / std::string(row.jar_file),
-                       static_cast<std::uint32_t>(index), clamp_size(size.width, size.height)};
+                       static_cast<std::uint32_t>(index), size};
     if (cache_.preview_index == index) {
         return cache_.preview_texture;
     }
@@ -319,21 +310,7 @@ menu::TextureHandle EngineMenuHost::tank_preview(std::uint64_t index, menu::Pixe
 menu::SoloOverview EngineMenuHost::solo_overview() {
     Guard g(*this);
     if (!overview_) {
-        HostContext& host = g.host;
-        SoloOverviewSource source;
-        if (host.solo.run) {
-            source.run = solo_run_view(
-                *host.solo.run, host.solo.level_summary ? &*host.solo.level_summary : nullptr);
-        }
-        source.levels = host.solo.levels ? &*host.solo.levels : nullptr;
-        source.reached = std::max<std::uint32_t>(
-            1, shell::level_value_by_name(host.user_files.progress,
-                                          setting(host.vars, "player.name")));
-        source.mission_title = [&host](std::string_view id) {
-            shell::CatalogNotices notices;
-            return shell::mission_display_name(host.catalog, host.assets, id, notices);
-        };
-        overview_ = build_solo_overview(source);
+        overview_ = build_solo_overview(solo_overview_source(g.host));
     }
     return *overview_;
 }
@@ -784,18 +761,7 @@ std::optional<menu::HostGame> EngineMenuHost::saved_host_game() {
 
 std::vector<std::string> EngineMenuHost::recent_servers() {
     Guard g(*this);
-    const std::string text = setting(g.host.vars, "net.recent_servers");
-    std::vector<std::string> servers;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t tab = text.find('\t', start);
-        servers.push_back(text.substr(start, tab - start));
-        if (tab == std::string::npos) {
-            break;
-        }
-        start = tab + 1;
-    }
-    return servers;
+    return shell::get_recent_servers(g.host.vars);
 }
 
 std::optional<std::string> EngineMenuHost::take_online_notice() {

@@ -2,9 +2,15 @@
 
 #include <algorithm>
 
+#include "engine/host/host_solo.h"
+#include "engine/host/lending.h"
+#include "engine/host/local_link.h"
 #include "engine/menu/menu_rows.h"
 #include "game/saturating.h"
 #include "platform/utf8.h"
+#include "shell/mission_catalog.h"
+#include "shell/progress.h"
+#include "shell/vars.h"
 
 namespace kr::engine {
 
@@ -150,6 +156,33 @@ menu::SoloOverview build_solo_overview(const SoloOverviewSource& source) {
         overview.mission_title = source.mission_title(overview.mission);
     }
     return overview;
+}
+
+bool solo_run_in_progress(const HostContext& host) {
+    const LocalLink& link = host.link;
+    if (!host.solo.run || !link.client_end || !link.server_end ||
+        !session_is_live(link, *link.server_end, RemoteSessionCheck{})) {
+        return false;
+    }
+    return local_match_player(host) && gameplay::flag_set(read_server_state(host).solo_campaign);
+}
+
+SoloOverviewSource solo_overview_source(HostContext& host) {
+    SoloOverviewSource source;
+    if (solo_run_in_progress(host)) {
+        source.run = solo_run_view(*host.solo.run,
+                                   host.solo.level_summary ? &*host.solo.level_summary : nullptr);
+    }
+    source.levels = solo_levels(host);
+    source.reached = shell::level_value_by_name(
+        host.user_files.progress, shell::get_setting_string(host.vars, "player.name"));
+    source.mission_title = [&host](std::string_view id) {
+        // The catalog's own notices are written when the map list is built
+        // for the map choosers.
+        shell::CatalogNotices notices;
+        return shell::mission_display_name(host.catalog, host.assets, id, notices);
+    };
+    return source;
 }
 
 }  // namespace kr::engine

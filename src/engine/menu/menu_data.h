@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assets/asset_index.h"
+#include "engine/host/host.h"
 #include "menu/menu_host.h"
 #include "shell/campaign_level.h"
 #include "shell/level_tally.h"
@@ -74,5 +75,16 @@ menu::SoloTally solo_tally_of(const shell::LevelTally& tally);
 std::vector<menu::TallyLine> solo_tally_lines(const shell::LevelTally& tally);
 
 menu::SoloOverview build_solo_overview(const SoloOverviewSource& source);
+
+// Whether the host's solo run can be continued: it has a run, its own client
+// is connected to its own server with a player record there, and the match
+// was started as a solo campaign.
+bool solo_run_in_progress(const HostContext& host);
+
+// The overview's source from the host's records: the run only while it is
+// in progress, the campaign's solo-level list (read when not yet held), the
+// current player's reached level and the catalog titles. The source refers
+// into the host and is used before the host changes.
+SoloOverviewSource solo_overview_source(HostContext& host);
 
 }  // namespace kr::engine

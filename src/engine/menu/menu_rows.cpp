@@ -7,6 +7,7 @@
 #include "game/saturating.h"
 #include "platform/ascii.h"
 #include "platform/decimal_text.h"
+#include "platform/utf8.h"
 #include "ron/reader.h"
 #include "shell/roster.h"
 #include "shell/setting_keys.h"
@@ -168,7 +169,7 @@ menu::ResultRow result_row(std::string_view line, std::string_view local) {
                 name.push_back(c);
             }
         }
-        row.name = std::string(ron::trim_white_space(name));
+        row.name = std::string(ron::trim_white_space(to_valid_utf8(name)));
     }
     row.is_local = !local.empty() && untagged(row.name) == local;
     const std::string team = to_ascii_lower(fields[0]);
@@ -330,7 +331,8 @@ std::vector<ServerPlayerRow> server_player_rows(
     for (std::size_t i = 0; i < players.size(); ++i) {
         const std::string& team = players[i].first;
         const char first = team.empty() ? '\0' : to_ascii_lower(team.front());
-        rows.push_back(ServerPlayerRow{players[i].second, i < numbers.size() ? numbers[i] : 0,
+        rows.push_back(ServerPlayerRow{to_valid_utf8(players[i].second),
+                                       i < numbers.size() ? numbers[i] : 0,
                                        static_cast<std::uint8_t>(first == 'g'   ? 1
                                                                  : first == 'b' ? 2
                                                                                 : 0)});

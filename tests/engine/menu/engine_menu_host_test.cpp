@@ -1,0 +1,402 @@
+#include "engine/menu/engine_menu_host.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/host/host.h"
+#include "gameplay/server_state.h"
+#include "platform/file_read.h"
+#include "shell/roster.h"
+#include "shell/setting_keys.h"
+#include "shell/vars.h"
+#include "support/recording_painter.h"
+#include "support/temp_dir.h"
+
+namespace kr::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A host over an empty asset folder and a temporary user folder, with the
+// menu host's links recorded.
+class EngineMenuHostTest : public test::TempDirTest {
+protected:
+    void SetUp() override {
+        test::TempDirTest::SetUp();
+        fs::create_directories(dir_ / "assets" / "missions");
+        HostStartOptions options;
+        options.assets = dir_ / "assets";
+        options.user_dir = dir_ / "user";
+        options.console_echo = false;
+        auto made = host_create(options, nullptr);
+        ASSERT_TRUE(made) << made.error();
+        host = std::move(made).value();
+        host->server_state = gameplay::new_server_state();
+    }
+
+    MenuHostLinks links() {
+        MenuHostLinks made;
+        made.now_ms = now_ms;
+        made.release_held_keys = [this] { ++keys_released; };
+        made.open_with = [this](std::string_view program, std::string_view argument) -> Status {
+            opened.push_back(std::string(program) + " " + std::string(argument));
+            return open_result;
+        };
+        return made;
+    }
+    // The host object of one menu frame.
+    EngineMenuHost frame() { return EngineMenuHost(*host, cache, links()); }
+
+    std::string setting(std::string_view key) const {
+        return shell::get_setting_string(host->vars, key);
+    }
+    void set(std::string_view key, std::string_view text) {
+        shell::set_setting_string(host->vars, key, text);
+    }
+    std::vector<std::string> names() {
+        std::vector<std::string> out;
+        for (const menu::PlayerProfile& p : frame().player_profiles()) {
+            out.push_back(p.name);
+        }
+        return out;
+    }
+    std::vector<std::string> console_lines(std::string_view prefix) const {
+        std::vector<std::string> found;
+        for (const ConsoleLine& line : host->console.lines) {
+            if (line.text.rfind(prefix, 0) == 0) {
+                found.push_back(std::to_string(line.level) + " " + line.text);
+            }
+        }
+        return found;
+    }
+    // A folder where the file should be: every write of it fails.
+    void block_user_file(std::string_view name) {
+        fs::create_directories(dir_ / "user" / std::string(name) / "x");
+    }
+
+    std::unique_ptr<HostContext> host;
+    MenuHostCache cache;
+    std::uint32_t now_ms = 0;
+    int keys_released = 0;
+    std::vector<std::string> opened;
+    Status open_result;
+};
+
+TEST_F(EngineMenuHostTest, RosterMessagesAndTheSavedRoster) {
+    EngineMenuHost menu = frame();
+    EXPECT_EQ(menu.create_player("   "), "Please enter a player name.");
+    EXPECT_EQ(menu.create_player(" Ace "), std::nullopt);
+    EXPECT_TRUE(menu.take_profiles_changed());
+    EXPECT_FALSE(menu.take_profiles_changed());
+    // The same frame sees the new roster.
+    EXPECT_EQ(menu.player_profiles().size(), 1u);
+    EXPECT_EQ(menu.current_player(), "Ace");
+    EXPECT_EQ(setting("player.name"), "Ace");
+    EXPECT_EQ(setting("player.team"), "");
+    // A name that differs only in case and blanks.
+    EXPECT_EQ(menu.create_player("  aCE "), "A player named \"aCE\" already exists.");
+    for (const char* name : {"Bo", "Cy", "Di", "Ed", "Flo"}) {
+        EXPECT_EQ(menu.create_player(name), std::nullopt) << name;
+    }
+    EXPECT_EQ(menu.create_player("Gus"), "There can be at most 6 players.");
+    EXPECT_TRUE(menu.take_profiles_changed());
+    EXPECT_EQ(names(), (std::vector<std::string>{"Ace", "Bo", "Cy", "Di", "Ed", "Flo"}));
+    // The lookup of select and delete is exact.
+    EXPECT_EQ(menu.select_player("ace"), "No player named \"ace\"");
+    EXPECT_EQ(menu.select_player(" Ace"), "No player named \" Ace\"");
+    EXPECT_EQ(menu.select_player("Ace"), std::nullopt);
+    EXPECT_EQ(setting("player.name"), "Ace");
+    EXPECT_EQ(menu.delete_player("bo"), "No player named \"bo\"");
+    EXPECT_EQ(menu.delete_player("Bo"), std::nullopt);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Ace", "Cy", "Di", "Ed", "Flo"}));
+    // Only a created player raises the flag; the keys go after the boot.
+    EXPECT_FALSE(menu.take_profiles_changed());
+    EXPECT_EQ(keys_released, 0);
+    host->booted = true;
+    EXPECT_EQ(menu.select_player("Cy"), std::nullopt);
+    EXPECT_EQ(keys_released, 1);
+    // players.ron holds the roster as it stands.
+    const auto text = platform::read_whole_file(dir_ / "user" / "players.ron");
+    ASSERT_TRUE(text);
+    auto saved = shell::load_players_text(*text);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(shell::player_count(*saved), 5u);
+    EXPECT_EQ(shell::player_name_at(*saved, shell::last_selection(*saved)), "Cy");
+}
+
+TEST_F(EngineMenuHostTest, ANameIsCheckedAsTheRosterWouldStoreIt) {
+    EngineMenuHost menu = frame();
+    ASSERT_EQ(menu.create_player("Al"), std::nullopt);
+    // "Al." is stored as "Al": compared as typed it would pass and leave two
+    // players of one name, the second never selectable.
+    EXPECT_EQ(menu.create_player("Al."), "A player named \"Al\" already exists.");
+    EXPECT_EQ(menu.create_player("al_"), "A player named \"al\" already exists.");
+    EXPECT_EQ(names(), std::vector<std::string>{"Al"});
+}
+
+TEST_F(EngineMenuHostTest, AFailedSaveIsShownAsAMessage) {
+    block_user_file("players.ron");
+    block_user_file("settings.ron");
+    EngineMenuHost menu = frame();
+    const std::optional<std::string> created = menu.create_player("Ace");
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->rfind("Could not save players.ron: ", 0), 0u) << *created;
+    ASSERT_FALSE(console_lines("saves: write players.ron").empty());
+
+    menu.apply_options(menu.load_options());
+    ASSERT_TRUE(menu.pending_dialog());
+    EXPECT_EQ(menu.pending_dialog()->text.rfind("Could not save settings.ron: ", 0), 0u);
+    EXPECT_FALSE(menu.pending_dialog()->question);
+    host->pending_dialog.reset();
+    menu.set_enabled_mods({"a", "b"});
+    EXPECT_EQ(setting("mods.enabled"), "a\tb");
+    ASSERT_TRUE(menu.pending_dialog());
+    EXPECT_EQ(menu.pending_dialog()->text.rfind("Could not save settings.ron: ", 0), 0u);
+}
+
+TEST_F(EngineMenuHostTest, OptionsSaveAndApply) {
+    EngineMenuHost menu = frame();
+    menu::OptionsRecord options = menu.load_options();
+    options.sim_resolution = {1280, 720};
+    options.master_volume = 0.5f;
+    options.dynamic_lights = false;
+    options.dynamic_light_strength = 1.5f;
+    options.max_fps = 144;
+    menu.apply_options(options);
+    EXPECT_FALSE(menu.pending_dialog());
+    EXPECT_EQ(setting("video.sim_resolution"), "1280 720 32");
+    EXPECT_EQ(setting("video.shell_resolution"), "1280 720 32");
+    options.dynamic_light_strength = 0.0f;
+    EXPECT_EQ(menu.load_options(), options);
+    EXPECT_TRUE(host->video_settings_changed);
+    EXPECT_TRUE(fs::is_regular_file(dir_ / "user" / "settings.ron"));
+}
+
+TEST_F(EngineMenuHostTest, TheTankSettingReadsWithTheLock) {
+    struct Case {
+        const char* text;
+        std::uint64_t unlocked;
+        std::uint64_t locked;
+    };
+    const Case cases[] = {{"7", 3, 1},  {"3", 3, 1},   {"2", 2, 2}, {" +1x", 1, 1},
+                          {"-2", 0, 0}, {"abc", 0, 0}, {"", 0, 0}};
+    EngineMenuHost menu = frame();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        set("player.tank", c.text);
+        set("player.unlock_baby_boss", "1");
+        EXPECT_EQ(menu.player_tank(), c.unlocked);
+        set("player.unlock_baby_boss", "0");
+        EXPECT_EQ(menu.player_tank(), c.locked);
+    }
+    set("player.tank", "0");
+    menu.set_player_tank(3);
+    EXPECT_EQ(setting("player.tank"), "0");
+    menu.set_player_tank(4);
+    EXPECT_EQ(setting("player.tank"), "0");
+    menu.set_player_tank(2);
+    EXPECT_EQ(setting("player.tank"), "2");
+    set("player.unlock_baby_boss", "1");
+    menu.set_player_tank(3);
+    EXPECT_EQ(setting("player.tank"), "3");
+    EXPECT_FALSE(menu.tank_choices()[3].locked);
+}
+
+TEST_F(EngineMenuHostTest, SettingsThatTheHostFormReads) {
+    EngineMenuHost menu = frame();
+    menu.set_min_health_packs(9);
+    EXPECT_EQ(setting("server.min_health_packs"), "3");
+    EXPECT_EQ(menu.min_health_packs(), 3u);
+    menu.set_min_health_packs(1);
+    EXPECT_EQ(menu.min_health_packs(), 1u);
+    for (const auto& [text, on] : std::vector<std::pair<const char*, bool>>{
+             {"", true}, {"  ", true}, {"0", false}, {"-3", true}, {"x", false}, {" 1", true}}) {
+        set("server.replace_bots", text);
+        EXPECT_EQ(menu.replace_bots(), on) << '"' << text << '"';
+    }
+
+    EXPECT_FALSE(menu.saved_host_game());
+    set("host.mission", "missions/crater.ron");
+    set("server.max_bots", "25");
+    set("server.name", "   ");
+    set("player.name", "Ace");
+    set("player.tank", "7");
+    std::optional<menu::HostGame> game = menu.saved_host_game();
+    ASSERT_TRUE(game);
+    EXPECT_EQ(game->game.bots.size(), 10u);
+    EXPECT_EQ(game->name, "Ace's game");
+    EXPECT_EQ(game->game.player_tank, 3u);
+    EXPECT_EQ(game->game.player_team, menu::TeamChoice::Auto);
+    EXPECT_EQ(game->rotation, std::vector<std::string>{"missions/crater.ron"});
+    set("server.max_bots", "-4");
+    set("server.name", " My server ");
+    game = menu.saved_host_game();
+    EXPECT_TRUE(game->game.bots.empty());
+    EXPECT_EQ(game->name, " My server ");
+}
+
+TEST_F(EngineMenuHostTest, FinalScoresCountDownTheNextMap) {
+    host->server_state->round_pause_s = 10;
+    EXPECT_FALSE(frame().final_scores());
+    cache.results_up = 1;
+    cache.results_time = 4000;
+    now_ms = 4500;
+    std::optional<menu::ResultsView> view = frame().final_scores();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->next_map_in, 9.5f);
+    EXPECT_TRUE(view->hosted);
+    now_ms = 16000;
+    EXPECT_EQ(frame().final_scores()->next_map_in, 0.0f);
+    // A clock earlier than the results counts as no time passed.
+    now_ms = 100;
+    EXPECT_EQ(frame().final_scores()->next_map_in, 10.0f);
+}
+
+TEST_F(EngineMenuHostTest, FinalScoresOfARemoteServersMatch) {
+    // A client of another machine's server at a match's end: nothing hosted
+    // here, which must not end the engine.
+    host->client_replication.emplace();
+    cache.results_up = 1;
+    std::optional<menu::ResultsView> view = frame().final_scores();
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(view->hosted);
+    EXPECT_EQ(view->next_map_in, 0.0f);
+    host->client_replication.reset();
+    host->server_state.reset();
+    EXPECT_FALSE(frame().final_scores()->hosted);
+}
+
+TEST_F(EngineMenuHostTest, PendingDialogsOfTheFirstTwoModesAsk) {
+    EngineMenuHost menu = frame();
+    for (const int mode : {0, 1, 2, 4, int{kMenuNoticeMode}}) {
+        host->pending_dialog = PendingDialog{"Leave?", static_cast<std::uint8_t>(mode)};
+        EXPECT_EQ(menu.pending_dialog(), (menu::PendingDialog{"Leave?", mode < 2})) << mode;
+    }
+    menu.answer_dialog(1);
+    EXPECT_FALSE(host->pending_dialog);
+}
+
+TEST_F(EngineMenuHostTest, OnlyWebAddressesAreOpened) {
+    EngineMenuHost menu = frame();
+    menu.open_link("https://korvel.invalid/help");
+    menu.open_release_page();
+    menu.open_link("http://korvel.invalid/");
+    menu.open_link("file:///etc/passwd");
+    menu.open_link("--help");
+    EXPECT_EQ(opened, (std::vector<std::string>{"xdg-open https://korvel.invalid/help",
+                                                "xdg-open https://korvel.invalid/releases"}));
+    EXPECT_EQ(console_lines("menu: not a web page address").size(), 3u);
+    open_result = kr::err("cannot open https://x.invalid/ with xdg-open: gone");
+    menu.open_link("https://x.invalid/");
+    EXPECT_EQ(
+        console_lines("menu: cannot"),
+        std::vector<std::string>{"1 menu: cannot open https://x.invalid/ with xdg-open: gone"});
+    menu.open_release_page();
+    EXPECT_EQ(console_lines("update: cannot").size(), 1u);
+}
+
+TEST_F(EngineMenuHostTest, TankPreviewRequestsAndAnswers) {
+    EngineMenuHost menu = frame();
+    EXPECT_FALSE(menu.tank_preview(4, {256, 256}));
+    EXPECT_FALSE(cache.preview_request);
+    EXPECT_FALSE(menu.tank_preview(1, {256, 128}));
+    EXPECT_FALSE(menu.tank_preview(2, {300, 200}));
+    ASSERT_TRUE(cache.preview_request);
+    EXPECT_EQ(cache.preview_request->index, 2u);
+    EXPECT_EQ(cache.preview_request->size, (menu::PixelSize{300, 200}));
+    EXPECT_EQ(cache.preview_request->shape_path,
+              host->asset_dir / "models" / "tanks" / "tank03.dts");
+    EXPECT_EQ(cache.preview_request->jar_path,
+              host->asset_dir / "models" / "tanks" / "brainjar03.dts");
+    auto texture = std::make_shared<menu::PainterTexture>();
+    cache.preview_index = 2;
+    cache.preview_texture = texture;
+    EXPECT_EQ(menu.tank_preview(2, {300, 200}), texture);
+    EXPECT_FALSE(menu.tank_preview(0, {300, 200}));
+}
+
+TEST_F(EngineMenuHostTest, AnInternetSearchWithoutMasterServersStartsNoQuery) {
+    EngineMenuHost menu = frame();
+    menu.set_browser_source(1);
+    menu.set_master_servers("");
+    EXPECT_EQ(menu.master_servers(), "");
+    menu.refresh_servers();
+    EXPECT_EQ(console_lines("server list:"),
+              std::vector<std::string>{"1 server list: no master server (net.master_server)"});
+    EXPECT_FALSE(menu.browser_searching());
+    EXPECT_TRUE(menu.server_rows().empty());
+}
+
+// Every operation once, in one frame: each gives the engine back, so that
+// none meets it taken.
+TEST_F(EngineMenuHostTest, EveryOperationGivesTheEngineBack) {
+    set("host.mission", "missions/crater.ron");
+    cache.results_up = 1;
+    host->pending_dialog = PendingDialog{"Quit?", 0};
+    test::RecordingPainter painter;
+    EngineMenuHost menu = frame();
+    menu.player_profiles();
+    menu.current_player();
+    menu.create_player("Ace");
+    menu.select_player("Ace");
+    menu.create_player("Bo");
+    menu.delete_player("Bo");
+    menu.take_profiles_changed();
+    menu.tutorial_available();
+    menu.tank_choices();
+    menu.player_tank();
+    menu.set_player_tank(1);
+    menu.tank_preview(0, {64, 64});
+    menu.solo_overview();
+    menu.high_scores();
+    menu.latest_high_score();
+    menu.final_scores();
+    menu.vote_maps();
+    menu.vote_available();
+    menu.mission_list();
+    EXPECT_EQ(menu.game_modes().size(), 4u);
+    EXPECT_EQ(menu.bot_limit(), 10u);
+    EXPECT_EQ(menu.bot_roster().front(), "Hum [Bot]");
+    EXPECT_EQ(menu.bot_roster().back(), "Nub [Bot]");
+    EXPECT_FALSE(menu.mission_preview("crater", {64, 64}));
+    menu.replace_bots();
+    menu.min_health_packs();
+    menu.set_min_health_packs(2);
+    menu.loading_status();
+    menu.pending_dialog();
+    menu.answer_dialog(0);
+    menu.apply_options(menu.load_options());
+    menu.display_modes();
+    menu.desktop_resolution();
+    menu.bindable_actions();
+    menu.game_data_info();
+    menu.mods();
+    menu.set_enabled_mods({});
+    menu.open_mods_folder();
+    menu.newer_version();
+    menu.open_release_page();
+    menu.open_link("https://korvel.invalid/");
+    menu.credits_text();
+    EXPECT_EQ(menu.product_title(), "Korvel 0.4.3");
+    EXPECT_FALSE(menu.ui_image(painter, menu::image_key::Life{}));
+    menu.play_ui_sound(menu::UiSound::SPExtra);
+    menu.server_rows();
+    menu.set_browser_source(0);
+    menu.master_servers();
+    menu.set_master_servers("");
+    menu.browser_searching();
+    menu.saved_host_game();
+    menu.recent_servers();
+    menu.take_online_notice();
+    EXPECT_TRUE(cache.images.contains(menu::image_key::Life{}));
+}
+
+}  // namespace
+}  // namespace kr::engine
