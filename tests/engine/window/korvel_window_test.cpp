@@ -79,7 +79,12 @@ TEST_F(KorvelWindow, TheGameWindowShowsTheRateSavesScreenshotsAndItsSettingsOnCl
     EXPECT_EQ(frame->height, 600);
     const std::string first_texts = read_text(first + ".txt");
     EXPECT_TRUE(first_texts.starts_with("title: Korvel\n")) << first_texts;
-    EXPECT_NE(first_texts.find(" -- fps\n"), std::string::npos) << first_texts;
+    // Until a second of frames is counted the rate reads " -- fps"; a first
+    // frame that took a second already shows its rate (a sanitizer build on
+    // a busy machine), so either is the counter.
+    EXPECT_TRUE(first_texts.find(" -- fps\n") != std::string::npos ||
+                std::regex_search(first_texts, std::regex(" [0-9]+ fps · [0-9.]+ ms\n")))
+        << first_texts;
     EXPECT_TRUE(
         std::regex_search(read_text(counted + ".txt"), std::regex(" [0-9]+ fps · [0-9.]+ ms\n")))
         << read_text(counted + ".txt");
