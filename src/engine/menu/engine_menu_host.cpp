@@ -13,6 +13,7 @@
 #include "engine/menu/menu_rows.h"
 #include "engine/menu/ui_images.h"
 #include "gameplay/bind_actions.h"
+#include "gameplay/bots.h"
 #include "gameplay/client_text.h"
 #include "gameplay/health_floor.h"
 #include "platform/ascii.h"
@@ -37,24 +38,6 @@ namespace fs = std::filesystem;
 constexpr std::size_t kMaxProfiles = shell::kMaxPlayers;
 constexpr std::uint64_t kBotLimit = 10;
 constexpr std::uint32_t kMaxHealthPacks = 3;
-
-struct BotRosterRow {
-    std::string_view ai;
-    std::string_view name;
-};
-
-constexpr std::array<BotRosterRow, 10> kBotRoster{{
-    {"GoldHeavyTank", "Hum [Bot]"},
-    {"SilverMediumTank", "Tom [Bot]"},
-    {"BronzeLightTank", "Mal [Bot]"},
-    {"GoldLightTank", "Ri [Bot]"},
-    {"SilverMediumTank", "Gul [Bot]"},
-    {"BronzeHeavyTank", "Gum [Bot]"},
-    {"GoldMediumTank", "Zed [Bot]"},
-    {"SilverLightTank", "Pip [Bot]"},
-    {"BronzeMediumTank", "Bix [Bot]"},
-    {"SilverHeavyTank", "Nub [Bot]"},
-}};
 
 constexpr std::array<std::string_view, 7> kUiSoundProfiles{
     "AudioButtonOver", "AudioButtonDown", "SPCount1", "SPCount2",
@@ -421,8 +404,8 @@ std::uint64_t EngineMenuHost::bot_limit() {
 
 std::vector<std::string> EngineMenuHost::bot_roster() {
     std::vector<std::string> names;
-    for (const BotRosterRow& row : kBotRoster) {
-        names.emplace_back(row.name);
+    for (const gameplay::BuiltinBot& bot : gameplay::kBuiltinBots) {
+        names.emplace_back(bot.name);
     }
     return names;
 }

@@ -42,23 +42,12 @@ constexpr KeyPair kToolkitKeys[] = {
     {ImGuiKey_Z, SDL_SCANCODE_Z},
 };
 
-// A wheel given in pixels scrolls one line for this many canvas units.
-constexpr float kPointsPerLine = 20.0f;
-
 constexpr std::size_t kKeyCount = sizeof(ImGuiIO::KeysDown) / sizeof(bool);
 
+// The toolkit's button array has a slot past the three named ones for any
+// other button.
 int button_index(MouseButtonKind button) {
-    switch (button) {
-        case MouseButtonKind::Left:
-            return 0;
-        case MouseButtonKind::Right:
-            return 1;
-        case MouseButtonKind::Middle:
-            return 2;
-        case MouseButtonKind::Other:
-            break;
-    }
-    return 3;
+    return static_cast<int>(gui_button_slot(button).value_or(3));
 }
 
 // The toolkit's clipboard hooks: the engine thread is the one that runs the
@@ -113,6 +102,20 @@ std::optional<int> toolkit_key_for(KeyCode scancode) {
         if (pair.scancode == scancode) {
             return pair.toolkit;
         }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> gui_button_slot(MouseButtonKind button) {
+    switch (button) {
+        case MouseButtonKind::Left:
+            return 0;
+        case MouseButtonKind::Right:
+            return 1;
+        case MouseButtonKind::Middle:
+            return 2;
+        case MouseButtonKind::Other:
+            break;
     }
     return std::nullopt;
 }
@@ -239,7 +242,7 @@ void apply_gui_input(GuiInputAdapter& adapter, ImGuiContext* context, const GuiF
         } else if (std::holds_alternative<GuiPointerGone>(event)) {
             io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
         } else if (const auto* wheel = std::get_if<GuiWheel>(&event)) {
-            const float lines = wheel->points ? 1.0f / kPointsPerLine : 1.0f;
+            const float lines = wheel->points ? 1.0f / kGuiPointsPerLine : 1.0f;
             io.MouseWheel += wheel->dy * lines;
             io.MouseWheelH += wheel->dx * lines;
         } else if (const auto* button = std::get_if<GuiPointerButton>(&event)) {

@@ -14,6 +14,7 @@
 // next.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -85,6 +86,13 @@ struct GuiFrameInput {
     // and the adapter's are left aside, so nothing counts twice.
     std::vector<GuiPointerEvent> pointer;
 };
+
+// A wheel that counts in lines scrolls this many canvas units a line.
+inline constexpr float kGuiPointsPerLine = 20.0f;
+
+// The slot of a pointer button in the toolkit's buttons: 0 primary, 1
+// secondary, 2 middle; none for any other button.
+std::optional<std::size_t> gui_button_slot(MouseButtonKind button);
 
 // An empty input for a screen of width x height units.
 GuiFrameInput empty_gui_input(float width, float height, float delta_seconds);

@@ -6,28 +6,6 @@
 
 namespace kr::engine {
 
-namespace {
-
-// A wheel that counts in lines scrolls this many points a line, as the
-// toolkit's adapter counts a line of a wheel in pixels.
-constexpr float kPointsPerLine = 20.0f;
-
-std::optional<std::size_t> button_slot(MouseButtonKind button) {
-    switch (button) {
-        case MouseButtonKind::Left:
-            return 0;
-        case MouseButtonKind::Right:
-            return 1;
-        case MouseButtonKind::Middle:
-            return 2;
-        case MouseButtonKind::Other:
-            break;
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
 std::optional<menu::MenuKey> menu_key_for(KeyCode scancode) {
     using menu::MenuKey;
     switch (scancode) {
@@ -76,13 +54,13 @@ menu::MenuInput menu_input_of(MenuInputState& state, const GuiFrameInput& input,
         } else if (std::holds_alternative<GuiPointerGone>(event)) {
             state.pointer.reset();
         } else if (const auto* wheel = std::get_if<GuiWheel>(&event)) {
-            const float unit = wheel->points ? 1.0f : kPointsPerLine;
+            const float unit = wheel->points ? 1.0f : kGuiPointsPerLine;
             out.wheel.x += wheel->dx * unit;
             out.wheel.y += wheel->dy * unit;
         } else if (const auto* button = std::get_if<GuiPointerButton>(&event)) {
             const menu::Point at{button->x, button->y};
             state.pointer = at;
-            const std::optional<std::size_t> slot = button_slot(button->button);
+            const std::optional<std::size_t> slot = gui_button_slot(button->button);
             if (!slot) {
                 continue;
             }
