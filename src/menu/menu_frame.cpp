@@ -5,6 +5,11 @@
 
 #include "menu/frame_dialogs.h"
 #include "menu/screens/garage.h"
+#include "menu/screens/help_credits.h"
+#include "menu/screens/in_game.h"
+#include "menu/screens/main_menu.h"
+#include "menu/screens/players.h"
+#include "menu/screens/tutorial.h"
 #include "menu/toolkit_painter.h"
 #include "menu/top_bar.h"
 #include "render/gui/toolkit_layer.h"
@@ -237,7 +242,22 @@ struct Frame {
 
 MenuScreens built_in_screens() {
     MenuScreens screens;
-    screens.screens[screen_index(Screen::Garage)] = garage_screen;
+    const auto set = [&screens](Screen screen, ScreenFunction draw) {
+        screens.screens[screen_index(screen)] = std::move(draw);
+    };
+    set(Screen::PlayerSelect, player_select_screen);
+    set(Screen::TutorialPrompt, tutorial_prompt_screen);
+    set(Screen::Tutorial, tutorial_screen);
+    set(Screen::MainMenu, main_menu_screen);
+    set(Screen::Garage, garage_screen);
+    set(Screen::Loading, loading_screen);
+    set(Screen::Help, help_screen);
+    set(Screen::Credits, credits_screen);
+    set(Screen::Pause, pause_screen);
+    set(Screen::Results, results_screen);
+    set(Screen::VoteMap, vote_map_screen);
+    screens.new_player_dialog = new_player_dialog;
+    screens.delete_player_dialog = delete_player_dialog;
     return screens;
 }
 

@@ -37,6 +37,25 @@ enum class Screen : std::uint8_t {
 // in-game screens.
 std::optional<std::uint8_t> screen_tab_group(Screen screen);
 
+// The tutorial's slide show between frames; the unstarted state (no
+// change running, both times 0, slide 0) is how a new menu state and every
+// start of the tutorial from another screen leave it.
+struct TutorialState {
+    struct Transition {
+        // Input-clock seconds.
+        double start = 0.0;
+        std::uint32_t target = 0;
+        double duration_ms = 0.0;
+    };
+    std::optional<Transition> transition;
+    // Input-clock seconds from which the current slide counts as shown.
+    double slide_shown_at = 0.0;
+    double fade_in_ms = 0.0;
+    // 1 to 8 once started.
+    std::uint32_t slide = 0;
+    bool started = false;
+};
+
 struct MenuState {
     // The last entry is the current screen.
     std::vector<Screen> screen_stack;
@@ -62,6 +81,16 @@ struct MenuState {
     // A text entry took this frame's Enter or Escape: the frame skips its
     // own back key once.
     bool key_taken = false;
+    // The player list's highlighted row, and whether it has been moved onto
+    // the current player once.
+    std::uint32_t selected_profile = 0;
+    bool selection_initialised = false;
+    TutorialState tutorial;
+    // The server browser starts a new search when next drawn while false.
+    bool browser_started = false;
+    // The focused text field of the Online screen: 0 the browser's address,
+    // 1 the Host tab's server name, 2 its password, 255 none.
+    std::uint8_t browser_focus = 255;
     // The Solo screen's tally shows complete at once.
     bool solo_tally_done = false;
     // The level chosen in the Solo screen.
