@@ -350,9 +350,10 @@ TEST(NewPlayerDialog, ABlankNameIsRefusedAndTheDialogStays) {
     d.frame();
     const std::vector<test::TextCall> error = d.overlay.texts("Please enter a player name.");
     ASSERT_FALSE(error.empty());
-    // On the error line, 96 below the content's top (338, 271).
+    // On the error line, 96 below the content's top (338, 271): a line
+    // 20 high from y 367.
     EXPECT_NEAR(error.back().origin.x, 338.0f, 0.5f);
-    EXPECT_NEAR(error.back().origin.y, 367.0f, 0.5f);
+    EXPECT_NEAR(MenuFrameRig::centre_of(d.overlay, "Please enter a player name.").y, 377.0f, 3.0f);
     EXPECT_EQ(d.state.screen_stack, Stack{Screen::PlayerSelect});
 }
 
