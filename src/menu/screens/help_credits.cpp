@@ -8,6 +8,7 @@
 #include "menu/display_text.h"
 #include "menu/lists.h"
 #include "menu/panels.h"
+#include "platform/text_replace.h"
 #include "platform/version.h"
 
 namespace kr::menu {
@@ -72,18 +73,7 @@ void help_tabs(MenuCanvas& canvas, MenuState& state, std::size_t selected, const
 }
 
 std::string prepare_credits(std::string_view text) {
-    const std::string clean = sanitize_display_text(text);
-    std::string out;
-    out.reserve(clean.size());
-    for (std::size_t pos = 0;;) {
-        const std::size_t found = clean.find(kProductMarker, pos);
-        out.append(clean, pos, found - pos);
-        if (found == std::string::npos) {
-            return out;
-        }
-        out.append(platform::kProductName);
-        pos = found + kProductMarker.size();
-    }
+    return replace_all(sanitize_display_text(text), kProductMarker, platform::kProductName);
 }
 
 std::size_t credits_line_count(std::string_view text) {
