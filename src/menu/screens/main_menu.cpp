@@ -85,10 +85,6 @@ constexpr Rgba kChatBlue = opaque(0x5865F2);
 constexpr Rgba kWhite = opaque(0xFFFFFF);
 constexpr int kEllipseSegments = 24;
 
-Rect offset(const Rect& rect, Point by) {
-    return {rect.x0 + by.x, rect.y0 + by.y, rect.x1 + by.x, rect.y1 + by.y};
-}
-
 void filled_ellipse(Painter& painter, Point centre, float rx, float ry, Rgba fill) {
     std::array<Point, kEllipseSegments> points;
     for (int i = 0; i < kEllipseSegments; ++i) {
@@ -129,7 +125,7 @@ std::optional<MenuAction> main_menu_screen(MenuCanvas& canvas, MenuState& state,
     for (std::uint64_t i = 0; i < kCards.size(); ++i) {
         const float top = kCardTop + kCardStep * static_cast<float>(i);
         const Rect rect =
-            offset({kCardLeft, top, kCardLeft + kCardWidth, top + kCardHeight}, origin);
+            translate({kCardLeft, top, kCardLeft + kCardWidth, top + kCardHeight}, origin);
         const Response response = interact_id(canvas, "mode", i, rect, true);
         if (response.hovered && !canvas.covered) {
             state.focus_index = i;
@@ -145,7 +141,7 @@ std::optional<MenuAction> main_menu_screen(MenuCanvas& canvas, MenuState& state,
         }
     }
 
-    const Rect d = chamfered_panel(canvas, offset(kDetails, origin), kDetailsInset);
+    const Rect d = chamfered_panel(canvas, translate(kDetails, origin), kDetailsInset);
     const std::uint64_t k = std::min<std::uint64_t>(state.focus_index, kCards.size() - 1);
     screen_title(canvas, d.x0, d.y0, kCards[k].title, kDetailsTitleSize, kTitle, kLeftTop);
     if (k != kSoloCard) {
@@ -168,13 +164,13 @@ std::optional<MenuAction> main_menu_screen(MenuCanvas& canvas, MenuState& state,
                   kSoloTextSize, kSecondary);
     }
 
-    if (menu_button(canvas, "play", offset(kPlay, origin), "Play", ButtonFlags{.primary = true},
+    if (menu_button(canvas, "play", translate(kPlay, origin), "Play", ButtonFlags{.primary = true},
                     kPlayTextSize)
             .clicked) {
         opened = state.focus_index;
     }
 
-    if (menu_button(canvas, "discord", offset(kChat, origin), "", {}, kChatTextSize).clicked &&
+    if (menu_button(canvas, "discord", translate(kChat, origin), "", {}, kChatTextSize).clicked &&
         !kCommunityChatAddress.empty()) {
         host.open_link(std::string(kCommunityChatAddress));
     }

@@ -74,10 +74,6 @@ constexpr std::array<const char*, kSlideCount> kCaptions = {
     "Try target practice now!!!.",
 };
 
-Rect offset(const Rect& rect, Point by) {
-    return {rect.x0 + by.x, rect.y0 + by.y, rect.x1 + by.x, rect.y1 + by.y};
-}
-
 Rect square_at(Point centre, float side, Point by) {
     const float h = side / 2.0f;
     return {centre.x - h + by.x, centre.y - h + by.y, centre.x + h + by.x, centre.y + h + by.y};
@@ -178,7 +174,7 @@ std::optional<MenuAction> tutorial_screen(MenuCanvas& canvas, MenuState& state, 
 
     section_heading(canvas, origin.x + kHeading.x, origin.y + kHeading.y,
                     "Tutorial  /  " + std::to_string(n) + " of 8");
-    const Rect panel = offset(kSlidePanel, origin);
+    const Rect panel = translate(kSlidePanel, origin);
     framed_panel(canvas, panel, kPanelFill, kPanelInner, kPanelBorder, kPanelCut);
     const Rect area{panel.x0 + kPictureInset, panel.y0 + kPictureInset, panel.x1 - kPictureInset,
                     panel.y1 - kPictureInset};
@@ -212,12 +208,13 @@ std::optional<MenuAction> tutorial_screen(MenuCanvas& canvas, MenuState& state, 
 
     const bool last = n == kSlideCount;
     const bool go =
-        menu_button(canvas, "tut-go", offset(kGo, origin), last ? "Target practice" : "Next",
+        menu_button(canvas, "tut-go", translate(kGo, origin), last ? "Target practice" : "Next",
                     ButtonFlags{.primary = true}, kBottomTextSize)
             .clicked ||
         go_key;
     const bool back =
-        menu_button(canvas, "tut-back", offset(kBack, origin), "Back", {}, kBottomTextSize).clicked;
+        menu_button(canvas, "tut-back", translate(kBack, origin), "Back", {}, kBottomTextSize)
+            .clicked;
 
     if (back) {
         if (!pop_screen(state)) {
