@@ -14,7 +14,7 @@
 // is the character limit, then each chunk is a key or a text event. A byte
 // below 16 is a key press (its low bits the key, bit 3 an auto-repeat);
 // otherwise its value less 16 is the length of the text chunk that follows,
-// fed as the frame's text. Every frame ends with the field holding valid
+// fed as the frame's text, the keys placed among it. Every frame ends with the field holding valid
 // UTF-8 of at most the limit in characters, whatever bytes came in.
 namespace {
 
@@ -52,7 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int events = 0; events < 4 && pos < size; ++events) {
             const std::uint8_t b = data[pos++];
             if (b < 16) {
-                harness.key(kKeys[b & 7u], (b & 8u) != 0);
+                // Each key in its place among the text, as the window orders them.
+                harness.input.keys.push_back(
+                    {kKeys[b & 7u], (b & 8u) != 0, false, harness.input.text.size()});
                 continue;
             }
             const std::size_t len = std::min<std::size_t>(b - 16u, size - pos);

@@ -51,6 +51,10 @@ struct MenuKeyPress {
     bool repeat = false;
     // Ctrl was held as the key went down.
     bool ctrl = false;
+    // The bytes of the frame's text typed before the key; a key made without
+    // that order (kAfterText) counts as pressed after all of it.
+    std::size_t text_before = kAfterText;
+    static constexpr std::size_t kAfterText = static_cast<std::size_t>(-1);
     bool operator==(const MenuKeyPress&) const = default;
 };
 

@@ -65,6 +65,9 @@ struct GuiKeyEvent {
     bool repeat = false;
     // Ctrl was held as the key changed (the modifiers reported before it).
     bool control = false;
+    // The bytes of the frame's text typed before the key, so that typing
+    // and editing keys keep their order.
+    std::uint32_t text_before = 0;
 };
 
 // The input of one toolkit frame.

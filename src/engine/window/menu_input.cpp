@@ -90,7 +90,7 @@ menu::MenuInput menu_input_of(MenuInputState& state, const GuiFrameInput& input,
             continue;
         }
         if (const std::optional<menu::MenuKey> k = menu_key_for(key.key)) {
-            out.keys.push_back({*k, key.repeat, key.control});
+            out.keys.push_back({*k, key.repeat, key.control, key.text_before});
         }
     }
     out.text = input.text;

@@ -128,10 +128,6 @@ bool entry_field(MenuCanvas& canvas, std::string_view name, const Rect& rect, st
     return response.clicked;
 }
 
-// The frame's input holds its text and its key presses apart, so their
-// order within a frame is not known: the text goes first, then the keys.
-// A frame's text is what was typed before the keys that end or correct it
-// (a name typed and Enter, a letter and Backspace taking it off again).
 void apply_typed_text(MenuCanvas& canvas, std::string& text, std::size_t limit, TypedKeys& keys) {
     const MenuInput& input = canvas.ui.input();
     if (!is_valid_utf8(text)) {
@@ -139,16 +135,23 @@ void apply_typed_text(MenuCanvas& canvas, std::string& text, std::size_t limit, 
     }
     std::size_t held = gameplay::count_chars(text);
     const std::string_view typed = input.text;
-    for (std::size_t pos = 0; pos < typed.size();) {
-        const Decoded d = decode_utf8(typed, pos);
-        pos += d.len;
-        if (dropped_when_typed(d.cp) || held >= limit) {
-            continue;
+    // Typing and the editing keys act in the order they came: a key takes
+    // effect after the text typed before it.
+    std::size_t pos = 0;
+    const auto type_until = [&](std::size_t end) {
+        end = std::min(end, typed.size());
+        while (pos < end) {
+            const Decoded d = decode_utf8(typed.substr(0, end), pos);
+            pos += d.len;
+            if (dropped_when_typed(d.cp) || held >= limit) {
+                continue;
+            }
+            append_utf8(text, d.cp);
+            ++held;
         }
-        append_utf8(text, d.cp);
-        ++held;
-    }
+    };
     for (const MenuKeyPress& press : input.keys) {
+        type_until(press.text_before);
         switch (press.key) {
             case MenuKey::Escape:
                 keys.escape = true;
@@ -161,11 +164,13 @@ void apply_typed_text(MenuCanvas& canvas, std::string& text, std::size_t limit, 
                 break;
             case MenuKey::Backspace:
                 text.resize(drop_last_character(text).size());
+                held = gameplay::count_chars(text);
                 break;
             default:
                 break;
         }
     }
+    type_until(typed.size());
 }
 
 int value_stepper(MenuCanvas& canvas, std::string_view name, const Rect& rect,

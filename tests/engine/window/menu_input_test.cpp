@@ -104,10 +104,11 @@ TEST(MenuInput, KeysWithRepeatsAndText) {
     f.push(KeyboardEvent{SDL_SCANCODE_KP_ENTER, true, false, false, std::nullopt});
     f.push(KeyboardEvent{SDL_SCANCODE_ESCAPE, true, false, false, std::nullopt});
     const menu::MenuInput m = f.frame();
-    EXPECT_EQ(m.keys, (std::vector<MenuKeyPress>{{MenuKey::ArrowDown, false},
-                                                 {MenuKey::ArrowDown, true},
-                                                 {MenuKey::Enter, false},
-                                                 {MenuKey::Escape, false}}));
+    // Each key knows the text typed before it in the frame.
+    EXPECT_EQ(m.keys, (std::vector<MenuKeyPress>{{MenuKey::ArrowDown, false, false, 0},
+                                                 {MenuKey::ArrowDown, true, false, 0},
+                                                 {MenuKey::Enter, false, false, 3},
+                                                 {MenuKey::Escape, false, false, 3}}));
     EXPECT_EQ(m.text, "a\xc3\xa9");
     EXPECT_TRUE(f.frame().keys.empty());
 }
@@ -124,8 +125,8 @@ TEST(MenuInput, AKeyCarriesTheCtrlHeldAsItWentDown) {
     f.push(ModifiersEvent{false, false, false});
     f.push(KeyboardEvent{SDL_SCANCODE_N, true, false, false, std::string("n")});
     const menu::MenuInput m = f.frame();
-    EXPECT_EQ(m.keys,
-              (std::vector<MenuKeyPress>{{MenuKey::N, false, true}, {MenuKey::N, false, false}}));
+    EXPECT_EQ(m.keys, (std::vector<MenuKeyPress>{{MenuKey::N, false, true, 0},
+                                                 {MenuKey::N, false, false, 0}}));
 }
 
 TEST(MenuInput, EveryMenuKeyHasItsScancode) {

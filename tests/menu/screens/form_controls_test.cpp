@@ -152,13 +152,29 @@ TEST(TypedText, BackspaceTakesOffOneWholeCharacterPerPress) {
     EXPECT_EQ(text, "a");
 }
 
-TEST(TypedText, TextOfAFrameGoesBeforeItsKeys) {
-    // The frame's text and keys arrive apart; a letter typed and taken off
-    // again in one frame leaves nothing.
-    EXPECT_EQ(type_into("ab", 24, "c", {MenuKey::Backspace}).text, "ab");
+TEST(TypedText, KeysActAfterTheTextTypedBeforeThem) {
+    // "ab", then Backspace, then "c" in one frame: the key takes off the b.
+    MenuHarness menu;
+    std::string text;
+    TypedKeys flags;
+    menu.type("abc");
+    menu.input.keys.push_back({MenuKey::Backspace, false, false, 2});
+    menu.frame([&](MenuCanvas& c) { apply_typed_text(c, text, 24, flags); });
+    EXPECT_EQ(text, "ac");
+
+    // A Backspace before any text, at the limit, makes room for one more.
+    MenuHarness full;
+    std::string held = "abc";
+    full.type("xy");
+    full.input.keys.push_back({MenuKey::Backspace, false, false, 0});
+    full.frame([&](MenuCanvas& c) { apply_typed_text(c, held, 3, flags); });
+    EXPECT_EQ(held, "abx");
+
+    // Keys made without an order count as pressed after all the text.
     const Typed named = type_into("", 16, "Ann", {MenuKey::Enter});
     EXPECT_EQ(named.text, "Ann");
     EXPECT_TRUE(named.keys.enter);
+    EXPECT_EQ(type_into("ab", 24, "c", {MenuKey::Backspace}).text, "ab");
 }
 
 TEST(TypedText, EnterEscapeAndTabOnlySetTheirFlags) {
