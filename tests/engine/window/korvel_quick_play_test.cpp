@@ -12,7 +12,6 @@
 #include <SDL.h>
 
 #include <chrono>
-#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -178,19 +177,16 @@ bool paused(const Engine& e) {
            e.host->menus->overlay && menu::top_screen(*e.host->menus->overlay) == Screen::Pause &&
            menu_on_screen(e) && e.cursor_mode == CursorMode::Released;
 }
-// The own tank's position in the engine's world, while it has a tank.
-std::optional<game::Vec3> own_tank_position(const Engine& e) {
+// The own tank in the engine's world, while it has one.
+const game::Tank* own_tank(const Engine& e) {
     const HostContext& host = *e.host;
     const auto [known, object] = local_player_object(host);
     if (!known || !host.game) {
-        return std::nullopt;
+        return nullptr;
     }
     const auto handle = gameplay::object_tank_handle(host.game->registry, object);
     const game::Tank* tank = handle ? game::find_tank(host.game->world, *handle) : nullptr;
-    if (tank == nullptr || tank->destroyed || tank->removed) {
-        return std::nullopt;
-    }
-    return tank->position;
+    return tank == nullptr || tank->destroyed || tank->removed ? nullptr : tank;
 }
 // What the engine shows, for a step not done.
 std::string shown(const Engine& e) {
@@ -202,10 +198,12 @@ std::string shown(const Engine& e) {
            ", shell top " + std::to_string(static_cast<int>(menu::top_screen(menus.shell))) +
            (menus.overlay ? ", an overlay" : "") + (menu_on_screen(e) ? ", a menu on screen" : "") +
            ", cursor " + std::to_string(static_cast<int>(e.cursor_mode)) +
-           (e.host->session.client ? ", a client" : "") + (own_tank_position(e) ? ", a tank" : "");
+           (e.host->session.client ? ", a client" : "") +
+           (own_tank(e) != nullptr ? ", a tank" : "");
 }
-float ground_distance(const game::Vec3& a, const game::Vec3& b) {
-    return std::hypot(a.x - b.x, a.y - b.y);
+// How far the tank has come from `from` along `forward`, over the ground.
+float driven(const game::Tank& tank, const game::Vec3& from, const game::Vec3& forward) {
+    return (tank.position.x - from.x) * forward.x + (tank.position.y - from.y) * forward.y;
 }
 
 class KorvelFromMenu : public test::KorvelWindowRun {
@@ -264,16 +262,18 @@ protected:
     // shows.
     std::vector<Step> play_steps(std::function<bool(Engine&)> on_play) {
         return {
-            {"playing with a tank", [](Engine& e) { return playing(e) && own_tank_position(e); },
+            {"playing with a tank", [](Engine& e) { return playing(e) && own_tank(e) != nullptr; },
              [this](Engine& e) {
-                 start_ = *own_tank_position(e);
+                 start_ = own_tank(e)->position;
+                 forward_ = own_tank(e)->rotation[1];
                  push_key(SDL_SCANCODE_W, true);
              }},
             {"what play shows", std::move(on_play)},
+            // Forward, the way the tank faced when W went down.
             {"W drives",
              [this](Engine& e) {
-                 const std::optional<game::Vec3> at = own_tank_position(e);
-                 return playing(e) && at && ground_distance(*at, start_) > 3.0f;
+                 const game::Tank* tank = own_tank(e);
+                 return playing(e) && tank != nullptr && driven(*tank, start_, forward_) > 3.0f;
              },
              [](Engine&) {
                  push_key(SDL_SCANCODE_W, false);
@@ -301,6 +301,7 @@ protected:
 
     StubAnswers answers_;
     game::Vec3 start_{};
+    game::Vec3 forward_{};
     std::vector<std::string> done_;
     std::optional<std::string> stuck_;
 };
