@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/roster.h"
 #include "shell/settings_record.h"
+#include "shell/vars.h"
 #include "support/dev_asset_dir.h"
 #include "support/korvel_process.h"
 
@@ -46,6 +48,29 @@ protected:
     void write_user_settings(const shell::Settings& settings) const {
         std::ofstream(run_ / "user" / "settings.ron", std::ios::binary)
             << shell::save_settings_file(settings, shell::kSettingsHeader);
+    }
+
+    // The user folder of a player who has used the menu before: windowed
+    // settings at 1280 x 720 without the outside services, and a roster with
+    // `name` chosen, so that the start shows the menu rather than the
+    // new-player prompt. False when the roster refuses the name.
+    bool write_menu_user(const std::string& name) const {
+        shell::Settings settings;
+        settings.video.full_screen = false;
+        settings.video.shell_resolution = shell::Resolution{1280, 720, 32};
+        settings.net.port_mapping = false;
+        settings.net.master_server = "";
+        settings.graphics.show_fps = false;
+        settings.player.name = name;
+        write_user_settings(settings);
+        shell::Vars roster = shell::new_roster();
+        shell::Vars main;
+        if (!shell::create_player(roster, name, main).ok()) {
+            return false;
+        }
+        std::ofstream(run_ / "user" / "players.ron", std::ios::binary)
+            << shell::save_players(roster);
+        return true;
     }
 
     // Starts korvel with `args` on `assets` and the run's user folder, its
@@ -114,6 +139,22 @@ protected:
         port = wait_for_port(*server, s.out, "dedicated server listening on ",
                              std::chrono::seconds(60));
         return server;
+    }
+
+    // A dedicated server's settings without bots, kept off the master list.
+    static shell::Settings botless_server_settings() {
+        shell::Settings server;
+        server.net.port_mapping = false;
+        server.server.max_bots = 0;
+        server.server.replace_bots = false;
+        server.server.display_on_master = "never";
+        return server;
+    }
+    // Tells a dedicated server to quit and expects it to end well.
+    void quit_dedicated(KorvelProcess& server) const {
+        EXPECT_TRUE(server.write_stdin("quit\n"));
+        EXPECT_EQ(server.wait_exit(std::chrono::seconds(60)), std::optional<int>(0))
+            << server_err();
     }
 
     std::string out() const { return read_text(run_ / "out.txt"); }

@@ -84,38 +84,6 @@ bool in_v4_range(const net::SocketAddress& a, std::uint8_t b0, std::uint8_t b1, 
     return (ip & mask) == (net & mask);
 }
 
-// The previous client session ends before a new socket is opened: its
-// connection is closed with "reconnect" and what names its player goes.
-void end_previous_client_session(HostContext& host) {
-    SessionBlock& block = host.session;
-    if (block.client) {
-        if (block.client->state() != net::ClientState::Idle) {
-            block.client->disconnect(
-                net::DisconnectReason{net::DisconnectReason::Closed{"reconnect"}}, true,
-                session_now(block));
-        }
-        block.client.reset();
-    }
-    if (const auto old = block.own_id) {
-        if (host.link.player_session == *old) {
-            host.link.player_session.reset();
-        }
-        if (host.link.client_end == *old) {
-            host.link.client_end.reset();
-        }
-        if (host.link.server_end == *old) {
-            host.link.server_end.reset();
-        }
-        host.link.control_objects.erase(*old);
-        host.link.mission_sent.erase(*old);
-        host.link.entered.erase(*old);
-        host.link.local_sessions.erase(*old);
-    }
-    block.own_id.reset();
-    block.server_text_table = {};
-    block.lagging = false;
-}
-
 void finish_join(HostContext& host, PendingJoin& join, const PendingJoin::Lookup& found) {
     SessionBlock& block = host.session;
     const ClientId id = join.session_id;
@@ -125,7 +93,7 @@ void finish_join(HostContext& host, PendingJoin& join, const PendingJoin::Lookup
                          {ConnectionEvent::Failed{"could not resolve " + join.address_text}});
         return;
     }
-    end_previous_client_session(host);
+    end_remote_session(host, "reconnect");
 
     auto socket = bind_udp_port(block, 0);
     if (!socket.ok()) {
@@ -376,6 +344,36 @@ ClientId join_remote_server(HostContext& host, std::string_view address_text,
         shell::get_setting_string(host.vars, "player.tank")};
     (void)connect_to_server(host, id, address_text, password, std::move(texts));
     return id;
+}
+
+void end_remote_session(HostContext& host, std::string_view reason) {
+    SessionBlock& block = host.session;
+    if (block.client) {
+        if (block.client->state() != net::ClientState::Idle) {
+            block.client->disconnect(
+                net::DisconnectReason{net::DisconnectReason::Closed{std::string(reason)}}, true,
+                session_now(block));
+        }
+        block.client.reset();
+    }
+    if (const auto old = block.own_id) {
+        if (host.link.player_session == *old) {
+            host.link.player_session.reset();
+        }
+        if (host.link.client_end == *old) {
+            host.link.client_end.reset();
+        }
+        if (host.link.server_end == *old) {
+            host.link.server_end.reset();
+        }
+        host.link.control_objects.erase(*old);
+        host.link.mission_sent.erase(*old);
+        host.link.entered.erase(*old);
+        host.link.local_sessions.erase(*old);
+    }
+    block.own_id.reset();
+    block.server_text_table = {};
+    block.lagging = false;
 }
 
 std::optional<std::string> client_address_text(const SessionBlock& session, ClientId id) {

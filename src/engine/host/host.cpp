@@ -296,6 +296,12 @@ void leave_game(HostContext& host, gameplay::HostHooks& hooks) {
     if (host.link.player_session) {
         end_client_session(host, hooks, *host.link.player_session);
     }
+    // The end of a local session does not reach another machine's server:
+    // the player would stay on it, standing in its game, until this program
+    // quits.
+    if (host.session.client || host.session.own_id) {
+        end_remote_session(host, "quit");
+    }
     close_game_view(host);
     lend_server_state_or_stop(host, hooks,
                               [](gameplay::ServerState& state, gameplay::HostHooks& h) {

@@ -15,9 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/roster.h"
 #include "shell/settings_record.h"
-#include "shell/vars.h"
 #include "support/korvel_process.h"
 #include "support/korvel_window_run.h"
 #include "support/png_decode.h"
@@ -75,23 +73,7 @@ bool in_cell(int x, int y) {
 
 class KorvelMenu : public test::KorvelWindowRun {
 protected:
-    void SetUp() override {
-        shell::Settings settings;
-        settings.video.full_screen = false;
-        settings.video.shell_resolution = shell::Resolution{1280, 720, 32};
-        settings.net.port_mapping = false;
-        settings.net.master_server = "";
-        settings.graphics.show_fps = false;
-        settings.player.name = "Tester";
-        write_user_settings(settings);
-        // A roster with a player, chosen, so that the start shows the menu
-        // rather than the new-player prompt.
-        shell::Vars roster = shell::new_roster();
-        shell::Vars main;
-        ASSERT_TRUE(shell::create_player(roster, "Tester", main).ok());
-        std::ofstream(run_ / "user" / "players.ron", std::ios::binary)
-            << shell::save_players(roster);
-    }
+    void SetUp() override { ASSERT_TRUE(write_menu_user("Tester")); }
 
     void start(const std::vector<std::string>& script) {
         window_ = start_window(dev(), {}, script, {});

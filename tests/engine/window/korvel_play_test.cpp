@@ -78,19 +78,13 @@ protected:
         client.graphics.show_fps = false;
         write_user_settings(client);
 
-        shell::Settings server;
-        server.net.port_mapping = false;
-        server.server.max_bots = 0;
-        server.server.replace_bots = false;
-        server.server.display_on_master = "never";
-        server_ = start_dedicated("kr2_5", server, port_);
+        server_ = start_dedicated("kr2_5", botless_server_settings(), port_);
         ASSERT_TRUE(port_) << server_err();
     }
 
     void TearDown() override {
         if (server_) {
-            EXPECT_TRUE(server_->write_stdin("quit\n"));
-            EXPECT_EQ(server_->wait_exit(60s), std::optional<int>(0)) << server_err();
+            quit_dedicated(*server_);
         }
     }
 

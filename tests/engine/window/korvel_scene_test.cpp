@@ -545,6 +545,62 @@ int distance(const std::uint8_t* p, menu::Rgba c) {
     return std::abs(int{p[0]} - c[0]) + std::abs(int{p[1]} - c[1]) + std::abs(int{p[2]} - c[2]);
 }
 
+// A tag's plate against the frame just outside it: pairs of a pixel just
+// inside the plate's top, left or right edge (away from the cut corners,
+// the text and the bar along the bottom) and the pixel a few steps outside
+// it. The frame is its own reference: whatever lies behind the plate at that
+// moment (a tank, a shot, the scenery) lies beside it too, where the plate
+// is not. A pair is clear where the plate at its full strength would darken
+// the outside pixel plainly; each clear pair tells how strongly the plate
+// covers there, in linear light. The median over the pairs stands for the
+// plate: an edge of the scenery (the horizon, a tank's outline) may pass
+// between the two pixels of some pairs, never of most.
+struct PlateEdge {
+    std::size_t clear = 0;
+    // 0 (no plate) to 1 (the plate at its full strength).
+    float strength = 0.0f;
+};
+PlateEdge plate_edge(const test::DecodedPicture& frame, int x0, int y0, int x1, int y1,
+                     int corner) {
+    const menu::Rgba full = menu::fade(menu::kHudPlateFill, 0.85f);
+    const auto light = [](const std::uint8_t* p) {
+        return srgb_to_linear(p[0] / 255.0f) + srgb_to_linear(p[1] / 255.0f) +
+               srgb_to_linear(p[2] / 255.0f);
+    };
+    std::vector<float> strengths;
+    const auto pair = [&](int ix, int iy, int ox, int oy) {
+        if (ox < 0 || oy < 0 || ox >= frame.width || oy >= frame.height) {
+            return;
+        }
+        const std::uint8_t* out = frame.at(ox, oy);
+        const std::array<int, 3> plated = blended_over(out, full);
+        const int shows = std::abs(plated[0] - out[0]) + std::abs(plated[1] - out[1]) +
+                          std::abs(plated[2] - out[2]);
+        if (shows <= 60) {
+            return;
+        }
+        const std::uint8_t under[3] = {static_cast<std::uint8_t>(plated[0]),
+                                       static_cast<std::uint8_t>(plated[1]),
+                                       static_cast<std::uint8_t>(plated[2])};
+        strengths.push_back((light(out) - light(frame.at(ix, iy))) / (light(out) - light(under)));
+    };
+    for (int x = x0 + corner; x < x1 - corner; ++x) {
+        pair(x, y0 + 1, x, y0 - 3);
+    }
+    for (int y = y0 + corner; y < y1 - corner; ++y) {
+        pair(x0 + 1, y, x0 - 3, y);
+        pair(x1 - 2, y, x1 + 2, y);
+    }
+    PlateEdge edge;
+    edge.clear = strengths.size();
+    if (strengths.empty()) {
+        return edge;
+    }
+    std::sort(strengths.begin(), strengths.end());
+    edge.strength = strengths[strengths.size() / 2];
+    return edge;
+}
+
 // The HUD over the joined game, where its numbers put it on the 800 x 600
 // window at the default HUD scale (0.75 x 800 / 960 pixels a point, a
 // screen of 1280 x 960 points): the score board in the top-left corner (a
@@ -564,6 +620,8 @@ TEST_F(KorvelJoined, TheHudShowsTheScoreBoardTheRadarTheNameTagsAndThePrints) {
     std::size_t radars = 0;
     std::size_t prints = 0;
     std::size_t tags = 0;
+    std::size_t tags_checked = 0;
+    std::size_t full_plates = 0;
     for (const std::string& mark : marks) {
         SCOPED_TRACE(mark);
         const std::string text = read_text(mark + ".txt");
@@ -623,18 +681,24 @@ TEST_F(KorvelJoined, TheHudShowsTheScoreBoardTheRadarTheNameTagsAndThePrints) {
             if (t.text.starts_with("Bot") && t.text.ends_with(" [Bot]") &&
                 std::abs(t.x / s - 48.5f) > 1.0f) {
                 // A bot's name tag: its text 5 in and 2 down on a plate 10
-                // wider and 4 higher, which changes the scene behind it.
+                // wider and 4 higher, which darkens what lies behind it.
                 const menu::LaidOutText laid =
                     menu::lay_out_hud_text(fonts, t.text, menu::FontFamily::game, 16, colour);
                 const float x0 = t.x / s - 5;
                 const float y0 = t.y / s - 2;
                 const float x1 = x0 + laid.width + 10;
                 const float y1 = y0 + laid.height + 4;
-                const auto covered = [&](int x, int y) { return !scene(x, y); };
                 if (x0 >= 0 && y0 >= 8 && x1 * s <= kWidth && y1 * s <= kHeight) {
-                    EXPECT_GT(share_in(px(x0) + 1, px(y0) + 1, px(x1) - 1, px(y1) - 1, covered),
-                              0.8f)
-                        << t.text;
+                    const PlateEdge edge =
+                        plate_edge(*shown, px(x0), px(y0), px(x1), px(y1), px(4) + 2);
+                    // A tag fades with its bot's distance, down to nothing at
+                    // the mission's visible distance, and a faint plate is
+                    // lost in the scenery's own shading: the plates counted
+                    // are those over light scenery, at their full strength.
+                    if (edge.clear >= 20) {
+                        ++tags_checked;
+                        full_plates += std::abs(edge.strength - 1.0f) < 0.15f ? 1 : 0;
+                    }
                     ++tags;
                 }
             }
@@ -682,9 +746,12 @@ TEST_F(KorvelJoined, TheHudShowsTheScoreBoardTheRadarTheNameTagsAndThePrints) {
     EXPECT_GT(radars, marks.size() / 2) << last;
     RecordProperty("centre_prints_checked", static_cast<int>(prints));
     // The bots come for the player: some of them are in view with their
-    // tags.
+    // tags, and a near one's plate darkens the scenery behind it as a plate
+    // of the full strength does.
     EXPECT_GT(tags, 0u) << last;
-    RecordProperty("name_tags_checked", static_cast<int>(tags));
+    EXPECT_GT(full_plates, 0u) << tags_checked << " tags over light scenery";
+    RecordProperty("name_tags", static_cast<int>(tags));
+    RecordProperty("name_tags_checked", static_cast<int>(tags_checked));
 }
 
 }  // namespace
