@@ -608,7 +608,10 @@ PlateEdge plate_edge(const test::DecodedPicture& frame, int x0, int y0, int x1, 
 // the bots' name tags on their plates and the centre print while the own
 // tank is down.
 TEST_F(KorvelJoined, TheHudShowsTheScoreBoardTheRadarTheNameTagsAndThePrints) {
-    const std::vector<std::string> marks = join_and_mark(40);
+    // Whether a bot drives into view near enough for a full-strength tag
+    // depends on how far the match got between marks; a long run makes it
+    // all but certain on a busy machine too.
+    const std::vector<std::string> marks = join_and_mark(100);
     ASSERT_FALSE(marks.empty());
     OffScreen off(dev(), "kr2_5");
     ASSERT_TRUE(off.error().empty()) << off.error();
