@@ -117,18 +117,31 @@ TEST(MenuInput, EveryMenuKeyHasItsScancode) {
         SDL_Scancode code;
         MenuKey key;
     } cases[] = {
-        {SDL_SCANCODE_RETURN, MenuKey::Enter},        {SDL_SCANCODE_ESCAPE, MenuKey::Escape},
-        {SDL_SCANCODE_SPACE, MenuKey::Space},         {SDL_SCANCODE_TAB, MenuKey::Tab},
-        {SDL_SCANCODE_BACKSPACE, MenuKey::Backspace}, {SDL_SCANCODE_DELETE, MenuKey::Delete},
-        {SDL_SCANCODE_UP, MenuKey::ArrowUp},          {SDL_SCANCODE_DOWN, MenuKey::ArrowDown},
-        {SDL_SCANCODE_LEFT, MenuKey::ArrowLeft},      {SDL_SCANCODE_RIGHT, MenuKey::ArrowRight},
-        {SDL_SCANCODE_HOME, MenuKey::Home},           {SDL_SCANCODE_END, MenuKey::End},
-        {SDL_SCANCODE_PAGEUP, MenuKey::PageUp},       {SDL_SCANCODE_PAGEDOWN, MenuKey::PageDown},
+        {SDL_SCANCODE_RETURN, MenuKey::Enter},
+        {SDL_SCANCODE_ESCAPE, MenuKey::Escape},
+        {SDL_SCANCODE_SPACE, MenuKey::Space},
+        {SDL_SCANCODE_TAB, MenuKey::Tab},
+        {SDL_SCANCODE_BACKSPACE, MenuKey::Backspace},
+        {SDL_SCANCODE_DELETE, MenuKey::Delete},
+        {SDL_SCANCODE_UP, MenuKey::ArrowUp},
+        {SDL_SCANCODE_DOWN, MenuKey::ArrowDown},
+        {SDL_SCANCODE_LEFT, MenuKey::ArrowLeft},
+        {SDL_SCANCODE_RIGHT, MenuKey::ArrowRight},
+        {SDL_SCANCODE_HOME, MenuKey::Home},
+        {SDL_SCANCODE_END, MenuKey::End},
+        {SDL_SCANCODE_PAGEUP, MenuKey::PageUp},
+        {SDL_SCANCODE_PAGEDOWN, MenuKey::PageDown},
+        {SDL_SCANCODE_1, MenuKey::Digit1},
+        {SDL_SCANCODE_5, MenuKey::Digit5},
+        {SDL_SCANCODE_9, MenuKey::Digit9},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(menu_key_for(c.code), c.key) << c.code;
     }
     EXPECT_FALSE(menu_key_for(SDL_SCANCODE_W));
+    // 0 picks no row, and the keypad's digits are other keys.
+    EXPECT_FALSE(menu_key_for(SDL_SCANCODE_0));
+    EXPECT_FALSE(menu_key_for(SDL_SCANCODE_KP_1));
 }
 
 }  // namespace
