@@ -41,6 +41,8 @@ enum class MenuKey : std::uint8_t {
     End,
     PageUp,
     PageDown,
+    // The letter key that types N on the keyboard's layout.
+    N,
     // The digit keys of the main block, read where a screen picks a row by
     // its number.
     Digit1,
@@ -58,6 +60,8 @@ struct MenuKeyPress {
     MenuKey key = MenuKey::Enter;
     // An auto-repeat of a key held down.
     bool repeat = false;
+    // Ctrl was held as the key went down.
+    bool ctrl = false;
     bool operator==(const MenuKeyPress&) const = default;
 };
 

@@ -47,6 +47,7 @@ constexpr float kDialogTitleSize = 30.0f;
 constexpr float kDialogContentTop = 76.0f;
 constexpr float kDialogContentBottom = 80.0f;
 constexpr float kDialogButtonsAbove = 46.0f;
+constexpr float kDialogButtonHalf = 25.0f;
 constexpr Rgba kDialogTitle = opaque(0xE3D6B0);
 
 // The progress bar: the dark well with the idle border, the gold fill.
@@ -233,6 +234,12 @@ void progress_bar(MenuCanvas& canvas, const Rect& rect, float cut, float fractio
     const Point corners[] = {
         {bar.x0, bar.y0}, {bar.x1, bar.y0}, {bar.x1, bar.y1}, {bar.x0, bar.y1}};
     gradient_polygon(canvas, corners, bar.y0, bar.y1, kFillTop, kFillBottom, false);
+}
+
+Rect dialog_button(const DialogFrame& frame, float from_right, float to_right) {
+    const float r = frame.content.x1;
+    return {r - from_right, frame.buttons_y - kDialogButtonHalf, r - to_right,
+            frame.buttons_y + kDialogButtonHalf};
 }
 
 Rect fitted_picture(MenuCanvas& canvas, const PainterTexture& texture, float x, float y,

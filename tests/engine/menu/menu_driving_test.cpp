@@ -611,12 +611,32 @@ TEST_F(MenuDriving, AnEmptyRosterOpensTheNewPlayerPromptOnce) {
     frame();
     EXPECT_EQ(menus.shell.new_player_name, std::optional<std::string>(""));
 
+    // A game run in between, with no menu shown while it ran, and the
+    // shell's player list opens it again.
+    menus.shell.new_player_name.reset();
+    menus.mode = menu::MenuMode::InGame;
+    frame();
+    menus.mode = menu::MenuMode::Shell;
+    frame();
+    EXPECT_EQ(menus.shell.new_player_name, std::optional<std::string>(""));
+
     // A roster with a player never prompts.
     shell::set_setting_string(host.user_files.roster, "players.count", "1");
     menus.shell.new_player_name.reset();
     menus.new_player_prompt_opened = false;
     frame();
     EXPECT_FALSE(menus.shell.new_player_name);
+}
+
+// With the built-in screens the first start shows the empty list under the
+// dialog, drawn on the overlay in the same frame.
+TEST_F(MenuDriving, AFirstStartLandsInTheNewPlayerDialog) {
+    rig.screens = menu::built_in_screens();
+    shell::set_setting_string(host.user_files.roster, "players.count", "0");
+    frame();
+    EXPECT_FALSE(rig.panel.texts("Players  0/6").empty());
+    EXPECT_FALSE(rig.overlay.texts("New player").empty());
+    EXPECT_FALSE(rig.overlay.texts("Create").empty());
 }
 
 TEST_F(MenuDriving, TheFramesActionIsCarriedOut) {

@@ -112,6 +112,22 @@ TEST(MenuInput, KeysWithRepeatsAndText) {
     EXPECT_TRUE(f.frame().keys.empty());
 }
 
+// Ctrl+N pressed, Ctrl let go and N again, all within one frame: each press
+// keeps the Ctrl it went down with.
+TEST(MenuInput, AKeyCarriesTheCtrlHeldAsItWentDown) {
+    Frames f;
+    f.push(KeyboardEvent{SDL_SCANCODE_LCTRL, true, false, false, std::nullopt});
+    f.push(ModifiersEvent{false, true, false});
+    f.push(KeyboardEvent{SDL_SCANCODE_N, true, false, false, std::nullopt});
+    f.push(KeyboardEvent{SDL_SCANCODE_N, false, false, false, std::nullopt});
+    f.push(KeyboardEvent{SDL_SCANCODE_LCTRL, false, false, false, std::nullopt});
+    f.push(ModifiersEvent{false, false, false});
+    f.push(KeyboardEvent{SDL_SCANCODE_N, true, false, false, std::string("n")});
+    const menu::MenuInput m = f.frame();
+    EXPECT_EQ(m.keys,
+              (std::vector<MenuKeyPress>{{MenuKey::N, false, true}, {MenuKey::N, false, false}}));
+}
+
 TEST(MenuInput, EveryMenuKeyHasItsScancode) {
     const struct {
         SDL_Scancode code;
@@ -134,6 +150,7 @@ TEST(MenuInput, EveryMenuKeyHasItsScancode) {
         {SDL_SCANCODE_1, MenuKey::Digit1},
         {SDL_SCANCODE_5, MenuKey::Digit5},
         {SDL_SCANCODE_9, MenuKey::Digit9},
+        {SDL_SCANCODE_N, MenuKey::N},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(menu_key_for(c.code), c.key) << c.code;
