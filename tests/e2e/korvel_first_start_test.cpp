@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/asset_index.h"
+#include "shell/mission_catalog.h"
 #include "shell/roster.h"
 #include "support/korvel_process.h"
 #include "support/korvel_window_run.h"
@@ -194,6 +196,20 @@ protected:
     void go(const std::string& name) const { std::ofstream(run_ / name) << ""; }
     std::string logs() const { return "--- out\n" + out() + "--- err\n" + err(); }
 
+    // The display names of the maps of worlds 1 to 3 in the asset set.
+    std::vector<std::string> quick_play_maps() const {
+        const assets::AssetIndex index = assets::build_asset_index(dev(), run_ / "catalog", {});
+        shell::MissionCatalog catalog;
+        shell::CatalogNotices notices;
+        std::vector<std::string> names;
+        for (const shell::MapListing& map : shell::load_mission_catalog(catalog, index, notices)) {
+            if (map.world >= 1 && map.world <= 3) {
+                names.push_back(map.name);
+            }
+        }
+        return names;
+    }
+
     std::unique_ptr<test::KorvelProcess> window_;
 };
 
@@ -349,6 +365,12 @@ TEST_F(KorvelFirstStart, NamesAPlayerPlaysQuickPlayPausesLeavesAndQuits) {
     EXPECT_TRUE(loading_seen) << logs();
     ASSERT_TRUE(playing) << logs();
     EXPECT_FALSE(playing->shows("Solo campaign")) << listing(*playing);
+    // On a built-in map of worlds 1 to 3: the window is titled after it.
+    const std::vector<std::string> maps = quick_play_maps();
+    ASSERT_FALSE(maps.empty());
+    EXPECT_TRUE(std::any_of(maps.begin(), maps.end(), [&](const std::string& name) {
+        return playing->title == "Korvel - " + name;
+    })) << playing->title;
 
     // Escape: Pause over the match, the game behind it dimmed with black at
     // alpha 150 (away from the panel, where the scene stood still).
