@@ -22,7 +22,7 @@ namespace {
 // pos, or 0 when none does.
 std::size_t white_space_length(std::string_view text, std::size_t pos) {
     const Decoded d = decode_utf8(text, pos);
-    return ron::is_white_space(d.cp) ? d.len : 0;
+    return is_white_space(d.cp) ? d.len : 0;
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ bool is_chat_vote_command(std::string_view text) {
     if (!text.starts_with(kVote)) {
         return false;
     }
-    return text.size() == kVote.size() || ron::is_white_space(decode_utf8(text, kVote.size()).cp);
+    return text.size() == kVote.size() || is_white_space(decode_utf8(text, kVote.size()).cp);
 }
 
 }  // namespace kr::gameplay

@@ -8,6 +8,7 @@
 #include "menu/screens/help_credits.h"
 #include "menu/screens/in_game.h"
 #include "menu/screens/main_menu.h"
+#include "menu/screens/modal_layer.h"
 #include "menu/screens/players.h"
 #include "menu/screens/tutorial.h"
 #include "menu/toolkit_painter.h"
@@ -17,9 +18,6 @@
 namespace kr::menu {
 
 namespace {
-
-constexpr float kCanvasHalfWidth = 640.0f;
-constexpr float kCanvasHalfHeight = 360.0f;
 
 std::size_t screen_index(Screen screen) {
     return static_cast<std::size_t>(screen);
@@ -47,43 +45,16 @@ Screen tab_screen(TopBarPick tab) {
     return Screen::MainMenu;
 }
 
-// What one window's canvas queued and hovered goes to the state, a later
-// window's hover over an earlier one's.
-void hand_over(MenuState& state, MenuCanvas& canvas) {
-    state.sound_queue.insert(state.sound_queue.end(), canvas.sounds.begin(), canvas.sounds.end());
-    if (canvas.hovered != 0) {
-        state.hover_id = canvas.hovered;
-    }
-}
-
 struct Frame {
     MenuState& state;
     MenuUi& ui;
     MenuHost& host;
     const MenuFrameHooks& hooks;
     const MenuScreens& screens;
-    Rect canvas;
-    Rect screen;
-
-    // Runs `body` on a canvas of the window, then hands its sounds over.
-    template <class Body>
-    void in_window(MenuLayer layer, bool covered, Body&& body) {
-        ImDrawList* list = layer == MenuLayer::Panel ? ui.begin_panel() : ui.begin_overlay();
-        hooks.paint(layer, list, [&](Painter& painter) {
-            MenuCanvas c{{}, painter, ui, canvas, screen, 0, covered};
-            body(c);
-            hand_over(state, c);
-        });
-        if (layer == MenuLayer::Panel) {
-            ui.end_panel();
-        } else {
-            ui.end_overlay();
-        }
-    }
 
     std::optional<MenuAction> prompt(const ScreenFunction& draw) {
         std::optional<MenuAction> action;
-        in_window(MenuLayer::Overlay, false, [&](MenuCanvas& c) {
+        modal_layer(ui, hooks, state, MenuLayer::Overlay, false, [&](MenuCanvas& c) {
             if (draw) {
                 action = draw(c, state, host);
             }
@@ -181,7 +152,7 @@ struct Frame {
                              top == Screen::QuitConfirm;
 
         std::optional<MenuAction> r;
-        in_window(MenuLayer::Panel, covered, [&](MenuCanvas& c) {
+        modal_layer(ui, hooks, state, MenuLayer::Panel, covered, [&](MenuCanvas& c) {
             TextureHandle picture;
             if (backdrop) {
                 const SoloOverview overview = host.solo_overview();
@@ -193,8 +164,8 @@ struct Frame {
         // Whatever the covered screen answered is dropped from here on.
         if (top == Screen::QuitConfirm) {
             std::optional<MenuAction> action;
-            in_window(MenuLayer::Overlay, false,
-                      [&](MenuCanvas& c) { action = quit_confirm(c, state); });
+            modal_layer(ui, hooks, state, MenuLayer::Overlay, false,
+                        [&](MenuCanvas& c) { action = quit_confirm(c, state); });
             return action;
         }
         if (pending) {
@@ -204,8 +175,8 @@ struct Frame {
             } else if (ui.key_pressed(MenuKey::Escape)) {
                 answer = pending->question ? 0 : 1;
             }
-            in_window(MenuLayer::Overlay, false,
-                      [&](MenuCanvas& c) { message_dialog(c, *pending, answer); });
+            modal_layer(ui, hooks, state, MenuLayer::Overlay, false,
+                        [&](MenuCanvas& c) { message_dialog(c, *pending, answer); });
             if (answer) {
                 host.answer_dialog(*answer);
             }
@@ -300,12 +271,7 @@ std::optional<MenuAction> menu_frame(MenuState& state, MenuUi& ui, MenuHost& hos
     if (hooks.start_frame) {
         hooks.start_frame();
     }
-    const Rect screen = ui.screen();
-    const float cx = (screen.x0 + screen.x1) * 0.5f;
-    const float cy = (screen.y0 + screen.y1) * 0.5f;
-    const Rect canvas{cx - kCanvasHalfWidth, cy - kCanvasHalfHeight, cx + kCanvasHalfWidth,
-                      cy + kCanvasHalfHeight};
-    Frame frame{state, ui, host, hooks, screens, canvas, screen};
+    Frame frame{state, ui, host, hooks, screens};
     const std::optional<MenuAction> r = frame.run();
     ui.end_frame();
 

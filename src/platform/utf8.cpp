@@ -109,4 +109,12 @@ std::string to_valid_utf8(std::string_view text) {
     return out;
 }
 
+// The property's 25 characters; the Unicode stability policy keeps the set
+// small and fixed, so a table serves without a Unicode library.
+bool is_white_space(char32_t cp) {
+    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
+           cp == 0x205F || cp == 0x3000;
+}
+
 }  // namespace kr

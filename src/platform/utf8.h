@@ -27,6 +27,10 @@ Decoded decode_utf8(std::string_view text, std::size_t pos);
 void append_utf8(std::string& out, char32_t cp);
 bool is_valid_utf8(std::string_view text);
 
+// The Unicode White_Space property: the one test of blank characters that
+// trimming and word splitting use everywhere.
+bool is_white_space(char32_t cp);
+
 // The text with every invalid subpart replaced by U+FFFD: how files, names
 // and wire texts that should be UTF-8 are read when they are not. Valid
 // UTF-8 comes back unchanged.

@@ -24,13 +24,6 @@ bool is_raw_identifier_char(char32_t cp) {
     return is_ident_continue(cp) || cp == '.' || cp == '+' || cp == '-';
 }
 
-bool is_white_space(char32_t cp) {
-    if (cp < 0x80) {
-        return cp == ' ' || (cp >= 0x09 && cp <= 0x0D);
-    }
-    return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_WHITE_SPACE);
-}
-
 bool is_alphanumeric(char32_t cp) {
     if (cp < 0x80) {
         return is_ascii_letter(static_cast<char>(cp)) || is_ascii_digit(static_cast<char>(cp));

@@ -11,7 +11,6 @@ bool is_ident_continue(char32_t cp);
 // "+" or "-".
 bool is_raw_identifier_char(char32_t cp);
 
-bool is_white_space(char32_t cp);
 // Alphabetic or numeric in the Unicode sense: the Alphabetic property or a
 // number's general category (decimal digit, letter or other number). Covers
 // the ASCII letters and digits, not "_".

@@ -83,8 +83,7 @@ std::string join_tab_list(std::span<const std::string> items) {
 }
 
 std::vector<std::string> split_map_rotation(std::string_view text) {
-    return split_dropping_empty(text,
-                                [](char32_t cp) { return cp == ',' || ron::is_white_space(cp); });
+    return split_dropping_empty(text, [](char32_t cp) { return cp == ',' || is_white_space(cp); });
 }
 
 std::optional<std::uint32_t> parse_unsigned_number_text(std::string_view text) {
@@ -110,7 +109,7 @@ std::optional<std::uint32_t> parse_unsigned_number_text(std::string_view text) {
 
 std::vector<std::uint32_t> parse_resolution_text(std::string_view text) {
     std::vector<std::uint32_t> numbers;
-    for (const std::string& word : split_dropping_empty(text, ron::is_white_space)) {
+    for (const std::string& word : split_dropping_empty(text, is_white_space)) {
         if (const auto n = parse_unsigned_number_text(word)) {
             numbers.push_back(*n);
         }

@@ -39,7 +39,7 @@ constexpr std::string_view kRotationUsage =
 std::optional<std::pair<std::size_t, std::size_t>> first_white_space(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
         const Decoded d = decode_utf8(text, pos);
-        if (ron::is_white_space(d.cp)) {
+        if (is_white_space(d.cp)) {
             return std::pair{pos, d.len};
         }
         pos += d.len;
@@ -364,7 +364,7 @@ std::vector<std::string> split_console_words(std::string_view text) {
         const Decoded d = decode_utf8(text, pos);
         const std::string_view bytes = text.substr(pos, d.len);
         pos += d.len;
-        if (!in_quotes && ron::is_white_space(d.cp)) {
+        if (!in_quotes && is_white_space(d.cp)) {
             end_word();
         } else if (d.cp == '"') {
             in_quotes = !in_quotes;

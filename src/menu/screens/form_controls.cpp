@@ -1,33 +1,255 @@
 #include "menu/screens/form_controls.h"
 
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+
+#include "gameplay/script_text.h"
+#include "menu/buttons.h"
+#include "menu/display_text.h"
+#include "menu/panels.h"
+#include "platform/utf8.h"
+
 namespace kr::menu {
 
-bool entry_field(MenuCanvas&, std::string_view, const Rect&, std::string_view, std::string_view,
-                 bool, bool) {
+namespace {
+
+constexpr Rgba kPanelFill = opaque(0x111311);
+constexpr Rgba kInnerFill = opaque(0x171916);
+constexpr Rgba kBorderIdle = opaque(0x5E6359);
+constexpr Rgba kAccent = opaque(0xC9B648);
+constexpr Rgba kText = opaque(0xE3D6B0);
+constexpr Rgba kHint = opaque(0x74705E);
+constexpr Rgba kArrowIdle = opaque(0xB4AA8A);
+constexpr Rgba kTickTop = opaque(0xD1C163);
+constexpr Rgba kTickBottom = opaque(0xA1923A);
+constexpr Rgba kTickOutline{0, 0, 0, 120};
+
+constexpr std::string_view kEllipsis = "...";
+
+// Entry field.
+constexpr float kFieldCut = 4.0f;
+constexpr float kFieldPadding = 30.0f;
+constexpr float kFieldTextInset = 12.0f;
+constexpr float kFieldTextSize = 24.0f;
+constexpr float kHintSize = 22.0f;
+constexpr float kCaretGap = 3.0f;
+constexpr float kCaretEmptyInset = 13.0f;
+constexpr float kCaretMargin = 8.0f;
+constexpr float kCaretWidth = 2.0f;
+// Four frames a second at least, so the caret blinks without input.
+constexpr double kCaretRepaintSeconds = 0.25;
+
+// Value stepper.
+constexpr float kStepperGap = 4.0f;
+constexpr float kStepperCut = 3.0f;
+constexpr float kArrowCut = 4.0f;
+constexpr float kArrowHalfShare = 0.2f;
+constexpr float kArrowBaseShare = 0.8f;
+constexpr float kValueSize = 24.0f;
+
+// Check box, toggle and tick row.
+constexpr float kBoxCut = 3.0f;
+constexpr float kTickInsetShare = 0.22f;
+constexpr float kTickCut = 2.0f;
+constexpr float kToggleBoxShare = 0.72f;
+constexpr float kToggleBoxMin = 22.0f;
+constexpr float kToggleBoxMax = 30.0f;
+constexpr float kToggleLabelGap = 12.0f;
+constexpr float kToggleLabelSize = 24.0f;
+constexpr float kTickBox = 24.0f;
+constexpr float kTickLabelOffset = 34.0f;
+constexpr float kTickLabelSize = 20.0f;
+
+std::string_view drop_first_character(std::string_view text) {
+    return text.empty() ? text : text.substr(decode_utf8(text, 0).len);
+}
+
+// Shortened one whole character at a time until it fits with "..." beside
+// it: from its end while unfocused (the start stays in view), from its
+// start while focused (the end, where typing happens, stays in view).
+std::string fitted_field_text(MenuCanvas& canvas, std::string shown, float available,
+                              bool focused) {
+    if (measure_text(canvas, shown, kFieldTextSize) <= available) {
+        return shown;
+    }
+    std::string_view rest = shown;
+    std::string candidate;
+    while (!rest.empty()) {
+        candidate.assign(focused ? kEllipsis : rest);
+        candidate.append(focused ? rest : kEllipsis);
+        if (measure_text(canvas, candidate, kFieldTextSize) <= available) {
+            return candidate;
+        }
+        rest = focused ? drop_first_character(rest) : drop_last_character(rest);
+    }
+    return std::string(kEllipsis);
+}
+
+bool dropped_when_typed(char32_t cp) {
+    return cp < 32 || (cp >= 127 && cp <= 159);
+}
+
+Point centre_of(const Rect& rect) {
+    return {(rect.x0 + rect.x1) * 0.5f, (rect.y0 + rect.y1) * 0.5f};
+}
+
+}  // namespace
+
+bool entry_field(MenuCanvas& canvas, std::string_view name, const Rect& rect, std::string_view text,
+                 std::string_view hint, bool focused, bool masked) {
+    const Response response = interact_hashed(canvas, "field", name, rect, true);
+    framed_panel(canvas, rect, kPanelFill, kInnerFill,
+                 focused || response.hovered ? kAccent : kBorderIdle, kFieldCut);
+
+    std::string shown =
+        masked ? std::string(gameplay::count_chars(text), '*') : to_valid_utf8(text);
+    shown = fitted_field_text(canvas, std::move(shown), rect.width() - kFieldPadding, focused);
+
+    const float x = rect.x0 + kFieldTextInset;
+    const float cy = (rect.y0 + rect.y1) * 0.5f;
+    std::optional<Rect> painted;
+    if (!shown.empty()) {
+        painted = field_label(canvas, x, cy, shown, kFieldTextSize, kText, kLeftCentre);
+    } else if (!focused) {
+        field_label(canvas, x, cy, hint, kHintSize, kHint, kLeftCentre);
+    }
+
+    if (focused) {
+        const double t = canvas.ui.input().time;
+        if (static_cast<std::int64_t>(2.0 * t) % 2 == 0) {
+            const float caret_x = painted ? painted->x1 + kCaretGap : rect.x0 + kCaretEmptyInset;
+            canvas.painter.line({caret_x, rect.y0 + kCaretMargin},
+                                {caret_x, rect.y1 - kCaretMargin}, kCaretWidth, kAccent);
+        }
+        canvas.ui.request_repaint(kCaretRepaintSeconds);
+    }
+    return response.clicked;
+}
+
+// The frame's input holds its text and its key presses apart, so their
+// order within a frame is not known: the text goes first, then the keys.
+// A frame's text is what was typed before the keys that end or correct it
+// (a name typed and Enter, a letter and Backspace taking it off again).
+void apply_typed_text(MenuCanvas& canvas, std::string& text, std::size_t limit, TypedKeys& keys) {
+    const MenuInput& input = canvas.ui.input();
+    if (!is_valid_utf8(text)) {
+        text = to_valid_utf8(text);
+    }
+    std::size_t held = gameplay::count_chars(text);
+    const std::string_view typed = input.text;
+    for (std::size_t pos = 0; pos < typed.size();) {
+        const Decoded d = decode_utf8(typed, pos);
+        pos += d.len;
+        if (dropped_when_typed(d.cp) || held >= limit) {
+            continue;
+        }
+        append_utf8(text, d.cp);
+        ++held;
+    }
+    for (const MenuKeyPress& press : input.keys) {
+        switch (press.key) {
+            case MenuKey::Escape:
+                keys.escape = true;
+                break;
+            case MenuKey::Tab:
+                keys.tab = true;
+                break;
+            case MenuKey::Enter:
+                keys.enter = true;
+                break;
+            case MenuKey::Backspace:
+                text.resize(drop_last_character(text).size());
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+int value_stepper(MenuCanvas& canvas, std::string_view name, const Rect& rect,
+                  std::string_view value) {
+    const float h = rect.height();
+    const Rect middle{rect.x0 + h + kStepperGap, rect.y0, rect.x1 - h - kStepperGap, rect.y1};
+    framed_panel(canvas, middle, kPanelFill, kInnerFill, kBorderIdle, kStepperCut);
+    const Response left =
+        stepper_arrow(canvas, name, 0, {rect.x0, rect.y0, rect.x0 + h, rect.y0 + h}, true);
+    const Response right =
+        stepper_arrow(canvas, name, 1, {rect.x1 - h, rect.y0, rect.x1, rect.y0 + h}, false);
+    const Point c = centre_of(middle);
+    field_label(canvas, c.x, c.y, value, kValueSize, kText, kCentre);
+    if (right.clicked) {
+        return 1;
+    }
+    return left.clicked ? -1 : 0;
+}
+
+Response stepper_arrow(MenuCanvas& canvas, std::string_view name, std::uint32_t index,
+                       const Rect& square, bool points_left) {
+    std::string key(name);
+    key += points_left ? "<" : ">";
+    const Response response = interact_id(canvas, key, index, square, true);
+    const Rect face = button_face(canvas, square, ButtonKind::Normal, response.hovered,
+                                  response.pressed, false, kArrowCut);
+    const Point c = centre_of(face);
+    const float w = kArrowHalfShare * square.height();
+    const float base = points_left ? c.x + kArrowBaseShare * w : c.x - kArrowBaseShare * w;
+    const float tip = points_left ? c.x - w : c.x + w;
+    const std::array<Point, 3> triangle{Point{tip, c.y}, Point{base, c.y - w},
+                                        Point{base, c.y + w}};
+    canvas.painter.convex_polygon(triangle, response.hovered ? kAccent : kArrowIdle);
+    return response;
+}
+
+void check_box(MenuCanvas& canvas, const Rect& rect, bool ticked, bool hovered) {
+    framed_panel(canvas, rect, kPanelFill, kInnerFill, hovered ? kAccent : kBorderIdle, kBoxCut);
+    if (!ticked) {
+        return;
+    }
+    const float inset = kTickInsetShare * rect.width();
+    const Rect inner{rect.x0 + inset, rect.y0 + inset, rect.x1 - inset, rect.y1 - inset};
+    const float cut =
+        std::max(0.0f, std::min({kTickCut, inner.width() * 0.5f, inner.height() * 0.5f}));
+    const std::array<Point, 8> outline = chamfer_octagon(inner, cut);
+    gradient_polygon(canvas, outline, inner.y0, inner.y1, kTickTop, kTickBottom, false);
+    canvas.painter.polyline(outline, true, 1.0f, premultiply(kTickOutline));
+}
+
+void on_off_toggle(MenuCanvas& canvas, std::string_view name, const Rect& rect, bool& value) {
+    const float s = std::clamp(kToggleBoxShare * rect.height(), kToggleBoxMin, kToggleBoxMax);
+    const float cy = (rect.y0 + rect.y1) * 0.5f;
+    const Rect box{rect.x0, cy - s * 0.5f, rect.x0 + s, cy + s * 0.5f};
+    const Response response = interact_named(canvas, name, rect, true);
+    if (response.clicked) {
+        value = !value;
+    }
+    check_box(canvas, box, value, response.hovered);
+    field_label(canvas, rect.x0 + s + kToggleLabelGap, cy, value ? "On" : "Off", kToggleLabelSize,
+                value ? kText : kArrowIdle, kLeftCentre);
+}
+
+bool tick_row(MenuCanvas& canvas, std::string_view name, const Rect& rect, std::string_view label,
+              bool& value, bool enabled) {
+    const Response response = interact_hashed(canvas, "tick", name, rect, enabled);
+    const float cy = (rect.y0 + rect.y1) * 0.5f;
+    const Rect box{rect.x0, cy - kTickBox * 0.5f, rect.x0 + kTickBox, cy + kTickBox * 0.5f};
+    check_box(canvas, box, enabled && value, enabled && response.hovered);
+    text_at(canvas, rect.x0 + kTickLabelOffset, cy, label, kTickLabelSize, enabled ? kText : kHint,
+            rect.width() - kTickLabelOffset);
+    if (response.clicked && enabled) {
+        value = !value;
+        return true;
+    }
     return false;
 }
 
-void apply_typed_text(MenuCanvas&, std::string&, std::size_t, TypedKeys&) {}
-
-int value_stepper(MenuCanvas&, std::string_view, const Rect&, std::string_view) {
-    return 0;
-}
-
-Response stepper_arrow(MenuCanvas&, std::string_view, std::uint32_t, const Rect&, bool) {
-    return {};
-}
-
-void check_box(MenuCanvas&, const Rect&, bool, bool) {}
-
-void on_off_toggle(MenuCanvas&, std::string_view, const Rect&, bool&) {}
-
-bool tick_row(MenuCanvas&, std::string_view, const Rect&, std::string_view, bool&, bool) {
-    return false;
-}
-
-Response interact_indexed(MenuCanvas&, const Rect&, std::string_view, std::uint64_t, std::uint64_t,
-                          bool) {
-    return {};
+Response interact_indexed(MenuCanvas& canvas, const Rect& rect, std::string_view name,
+                          std::uint64_t first, std::uint64_t second, bool sounds) {
+    std::string key(name);
+    key += '#';
+    key += std::to_string(first);
+    return interact_id(canvas, key, second, rect, sounds);
 }
 
 }  // namespace kr::menu

@@ -38,13 +38,6 @@ std::uint16_t read_u16(std::span<const std::uint8_t> bytes, std::size_t at) {
     return static_cast<std::uint16_t>((bytes[at] << 8) | bytes[at + 1]);
 }
 
-// The Unicode White_Space characters from the space up (the ones below it
-// are control characters, which the walk skips before asking).
-bool is_white_space(char32_t c) {
-    return c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 float kerning(const UiFontFace& face, std::uint16_t left, std::uint16_t right) {
     return static_cast<float>(stbtt_GetGlyphKernAdvance(&info_of(face), left, right));
 }
