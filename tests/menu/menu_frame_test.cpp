@@ -374,6 +374,8 @@ TEST(MenuFrame, TheMainMenuWithItsFirstCardFocusedShowsTheSoloMission) {
     picture->width = 1528;
     picture->height = 528;
     rig.host.images = {{image_key::Mission{"m07"}, picture}};
+    // The frame's backdrop alone: the main menu asks for the same picture.
+    rig.screens.screens[static_cast<std::size_t>(Screen::MainMenu)] = nullptr;
     rig.frame();
     EXPECT_EQ(rig.host.calls_to("ui_image").size(), 1u);
     std::size_t copies = 0;

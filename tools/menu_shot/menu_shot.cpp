@@ -261,7 +261,10 @@ struct Shooter {
         host.dialog = p.dialog;
         MenuState state = new_menu_state(p.stack.front());
         state.screen_stack = p.stack;
-        const MenuScreens screens = built_in_screens();
+        // The frame's own drawing under the main menu: its cards would lie
+        // under the dialogs' cards and read "Play" like the first tab.
+        MenuScreens screens = built_in_screens();
+        screens.screens[static_cast<std::size_t>(Screen::MainMenu)] = nullptr;
         const MenuFrameHooks h = hooks();
         for (int k = 0; k < kFrames; ++k) {
             frame(state, host, h, screens);

@@ -3,6 +3,7 @@
 // The main menu's four cards.
 
 #include <optional>
+#include <string_view>
 
 #include "menu/menu_action.h"
 #include "menu/menu_canvas.h"
@@ -11,6 +12,14 @@
 
 namespace kr::menu {
 
+// The community chat's invitation, which the chat button opens; empty: the
+// button does nothing.
+inline constexpr std::string_view kCommunityChatAddress = "https://korvel.invalid/chat";
+
 std::optional<MenuAction> main_menu_screen(MenuCanvas& canvas, MenuState& state, MenuHost& host);
+
+// The community chat's logo drawn from shapes, centred on `centre`, `size`
+// wide.
+void chat_logo(MenuCanvas& canvas, Point centre, float size);
 
 }  // namespace kr::menu
