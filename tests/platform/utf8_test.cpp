@@ -1,5 +1,6 @@
 #include "platform/utf8.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -134,6 +135,24 @@ TEST(Utf8, RepairOfRandomBytesIsValidAndAgreesWithTheDecoder) {
         }
         EXPECT_EQ(decoded, text);
     }
+}
+
+TEST(WhiteSpace, HoldsExactlyTheUnicodeWhiteSpaceCharacters) {
+    // The property's 25 code points; everything else, the zero-width and
+    // Mongolian vowel separators included, is no white space.
+    const std::vector<char32_t> blanks{0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,
+                                       0xA0,   0x1680, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004,
+                                       0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A, 0x2028,
+                                       0x2029, 0x202F, 0x205F, 0x3000};
+    std::size_t found = 0;
+    for (char32_t cp = 0; cp < 0x110000; ++cp) {
+        if (is_white_space(cp)) {
+            ++found;
+            EXPECT_NE(std::find(blanks.begin(), blanks.end(), cp), blanks.end())
+                << static_cast<std::uint32_t>(cp);
+        }
+    }
+    EXPECT_EQ(found, blanks.size());
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "menu/menu_frame.h"
+#include "menu/screens/modal_layer.h"
 #include "platform/utf8.h"
 #include "support/menu_harness.h"
 #include "support/recording_painter.h"
@@ -464,6 +467,52 @@ TEST(CollectRowNames, CopiesTheNamesInRowOrder) {
     const std::vector<Row> rows{{"b", 1}, {"a", 2}, {"b", 3}};
     EXPECT_EQ(collect_row_names(rows), (std::vector<std::string>{"b", "a", "b"}));
     EXPECT_TRUE(collect_row_names(std::vector<Row>{}).empty());
+}
+
+// ---- The modal layer ----
+
+TEST(ModalLayer, APageGetsACentredCanvasInItsWindowAndHandsItsSoundsAndHoverOver) {
+    // A wide window: the canvas is the 1280 x 720 middle of it.
+    MenuHarness menu(1600.0f, 720.0f);
+    MenuState state = new_menu_state(Screen::MainMenu);
+    state.sound_queue = {7};
+    std::vector<MenuLayer> painted;
+    MenuFrameHooks hooks;
+    hooks.paint = [&](MenuLayer layer, ImDrawList*, const std::function<void(Painter&)>& draw) {
+        painted.push_back(layer);
+        draw(menu.painter);
+    };
+    const Rect button{700.0f, 300.0f, 800.0f, 340.0f};
+    menu.pointer_at(750.0f, 320.0f);
+    menu.press();
+
+    std::vector<MenuCanvas> seen;
+    menu.ui.begin_frame(menu.input, 1600.0f, 720.0f, 1.0f);
+    modal_layer(menu.ui, hooks, state, MenuLayer::Panel, true, [&](MenuCanvas& c) {
+        seen.push_back(c);
+        interact_named(c, "under", button, true);
+    });
+    WidgetId prompt_id = 0;
+    modal_layer(menu.ui, hooks, state, MenuLayer::Overlay, false, [&](MenuCanvas& c) {
+        seen.push_back(c);
+        prompt_id = interact_named(c, "ok", button, true).id;
+    });
+    menu.ui.end_frame();
+
+    EXPECT_EQ(painted, (std::vector<MenuLayer>{MenuLayer::Panel, MenuLayer::Overlay}));
+    ASSERT_EQ(seen.size(), 2u);
+    for (const MenuCanvas& c : seen) {
+        EXPECT_EQ(c.canvas, (Rect{160.0f, 0.0f, 1440.0f, 720.0f}));
+        EXPECT_EQ(c.screen, (Rect{0.0f, 0.0f, 1600.0f, 720.0f}));
+        EXPECT_TRUE(c.sounds.empty());
+        EXPECT_EQ(c.hovered, 0u);
+    }
+    EXPECT_TRUE(seen[0].covered);
+    EXPECT_FALSE(seen[1].covered);
+    // The covered panel sounds nothing; the prompt's press is queued after
+    // what was there, and its button is the hovered widget.
+    EXPECT_EQ(state.sound_queue, (std::vector<std::uint8_t>{7, 1}));
+    EXPECT_EQ(state.hover_id, prompt_id);
 }
 
 }  // namespace
