@@ -20,23 +20,14 @@ constexpr float kQuitWidth = 620.0f;
 constexpr float kQuitHeight = 270.0f;
 constexpr float kQuitTextSize = 24.0f;
 constexpr Rgba kQuitText = opaque(0xB4AA8A);
-// The button row: 50 high round the dialog's button line, labels at half
-// that height (at most 26); the primary button is the row's last, 140 wide.
-constexpr float kRowHalfHeight = 25.0f;
+// The button row's labels at half its height (at most 26); the primary
+// button is the row's last, 140 wide.
 constexpr float kLabelSize = 25.0f;
 constexpr float kPrimaryWidth = 140.0f;
 
 // The quit confirmation's focus items.
 constexpr std::uint64_t kFocusQuit = 0;
 constexpr std::uint64_t kFocusStay = 1;
-
-// A button of the row from `left` to `right` before the content's right
-// edge.
-Rect row_button(const DialogFrame& frame, float left, float right) {
-    const float r = frame.content.x1;
-    return {r - left, frame.buttons_y - kRowHalfHeight, r - right,
-            frame.buttons_y + kRowHalfHeight};
-}
 
 }  // namespace
 
@@ -48,18 +39,18 @@ void message_dialog(MenuCanvas& canvas, const PendingDialog& dialog,
               kMessageText);
     const ButtonFlags primary{.primary = true};
     if (dialog.question) {
-        if (menu_button(canvas, "msg-no", row_button(frame, 290.0f, 160.0f), "No", ButtonFlags{},
+        if (menu_button(canvas, "msg-no", dialog_button(frame, 290.0f, 160.0f), "No", ButtonFlags{},
                         kLabelSize)
                 .clicked) {
             answer = 0;
         }
-        if (menu_button(canvas, "msg-yes", row_button(frame, kPrimaryWidth, 0.0f), "Yes", primary,
-                        kLabelSize)
+        if (menu_button(canvas, "msg-yes", dialog_button(frame, kPrimaryWidth, 0.0f), "Yes",
+                        primary, kLabelSize)
                 .clicked) {
             answer = 1;
         }
-    } else if (menu_button(canvas, "msg-ok", row_button(frame, kPrimaryWidth, 0.0f), "OK", primary,
-                           kLabelSize)
+    } else if (menu_button(canvas, "msg-ok", dialog_button(frame, kPrimaryWidth, 0.0f), "OK",
+                           primary, kLabelSize)
                    .clicked) {
         answer = 1;
     }
@@ -72,10 +63,10 @@ std::optional<MenuAction> quit_confirm(MenuCanvas& canvas, MenuState& state) {
     paragraph(canvas, frame.content, "Your players and scores are saved.", kQuitTextSize,
               kQuitText);
     const bool stay =
-        menu_button(canvas, "q-no", row_button(frame, 300.0f, 160.0f), "Stay",
+        menu_button(canvas, "q-no", dialog_button(frame, 300.0f, 160.0f), "Stay",
                     ButtonFlags{.selected = state.focus_index == kFocusStay}, kLabelSize)
             .clicked;
-    if (menu_button(canvas, "q-yes", row_button(frame, kPrimaryWidth, 0.0f), "Quit",
+    if (menu_button(canvas, "q-yes", dialog_button(frame, kPrimaryWidth, 0.0f), "Quit",
                     ButtonFlags{.primary = true, .selected = state.focus_index == kFocusQuit},
                     kLabelSize)
             .clicked) {

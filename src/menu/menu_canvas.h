@@ -41,12 +41,16 @@ enum class MenuKey : std::uint8_t {
     End,
     PageUp,
     PageDown,
+    // The letter key that types N on the keyboard's layout.
+    N,
 };
 
 struct MenuKeyPress {
     MenuKey key = MenuKey::Enter;
     // An auto-repeat of a key held down.
     bool repeat = false;
+    // Ctrl was held as the key went down.
+    bool ctrl = false;
     bool operator==(const MenuKeyPress&) const = default;
 };
 

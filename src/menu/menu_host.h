@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +33,9 @@ struct PlayerProfile {
     std::string hiscore;
     bool operator==(const PlayerProfile&) const = default;
 };
+
+// The most profiles the roster holds.
+inline constexpr std::size_t kMaxPlayerProfiles = 6;
 
 // One of the four tanks, in tank-table order.
 struct TankChoice {

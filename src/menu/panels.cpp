@@ -47,6 +47,7 @@ constexpr float kDialogTitleSize = 30.0f;
 constexpr float kDialogContentTop = 76.0f;
 constexpr float kDialogContentBottom = 80.0f;
 constexpr float kDialogButtonsAbove = 46.0f;
+constexpr float kDialogButtonHalf = 25.0f;
 constexpr Rgba kDialogTitle = opaque(0xE3D6B0);
 
 Rect grown(const Rect& r, float by) {
@@ -210,6 +211,12 @@ DialogFrame dialog_title(MenuCanvas& canvas, float width, float height, std::str
                      panel.x1 - kDialogMargin, panel.y1 - kDialogContentBottom};
     frame.buttons_y = panel.y1 - kDialogButtonsAbove;
     return frame;
+}
+
+Rect dialog_button(const DialogFrame& frame, float from_right, float to_right) {
+    const float r = frame.content.x1;
+    return {r - from_right, frame.buttons_y - kDialogButtonHalf, r - to_right,
+            frame.buttons_y + kDialogButtonHalf};
 }
 
 Rect fitted_picture(MenuCanvas& canvas, const PainterTexture& texture, float x, float y,

@@ -45,6 +45,9 @@ struct DialogFrame {
 // The dimmed window, a width x height card centred on the canvas and its
 // title.
 DialogFrame dialog_title(MenuCanvas& canvas, float width, float height, std::string_view title);
+// A button of the dialog's row, 50 high round its button line, from
+// `from_right` to `to_right` back from the content's right edge.
+Rect dialog_button(const DialogFrame& frame, float from_right, float to_right);
 
 // A picture at most at its natural size at the box's top-left corner, in a
 // frame; answers the frame's outer rect.

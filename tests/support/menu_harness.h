@@ -95,6 +95,8 @@ public:
         frame(body);
     }
     void key(menu::MenuKey key, bool repeat = false) { input.keys.push_back({key, repeat}); }
+    // The key pressed while Ctrl is held.
+    void ctrl_key(menu::MenuKey key) { input.keys.push_back({key, false, true}); }
     void type(std::string text) { input.text += text; }
     // Points, positive up (y) and right (x).
     void wheel(float dx, float dy) { input.wheel = {input.wheel.x + dx, input.wheel.y + dy}; }

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "menu/menu_host.h"
+#include "platform/ascii.h"
+#include "ron/reader.h"
 
 namespace kr::test {
 
@@ -18,7 +20,9 @@ namespace kr::test {
 // line to `calls`, its name followed by its arguments as short text
 // ("set_player_tank 2", "tank_preview 1 780 630", "answer_dialog 1",
 // "play_ui_sound 0"), and answers from the public members a test sets. It
-// keeps the contract rules a fake can keep cheaply: the locked fourth tank
+// keeps the contract rules a fake can keep cheaply: the roster's refusals
+// (a blank name, a seventh profile, a name taken in any ASCII case, the last
+// profile's deletion) with their texts, the locked fourth tank
 // reads as tank 1 and cannot be chosen, a preview above index 3 asks for
 // nothing, the profiles-changed flag is taken once after a creation, and an
 // answered dialog goes away.
@@ -34,6 +38,9 @@ public:
     std::optional<std::string> select_error;
     std::optional<std::string> create_error;
     std::optional<std::string> delete_error;
+    // When set, create_player stores this name in place of the trimmed one,
+    // as a host that cleans names does.
+    std::optional<std::string> stored_name;
     bool profiles_changed = false;
     bool tutorial = true;
     std::vector<menu::TankChoice> tanks = default_tanks();
@@ -151,8 +158,21 @@ public:
         if (create_error) {
             return create_error;
         }
-        profiles.push_back({name, "0", "0", "---"});
-        player = name;
+        const std::string wanted(ron::trim_white_space(name));
+        if (wanted.empty()) {
+            return "Please enter a player name.";
+        }
+        if (profiles.size() >= menu::kMaxPlayerProfiles) {
+            return "There can be at most " + std::to_string(menu::kMaxPlayerProfiles) + " players.";
+        }
+        const std::string stored = stored_name.value_or(wanted);
+        for (const menu::PlayerProfile& profile : profiles) {
+            if (equals_ignore_ascii_case(profile.name, stored)) {
+                return "A player named \"" + stored + "\" already exists.";
+            }
+        }
+        profiles.push_back({stored, "0", "0", "---"});
+        player = stored;
         profiles_changed = true;
         return std::nullopt;
     }
@@ -164,6 +184,9 @@ public:
         const std::size_t at = find_profile(name);
         if (at == profiles.size()) {
             return "No player named \"" + name + "\"";
+        }
+        if (profiles.size() == 1) {
+            return "The last player cannot be deleted.";
         }
         profiles.erase(profiles.begin() + static_cast<std::ptrdiff_t>(at));
         return std::nullopt;

@@ -36,6 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kMaxProfiles = shell::kMaxPlayers;
+static_assert(kMaxProfiles == menu::kMaxPlayerProfiles);
 constexpr std::uint64_t kBotLimit = 10;
 constexpr std::uint32_t kMaxHealthPacks = 3;
 

@@ -310,10 +310,15 @@ std::optional<menu::MenuAction> run_menu(MenuStates& menus, const MenuFrameConte
                                          MenuEngine& engine) {
     HostContext& host = engine.host;
     show_legacy_gui(menus, host, engine.hooks);
+    const bool in_game = menus.mode == menu::MenuMode::InGame;
+    if (in_game) {
+        // A game run in between opens the prompt again, though no menu may
+        // have shown while it ran.
+        menus.new_player_prompt_opened = false;
+    }
     if (!menu_on_screen(menus, host)) {
         return std::nullopt;
     }
-    const bool in_game = menus.mode == menu::MenuMode::InGame;
     // An empty stack shows the player list too.
     const bool player_list = !in_game && menu::top_screen(menus.shell) == Screen::PlayerSelect;
     if (player_list) {

@@ -138,7 +138,7 @@ GuiInputAdapter new_gui_input_adapter(double scale_factor, std::uint32_t max_tex
 void gui_window_event(GuiInputAdapter& adapter, const WindowEvent& event) {
     const float zoom = adapter.zoom > 0.0f ? adapter.zoom : 1.0f;
     if (const auto* key = std::get_if<KeyboardEvent>(&event)) {
-        adapter.keys.push_back({key->key, key->pressed, key->repeat});
+        adapter.keys.push_back({key->key, key->pressed, key->repeat, adapter.modifiers.control});
         if (key->pressed && key->text) {
             adapter.text += *key->text;
         }

@@ -63,6 +63,8 @@ struct GuiKeyEvent {
     bool pressed = false;
     // An auto-repeat of a key held down.
     bool repeat = false;
+    // Ctrl was held as the key changed (the modifiers reported before it).
+    bool control = false;
 };
 
 // The input of one toolkit frame.

@@ -1,5 +1,6 @@
 #include "engine/window/menu_input.h"
 
+#include <SDL2/SDL_keyboard.h>
 #include <SDL2/SDL_scancode.h>
 
 #include <variant>
@@ -39,8 +40,19 @@ std::optional<menu::MenuKey> menu_key_for(KeyCode scancode) {
         case SDL_SCANCODE_PAGEDOWN:
             return MenuKey::PageDown;
         default:
-            return std::nullopt;
+            break;
     }
+    // Letters go by what the layout types, so Ctrl+N is the key labelled N
+    // on an AZERTY keyboard too; before the window knows a layout the key
+    // reads as the US one.
+    SDL_Keycode typed = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode));
+    if (typed == SDLK_UNKNOWN) {
+        typed = scancode == SDL_SCANCODE_N ? SDLK_n : SDLK_UNKNOWN;
+    }
+    if (typed == SDLK_n) {
+        return MenuKey::N;
+    }
+    return std::nullopt;
 }
 
 menu::MenuInput menu_input_of(MenuInputState& state, const GuiFrameInput& input, double time) {
@@ -78,7 +90,7 @@ menu::MenuInput menu_input_of(MenuInputState& state, const GuiFrameInput& input,
             continue;
         }
         if (const std::optional<menu::MenuKey> k = menu_key_for(key.key)) {
-            out.keys.push_back({*k, key.repeat});
+            out.keys.push_back({*k, key.repeat, key.control});
         }
     }
     out.text = input.text;

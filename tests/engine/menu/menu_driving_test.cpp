@@ -611,6 +611,15 @@ TEST_F(MenuDriving, AnEmptyRosterOpensTheNewPlayerPromptOnce) {
     frame();
     EXPECT_EQ(menus.shell.new_player_name, std::optional<std::string>(""));
 
+    // A game run in between, with no menu shown while it ran, and the
+    // shell's player list opens it again.
+    menus.shell.new_player_name.reset();
+    menus.mode = menu::MenuMode::InGame;
+    frame();
+    menus.mode = menu::MenuMode::Shell;
+    frame();
+    EXPECT_EQ(menus.shell.new_player_name, std::optional<std::string>(""));
+
     // A roster with a player never prompts.
     shell::set_setting_string(host.user_files.roster, "players.count", "1");
     menus.shell.new_player_name.reset();

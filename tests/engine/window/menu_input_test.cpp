@@ -112,18 +112,42 @@ TEST(MenuInput, KeysWithRepeatsAndText) {
     EXPECT_TRUE(f.frame().keys.empty());
 }
 
+// Ctrl+N pressed, Ctrl let go and N again, all within one frame: each press
+// keeps the Ctrl it went down with.
+TEST(MenuInput, AKeyCarriesTheCtrlHeldAsItWentDown) {
+    Frames f;
+    f.push(KeyboardEvent{SDL_SCANCODE_LCTRL, true, false, false, std::nullopt});
+    f.push(ModifiersEvent{false, true, false});
+    f.push(KeyboardEvent{SDL_SCANCODE_N, true, false, false, std::nullopt});
+    f.push(KeyboardEvent{SDL_SCANCODE_N, false, false, false, std::nullopt});
+    f.push(KeyboardEvent{SDL_SCANCODE_LCTRL, false, false, false, std::nullopt});
+    f.push(ModifiersEvent{false, false, false});
+    f.push(KeyboardEvent{SDL_SCANCODE_N, true, false, false, std::string("n")});
+    const menu::MenuInput m = f.frame();
+    EXPECT_EQ(m.keys,
+              (std::vector<MenuKeyPress>{{MenuKey::N, false, true}, {MenuKey::N, false, false}}));
+}
+
 TEST(MenuInput, EveryMenuKeyHasItsScancode) {
     const struct {
         SDL_Scancode code;
         MenuKey key;
     } cases[] = {
-        {SDL_SCANCODE_RETURN, MenuKey::Enter},        {SDL_SCANCODE_ESCAPE, MenuKey::Escape},
-        {SDL_SCANCODE_SPACE, MenuKey::Space},         {SDL_SCANCODE_TAB, MenuKey::Tab},
-        {SDL_SCANCODE_BACKSPACE, MenuKey::Backspace}, {SDL_SCANCODE_DELETE, MenuKey::Delete},
-        {SDL_SCANCODE_UP, MenuKey::ArrowUp},          {SDL_SCANCODE_DOWN, MenuKey::ArrowDown},
-        {SDL_SCANCODE_LEFT, MenuKey::ArrowLeft},      {SDL_SCANCODE_RIGHT, MenuKey::ArrowRight},
-        {SDL_SCANCODE_HOME, MenuKey::Home},           {SDL_SCANCODE_END, MenuKey::End},
-        {SDL_SCANCODE_PAGEUP, MenuKey::PageUp},       {SDL_SCANCODE_PAGEDOWN, MenuKey::PageDown},
+        {SDL_SCANCODE_RETURN, MenuKey::Enter},
+        {SDL_SCANCODE_ESCAPE, MenuKey::Escape},
+        {SDL_SCANCODE_SPACE, MenuKey::Space},
+        {SDL_SCANCODE_TAB, MenuKey::Tab},
+        {SDL_SCANCODE_BACKSPACE, MenuKey::Backspace},
+        {SDL_SCANCODE_DELETE, MenuKey::Delete},
+        {SDL_SCANCODE_UP, MenuKey::ArrowUp},
+        {SDL_SCANCODE_DOWN, MenuKey::ArrowDown},
+        {SDL_SCANCODE_LEFT, MenuKey::ArrowLeft},
+        {SDL_SCANCODE_RIGHT, MenuKey::ArrowRight},
+        {SDL_SCANCODE_HOME, MenuKey::Home},
+        {SDL_SCANCODE_END, MenuKey::End},
+        {SDL_SCANCODE_PAGEUP, MenuKey::PageUp},
+        {SDL_SCANCODE_PAGEDOWN, MenuKey::PageDown},
+        {SDL_SCANCODE_N, MenuKey::N},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(menu_key_for(c.code), c.key) << c.code;
