@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view local = nul == std::string_view::npos ? "" : text.substr(nul + 1);
     const kr::menu::ResultRow row = kr::engine::result_row(line, local);
     require(kr::is_valid_utf8(row.name));
-    require(row.team == 1 || row.team == 2 || row.team == 255);
+    require(row.team == 1 || row.team == 2 || row.team == -1);
     require(!row.is_local || !local.empty());
 
     const std::vector<kr::shell::TallyStep> steps = steps_of(bytes);

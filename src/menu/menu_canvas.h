@@ -43,6 +43,17 @@ enum class MenuKey : std::uint8_t {
     PageDown,
     // The letter key that types N on the keyboard's layout.
     N,
+    // The digit keys of the main block, read where a screen picks a row by
+    // its number.
+    Digit1,
+    Digit2,
+    Digit3,
+    Digit4,
+    Digit5,
+    Digit6,
+    Digit7,
+    Digit8,
+    Digit9,
 };
 
 struct MenuKeyPress {

@@ -139,8 +139,8 @@ struct ResultRow {
     std::uint32_t deaths = 0;
     std::uint32_t assists = 0;
     bool is_local = false;
-    // 1 Green, 2 Blue, 255 none.
-    std::uint8_t team = 255;
+    // 1 Green, 2 Blue, any other value (the host gives -1) neither.
+    std::int8_t team = -1;
     bool operator==(const ResultRow&) const = default;
 };
 
@@ -152,9 +152,14 @@ struct ResultsView {
     std::vector<ResultRow> players;
     // Seconds, never below 0.
     std::optional<float> next_map_in;
-    // The next map's loading percentage; only above 0.
+    // How far the next map has loaded, 0 to 1; only above 0.
     std::optional<float> load_progress;
+    // The score column counts goals.
     bool scrum = false;
+    // The kills, deaths and assists columns are shown.
+    bool show_kda = false;
+    // This program hosts the match; a client of another machine's server
+    // answers false.
     bool hosted = false;
     bool operator==(const ResultsView&) const = default;
 };

@@ -50,6 +50,15 @@ constexpr float kDialogButtonsAbove = 46.0f;
 constexpr float kDialogButtonHalf = 25.0f;
 constexpr Rgba kDialogTitle = opaque(0xE3D6B0);
 
+// The progress bar: the dark well with the idle border, the gold fill.
+constexpr Rgba kWellTop = opaque(0x111311);
+constexpr Rgba kWellBottom = opaque(0x171916);
+constexpr Rgba kIdleBorder = opaque(0x5E6359);
+constexpr Rgba kFillTop = opaque(0xB5A441);
+constexpr Rgba kFillBottom = opaque(0x52592B);
+// Narrower than half a pixel a fill would only smear the bar's edge.
+constexpr float kLeastFill = 0.5f;
+
 Rect grown(const Rect& r, float by) {
     return {r.x0 - by, r.y0 - by, r.x1 + by, r.y1 + by};
 }
@@ -217,6 +226,20 @@ Rect dialog_button(const DialogFrame& frame, float from_right, float to_right) {
     const float r = frame.content.x1;
     return {r - from_right, frame.buttons_y - kDialogButtonHalf, r - to_right,
             frame.buttons_y + kDialogButtonHalf};
+}
+
+void progress_bar(MenuCanvas& canvas, const Rect& rect, float cut, float fraction) {
+    framed_panel(canvas, rect, kWellTop, kWellBottom, kIdleBorder, cut);
+    // NaN reads as empty.
+    const float p = fraction > 0.0f ? std::min(fraction, 1.0f) : 0.0f;
+    const float fill = p * (rect.width() - 2.0f);
+    if (!(fill > kLeastFill)) {
+        return;
+    }
+    const Rect bar{rect.x0 + 1.0f, rect.y0 + 1.0f, rect.x0 + 1.0f + fill, rect.y1 - 1.0f};
+    const Point corners[] = {
+        {bar.x0, bar.y0}, {bar.x1, bar.y0}, {bar.x1, bar.y1}, {bar.x0, bar.y1}};
+    gradient_polygon(canvas, corners, bar.y0, bar.y1, kFillTop, kFillBottom, false);
 }
 
 Rect fitted_picture(MenuCanvas& canvas, const PainterTexture& texture, float x, float y,

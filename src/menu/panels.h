@@ -49,6 +49,11 @@ DialogFrame dialog_title(MenuCanvas& canvas, float width, float height, std::str
 // `from_right` to `to_right` back from the content's right edge.
 Rect dialog_button(const DialogFrame& frame, float from_right, float to_right);
 
+// A progress bar: the frame over `rect` (corners cut by `cut`) and, 1 px
+// inside it, the gold fill over `fraction` (clamped to 0..1) of the inner
+// width; a fill narrower than half a pixel is not drawn.
+void progress_bar(MenuCanvas& canvas, const Rect& rect, float cut, float fraction);
+
 // A picture at most at its natural size at the box's top-left corner, in a
 // frame; answers the frame's outer rect.
 Rect fitted_picture(MenuCanvas& canvas, const PainterTexture& texture, float x, float y,

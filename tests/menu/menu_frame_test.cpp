@@ -66,40 +66,41 @@ TEST(MenuFrame, EscapeByTheScreenOnTop) {
         Stack stack;
         bool player;
         Stack after;
-        bool resume;
+        std::optional<MenuAction> action;
     };
     const Case cases[] = {
         {"main menu asks to quit",
          {Screen::MainMenu},
          true,
          {Screen::MainMenu, Screen::QuitConfirm},
-         false},
+         std::nullopt},
         {"the quit confirmation ignores it",
          {Screen::MainMenu, Screen::QuitConfirm},
          true,
          {Screen::MainMenu, Screen::QuitConfirm},
-         false},
+         std::nullopt},
         {"no player: asks to quit",
          {Screen::PlayerSelect},
          false,
          {Screen::PlayerSelect, Screen::QuitConfirm},
-         false},
+         std::nullopt},
         {"a player: back to the main menu",
          {Screen::PlayerSelect},
          true,
          {Screen::MainMenu},
-         false},
-        {"pause resumes", {Screen::Pause}, true, {Screen::Pause}, true},
-        {"vote map resumes", {Screen::VoteMap}, true, {Screen::VoteMap}, true},
-        {"loading ignores it", {Screen::Loading}, true, {Screen::Loading}, false},
-        {"results ignore it", {Screen::Results}, true, {Screen::Results}, false},
+         std::nullopt},
+        {"pause resumes", {Screen::Pause}, true, {Screen::Pause}, Resume{}},
+        {"vote map resumes", {Screen::VoteMap}, true, {Screen::VoteMap}, Resume{}},
+        // The frame leaves it to the Loading screen, which gives up the load.
+        {"loading reads it itself", {Screen::Loading}, true, {Screen::Loading}, LeaveGame{}},
+        {"results ignore it", {Screen::Results}, true, {Screen::Results}, std::nullopt},
         {"tutorial prompt",
          {Screen::PlayerSelect, Screen::TutorialPrompt},
          true,
          {Screen::MainMenu},
-         false},
-        {"others pop", {Screen::MainMenu, Screen::Solo}, true, {Screen::MainMenu}, false},
-        {"or reset", {Screen::Credits}, true, {Screen::MainMenu}, false},
+         std::nullopt},
+        {"others pop", {Screen::MainMenu, Screen::Solo}, true, {Screen::MainMenu}, std::nullopt},
+        {"or reset", {Screen::Credits}, true, {Screen::MainMenu}, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,7 +112,7 @@ TEST(MenuFrame, EscapeByTheScreenOnTop) {
         rig.menu.key(MenuKey::Escape);
         const std::optional<MenuAction> action = rig.frame();
         EXPECT_EQ(rig.state.screen_stack, c.after);
-        EXPECT_EQ(action, c.resume ? std::optional<MenuAction>(Resume{}) : std::nullopt);
+        EXPECT_EQ(action, c.action);
     }
 }
 

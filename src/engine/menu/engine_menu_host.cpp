@@ -338,6 +338,7 @@ std::optional<menu::ResultsView> EngineMenuHost::final_scores() {
         [](const menu::ResultRow& a, const menu::ResultRow& b) { return a.score > b.score; });
     for (const gameplay::BoardRow& row : host.client_play.player_list.player_rows) {
         view.players.push_back(result_row(row.line, local));
+        view.show_kda = view.show_kda || result_line_has_counters(row.line);
     }
     const fs::path announced(host.loading.mission_path);
     if (!announced.stem().empty()) {

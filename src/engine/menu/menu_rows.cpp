@@ -175,18 +175,20 @@ menu::ResultRow result_row(std::string_view line, std::string_view local) {
     const std::string team = to_ascii_lower(fields[0]);
     row.team = team.find("blue") != std::string::npos    ? 2
                : team.find("green") != std::string::npos ? 1
-                                                         : 255;
+                                                         : -1;
     if (fields.size() >= 3) {
         row.score = game::saturating_trunc(platform::parse_number_lenient(fields[2]));
     }
-    // A line gains its seventh field only once the score board has written
-    // the counters.
-    if (fields.size() >= 7) {
+    if (result_line_has_counters(line)) {
         row.kills = counter_of(fields[3]);
         row.deaths = counter_of(fields[4]);
         row.assists = counter_of(fields[5]);
     }
     return row;
+}
+
+bool result_line_has_counters(std::string_view line) {
+    return std::count(line.begin(), line.end(), '\t') >= 6;
 }
 
 std::string_view tally_class_name(std::uint8_t kind) {

@@ -78,6 +78,9 @@ std::vector<std::string> mission_paths_of_ids(std::span<const std::string> ids);
 // One Results row of a TAB-separated score-board line; `local` is the local
 // player's name (empty: no row is local).
 menu::ResultRow result_row(std::string_view line, std::string_view local);
+// Whether the line carries the kills, deaths and assists: a line gains its
+// seventh field only once the score board has written the counters.
+bool result_line_has_counters(std::string_view line);
 
 // "Bronze tanks", "Silver tanks", "Gold tanks", "Brains"; empty past 3.
 std::string_view tally_class_name(std::uint8_t kind);

@@ -52,6 +52,12 @@ std::optional<menu::MenuKey> menu_key_for(KeyCode scancode) {
     if (typed == SDLK_n) {
         return MenuKey::N;
     }
+    // The digit keys, by the key's place: a layout that needs Shift for
+    // its digits still picks row 1 with the key marked 1.
+    if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) {
+        return static_cast<MenuKey>(static_cast<int>(MenuKey::Digit1) +
+                                    (static_cast<int>(scancode) - SDL_SCANCODE_1));
+    }
     return std::nullopt;
 }
 

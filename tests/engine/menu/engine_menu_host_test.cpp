@@ -259,6 +259,21 @@ TEST_F(EngineMenuHostTest, FinalScoresCountDownTheNextMap) {
     EXPECT_EQ(frame().final_scores()->next_map_in, 10.0f);
 }
 
+TEST_F(EngineMenuHostTest, FinalScoresShowTheCountersOnceTheBoardHasThem) {
+    cache.results_up = 1;
+    std::vector<gameplay::BoardRow>& rows = host->client_play.player_list.player_rows;
+    rows = {{"1", "t\tAl\t5\t1\t2\t3"}};
+    std::optional<menu::ResultsView> view = frame().final_scores();
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(view->show_kda);
+    ASSERT_EQ(view->players.size(), 1u);
+    EXPECT_EQ(view->players[0].team, -1);
+    rows.push_back({"2", "blue\tBo\t4\t1\t2\t3\t9"});
+    view = frame().final_scores();
+    EXPECT_TRUE(view->show_kda);
+    EXPECT_EQ(view->players[1].team, 2);
+}
+
 TEST_F(EngineMenuHostTest, FinalScoresOfARemoteServersMatch) {
     // A client of another machine's server at a match's end: nothing hosted
     // here, which must not end the engine.

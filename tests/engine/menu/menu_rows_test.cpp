@@ -59,29 +59,31 @@ TEST(ResultRow, ReadsTheScoreBoardLine) {
     };
     const Case cases[] = {
         {"blue_icon\tAl [Admin]\t12", "Al", {"Al [Admin]", 12, 0, 0, 0, true, 2}},
-        {"x\tAl [Super] [Admin]\t1e30", "Al", {"Al [Super] [Admin]", kMax, 0, 0, 0, true, 255}},
+        {"x\tAl [Super] [Admin]\t1e30", "Al", {"Al [Super] [Admin]", kMax, 0, 0, 0, true, -1}},
         {"GreenFlag\tBo\tmany", "Al", {"Bo", 0, 0, 0, 0, false, 1}},
         {"green\tAl\t-7.9", "", {"Al", -7, 0, 0, 0, false, 1}},
         // Six fields: a fresh line, no counters yet.
-        {"t\tBo\t5\t1\t2\t3", "Bo", {"Bo", 5, 0, 0, 0, true, 255}},
+        {"t\tBo\t5\t1\t2\t3", "Bo", {"Bo", 5, 0, 0, 0, true, -1}},
         {"t\t \x01"
          "Bo\x1f \t5\t1.9\t-2\t9e20\tx",
          "Bo",
-         {"Bo", 5, 1, 0, 4294967295u, true, 255}},
-        {"", "Al", {"", 0, 0, 0, 0, false, 255}},
+         {"Bo", 5, 1, 0, 4294967295u, true, -1}},
+        {"", "Al", {"", 0, 0, 0, 0, false, -1}},
         {"blue", "Al", {"", 0, 0, 0, 0, false, 2}},
-        {"t\tal", "Al", {"al", 0, 0, 0, 0, false, 255}},
+        {"t\tal", "Al", {"al", 0, 0, 0, 0, false, -1}},
         {"t\t\xff"
          "Al",
          "Al",
          {"\xef\xbf\xbd"
           "Al",
-          0, 0, 0, 0, false, 255}},
+          0, 0, 0, 0, false, -1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(result_row(c.line, c.local), c.row);
     }
+    EXPECT_FALSE(result_line_has_counters("t\tBo\t5\t1\t2\t3"));
+    EXPECT_TRUE(result_line_has_counters("t\tBo\t5\t1\t2\t3\t"));
 }
 
 TEST(TallyLines, ClassRowsCountAndBonusesShowTheirPoints) {

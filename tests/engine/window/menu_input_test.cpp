@@ -148,11 +148,17 @@ TEST(MenuInput, EveryMenuKeyHasItsScancode) {
         {SDL_SCANCODE_PAGEUP, MenuKey::PageUp},
         {SDL_SCANCODE_PAGEDOWN, MenuKey::PageDown},
         {SDL_SCANCODE_N, MenuKey::N},
+        {SDL_SCANCODE_1, MenuKey::Digit1},
+        {SDL_SCANCODE_5, MenuKey::Digit5},
+        {SDL_SCANCODE_9, MenuKey::Digit9},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(menu_key_for(c.code), c.key) << c.code;
     }
     EXPECT_FALSE(menu_key_for(SDL_SCANCODE_W));
+    // 0 picks no row, and the keypad's digits are other keys.
+    EXPECT_FALSE(menu_key_for(SDL_SCANCODE_0));
+    EXPECT_FALSE(menu_key_for(SDL_SCANCODE_KP_1));
 }
 
 }  // namespace
