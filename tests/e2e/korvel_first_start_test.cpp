@@ -39,9 +39,9 @@ using test::read_text;
 
 // Generous guards: the frames share a busy machine's software rasteriser.
 constexpr auto kStepLimit = 240s;
-// Marks the match may take to show its clock; each comes ten frames after
-// the one before, once the test has read it.
-constexpr int kPlayMarks = 60;
+// Marks of the match once it has begun, until its score board shows; each
+// comes ten frames after the one before, once the test has read it.
+constexpr int kPlayMarks = 6;
 
 // The window the script's pointer positions are written for.
 constexpr int kWindowWidth = 1920;
@@ -79,14 +79,19 @@ struct Mark {
         }
         return std::nullopt;
     }
-    // The HUD's clock: "mm:ss" (or "h:mm:ss").
-    bool clock_painted() const {
-        return std::any_of(hud.begin(), hud.end(), [](const MarkText& t) {
-            const std::string& s = t.text;
-            return s.size() >= 5 && s[s.size() - 3] == ':' &&
-                   std::all_of(s.begin(), s.end(),
-                               [](char c) { return c == ':' || (c >= '0' && c <= '9'); });
-        });
+    // The HUD's score board of a bot match: the player and six bots (each
+    // name drawn twice, its shadow first).
+    bool bot_board_painted(const std::string& player) const {
+        std::vector<std::string> bots;
+        bool own = false;
+        for (const MarkText& t : hud) {
+            own = own || t.text == player;
+            if (t.text.ends_with(" [Bot]") &&
+                std::find(bots.begin(), bots.end(), t.text) == bots.end()) {
+                bots.push_back(t.text);
+            }
+        }
+        return own && bots.size() == 6;
     }
 };
 
@@ -249,6 +254,10 @@ std::vector<std::string> first_start_script() {
         "wait 2 frames",
         "key Return",
         "wait 1 frames",
+        "mark loading",
+        // The test says when the game has begun (its console line).
+        "wait file go_game",
+        "wait 10 frames",
     };
     // The test reads each mark and says when the next may come.
     for (int k = 0; k < kPlayMarks; ++k) {
@@ -344,17 +353,21 @@ TEST_F(KorvelFirstStart, NamesAPlayerPlaysQuickPlayPausesLeavesAndQuits) {
         EXPECT_EQ(shell::player_name_at(*roster, 0), "Ann");
     }
 
-    // Quick play: Loading, then the match with its clock.
-    bool loading_seen = false;
+    // Quick play: Loading, then the match: the HUD's score board lists Ann and
+    // the six bots. (The HUD's clock shows only in a round's last 30 s.)
+    const Mark loading = marked("loading");
+    EXPECT_TRUE(painted_near(loading, "Loading", 318, 234));
+    EXPECT_TRUE(loading.shows("Cancel")) << listing(loading);
+    EXPECT_FALSE(loading.shows("Solo campaign")) << listing(loading);
+    EXPECT_TRUE(
+        test::wait_for_text(*window_, run_ / "out.txt", "*** Initial Control Object", kStepLimit))
+        << logs();
+    go("go_game");
     std::optional<Mark> playing;
     int k = 0;
     for (; k < kPlayMarks && !playing; ++k) {
         const Mark m = marked("play" + std::to_string(k));
-        if (m.shows("Loading")) {
-            EXPECT_TRUE(painted_near(m, "Loading", 318, 234)) << m.title;
-            EXPECT_TRUE(m.shows("Cancel")) << listing(m);
-            loading_seen = true;
-        } else if (m.clock_painted()) {
+        if (m.bot_board_painted("Ann")) {
             playing = m;
         }
         go("more" + std::to_string(k));
@@ -362,7 +375,6 @@ TEST_F(KorvelFirstStart, NamesAPlayerPlaysQuickPlayPausesLeavesAndQuits) {
     for (; k < kPlayMarks; ++k) {
         go("more" + std::to_string(k));
     }
-    EXPECT_TRUE(loading_seen) << logs();
     ASSERT_TRUE(playing) << logs();
     EXPECT_FALSE(playing->shows("Solo campaign")) << listing(*playing);
     // On a built-in map of worlds 1 to 3: the window is titled after it.
