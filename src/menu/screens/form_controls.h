@@ -33,7 +33,9 @@ struct TypedKeys {
 
 // Feeds the frame's typed text to `text`, at most `limit` characters
 // (Unicode scalar values), control characters dropped; Backspace takes off
-// the last whole character; Enter, Escape and Tab set their flags.
+// the last whole character; Enter, Escape and Tab set their flags. The
+// frame's text goes before its keys; a `text` that is not UTF-8 is first
+// made valid, so it always comes back valid.
 void apply_typed_text(MenuCanvas& canvas, std::string& text, std::size_t limit, TypedKeys& keys);
 
 // The value between a left and a right arrow: +1 for a click on the right
