@@ -628,6 +628,17 @@ TEST_F(MenuDriving, AnEmptyRosterOpensTheNewPlayerPromptOnce) {
     EXPECT_FALSE(menus.shell.new_player_name);
 }
 
+// With the built-in screens the first start shows the empty list under the
+// dialog, drawn on the overlay in the same frame.
+TEST_F(MenuDriving, AFirstStartLandsInTheNewPlayerDialog) {
+    rig.screens = menu::built_in_screens();
+    shell::set_setting_string(host.user_files.roster, "players.count", "0");
+    frame();
+    EXPECT_FALSE(rig.panel.texts("Players  0/6").empty());
+    EXPECT_FALSE(rig.overlay.texts("New player").empty());
+    EXPECT_FALSE(rig.overlay.texts("Create").empty());
+}
+
 TEST_F(MenuDriving, TheFramesActionIsCarriedOut) {
     menu::reset_screen_stack(menus.shell, Screen::MainMenu);
     answer = menu::QuickPlay{};

@@ -163,6 +163,24 @@ TEST_F(KorvelMenu, StartsOnTheTopBarOverTheSteelAndQuitsThroughTheConfirmation) 
     EXPECT_TRUE(shell::load_settings_file(read_text(run_ / "user" / "settings.ron")).ok());
 }
 
+// Ctrl+N goes down and up within one frame, as a quick hand types it; the
+// dialog takes the typed name and Escape, and the list is left as it was.
+TEST_F(KorvelMenu, CtrlNOnThePlayerListOpensTheNewPlayerDialog) {
+    start({"wait 10 frames", "key ctrl+N", "wait 5 frames", "text Zed", "wait 5 frames",
+           "mark dialog", "key Escape", "wait 5 frames", "mark list", "key Escape", "wait 5 frames",
+           "key Escape", "wait 5 frames", "key Return", "wait 600 frames", "close"});
+    const std::vector<MarkText> dialog = marked("dialog");
+    // The list's own texts (its "New player" button among them) lie under
+    // the dialog; Create is the dialog's alone.
+    EXPECT_TRUE(find_text(dialog, "Create")) << read_text(mark("dialog").string() + ".txt");
+    EXPECT_TRUE(find_text(dialog, "Zed"));
+    const std::vector<MarkText> list = marked("list");
+    EXPECT_FALSE(find_text(list, "Create")) << read_text(mark("list").string() + ".txt");
+    EXPECT_TRUE(find_text(list, "Players  1/6"));
+    EXPECT_TRUE(find_text(list, "Tester"));
+    EXPECT_EQ(window_->wait_exit(kStepLimit), std::optional<int>(0)) << logs();
+}
+
 TEST_F(KorvelMenu, AClickOnTheGarageTabShowsTheTankTurningInItsCell) {
     // Where the tab is painted in this window, from a first start.
     const std::optional<MarkText> tab = find_text(top_bar_texts(), "Garage");
