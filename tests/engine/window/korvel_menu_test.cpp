@@ -152,7 +152,13 @@ TEST_F(KorvelMenu, StartsOnTheTopBarOverTheSteelAndQuitsThroughTheConfirmation) 
     }
     EXPECT_EQ(black, 0u);
 
-    EXPECT_FALSE(find_text(marked("main"), "Stay"));
+    // The main menu's four cards, the first one described beside them.
+    const std::vector<MarkText> main = marked("main");
+    EXPECT_FALSE(find_text(main, "Stay"));
+    for (const char* card : {"Solo campaign", "Quick play", "Custom game", "On-line"}) {
+        EXPECT_TRUE(find_text(main, card)) << card << "\n"
+                                           << read_text(mark("main").string() + ".txt");
+    }
     const std::vector<MarkText> confirm = marked("confirm");
     EXPECT_TRUE(find_text(confirm, "Quit Korvel?")) << read_text(mark("confirm").string() + ".txt");
     EXPECT_TRUE(find_text(confirm, "Stay"));

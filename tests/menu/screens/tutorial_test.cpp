@@ -201,6 +201,68 @@ TEST(Tutorial, BackLeavesForTheMainMenu) {
     }
 }
 
+// The tips of the arrows' triangles drawn in the last frame.
+std::vector<float> arrow_tips(const test::RecordingPainter& painter) {
+    std::vector<float> tips;
+    for (const test::PolygonCall& p : painter.calls_of<test::PolygonCall>()) {
+        if (p.points.size() == 3) {
+            tips.push_back(p.points[0].x);
+        }
+    }
+    return tips;
+}
+
+TEST(Tutorial, TheArrowsStandOnlyWhereTheyLeadToASlide) {
+    // Squares of 64 centred at x 268 and 1012; the triangles' tips 12.8
+    // from their centres.
+    struct Case {
+        std::uint32_t slide;
+        std::vector<float> tips;
+    };
+    const Case cases[] = {{1, {1024.8f}}, {4, {255.2f, 1024.8f}}, {8, {255.2f}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slide);
+        Slides s;
+        s.state.tutorial = {std::nullopt, 1.0, 150.0, c.slide, true};
+        s.frame_at(2.0);
+        const std::vector<float> tips = arrow_tips(s.menu.painter);
+        ASSERT_EQ(tips.size(), c.tips.size());
+        for (std::size_t i = 0; i < tips.size(); ++i) {
+            EXPECT_NEAR(tips[i], c.tips[i], 0.01f);
+        }
+    }
+}
+
+TEST(Tutorial, AClickOnAnArrowStepsButAKeyOfTheSameFrameWins) {
+    struct Case {
+        const char* name;
+        Point arrow;
+        std::vector<MenuKey> keys;
+        std::uint32_t target;
+    };
+    const Case cases[] = {
+        {"right arrow", {1012.0f, 355.0f}, {}, 5},
+        {"left arrow", {268.0f, 355.0f}, {}, 3},
+        {"left arrow with Right", {268.0f, 355.0f}, {MenuKey::ArrowRight}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Slides s;
+        s.state.tutorial = {std::nullopt, 1.0, 150.0, 4, true};
+        s.menu.pointer_at(c.arrow.x, c.arrow.y);
+        s.frame_at(2.0);
+        s.menu.press();
+        s.frame_at(2.1);
+        s.menu.release();
+        for (MenuKey key : c.keys) {
+            s.menu.key(key);
+        }
+        s.frame_at(2.2);
+        ASSERT_TRUE(s.state.tutorial.transition);
+        EXPECT_EQ(s.state.tutorial.transition->target, c.target);
+    }
+}
+
 TEST(Tutorial, TheSlideFadesInOverTheBackdrop) {
     Slides s;
     s.host.images = {{image_key::SlideBackdrop{}, picture("backdrop")},
