@@ -52,8 +52,8 @@ std::optional<menu::MenuKey> menu_key_for(KeyCode scancode) {
     if (typed == SDLK_n) {
         return MenuKey::N;
     }
-    // The digit keys, by the key's place: a layout that needs Shift for
-    // its digits still picks row 1 with the key marked 1.
+    // The digit row: SDL keeps its key codes the digits 1 to 9 on every
+    // layout (AZERTY's shifted digits too), so the scancode is the key code.
     if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) {
         return static_cast<MenuKey>(static_cast<int>(MenuKey::Digit1) +
                                     (static_cast<int>(scancode) - SDL_SCANCODE_1));
