@@ -8,6 +8,10 @@ Rect intersect(const Rect& a, const Rect& b) {
     return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
 
+Rect translate(const Rect& rect, Point by) {
+    return {rect.x0 + by.x, rect.y0 + by.y, rect.x1 + by.x, rect.y1 + by.y};
+}
+
 Rgba premultiply(Rgba unmultiplied) {
     const unsigned alpha = unmultiplied[3];
     Rgba out = unmultiplied;

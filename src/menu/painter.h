@@ -38,6 +38,9 @@ struct Rect {
 // The intersection of two rectangles; empty (x1 <= x0 or y1 <= y0) when
 // they do not meet.
 Rect intersect(const Rect& a, const Rect& b);
+// The rectangle moved by `by`: a layout given from the canvas's corner
+// placed on the canvas.
+Rect translate(const Rect& rect, Point by);
 
 // An opaque colour from 0xRRGGBB.
 constexpr Rgba opaque(std::uint32_t rrggbb) {

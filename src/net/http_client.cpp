@@ -12,6 +12,7 @@
 
 #include "platform/ascii.h"
 #include "platform/ip_text.h"
+#include "platform/text_replace.h"
 #include "platform/utf8.h"
 #include "ron/reader.h"
 
@@ -49,14 +50,6 @@ std::optional<std::uint64_t> read_hex(std::string_view text) {
 
 std::string_view as_text(std::span<const std::uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-    std::size_t at = 0;
-    while ((at = text.find(from, at)) != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
-    }
 }
 
 // The local name of a tag name: what follows its last ":".
@@ -215,20 +208,20 @@ std::optional<std::string> element_text(std::string_view text, std::string_view 
 
 std::string xml_unescape(std::string_view text) {
     std::string out(text);
-    replace_all(out, "&lt;", "<");
-    replace_all(out, "&gt;", ">");
-    replace_all(out, "&quot;", "\"");
-    replace_all(out, "&apos;", "'");
+    out = replace_all(out, "&lt;", "<");
+    out = replace_all(out, "&gt;", ">");
+    out = replace_all(out, "&quot;", "\"");
+    out = replace_all(out, "&apos;", "'");
     // Last, so that "&amp;lt;" reads as "&lt;" and not as "<".
-    replace_all(out, "&amp;", "&");
+    out = replace_all(out, "&amp;", "&");
     return out;
 }
 
 std::string xml_escape(std::string_view text) {
     std::string out(text);
-    replace_all(out, "&", "&amp;");
-    replace_all(out, "<", "&lt;");
-    replace_all(out, ">", "&gt;");
+    out = replace_all(out, "&", "&amp;");
+    out = replace_all(out, "<", "&lt;");
+    out = replace_all(out, ">", "&gt;");
     return out;
 }
 

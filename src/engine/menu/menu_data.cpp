@@ -4,6 +4,7 @@
 
 #include "engine/menu/menu_rows.h"
 #include "game/saturating.h"
+#include "platform/text_replace.h"
 #include "platform/utf8.h"
 
 namespace kr::engine {
@@ -19,17 +20,7 @@ std::uint32_t lives_of(std::int32_t lives) {
 }  // namespace
 
 std::string expand_tab_markers(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t pos = 0;;) {
-        const std::size_t found = text.find(kTabMarker, pos);
-        out.append(text.substr(pos, found - pos));
-        if (found == std::string_view::npos) {
-            return out;
-        }
-        out.push_back('\t');
-        pos = found + kTabMarker.size();
-    }
+    return replace_all(text, kTabMarker, "\t");
 }
 
 std::string credits_text_of(std::optional<std::string_view> file_bytes) {

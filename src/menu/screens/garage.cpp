@@ -54,10 +54,6 @@ constexpr std::array<const char*, 4> kStatLabels = {"Speed", "Acceleration", "Ha
 constexpr float kHintGap = 6.0f;
 constexpr float kHintSize = 20.0f;
 
-Rect offset(const Rect& rect, Point by) {
-    return {rect.x0 + by.x, rect.y0 + by.y, rect.x1 + by.x, rect.y1 + by.y};
-}
-
 // Steps from sel by `step` (1 or n - 1) over the tanks, passing the locked
 // ones, n steps at most: with every other tank locked it comes back to sel.
 std::uint64_t step_selection(const std::vector<TankChoice>& choices, std::uint64_t sel,
@@ -128,7 +124,7 @@ std::optional<MenuAction> garage_screen(MenuCanvas& canvas, MenuState& state, Me
     for (std::uint64_t j = 0; j < n; ++j) {
         const TankChoice& choice = choices[j];
         const float top = static_cast<float>(j) * kRowStep;
-        const Rect row = offset({kRowLeft, kRowTop + top, kRowRight, kRowBottom + top}, origin);
+        const Rect row = translate({kRowLeft, kRowTop + top, kRowRight, kRowBottom + top}, origin);
         const Response response = interact_id(canvas, "tank", j, row, !choice.locked);
         const Rect face =
             button_face(canvas, row, j == sel ? ButtonKind::Accent : ButtonKind::Normal, false,
@@ -149,9 +145,9 @@ std::optional<MenuAction> garage_screen(MenuCanvas& canvas, MenuState& state, Me
     const float ppp = ui.pixels_per_point();
     const PixelSize size{pixels(kPreview.width(), ppp), pixels(kPreview.height(), ppp)};
     const TextureHandle picture = host.tank_preview(sel, size);
-    preview_cell(canvas, picture.get(), offset(kPreview, origin));
+    preview_cell(canvas, picture.get(), translate(kPreview, origin));
 
-    const Rect content = chamfered_panel(canvas, offset(kStats, origin), kStatsInset);
+    const Rect content = chamfered_panel(canvas, translate(kStats, origin), kStatsInset);
     if (sel < n) {
         const TankChoice& chosen = choices[sel];
         screen_title(canvas, content.x0, content.y0, chosen.label, kNameSize, kName, kLeftTop);
