@@ -222,12 +222,6 @@ DialogFrame dialog_title(MenuCanvas& canvas, float width, float height, std::str
     return frame;
 }
 
-Rect dialog_button(const DialogFrame& frame, float from_right, float to_right) {
-    const float r = frame.content.x1;
-    return {r - from_right, frame.buttons_y - kDialogButtonHalf, r - to_right,
-            frame.buttons_y + kDialogButtonHalf};
-}
-
 void progress_bar(MenuCanvas& canvas, const Rect& rect, float cut, float fraction) {
     framed_panel(canvas, rect, kWellTop, kWellBottom, kIdleBorder, cut);
     // NaN reads as empty.
@@ -240,6 +234,12 @@ void progress_bar(MenuCanvas& canvas, const Rect& rect, float cut, float fractio
     const Point corners[] = {
         {bar.x0, bar.y0}, {bar.x1, bar.y0}, {bar.x1, bar.y1}, {bar.x0, bar.y1}};
     gradient_polygon(canvas, corners, bar.y0, bar.y1, kFillTop, kFillBottom, false);
+}
+
+Rect dialog_button(const DialogFrame& frame, float from_right, float to_right) {
+    const float r = frame.content.x1;
+    return {r - from_right, frame.buttons_y - kDialogButtonHalf, r - to_right,
+            frame.buttons_y + kDialogButtonHalf};
 }
 
 Rect fitted_picture(MenuCanvas& canvas, const PainterTexture& texture, float x, float y,

@@ -42,6 +42,12 @@ std::optional<menu::MenuKey> menu_key_for(KeyCode scancode) {
         default:
             break;
     }
+    // The digit row: SDL keeps its key codes the digits 1 to 9 on every
+    // layout (AZERTY's shifted digits too), so the scancode is the key code.
+    if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) {
+        return static_cast<MenuKey>(static_cast<int>(MenuKey::Digit1) +
+                                    (static_cast<int>(scancode) - SDL_SCANCODE_1));
+    }
     // Letters go by what the layout types, so Ctrl+N is the key labelled N
     // on an AZERTY keyboard too; before the window knows a layout the key
     // reads as the US one.
@@ -51,12 +57,6 @@ std::optional<menu::MenuKey> menu_key_for(KeyCode scancode) {
     }
     if (typed == SDLK_n) {
         return MenuKey::N;
-    }
-    // The digit row: SDL keeps its key codes the digits 1 to 9 on every
-    // layout (AZERTY's shifted digits too), so the scancode is the key code.
-    if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) {
-        return static_cast<MenuKey>(static_cast<int>(MenuKey::Digit1) +
-                                    (static_cast<int>(scancode) - SDL_SCANCODE_1));
     }
     return std::nullopt;
 }

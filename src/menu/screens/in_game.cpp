@@ -81,7 +81,6 @@ constexpr float kBarTop = 84.0f;
 constexpr float kBarBottom = 96.0f;
 constexpr float kBarCut = 2.0f;
 constexpr float kCancelWidth = 170.0f;
-constexpr float kCancelHalfHeight = 25.0f;
 constexpr float kCancelSize = 25.0f;
 
 // ---- Results ----
@@ -474,12 +473,9 @@ std::optional<MenuAction> loading_screen(MenuCanvas& canvas, MenuState&, MenuHos
                 kSecondary, kLeftTop);
     progress_bar(canvas, {x0, y0 + kBarTop, x1, y0 + kBarBottom}, kBarCut,
                  status ? status->progress : 0.0f);
-    const float b = dialog.buttons_y;
-    const bool cancel =
-        menu_button(canvas, "cancel",
-                    {x1 - kCancelWidth, b - kCancelHalfHeight, x1, b + kCancelHalfHeight}, "Cancel",
-                    ButtonFlags{}, kCancelSize)
-            .clicked;
+    const bool cancel = menu_button(canvas, "cancel", dialog_button(dialog, kCancelWidth, 0.0f),
+                                    "Cancel", ButtonFlags{}, kCancelSize)
+                            .clicked;
     // The frame leaves Escape to this screen; under a dialog it is the
     // dialog's.
     if (cancel || (!canvas.covered && canvas.ui.key_pressed(MenuKey::Escape))) {

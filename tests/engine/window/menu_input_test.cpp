@@ -147,10 +147,10 @@ TEST(MenuInput, EveryMenuKeyHasItsScancode) {
         {SDL_SCANCODE_END, MenuKey::End},
         {SDL_SCANCODE_PAGEUP, MenuKey::PageUp},
         {SDL_SCANCODE_PAGEDOWN, MenuKey::PageDown},
-        {SDL_SCANCODE_N, MenuKey::N},
         {SDL_SCANCODE_1, MenuKey::Digit1},
         {SDL_SCANCODE_5, MenuKey::Digit5},
         {SDL_SCANCODE_9, MenuKey::Digit9},
+        {SDL_SCANCODE_N, MenuKey::N},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(menu_key_for(c.code), c.key) << c.code;
