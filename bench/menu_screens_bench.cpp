@@ -5,8 +5,10 @@
 // the new-player dialog over it, the tutorial's prompt and slides, the main
 // menu, Pause, the map vote, the results, Loading, Help and Credits. The
 // fonts' sizes, the steel and the pictures come in the frames before.
-// Each benchmark reports the median frame in ms ("median_ms"); the frame
-// budget is 16 ms.
+// Each benchmark reports the median frame in ms ("median_ms") and the menu
+// frame's own share ("menu_ms"); the frame budget is 16 ms. The headless
+// device rasterises on the calling thread unless LP_NUM_THREADS says
+// otherwise; a window on llvmpipe uses a thread a core.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
