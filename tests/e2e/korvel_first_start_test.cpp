@@ -359,6 +359,16 @@ TEST_F(KorvelFirstStart, NamesAPlayerPlaysQuickPlayPausesLeavesAndQuits) {
     EXPECT_TRUE(painted_near(loading, "Loading", 318, 234));
     EXPECT_TRUE(loading.shows("Cancel")) << listing(loading);
     EXPECT_FALSE(loading.shows("Solo campaign")) << listing(loading);
+    // Its dialog dims what lies behind it with black at alpha 160: the top
+    // bar, the same as over the main menu (away from the fps counter).
+    ASSERT_TRUE(loading.picture && main.picture);
+    for (float y : {5.0f, 30.0f, 60.0f, 75.0f, 100.0f, 130.0f}) {
+        for (float x : {8.0f, 240.0f, 300.0f, 720.0f, 760.0f, 1000.0f, 1100.0f}) {
+            EXPECT_TRUE(is_dimmed(loading.picture->at(px(x), px(y)), main.picture->at(px(x), px(y)),
+                                  160, 3))
+                << "canvas (" << x << ", " << y << ")";
+        }
+    }
     EXPECT_TRUE(
         test::wait_for_text(*window_, run_ / "out.txt", "*** Initial Control Object", kStepLimit))
         << logs();
