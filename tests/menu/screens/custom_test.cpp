@@ -77,6 +77,17 @@ struct Custom : MenuFrameRig {
         return action;
     }
     std::size_t shown(const std::string& text) const { return panel.texts(text).size(); }
+    // The value text between option row k's arrows.
+    std::string row_value(int k) const {
+        for (const test::TextCall& t : panel.calls_of<test::TextCall>()) {
+            const float cx = t.origin.x + t.text.width / 2.0f;
+            const float cy = t.origin.y + t.text.height / 2.0f;
+            if (cx > 596.0f && cx < 784.0f && std::abs(cy - option_row_middle(k)) < 20.0f) {
+                return t.joined();
+            }
+        }
+        return {};
+    }
 };
 
 CustomGame launched(const std::optional<MenuAction>& action) {
@@ -103,9 +114,13 @@ TEST(CustomGame, TheFirstVisitStartsFromTheHostsFirstRows) {
                                         {"Mal [Bot]", BotSkill::Gold, 2, TeamChoice::Auto}};
     EXPECT_EQ(g.bots, bots);
 
-    EXPECT_EQ(c.shown("Battlemode"), 1u);
-    EXPECT_EQ(c.shown("15 min"), 1u);
-    EXPECT_EQ(c.shown("Medium"), 1u);
+    EXPECT_EQ(c.row_value(kMode), "Battlemode");
+    EXPECT_EQ(c.row_value(kRound), "15 min");
+    EXPECT_EQ(c.row_value(kTank), "Medium");
+    // The bots' names without their tag, and their skills.
+    for (const char* text : {"Hum", "Tom", "Mal", "Bronze", "Silver", "Gold"}) {
+        EXPECT_EQ(c.shown(text), 1u) << text;
+    }
     // The chosen map's name heads the picture box.
     EXPECT_GE(c.shown("Proving Ground"), 1u);
     EXPECT_EQ(c.shown("Team"), 0u);
@@ -144,8 +159,10 @@ TEST(CustomGame, ATeamModeShowsTheTeamRowAndBackHidesItKeepingTheTeam) {
     c.click(right_arrow(kMode));
     EXPECT_EQ(c.record().mode, 1u);
     EXPECT_EQ(c.shown("Team Battlemode"), 1u);
-    // The Team row's label beside its choice (no map's world is Blue).
-    EXPECT_GE(c.shown("Team"), 1u);
+    // The Team row's label and the bots' Team column, the row's choice and
+    // each bot's team cell (no map's world is Blue).
+    EXPECT_EQ(c.shown("Team"), 2u);
+    EXPECT_EQ(c.shown("Auto"), 4u);
     EXPECT_EQ(c.shown("Blue"), 1u);
     c.click(team_segment(2));
     EXPECT_EQ(c.record().player_team, TeamChoice::Blue);
@@ -153,6 +170,7 @@ TEST(CustomGame, ATeamModeShowsTheTeamRowAndBackHidesItKeepingTheTeam) {
     c.click(left_arrow(kMode));
     EXPECT_EQ(c.record().mode, 0u);
     EXPECT_EQ(c.shown("Team"), 0u);
+    EXPECT_EQ(c.shown("Auto"), 0u);
     EXPECT_EQ(c.shown("Blue"), 0u);
     c.menu.ctrl_key(MenuKey::Enter);
     const CustomGame g = launched(c.frame());
@@ -222,7 +240,7 @@ TEST(CustomGame, TheTankStepPassesLockedTanksAndLeavesTheSettingAlone) {
     c.frame();
     c.click(right_arrow(kTank));
     EXPECT_EQ(c.record().player_tank, 0u);
-    EXPECT_EQ(c.shown("Light"), 1u);
+    EXPECT_EQ(c.row_value(kTank), "Light");
     c.click(left_arrow(kTank));
     EXPECT_EQ(c.record().player_tank, 2u);
     EXPECT_TRUE(c.host.calls_to("set_player_tank").empty());
@@ -230,7 +248,7 @@ TEST(CustomGame, TheTankStepPassesLockedTanksAndLeavesTheSettingAlone) {
     // A tank gone from the list shows an empty text; the record keeps it.
     c.host.tanks.resize(2);
     c.frame();
-    EXPECT_EQ(c.shown("Heavy"), 0u);
+    EXPECT_EQ(c.row_value(kTank), "");
     EXPECT_EQ(c.record().player_tank, 2u);
 }
 
