@@ -225,8 +225,14 @@ TEST(SoloStatus, AOneLevelCampaignShowsTheStatusPage) {
     for (std::uint32_t n : {0u, 1u}) {
         SCOPED_TRACE(n);
         Solo s(campaign(n, 1));
+        s.host.overview.score = 12345;
         EXPECT_FALSE(s.frame());
         EXPECT_FALSE(s.drew("Choose a level"));
+        // The tally panel fills the right card's content, from (846, 172).
+        const std::vector<TextCall> score = s.panel.texts("12345");
+        ASSERT_EQ(score.size(), 1u);
+        EXPECT_FLOAT_EQ(score[0].origin.x, 846.0f);
+        EXPECT_TRUE(s.drew("Lives"));
         EXPECT_TRUE(s.drew("Solo campaign  /  level 4"));
         EXPECT_TRUE(s.drew("Current mission"));
         EXPECT_TRUE(s.drew("Current briefing"));
