@@ -30,6 +30,7 @@
 #include "engine/process_entry.h"
 #include "engine/window/app_handler.h"
 #include "engine/window/menu_pass.h"
+#include "engine/window/sdl_leak_suppressions.h"
 #include "engine/window/sdl_window.h"
 #include "game/world.h"
 #include "gameplay/object_registry.h"
@@ -188,6 +189,25 @@ const game::Tank* own_tank(const Engine& e) {
     const game::Tank* tank = handle ? game::find_tank(host.game->world, *handle) : nullptr;
     return tank == nullptr || tank->destroyed || tank->removed ? nullptr : tank;
 }
+// Where the own tank stands, for a step not done: a tank that is gone says
+// why, so that a step that waits in vain names what happened to it.
+std::string tank_state(const Engine& e) {
+    const HostContext& host = *e.host;
+    const auto [known, object] = local_player_object(host);
+    if (!known || !host.game) {
+        return ", no player object";
+    }
+    const auto handle = gameplay::object_tank_handle(host.game->registry, object);
+    const game::Tank* tank = handle ? game::find_tank(host.game->world, *handle) : nullptr;
+    if (tank == nullptr) {
+        return ", no tank for the player object";
+    }
+    if (tank->destroyed || tank->removed) {
+        return tank->destroyed ? ", the tank destroyed" : ", the tank removed";
+    }
+    return ", a tank at " + std::to_string(tank->position.x) + " " +
+           std::to_string(tank->position.y);
+}
 // What the engine shows, for a step not done.
 std::string shown(const Engine& e) {
     if (!e.host->menus) {
@@ -198,8 +218,7 @@ std::string shown(const Engine& e) {
            ", shell top " + std::to_string(static_cast<int>(menu::top_screen(menus.shell))) +
            (menus.overlay ? ", an overlay" : "") + (menu_on_screen(e) ? ", a menu on screen" : "") +
            ", cursor " + std::to_string(static_cast<int>(e.cursor_mode)) +
-           (e.host->session.client ? ", a client" : "") +
-           (own_tank(e) != nullptr ? ", a tank" : "");
+           (e.host->session.client ? ", a client" : "") + tank_state(e);
 }
 // How far the tank has come from `from` along `forward`, over the ground.
 float driven(const game::Tank& tank, const game::Vec3& from, const game::Vec3& forward) {

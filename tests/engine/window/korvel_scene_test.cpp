@@ -749,10 +749,13 @@ TEST_F(KorvelJoined, TheHudShowsTheScoreBoardTheRadarTheNameTagsAndThePrints) {
     EXPECT_GT(radars, marks.size() / 2) << last;
     RecordProperty("centre_prints_checked", static_cast<int>(prints));
     // The bots come for the player: some of them are in view with their
-    // tags, and a near one's plate darkens the scenery behind it as a plate
-    // of the full strength does.
+    // tags, and where a tag stood over light scenery a near one's plate
+    // darkens it as a plate of the full strength does. Whether any tag
+    // stood over light scenery at all is the match's doing, not the HUD's.
     EXPECT_GT(tags, 0u) << last;
-    EXPECT_GT(full_plates, 0u) << tags_checked << " tags over light scenery";
+    if (tags_checked > 0) {
+        EXPECT_GT(full_plates, 0u) << tags_checked << " tags over light scenery";
+    }
     RecordProperty("name_tags", static_cast<int>(tags));
     RecordProperty("name_tags_checked", static_cast<int>(tags_checked));
 }
