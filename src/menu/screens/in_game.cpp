@@ -305,8 +305,7 @@ std::optional<MenuAction> pause_screen(MenuCanvas& canvas, MenuState& state, Men
         const ButtonFlags flags{.primary = i == 0, .selected = i == state.focus_index};
         const Response response =
             menu_button_indexed(canvas, "pause", i, rect, entries[i].text, flags, kPauseLabelSize);
-        // Under a dialog the pointer only shows where it is.
-        if (response.hovered && !canvas.covered) {
+        if (pointer_takes_focus(canvas, state, response)) {
             state.focus_index = i;
         }
         if (response.clicked) {
