@@ -72,14 +72,9 @@ constexpr float kQuestionSize = 26.0f;
 constexpr Rgba kQuestion = opaque(0xE3D6B0);
 constexpr float kDialogTextSize = 25.0f;
 
-Rect at_canvas(const MenuCanvas& canvas, const Rect& r) {
-    const float x = canvas.canvas.x0;
-    const float y = canvas.canvas.y0;
-    return {r.x0 + x, r.y0 + y, r.x1 + x, r.y1 + y};
-}
-
 Rect bottom_button(const MenuCanvas& canvas, float x, float width) {
-    return at_canvas(canvas, {x, kButtonTop, x + width, kButtonTop + kButtonHeight});
+    return translate({x, kButtonTop, x + width, kButtonTop + kButtonHeight},
+                     {canvas.canvas.x0, canvas.canvas.y0});
 }
 
 // The first profile of exactly that name, or 0 when none has it.
@@ -156,8 +151,9 @@ std::optional<MenuAction> player_select_screen(MenuCanvas& canvas, MenuState& st
 
     const std::string heading =
         "Players  " + std::to_string(n) + "/" + std::to_string(kMaxPlayerProfiles);
-    section_heading(canvas, canvas.canvas.x0 + kHeading.x, canvas.canvas.y0 + kHeading.y, heading);
-    const Rect panel = at_canvas(canvas, kPanel);
+    const Point origin{canvas.canvas.x0, canvas.canvas.y0};
+    section_heading(canvas, origin.x + kHeading.x, origin.y + kHeading.y, heading);
+    const Rect panel = translate(kPanel, origin);
     framed_panel(canvas, panel, kPanelFill, kPanelInner, kPanelBorder, kPanelCut);
     std::vector<HeaderColumn> columns;
     for (std::size_t k = 0; k < kColumnX.size(); ++k) {
@@ -185,8 +181,8 @@ std::optional<MenuAction> player_select_screen(MenuCanvas& canvas, MenuState& st
                     "No players yet - create one", kEmptyTextSize, kEmptyText, kCentre);
     }
     if (state.notice) {
-        field_label(canvas, canvas.canvas.x0 + kNotice.x, canvas.canvas.y0 + kNotice.y,
-                    *state.notice, kNoticeSize, kError, kLeftCentre);
+        field_label(canvas, origin.x + kNotice.x, origin.y + kNotice.y, *state.notice, kNoticeSize,
+                    kError, kLeftCentre);
     }
 
     if (menu_button(canvas, "new", bottom_button(canvas, kNewX, kNewWidth), "New player",
