@@ -20,13 +20,12 @@ constexpr float kPromptWidth = 700.0f;
 constexpr float kPromptHeight = 330.0f;
 constexpr float kPromptTextSize = 26.0f;
 constexpr Rgba kPromptText = opaque(0xE3D6B0);
-// Both buttons stand left of the content's right edge, centred on the
-// button line.
+// Both buttons stand left of the content's right edge, on the dialog's
+// button row.
 constexpr float kSkipLeft = 380.0f;
 constexpr float kSkipWidth = 150.0f;
 constexpr float kYesLeft = 210.0f;
 constexpr float kYesWidth = 210.0f;
-constexpr float kPromptButtonHeight = 50.0f;
 constexpr float kPromptButtonTextSize = 25.0f;
 constexpr std::uint64_t kFocusYes = 0;
 constexpr std::uint64_t kFocusSkip = 1;
@@ -129,10 +128,8 @@ std::optional<MenuAction> tutorial_prompt_screen(MenuCanvas& canvas, MenuState& 
               "into battle?",
               kPromptTextSize, kPromptText);
 
-    const float top = frame.buttons_y - kPromptButtonHeight / 2.0f;
-    const Rect skip{c.x1 - kSkipLeft, top, c.x1 - kSkipLeft + kSkipWidth,
-                    top + kPromptButtonHeight};
-    const Rect yes{c.x1 - kYesLeft, top, c.x1 - kYesLeft + kYesWidth, top + kPromptButtonHeight};
+    const Rect skip = dialog_button(frame, kSkipLeft, kSkipLeft - kSkipWidth);
+    const Rect yes = dialog_button(frame, kYesLeft, kYesLeft - kYesWidth);
     const bool skip_clicked =
         menu_button(canvas, "tut-no", skip, "Skip",
                     ButtonFlags{.selected = state.focus_index == kFocusSkip}, kPromptButtonTextSize)
