@@ -18,9 +18,6 @@ namespace {
 constexpr Rgba kText = opaque(0xE3D6B0);
 constexpr Rgba kSecondary = opaque(0xB4AA8A);
 constexpr Rgba kGold = opaque(0xC9B648);
-constexpr Rgba kWellTop = opaque(0x111311);
-constexpr Rgba kWellBottom = opaque(0x171916);
-constexpr Rgba kIdleBorder = opaque(0x5E6359);
 constexpr float kWellCut = 4.0f;
 constexpr float kTitleSize = 34.0f;
 
@@ -223,8 +220,7 @@ void team_cards(MenuCanvas& canvas, const Rect& panel, const std::vector<ResultR
     for (std::size_t i = 0; i < teams.size(); ++i) {
         const ResultRow& team = teams[i];
         const float x0 = panel.x0 + kResultsSide + static_cast<float>(i) * (e + kCardGap);
-        framed_panel(canvas, {x0, top, x0 + e, bottom}, kWellTop, kWellBottom, kIdleBorder,
-                     kWellCut);
+        well_panel(canvas, {x0, top, x0 + e, bottom}, kWellCut);
         canvas.painter.rect_filled(
             {x0 + kStripLeft, top + kStripInset, x0 + kStripRight, bottom - kStripInset},
             team_colour(team.team));
@@ -372,7 +368,7 @@ std::optional<MenuAction> vote_map_screen(MenuCanvas& canvas, MenuState& state, 
                 kSecondary, kLeftTop);
     const Rect frame{panel.x0 + kVoteSide, panel.y0 + kVoteFrameTop, panel.x1 - kVoteSide,
                      panel.y0 + kVoteFrameBottom + d};
-    framed_panel(canvas, frame, kWellTop, kWellBottom, kIdleBorder, kWellCut);
+    well_panel(canvas, frame, kWellCut);
     const Rect list{frame.x0 + kVoteListInset, frame.y0 + kVoteListInset, frame.x1 - kVoteListInset,
                     frame.y1 - kVoteListInset};
     const std::vector<ListRow> rows = vote_map_rows(maps, list);
@@ -427,9 +423,9 @@ std::optional<MenuAction> results_screen(MenuCanvas& canvas, MenuState&, MenuHos
     }
 
     const float y = panel.y0 + kCardTop + teams_height;
-    framed_panel(canvas,
-                 {panel.x0 + kResultsSide, y, panel.x1 - kResultsSide, panel.y1 - kTableBottom},
-                 kWellTop, kWellBottom, kIdleBorder, kWellCut);
+    well_panel(canvas,
+               {panel.x0 + kResultsSide, y, panel.x1 - kResultsSide, panel.y1 - kTableBottom},
+               kWellCut);
     const Rect strip{panel.x0 + kInnerLeft, y + kStripInner, panel.x1 - kInnerLeft,
                      y + kStripInner + kHeaderHeight};
     header(canvas, strip, view);

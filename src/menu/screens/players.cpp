@@ -23,9 +23,6 @@ constexpr Rect kPanel{40.0f, 156.0f, 1240.0f, 576.0f};
 // The header and the list lie inside the panel's border.
 constexpr float kPanelInset = 2.0f;
 constexpr float kPanelCut = 4.0f;
-constexpr Rgba kPanelFill = opaque(0x111311);
-constexpr Rgba kPanelInner = opaque(0x171916);
-constexpr Rgba kPanelBorder = opaque(0x5E6359);
 constexpr float kRowHeight = 52.0f;
 constexpr float kRowTextSize = 26.0f;
 constexpr Rgba kCell = opaque(0xE3D6B0);
@@ -154,7 +151,7 @@ std::optional<MenuAction> player_select_screen(MenuCanvas& canvas, MenuState& st
     const Point origin{canvas.canvas.x0, canvas.canvas.y0};
     section_heading(canvas, origin.x + kHeading.x, origin.y + kHeading.y, heading);
     const Rect panel = translate(kPanel, origin);
-    framed_panel(canvas, panel, kPanelFill, kPanelInner, kPanelBorder, kPanelCut);
+    well_panel(canvas, panel, kPanelCut);
     std::vector<HeaderColumn> columns;
     for (std::size_t k = 0; k < kColumnX.size(); ++k) {
         columns.push_back({kColumnX[k], kColumnTitles[k]});

@@ -45,9 +45,6 @@ constexpr Point kHeading{40.0f, 126.0f};
 constexpr Rect kSlidePanel{326.0f, 156.0f, 954.0f, 554.0f};
 constexpr float kPictureInset = 2.0f;
 constexpr float kPanelCut = 4.0f;
-constexpr Rgba kPanelFill = opaque(0x111311);
-constexpr Rgba kPanelInner = opaque(0x171916);
-constexpr Rgba kPanelBorder = opaque(0x5E6359);
 // The pictures' lower part below 203 of 240 rows is not shown.
 constexpr Point kPictureUv{1.0f, 0.8458333f};
 constexpr Point kCaption{640.0f, 586.0f};
@@ -172,7 +169,7 @@ std::optional<MenuAction> tutorial_screen(MenuCanvas& canvas, MenuState& state, 
     section_heading(canvas, origin.x + kHeading.x, origin.y + kHeading.y,
                     "Tutorial  /  " + std::to_string(n) + " of 8");
     const Rect panel = translate(kSlidePanel, origin);
-    framed_panel(canvas, panel, kPanelFill, kPanelInner, kPanelBorder, kPanelCut);
+    well_panel(canvas, panel, kPanelCut);
     const Rect area{panel.x0 + kPictureInset, panel.y0 + kPictureInset, panel.x1 - kPictureInset,
                     panel.y1 - kPictureInset};
     slide_picture(canvas, host, image_key::SlideBackdrop{}, area, kWhite);
