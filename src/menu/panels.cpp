@@ -208,9 +208,7 @@ Rect chamfered_frame(MenuCanvas& canvas, const Rect& content) {
 DialogFrame dialog_title(MenuCanvas& canvas, float width, float height, std::string_view title) {
     canvas.painter.rect_filled(canvas.screen, kBlack160);
 
-    const float cx = (canvas.canvas.x0 + canvas.canvas.x1) / 2.0f;
-    const float cy = (canvas.canvas.y0 + canvas.canvas.y1) / 2.0f;
-    const Rect panel{cx - width / 2.0f, cy - height / 2.0f, cx + width / 2.0f, cy + height / 2.0f};
+    const Rect panel = centred_in(canvas.canvas, width, height);
     chamfered_panel(canvas, panel, 0.0f);
     screen_title(canvas, panel.x0 + kDialogMargin, panel.y0 + kDialogTitleTop, title,
                  kDialogTitleSize, kDialogTitle, kLeftTop);

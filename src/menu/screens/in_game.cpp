@@ -155,13 +155,6 @@ constexpr float kLeaveSize = 25.0f;
 // The countdown advances without input.
 constexpr double kRepaintSeconds = 0.1;
 
-// A width x height panel centred on the canvas.
-Rect centred(const MenuCanvas& canvas, float width, float height) {
-    const float cx = (canvas.canvas.x0 + canvas.canvas.x1) / 2.0f;
-    const float cy = (canvas.canvas.y0 + canvas.canvas.y1) / 2.0f;
-    return {cx - width / 2.0f, cy - height / 2.0f, cx + width / 2.0f, cy + height / 2.0f};
-}
-
 Rect from_bottom_right(const Rect& panel, const Rect& offsets) {
     return {panel.x1 + offsets.x0, panel.y1 + offsets.y0, panel.x1 + offsets.x1,
             panel.y1 + offsets.y1};
@@ -290,7 +283,7 @@ std::optional<MenuAction> pause_screen(MenuCanvas& canvas, MenuState& state, Men
 
     canvas.painter.rect_filled(canvas.screen, kPauseDim);
     const Rect panel =
-        centred(canvas, kPauseWidth, kPauseStep * static_cast<float>(n) + kPauseExtra);
+        centred_in(canvas.canvas, kPauseWidth, kPauseStep * static_cast<float>(n) + kPauseExtra);
     chamfered_panel(canvas, panel, 0.0f);
     screen_title(canvas, panel.x0 + kPauseTitle.x, panel.y0 + kPauseTitle.y, "Paused", kTitleSize,
                  kText, kLeftTop);
@@ -359,7 +352,7 @@ std::optional<MenuAction> vote_map_screen(MenuCanvas& canvas, MenuState& state, 
     canvas.painter.rect_filled(canvas.screen, kVoteDim);
     const float d = kVoteRow * static_cast<float>(
                                    count == 0 ? 1 : std::min<std::uint64_t>(count, kVoteRowsShown));
-    const Rect panel = centred(canvas, kVoteWidth, d + kVoteExtra);
+    const Rect panel = centred_in(canvas.canvas, kVoteWidth, d + kVoteExtra);
     chamfered_panel(canvas, panel, 0.0f);
     screen_title(canvas, panel.x0 + kVoteTitle.x, panel.y0 + kVoteTitle.y, "Vote for a map",
                  kTitleSize, kText, kLeftTop);
@@ -409,7 +402,7 @@ std::optional<MenuAction> results_screen(MenuCanvas& canvas, MenuState&, MenuHos
     const std::size_t listed = view.players.empty() ? 1 : std::min(view.players.size(), kMostRows);
     const float wanted = kRowHeight * static_cast<float>(listed) + teams_height + kResultsExtra;
     const float height = std::min(wanted, canvas.canvas.height() - kCanvasRoom);
-    const Rect panel = centred(canvas, kResultsWidth, height);
+    const Rect panel = centred_in(canvas.canvas, kResultsWidth, height);
     chamfered_panel(canvas, panel, 0.0f);
     screen_title(canvas, panel.x0 + kResultsTitle.x, panel.y0 + kResultsTitle.y, "Final scores",
                  kTitleSize, kText, kLeftTop);
