@@ -18,6 +18,10 @@ Rect centred_in(const Rect& area, float width, float height) {
     return {cx - width / 2.0f, cy - height / 2.0f, cx + width / 2.0f, cy + height / 2.0f};
 }
 
+Point centre_of(const Rect& rect) {
+    return {(rect.x0 + rect.x1) / 2.0f, (rect.y0 + rect.y1) / 2.0f};
+}
+
 Rgba premultiply(Rgba unmultiplied) {
     const unsigned alpha = unmultiplied[3];
     Rgba out = unmultiplied;

@@ -91,10 +91,6 @@ bool dropped_when_typed(char32_t cp) {
     return cp < 32 || (cp >= 127 && cp <= 159);
 }
 
-Point centre_of(const Rect& rect) {
-    return {(rect.x0 + rect.x1) * 0.5f, (rect.y0 + rect.y1) * 0.5f};
-}
-
 }  // namespace
 
 bool entry_field(MenuCanvas& canvas, std::string_view name, const Rect& rect, std::string_view text,
