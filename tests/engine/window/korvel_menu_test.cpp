@@ -110,10 +110,10 @@ std::vector<MarkText> KorvelMenu::top_bar_texts() {
 TEST_F(KorvelMenu, StartsOnTheTopBarOverTheSteelAndQuitsThroughTheConfirmation) {
     const auto written_before = fs::last_write_time(run_ / "user" / "settings.ron");
     // From the player list Escape leads to the main menu, there to the quit
-    // confirmation, which Enter answers.
+    // confirmation, which Enter answers: the script has no close of its own,
+    // so only that answer ends the program.
     start({"wait 10 frames", "mark start", "key Escape", "wait 5 frames", "mark main", "key Escape",
-           "wait 5 frames", "mark confirm", "wait file go_quit", "key Return", "wait 600 frames",
-           "close"});
+           "wait 5 frames", "mark confirm", "wait file go_quit", "key Return"});
 
     const std::vector<MarkText> first = marked("start");
     for (const char* tab : {"Play", "Garage", "Players", "Options", "Help", "Quit"}) {
