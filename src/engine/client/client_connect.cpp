@@ -88,9 +88,9 @@ void finish_join(HostContext& host, PendingJoin& join, const PendingJoin::Lookup
     SessionBlock& block = host.session;
     const ClientId id = join.session_id;
     if (!found.server) {
-        console_log(host.console, 1, "connect: could not resolve " + join.address_text);
-        queue_connection(host.link, id,
-                         {ConnectionEvent::Failed{"could not resolve " + join.address_text}});
+        const std::string shown = console_one_line(join.address_text);
+        console_log(host.console, 1, "connect: could not resolve " + shown);
+        queue_connection(host.link, id, {ConnectionEvent::Failed{"could not resolve " + shown}});
         return;
     }
     end_remote_session(host, "reconnect");

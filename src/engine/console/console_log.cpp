@@ -89,4 +89,19 @@ void console_log(ConsoleLog& log, std::uint8_t level, std::string_view text) {
     }
 }
 
+std::string console_one_line(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
 }  // namespace kr::engine

@@ -68,4 +68,9 @@ std::size_t console_line_memory(std::string_view text);
 // reader), which turns the echo off for good.
 void console_log(ConsoleLog& log, std::uint8_t level, std::string_view text);
 
+// `text` with each carriage return and line feed written as a backslash and
+// "r" or "n": outside text (an address from the command line) quoted in a
+// line keeps the line one line and still shows what was given.
+std::string console_one_line(std::string_view text);
+
 }  // namespace kr::engine

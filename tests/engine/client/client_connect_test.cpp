@@ -220,6 +220,17 @@ TEST(ClientConnect, ANameThatDoesNotResolveIsSaidSoAndKeepsThePreviousSession) {
     EXPECT_FALSE(joining.host.session.client);
 }
 
+TEST(ClientConnect, AnAddressWithLineBreaksIsQuotedOnOneLine) {
+    // A game argument can carry any byte; the console keeps one line a line.
+    JoiningHost joining;
+    (void)join_remote_server(joining.host, "192.0.2.1\r\n:1", "");
+    joining.finish_lookup();
+    EXPECT_TRUE(joining.logged("connect: could not resolve 192.0.2.1\\r\\n:1", 1));
+    ASSERT_EQ(joining.sink.events.size(), 1u);
+    EXPECT_EQ(joining.sink.events[0],
+              (ConnectionEvent{ConnectionEvent::Failed{"could not resolve 192.0.2.1\\r\\n:1"}}));
+}
+
 TEST(ClientConnect, LeavingTheGameAbandonsAJoinStillLookingUpItsServer) {
     JoiningHost joining;
     join_remote_server(joining.host, "127.0.0.1:9", "");
