@@ -57,10 +57,6 @@ Rgba shade(Rgba c, float w) {
     return out;
 }
 
-Point centre_of(const Rect& r) {
-    return {(r.x0 + r.x1) / 2.0f, (r.y0 + r.y1) / 2.0f};
-}
-
 float clamped_cut(const Rect& r, float wanted) {
     return std::min({wanted, r.width() / 2.0f, r.height() / 2.0f});
 }

@@ -20,4 +20,9 @@ bool keyboard_focus_cycle(const MenuCanvas& canvas, std::uint64_t& index, std::u
     return ui.key_pressed(MenuKey::Enter) || ui.key_pressed(MenuKey::Space);
 }
 
+bool pointer_takes_focus(const MenuCanvas& canvas, const MenuState& state,
+                         const Response& response) {
+    return response.hovered && !canvas.covered && response.id != state.last_hover_id;
+}
+
 }  // namespace kr::menu

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "menu/menu_canvas.h"
+#include "menu/menu_state.h"
 
 namespace kr::menu {
 
@@ -15,5 +16,12 @@ namespace kr::menu {
 // The keys are read even while the canvas is covered: a prompt that owns the
 // keyboard reads them through the canvas of the screen under it.
 bool keyboard_focus_cycle(const MenuCanvas& canvas, std::uint64_t& index, std::uint64_t count);
+
+// Whether the pointer has just come onto the item (a sounding widget's
+// response), which then takes the keyboard focus: only its arrival does, so
+// a pointer resting on an item leaves the arrow keys their say. Under a
+// dialog the pointer only shows where it is.
+bool pointer_takes_focus(const MenuCanvas& canvas, const MenuState& state,
+                         const Response& response);
 
 }  // namespace kr::menu

@@ -12,6 +12,16 @@ Rect translate(const Rect& rect, Point by) {
     return {rect.x0 + by.x, rect.y0 + by.y, rect.x1 + by.x, rect.y1 + by.y};
 }
 
+Rect centred_in(const Rect& area, float width, float height) {
+    const float cx = (area.x0 + area.x1) / 2.0f;
+    const float cy = (area.y0 + area.y1) / 2.0f;
+    return {cx - width / 2.0f, cy - height / 2.0f, cx + width / 2.0f, cy + height / 2.0f};
+}
+
+Point centre_of(const Rect& rect) {
+    return {(rect.x0 + rect.x1) / 2.0f, (rect.y0 + rect.y1) / 2.0f};
+}
+
 Rgba premultiply(Rgba unmultiplied) {
     const unsigned alpha = unmultiplied[3];
     Rgba out = unmultiplied;

@@ -41,6 +41,10 @@ Rect intersect(const Rect& a, const Rect& b);
 // The rectangle moved by `by`: a layout given from the canvas's corner
 // placed on the canvas.
 Rect translate(const Rect& rect, Point by);
+// The width x height rectangle with the same centre as `area`.
+Rect centred_in(const Rect& area, float width, float height);
+// The middle of a rectangle.
+Point centre_of(const Rect& rect);
 
 // An opaque colour from 0xRRGGBB.
 constexpr Rgba opaque(std::uint32_t rrggbb) {

@@ -50,7 +50,7 @@ constexpr float kDialogButtonsAbove = 46.0f;
 constexpr float kDialogButtonHalf = 25.0f;
 constexpr Rgba kDialogTitle = opaque(0xE3D6B0);
 
-// The progress bar: the dark well with the idle border, the gold fill.
+// The dark well with the idle border; the progress bar's gold fill.
 constexpr Rgba kWellTop = opaque(0x111311);
 constexpr Rgba kWellBottom = opaque(0x171916);
 constexpr Rgba kIdleBorder = opaque(0x5E6359);
@@ -208,9 +208,7 @@ Rect chamfered_frame(MenuCanvas& canvas, const Rect& content) {
 DialogFrame dialog_title(MenuCanvas& canvas, float width, float height, std::string_view title) {
     canvas.painter.rect_filled(canvas.screen, kBlack160);
 
-    const float cx = (canvas.canvas.x0 + canvas.canvas.x1) / 2.0f;
-    const float cy = (canvas.canvas.y0 + canvas.canvas.y1) / 2.0f;
-    const Rect panel{cx - width / 2.0f, cy - height / 2.0f, cx + width / 2.0f, cy + height / 2.0f};
+    const Rect panel = centred_in(canvas.canvas, width, height);
     chamfered_panel(canvas, panel, 0.0f);
     screen_title(canvas, panel.x0 + kDialogMargin, panel.y0 + kDialogTitleTop, title,
                  kDialogTitleSize, kDialogTitle, kLeftTop);
@@ -222,8 +220,12 @@ DialogFrame dialog_title(MenuCanvas& canvas, float width, float height, std::str
     return frame;
 }
 
-void progress_bar(MenuCanvas& canvas, const Rect& rect, float cut, float fraction) {
+void well_panel(MenuCanvas& canvas, const Rect& rect, float cut) {
     framed_panel(canvas, rect, kWellTop, kWellBottom, kIdleBorder, cut);
+}
+
+void progress_bar(MenuCanvas& canvas, const Rect& rect, float cut, float fraction) {
+    well_panel(canvas, rect, cut);
     // NaN reads as empty.
     const float p = fraction > 0.0f ? std::min(fraction, 1.0f) : 0.0f;
     const float fill = p * (rect.width() - 2.0f);

@@ -49,7 +49,11 @@ DialogFrame dialog_title(MenuCanvas& canvas, float width, float height, std::str
 // `from_right` to `to_right` back from the content's right edge.
 Rect dialog_button(const DialogFrame& frame, float from_right, float to_right);
 
-// A progress bar: the frame over `rect` (corners cut by `cut`) and, 1 px
+// The dark well lists, tables and pictures sit in: the framed panel with
+// the idle border, corners cut by `cut`.
+void well_panel(MenuCanvas& canvas, const Rect& rect, float cut);
+
+// A progress bar: the well over `rect` (corners cut by `cut`) and, 1 px
 // inside it, the gold fill over `fraction` (clamped to 0..1) of the inner
 // width; a fill narrower than half a pixel is not drawn.
 void progress_bar(MenuCanvas& canvas, const Rect& rect, float cut, float fraction);

@@ -207,8 +207,7 @@ std::optional<std::string> element_text(std::string_view text, std::string_view 
 }
 
 std::string xml_unescape(std::string_view text) {
-    std::string out(text);
-    out = replace_all(out, "&lt;", "<");
+    std::string out = replace_all(text, "&lt;", "<");
     out = replace_all(out, "&gt;", ">");
     out = replace_all(out, "&quot;", "\"");
     out = replace_all(out, "&apos;", "'");
@@ -218,8 +217,7 @@ std::string xml_unescape(std::string_view text) {
 }
 
 std::string xml_escape(std::string_view text) {
-    std::string out(text);
-    out = replace_all(out, "&", "&amp;");
+    std::string out = replace_all(text, "&", "&amp;");
     out = replace_all(out, "<", "&lt;");
     out = replace_all(out, ">", "&gt;");
     return out;

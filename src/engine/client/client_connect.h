@@ -103,10 +103,9 @@ ClientId join_remote_server(HostContext& host, std::string_view address_text,
                             std::optional<std::string> name = std::nullopt,
                             std::optional<std::string> team = std::nullopt);
 
-// Ends the session of this machine's player on another machine's server,
-// its connection is closed with `reason` ("reconnect"
-// before the next join, "quit" when the player leaves the game) and what
-// names its player goes.
+// Ends the session of this machine's player on another machine's server:
+// its connection is closed with `reason` ("reconnect" before the next join,
+// "quit" when the player leaves the game) and what names its player goes.
 void end_remote_session(HostContext& host, std::string_view reason);
 
 // "IP:{}:{}" of a remote client of this server, or of the server this

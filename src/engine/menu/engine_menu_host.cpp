@@ -49,10 +49,6 @@ bool is_blank(std::string_view text) {
     return gameplay::trim_blanks(text).empty();
 }
 
-std::string trimmed(std::string_view text) {
-    return gameplay::trim_blanks(text);
-}
-
 std::string setting(const shell::Vars& vars, std::string_view key) {
     return shell::get_setting_string(vars, key);
 }
@@ -85,11 +81,6 @@ std::optional<std::size_t> exact_profile(const std::vector<menu::PlayerProfile>&
 
 std::string no_player_message(std::string_view name) {
     return "No player named \"" + std::string(name) + "\"";
-}
-
-// ASCII letters without regard to case, every other byte exactly.
-bool same_name_ignoring_case(std::string_view a, std::string_view b) {
-    return kr::equals_ignore_ascii_case(a, b);
 }
 
 }  // namespace
@@ -166,7 +157,7 @@ std::vector<menu::PlayerProfile> EngineMenuHost::player_profiles() {
 std::optional<std::string> EngineMenuHost::current_player() {
     Guard g(*this);
     const std::string name = setting(g.host.vars, "player.name");
-    if (trimmed(name).empty() || !exact_profile(profiles(g.host), name)) {
+    if (is_blank(name) || !exact_profile(profiles(g.host), name)) {
         return std::nullopt;
     }
     return name;
@@ -174,7 +165,7 @@ std::optional<std::string> EngineMenuHost::current_player() {
 
 std::optional<std::string> EngineMenuHost::create_player(const std::string& name) {
     Guard g(*this);
-    const std::string wanted = trimmed(name);
+    const std::string wanted = gameplay::trim_blanks(name);
     if (wanted.empty()) {
         return shell::roster_error_message(shell::RosterError::EmptyName);
     }
@@ -189,7 +180,8 @@ std::optional<std::string> EngineMenuHost::create_player(const std::string& name
         return shell::roster_error_message(shell::RosterError::EmptyName);
     }
     for (const menu::PlayerProfile& profile : list) {
-        if (same_name_ignoring_case(profile.name, stored)) {
+        // ASCII letters without regard to case, every other byte exactly.
+        if (kr::equals_ignore_ascii_case(profile.name, stored)) {
             return "A player named \"" + stored + "\" already exists.";
         }
     }

@@ -226,6 +226,14 @@ Status render_mission_picture(PictureRenderer& p, const std::filesystem::path& o
     if (w == 0 || h == 0) {
         return err("bad frame");
     }
+    const auto failed = [&](const std::string& reason) {
+        return err(out.string() + ": " + reason);
+    };
+    // Refused before the frame is drawn and read back: a path that cannot be
+    // written costs nothing.
+    if (!has_png_extension(out)) {
+        return failed("only PNG pictures are written");
+    }
     const PictureTarget& target = picture_target(p, w, h);
 
     // The lights and flames of this one frame: a fresh record at time 0.
@@ -246,12 +254,6 @@ Status render_mission_picture(PictureRenderer& p, const std::filesystem::path& o
     assets::RgbaImage picture{w, h, std::move(pixels)};
     if (p.factor > 1) {
         picture = downsample_gamma(picture, p.factor);
-    }
-    const auto failed = [&](const std::string& reason) {
-        return err(out.string() + ": " + reason);
-    };
-    if (!has_png_extension(out)) {
-        return failed("only PNG pictures are written");
     }
     auto png = assets::encode_png(picture.pixels, picture.width, picture.height);
     if (!png.ok()) {

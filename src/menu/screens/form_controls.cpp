@@ -91,10 +91,6 @@ bool dropped_when_typed(char32_t cp) {
     return cp < 32 || (cp >= 127 && cp <= 159);
 }
 
-Point centre_of(const Rect& rect) {
-    return {(rect.x0 + rect.x1) * 0.5f, (rect.y0 + rect.y1) * 0.5f};
-}
-
 }  // namespace
 
 bool entry_field(MenuCanvas& canvas, std::string_view name, const Rect& rect, std::string_view text,
@@ -177,7 +173,7 @@ int value_stepper(MenuCanvas& canvas, std::string_view name, const Rect& rect,
                   std::string_view value) {
     const float h = rect.height();
     const Rect middle{rect.x0 + h + kStepperGap, rect.y0, rect.x1 - h - kStepperGap, rect.y1};
-    framed_panel(canvas, middle, kPanelFill, kInnerFill, kBorderIdle, kStepperCut);
+    well_panel(canvas, middle, kStepperCut);
     const Response left =
         stepper_arrow(canvas, name, 0, {rect.x0, rect.y0, rect.x0 + h, rect.y0 + h}, true);
     const Response right =

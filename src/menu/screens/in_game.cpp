@@ -18,9 +18,6 @@ namespace {
 constexpr Rgba kText = opaque(0xE3D6B0);
 constexpr Rgba kSecondary = opaque(0xB4AA8A);
 constexpr Rgba kGold = opaque(0xC9B648);
-constexpr Rgba kWellTop = opaque(0x111311);
-constexpr Rgba kWellBottom = opaque(0x171916);
-constexpr Rgba kIdleBorder = opaque(0x5E6359);
 constexpr float kWellCut = 4.0f;
 constexpr float kTitleSize = 34.0f;
 
@@ -158,13 +155,6 @@ constexpr float kLeaveSize = 25.0f;
 // The countdown advances without input.
 constexpr double kRepaintSeconds = 0.1;
 
-// A width x height panel centred on the canvas.
-Rect centred(const MenuCanvas& canvas, float width, float height) {
-    const float cx = (canvas.canvas.x0 + canvas.canvas.x1) / 2.0f;
-    const float cy = (canvas.canvas.y0 + canvas.canvas.y1) / 2.0f;
-    return {cx - width / 2.0f, cy - height / 2.0f, cx + width / 2.0f, cy + height / 2.0f};
-}
-
 Rect from_bottom_right(const Rect& panel, const Rect& offsets) {
     return {panel.x1 + offsets.x0, panel.y1 + offsets.y0, panel.x1 + offsets.x1,
             panel.y1 + offsets.y1};
@@ -223,8 +213,7 @@ void team_cards(MenuCanvas& canvas, const Rect& panel, const std::vector<ResultR
     for (std::size_t i = 0; i < teams.size(); ++i) {
         const ResultRow& team = teams[i];
         const float x0 = panel.x0 + kResultsSide + static_cast<float>(i) * (e + kCardGap);
-        framed_panel(canvas, {x0, top, x0 + e, bottom}, kWellTop, kWellBottom, kIdleBorder,
-                     kWellCut);
+        well_panel(canvas, {x0, top, x0 + e, bottom}, kWellCut);
         canvas.painter.rect_filled(
             {x0 + kStripLeft, top + kStripInset, x0 + kStripRight, bottom - kStripInset},
             team_colour(team.team));
@@ -294,7 +283,7 @@ std::optional<MenuAction> pause_screen(MenuCanvas& canvas, MenuState& state, Men
 
     canvas.painter.rect_filled(canvas.screen, kPauseDim);
     const Rect panel =
-        centred(canvas, kPauseWidth, kPauseStep * static_cast<float>(n) + kPauseExtra);
+        centred_in(canvas.canvas, kPauseWidth, kPauseStep * static_cast<float>(n) + kPauseExtra);
     chamfered_panel(canvas, panel, 0.0f);
     screen_title(canvas, panel.x0 + kPauseTitle.x, panel.y0 + kPauseTitle.y, "Paused", kTitleSize,
                  kText, kLeftTop);
@@ -305,8 +294,7 @@ std::optional<MenuAction> pause_screen(MenuCanvas& canvas, MenuState& state, Men
         const ButtonFlags flags{.primary = i == 0, .selected = i == state.focus_index};
         const Response response =
             menu_button_indexed(canvas, "pause", i, rect, entries[i].text, flags, kPauseLabelSize);
-        // Under a dialog the pointer only shows where it is.
-        if (response.hovered && !canvas.covered) {
+        if (pointer_takes_focus(canvas, state, response)) {
             state.focus_index = i;
         }
         if (response.clicked) {
@@ -363,7 +351,7 @@ std::optional<MenuAction> vote_map_screen(MenuCanvas& canvas, MenuState& state, 
     canvas.painter.rect_filled(canvas.screen, kVoteDim);
     const float d = kVoteRow * static_cast<float>(
                                    count == 0 ? 1 : std::min<std::uint64_t>(count, kVoteRowsShown));
-    const Rect panel = centred(canvas, kVoteWidth, d + kVoteExtra);
+    const Rect panel = centred_in(canvas.canvas, kVoteWidth, d + kVoteExtra);
     chamfered_panel(canvas, panel, 0.0f);
     screen_title(canvas, panel.x0 + kVoteTitle.x, panel.y0 + kVoteTitle.y, "Vote for a map",
                  kTitleSize, kText, kLeftTop);
@@ -372,7 +360,7 @@ std::optional<MenuAction> vote_map_screen(MenuCanvas& canvas, MenuState& state, 
                 kSecondary, kLeftTop);
     const Rect frame{panel.x0 + kVoteSide, panel.y0 + kVoteFrameTop, panel.x1 - kVoteSide,
                      panel.y0 + kVoteFrameBottom + d};
-    framed_panel(canvas, frame, kWellTop, kWellBottom, kIdleBorder, kWellCut);
+    well_panel(canvas, frame, kWellCut);
     const Rect list{frame.x0 + kVoteListInset, frame.y0 + kVoteListInset, frame.x1 - kVoteListInset,
                     frame.y1 - kVoteListInset};
     const std::vector<ListRow> rows = vote_map_rows(maps, list);
@@ -413,7 +401,7 @@ std::optional<MenuAction> results_screen(MenuCanvas& canvas, MenuState&, MenuHos
     const std::size_t listed = view.players.empty() ? 1 : std::min(view.players.size(), kMostRows);
     const float wanted = kRowHeight * static_cast<float>(listed) + teams_height + kResultsExtra;
     const float height = std::min(wanted, canvas.canvas.height() - kCanvasRoom);
-    const Rect panel = centred(canvas, kResultsWidth, height);
+    const Rect panel = centred_in(canvas.canvas, kResultsWidth, height);
     chamfered_panel(canvas, panel, 0.0f);
     screen_title(canvas, panel.x0 + kResultsTitle.x, panel.y0 + kResultsTitle.y, "Final scores",
                  kTitleSize, kText, kLeftTop);
@@ -427,9 +415,9 @@ std::optional<MenuAction> results_screen(MenuCanvas& canvas, MenuState&, MenuHos
     }
 
     const float y = panel.y0 + kCardTop + teams_height;
-    framed_panel(canvas,
-                 {panel.x0 + kResultsSide, y, panel.x1 - kResultsSide, panel.y1 - kTableBottom},
-                 kWellTop, kWellBottom, kIdleBorder, kWellCut);
+    well_panel(canvas,
+               {panel.x0 + kResultsSide, y, panel.x1 - kResultsSide, panel.y1 - kTableBottom},
+               kWellCut);
     const Rect strip{panel.x0 + kInnerLeft, y + kStripInner, panel.x1 - kInnerLeft,
                      y + kStripInner + kHeaderHeight};
     header(canvas, strip, view);

@@ -127,7 +127,7 @@ std::optional<MenuAction> main_menu_screen(MenuCanvas& canvas, MenuState& state,
         const Rect rect =
             translate({kCardLeft, top, kCardLeft + kCardWidth, top + kCardHeight}, origin);
         const Response response = interact_id(canvas, "mode", i, rect, true);
-        if (response.hovered && !canvas.covered) {
+        if (pointer_takes_focus(canvas, state, response)) {
             state.focus_index = i;
         }
         const bool selected = state.focus_index == i;

@@ -4,16 +4,13 @@ namespace kr::menu {
 
 namespace {
 
-constexpr float kCanvasHalfWidth = 640.0f;
-constexpr float kCanvasHalfHeight = 360.0f;
+constexpr float kCanvasWidth = 1280.0f;
+constexpr float kCanvasHeight = 720.0f;
 
 }  // namespace
 
 Rect centred_canvas(const Rect& screen) {
-    const float cx = (screen.x0 + screen.x1) * 0.5f;
-    const float cy = (screen.y0 + screen.y1) * 0.5f;
-    return {cx - kCanvasHalfWidth, cy - kCanvasHalfHeight, cx + kCanvasHalfWidth,
-            cy + kCanvasHalfHeight};
+    return centred_in(screen, kCanvasWidth, kCanvasHeight);
 }
 
 void modal_layer(MenuUi& ui, const MenuFrameHooks& hooks, MenuState& state, MenuLayer layer,

@@ -23,9 +23,6 @@ constexpr Rect kPanel{40.0f, 156.0f, 1240.0f, 576.0f};
 // The header and the list lie inside the panel's border.
 constexpr float kPanelInset = 2.0f;
 constexpr float kPanelCut = 4.0f;
-constexpr Rgba kPanelFill = opaque(0x111311);
-constexpr Rgba kPanelInner = opaque(0x171916);
-constexpr Rgba kPanelBorder = opaque(0x5E6359);
 constexpr float kRowHeight = 52.0f;
 constexpr float kRowTextSize = 26.0f;
 constexpr Rgba kCell = opaque(0xE3D6B0);
@@ -72,14 +69,9 @@ constexpr float kQuestionSize = 26.0f;
 constexpr Rgba kQuestion = opaque(0xE3D6B0);
 constexpr float kDialogTextSize = 25.0f;
 
-Rect at_canvas(const MenuCanvas& canvas, const Rect& r) {
-    const float x = canvas.canvas.x0;
-    const float y = canvas.canvas.y0;
-    return {r.x0 + x, r.y0 + y, r.x1 + x, r.y1 + y};
-}
-
 Rect bottom_button(const MenuCanvas& canvas, float x, float width) {
-    return at_canvas(canvas, {x, kButtonTop, x + width, kButtonTop + kButtonHeight});
+    return translate({x, kButtonTop, x + width, kButtonTop + kButtonHeight},
+                     {canvas.canvas.x0, canvas.canvas.y0});
 }
 
 // The first profile of exactly that name, or 0 when none has it.
@@ -156,9 +148,10 @@ std::optional<MenuAction> player_select_screen(MenuCanvas& canvas, MenuState& st
 
     const std::string heading =
         "Players  " + std::to_string(n) + "/" + std::to_string(kMaxPlayerProfiles);
-    section_heading(canvas, canvas.canvas.x0 + kHeading.x, canvas.canvas.y0 + kHeading.y, heading);
-    const Rect panel = at_canvas(canvas, kPanel);
-    framed_panel(canvas, panel, kPanelFill, kPanelInner, kPanelBorder, kPanelCut);
+    const Point origin{canvas.canvas.x0, canvas.canvas.y0};
+    section_heading(canvas, origin.x + kHeading.x, origin.y + kHeading.y, heading);
+    const Rect panel = translate(kPanel, origin);
+    well_panel(canvas, panel, kPanelCut);
     std::vector<HeaderColumn> columns;
     for (std::size_t k = 0; k < kColumnX.size(); ++k) {
         columns.push_back({kColumnX[k], kColumnTitles[k]});
@@ -185,8 +178,8 @@ std::optional<MenuAction> player_select_screen(MenuCanvas& canvas, MenuState& st
                     "No players yet - create one", kEmptyTextSize, kEmptyText, kCentre);
     }
     if (state.notice) {
-        field_label(canvas, canvas.canvas.x0 + kNotice.x, canvas.canvas.y0 + kNotice.y,
-                    *state.notice, kNoticeSize, kError, kLeftCentre);
+        field_label(canvas, origin.x + kNotice.x, origin.y + kNotice.y, *state.notice, kNoticeSize,
+                    kError, kLeftCentre);
     }
 
     if (menu_button(canvas, "new", bottom_button(canvas, kNewX, kNewWidth), "New player",

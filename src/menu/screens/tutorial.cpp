@@ -20,13 +20,12 @@ constexpr float kPromptWidth = 700.0f;
 constexpr float kPromptHeight = 330.0f;
 constexpr float kPromptTextSize = 26.0f;
 constexpr Rgba kPromptText = opaque(0xE3D6B0);
-// Both buttons stand left of the content's right edge, centred on the
-// button line.
+// Both buttons stand left of the content's right edge, on the dialog's
+// button row.
 constexpr float kSkipLeft = 380.0f;
 constexpr float kSkipWidth = 150.0f;
 constexpr float kYesLeft = 210.0f;
 constexpr float kYesWidth = 210.0f;
-constexpr float kPromptButtonHeight = 50.0f;
 constexpr float kPromptButtonTextSize = 25.0f;
 constexpr std::uint64_t kFocusYes = 0;
 constexpr std::uint64_t kFocusSkip = 1;
@@ -46,9 +45,6 @@ constexpr Point kHeading{40.0f, 126.0f};
 constexpr Rect kSlidePanel{326.0f, 156.0f, 954.0f, 554.0f};
 constexpr float kPictureInset = 2.0f;
 constexpr float kPanelCut = 4.0f;
-constexpr Rgba kPanelFill = opaque(0x111311);
-constexpr Rgba kPanelInner = opaque(0x171916);
-constexpr Rgba kPanelBorder = opaque(0x5E6359);
 // The pictures' lower part below 203 of 240 rows is not shown.
 constexpr Point kPictureUv{1.0f, 0.8458333f};
 constexpr Point kCaption{640.0f, 586.0f};
@@ -129,10 +125,8 @@ std::optional<MenuAction> tutorial_prompt_screen(MenuCanvas& canvas, MenuState& 
               "into battle?",
               kPromptTextSize, kPromptText);
 
-    const float top = frame.buttons_y - kPromptButtonHeight / 2.0f;
-    const Rect skip{c.x1 - kSkipLeft, top, c.x1 - kSkipLeft + kSkipWidth,
-                    top + kPromptButtonHeight};
-    const Rect yes{c.x1 - kYesLeft, top, c.x1 - kYesLeft + kYesWidth, top + kPromptButtonHeight};
+    const Rect skip = dialog_button(frame, kSkipLeft, kSkipLeft - kSkipWidth);
+    const Rect yes = dialog_button(frame, kYesLeft, kYesLeft - kYesWidth);
     const bool skip_clicked =
         menu_button(canvas, "tut-no", skip, "Skip",
                     ButtonFlags{.selected = state.focus_index == kFocusSkip}, kPromptButtonTextSize)
@@ -175,7 +169,7 @@ std::optional<MenuAction> tutorial_screen(MenuCanvas& canvas, MenuState& state, 
     section_heading(canvas, origin.x + kHeading.x, origin.y + kHeading.y,
                     "Tutorial  /  " + std::to_string(n) + " of 8");
     const Rect panel = translate(kSlidePanel, origin);
-    framed_panel(canvas, panel, kPanelFill, kPanelInner, kPanelBorder, kPanelCut);
+    well_panel(canvas, panel, kPanelCut);
     const Rect area{panel.x0 + kPictureInset, panel.y0 + kPictureInset, panel.x1 - kPictureInset,
                     panel.y1 - kPictureInset};
     slide_picture(canvas, host, image_key::SlideBackdrop{}, area, kWhite);

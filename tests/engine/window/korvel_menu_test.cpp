@@ -110,10 +110,10 @@ std::vector<MarkText> KorvelMenu::top_bar_texts() {
 TEST_F(KorvelMenu, StartsOnTheTopBarOverTheSteelAndQuitsThroughTheConfirmation) {
     const auto written_before = fs::last_write_time(run_ / "user" / "settings.ron");
     // From the player list Escape leads to the main menu, there to the quit
-    // confirmation, which Enter answers.
+    // confirmation, which Enter answers: the script has no close of its own,
+    // so only that answer ends the program.
     start({"wait 10 frames", "mark start", "key Escape", "wait 5 frames", "mark main", "key Escape",
-           "wait 5 frames", "mark confirm", "wait file go_quit", "key Return", "wait 600 frames",
-           "close"});
+           "wait 5 frames", "mark confirm", "wait file go_quit", "key Return"});
 
     const std::vector<MarkText> first = marked("start");
     for (const char* tab : {"Play", "Garage", "Players", "Options", "Help", "Quit"}) {
@@ -178,14 +178,15 @@ TEST_F(KorvelMenu, AClickOnTheGarageTabShowsTheTankTurningInItsCell) {
     fs::remove(run_ / "out.txt");
     start({"wait 10 frames", "move " + std::to_string(x) + " " + std::to_string(y), "wait 2 frames",
            "button left down", "wait 2 frames", "button left up", "wait 10 frames", "mark garage0",
-           "wait 1000 ms", "mark garage1", "close"});
+           "wait 60 frames", "mark garage1", "close"});
     const std::vector<MarkText> garage = marked("garage0");
     EXPECT_TRUE(find_text(garage, "Tanks")) << read_text(mark("garage0").string() + ".txt");
     EXPECT_TRUE(find_text(garage, "OK"));
     marked("garage1");
     EXPECT_EQ(window_->wait_exit(kStepLimit), std::optional<int>(0)) << logs();
 
-    // A second later the tank has turned: the pictures differ inside the
+    // The preview turns a step each frame it draws: 60 frames later the tank
+    // has turned, however long they took, and the pictures differ inside the
     // preview's cell and nowhere else.
     const std::optional<test::DecodedPicture> a = picture("garage0");
     const std::optional<test::DecodedPicture> b = picture("garage1");

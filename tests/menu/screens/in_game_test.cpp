@@ -235,6 +235,28 @@ TEST(PauseScreen, NoKeyActsUnderADialog) {
     EXPECT_EQ(rig.host.calls_to("answer_dialog"), std::vector<std::string>{"answer_dialog 1"});
 }
 
+// A pointer left resting on a button took the focus as it came; the arrows
+// then move the focus on from there, and coming onto another button takes it
+// again.
+TEST(PauseScreen, APointerRestingOnAButtonLeavesTheArrowsTheirSay) {
+    MenuFrameRig rig;
+    rig.state = new_menu_state(Screen::Pause);
+    rig.frame();
+    const Point help = centre_of(rig.panel, "Help");
+    rig.menu.pointer_at(help.x, help.y);
+    rig.frame();
+    EXPECT_EQ(rig.state.focus_index, 2u);
+    rig.menu.key(MenuKey::ArrowDown);
+    rig.frame();
+    EXPECT_EQ(rig.state.focus_index, 3u);
+    rig.frame();
+    EXPECT_EQ(rig.state.focus_index, 3u);
+    const Point options = centre_of(rig.panel, "Options");
+    rig.menu.pointer_at(options.x, options.y);
+    rig.frame();
+    EXPECT_EQ(rig.state.focus_index, 1u);
+}
+
 TEST(PauseScreen, EscapeResumesThroughTheFrame) {
     for (const Screen screen : {Screen::Pause, Screen::VoteMap}) {
         SCOPED_TRACE(static_cast<int>(screen));

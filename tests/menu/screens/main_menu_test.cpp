@@ -118,6 +118,26 @@ TEST(MainMenu, TheFocusFollowsTheLastHoveredCardAndPlayOpensIt) {
     EXPECT_EQ(m.state.screen_stack, (Stack{Screen::MainMenu, Screen::CustomGame}));
 }
 
+// The pointer takes the focus as it comes onto a card; resting there it
+// leaves the arrow keys their say.
+TEST(MainMenu, APointerRestingOnACardLeavesTheArrowsTheirSay) {
+    MainMenu m;
+    m.menu.pointer_at(card_centre(0).x, card_centre(0).y);
+    m.frame();
+    EXPECT_EQ(m.state.focus_index, 0u);
+    m.keys({MenuKey::ArrowDown});
+    EXPECT_EQ(m.state.focus_index, 1u);
+    m.frame();
+    EXPECT_EQ(m.state.focus_index, 1u);
+    EXPECT_EQ(m.details_title(), "Quick play");
+    const std::optional<MenuAction> action = m.keys({MenuKey::Enter});
+    ASSERT_TRUE(action);
+    EXPECT_TRUE(std::holds_alternative<QuickPlay>(*action));
+    m.menu.pointer_at(card_centre(3).x, card_centre(3).y);
+    m.frame();
+    EXPECT_EQ(m.state.focus_index, 3u);
+}
+
 TEST(MainMenu, UnderTheQuitConfirmationHoverFocusesNoCard) {
     MainMenu m;
     push_screen(m.state, Screen::QuitConfirm);
