@@ -207,7 +207,8 @@ Response MenuUi::interact(WidgetId id, const Rect& rect, bool hover_only) {
     const ImGuiID tid = toolkit_id(id);
     if (hover_only) {
         ImGui::ItemAdd(bb, tid);
-        response.hovered = input_.pointer && contains(rect, *input_.pointer);
+        response.hovered = input_.pointer && contains(rect, *input_.pointer) &&
+                           (clips_.empty() || contains(clips_.back(), *input_.pointer));
         return response;
     }
     if (!ImGui::ItemAdd(bb, tid)) {
@@ -235,6 +236,33 @@ Response MenuUi::interact(WidgetId id, const Rect& rect, bool hover_only) {
                                                                 contains(rect, press.at);
                                                      });
     return response;
+}
+
+void MenuUi::push_clip(const Rect& rect) {
+    render::ToolkitContextScope scope(context_);
+    ImGuiWindow* window = context_->CurrentWindow;
+    const Rect was = window != nullptr ? Rect{window->ClipRect.Min.x, window->ClipRect.Min.y,
+                                              window->ClipRect.Max.x, window->ClipRect.Max.y}
+                                       : rect;
+    const Rect now = intersect(was, rect);
+    saved_clips_.push_back(was);
+    clips_.push_back(now);
+    if (window != nullptr) {
+        window->ClipRect = ImRect(now.x0, now.y0, now.x1, now.y1);
+    }
+}
+
+void MenuUi::pop_clip() {
+    if (clips_.empty()) {
+        return;
+    }
+    render::ToolkitContextScope scope(context_);
+    const Rect was = saved_clips_.back();
+    saved_clips_.pop_back();
+    clips_.pop_back();
+    if (ImGuiWindow* window = context_->CurrentWindow) {
+        window->ClipRect = ImRect(was.x0, was.y0, was.x1, was.y1);
+    }
 }
 
 // ---- Text ----

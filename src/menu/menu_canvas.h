@@ -174,6 +174,11 @@ public:
     // answers the toolkit's response; `hover_only` senses hover alone (no
     // press, click or drag), for content under a dialog.
     Response interact(WidgetId id, const Rect& rect, bool hover_only);
+    // Narrows where the open window's widgets sense the pointer to `rect`
+    // (intersected with what it was) until the matching pop_clip; drawing
+    // is clipped by the painter.
+    void push_clip(const Rect& rect);
+    void pop_clip();
 
     // Per-id memory: a value of any copyable type under an id, living as
     // long as the context.
@@ -195,6 +200,9 @@ private:
     double last_time_ = 0.0;
     bool started_ = false;
     std::optional<double> repaint_after_;
+    // The pushed clips and what each replaced.
+    std::vector<Rect> clips_;
+    std::vector<Rect> saved_clips_;
     std::unordered_map<WidgetId, std::any> memory_;
 };
 

@@ -52,8 +52,16 @@ ToolkitPainter::~ToolkitPainter() {
     }
     // The toolkit's anti-aliased edges fade to its colour with alpha 0,
     // which the premultiplied blend would add as light: premultiplied, a
-    // colour without alpha is black.
+    // colour without alpha is black. Square fills asked for with alpha 0
+    // have no such edges and are meant to add their light; they are kept.
+    std::size_t kept = 0;
     for (int i = first_vertex_; i < list_->VtxBuffer.Size; ++i) {
+        while (kept < additive_.size() && additive_[kept].second <= i) {
+            ++kept;
+        }
+        if (kept < additive_.size() && additive_[kept].first <= i) {
+            continue;
+        }
         ImDrawVert& v = list_->VtxBuffer[i];
         if ((v.col & IM_COL32_A_MASK) == 0) {
             v.col = 0;
@@ -100,6 +108,15 @@ void ToolkitPainter::polyline(std::span<const Point> points, bool closed, float 
 }
 
 void ToolkitPainter::rect_filled(const Rect& rect, Rgba fill, float rounding) {
+    if (fill[3] == 0 && rounding <= 0.0f) {
+        // The toolkit drops a colour without alpha: the rectangle is
+        // written as its primitive.
+        const int first = list_->VtxBuffer.Size;
+        list_->PrimReserve(6, 4);
+        list_->PrimRect({rect.x0, rect.y0}, {rect.x1, rect.y1}, packed(fill));
+        additive_.emplace_back(first, list_->VtxBuffer.Size);
+        return;
+    }
     list_->AddRectFilled({rect.x0, rect.y0}, {rect.x1, rect.y1}, packed(fill), rounding,
                          rounding > 0.0f ? ImDrawFlags_RoundCornersAll : ImDrawFlags_None);
 }

@@ -5,6 +5,7 @@
 // draws itself lies over it. Textures are the layer's.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "menu/painter.h"
@@ -64,6 +65,8 @@ private:
     Rect screen_;
     int first_vertex_ = 0;
     int pushed_clips_ = 0;
+    // Vertex ranges [first, end) of square fills with alpha 0, in order.
+    std::vector<std::pair<int, int>> additive_;
 };
 
 }  // namespace kr::menu
