@@ -133,7 +133,7 @@ struct Frame {
         // A tally left half-way shows complete when Solo comes back; the
         // level choice lives only while Solo or its high scores are shown.
         if (top != Screen::Solo) {
-            state.solo_tally_done = true;
+            state.tally_animation.finished = true;
         }
         if (top != Screen::Solo && top != Screen::HighScores) {
             state.solo_level_choice.reset();

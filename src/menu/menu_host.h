@@ -58,7 +58,7 @@ struct TallyLine {
 };
 
 // One campaign level of the Solo screen's list.
-struct LevelRow {
+struct SoloLevelEntry {
     std::string mission;
     std::string mission_title;
     std::string type_label;
@@ -69,36 +69,42 @@ struct LevelRow {
     std::uint32_t occurrence = 0;
     // The player has reached this level.
     bool unlocked = false;
-    bool operator==(const LevelRow&) const = default;
+    bool operator==(const SoloLevelEntry&) const = default;
 };
 
-// A tally class, the index of `SoloTally::class_points`.
+// A tally's counted line, the index of `SoloTally::unit_points`.
 enum class TallyKind : std::uint8_t { Bronze = 0, Silver = 1, Gold = 2, Brain = 3 };
 
-// One counting step of a tally.
+// One timed step of a tally's playback.
 struct TallyEvent {
-    std::int64_t value = 0;
-    std::int32_t a = 0;
-    std::uint32_t b = 0;
-    // 0..9.
+    // The score and lives once the step is reached.
+    std::int64_t score = 0;
+    // Milliseconds from this step to the next; below 0 counts as 0.
+    std::int32_t delay = 0;
+    std::int32_t lives = 0;
+    // 0 "Bonus points", 1 a counted line shown, 2 one more on its count, 3
+    // to 5 the survival, boss and completion bonus lines, 6 "EXTRA LIFE!"
+    // on, 7 it flips, 8 and 9 nothing of their own.
     std::uint8_t kind = 0;
-    // A TallyKind for kinds 1 and 2.
-    std::uint8_t payload = 0;
+    // The counted line (a TallyKind) of kinds 1 and 2.
+    std::uint8_t line = 0;
     bool operator==(const TallyEvent&) const = default;
 };
 
-// The numbers of the pending tally.
+// The tally of the level just finished, as the menu replays it.
 struct SoloTally {
     std::vector<TallyEvent> events;
-    std::int64_t points = 0;
-    // Indexed by TallyKind: the points of that class's entry.
-    std::array<std::int64_t, 4> class_points{};
+    // The score before the first step.
+    std::int64_t start_score = 0;
+    // Indexed by TallyKind: the points of one counted item.
+    std::array<std::int64_t, 4> unit_points{};
     std::int64_t survival_bonus = 0;
     std::int64_t boss_bonus = 0;
     std::int64_t completion_bonus = 0;
-    std::uint32_t count = 0;
-    // The total a per-class entry of kind 1 counts "of".
-    std::uint32_t of = 0;
+    // The lives before the first step, at least 0.
+    std::int32_t start_lives = 0;
+    // The brains the brain line counts "of".
+    std::uint32_t brains_total = 0;
     bool operator==(const SoloTally&) const = default;
 };
 
@@ -109,13 +115,14 @@ struct SoloOverview {
     std::string mission_title;
     std::string briefing;
     std::vector<TallyLine> tally_lines;
-    std::vector<LevelRow> levels;
+    std::vector<SoloLevelEntry> levels;
     // Only while a solo run has a finished level's tally pending.
     std::optional<SoloTally> tally;
     std::int64_t score = 0;
     // The level to play next, at least 1.
     std::uint32_t level = 1;
-    std::uint32_t lives = 3;
+    // At least 0.
+    std::int32_t lives = 3;
     // A run on this engine's own server that StartSolo continues.
     bool run_in_progress = false;
     bool operator==(const SoloOverview&) const = default;

@@ -56,6 +56,24 @@ struct TutorialState {
     bool started = false;
 };
 
+// How far the Solo screen has played a level's tally; the identity
+// values tell a new tally from the one already seen.
+struct TallyAnimation {
+    // A tally has been seen.
+    bool active = false;
+    std::int64_t start_score = 0;
+    // The last step's score, or start_score for a tally without steps.
+    std::int64_t final_score = 0;
+    std::uint32_t level = 0;
+    std::uint64_t event_count = 0;
+    // Input-clock seconds at which the tally was first shown.
+    double start_time = 0.0;
+    // The first step whose sound has not been queued yet.
+    std::uint64_t next_sound = 0;
+    // Every step has been reached: the tally shows complete and silent.
+    bool finished = false;
+};
+
 struct MenuState {
     // The last entry is the current screen.
     std::vector<Screen> screen_stack;
@@ -91,8 +109,7 @@ struct MenuState {
     // The focused text field of the Online screen: 0 the browser's address,
     // 1 the Host tab's server name, 2 its password, 255 none.
     std::uint8_t browser_focus = 255;
-    // The Solo screen's tally shows complete at once.
-    bool solo_tally_done = false;
+    TallyAnimation tally_animation;
     // The level chosen in the Solo screen.
     std::optional<std::uint32_t> solo_level_choice;
 };

@@ -37,7 +37,7 @@ TEST(MenuState, StartsWithTheOneScreenAndEverythingElseEmpty) {
     EXPECT_FALSE(state.notice || state.new_player_name || state.delete_prompt ||
                  state.password_prompt || state.master_server_edit || state.options_edit ||
                  state.solo_level_choice);
-    EXPECT_FALSE(state.key_taken || state.solo_tally_done);
+    EXPECT_FALSE(state.key_taken || state.tally_animation.active || state.tally_animation.finished);
     EXPECT_EQ(kr::menu::top_screen(state), Screen::Pause);
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::string_view kTabMarker = " TAB ";
 
-std::uint32_t lives_of(std::int32_t lives) {
+std::uint32_t count_of(std::int32_t lives) {
     return static_cast<std::uint32_t>(std::max(lives, 0));
 }
 
@@ -73,19 +73,18 @@ const shell::CampaignLevel* played_level(std::span<const shell::CampaignLevel> l
 menu::SoloTally solo_tally_of(const shell::LevelTally& tally) {
     menu::SoloTally out;
     out.events = tally_events(tally.steps);
-    out.points = game::saturating_trunc(tally.final_score - tally.start_score);
-    std::uint32_t count = 0;
+    out.start_score = game::saturating_trunc(tally.start_score);
+    out.start_lives = std::max(tally.start_lives, 0);
     for (const shell::TallyRow& row : tally.rows) {
         const std::int64_t points = game::saturating_trunc(row.value);
         switch (row.kind) {
             case shell::TallyRowKind::BrainKills:
-                out.of = lives_of(row.brain_goal);
+                out.brains_total = count_of(row.brain_goal);
                 [[fallthrough]];
             case shell::TallyRowKind::TankKills:
-                if (row.kill_class < out.class_points.size()) {
-                    out.class_points[row.kill_class] = points;
+                if (row.kill_class < out.unit_points.size()) {
+                    out.unit_points[row.kill_class] = points;
                 }
-                count += lives_of(row.count);
                 break;
             case shell::TallyRowKind::SurvivalBonus:
                 out.survival_bonus = points;
@@ -98,7 +97,6 @@ menu::SoloTally solo_tally_of(const shell::LevelTally& tally) {
                 break;
         }
     }
-    out.count = count;
     return out;
 }
 
@@ -123,7 +121,7 @@ menu::SoloOverview build_solo_overview(const SoloOverviewSource& source) {
         }
         overview.score = run.completed != 0 ? game::saturating_trunc(run.score) : 0;
         overview.level = run.completed == UINT32_MAX ? run.completed : run.completed + 1;
-        overview.lives = lives_of(run.lives);
+        overview.lives = std::max(run.lives, 0);
         if (run.tally != nullptr) {
             overview.tally_lines = solo_tally_lines(*run.tally);
             overview.tally = solo_tally_of(*run.tally);

@@ -239,9 +239,9 @@ std::vector<menu::TallyEvent> tally_events(std::span<const shell::TallyStep> ste
     events.reserve(steps.size());
     for (const shell::TallyStep& step : steps) {
         menu::TallyEvent event;
-        event.value = game::saturating_trunc(step.score);
-        event.a = step.duration;
-        event.b = static_cast<std::uint32_t>(std::max(step.lives, 0));
+        event.score = game::saturating_trunc(step.score);
+        event.delay = step.duration;
+        event.lives = std::max(step.lives, 0);
         switch (step.kind) {
             case shell::TallyStepKind::LifeBlink:
                 // A life's first blink is the short one.
@@ -255,11 +255,11 @@ std::vector<menu::TallyEvent> tally_events(std::span<const shell::TallyStep> ste
                 break;
             case shell::TallyStepKind::RowShown:
                 event.kind = 1;
-                event.payload = step.kill_class;
+                event.line = step.kill_class;
                 break;
             case shell::TallyStepKind::KillCounted:
                 event.kind = 2;
-                event.payload = step.kill_class;
+                event.line = step.kill_class;
                 break;
             case shell::TallyStepKind::SurvivalBonus:
                 event.kind = 3;
@@ -279,16 +279,16 @@ std::vector<menu::TallyEvent> tally_events(std::span<const shell::TallyStep> ste
     return events;
 }
 
-std::vector<menu::LevelRow> level_rows(
+std::vector<menu::SoloLevelEntry> level_rows(
     std::span<const shell::CampaignLevelRow> levels, std::uint32_t reached,
     const std::function<std::string(std::string_view)>& mission_title) {
-    std::vector<menu::LevelRow> rows;
+    std::vector<menu::SoloLevelEntry> rows;
     rows.reserve(levels.size());
     for (const shell::CampaignLevelRow& level : levels) {
-        rows.push_back(menu::LevelRow{level.mission,
-                                      mission_title ? mission_title(level.mission) : std::string(),
-                                      level.level_type, level.mission_briefing, level.level_number,
-                                      level.occurrence, level.level_number <= reached});
+        rows.push_back(menu::SoloLevelEntry{
+            level.mission, mission_title ? mission_title(level.mission) : std::string(),
+            level.level_type, level.mission_briefing, level.level_number, level.occurrence,
+            level.level_number <= reached});
     }
     return rows;
 }

@@ -93,7 +93,7 @@ std::vector<menu::TallyEvent> tally_events(std::span<const shell::TallyStep> ste
 
 // The Solo screen's level rows; `reached` is the highest level the player
 // has reached, `mission_title` the catalog title of a mission id.
-std::vector<menu::LevelRow> level_rows(
+std::vector<menu::SoloLevelEntry> level_rows(
     std::span<const shell::CampaignLevelRow> levels, std::uint32_t reached,
     const std::function<std::string(std::string_view)>& mission_title);
 

@@ -51,7 +51,7 @@ TEST(SoloOverview, WithoutARunShowsTheFirstLevelAndBetween20And99Levels) {
         EXPECT_EQ(overview.levels.back().unlocked, listed <= std::max(reached, 1u));
         EXPECT_FALSE(overview.run_in_progress);
         EXPECT_EQ(overview.level, 1u);
-        EXPECT_EQ(overview.lives, 3u);
+        EXPECT_EQ(overview.lives, 3);
         EXPECT_EQ(overview.score, 0);
         EXPECT_FALSE(overview.tally);
         EXPECT_TRUE(overview.tally_lines.empty());
@@ -61,7 +61,7 @@ TEST(SoloOverview, WithoutARunShowsTheFirstLevelAndBetween20And99Levels) {
     }
     const menu::SoloOverview overview = build_solo_overview({std::nullopt, &levels, 5, title_of});
     EXPECT_EQ(overview.levels[7],
-              (menu::LevelRow{"m0", "Title m0", "battle", "brief 8", 8, 2, false}));
+              (menu::SoloLevelEntry{"m0", "Title m0", "battle", "brief 8", 8, 2, false}));
     EXPECT_TRUE(overview.levels[4].unlocked);
     EXPECT_FALSE(overview.levels[5].unlocked);
 
@@ -91,9 +91,11 @@ shell::LevelTally tally_with_lives(std::int32_t added) {
                   {K::BrainKills, 4, 500, 1500, 3, 3},
                   {K::SurvivalBonus, 0, 1000, 0, 0, 0},
                   {K::TankKills, 0, 300, 300, 1, 1}};
-    tally.steps = {{1000, 1500, 3, shell::TallyStepKind::Opening, 0},
+    tally.steps = {{1000, 1500, 2, shell::TallyStepKind::Opening, 0},
+                   {2000.5, 750, 3, shell::TallyStepKind::RowShown, 3},
                    {3000, -1, 3, shell::TallyStepKind::End, 0}};
     tally.start_score = 1000;
+    tally.start_lives = 2;
     tally.final_score = 4000.75;
     tally.lives_added = added;
     return tally;
@@ -115,19 +117,28 @@ TEST(SoloOverview, ARunShowsItsTallyWithTheExtraLives) {
         EXPECT_EQ(overview.briefing, "brief 4");
         EXPECT_EQ(overview.score, 12345);
         EXPECT_EQ(overview.level, 3u);
-        EXPECT_EQ(overview.lives, 0u);
+        EXPECT_EQ(overview.lives, 0);
         ASSERT_EQ(overview.tally_lines.size(), 5u);
         EXPECT_EQ(overview.tally_lines[1], (menu::TallyLine{"Brains", "3 of 4 x 500 = 1500"}));
         EXPECT_EQ(overview.tally_lines.back(), (menu::TallyLine{"Extra life!", text}));
         ASSERT_TRUE(overview.tally);
-        EXPECT_EQ(overview.tally->events.size(), 2u);
-        EXPECT_EQ(overview.tally->class_points, (std::array<std::int64_t, 4>{0, 300, 0, 500}));
+        // The panel replays the steps from the campaign tally's start values.
+        EXPECT_EQ(overview.tally->start_score, 1000);
+        EXPECT_EQ(overview.tally->start_lives, 2);
+        EXPECT_EQ(overview.tally->events,
+                  (std::vector<menu::TallyEvent>{
+                      {1000, 1500, 2, 0, 0}, {2000, 750, 3, 1, 3}, {3000, -1, 3, 9, 0}}));
+        EXPECT_EQ(overview.tally->unit_points, (std::array<std::int64_t, 4>{0, 300, 0, 500}));
         EXPECT_EQ(overview.tally->survival_bonus, 1000);
         EXPECT_EQ(overview.tally->boss_bonus, 0);
-        EXPECT_EQ(overview.tally->of, 4u);
-        EXPECT_EQ(overview.tally->points, 3000);
-        EXPECT_EQ(overview.tally->count, 6u);
+        EXPECT_EQ(overview.tally->brains_total, 4u);
     }
+    // Lives below 0 start the replay at none.
+    shell::LevelTally lost = tally_with_lives(0);
+    lost.start_lives = -1;
+    EXPECT_EQ(
+        build_solo_overview({solo_run_view(run, &lost), &levels, 1, title_of}).tally->start_lives,
+        0);
     // No extra life, no line.
     const shell::LevelTally tally = tally_with_lives(0);
     EXPECT_EQ(

@@ -37,7 +37,7 @@ TEST_F(SoloOverviewSourceTest, TheCampaignIsReadAndARunCountsOnlyWhilePlayedOnTh
     EXPECT_FALSE(shown.mission_title.empty());
     EXPECT_FALSE(shown.briefing.empty());
     EXPECT_EQ(shown.level, 1u);
-    EXPECT_EQ(shown.lives, 3u);
+    EXPECT_EQ(shown.lives, 3);
     ASSERT_EQ(shown.levels.size(), 20u);
     EXPECT_TRUE(shown.levels[4].unlocked);
     EXPECT_FALSE(shown.levels[5].unlocked);
