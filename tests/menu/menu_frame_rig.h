@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "menu/menu_frame.h"
+#include "render/device_setup.h"
 #include "render/gui/toolkit_layer.h"
+#include "support/headless_gpu.h"
 #include "support/menu_harness.h"
 #include "support/recording_menu_host.h"
 #include "support/recording_painter.h"
@@ -81,5 +85,31 @@ public:
 private:
     float points(std::uint32_t pixels) const { return static_cast<float>(pixels) / window.ppp; }
 };
+
+// One menu frame painted by the GUI layer over a clear colour on the
+// headless device, at ppp 1, and read back as RGBA bytes.
+struct GpuMenuFrame {
+    std::optional<menu::MenuAction> action;
+    std::vector<std::uint8_t> pixels;
+};
+inline GpuMenuFrame gpu_menu_frame(HeadlessGpu& g, menu::MenuState& state, menu::MenuHost& host,
+                                   const menu::MenuScreens& screens, render::gpu::Color background,
+                                   std::uint32_t width = 1280, std::uint32_t height = 720) {
+    using render::gpu::TextureFormat;
+    render::gpu::Texture texture = render::create_capture_texture(
+        g.device, "menu target", width, height, TextureFormat::rgba8unorm);
+    const render::DrawTarget target{g.device, g.queue, texture.create_view(), width, height};
+    clear_view(g, target.view, background);
+    auto layer = render::create_gui_layer(g.device, g.queue, TextureFormat::rgba8unorm);
+    menu::MenuUi ui(layer->context);
+    const menu::MenuWindow window{{width, height}, 1.0f};
+    GpuMenuFrame frame;
+    frame.action = menu::menu_frame(state, ui, host, menu::MenuInput{}, window,
+                                    menu::gui_layer_hooks(*layer), screens);
+    render::paint_gui(*layer, target, "menu");
+    frame.pixels = render::read_texture_pixels(g.device, g.queue, texture, width, height,
+                                               TextureFormat::rgba8unorm);
+    return frame;
+}
 
 }  // namespace kr::test

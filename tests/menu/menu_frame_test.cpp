@@ -407,25 +407,16 @@ TEST(MenuFrameInAGuiLayer, TheSteelFillsTheWindowUnderTheDimmedConfirmation) {
     constexpr std::uint32_t kWidth = 1280;
     constexpr std::uint32_t kHeight = 720;
     const test::RgbaPixel background{51, 102, 153, 255};
-    using render::gpu::TextureFormat;
-    render::gpu::Texture texture = render::create_capture_texture(
-        g.device, "menu target", kWidth, kHeight, TextureFormat::rgba8unorm);
-    const render::DrawTarget target{g.device, g.queue, texture.create_view(), kWidth, kHeight};
-    test::clear_view(g, target.view, {51 / 255.0, 102 / 255.0, 153 / 255.0, 1.0});
-    auto layer = render::create_gui_layer(g.device, g.queue, TextureFormat::rgba8unorm);
-    MenuUi ui(layer->context);
     test::RecordingMenuHost host;
     host.profiles = {{"Ada", "1.0", "3", "1200"}};
     host.player = "Ada";
     MenuState state = new_menu_state(Screen::MainMenu);
     push_screen(state, Screen::Garage);
     push_screen(state, Screen::QuitConfirm);
-    const MenuWindow window{{kWidth, kHeight}, 1.0f};
-    EXPECT_FALSE(menu_frame(state, ui, host, MenuInput{}, window, gui_layer_hooks(*layer),
-                            built_in_screens()));
-    render::paint_gui(*layer, target, "menu");
-    const std::vector<std::uint8_t> pixels = render::read_texture_pixels(
-        g.device, g.queue, texture, kWidth, kHeight, TextureFormat::rgba8unorm);
+    const test::GpuMenuFrame frame = test::gpu_menu_frame(
+        g, state, host, built_in_screens(), {51 / 255.0, 102 / 255.0, 153 / 255.0, 1.0});
+    EXPECT_FALSE(frame.action);
+    const std::vector<std::uint8_t>& pixels = frame.pixels;
     std::size_t bare = 0;
     for (std::uint32_t y = 0; y < kHeight; ++y) {
         for (std::uint32_t x = 0; x < kWidth; ++x) {
