@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "menu/frame_dialogs.h"
+#include "menu/screens/custom.h"
 #include "menu/screens/garage.h"
 #include "menu/screens/help_credits.h"
 #include "menu/screens/in_game.h"
@@ -221,6 +222,7 @@ MenuScreens built_in_screens() {
     set(Screen::Tutorial, tutorial_screen);
     set(Screen::MainMenu, main_menu_screen);
     set(Screen::Garage, garage_screen);
+    set(Screen::CustomGame, custom_game_screen);
     set(Screen::Loading, loading_screen);
     set(Screen::Help, help_screen);
     set(Screen::Credits, credits_screen);

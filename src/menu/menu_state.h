@@ -104,6 +104,9 @@ struct MenuState {
     std::uint32_t selected_profile = 0;
     bool selection_initialised = false;
     TutorialState tutorial;
+    // The Custom game screen's choices, made on its first frame and kept
+    // for as long as the menu lives.
+    std::optional<CustomGame> custom_game;
     // The server browser starts a new search when next drawn while false.
     bool browser_started = false;
     // The focused text field of the Online screen: 0 the browser's address,

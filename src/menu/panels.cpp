@@ -265,16 +265,20 @@ Rect fitted_picture(MenuCanvas& canvas, const PainterTexture& texture, float x, 
                        origin.y + std::round(scale * texels_high) / ppp};
     const Rect frame = chamfered_frame(canvas, picture);
     painter.image(texture, picture, {0.0f, 0.0f}, {1.0f, 1.0f}, kUntinted);
+    sunken_edge(canvas, picture);
+    return frame;
+}
 
-    const float left = picture.x0 - 1.0f;
-    const float top = picture.y0 - 1.0f;
-    const float right = picture.x1 + 1.0f;
-    const float bottom = picture.y1 + 1.0f;
+void sunken_edge(MenuCanvas& canvas, const Rect& rect) {
+    Painter& painter = canvas.painter;
+    const float left = rect.x0 - 1.0f;
+    const float top = rect.y0 - 1.0f;
+    const float right = rect.x1 + 1.0f;
+    const float bottom = rect.y1 + 1.0f;
     painter.line({left, top}, {right, top}, 2.0f, kBlack170);
     painter.line({left, top}, {left, bottom}, 1.0f, kBlack130);
     painter.line({left, bottom}, {right, bottom}, 1.0f, kPictureBottomEdge);
     painter.line({right, top}, {right, bottom}, 1.0f, kPictureRightEdge);
-    return frame;
 }
 
 }  // namespace kr::menu

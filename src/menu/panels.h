@@ -58,6 +58,9 @@ void progress_bar(MenuCanvas& canvas, const Rect& rect, float cut, float fractio
 // frame; answers the frame's outer rect.
 Rect fitted_picture(MenuCanvas& canvas, const PainterTexture& texture, float x, float y,
                     float box_width, float box_height);
+// The picture's sunken edge on the rect grown by 1: a dark top and left
+// edge, a lit bottom and right one.
+void sunken_edge(MenuCanvas& canvas, const Rect& rect);
 
 // ---- Steel ----
 

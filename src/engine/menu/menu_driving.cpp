@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "assets/asset_index.h"
 #include "assets/layout.h"
 #include "engine/client/browser.h"
 #include "engine/console/console_log.h"
@@ -155,6 +156,23 @@ void quick_play(MenuStates& menus, MenuEngine& engine) {
     show_loading(menus);
 }
 
+// The menu hands its choices over unchecked: a map list that was empty, or
+// a map gone since the list was made, is answered here on the menu.
+void start_custom_from_menu(MenuStates& menus, MenuEngine& engine, const menu::CustomGame& game) {
+    HostContext& host = engine.host;
+    if (game.mission.empty() || !assets::asset_exists(host.assets, game.mission)) {
+        const std::string why =
+            game.mission.empty() ? "No map chosen." : "Map not found: " + game.mission;
+        console_log(host.console, kMenuLine, "menu: custom game: " + why);
+        menus.shell.notice = why;
+        return;
+    }
+    begin_load_stats(engine, "custom game");
+    setup_custom_game(engine, game);
+    host_start_server(host, engine.hooks, game.mission);
+    show_loading(menus);
+}
+
 void host_from_menu(MenuStates& menus, MenuEngine& engine, const menu::HostGame& h) {
     HostContext& host = engine.host;
     setup_custom_game(engine, h.game);
@@ -273,10 +291,7 @@ void apply_menu_action(MenuStates& menus, const menu::MenuAction& action, MenuEn
             } else if constexpr (std::is_same_v<A, menu::QuickPlay>) {
                 quick_play(menus, engine);
             } else if constexpr (std::is_same_v<A, menu::StartCustom>) {
-                begin_load_stats(engine, "custom game");
-                setup_custom_game(engine, a.game);
-                host_start_server(host, engine.hooks, a.game.mission);
-                show_loading(menus);
+                start_custom_from_menu(menus, engine, a.game);
             } else if constexpr (std::is_same_v<A, menu::Host>) {
                 host_from_menu(menus, engine, a.game);
             } else if constexpr (std::is_same_v<A, menu::Join>) {

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "menu/buttons.h"
 #include "menu/panels.h"
+#include "menu/screens/custom.h"
 
 namespace kr::menu {
 
@@ -54,39 +53,11 @@ constexpr std::array<const char*, 4> kStatLabels = {"Speed", "Acceleration", "Ha
 constexpr float kHintGap = 6.0f;
 constexpr float kHintSize = 20.0f;
 
-// Steps from sel by `step` (1 or n - 1) over the tanks, passing the locked
-// ones, n steps at most: with every other tank locked it comes back to sel.
-std::uint64_t step_selection(const std::vector<TankChoice>& choices, std::uint64_t sel,
-                             std::uint64_t step) {
-    const std::uint64_t n = choices.size();
-    if (n == 0) {
-        return 0;
-    }
-    for (std::uint64_t taken = 0; taken < n; ++taken) {
-        sel = (sel + step) % n;
-        if (!choices[sel].locked) {
-            break;
-        }
-    }
-    return sel;
-}
-
-// A pixel count from points, saturated to 32 bits.
-std::uint32_t pixels(float points, float ppp) {
-    const float v = points * ppp;
-    if (!(v > 0.0f)) {
-        return 0;
-    }
-    if (v >= 4294967296.0f) {
-        return std::numeric_limits<std::uint32_t>::max();
-    }
-    return static_cast<std::uint32_t>(v);
-}
-
 // The preview's cell: the picture fitted into it, or the placeholder text.
 void preview_cell(MenuCanvas& canvas, const PainterTexture* picture, const Rect& cell) {
+    // The preview is made at the cell's size, so it fills the cell whole.
+    map_picture_cell(canvas, picture, cell, cell.width() / cell.height());
     if (picture != nullptr) {
-        fitted_picture(canvas, *picture, cell.x0, cell.y0, cell.width(), cell.height());
         return;
     }
     field_label(canvas, (cell.x0 + cell.x1) * 0.5f, (cell.y0 + cell.y1) * 0.5f, "3D preview",
@@ -113,10 +84,10 @@ std::optional<MenuAction> garage_screen(MenuCanvas& canvas, MenuState& state, Me
     const MenuUi& ui = canvas.ui;
     if (!canvas.covered) {
         if (ui.key_pressed(MenuKey::ArrowDown) || ui.key_pressed(MenuKey::ArrowRight)) {
-            sel = step_selection(choices, sel, 1);
+            sel = step_unlocked_tank(choices, sel, 1);
         }
         if (ui.key_pressed(MenuKey::ArrowUp) || ui.key_pressed(MenuKey::ArrowLeft)) {
-            sel = step_selection(choices, sel, n == 0 ? 0 : n - 1);
+            sel = step_unlocked_tank(choices, sel, -1);
         }
     }
 
@@ -143,7 +114,8 @@ std::optional<MenuAction> garage_screen(MenuCanvas& canvas, MenuState& state, Me
     }
 
     const float ppp = ui.pixels_per_point();
-    const PixelSize size{pixels(kPreview.width(), ppp), pixels(kPreview.height(), ppp)};
+    const PixelSize size{physical_pixels(kPreview.width(), ppp),
+                         physical_pixels(kPreview.height(), ppp)};
     const TextureHandle picture = host.tank_preview(sel, size);
     preview_cell(canvas, picture.get(), translate(kPreview, origin));
 

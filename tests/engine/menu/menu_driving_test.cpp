@@ -284,6 +284,36 @@ TEST_F(MenuActions, StartCustomHostsTheMissionLocally) {
     EXPECT_EQ(state.bot_roster.size(), 1u);
 }
 
+// The custom screen hands its record over unchecked; a map list that was
+// empty, or a map gone from the assets, is refused with a message on the
+// menu and nothing starts.
+TEST_F(MenuActions, StartCustomWithoutItsMissionSaysSoOnTheMenuAndStartsNothing) {
+    struct Case {
+        const char* mission;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"", "No map chosen."},
+        {"missions/kr9_9.ron", "Map not found: missions/kr9_9.ron"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mission);
+        menu::reset_screen_stack(menus.shell, Screen::MainMenu);
+        menu::push_screen(menus.shell, Screen::CustomGame);
+        menu::CustomGame game = valley_game(0);
+        game.mission = c.mission;
+        game.bots = {{"Ann", menu::BotSkill::Gold, 2, TeamChoice::Auto}};
+        act(menu::StartCustom{game});
+        EXPECT_EQ(menus.shell.notice, std::optional<std::string>(c.notice));
+        EXPECT_EQ(lines_with(std::string("menu: custom game: ") + c.notice), 1u);
+        EXPECT_EQ(shell_top(), Screen::CustomGame);
+        EXPECT_FALSE(host.session.server);
+        EXPECT_EQ(host.return_screen, kNoScreen);
+        // Nothing of the game was written either.
+        EXPECT_NE(setting("server.max_bots"), "1");
+    }
+}
+
 TEST_F(MenuActions, HostWritesTheServerSettingsAndStartsANetworkGame) {
     menu::HostGame h;
     h.game = valley_game(3);
@@ -637,6 +667,39 @@ TEST_F(MenuDriving, AFirstStartLandsInTheNewPlayerDialog) {
     EXPECT_FALSE(rig.panel.texts("Players  0/6").empty());
     EXPECT_FALSE(rig.overlay.texts("New player").empty());
     EXPECT_FALSE(rig.overlay.texts("Create").empty());
+}
+
+// The Custom game screen on the engine's own host over the development
+// set: its first record is the catalog's first map with the roster's first
+// three bots, Enter alone starts nothing and Ctrl+Enter starts that game.
+TEST_F(MenuDriving, TheCustomGameStartsFromTheEnginesListsAndLaunches) {
+    rig.screens = menu::built_in_screens();
+    menus.shell.screen_stack = {Screen::MainMenu, Screen::CustomGame};
+    EXPECT_FALSE(frame());
+    ASSERT_TRUE(menus.shell.custom_game);
+    const menu::CustomGame first = *menus.shell.custom_game;
+    shell::CatalogNotices notices;
+    const std::vector<shell::MapListing>& maps =
+        shell::load_mission_catalog(host.catalog, host.assets, notices);
+    ASSERT_FALSE(maps.empty());
+    EXPECT_EQ(first.mission, assets::mission_asset_path(maps.front().id));
+    EXPECT_EQ(first.mode, 0u);
+    EXPECT_EQ(first.minutes, 15u);
+    const std::vector<menu::BotSetup> bots = {
+        {"Hum [Bot]", menu::BotSkill::Bronze, 0, TeamChoice::Auto},
+        {"Tom [Bot]", menu::BotSkill::Silver, 1, TeamChoice::Auto},
+        {"Mal [Bot]", menu::BotSkill::Gold, 2, TeamChoice::Auto}};
+    EXPECT_EQ(first.bots, bots);
+
+    rig.menu.key(menu::MenuKey::Enter);
+    EXPECT_FALSE(frame());
+    rig.menu.input.keys.clear();
+    rig.menu.ctrl_key(menu::MenuKey::Enter);
+    const std::optional<MenuAction> action = frame();
+    EXPECT_EQ(action, std::optional<MenuAction>(menu::StartCustom{first}));
+    EXPECT_EQ(menu::top_screen(menus.shell), Screen::Loading);
+    EXPECT_EQ(read_server_state(host).mission_name, first.mission);
+    EXPECT_EQ(read_server_state(host).bot_roster.size(), 3u);
 }
 
 TEST_F(MenuDriving, TheFramesActionIsCarriedOut) {
