@@ -60,7 +60,8 @@ constexpr float kButtonY = 671.0f;
 constexpr float kButtonFaceY = 667.0f;
 
 // A click of the left button at a window point, the pointer moved there
-// first so that the toolkit sees it hover, then back to the corner.
+// first so that the toolkit sees it hover. The click counts in the frame
+// after the release.
 void click_at(std::vector<std::string>& s, float x, float y) {
     const std::vector<std::string> steps = {
         "move " + std::to_string(test::px(x, kZoom)) + " " + std::to_string(test::px(y, kZoom)),
@@ -68,7 +69,6 @@ void click_at(std::vector<std::string>& s, float x, float y) {
         "button left down",
         "wait 2 frames",
         "button left up",
-        "wait 2 frames",
     };
     s.insert(s.end(), steps.begin(), steps.end());
 }
@@ -196,9 +196,11 @@ TEST_F(KorvelCustomSolo, CustomGameOfOneMinuteOnAPickedMapPlaysToTheResults) {
     // Round 15 min to 1 min: 10, 5, 4, 3, 2, 1.
     for (int k = 0; k < 6; ++k) {
         click_at(s, kRoundLeftX, kRoundLeftY);
+        s.push_back("wait 2 frames");
     }
     click_at(s, kMapListX, kMapRowsTop + kMapRowHeight * static_cast<float>(row) + 17.0f);
-    s.insert(s.end(), {"move 1 1", "wait 5 frames", "mark custom"});
+    // The release counts before the pointer leaves the row.
+    s.insert(s.end(), {"wait 2 frames", "move 1 1", "wait 5 frames", "mark custom"});
     click_at(s, kCustomLaunchX, kButtonY);
     load_and_play(s);
     // The round runs out; the test asks for each look.
