@@ -11,6 +11,7 @@
 #include "menu/screens/main_menu.h"
 #include "menu/screens/modal_layer.h"
 #include "menu/screens/players.h"
+#include "menu/screens/solo.h"
 #include "menu/screens/tutorial.h"
 #include "menu/toolkit_painter.h"
 #include "menu/top_bar.h"
@@ -137,7 +138,7 @@ struct Frame {
             state.tally_animation.finished = true;
         }
         if (top != Screen::Solo && top != Screen::HighScores) {
-            state.solo_level_choice.reset();
+            state.solo_selection.reset();
         }
         const std::optional<PendingDialog> pending = host.pending_dialog();
         Screen under = top;
@@ -223,6 +224,8 @@ MenuScreens built_in_screens() {
     set(Screen::MainMenu, main_menu_screen);
     set(Screen::Garage, garage_screen);
     set(Screen::CustomGame, custom_game_screen);
+    set(Screen::Solo, solo_screen);
+    set(Screen::HighScores, high_scores_screen);
     set(Screen::Loading, loading_screen);
     set(Screen::Help, help_screen);
     set(Screen::Credits, credits_screen);

@@ -113,8 +113,9 @@ struct MenuState {
     // 1 the Host tab's server name, 2 its password, 255 none.
     std::uint8_t browser_focus = 255;
     TallyAnimation tally_animation;
-    // The level chosen in the Solo screen.
-    std::optional<std::uint32_t> solo_level_choice;
+    // The level chosen in the Solo screen's list; kept while the high
+    // scores are shown over it, forgotten on any other way out.
+    std::optional<std::uint32_t> solo_selection;
 };
 
 // A state whose stack holds the one screen, everything else as at creation.

@@ -60,14 +60,17 @@ public:
     }
 
     // A whole click at p: the pointer comes, presses, lets go (three
-    // frames); answers the last frame's action.
-    std::optional<menu::MenuAction> click_at(menu::Point p) {
+    // frames); answers the action of the release frame, else of the press
+    // frame (where a double click acts). `clicks` 2 makes the press the
+    // second of a double click.
+    std::optional<menu::MenuAction> click_at(menu::Point p, std::uint32_t clicks = 1) {
         menu.pointer_at(p.x, p.y);
         frame();
-        menu.press();
-        frame();
+        menu.press(0, clicks);
+        std::optional<menu::MenuAction> pressed = frame();
         menu.release();
-        return frame();
+        std::optional<menu::MenuAction> released = frame();
+        return released ? released : pressed;
     }
 
     // The centre of the text drawn last frame on the painter; fails the test

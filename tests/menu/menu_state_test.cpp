@@ -36,7 +36,7 @@ TEST(MenuState, StartsWithTheOneScreenAndEverythingElseEmpty) {
     EXPECT_EQ(state.focus_index, 0u);
     EXPECT_FALSE(state.notice || state.new_player_name || state.delete_prompt ||
                  state.password_prompt || state.master_server_edit || state.options_edit ||
-                 state.solo_level_choice);
+                 state.solo_selection);
     EXPECT_FALSE(state.key_taken || state.tally_animation.active || state.tally_animation.finished);
     EXPECT_EQ(kr::menu::top_screen(state), Screen::Pause);
 }
