@@ -11,6 +11,8 @@
 // 1280 x 720, so canvas points are window pixels.
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
