@@ -11,34 +11,23 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "assets/asset_index.h"
-#include "shell/mission_catalog.h"
 #include "shell/roster.h"
 #include "support/korvel_process.h"
-#include "support/korvel_window_run.h"
-#include "support/png_decode.h"
+#include "support/window_marks.h"
 
 namespace kr::engine {
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
+using test::is_dimmed;
+using test::Mark;
 using test::read_text;
 
-// Generous guards: the frames share a busy machine's software rasteriser.
-constexpr auto kStepLimit = 240s;
 // Marks of the match once it has begun, until its score board shows; each
 // comes ten frames after the one before, once the test has read it.
 constexpr int kPlayMarks = 6;
@@ -48,174 +37,34 @@ constexpr int kWindowWidth = 1920;
 constexpr int kWindowHeight = 1080;
 constexpr float kZoom = 1.5f;
 
-// A canvas point (the menu's 1280 x 720 layout) in window pixels.
 int px(float canvas) {
-    return static_cast<int>(std::lround(canvas * kZoom));
+    return test::px(canvas, kZoom);
 }
-
-// One "text X Y TEXT" or "hud X Y TEXT" line of a mark: its text's top-left
-// corner in window pixels.
-struct MarkText {
-    float x = 0.0f;
-    float y = 0.0f;
-    std::string text;
-};
-
-struct Mark {
-    std::string title;
-    std::vector<MarkText> texts;
-    std::vector<MarkText> hud;
-    std::optional<test::DecodedPicture> picture;
-
-    bool shows(const std::string& text) const {
-        return std::any_of(texts.begin(), texts.end(),
-                           [&](const MarkText& t) { return t.text == text; });
-    }
-    std::optional<MarkText> find(const std::string& text) const {
-        for (const MarkText& t : texts) {
-            if (t.text == text) {
-                return t;
-            }
-        }
-        return std::nullopt;
-    }
-    // The HUD's score board of a bot match: the player and six bots (each
-    // name drawn twice, its shadow first).
-    bool bot_board_painted(const std::string& player) const {
-        std::vector<std::string> bots;
-        bool own = false;
-        for (const MarkText& t : hud) {
-            own = own || t.text == player;
-            if (t.text.ends_with(" [Bot]") &&
-                std::find(bots.begin(), bots.end(), t.text) == bots.end()) {
-                bots.push_back(t.text);
-            }
-        }
-        return own && bots.size() == 6;
-    }
-};
-
-Mark read_mark(const fs::path& without_extension) {
-    Mark mark;
-    std::istringstream lines(read_text(without_extension.string() + ".txt"));
-    for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("title: ")) {
-            mark.title = line.substr(7);
-            continue;
-        }
-        std::istringstream words(line);
-        std::string kind;
-        MarkText t;
-        if (words >> kind >> t.x >> t.y && (kind == "text" || kind == "hud")) {
-            words.get();
-            std::getline(words, t.text);
-            (kind == "text" ? mark.texts : mark.hud).push_back(t);
-        }
-    }
-    mark.picture = test::decode_png(read_text(without_extension.string() + ".png"));
-    return mark;
-}
-
-std::string listing(const Mark& mark) {
-    std::string out = "title: " + mark.title + "\n";
-    for (const MarkText& t : mark.texts) {
-        out += "  text " + t.text + "\n";
-    }
-    for (const MarkText& t : mark.hud) {
-        out += "  hud " + t.text + "\n";
-    }
-    return out;
-}
-
-float srgb_to_linear(float v) {
-    return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
-}
-float linear_to_srgb(float v) {
-    return v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
-}
-
-// A pixel under black at `alpha`, blended as the GUI pipeline blends on the
-// sRGB frame: in linear light.
-std::array<int, 3> dimmed(const std::uint8_t* behind, int alpha) {
-    std::array<int, 3> out{};
-    for (std::size_t c = 0; c < 3; ++c) {
-        const float lin = srgb_to_linear(behind[c] / 255.0f) * (1.0f - alpha / 255.0f);
-        out[c] = static_cast<int>(std::lround(linear_to_srgb(lin) * 255.0f));
-    }
-    return out;
-}
-
-// Whether `shown` is `behind` dimmed with black at `alpha`, within a few
-// steps a channel.
-bool is_dimmed(const std::uint8_t* shown, const std::uint8_t* behind, int alpha, int tolerance) {
-    const std::array<int, 3> want = dimmed(behind, alpha);
-    for (std::size_t c = 0; c < 3; ++c) {
-        if (std::abs(int{shown[c]} - want[c]) > tolerance) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The primary button's face at canvas point (x, y): the gold of its
-// gradient (#CFBF5E to #A9993C, lighter when lit), nothing like the dark
-// steel, the panels or the normal buttons' grey.
 ::testing::AssertionResult gold_face_at(const Mark& mark, float x, float y) {
-    if (!mark.picture) {
-        return ::testing::AssertionFailure() << "no picture";
-    }
-    const std::uint8_t* p = mark.picture->at(px(x), px(y));
-    const bool gold = p[0] >= 150 && p[0] <= 250 && p[1] >= 135 && p[1] <= 240 && p[2] >= 40 &&
-                      p[2] <= 170 && p[0] > p[2] + 60 && p[1] > p[2] + 50;
-    if (gold) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "pixel at canvas (" << x << ", " << y << ") is "
-                                         << int{p[0]} << " " << int{p[1]} << " " << int{p[2]};
+    return test::gold_face_at(mark, x, y, kZoom);
 }
-
-// A text's top-left corner near the canvas point, within two pixels.
 ::testing::AssertionResult painted_near(const Mark& mark, const std::string& text, float x,
                                         float y) {
-    for (const MarkText& t : mark.texts) {
-        if (t.text == text && std::abs(t.x - x * kZoom) <= 2.0f &&
-            std::abs(t.y - y * kZoom) <= 8.0f) {
-            return ::testing::AssertionSuccess();
-        }
-    }
-    return ::testing::AssertionFailure()
-           << "\"" << text << "\" not near canvas (" << x << ", " << y << ")\n"
-           << listing(mark);
+    return test::painted_near(mark, text, x, y, kZoom);
 }
 
-class KorvelFirstStart : public test::KorvelWindowRun {
-protected:
-    // Waits for a mark's files; the mark.
-    Mark marked(const std::string& name) {
-        const bool written =
-            test::wait_for_text(*window_, mark(name).string() + ".txt", "title: ", kStepLimit);
-        EXPECT_TRUE(written) << name << "\n" << logs();
-        return read_mark(mark(name));
-    }
-    // The script's wait for `name` ends.
-    void go(const std::string& name) const { std::ofstream(run_ / name) << ""; }
-    std::string logs() const { return "--- out\n" + out() + "--- err\n" + err(); }
+// The HUD's score board of a bot match: the player and six bots.
+bool bot_board_painted(const Mark& mark, const std::string& player) {
+    return mark.hud_shows(player) && mark.hud_bot_names().size() == 6;
+}
 
+class KorvelFirstStart : public test::KorvelMarkedRun {
+protected:
     // The display names of the maps of worlds 1 to 3 in the asset set.
     std::vector<std::string> quick_play_maps() const {
-        const assets::AssetIndex index = assets::build_asset_index(dev(), run_ / "catalog", {});
-        shell::MissionCatalog catalog;
-        shell::CatalogNotices notices;
         std::vector<std::string> names;
-        for (const shell::MapListing& map : shell::load_mission_catalog(catalog, index, notices)) {
+        for (const shell::MapListing& map : map_listings()) {
             if (map.world >= 1 && map.world <= 3) {
                 names.push_back(map.name);
             }
         }
         return names;
     }
-
-    std::unique_ptr<test::KorvelProcess> window_;
 };
 
 // The script: keys, typed text and two pointer moves, marks at each step.
@@ -370,14 +219,14 @@ TEST_F(KorvelFirstStart, NamesAPlayerPlaysQuickPlayPausesLeavesAndQuits) {
         }
     }
     EXPECT_TRUE(
-        test::wait_for_text(*window_, run_ / "out.txt", "*** Initial Control Object", kStepLimit))
+        test::wait_for_text(*window_, run_ / "out.txt", "*** Initial Control Object", kMarkLimit))
         << logs();
     go("go_game");
     std::optional<Mark> playing;
     int k = 0;
     for (; k < kPlayMarks && !playing; ++k) {
         const Mark m = marked("play" + std::to_string(k));
-        if (m.bot_board_painted("Ann")) {
+        if (bot_board_painted(m, "Ann")) {
             playing = m;
         }
         go("more" + std::to_string(k));
@@ -433,7 +282,7 @@ TEST_F(KorvelFirstStart, NamesAPlayerPlaysQuickPlayPausesLeavesAndQuits) {
     }
     EXPECT_TRUE(gold_face_at(back, 1012, 667));
     EXPECT_TRUE(marked("confirm").shows("Quit Korvel?"));
-    EXPECT_EQ(window_->wait_exit(kStepLimit), std::optional<int>(0)) << logs();
+    EXPECT_EQ(window_->wait_exit(kMarkLimit), std::optional<int>(0)) << logs();
 
     auto roster = shell::load_players_text(read_text(run_ / "user" / "players.ron"));
     ASSERT_TRUE(roster.ok());
