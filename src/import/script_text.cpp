@@ -1,0 +1,10 @@
+#include "import/script_text.h"
+
+namespace kr::import {
+
+DecodedScriptText decode_script_text(std::span<const std::uint8_t> bytes) {
+    (void)bytes;
+    return {};
+}
+
+}  // namespace kr::import
