@@ -438,3 +438,13 @@ bool register_def(DefRegistry& registry, const Def& def) {
 }
 
 }  // namespace kr::assets
+
+namespace kr::assets {
+
+MissionObject build_mission_objects(std::string_view class_name, std::string_view name,
+                                    const std::optional<std::string>& parent, bool datablock,
+                                    const std::vector<ImportedField>& fields) {
+    return build_generic_record(class_name, name, parent, datablock, fields);
+}
+
+}  // namespace kr::assets

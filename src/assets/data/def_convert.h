@@ -11,6 +11,7 @@
 #include "assets/data/def_files.h"
 #include "assets/data/defs.h"
 #include "assets/data/flat_field.h"
+#include "assets/data/mission_object.h"
 #include "assets/data/registry.h"
 #include "assets/field_list.h"
 #include "platform/result.h"
@@ -104,6 +105,18 @@ Def build_def_from_import(std::string_view class_name, std::string_view name,
                           const std::optional<std::string>& parent, bool datablock,
                           const std::vector<ImportedField>& fields);
 Def build_def_from_import(const ImportedRecord& record);
+
+// One object of an imported mission script as a mission object. A datablock,
+// and any class without a typed record here (any ASCII case, whole name), is
+// an `Other` built by build_generic_record. A typed class puts each plain
+// field whose name is one of its slots into that slot when the text fits the
+// slot's form, and everything else (indexed fields, unknown names, texts that
+// do not fit) into `extra` by set_field, so the last assignment of a key
+// decides where it lives. A group's parent is dropped: groups have none.
+// Never fails; numbers keep their source text.
+MissionObject build_mission_objects(std::string_view class_name, std::string_view name,
+                                    const std::optional<std::string>& parent, bool datablock,
+                                    const std::vector<ImportedField>& fields);
 
 // --- Flatteners ------------------------------------------------------------
 // Present typed fields in declaration order under their own keys, list

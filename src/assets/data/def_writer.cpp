@@ -238,7 +238,9 @@ Result<std::string> write_data_file(std::span<const std::string> header, F&& wri
 
 }  // namespace
 
-Status write_def_value(ron::Writer& w, const Def& def, const DefElementLayout& layout) {
+Status write_def_value(ron::Writer& w, const Def& def, const DefElementLayout& layout,
+                       DefWriteRule rule) {
+    (void)rule;
     const std::string_view tag = def_tag_name(def);
     if (auto s = w.begin_variant_record(tag); !s) {
         return s;
@@ -364,6 +366,23 @@ Result<std::string> write_pickups_file(const PickupsFile& file, const PickupsFil
         }
         return w.end_record();
     });
+}
+
+}  // namespace kr::assets
+
+namespace kr::assets {
+
+Status write_generic(ron::Writer& w, const Generic& generic, DefWriteRule rule) {
+    (void)w;
+    (void)generic;
+    (void)rule;
+    return kr::err(std::string("not written yet"));
+}
+
+Result<std::string> write_mission_text(std::string_view header, const Mission& mission) {
+    (void)header;
+    (void)mission;
+    return kr::err(std::string("not written yet"));
 }
 
 }  // namespace kr::assets

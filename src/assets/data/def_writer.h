@@ -7,6 +7,8 @@
 
 #include "assets/data/def_files.h"
 #include "assets/data/defs.h"
+#include "assets/data/generic.h"
+#include "assets/data/mission.h"
 #include "platform/result.h"
 #include "ron/writer.h"
 
@@ -43,8 +45,27 @@ struct DefListLayout {
     std::vector<DefElementLayout> elements;
 };
 
+// Which fields a record leaves out. The data files write `name` always; a
+// converted mission leaves an empty `name` out too, so a record with nothing
+// to write is its tag and "()" on one line.
+enum class DefWriteRule { data_file, conversion };
+
 // One definition: its tag and its record's fields, into an open writer.
-Status write_def_value(ron::Writer& writer, const Def& def, const DefElementLayout& layout = {});
+Status write_def_value(ron::Writer& writer, const Def& def, const DefElementLayout& layout = {},
+                       DefWriteRule rule = DefWriteRule::data_file);
+
+// The fields of a catch-all record, the payload of `Other` in a definition
+// list and among mission objects alike: `class` always, `name` by the rule,
+// `parent` when present, `def` when set, `fields` when not empty.
+Status write_generic(ron::Writer& writer, const Generic& generic,
+                     DefWriteRule rule = DefWriteRule::data_file);
+
+// A converted mission file: each header line as a comment ("//" alone for an
+// empty line) ended by LF, the record in the data-file layout with CRLF line
+// ends, and one LF after its closing parenthesis. Every empty or absent value
+// is left out, `objects` is always written. Fails, with no text, on a number
+// text that is not exactly one value or on nesting beyond the writer's limit.
+Result<std::string> write_mission_text(std::string_view header, const Mission& mission);
 
 // A whole data file: the header comments, the attribute lines and the list,
 // written with ron::data_file_config().
