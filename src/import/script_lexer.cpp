@@ -99,15 +99,11 @@ public:
             } else if (is_name_start(c)) {
                 lex_name();
             } else if (is_digit(c) || (c == '.' && is_digit(at(pos_ + 1)))) {
-                if (auto s = lex_number(); !s.ok()) {
-                    return err(std::move(s).error());
-                }
+                KR_CHECK(lex_number());
             } else if (c == '"' || c == '\'') {
-                if (auto s = lex_string(c); !s.ok()) {
-                    return err(std::move(s).error());
-                }
-            } else if (auto s = lex_symbol(); !s.ok()) {
-                return err(std::move(s).error());
+                KR_CHECK(lex_string(c));
+            } else {
+                KR_CHECK(lex_symbol());
             }
         }
         push(Token::Eof{}, line_);
@@ -115,8 +111,6 @@ public:
     }
 
 private:
-    using Step = Result<bool>;
-
     // The code point at i, or 0 past the end (0 starts nothing here).
     char32_t at(std::size_t i) const { return i < cps_.size() ? cps_[i] : 0; }
 
@@ -187,7 +181,7 @@ private:
         push(Token::Ident{std::move(name)}, line_);
     }
 
-    Step lex_number() {
+    Status lex_number() {
         if (cps_[pos_] == '0' && (at(pos_ + 1) == 'x' || at(pos_ + 1) == 'X')) {
             return lex_hex();
         }
@@ -220,7 +214,7 @@ private:
             if (const auto r = std::from_chars(first, last, value);
                 r.ec == std::errc{} && r.ptr == last) {
                 push(Token::Int{value}, line_);
-                return true;
+                return {};
             }
         }
         double value = 0.0;
@@ -237,11 +231,11 @@ private:
             // nearest double.
             if (!overflow) {
                 push(Token::Float{0.0}, line_);
-                return true;
+                return {};
             }
         } else if (r.ec == std::errc{} && r.ptr == last) {
             push(Token::Float{value}, line_);
-            return true;
+            return {};
         }
         return err(line_error(line_, (is_float ? "bad float " : "bad number ") + text));
     }
@@ -253,7 +247,7 @@ private:
     }
 
     // Leading zeros do not count against the 32 bits.
-    Step lex_hex() {
+    Status lex_hex() {
         pos_ += 2;
         const std::size_t begin = pos_;
         std::uint64_t value = 0;
@@ -269,10 +263,10 @@ private:
             return err(line_error(line_, "bad hex literal"));
         }
         push(Token::Int{static_cast<std::uint32_t>(value)}, line_);
-        return true;
+        return {};
     }
 
-    Step lex_string(char32_t quote) {
+    Status lex_string(char32_t quote) {
         const std::uint32_t first_line = line_;
         ++pos_;
         std::string text;
@@ -339,7 +333,7 @@ private:
         } else {
             push(Token::Tagged{std::move(text)}, first_line);
         }
-        return true;
+        return {};
     }
 
     // The two characters at the position as an 8-bit hexadecimal number:
@@ -376,7 +370,7 @@ private:
         }
     }
 
-    Step lex_symbol() {
+    Status lex_symbol() {
         for (const std::string_view symbol : kSymbols) {
             bool matches = true;
             for (std::size_t k = 0; k < symbol.size(); ++k) {
@@ -388,7 +382,7 @@ private:
             if (matches) {
                 push(Token::Sym{std::string(symbol)}, line_);
                 pos_ += symbol.size();
-                return true;
+                return {};
             }
         }
         const std::string quoted = display_quoted(slice(pos_, pos_ + 1));
@@ -409,7 +403,7 @@ bool operator==(const Token& a, const Token& b) {
         return false;
     }
     return std::visit(
-        [&](const auto& x) {
+        [&](const auto& x) -> bool {
             using T = std::decay_t<decltype(x)>;
             const T& y = std::get<T>(b.kind);
             if constexpr (std::is_same_v<T, Token::Eof>) {
