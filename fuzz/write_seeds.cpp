@@ -23,6 +23,7 @@
 
 #include "../tests/support/dts_writer.h"
 #include "../tests/support/fake_router.h"
+#include "../tests/support/mis_writer.h"
 #include "../tests/support/picture_files.h"
 #include "../tests/support/terrain_gen.h"
 #include "assets/terrain.h"
@@ -919,6 +920,30 @@ void write_master_loop_seeds(const fs::path& dir) {
     write_file(dir / "register_list_intro_close", script);
 }
 
+// Mission scripts from the test writer: the realistic mission with CR LF and
+// with LF, saved as UTF-16, cut short, with a statement after the end
+// marker, and a block and a function after it.
+void write_mission_convert_seeds(const fs::path& dir) {
+    kr::test::MisScript script = kr::test::realistic_mis_script();
+    const std::string crlf = kr::test::write_mis_script(script);
+    write_file(dir / "realistic_crlf.mis", crlf);
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : crlf) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    write_file(dir / "realistic_utf16.mis", utf16);
+    write_file(dir / "realistic_cut.mis", std::string_view(crlf).substr(0, crlf.size() / 2));
+    script.line_end = "\n";
+    script.trailer = "exec(\"lake.cs\");\n";
+    write_file(dir / "realistic_lf_trailer.mis", kr::test::write_mis_script(script));
+    kr::test::MisScript small;
+    small.objects.push_back({"SimGroup", "MissionGroup", std::nullopt, {}, {}});
+    small.conditionals.push_back({"$x", "1", "MissionGroup", {{"Flag", "F", std::nullopt, {}, {}}}});
+    small.functions.push_back({std::string("Foo"), "onEnter", {"%this"}, {"return %this;"}});
+    write_file(dir / "block_and_function.mis", kr::test::write_mis_script(small));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: write_fuzz_seeds OUT_DIR\n");
@@ -928,6 +953,7 @@ int main(int argc, char** argv) {
     try {
         write_dts_seeds(out / "dts_reader");
         write_ter_seeds(out / "ter_reader");
+        write_mission_convert_seeds(out / "mission_convert");
         write_text_seeds(out);
         write_picture_seeds(out / "texture_decode");
         write_user_file_seeds(out);

@@ -113,9 +113,8 @@ Result<ConditionalBlock> read_conditional_block(const stmt::If& s) {
         }
         const expr::Call* call = add_call(inner);
         if (call == nullptr) {
-            return kr::err(
-                "unsupported statement in an `if` block (only `Group.add(new ...);`): " +
-                display(inner.kind));
+            return kr::err("unsupported statement in an `if` block (only `Group.add(new ...);`): " +
+                           display(inner.kind));
         }
         Result<std::string> group = constant_text(call->args[0]);
         if (!group.ok()) {
@@ -323,7 +322,8 @@ Result<ScriptContents> walk_script(std::string_view text) {
             if (Result<bool> walked = walk_declaration(*expression, contents); !walked.ok()) {
                 return kr::err(std::move(walked).error());
             }
-        } else if (const auto* branch = std::get_if<stmt::If>(&s.kind); branch && branch->els.empty()) {
+        } else if (const auto* branch = std::get_if<stmt::If>(&s.kind);
+                   branch && branch->els.empty()) {
             Result<ConditionalBlock> block = read_conditional_block(*branch);
             if (!block.ok()) {
                 return kr::err(std::move(block).error());
@@ -403,9 +403,10 @@ Result<ConvertedObjects> convert_objects(std::string_view text, std::string_view
         if (!added.ok()) {
             return kr::err(std::move(added).error());
         }
-        mission.conditional.push_back(assets::Conditional{
-            {std::move(block.variable), std::move(block.value)}, std::move(block.group),
-            std::move(added).value()});
+        mission.conditional.push_back(
+            assets::Conditional{{std::move(block.variable), std::move(block.value)},
+                                std::move(block.group),
+                                std::move(added).value()});
     }
     out.natives = std::move(contents.natives);
     return out;
@@ -454,9 +455,8 @@ Result<ConvertedMission> convert_mission(std::string_view path, std::string_view
     if (converted->mission.objects.empty()) {
         return failed("no mission objects in it (an empty or zero-filled file?)");
     }
-    Result<std::string> written =
-        assets::write_mission_text(mission_header(file_name, converted->natives),
-                                   converted->mission);
+    Result<std::string> written = assets::write_mission_text(
+        mission_header(file_name, converted->natives), converted->mission);
     if (!written.ok()) {
         return kr::err(std::move(written).error());
     }

@@ -135,8 +135,8 @@ inline std::string declaration_head(const MisObject& object, bool datablock) {
 }
 
 // The declaration from its keyword to its closing brace, without the ";".
-inline void append_declaration(std::string& out, const MisObject& object, bool datablock,
-                               int depth, std::string_view eol) {
+inline void append_declaration(std::string& out, const MisObject& object, bool datablock, int depth,
+                               std::string_view eol) {
     out += declaration_head(object, datablock) + " {";
     out += eol;
     for (const MisField& field : object.fields) {
@@ -279,27 +279,25 @@ inline MisScript realistic_mis_script() {
                             "PupPickupSound",
                             std::nullopt,
                             {mis_text("fileName", "~/data/sound/pup_pickup.wav"),
-                             mis_bare("description", "AudioClose3d"),
-                             mis_bare("preload", "true")},
+                             mis_bare("description", "AudioClose3d"), mis_bare("preload", "true")},
                             {}});
-    s.datablocks.push_back({"PowerUpData",
-                            "PupHeal",
-                            std::nullopt,
-                            {mis_text("category", "PowerUps"),
-                             mis_text("shape", "~/data/shapes/pups/heal.dts"),
-                             mis_text("type", "Heal"), mis_bare("minOff", "20000"),
-                             mis_bare("maxOff", "30000"), mis_bare("sound", "PupPickupSound"),
-                             mis_bare("spinRate", "0.547000")},
-                            {}});
-    s.datablocks.push_back({"PowerUpData", "PupHealBig", std::string("PupHeal"),
-                            {mis_bare("maxOff", "45000")}, {}});
-    s.datablocks.push_back({"FlagData",
-                            "FlagMarker",
-                            std::nullopt,
-                            {mis_text("category", "Flags"),
-                             mis_text("shapeFile", "~/data/shapes/flag/flag.dts"),
-                             mis_bare("collISI", "250")},
-                            {}});
+    s.datablocks.push_back(
+        {"PowerUpData",
+         "PupHeal",
+         std::nullopt,
+         {mis_text("category", "PowerUps"), mis_text("shape", "~/data/shapes/pups/heal.dts"),
+          mis_text("type", "Heal"), mis_bare("minOff", "20000"), mis_bare("maxOff", "30000"),
+          mis_bare("sound", "PupPickupSound"), mis_bare("spinRate", "0.547000")},
+         {}});
+    s.datablocks.push_back(
+        {"PowerUpData", "PupHealBig", std::string("PupHeal"), {mis_bare("maxOff", "45000")}, {}});
+    s.datablocks.push_back(
+        {"FlagData",
+         "FlagMarker",
+         std::nullopt,
+         {mis_text("category", "Flags"), mis_text("shapeFile", "~/data/shapes/flag/flag.dts"),
+          mis_bare("collISI", "250")},
+         {}});
     s.datablocks.push_back({"MusicData",
                             "LakeMusic",
                             std::nullopt,
@@ -307,23 +305,22 @@ inline MisScript realistic_mis_script() {
                              mis_text("mood1", "tense", "1")},
                             {}});
 
-    MisObject mission{"SimGroup", "MissionGroup", std::nullopt, {mis_text("musicTrack", "lake")},
-                      {}};
-    mission.children.push_back({"ScriptObject",
-                                "MissionInfo",
-                                std::nullopt,
-                                {mis_text("name", "Driftwood Bend"),
-                                 mis_text("desc0", "Hold the \"bridges\"."),
-                                 mis_text("desc1", "Mind the volcano.")},
-                                {}});
-    mission.children.push_back({"MissionArea",
-                                "MissionArea",
-                                std::nullopt,
-                                {mis_text("area", "-360 -648 720 1296"),
-                                 mis_bare("flightCeiling", "300"),
-                                 mis_bare("flightCeilingRange", "20"),
-                                 mis_text("locked", "true")},
-                                {}});
+    MisObject mission{
+        "SimGroup", "MissionGroup", std::nullopt, {mis_text("musicTrack", "lake")}, {}};
+    mission.children.push_back(
+        {"ScriptObject",
+         "MissionInfo",
+         std::nullopt,
+         {mis_text("name", "Driftwood Bend"), mis_text("desc0", "Hold the \"bridges\"."),
+          mis_text("desc1", "Mind the volcano.")},
+         {}});
+    mission.children.push_back(
+        {"MissionArea",
+         "MissionArea",
+         std::nullopt,
+         {mis_text("area", "-360 -648 720 1296"), mis_bare("flightCeiling", "300"),
+          mis_bare("flightCeilingRange", "20"), mis_text("locked", "true")},
+         {}});
     {
         MisObject sky{"Sky", "Sky", std::nullopt, mis_placement("-128 -1024 0", "1 0 0 0"), {}};
         sky.fields.push_back(mis_text("materialList", "~/data/skies/lake.dml"));
@@ -333,16 +330,16 @@ inline MisScript realistic_mis_script() {
         sky.fields.push_back(mis_text("windVelocity", "1 0 0"));
         mission.children.push_back(std::move(sky));
     }
-    mission.children.push_back({"Sun",
-                                "Sun",
-                                std::nullopt,
-                                {mis_text("direction", "0.57735 0.57735 -0.57735"),
-                                 mis_text("color", "0.7 0.7 0.7 1"),
-                                 mis_text("ambient", "0.4 0.4 0.4 1")},
-                                {}});
+    mission.children.push_back(
+        {"Sun",
+         "Sun",
+         std::nullopt,
+         {mis_text("direction", "0.57735 0.57735 -0.57735"), mis_text("color", "0.7 0.7 0.7 1"),
+          mis_text("ambient", "0.4 0.4 0.4 1")},
+         {}});
     {
-        MisObject terrain{"TerrainBlock", "Terrain", std::nullopt,
-                          mis_placement("-1024 -1024 0"), {}};
+        MisObject terrain{
+            "TerrainBlock", "Terrain", std::nullopt, mis_placement("-1024 -1024 0"), {}};
         terrain.fields.push_back(mis_text("terrainFile", "./driftwood.ter"));
         terrain.fields.push_back(mis_bare("squareSize", "8"));
         terrain.fields.push_back(mis_text("emptySquares", "250 506"));
@@ -361,8 +358,8 @@ inline MisScript realistic_mis_script() {
 
     MisObject scenery{"SimGroup", "Scenery", std::nullopt, {}, {}};
     {
-        MisObject tree{"TSStatic", "", std::nullopt,
-                       mis_placement("40 12 102.5", "0 0 -1 37.2422"), {}};
+        MisObject tree{
+            "TSStatic", "", std::nullopt, mis_placement("40 12 102.5", "0 0 -1 37.2422"), {}};
         tree.fields.push_back(mis_text("shapeName", "~/data/shapes/trees/pine.dts"));
         tree.fields.push_back(mis_bare("treeLighting", "1"));
         scenery.children.push_back(std::move(tree));
