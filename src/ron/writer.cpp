@@ -12,9 +12,7 @@ namespace kr::ron {
 
 namespace {
 
-constexpr std::string_view kDepthError =
-    "Exceeded recursion limit, try increasing `recursion_limit` and using `stack_guard` to "
-    "protect against a stack overflow";
+constexpr std::string_view kDepthError = kWriterDepthError;
 
 enum class NameForm { bare, raw, invalid };
 

@@ -33,6 +33,11 @@ struct WriterConfig {
     bool separate_tuple_members = false;
 };
 
+// The failure of a value nested deeper than the depth limit.
+inline constexpr std::string_view kWriterDepthError =
+    "Exceeded recursion limit, try increasing `recursion_limit` and using `stack_guard` to "
+    "protect against a stack overflow";
+
 // settings.ron and the other user data files: CRLF, four blanks, type names,
 // implicit optional values.
 WriterConfig user_file_config();

@@ -11,6 +11,7 @@
 
 #include "assets/data/def_fields.h"
 #include "assets/data/def_reader.h"
+#include "assets/data/mission_fields.h"
 #include "assets/mod_overlay.h"
 #include "assets/number_text.h"
 #include "platform/ascii.h"
@@ -82,6 +83,15 @@ std::optional<NumberText> to_element(std::string_view text, const NumberText*) {
 std::optional<QuadText> to_element(std::string_view text, const QuadText*) {
     return split_quad_text(text);
 }
+std::optional<NumberText> parse_slot_text(std::string_view text, const std::optional<NumberText>*) {
+    return check_number_text(text);
+}
+std::optional<TripleText> parse_slot_text(std::string_view text, const std::optional<TripleText>*) {
+    return split_triple_text(text);
+}
+std::optional<QuadText> parse_slot_text(std::string_view text, const std::optional<QuadText>*) {
+    return split_quad_text(text);
+}
 const std::string& element_text(const NumberText& number) {
     return number.text();
 }
@@ -125,6 +135,18 @@ void take_list_element(std::vector<T>& list, FieldList& extra, std::string_view 
     set_field(extra, std::move(joined), field.value);
 }
 
+// Whether any field of the table has the slot form `Slot`: the forms a
+// record does not use are never visited, and are not compiled as if they were.
+template <typename R, typename Slot>
+constexpr bool table_uses_form() {
+    for (const auto& spec : FieldTable<R>::fields) {
+        if (std::holds_alternative<Slot>(spec.slot)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 template <typename R>
 void take_field(R& record, const ImportedField& field) {
     std::string joined = field.key + field.key_suffix;
@@ -136,8 +158,10 @@ void take_field(R& record, const ImportedField& field) {
     std::visit(
         [&](auto member) {
             using Member = std::remove_reference_t<decltype(record.*member)>;
-            if constexpr (std::is_same_v<Member, std::vector<NumberText>> ||
-                          std::is_same_v<Member, std::vector<QuadText>>) {
+            if constexpr (!table_uses_form<R, decltype(member)>()) {
+                return;
+            } else if constexpr (std::is_same_v<Member, std::vector<NumberText>> ||
+                                 std::is_same_v<Member, std::vector<QuadText>>) {
                 // Lists take subscripted assignments; every other field only
                 // plain ones.
                 take_list_element(record.*member, record.extra, spec->name, field,
@@ -147,17 +171,21 @@ void take_field(R& record, const ImportedField& field) {
             } else if constexpr (std::is_same_v<Member, std::optional<std::string>>) {
                 record.*member = field.value;
                 take_named_fields(record.extra, joined);
-            } else if constexpr (std::is_same_v<Member, std::optional<NumberText>>) {
-                std::optional<NumberText> value = check_number_text(field.value);
-                if (value) {
-                    record.*member = std::move(value);
+            } else if constexpr (std::is_same_v<Member, std::optional<NumberText>> ||
+                                 std::is_same_v<Member, std::optional<TripleText>> ||
+                                 std::is_same_v<Member, std::optional<QuadText>>) {
+                // A text that does not fit empties the slot: the last
+                // assignment decides, and it lives in `extra`.
+                record.*member = parse_slot_text(field.value, static_cast<const Member*>(nullptr));
+                if (record.*member) {
                     take_named_fields(record.extra, joined);
                 } else {
-                    (record.*member).reset();
                     set_field(record.extra, std::move(joined), field.value);
                 }
             } else {
-                // Ruled out for every built kind (has_convertible_fields).
+                // Ruled out for every built kind (has_convertible_fields); a
+                // group's `children` come from the objects it holds, never
+                // from an assignment.
                 set_field(record.extra, std::move(joined), field.value);
             }
         },
@@ -176,6 +204,39 @@ R build_record(std::string_view name, const std::optional<std::string>& parent,
     }
     return record;
 }
+
+// A mission object's record; the power-up, the boost pad and the volcano
+// fill their shared field list.
+template <typename R>
+MissionObject build_object(std::string_view name, const std::optional<std::string>& parent,
+                           const std::vector<ImportedField>& fields) {
+    R object;
+    typename FieldTable<R>::Record& record = object;
+    record.name = std::string(name);
+    if constexpr (requires { record.parent; }) {
+        record.parent = parent;
+    } else {
+        (void)parent;  // a group has no parent
+    }
+    for (const ImportedField& field : fields) {
+        take_field(record, field);
+    }
+    return MissionObject(std::move(object));
+}
+
+using ObjectBuilder = MissionObject (*)(std::string_view, const std::optional<std::string>&,
+                                        const std::vector<ImportedField>&);
+
+template <std::size_t... I>
+constexpr std::array<ObjectBuilder, sizeof...(I)> make_object_builders(std::index_sequence<I...>) {
+    return {&build_object<std::variant_alternative_t<I, MissionObject::Variant>>...};
+}
+
+constexpr std::size_t kTypedObjects = std::variant_size_v<MissionObject::Variant> - 1;
+constexpr auto kObjectBuilders = make_object_builders(std::make_index_sequence<kTypedObjects>{});
+
+static_assert(
+    std::is_same_v<std::variant_alternative_t<kTypedObjects, MissionObject::Variant>, Generic>);
 
 template <typename R>
 std::vector<FlatField> flatten_record(const R& record) {
@@ -377,6 +438,19 @@ Def build_def_from_import(const ImportedRecord& record) {
                                  record.fields);
 }
 
+MissionObject build_mission_objects(std::string_view class_name, std::string_view name,
+                                    const std::optional<std::string>& parent, bool datablock,
+                                    const std::vector<ImportedField>& fields) {
+    if (!datablock) {
+        for (std::size_t kind = 0; kind < kTypedObjects; ++kind) {
+            if (equals_ignore_ascii_case(kMissionObjectTags[kind], class_name)) {
+                return kObjectBuilders[kind](name, parent, fields);
+            }
+        }
+    }
+    return MissionObject(build_generic_record(class_name, name, parent, datablock, fields));
+}
+
 std::vector<FlatField> flatten_def(const Def& def) {
     return std::visit(
         [](const auto& record) -> std::vector<FlatField> {
@@ -435,16 +509,6 @@ bool register_def(DefRegistry& registry, const Def& def) {
     }
     return merge_def_record(registry, def_class_name(def), def_name(def), def_parent(def),
                             datablock, pairs);
-}
-
-}  // namespace kr::assets
-
-namespace kr::assets {
-
-MissionObject build_mission_objects(std::string_view class_name, std::string_view name,
-                                    const std::optional<std::string>& parent, bool datablock,
-                                    const std::vector<ImportedField>& fields) {
-    return build_generic_record(class_name, name, parent, datablock, fields);
 }
 
 }  // namespace kr::assets

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "assets/data/def_fields.h"
+#include "assets/data/mission_fields.h"
 #include "assets/number_text.h"
 
 namespace kr::assets {
@@ -15,14 +16,21 @@ namespace kr::assets {
 namespace {
 
 // Whether the reader would fill the member with something when the field is
-// not written at all: such a value need not be written.
+// not written at all: such a value need not be written. The data files write
+// `name` and `class` even when empty; a converted mission leaves an empty
+// `name` out and writes every field its reader requires, empty or not.
 template <typename T>
-bool holds_something(const T& value) {
+bool holds_something(const T& value, std::string_view field, bool required, DefWriteRule rule) {
+    if (rule == DefWriteRule::conversion && required) {
+        return true;
+    }
     if constexpr (std::is_same_v<T, std::string>) {
-        (void)value;
-        return true;  // `name` and `class` are written even when empty
+        return rule == DefWriteRule::data_file || field != "name" || !value.empty();
     } else if constexpr (std::is_same_v<T, bool>) {
         return value;
+    } else if constexpr (std::is_same_v<T, std::pair<std::string, std::string>>) {
+        (void)value;
+        return true;
     } else if constexpr (requires { value.has_value(); }) {
         return value.has_value();
     } else {
@@ -66,6 +74,23 @@ Status write_some(ron::Writer& w, F&& write_inner) {
     return w.end_some();
 }
 
+// The lists of a mission, always under the conversion's rule.
+Status write_mission_object(ron::Writer& w, const MissionObject& object);
+Status write_conditional(ron::Writer& w, const Conditional& conditional);
+
+Status write_text_pair(ron::Writer& w, const std::pair<std::string, std::string>& pair) {
+    if (auto s = w.begin_tuple(); !s) {
+        return s;
+    }
+    if (auto s = w.text(pair.first); !s) {
+        return s;
+    }
+    if (auto s = w.text(pair.second); !s) {
+        return s;
+    }
+    return w.end_tuple();
+}
+
 // The value of one field in the form its slot reads.
 template <typename T>
 Status write_value(ron::Writer& w, const T& value) {
@@ -82,17 +107,19 @@ Status write_value(ron::Writer& w, const T& value) {
     } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
         return write_list(w, value, [&](const std::string& t) { return w.text(t); });
     } else if constexpr (std::is_same_v<T, FieldList>) {
-        return write_list(w, value, [&](const std::pair<std::string, std::string>& p) -> Status {
-            if (auto s = w.begin_tuple(); !s) {
-                return s;
-            }
-            if (auto s = w.text(p.first); !s) {
-                return s;
-            }
-            if (auto s = w.text(p.second); !s) {
-                return s;
-            }
-            return w.end_tuple();
+        return write_list(w, value, [&](const std::pair<std::string, std::string>& p) {
+            return write_text_pair(w, p);
+        });
+    } else if constexpr (std::is_same_v<T, std::pair<std::string, std::string>>) {
+        return write_text_pair(w, value);
+    } else if constexpr (std::is_same_v<T, std::vector<MissionObject>>) {
+        return write_list(w, value,
+                          [&](const MissionObject& o) { return write_mission_object(w, o); });
+    } else if constexpr (std::is_same_v<T, std::vector<Conditional>>) {
+        return write_list(w, value, [&](const Conditional& c) { return write_conditional(w, c); });
+    } else if constexpr (std::is_same_v<T, std::vector<Def>>) {
+        return write_list(w, value, [&](const Def& d) {
+            return write_def_value(w, d, {}, DefWriteRule::conversion);
         });
     } else if constexpr (std::is_same_v<T, std::optional<TripleText>> ||
                          std::is_same_v<T, std::optional<QuadText>>) {
@@ -125,7 +152,7 @@ Status unknown_layout_field(std::string_view kind, std::string_view name) {
 
 template <typename R>
 Status write_record_fields(ron::Writer& w, std::string_view kind, const R& record,
-                           const DefElementLayout& layout) {
+                           const DefElementLayout& layout, DefWriteRule rule) {
     using Table = FieldTable<R>;
     constexpr auto& fields = Table::fields;
     const typename Table::Record& source = record;
@@ -157,7 +184,7 @@ Status write_record_fields(ron::Writer& w, std::string_view kind, const R& recor
         auto st = std::visit(
             [&](auto member) -> Status {
                 const auto& value = source.*member;
-                if (!holds_something(value)) {
+                if (!holds_something(value, fields[i].name, fields[i].required, rule)) {
                     return {};
                 }
                 for (const FieldComments& c : layout.field_comments) {
@@ -181,6 +208,127 @@ Status write_record_fields(ron::Writer& w, std::string_view kind, const R& recor
         }
     }
     return {};
+}
+
+const DefElementLayout& plain_layout() {
+    static const DefElementLayout kPlain;
+    return kPlain;
+}
+
+Status write_generic_fields(ron::Writer& w, const Generic& generic, const DefElementLayout& layout,
+                            DefWriteRule rule) {
+    return write_record_fields(w, kDefTags.back(), generic, layout, rule);
+}
+
+Status write_mission_object(ron::Writer& w, const MissionObject& object) {
+    const std::string_view tag = mission_object_tag_name(object);
+    if (auto s = w.begin_variant_record(tag); !s) {
+        return s;
+    }
+    auto st = std::visit(
+        [&](const auto& record) -> Status {
+            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(record)>, Generic>) {
+                return write_generic_fields(w, record, plain_layout(), DefWriteRule::conversion);
+            } else {
+                return write_record_fields(w, tag, record, plain_layout(),
+                                           DefWriteRule::conversion);
+            }
+        },
+        object);
+    if (!st) {
+        return st;
+    }
+    return w.end_record();
+}
+
+Status write_conditional(ron::Writer& w, const Conditional& conditional) {
+    if (auto s = w.begin_record(Conditional::kTypeName); !s) {
+        return s;
+    }
+    if (auto s = write_record_fields(w, Conditional::kTypeName, conditional, plain_layout(),
+                                     DefWriteRule::conversion);
+        !s) {
+        return s;
+    }
+    return w.end_record();
+}
+
+Status write_mission(ron::Writer& w, const Mission& mission) {
+    if (auto s = w.begin_record(Mission::kTypeName); !s) {
+        return s;
+    }
+    if (auto s = write_record_fields(w, Mission::kTypeName, mission, plain_layout(),
+                                     DefWriteRule::conversion);
+        !s) {
+        return s;
+    }
+    return w.end_record();
+}
+
+// The nesting of a converted mission, counted as its readers count it: the
+// top record is level 0, and every field value, list element, object
+// variant, tuple member and number text opens one more level. The writer's
+// own guard counts only brackets, so it alone would let a deeper tree
+// through than the readers take. Definitions stay a few levels deep and are
+// not counted.
+constexpr std::size_t kMissionLevelLimit = 128;
+
+bool object_fits(const MissionObject& object, std::size_t level);
+
+// Whether every field of the record written at `level` stays within the
+// limit.
+template <typename R>
+bool fields_fit(const R& record, std::size_t level) {
+    using Table = FieldTable<R>;
+    const typename Table::Record& source = record;
+    bool fits = true;
+    for (const auto& spec : Table::fields) {
+        std::visit(
+            [&](auto member) {
+                const auto& value = source.*member;
+                using T = std::remove_cvref_t<decltype(value)>;
+                if (!fits ||
+                    !holds_something(value, spec.name, spec.required, DefWriteRule::conversion)) {
+                    return;
+                }
+                std::size_t deepest = level + 1;  // the field's value
+                if constexpr (std::is_same_v<T, std::optional<NumberText>>) {
+                    deepest = level + 2;  // and its number text
+                } else if constexpr (std::is_same_v<T, std::optional<TripleText>> ||
+                                     std::is_same_v<T, std::optional<QuadText>>) {
+                    deepest = level + 3;  // a member and its number text
+                } else if constexpr (std::is_same_v<T, FieldList>) {
+                    deepest = value.empty() ? level + 1 : level + 3;  // element, member
+                } else if constexpr (std::is_same_v<T, std::pair<std::string, std::string>>) {
+                    deepest = level + 2;
+                } else if constexpr (std::is_same_v<T, std::vector<MissionObject>>) {
+                    for (const MissionObject& child : value) {
+                        // The list element, then the object's variant.
+                        if (!object_fits(child, level + 3)) {
+                            fits = false;
+                            return;
+                        }
+                    }
+                } else if constexpr (std::is_same_v<T, std::vector<Conditional>>) {
+                    for (const Conditional& c : value) {
+                        if (!fields_fit(c, level + 2)) {
+                            fits = false;
+                            return;
+                        }
+                    }
+                }
+                fits = deepest <= kMissionLevelLimit;
+            },
+            spec.slot);
+    }
+    return fits;
+}
+
+bool object_fits(const MissionObject& object, std::size_t level) {
+    if (level > kMissionLevelLimit) {
+        return false;  // stops the descent as soon as the limit is passed
+    }
+    return std::visit([&](const auto& record) { return fields_fit(record, level); }, object);
 }
 
 const DefElementLayout& element_layout(std::span<const DefElementLayout> layouts,
@@ -240,13 +388,19 @@ Result<std::string> write_data_file(std::span<const std::string> header, F&& wri
 
 Status write_def_value(ron::Writer& w, const Def& def, const DefElementLayout& layout,
                        DefWriteRule rule) {
-    (void)rule;
     const std::string_view tag = def_tag_name(def);
     if (auto s = w.begin_variant_record(tag); !s) {
         return s;
     }
     auto st = std::visit(
-        [&](const auto& record) { return write_record_fields(w, tag, record, layout); }, def);
+        [&](const auto& record) -> Status {
+            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(record)>, Generic>) {
+                return write_generic_fields(w, record, layout, rule);
+            } else {
+                return write_record_fields(w, tag, record, layout, rule);
+            }
+        },
+        def);
     if (!st) {
         return st;
     }
@@ -266,7 +420,10 @@ Status write_client_object_value(ron::Writer& w, const ClientObject& object,
         return s;
     }
     auto st = std::visit(
-        [&](const auto& record) { return write_record_fields(w, tag, record, layout); }, object);
+        [&](const auto& record) {
+            return write_record_fields(w, tag, record, layout, DefWriteRule::data_file);
+        },
+        object);
     if (!st) {
         return st;
     }
@@ -368,21 +525,36 @@ Result<std::string> write_pickups_file(const PickupsFile& file, const PickupsFil
     });
 }
 
-}  // namespace kr::assets
-
-namespace kr::assets {
-
 Status write_generic(ron::Writer& w, const Generic& generic, DefWriteRule rule) {
-    (void)w;
-    (void)generic;
-    (void)rule;
-    return kr::err(std::string("not written yet"));
+    return write_generic_fields(w, generic, plain_layout(), rule);
 }
 
 Result<std::string> write_mission_text(std::string_view header, const Mission& mission) {
-    (void)header;
-    (void)mission;
-    return kr::err(std::string("not written yet"));
+    std::string text;
+    // The header's own line breaks, CRLF or LF, become LF; no line follows a
+    // final break.
+    while (!header.empty()) {
+        const std::size_t end = header.find('\n');
+        std::string_view line = header.substr(0, end);
+        if (end != std::string_view::npos && !line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        text += line.empty() ? "//" : "// ";
+        text += line;
+        text += '\n';
+        header = end == std::string_view::npos ? std::string_view{} : header.substr(end + 1);
+    }
+    if (!fields_fit(mission, 0)) {
+        return kr::err(std::string(ron::kWriterDepthError));
+    }
+    ron::Writer w(ron::data_file_config());
+    if (auto s = write_mission(w, mission); !s) {
+        return kr::err(s.error());
+    }
+    KR_TRY(record, w.finish());
+    text += *record;
+    text += '\n';
+    return text;
 }
 
 }  // namespace kr::assets
