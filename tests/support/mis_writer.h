@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Writes mission scripts (.mis) of the earlier game from plain records, laid
@@ -370,9 +371,14 @@ inline MisScript realistic_mis_script() {
     mission.children.push_back(std::move(scenery));
 
     MisObject pickups{"SimGroup", "Pickups", std::nullopt, {}, {}};
+    struct Placed {
+        const char* class_name;
+        const char* def;
+        const char* position;
+    };
     for (const auto& [cls, data, position] :
-         {std::tuple{"PowerUp", "PupHeal", "5 5 100"}, std::tuple{"Boost", "BoostPad", "0 20 100"},
-          std::tuple{"Volcano", "VolcanoBig", "150 -300 120"}}) {
+         {Placed{"PowerUp", "PupHeal", "5 5 100"}, Placed{"Boost", "BoostPad", "0 20 100"},
+          Placed{"Volcano", "VolcanoBig", "150 -300 120"}}) {
         MisObject object{cls, std::string(cls) + "1", std::nullopt, mis_placement(position), {}};
         object.fields.push_back(mis_bare("dataBlock", data));
         pickups.children.push_back(std::move(object));
