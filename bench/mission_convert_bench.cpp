@@ -56,8 +56,6 @@ MisObject placed(std::size_t i) {
             object.fields.push_back(mis_bare("dataBlock", "SpawnSphereMarker"));
             object.fields.push_back(mis_bare("radius", "10"));
             object.fields.push_back(mis_bare("sphereWeight", "100"));
-            object.fields.push_back(mis_bare("indoorWeight", "100"));
-            object.fields.push_back(mis_bare("outdoorWeight", "100"));
             break;
         case 4:
         case 5:
@@ -69,7 +67,6 @@ MisObject placed(std::size_t i) {
         default:
             object.fields.push_back(mis_text("shapeName", "~/data/shapes/trees/pine.dts"));
             object.fields.push_back(mis_bare("treeLighting", "1"));
-            object.fields.push_back(mis_bare("lightBoost", "0"));
             break;
     }
     return object;
