@@ -288,7 +288,7 @@ inline MisScript realistic_mis_script() {
          std::nullopt,
          {mis_text("category", "PowerUps"), mis_text("shape", "~/data/shapes/pups/heal.dts"),
           mis_text("type", "Heal"), mis_bare("minOff", "20000"), mis_bare("maxOff", "30000"),
-          mis_bare("sound", "PupPickupSound"), mis_bare("spinRate", "0.547000")},
+          mis_bare("sound", "PupPickupSound"), mis_text("spinRate", "0.547000")},
          {}});
     s.datablocks.push_back(
         {"PowerUpData", "PupHealBig", std::string("PupHeal"), {mis_bare("maxOff", "45000")}, {}});
