@@ -6,6 +6,7 @@
 #include "import/mission_convert.h"
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -474,6 +475,21 @@ TEST(MissionConvert, FieldValuesBecomeTheirConstantTexts) {
         EXPECT_EQ(walked->objects[0].fields[0].value, c.text);
         EXPECT_FALSE(walked->objects[0].fields[0].is_variable);
     }
+}
+
+// No script makes a comma join, so it is refused like any other expression
+// that is not a constant, inside a chain too.
+TEST(MissionConvert, CommaJoinIsNoConstant) {
+    const auto str = [](const char* text) { return std::make_unique<Expr>(Expr{expr::Str{text}}); };
+    Expr comma{expr::Concat{str("a"), concat::Comma{}, str("b")}};
+    EXPECT_EQ(constant_text(comma).error(),
+              "not a constant string: Concat(Str(\"a\"), Comma, Str(\"b\"))");
+    Expr chain{expr::Concat{std::make_unique<Expr>(clone_expr(comma)), concat::Cat{}, str("c")}};
+    EXPECT_EQ(constant_text(chain).error(),
+              "not a constant string: Concat(Str(\"a\"), Comma, Str(\"b\"))");
+    Expr right{expr::Concat{str("c"), concat::Char{32}, std::make_unique<Expr>(clone_expr(comma))}};
+    EXPECT_EQ(constant_text(right).error(),
+              "not a constant string: Concat(Str(\"a\"), Comma, Str(\"b\"))");
 }
 
 TEST(MissionConvert, DeclarationKeepsIndicesVariablesParentsAndOrder) {
