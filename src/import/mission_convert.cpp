@@ -221,8 +221,9 @@ std::string mission_header(std::string_view file_name, const std::vector<std::st
 }  // namespace
 
 Result<std::string> constant_text(const Expr& e) {
-    // A chain of concatenations leans left (a @ b @ c is (a @ b) @ c) and may
-    // be as long as the script: walk down its left side without recursing.
+    // A chain of concatenations leans left (a @ b @ c is (a @ b) @ c): its
+    // links are taken in a loop from the leftmost text on, only the right
+    // sides by recursion.
     std::vector<const expr::Concat*> chain;
     const Expr* leftmost = &e;
     while (const auto* concat = std::get_if<expr::Concat>(&leftmost->node)) {
