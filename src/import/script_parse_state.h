@@ -88,40 +88,65 @@ private:
         advance();
         return true;
     }
-    Status expect_sym(std::string_view text);
+    [[gnu::noinline]] Status expect_sym(std::string_view text);
     Result<std::string> expect_ident();
 
-    static Err<std::string> fail(const Token& at, std::string_view message);
-    Err<std::string> too_deep() const { return fail(current(), "nesting too deep"); }
+    // The failures are built away from the parse's frames, which every level
+    // of nesting stacks up.
+    [[gnu::cold, gnu::noinline]] static Err<std::string> fail(const Token& at,
+                                                              std::string_view message);
+    [[gnu::cold, gnu::noinline]] Err<std::string> expected(std::string_view text) const;
+    [[gnu::cold, gnu::noinline]] Err<std::string> too_deep() const;
 
-    // Expressions.
-    Result<Expr> parse_expression();
-    Result<Expr> parse_ternary();
-    Result<Expr> parse_binary(int min_level);
-    Result<Expr> parse_unary();
-    Result<Expr> parse_primary();
-    Result<Expr> parenthesised();
-    Result<Expr> array_var(const Token& var);
-    Result<Expr> call_or_name(const Token& name);
-    Result<Expr> postfix(Expr e);
-    Result<Expr> member(Expr obj);
-    Result<std::vector<Expr>> parse_list(std::string_view close);
-    Result<ObjectDecl> parse_object_decl();
-    Status object_body(ObjectDecl& decl);
+    // Expressions, each read into `out`. A node's children are allocated
+    // before they are read, so no frame of the recursion holds a whole node.
+    Status parse_expression(Expr& out);
+    Status parse_ternary(Expr& out);
+    Status parse_binary(Expr& out, int min_level);
+    Status parse_unary(Expr& out);
+    Status parse_primary(Expr& out);
+    Status parse_list(std::vector<Expr>& out, std::string_view close);
+    Status parse_object_decl(ObjectDecl& decl);
+    [[gnu::noinline]] Status parse_assignment(Expr& out);
+    [[gnu::noinline]] Status parse_conditional(Expr& out);
+    [[gnu::noinline]] Status parse_operators(Expr& out, int min_level);
+    [[gnu::noinline]] Status parse_prefixed(Expr& out, UnaryOp op);
+    [[gnu::noinline]] Status parse_operand(Expr& out);
+    [[gnu::noinline]] Status parse_parenthesised(Expr& out);
+    [[gnu::noinline]] Status parse_array_var(Expr& out, const Token& var);
+    [[gnu::noinline]] Status parse_call_or_name(Expr& out, const Token& name);
+    [[gnu::noinline]] Status parse_namespace_call(Expr& out, const Token& name);
+    [[gnu::noinline]] Status parse_new(Expr& out);
+    [[gnu::noinline]] Status parse_postfix(Expr& out);
+    [[gnu::noinline]] Status parse_member(Expr& out);
+    [[gnu::noinline]] Status parse_object_head(ObjectDecl& decl);
+    [[gnu::noinline]] Status parse_object_body(ObjectDecl& decl);
+    [[gnu::noinline]] Status parse_object_field(ObjectDecl& decl);
 
-    // Statements.
+    // Statements, each appended to `out`.
     Status parse_statement(std::vector<Stmt>& out);
-    Result<std::vector<Stmt>> parse_body();
-    Result<std::vector<Stmt>> parse_block();
-    Result<Stmt> if_statement();
-    Result<Stmt> do_statement();
-    Result<Stmt> for_statement();
-    Result<Stmt> while_statement();
-    Result<Stmt> return_statement();
-    Status switch_statement(std::vector<Stmt>& out);
-    Status switch_section(std::vector<Stmt>& out);
-    Result<Expr> case_label(const Expr& value, bool text);
-    Result<Stmt> parse_function_decl(std::optional<std::string> package);
+    Status parse_body(std::vector<Stmt>& out);
+    Status parse_block(std::vector<Stmt>& out);
+    [[gnu::noinline]] Status parse_if(std::vector<Stmt>& out);
+    [[gnu::noinline]] Status parse_do(std::vector<Stmt>& out);
+    [[gnu::noinline]] Status parse_for(std::vector<Stmt>& out);
+    [[gnu::noinline]] Status parse_while(std::vector<Stmt>& out);
+    [[gnu::noinline]] Status parse_jump(std::vector<Stmt>& out);
+    [[gnu::noinline]] Status parse_return(std::vector<Stmt>& out);
+    [[gnu::noinline]] Status parse_datablock(std::vector<Stmt>& out);
+    [[gnu::noinline]] Status parse_expression_statement(std::vector<Stmt>& out);
+    struct SwitchCase {
+        Expr test;
+        std::vector<Stmt> then;
+    };
+    [[gnu::noinline]] Status parse_switch(std::vector<Stmt>& out);
+    [[gnu::noinline]] Status parse_case(SwitchCase& c, const Expr& value, bool text);
+    [[gnu::noinline]] Status build_switch(std::vector<Stmt>& out, Expr value,
+                                          std::vector<SwitchCase> cases, std::vector<Stmt> defaults,
+                                          const Token& closing);
+    Status parse_switch_section(std::vector<Stmt>& out);
+    Status parse_case_label(Expr& out, const Expr& value, bool text);
+    Status parse_function_decl(std::vector<Stmt>& out, std::optional<std::string> package);
 
     const std::vector<Token>& tokens_;
     std::size_t pos_ = 0;

@@ -14,193 +14,197 @@ namespace kr::import {
 namespace script_parse {
 
 // A statement is appended to `out`; a switch without a case appends its
-// default statements, all of them, in its place.
+// default statements, all of them, in its place. Each form is read by a
+// function of its own, so the frame that every level of nesting passes
+// through stays small.
 Status Parser::parse_statement(std::vector<Stmt>& out) {
     const Nesting nesting(level_);
     if (nesting.too_deep()) {
         return too_deep();
     }
     const std::string* sym = sym_text(current());
-    std::optional<Result<Stmt>> read;
     if (sym == nullptr) {
-        // An expression statement, below.
-    } else if (*sym == "if") {
-        read.emplace(if_statement());
-    } else if (*sym == "do") {
-        read.emplace(do_statement());
-    } else if (*sym == "for") {
-        read.emplace(for_statement());
-    } else if (*sym == "while") {
-        read.emplace(while_statement());
-    } else if (*sym == "break" || *sym == "continue") {
-        const bool is_break = *sym == "break";
-        advance();
-        KR_CHECK(expect_sym(";"));
-        read.emplace(is_break ? Stmt{stmt::Break{}} : Stmt{stmt::Continue{}});
-    } else if (*sym == "return") {
-        read.emplace(return_statement());
-    } else if (*sym == "switch" || *sym == "switch$") {
-        return switch_statement(out);
-    } else if (*sym == "datablock") {
-        // Read as a declaration alone: no members or assignment follow it.
-        KR_TRY(decl, parse_object_decl());
-        KR_CHECK(expect_sym(";"));
-        read.emplace(Stmt{
-            stmt::Expr{Expr{expr::New{std::make_unique<ObjectDecl>(std::move(decl).value())}}}});
+        return parse_expression_statement(out);
     }
-    if (!read) {
-        KR_TRY(e, parse_expression());
-        KR_CHECK(expect_sym(";"));
-        read.emplace(Stmt{stmt::Expr{std::move(e).value()}});
+    if (*sym == "if") {
+        return parse_if(out);
     }
-    if (!*read) {
-        return err(std::move(*read).error());
+    if (*sym == "do") {
+        return parse_do(out);
     }
-    out.push_back(std::move(*read).value());
+    if (*sym == "for") {
+        return parse_for(out);
+    }
+    if (*sym == "while") {
+        return parse_while(out);
+    }
+    if (*sym == "break" || *sym == "continue") {
+        return parse_jump(out);
+    }
+    if (*sym == "return") {
+        return parse_return(out);
+    }
+    if (*sym == "switch" || *sym == "switch$") {
+        return parse_switch(out);
+    }
+    if (*sym == "datablock") {
+        return parse_datablock(out);
+    }
+    return parse_expression_statement(out);
+}
+
+Status Parser::parse_body(std::vector<Stmt>& out) {
+    if (is_sym("{")) {
+        return parse_block(out);
+    }
+    return parse_statement(out);
+}
+
+Status Parser::parse_block(std::vector<Stmt>& out) {
+    KR_CHECK(expect_sym("{"));
+    while (!is_sym("}")) {
+        KR_CHECK(parse_statement(out));
+    }
+    advance();
     return {};
 }
 
-Result<std::vector<Stmt>> Parser::parse_body() {
-    if (is_sym("{")) {
-        return parse_block();
-    }
-    std::vector<Stmt> one;
-    KR_CHECK(parse_statement(one));
-    return one;
-}
-
-Result<std::vector<Stmt>> Parser::parse_block() {
-    KR_CHECK(expect_sym("{"));
-    std::vector<Stmt> list;
-    while (!is_sym("}")) {
-        KR_CHECK(parse_statement(list));
-    }
+// The forms below append their statement first and read into it: a failure
+// ends the whole parse, so a half-read statement is never seen.
+Status Parser::parse_if(std::vector<Stmt>& out) {
     advance();
-    return list;
-}
-
-Result<Stmt> Parser::if_statement() {
-    advance();
+    auto& s = out.emplace_back().kind.emplace<stmt::If>();
     KR_CHECK(expect_sym("("));
-    KR_TRY(cond, parse_expression());
+    KR_CHECK(parse_expression(s.cond));
     KR_CHECK(expect_sym(")"));
-    KR_TRY(then, parse_body());
-    std::vector<Stmt> els;
+    KR_CHECK(parse_body(s.then));
     if (eat_sym("else")) {
-        KR_TRY(else_body, parse_body());
-        els = std::move(else_body).value();
+        return parse_body(s.els);
     }
-    return Stmt{stmt::If{std::move(cond).value(), std::move(then).value(), std::move(els)}};
+    return {};
 }
 
-Result<Stmt> Parser::do_statement() {
+Status Parser::parse_do(std::vector<Stmt>& out) {
     advance();
-    KR_TRY(loop, parse_body());
+    auto& s = out.emplace_back().kind.emplace<stmt::DoWhile>();
+    KR_CHECK(parse_body(s.body));
     KR_CHECK(expect_sym("while"));
     KR_CHECK(expect_sym("("));
-    KR_TRY(cond, parse_expression());
+    KR_CHECK(parse_expression(s.cond));
     KR_CHECK(expect_sym(")"));
-    KR_CHECK(expect_sym(";"));
-    return Stmt{stmt::DoWhile{std::move(loop).value(), std::move(cond).value()}};
+    return expect_sym(";");
 }
 
-Result<Stmt> Parser::for_statement() {
+Status Parser::parse_for(std::vector<Stmt>& out) {
     advance();
+    auto& s = out.emplace_back().kind.emplace<stmt::For>();
     KR_CHECK(expect_sym("("));
-    stmt::For f;
     if (!is_sym(";")) {
-        KR_TRY(init, parse_expression());
-        f.init = std::move(init).value();
+        KR_CHECK(parse_expression(s.init.emplace()));
     }
     KR_CHECK(expect_sym(";"));
-    KR_TRY(cond, parse_expression());
-    f.cond = std::move(cond).value();
+    KR_CHECK(parse_expression(s.cond));
     KR_CHECK(expect_sym(";"));
     if (!is_sym(")")) {
         do {
-            KR_TRY(step, parse_expression());
-            f.step.push_back(std::move(step).value());
+            KR_CHECK(parse_expression(s.step.emplace_back()));
         } while (eat_sym(","));
     }
     KR_CHECK(expect_sym(")"));
-    KR_TRY(loop, parse_body());
-    f.body = std::move(loop).value();
-    return Stmt{std::move(f)};
+    return parse_body(s.body);
 }
 
-Result<Stmt> Parser::while_statement() {
+Status Parser::parse_while(std::vector<Stmt>& out) {
     advance();
+    auto& s = out.emplace_back().kind.emplace<stmt::While>();
     KR_CHECK(expect_sym("("));
-    KR_TRY(cond, parse_expression());
+    KR_CHECK(parse_expression(s.cond));
     KR_CHECK(expect_sym(")"));
-    KR_TRY(loop, parse_body());
-    return Stmt{stmt::While{std::move(cond).value(), std::move(loop).value()}};
+    return parse_body(s.body);
 }
 
-Result<Stmt> Parser::return_statement() {
+Status Parser::parse_jump(std::vector<Stmt>& out) {
+    out.push_back(is_sym(advance(), "break") ? Stmt{stmt::Break{}} : Stmt{stmt::Continue{}});
+    return expect_sym(";");
+}
+
+Status Parser::parse_return(std::vector<Stmt>& out) {
     advance();
+    auto& s = out.emplace_back().kind.emplace<stmt::Return>();
     if (eat_sym(";")) {
-        return Stmt{stmt::Return{}};
+        return {};
     }
-    KR_TRY(value, parse_expression());
-    KR_CHECK(expect_sym(";"));
-    return Stmt{stmt::Return{std::move(value).value()}};
+    KR_CHECK(parse_expression(s.value.emplace()));
+    return expect_sym(";");
+}
+
+// Read as a declaration alone: no member or assignment follows it.
+Status Parser::parse_datablock(std::vector<Stmt>& out) {
+    auto decl = std::make_unique<ObjectDecl>();
+    KR_CHECK(parse_object_decl(*decl));
+    out.push_back(Stmt{stmt::Expr{Expr{expr::New{std::move(decl)}}}});
+    return expect_sym(";");
+}
+
+Status Parser::parse_expression_statement(std::vector<Stmt>& out) {
+    auto& s = out.emplace_back().kind.emplace<stmt::Expr>();
+    KR_CHECK(parse_expression(s.expr));
+    return expect_sym(";");
 }
 
 // A switch becomes nested Ifs: each case an If whose else holds the next
 // case, the default statements the innermost else. The nest grows one level
 // per case without any recursion, so its depth is counted here.
-Status Parser::switch_statement(std::vector<Stmt>& out) {
+Status Parser::parse_switch(std::vector<Stmt>& out) {
     const bool text = is_sym("switch$");
     advance();
     KR_CHECK(expect_sym("("));
-    KR_TRY(value, parse_expression());
+    Expr value;
+    KR_CHECK(parse_expression(value));
     KR_CHECK(expect_sym(")"));
     KR_CHECK(expect_sym("{"));
-    struct Case {
-        Expr test;
-        std::vector<Stmt> then;
-    };
-    std::vector<Case> cases;
+    std::vector<SwitchCase> cases;
     std::vector<Stmt> defaults;
-    std::size_t closing = 0;
-    for (;;) {
-        if (is_sym("}")) {
-            closing = pos_;
-            advance();
-            break;
-        }
+    while (!is_sym("}")) {
         if (eat_sym("default")) {
             KR_CHECK(expect_sym(":"));
-            KR_CHECK(switch_section(defaults));
-            continue;
+            KR_CHECK(parse_switch_section(defaults));
+        } else {
+            KR_CHECK(expect_sym("case"));
+            KR_CHECK(parse_case(cases.emplace_back(), value, text));
         }
-        KR_CHECK(expect_sym("case"));
-        KR_TRY(first, case_label(*value, text));
-        Expr test = std::move(first).value();
-        std::uint32_t test_depth = depth_of(test);
-        while (is_sym("or")) {
-            const Token& or_token = advance();
-            KR_TRY(alternative, case_label(*value, text));
-            test_depth = 1 + std::max(test_depth, depth_of(*alternative));
-            if (test_depth > kMaxNesting) {
-                return fail(or_token, "nesting too deep");
-            }
-            test = Expr{
-                expr::Binary{BinOp::Or, box(std::move(test)), box(std::move(alternative).value())}};
-        }
-        KR_CHECK(expect_sym(":"));
-        Case c{std::move(test), {}};
-        KR_CHECK(switch_section(c.then));
-        cases.push_back(std::move(c));
     }
+    const Token& closing = advance();
+    return build_switch(out, std::move(value), std::move(cases), std::move(defaults), closing);
+}
+
+// One case after its keyword: the labels, joined by "or", and the section.
+Status Parser::parse_case(SwitchCase& c, const Expr& value, bool text) {
+    KR_CHECK(parse_case_label(c.test, value, text));
+    std::uint32_t test_depth = depth_of(c.test);
+    while (is_sym("or")) {
+        const Token& or_token = advance();
+        auto alternative = std::make_unique<Expr>();
+        KR_CHECK(parse_case_label(*alternative, value, text));
+        test_depth = 1 + std::max(test_depth, depth_of(*alternative));
+        if (test_depth > kMaxNesting) {
+            return fail(or_token, "nesting too deep");
+        }
+        // Alternatives nest to the left.
+        c.test = Expr{expr::Binary{BinOp::Or, box(std::move(c.test)), std::move(alternative)}};
+    }
+    KR_CHECK(expect_sym(":"));
+    return parse_switch_section(c.then);
+}
+
+Status Parser::build_switch(std::vector<Stmt>& out, Expr value, std::vector<SwitchCase> cases,
+                            std::vector<Stmt> defaults, const Token& closing) {
     if (cases.empty()) {
         if (defaults.empty()) {
-            out.push_back(Stmt{stmt::Expr{std::move(value).value()}});
-        } else {
-            for (Stmt& s : defaults) {
-                out.push_back(std::move(s));
-            }
+            out.push_back(Stmt{stmt::Expr{std::move(value)}});
+        }
+        for (Stmt& s : defaults) {
+            out.push_back(std::move(s));
         }
         return {};
     }
@@ -209,7 +213,7 @@ Status Parser::switch_statement(std::vector<Stmt>& out) {
         depth = 1 + std::max({depth, depth_of(c->test), depth_of(c->then)});
     }
     if (depth > kMaxNesting) {
-        return fail(tokens_[closing], "nesting too deep");
+        return fail(closing, "nesting too deep");
     }
     std::vector<Stmt> nest = std::move(defaults);
     for (auto c = cases.rbegin(); c != cases.rend(); ++c) {
@@ -223,25 +227,29 @@ Status Parser::switch_statement(std::vector<Stmt>& out) {
 
 // The statements of one case or default section, up to the next section or
 // the end of the switch; case bodies do not fall through.
-Status Parser::switch_section(std::vector<Stmt>& out) {
+Status Parser::parse_switch_section(std::vector<Stmt>& out) {
     while (!is_sym("case") && !is_sym("default") && !is_sym("}")) {
         KR_CHECK(parse_statement(out));
     }
     return {};
 }
 
-Result<Expr> Parser::case_label(const Expr& value, bool text) {
-    KR_TRY(label, parse_ternary());
+Status Parser::parse_case_label(Expr& out, const Expr& value, bool text) {
+    auto label = std::make_unique<Expr>();
+    KR_CHECK(parse_ternary(*label));
     // Every label compares against a copy of its own.
+    ExprPtr subject = box(clone_expr(value));
     if (text) {
-        return Expr{expr::StrEq{box(clone_expr(value)), box(std::move(label).value())}};
+        out = Expr{expr::StrEq{std::move(subject), std::move(label)}};
+    } else {
+        out = Expr{expr::Binary{BinOp::Eq, std::move(subject), std::move(label)}};
     }
-    return Expr{expr::Binary{BinOp::Eq, box(clone_expr(value)), box(std::move(label).value())}};
+    return {};
 }
 
-Result<Stmt> Parser::parse_function_decl(std::optional<std::string> package) {
+Status Parser::parse_function_decl(std::vector<Stmt>& out, std::optional<std::string> package) {
     KR_CHECK(expect_sym("function"));
-    stmt::Function f;
+    auto& f = out.emplace_back().kind.emplace<stmt::Function>();
     f.package = std::move(package);
     KR_TRY(first, expect_ident());
     if (eat_sym("::")) {
@@ -263,9 +271,7 @@ Result<Stmt> Parser::parse_function_decl(std::optional<std::string> package) {
             KR_CHECK(expect_sym(","));
         }
     }
-    KR_TRY(block_body, parse_block());
-    f.body = std::move(block_body).value();
-    return Stmt{std::move(f)};
+    return parse_block(f.body);
 }
 
 Result<std::vector<Stmt>> Parser::script() {
@@ -277,14 +283,12 @@ Result<std::vector<Stmt>> Parser::script() {
             KR_CHECK(expect_sym("{"));
             // Anything but a function inside the block fails on "function".
             while (!is_sym("}")) {
-                KR_TRY(f, parse_function_decl(*package));
-                out.push_back(std::move(f).value());
+                KR_CHECK(parse_function_decl(out, *package));
             }
             advance();
             KR_CHECK(expect_sym(";"));
         } else if (is_sym("function")) {
-            KR_TRY(f, parse_function_decl(std::nullopt));
-            out.push_back(std::move(f).value());
+            KR_CHECK(parse_function_decl(out, std::nullopt));
         } else {
             KR_CHECK(parse_statement(out));
         }

@@ -1,11 +1,14 @@
+#include "import/script_parse_state.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
-#include "import/script_parse_state.h"
 #include "platform/ascii.h"
 
 namespace kr::import::script_parse {
@@ -19,6 +22,7 @@ bool is_assignable(const Expr& e) {
            std::holds_alternative<expr::ArrayVar>(e.node) ||
            std::holds_alternative<expr::Field>(e.node);
 }
+
 std::uint32_t depth_of(const ExprPtr& e) {
     return depth_of(*e);
 }
@@ -154,11 +158,19 @@ Err<std::string> Parser::fail(const Token& at, std::string_view message) {
                token_display(at));
 }
 
+Err<std::string> Parser::expected(std::string_view text) const {
+    return fail(current(), "expected `" + std::string(text) + "`");
+}
+
 Status Parser::expect_sym(std::string_view text) {
-    if (!eat_sym(text)) {
-        return fail(current(), "expected `" + std::string(text) + "`");
+    if (eat_sym(text)) {
+        return {};
     }
-    return {};
+    return expected(text);
+}
+
+Err<std::string> Parser::too_deep() const {
+    return fail(current(), "nesting too deep");
 }
 
 Result<std::string> Parser::expect_ident() {
@@ -177,288 +189,332 @@ Result<std::string> Parser::expect_ident() {
     return fail(t, "expected identifier");
 }
 
-Result<Expr> Parser::parse_expression() {
+Status Parser::parse_expression(Expr& out) {
     const Nesting nesting(level_);
     if (nesting.too_deep()) {
         return too_deep();
     }
-    KR_TRY(left, parse_ternary());
+    KR_CHECK(parse_ternary(out));
+    if (const std::string* op = sym_text(current());
+        op != nullptr &&
+        (*op == "=" || std::any_of(std::begin(kCompoundAssigns), std::end(kCompoundAssigns),
+                                   [&](const CompoundAssign& c) { return c.text == *op; }))) {
+        return parse_assignment(out);
+    }
+    return {};
+}
+
+// `out` holds the target; the current token is "=" or a compound operator.
+Status Parser::parse_assignment(Expr& out) {
     const Token& op_token = current();
-    const std::string* op = sym_text(op_token);
-    if (op == nullptr) {
-        return left;
-    }
-    std::optional<BinOp> compound;
-    if (*op != "=") {
-        const auto* found = std::find_if(std::begin(kCompoundAssigns), std::end(kCompoundAssigns),
-                                         [&](const CompoundAssign& c) { return c.text == *op; });
-        if (found == std::end(kCompoundAssigns)) {
-            return left;
-        }
-        compound = found->op;
-    }
-    if (!is_assignable(*left)) {
+    const std::string& op = *sym_text(op_token);
+    if (!is_assignable(out)) {
         return fail(op_token, "assignment to a non-variable");
     }
     advance();
-    KR_TRY(right, parse_expression());
-    if (compound) {
-        return Expr{
-            expr::AssignOp{*compound, box(std::move(left).value()), box(std::move(right).value())}};
+    auto value = std::make_unique<Expr>();
+    // Assignment groups from the right.
+    KR_CHECK(parse_expression(*value));
+    ExprPtr target = box(std::move(out));
+    if (op == "=") {
+        out = Expr{expr::Assign{std::move(target), std::move(value)}};
+        return {};
     }
-    return Expr{expr::Assign{box(std::move(left).value()), box(std::move(right).value())}};
+    const auto* compound = std::find_if(std::begin(kCompoundAssigns), std::end(kCompoundAssigns),
+                                        [&](const CompoundAssign& c) { return c.text == op; });
+    out = Expr{expr::AssignOp{compound->op, std::move(target), std::move(value)}};
+    return {};
 }
 
-Result<Expr> Parser::parse_ternary() {
-    KR_TRY(cond, parse_binary(0));
-    if (!eat_sym("?")) {
-        return cond;
+Status Parser::parse_ternary(Expr& out) {
+    KR_CHECK(parse_binary(out, 0));
+    if (!is_sym("?")) {
+        return {};
     }
-    KR_TRY(then, parse_expression());
+    return parse_conditional(out);
+}
+
+// `out` holds the condition; the current token is "?".
+Status Parser::parse_conditional(Expr& out) {
+    advance();
+    auto then = std::make_unique<Expr>();
+    KR_CHECK(parse_expression(*then));
     KR_CHECK(expect_sym(":"));
     const Nesting nesting(level_);
     if (nesting.too_deep()) {
         return too_deep();
     }
-    KR_TRY(els, parse_ternary());
-    return Expr{expr::Ternary{box(std::move(cond).value()), box(std::move(then).value()),
-                              box(std::move(els).value())}};
+    auto els = std::make_unique<Expr>();
+    // Conditionals group from the right.
+    KR_CHECK(parse_ternary(*els));
+    out = Expr{expr::Ternary{box(std::move(out)), std::move(then), std::move(els)}};
+    return {};
 }
+
+namespace {
+
+// The operator of the current token when it binds at least as tightly as
+// `min_level`, or nothing.
+const BinaryOperator* binary_operator(const Token& t, int min_level) {
+    const std::string* text = sym_text(t);
+    if (text == nullptr) {
+        return nullptr;
+    }
+    const auto* op = std::find_if(std::begin(kBinaryOperators), std::end(kBinaryOperators),
+                                  [&](const BinaryOperator& o) { return o.text == *text; });
+    return op == std::end(kBinaryOperators) || op->level < min_level ? nullptr : op;
+}
+
+}  // namespace
 
 // Precedence climbing over the level table: the operand of a tighter level
-// is read by the recursion, operators of one level are taken by the loop.
-// The loop builds a tree that grows one level per operator, so it counts
-// the tree's depth itself.
-Result<Expr> Parser::parse_binary(int min_level) {
-    KR_TRY(first, parse_unary());
-    Expr left = std::move(first).value();
-    std::optional<std::uint32_t> depth;
-    for (;;) {
-        const std::string* text = sym_text(current());
-        if (text == nullptr) {
-            break;
-        }
-        const auto* op = std::find_if(std::begin(kBinaryOperators), std::end(kBinaryOperators),
-                                      [&](const BinaryOperator& o) { return o.text == *text; });
-        if (op == std::end(kBinaryOperators) || op->level < min_level) {
-            break;
-        }
-        const Token& op_token = advance();
-        KR_TRY(right, parse_binary(op->level + 1));
-        if (!depth) {
-            depth = depth_of(left);
-        }
-        depth = 1 + std::max(*depth, depth_of(*right)) + (op->combine == Combine::NotStrEq);
-        if (*depth > kMaxNesting) {
-            return fail(op_token, "nesting too deep");
-        }
-        ExprPtr l = box(std::move(left));
-        ExprPtr r = box(std::move(right).value());
-        switch (op->combine) {
-            case Combine::Binary:
-                left = Expr{expr::Binary{op->op, std::move(l), std::move(r)}};
-                break;
-            case Combine::StrEq:
-                left = Expr{expr::StrEq{std::move(l), std::move(r)}};
-                break;
-            case Combine::NotStrEq:
-                left = Expr{
-                    expr::Unary{UnaryOp::Not, box(Expr{expr::StrEq{std::move(l), std::move(r)}})}};
-                break;
-            case Combine::Concat:
-                left = Expr{expr::Concat{std::move(l), op->concat, std::move(r)}};
-                break;
-        }
+// is read by the recursion, the operators of one level by a loop.
+Status Parser::parse_binary(Expr& out, int min_level) {
+    KR_CHECK(parse_unary(out));
+    if (binary_operator(current(), min_level) == nullptr) {
+        return {};
     }
-    return left;
+    return parse_operators(out, min_level);
 }
 
-Result<Expr> Parser::parse_unary() {
-    UnaryOp op;
-    if (is_sym("!")) {
-        op = UnaryOp::Not;
-    } else if (is_sym("-")) {
-        op = UnaryOp::Neg;
-    } else if (is_sym("~")) {
-        op = UnaryOp::BitNot;
-    } else {
-        return parse_primary();
+// `out` holds the left operand. The loop builds a tree one level deeper per
+// operator without any recursion, so it counts the tree's depth itself.
+Status Parser::parse_operators(Expr& out, int min_level) {
+    std::uint32_t depth = depth_of(out);
+    while (const BinaryOperator* op = binary_operator(current(), min_level)) {
+        const Token& op_token = advance();
+        auto right = std::make_unique<Expr>();
+        KR_CHECK(parse_binary(*right, op->level + 1));
+        depth = 1 + std::max(depth, depth_of(*right)) + (op->combine == Combine::NotStrEq);
+        if (depth > kMaxNesting) {
+            return fail(op_token, "nesting too deep");
+        }
+        ExprPtr left = box(std::move(out));
+        switch (op->combine) {
+            case Combine::Binary:
+                out = Expr{expr::Binary{op->op, std::move(left), std::move(right)}};
+                break;
+            case Combine::StrEq:
+                out = Expr{expr::StrEq{std::move(left), std::move(right)}};
+                break;
+            case Combine::NotStrEq:
+                out = Expr{expr::Unary{UnaryOp::Not,
+                                       box(Expr{expr::StrEq{std::move(left), std::move(right)}})}};
+                break;
+            case Combine::Concat:
+                out = Expr{expr::Concat{std::move(left), op->concat, std::move(right)}};
+                break;
+        }
     }
+    return {};
+}
+
+Status Parser::parse_unary(Expr& out) {
+    if (is_sym("!")) {
+        return parse_prefixed(out, UnaryOp::Not);
+    }
+    if (is_sym("-")) {
+        return parse_prefixed(out, UnaryOp::Neg);
+    }
+    if (is_sym("~")) {
+        return parse_prefixed(out, UnaryOp::BitNot);
+    }
+    return parse_primary(out);
+}
+
+Status Parser::parse_prefixed(Expr& out, UnaryOp op) {
     advance();
     const Nesting nesting(level_);
     if (nesting.too_deep()) {
         return too_deep();
     }
-    KR_TRY(operand, parse_unary());
-    return Expr{expr::Unary{op, box(std::move(operand).value())}};
+    auto operand = std::make_unique<Expr>();
+    KR_CHECK(parse_unary(*operand));
+    out = Expr{expr::Unary{op, std::move(operand)}};
+    return {};
 }
 
-// The branches that read further live in functions of their own, so the
-// frame that every level of nesting passes through stays small.
-Result<Expr> Parser::parse_primary() {
+Status Parser::parse_primary(Expr& out) {
+    KR_CHECK(parse_operand(out));
+    if (!is_sym(".") && !is_sym("++") && !is_sym("--")) {
+        return {};
+    }
+    return parse_postfix(out);
+}
+
+Status Parser::parse_operand(Expr& out) {
     const std::size_t at = pos_;
     const Token& t = advance();
-    std::optional<Result<Expr>> read;
     if (const auto* var = std::get_if<Token::Var>(&t.kind)) {
         if (is_sym("[")) {
-            read.emplace(array_var(t));
-        } else {
-            read.emplace(Expr{expr::Var{var->text}});
+            return parse_array_var(out, t);
         }
+        out.node.emplace<expr::Var>().text = var->text;
     } else if (const auto* i = std::get_if<Token::Int>(&t.kind)) {
-        read.emplace(Expr{expr::Uint{i->value}});
+        out.node.emplace<expr::Uint>().value = i->value;
     } else if (const auto* f = std::get_if<Token::Float>(&t.kind)) {
-        read.emplace(Expr{expr::Float{f->value}});
+        out.node.emplace<expr::Float>().value = f->value;
     } else if (const auto* s = std::get_if<Token::Str>(&t.kind)) {
-        read.emplace(Expr{expr::Str{s->text}});
+        out.node.emplace<expr::Str>().text = s->text;
     } else if (const auto* tagged = std::get_if<Token::Tagged>(&t.kind)) {
-        read.emplace(Expr{expr::Tagged{tagged->text}});
+        out.node.emplace<expr::Tagged>().text = tagged->text;
     } else if (std::holds_alternative<Token::Ident>(t.kind)) {
-        read.emplace(call_or_name(t));
+        return parse_call_or_name(out, t);
     } else if (is_sym(t, "(")) {
-        read.emplace(parenthesised());
+        return parse_parenthesised(out);
     } else if (is_sym(t, "true")) {
-        read.emplace(Expr{expr::Uint{1}});
+        out.node.emplace<expr::Uint>().value = 1;
     } else if (is_sym(t, "false")) {
-        read.emplace(Expr{expr::Uint{0}});
+        out.node.emplace<expr::Uint>().value = 0;
     } else if (is_sym(t, "new") || is_sym(t, "datablock")) {
         pos_ = at;
-        Result<ObjectDecl> decl = parse_object_decl();
-        if (!decl) {
-            return err(std::move(decl).error());
-        }
-        read.emplace(Expr{expr::New{std::make_unique<ObjectDecl>(std::move(decl).value())}});
+        return parse_new(out);
     } else {
         pos_ = at;
         return fail(t, "expected expression");
     }
-    if (!*read) {
-        return std::move(*read);
-    }
-    return postfix(std::move(*read).value());
+    return {};
 }
 
-Result<Expr> Parser::parenthesised() {
+Status Parser::parse_parenthesised(Expr& out) {
     // No node of its own: the inner expression is the result.
-    KR_TRY(inner, parse_expression());
-    KR_CHECK(expect_sym(")"));
-    return inner;
+    KR_CHECK(parse_expression(out));
+    return expect_sym(")");
 }
 
-Result<Expr> Parser::array_var(const Token& var) {
+Status Parser::parse_array_var(Expr& out, const Token& var) {
     advance();
-    KR_TRY(indices, parse_list("]"));
-    return Expr{expr::ArrayVar{std::get<Token::Var>(var.kind).text, std::move(indices).value()}};
+    expr::ArrayVar array{std::get<Token::Var>(var.kind).text, {}};
+    KR_CHECK(parse_list(array.indices, "]"));
+    out = Expr{std::move(array)};
+    return {};
 }
 
-Result<Expr> Parser::call_or_name(const Token& name) {
+Status Parser::parse_call_or_name(Expr& out, const Token& name) {
     const std::string& text = std::get<Token::Ident>(name.kind).text;
     if (eat_sym("(")) {
-        KR_TRY(args, parse_list(")"));
-        return Expr{expr::Call{CallKind::Function, std::nullopt, text, std::move(args).value()}};
+        expr::Call call{CallKind::Function, std::nullopt, text, {}};
+        KR_CHECK(parse_list(call.args, ")"));
+        out = Expr{std::move(call)};
+    } else if (is_sym("::")) {
+        return parse_namespace_call(out, name);
+    } else {
+        out.node.emplace<expr::Ident>().text = text;
     }
-    if (eat_sym("::")) {
-        KR_TRY(function, expect_ident());
-        KR_CHECK(expect_sym("("));
-        KR_TRY(args, parse_list(")"));
-        const CallKind kind =
-            equals_ignore_ascii_case(text, "parent") ? CallKind::Parent : CallKind::Function;
-        return Expr{expr::Call{kind, text, std::move(function).value(), std::move(args).value()}};
-    }
-    return Expr{expr::Ident{text}};
+    return {};
+}
+
+// Ns::name(...): the current token is "::".
+Status Parser::parse_namespace_call(Expr& out, const Token& name) {
+    advance();
+    const std::string& ns = std::get<Token::Ident>(name.kind).text;
+    KR_TRY(function, expect_ident());
+    KR_CHECK(expect_sym("("));
+    const CallKind kind =
+        equals_ignore_ascii_case(ns, "parent") ? CallKind::Parent : CallKind::Function;
+    expr::Call call{kind, ns, std::move(function).value(), {}};
+    KR_CHECK(parse_list(call.args, ")"));
+    out = Expr{std::move(call)};
+    return {};
+}
+
+Status Parser::parse_new(Expr& out) {
+    auto decl = std::make_unique<ObjectDecl>();
+    KR_CHECK(parse_object_decl(*decl));
+    out = Expr{expr::New{std::move(decl)}};
+    return {};
 }
 
 // Members, method calls, ++ and -- after an operand: a loop that builds a
 // tree one level deeper per step, so it counts the tree's depth itself.
-Result<Expr> Parser::postfix(Expr e) {
-    std::optional<std::uint32_t> depth;
+Status Parser::parse_postfix(Expr& out) {
+    std::uint32_t depth = depth_of(out);
     for (;;) {
         const std::size_t at = pos_;
-        const bool member_step = is_sym(".");
-        if (!member_step && !is_sym("++") && !is_sym("--")) {
-            return e;
-        }
-        if (!depth) {
-            depth = depth_of(e);
-        }
         // The step's node over the expression so far, beside whatever the
         // step itself read.
         std::uint32_t beside = 1;
-        if (member_step) {
-            KR_TRY(stepped, member(std::move(e)));
-            e = std::move(stepped).value();
-            if (const auto* field = std::get_if<expr::Field>(&e.node)) {
+        if (is_sym(".")) {
+            KR_CHECK(parse_member(out));
+            if (const auto* field = std::get_if<expr::Field>(&out.node)) {
                 beside = depth_of(field->index);
             } else {
-                const auto& args = std::get<expr::Call>(e.node).args;
+                const auto& args = std::get<expr::Call>(out.node).args;
                 beside = 0;
                 for (std::size_t i = 1; i < args.size(); ++i) {
                     beside = std::max(beside, depth_of(args[i]));
                 }
             }
-        } else {
+        } else if (is_sym("++") || is_sym("--")) {
             const BinOp op = is_sym("++") ? BinOp::Add : BinOp::Sub;
             advance();
-            if (!is_assignable(e)) {
+            if (!is_assignable(out)) {
                 return fail(current(), "assignment to a non-variable");
             }
-            e = Expr{expr::AssignOp{op, box(std::move(e)), box(Expr{expr::Float{1.0}})}};
+            out = Expr{expr::AssignOp{op, box(std::move(out)), box(Expr{expr::Float{1.0}})}};
+        } else {
+            return {};
         }
-        depth = 1 + std::max(*depth, beside);
-        if (*depth > kMaxNesting) {
+        depth = 1 + std::max(depth, beside);
+        if (depth > kMaxNesting) {
             return fail(tokens_[at], "nesting too deep");
         }
     }
 }
 
-Result<Expr> Parser::member(Expr obj) {
+// `out` holds the object; the current token is ".".
+Status Parser::parse_member(Expr& out) {
     advance();
     KR_TRY(name, expect_ident());
     if (eat_sym("[")) {
-        KR_TRY(index, parse_list("]"));
-        return Expr{
-            expr::Field{box(std::move(obj)), std::move(name).value(), std::move(index).value()}};
-    }
-    if (eat_sym("(")) {
-        KR_TRY(written, parse_list(")"));
+        expr::Field field{nullptr, std::move(name).value(), {}};
+        KR_CHECK(parse_list(field.index, "]"));
+        field.obj = box(std::move(out));
+        out = Expr{std::move(field)};
+    } else if (eat_sym("(")) {
         // The receiver is the method's first argument.
-        std::vector<Expr> args;
-        args.reserve(written->size() + 1);
-        args.push_back(std::move(obj));
-        for (Expr& a : *written) {
-            args.push_back(std::move(a));
-        }
-        return Expr{
-            expr::Call{CallKind::Method, std::nullopt, std::move(name).value(), std::move(args)}};
+        expr::Call call{CallKind::Method, std::nullopt, std::move(name).value(), {}};
+        call.args.push_back(std::move(out));
+        KR_CHECK(parse_list(call.args, ")"));
+        out = Expr{std::move(call)};
+    } else {
+        out = Expr{expr::Field{box(std::move(out)), std::move(name).value(), {}}};
     }
-    return Expr{expr::Field{box(std::move(obj)), std::move(name).value(), {}}};
+    return {};
 }
 
-Result<std::vector<Expr>> Parser::parse_list(std::string_view close) {
-    std::vector<Expr> items;
+// Appends to `out`, which may already hold elements (a method's receiver).
+Status Parser::parse_list(std::vector<Expr>& out, std::string_view close) {
     for (;;) {
         if (eat_sym(close)) {
-            return items;
+            return {};
         }
-        KR_TRY(item, parse_expression());
-        items.push_back(std::move(item).value());
+        out.emplace_back();
+        KR_CHECK(parse_expression(out.back()));
         if (!is_sym(close)) {
             KR_CHECK(expect_sym(","));
         }
     }
 }
 
-Result<ObjectDecl> Parser::parse_object_decl() {
+// The current token is "new" or "datablock".
+Status Parser::parse_object_decl(ObjectDecl& decl) {
     const Nesting nesting(level_);
     if (nesting.too_deep()) {
         return too_deep();
     }
-    ObjectDecl decl;
+    KR_CHECK(parse_object_head(decl));
+    if (!eat_sym("{")) {
+        return {};
+    }
+    return parse_object_body(decl);
+}
+
+Status Parser::parse_object_head(ObjectDecl& decl) {
     decl.datablock = is_sym(advance(), "datablock");
     if (eat_sym("(")) {
-        KR_TRY(cls, parse_expression());
+        KR_CHECK(parse_expression(decl.object_class));
         KR_CHECK(expect_sym(")"));
-        decl.object_class = std::move(cls).value();
     } else {
         KR_TRY(cls, expect_ident());
         decl.object_class = Expr{expr::Ident{std::move(cls).value()}};
@@ -466,48 +522,43 @@ Result<ObjectDecl> Parser::parse_object_decl() {
     KR_CHECK(expect_sym("("));
     if (!is_sym(")") && !is_sym(",") && !is_sym(":")) {
         // An assignment is no name.
-        KR_TRY(name, parse_ternary());
-        decl.name = std::move(name).value();
+        KR_CHECK(parse_ternary(decl.name));
     }
     if (eat_sym(":")) {
         KR_TRY(parent, expect_ident());
         decl.parent = std::move(parent).value();
     }
     while (eat_sym(",")) {
-        KR_TRY(arg, parse_expression());
-        decl.args.push_back(std::move(arg).value());
+        decl.args.emplace_back();
+        KR_CHECK(parse_expression(decl.args.back()));
     }
-    KR_CHECK(expect_sym(")"));
-    if (eat_sym("{")) {
-        KR_CHECK(object_body(decl));
-    }
-    return decl;
+    return expect_sym(")");
 }
 
-Status Parser::object_body(ObjectDecl& decl) {
+Status Parser::parse_object_body(ObjectDecl& decl) {
     for (;;) {
         // "new = 3;" assigns a field of that name.
         if ((is_sym("new") || is_sym("datablock")) && !is_sym(next(), "=")) {
-            KR_TRY(child, parse_object_decl());
+            decl.children.emplace_back();
+            KR_CHECK(parse_object_decl(decl.children.back()));
             KR_CHECK(expect_sym(";"));
-            decl.children.push_back(std::move(child).value());
         } else if (eat_sym("}")) {
             return {};
         } else {
-            Field field;
-            KR_TRY(name, expect_ident());
-            field.name = std::move(name).value();
-            if (eat_sym("[")) {
-                KR_TRY(index, parse_list("]"));
-                field.index = std::move(index).value();
-            }
-            KR_CHECK(expect_sym("="));
-            KR_TRY(value, parse_expression());
-            field.value = std::move(value).value();
-            KR_CHECK(expect_sym(";"));
-            decl.fields.push_back(std::move(field));
+            KR_CHECK(parse_object_field(decl));
         }
     }
+}
+
+Status Parser::parse_object_field(ObjectDecl& decl) {
+    KR_TRY(name, expect_ident());
+    Field& field = decl.fields.emplace_back(Field{std::move(name).value(), {}, Expr{}});
+    if (eat_sym("[")) {
+        KR_CHECK(parse_list(field.index, "]"));
+    }
+    KR_CHECK(expect_sym("="));
+    KR_CHECK(parse_expression(field.value));
+    return expect_sym(";");
 }
 
 }  // namespace kr::import::script_parse
