@@ -1,8 +1,11 @@
 #include "import/script_parser.h"
 
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "platform/thread.h"
 
 namespace kr::import {
 namespace {
@@ -325,6 +328,18 @@ std::string repeated(std::string_view part, std::size_t n) {
     return out;
 }
 
+// Runs `body` on a thread of its own with a 4 MiB stack, half what the
+// process entry's thread has and a sixteenth of the import thread's: the
+// deepest parse must fit with room to spare, the sanitizers' frames included.
+void on_a_small_stack(std::function<void()> body) {
+    auto thread = platform::Thread::start("deep parse", 4 << 20, [&]() -> Status {
+        body();
+        return {};
+    });
+    ASSERT_TRUE(thread.ok()) << thread.error();
+    ASSERT_TRUE(thread->join().ok());
+}
+
 // Every construct that nests, at a depth that parses and one past the limit;
 // each level of recursion and each level the tree grows by counts.
 TEST(ScriptParser, StopsAt256LevelsOfNesting) {
@@ -367,22 +382,27 @@ TEST(ScriptParser, StopsAt256LevelsOfNesting) {
         {"switch (%x) { case 1" + repeated(" or 1", 300) + ": }",
          R"(line 1: nesting too deep, found Sym("or"))"},
     };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.text.substr(0, 60));
-        EXPECT_EQ(failure(c.text), c.error ? c.error : "parsed");
-    }
+    on_a_small_stack([&] {
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(c.text.substr(0, 60));
+            EXPECT_EQ(failure(c.text), c.error ? c.error : "parsed");
+        }
+    });
 }
 
 // A crafted script of a megabyte of parentheses fails with the depth error
 // rather than running out of stack, and so does a megabyte-long chain of
 // operators, whose tree would nest as deep without any recursion.
 TEST(ScriptParser, FailsAMegabyteOfNestingWithTheDepthError) {
-    EXPECT_EQ(failure(repeated("(", 1 << 20)), R"(line 1: nesting too deep, found Sym("("))");
-    EXPECT_EQ(failure("x" + repeated("+x", 1 << 19) + ";"),
-              R"(line 1: nesting too deep, found Sym("+"))");
-    EXPECT_EQ(failure(repeated("!", 1 << 20)), R"(line 1: nesting too deep, found Sym("!"))");
-    EXPECT_EQ(failure(repeated("f(", 1 << 19)), R"(line 1: nesting too deep, found Ident("f"))");
-    EXPECT_EQ(failure(repeated("if(1)", 1 << 18)), "line 1: nesting too deep, found Int(1)");
+    on_a_small_stack([] {
+        EXPECT_EQ(failure(repeated("(", 1 << 20)), R"(line 1: nesting too deep, found Sym("("))");
+        EXPECT_EQ(failure("x" + repeated("+x", 1 << 19) + ";"),
+                  R"(line 1: nesting too deep, found Sym("+"))");
+        EXPECT_EQ(failure(repeated("!", 1 << 20)), R"(line 1: nesting too deep, found Sym("!"))");
+        EXPECT_EQ(failure(repeated("f(", 1 << 19)),
+                  R"(line 1: nesting too deep, found Ident("f"))");
+        EXPECT_EQ(failure(repeated("if(1)", 1 << 18)), "line 1: nesting too deep, found Int(1)");
+    });
 }
 
 }  // namespace
