@@ -191,6 +191,17 @@ TEST(MissionWrite, ObjectsWriteTheirPresentFieldsInDeclarationOrder) {
                   ")\n");
 }
 
+TEST(MissionWrite, TextsShowTheNotationsEscapes) {
+    Group group;
+    group.music_track = std::string("a\0b\u00a0c\u0301 \u00e9\\", 12);
+    Mission mission;
+    mission.objects = {group};
+    const std::string text = write_and_read_back(mission);
+    EXPECT_NE(text.find("music_track: \"a\\0b\\u{a0}c\\u{301} \u00e9\\\\\",\r\n"),
+              std::string::npos)
+        << text;
+}
+
 TEST(MissionWrite, EveryVariantReadsBack) {
     Info info;
     info.name = "Info";
