@@ -19,20 +19,19 @@ namespace {
 // not written at all: such a value need not be written. The data files write
 // `name` and `class` even when empty; a converted mission leaves an empty
 // `name` out and writes every field its reader requires, empty or not.
+// An absent optional is never written, required or not.
 template <typename T>
 bool holds_something(const T& value, std::string_view field, bool required, DefWriteRule rule) {
-    if (rule == DefWriteRule::conversion && required) {
-        return true;
-    }
-    if constexpr (std::is_same_v<T, std::string>) {
-        return rule == DefWriteRule::data_file || field != "name" || !value.empty();
+    if constexpr (requires { value.has_value(); }) {
+        return value.has_value();
     } else if constexpr (std::is_same_v<T, bool>) {
         return value;
-    } else if constexpr (std::is_same_v<T, std::pair<std::string, std::string>>) {
-        (void)value;
+    } else if (rule == DefWriteRule::conversion && required) {
         return true;
-    } else if constexpr (requires { value.has_value(); }) {
-        return value.has_value();
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        return rule == DefWriteRule::data_file || field != "name" || !value.empty();
+    } else if constexpr (std::is_same_v<T, std::pair<std::string, std::string>>) {
+        return true;
     } else {
         return !value.empty();
     }
