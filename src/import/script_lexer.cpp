@@ -33,64 +33,104 @@ constexpr std::array<std::string_view, 48> kSymbols = {
     ".",   ",",   ";",   ":",  "?",  "(",  ")",  "[",  "]",  "{",  "}",  "@",
 };
 
+// kSymbols grouped by first character, each group in table order, so a
+// symbol is tried only against those that start with the character at hand.
+// The symbols of character c are symbols[begin[c]] up to symbols[begin[c + 1]].
+struct SymbolGroups {
+    std::array<std::string_view, kSymbols.size()> symbols{};
+    std::array<std::size_t, 129> begin{};
+};
+
+constexpr SymbolGroups group_symbols() {
+    SymbolGroups groups;
+    std::size_t n = 0;
+    for (std::size_t c = 0; c < 128; ++c) {
+        groups.begin[c] = n;
+        for (const std::string_view symbol : kSymbols) {
+            if (static_cast<unsigned char>(symbol.front()) == c) {
+                groups.symbols[n++] = symbol;
+            }
+        }
+    }
+    groups.begin[128] = n;
+    return groups;
+}
+
+constexpr SymbolGroups kSymbolGroups = group_symbols();
+static_assert(kSymbolGroups.begin[128] == kSymbols.size(), "every symbol starts with ASCII");
+
 // The earlier game's text colours, \c0 to \c9: the controls that are not
 // tab, line feed or carriage return.
 constexpr std::array<char32_t, 10> kColourCodes = {0x02, 0x03, 0x04, 0x05, 0x06,
                                                    0x07, 0x0B, 0x0C, 0x0E, 0x0F};
 
-bool is_ascii_letter(char32_t c) {
+bool is_ascii(char c) {
+    return static_cast<unsigned char>(c) < 0x80;
+}
+bool is_ascii_letter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-bool is_digit(char32_t c) {
+bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
-bool is_name_start(char32_t c) {
+bool is_name_start(char c) {
     return is_ascii_letter(c) || c == '_';
 }
-bool is_name_char(char32_t c) {
+bool is_name_char(char c) {
     return is_name_start(c) || is_digit(c);
 }
-int hex_value(char32_t c) {
+// The ASCII members of White_Space: tab to carriage return, and space.
+bool is_ascii_blank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+int hex_value(char c) {
     if (is_digit(c)) {
-        return static_cast<int>(c - '0');
+        return c - '0';
     }
     if (c >= 'a' && c <= 'f') {
-        return static_cast<int>(c - 'a') + 10;
+        return c - 'a' + 10;
     }
     if (c >= 'A' && c <= 'F') {
-        return static_cast<int>(c - 'A') + 10;
+        return c - 'A' + 10;
     }
     return -1;
+}
+
+// Most names are no keyword, and most of those differ from each keyword in
+// length or first letter before any further comparison.
+bool is_keyword(std::string_view name) {
+    return std::any_of(kKeywords.begin(), kKeywords.end(), [&](std::string_view keyword) {
+        return keyword.size() == name.size() && keyword.front() == name.front() && keyword == name;
+    });
 }
 
 std::string line_error(std::uint32_t line, std::string_view message) {
     return "line " + std::to_string(line) + ": " + std::string(message);
 }
 
-// One pass over the code points of one script; the first error stops it.
+// One pass over the bytes of one script; the first error stops it. Every
+// character the rules name is ASCII, and no byte of a longer UTF-8 sequence,
+// valid or not, is below 0x80, so the text is read byte by byte and decoded
+// only where a byte above 0x7F stands: a blank between tokens, a character
+// of a string, or one that starts no token.
 class Lexer {
 public:
-    explicit Lexer(std::string_view text) {
-        cps_.reserve(text.size());
-        for (std::size_t i = 0; i < text.size();) {
-            const Decoded d = decode_utf8(text, i);
-            cps_.push_back(d.cp);
-            i += d.len;
-        }
+    explicit Lexer(std::string_view text) : text_(text) {
+        // A mission script holds about one token to eight bytes; the
+        // reserved room a shorter list leaves unused is never touched.
+        tokens_.reserve(text.size() / 4 + 1);
     }
 
     Result<std::vector<Token>> run() {
-        while (pos_ < cps_.size()) {
-            const char32_t c = cps_[pos_];
-            if (is_white_space(c)) {
-                if (c == '\n') {
-                    ++line_;
-                }
+        while (pos_ < text_.size()) {
+            const char c = text_[pos_];
+            if (c == '\n') {
+                ++line_;
+                ++pos_;
+            } else if (is_ascii_blank(c)) {
                 ++pos_;
             } else if (c == '/' && at(pos_ + 1) == '/') {
-                while (pos_ < cps_.size() && cps_[pos_] != '\n') {
-                    ++pos_;
-                }
+                pos_ = std::min(text_.find('\n', pos_), text_.size());
             } else if (c == '/' && at(pos_ + 1) == '*') {
                 skip_block_comment();
             } else if ((c == '$' || c == '%') &&
@@ -102,8 +142,10 @@ public:
                 KR_CHECK(lex_number());
             } else if (c == '"' || c == '\'') {
                 KR_CHECK(lex_string(c));
-            } else {
+            } else if (is_ascii(c)) {
                 KR_CHECK(lex_symbol());
+            } else {
+                KR_CHECK(skip_wide_blank());
             }
         }
         push(Token::Eof{}, line_);
@@ -111,35 +153,64 @@ public:
     }
 
 private:
-    // The code point at i, or 0 past the end (0 starts nothing here).
-    char32_t at(std::size_t i) const { return i < cps_.size() ? cps_[i] : 0; }
+    // The byte at i, or 0 past the end (0 starts nothing here).
+    char at(std::size_t i) const { return i < text_.size() ? text_[i] : '\0'; }
 
-    std::string slice(std::size_t begin, std::size_t end) const {
-        std::string out;
-        out.reserve(end - begin);
-        for (std::size_t i = begin; i < end; ++i) {
-            append_utf8(out, cps_[i]);
-        }
-        return out;
+    std::string_view slice(std::size_t begin, std::size_t end) const {
+        return text_.substr(begin, end - begin);
     }
 
-    void push(Token::Kind kind, std::uint32_t line) {
-        tokens_.push_back(Token{std::move(kind), line});
+    void push(Token::Kind kind, std::uint32_t line) { tokens_.emplace_back(std::move(kind), line); }
+
+    // A name or symbol is copied once, straight into its place in the list:
+    // moving a short string there would copy its bytes again.
+    template <typename T>
+    void push_text(std::string_view text, std::uint32_t line) {
+        Token& token = tokens_.emplace_back();
+        token.line = line;
+        token.kind.emplace<T>().text = text;
+    }
+
+    // The character at the position, decoded, put after `out` as UTF-8: an
+    // invalid sequence as U+FFFD.
+    void take_char(std::string& out) {
+        if (is_ascii(text_[pos_])) {
+            out += text_[pos_++];
+            return;
+        }
+        const Decoded d = decode_utf8(text_, pos_);
+        append_utf8(out, d.cp);
+        pos_ += d.len;
+    }
+
+    // A blank beyond ASCII (the ideographic space), or the error for the
+    // character that starts no token.
+    Status skip_wide_blank() {
+        const Decoded d = decode_utf8(text_, pos_);
+        if (is_white_space(d.cp)) {
+            pos_ += d.len;
+            return {};
+        }
+        return unexpected_character();
+    }
+
+    Status unexpected_character() {
+        std::string character;
+        take_char(character);
+        const std::string quoted = display_quoted(character);
+        return err(line_error(
+            line_, "unexpected character '" + quoted.substr(1, quoted.size() - 2) + "'"));
     }
 
     // An unclosed comment runs to the end of the text, whose line the Eof
     // then carries.
     void skip_block_comment() {
-        pos_ += 2;
-        while (pos_ < cps_.size() && !(cps_[pos_] == '*' && at(pos_ + 1) == '/')) {
-            if (cps_[pos_] == '\n') {
-                ++line_;
-            }
-            ++pos_;
-        }
-        if (pos_ < cps_.size()) {
-            pos_ += 2;
-        }
+        const std::size_t close = text_.find("*/", pos_ + 2);
+        const std::size_t end = close == std::string_view::npos ? text_.size() : close + 2;
+        line_ += static_cast<std::uint32_t>(
+            std::count(text_.begin() + static_cast<std::ptrdiff_t>(pos_),
+                       text_.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+        pos_ = end;
     }
 
     // A name of letters, digits and "_", joined by "::" or by a ":" before a
@@ -147,8 +218,8 @@ private:
     void lex_variable() {
         const std::size_t begin = pos_;
         ++pos_;
-        while (pos_ < cps_.size()) {
-            const char32_t c = cps_[pos_];
+        while (pos_ < text_.size()) {
+            const char c = text_[pos_];
             if (is_name_char(c)) {
                 ++pos_;
             } else if (c == ':' && at(pos_ + 1) == ':') {
@@ -159,34 +230,29 @@ private:
                 break;
             }
         }
-        push(Token::Var{slice(begin, pos_)}, line_);
+        push_text<Token::Var>(slice(begin, pos_), line_);
     }
 
     void lex_name() {
         const std::size_t begin = pos_;
-        while (pos_ < cps_.size() && is_name_char(cps_[pos_])) {
+        while (pos_ < text_.size() && is_name_char(text_[pos_])) {
             ++pos_;
         }
-        std::string name = slice(begin, pos_);
-        if (name == "switch" && at(pos_) == '$') {
+        if (slice(begin, pos_) == "switch" && at(pos_) == '$') {
             ++pos_;
-            name += '$';
         }
-        for (const std::string_view keyword : kKeywords) {
-            if (name == keyword) {
-                push(Token::Sym{std::move(name)}, line_);
-                return;
-            }
+        const std::string_view name = slice(begin, pos_);
+        if (is_keyword(name)) {
+            push_text<Token::Sym>(name, line_);
+        } else {
+            push_text<Token::Ident>(name, line_);
         }
-        push(Token::Ident{std::move(name)}, line_);
     }
 
     Status lex_number() {
-        if (cps_[pos_] == '0' && (at(pos_ + 1) == 'x' || at(pos_ + 1) == 'X')) {
+        if (text_[pos_] == '0' && (at(pos_ + 1) == 'x' || at(pos_ + 1) == 'X')) {
             return lex_hex();
         }
-        // Only ASCII digits, signs, "." and "e" make up the text, one byte
-        // each, so the parts' offsets in it are code-point counts.
         const std::size_t begin = pos_;
         skip_digits();
         const std::size_t int_end = pos_;
@@ -198,7 +264,7 @@ private:
         }
         std::size_t exp_begin = pos_;
         if (at(pos_) == 'e' || at(pos_) == 'E') {
-            const char32_t next = at(pos_ + 1);
+            const char next = at(pos_ + 1);
             if (is_digit(next) || ((next == '+' || next == '-') && is_digit(at(pos_ + 2)))) {
                 exp_begin = pos_ + 1;
                 pos_ += 2;
@@ -206,7 +272,7 @@ private:
             }
         }
         const bool is_float = pos_ != int_end;
-        const std::string text = slice(begin, pos_);
+        const std::string_view text = slice(begin, pos_);
         const char* first = text.data();
         const char* last = first + text.size();
         if (!is_float) {
@@ -220,12 +286,10 @@ private:
         double value = 0.0;
         const auto r = std::from_chars(first, last, value);
         if (r.ec == std::errc::result_out_of_range) {
-            const std::string_view view = text;
             const std::size_t frac_begin = std::min(int_end + 1, frac_end);
             const bool overflow = platform::magnitude_above_one(
-                view.substr(0, int_end - begin),
-                view.substr(frac_begin - begin, frac_end - frac_begin),
-                exp_begin > frac_end ? view.substr(exp_begin - begin) : std::string_view{});
+                slice(begin, int_end), slice(frac_begin, frac_end),
+                exp_begin > frac_end ? slice(exp_begin, pos_) : std::string_view{});
             // A value beyond the doubles is refused, not made an infinity:
             // no script means one. One too small to hold is zero, the
             // nearest double.
@@ -237,7 +301,8 @@ private:
             push(Token::Float{value}, line_);
             return {};
         }
-        return err(line_error(line_, (is_float ? "bad float " : "bad number ") + text));
+        return err(
+            line_error(line_, (is_float ? "bad float " : "bad number ") + std::string(text)));
     }
 
     void skip_digits() {
@@ -266,15 +331,21 @@ private:
         return {};
     }
 
-    Status lex_string(char32_t quote) {
+    Status lex_string(char quote) {
         const std::uint32_t first_line = line_;
         ++pos_;
         std::string text;
         while (true) {
-            if (pos_ >= cps_.size()) {
+            // A run of ASCII characters that need no care goes in whole.
+            const std::size_t run = pos_;
+            while (pos_ < text_.size() && is_plain_in_string(text_[pos_], quote)) {
+                ++pos_;
+            }
+            text += slice(run, pos_);
+            if (pos_ >= text_.size()) {
                 return err(line_error(first_line, "unterminated string"));
             }
-            const char32_t c = cps_[pos_];
+            const char c = text_[pos_];
             if (c == quote) {
                 ++pos_;
                 break;
@@ -283,26 +354,28 @@ private:
                 if (c == '\n') {
                     ++line_;
                 }
-                append_utf8(text, c);
-                ++pos_;
+                take_char(text);
                 continue;
             }
-            if (pos_ + 1 >= cps_.size()) {
+            if (pos_ + 1 >= text_.size()) {
                 return err(line_error(line_, "bad escape"));
             }
-            const char32_t e = cps_[pos_ + 1];
-            pos_ += 2;
-            switch (e) {
+            ++pos_;
+            switch (text_[pos_]) {
                 case 'n':
                     text += '\n';
+                    ++pos_;
                     break;
                 case 'r':
                     text += '\r';
+                    ++pos_;
                     break;
                 case 't':
                     text += '\t';
+                    ++pos_;
                     break;
                 case 'x': {
+                    ++pos_;
                     const int code = hex_byte();
                     if (code < 0) {
                         return err(line_error(line_, "bad \\x escape"));
@@ -312,6 +385,7 @@ private:
                     break;
                 }
                 case 'c': {
+                    ++pos_;
                     const char32_t code = colour_code(at(pos_));
                     if (code == 0) {
                         return err(line_error(line_, "bad \\c escape"));
@@ -321,10 +395,10 @@ private:
                     break;
                 }
                 default:
-                    if (e == '\n') {
+                    if (text_[pos_] == '\n') {
                         ++line_;
                     }
-                    append_utf8(text, e);
+                    take_char(text);
                     break;
             }
         }
@@ -336,27 +410,34 @@ private:
         return {};
     }
 
+    // Not the closing quote, an escape, a line break (which the line count
+    // needs) or the start of a longer UTF-8 sequence.
+    static bool is_plain_in_string(char c, char quote) {
+        return c != quote && c != '\\' && c != '\n' && is_ascii(c);
+    }
+
     // The two characters at the position as an 8-bit hexadecimal number:
-    // two digits, or "+" and one digit; -1 when they do not read.
+    // two digits, or "+" and one digit; -1 when they do not read. A byte of
+    // a longer UTF-8 sequence is no digit.
     int hex_byte() const {
-        if (pos_ + 2 > cps_.size()) {
+        if (pos_ + 2 > text_.size()) {
             return -1;
         }
-        const int high = hex_value(cps_[pos_]);
-        const int low = hex_value(cps_[pos_ + 1]);
+        const int high = hex_value(text_[pos_]);
+        const int low = hex_value(text_[pos_ + 1]);
         if (low < 0) {
             return -1;
         }
-        if (cps_[pos_] == '+') {
+        if (text_[pos_] == '+') {
             return low;
         }
         return high < 0 ? -1 : high * 16 + low;
     }
 
     // 0 for a character that names no colour.
-    static char32_t colour_code(char32_t c) {
+    static char32_t colour_code(char c) {
         if (is_digit(c)) {
-            return kColourCodes[c - '0'];
+            return kColourCodes[static_cast<std::size_t>(c - '0')];
         }
         switch (c) {
             case 'r':
@@ -370,27 +451,22 @@ private:
         }
     }
 
+    // At an ASCII character.
     Status lex_symbol() {
-        for (const std::string_view symbol : kSymbols) {
-            bool matches = true;
-            for (std::size_t k = 0; k < symbol.size(); ++k) {
-                if (at(pos_ + k) != static_cast<char32_t>(symbol[k])) {
-                    matches = false;
-                    break;
-                }
-            }
-            if (matches) {
-                push(Token::Sym{std::string(symbol)}, line_);
+        const std::string_view rest = text_.substr(pos_);
+        const auto first = static_cast<unsigned char>(rest.front());
+        for (std::size_t i = kSymbolGroups.begin[first]; i < kSymbolGroups.begin[first + 1]; ++i) {
+            const std::string_view symbol = kSymbolGroups.symbols[i];
+            if (rest.starts_with(symbol)) {
+                push_text<Token::Sym>(symbol, line_);
                 pos_ += symbol.size();
                 return {};
             }
         }
-        const std::string quoted = display_quoted(slice(pos_, pos_ + 1));
-        return err(line_error(
-            line_, "unexpected character '" + quoted.substr(1, quoted.size() - 2) + "'"));
+        return unexpected_character();
     }
 
-    std::vector<char32_t> cps_;
+    std::string_view text_;
     std::size_t pos_ = 0;
     std::uint32_t line_ = 1;
     std::vector<Token> tokens_;
