@@ -12,8 +12,6 @@ namespace kr::ron {
 
 namespace {
 
-constexpr std::string_view kDepthError = kWriterDepthError;
-
 enum class NameForm { bare, raw, invalid };
 
 // A name the reader takes back as the same identifier: bare when it can be,
@@ -403,7 +401,7 @@ Status Writer::start_container(bool counted) {
         return s;
     }
     if (counted && depth_ >= config_.depth_limit) {
-        return fail(std::string(kDepthError));
+        return fail(std::string(kWriterDepthError));
     }
     return start_value();
 }

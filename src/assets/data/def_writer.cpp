@@ -264,12 +264,12 @@ Status write_mission(ron::Writer& w, const Mission& mission) {
     return w.end_record();
 }
 
-// The nesting of a converted mission, counted as its readers count it: the
-// top record is level 0, and every field value, list element, object
-// variant, tuple member and number text opens one more level. The writer's
-// own guard counts only brackets, so it alone would let a deeper tree
-// through than the readers take. Definitions stay a few levels deep and are
-// not counted.
+// The nesting of a converted mission, counted by values rather than by
+// brackets: the top record is level 0, and every field value, list element,
+// object variant, tuple member and number text opens one more level, so a
+// group costs three levels where the writer's own guard sees two brackets.
+// The tree is measured before anything is written. Definitions stay a few
+// levels deep and are not measured.
 constexpr std::size_t kMissionLevelLimit = 128;
 
 bool object_fits(const MissionObject& object, std::size_t level);

@@ -62,9 +62,11 @@ Status write_generic(ron::Writer& writer, const Generic& generic,
 
 // A converted mission file: each header line as a comment ("//" alone for an
 // empty line) ended by LF, the record in the data-file layout with CRLF line
-// ends, and one LF after its closing parenthesis. Every empty or absent value
-// is left out, `objects` is always written. Fails, with no text, on a number
-// text that is not exactly one value or on nesting beyond the writer's limit.
+// ends, and one LF after its closing parenthesis. Absent values, empty lists,
+// false flags and empty names are left out; `objects`, and a conditional
+// block's `unless` and `add_to`, are always written. Fails, with no text, on
+// a number text that is not exactly one value or on nesting beyond 128
+// levels, a group taking three.
 Result<std::string> write_mission_text(std::string_view header, const Mission& mission);
 
 // A whole data file: the header comments, the attribute lines and the list,
