@@ -461,6 +461,12 @@ Result<ConvertedMission> convert_mission(std::string_view path, std::string_view
     if (!written.ok()) {
         return kr::err(std::move(written).error());
     }
+    // The game's reader counts nesting its own way and stops before the
+    // writer does (some twenty nested groups against forty): a text it
+    // refuses would be a mission imported that no one can play.
+    if (const Result<assets::Mission> loaded = assets::parse_mission(*written); !loaded.ok()) {
+        return failed("the converted mission does not load: " + loaded.error());
+    }
     result.text = std::move(written).value();
     return result;
 }

@@ -160,7 +160,7 @@ private:
         return text_.substr(begin, end - begin);
     }
 
-    void push(Token::Kind kind, std::uint32_t line) { tokens_.emplace_back(std::move(kind), line); }
+    void push(Token::Kind kind, std::uint32_t line) { tokens_.push_back(Token{std::move(kind), line}); }
 
     // A name or symbol is copied once, straight into its place in the list:
     // moving a short string there would copy its bytes again.

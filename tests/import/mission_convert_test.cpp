@@ -445,6 +445,31 @@ TEST(MissionConvert, WriterErrorComesUnchanged) {
     EXPECT_EQ(error_of(text, "x/deep.mis"), written.error());
 }
 
+TEST(MissionConvert, AMissionTheGameCannotLoadIsRefusedNotWritten) {
+    // The writer takes forty nested groups; the game's reader far fewer.
+    // Twelve convert and load, thirty are refused with the reader's reason.
+    for (const int depth : {12, 30}) {
+        SCOPED_TRACE(depth);
+        MisObject inner{"TSStatic", "T", std::nullopt, kr::test::mis_placement("1 2 3"), {}};
+        for (int i = 0; i < depth; ++i) {
+            inner = MisObject{"SimGroup", "G" + std::to_string(i), std::nullopt, {}, {inner}};
+        }
+        MisScript script;
+        script.objects.push_back(inner);
+        const std::string text = kr::test::write_mis_script(script);
+        auto converted = convert_mission("x/deep.mis", text, kResolver);
+        if (depth == 12) {
+            ASSERT_TRUE(converted.ok()) << converted.error();
+            EXPECT_TRUE(kr::assets::parse_mission(converted->text).ok());
+        } else {
+            ASSERT_FALSE(converted.ok());
+            EXPECT_TRUE(converted.error().starts_with(
+                "x/deep.mis: the converted mission does not load: "))
+                << converted.error();
+        }
+    }
+}
+
 struct ConstantCase {
     const char* value;
     const char* text;
