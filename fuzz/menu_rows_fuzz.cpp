@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(events.size() == steps.size());
     for (const kr::menu::TallyEvent& event : events) {
         require(event.kind <= 9);
-        require(event.payload == 0 || event.kind == 1 || event.kind == 2);
+        require(event.line == 0 || event.kind == 1 || event.kind == 2);
+        require(event.lives >= 0);
     }
 
     const std::string credits = kr::engine::credits_text_of(text);
