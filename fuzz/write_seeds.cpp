@@ -939,7 +939,8 @@ void write_mission_convert_seeds(const fs::path& dir) {
     write_file(dir / "realistic_lf_trailer.mis", kr::test::write_mis_script(script));
     kr::test::MisScript small;
     small.objects.push_back({"SimGroup", "MissionGroup", std::nullopt, {}, {}});
-    small.conditionals.push_back({"$x", "1", "MissionGroup", {{"Flag", "F", std::nullopt, {}, {}}}});
+    small.conditionals.push_back(
+        {"$x", "1", "MissionGroup", {{"Flag", "F", std::nullopt, {}, {}}}});
     small.functions.push_back({std::string("Foo"), "onEnter", {"%this"}, {"return %this;"}});
     write_file(dir / "block_and_function.mis", kr::test::write_mis_script(small));
 }

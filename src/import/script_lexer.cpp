@@ -8,6 +8,7 @@
 #include <system_error>
 #include <type_traits>
 
+#include "platform/ascii.h"
 #include "platform/decimal_text.h"
 #include "platform/utf8.h"
 #include "ron/error.h"
@@ -67,33 +68,8 @@ constexpr std::array<char32_t, 10> kColourCodes = {0x02, 0x03, 0x04, 0x05, 0x06,
 bool is_ascii(char c) {
     return static_cast<unsigned char>(c) < 0x80;
 }
-bool is_ascii_letter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
 bool is_name_start(char c) {
     return is_ascii_letter(c) || c == '_';
-}
-bool is_name_char(char c) {
-    return is_name_start(c) || is_digit(c);
-}
-// The ASCII members of White_Space: tab to carriage return, and space.
-bool is_ascii_blank(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-int hex_value(char c) {
-    if (is_digit(c)) {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 // Most names are no keyword, and most of those differ from each keyword in
@@ -127,7 +103,7 @@ public:
             if (c == '\n') {
                 ++line_;
                 ++pos_;
-            } else if (is_ascii_blank(c)) {
+            } else if (is_ascii_space(c)) {
                 ++pos_;
             } else if (c == '/' && at(pos_ + 1) == '/') {
                 pos_ = std::min(text_.find('\n', pos_), text_.size());
@@ -138,7 +114,7 @@ public:
                 lex_variable();
             } else if (is_name_start(c)) {
                 lex_name();
-            } else if (is_digit(c) || (c == '.' && is_digit(at(pos_ + 1)))) {
+            } else if (is_ascii_digit(c) || (c == '.' && is_ascii_digit(at(pos_ + 1)))) {
                 KR_CHECK(lex_number());
             } else if (c == '"' || c == '\'') {
                 KR_CHECK(lex_string(c));
@@ -160,7 +136,9 @@ private:
         return text_.substr(begin, end - begin);
     }
 
-    void push(Token::Kind kind, std::uint32_t line) { tokens_.push_back(Token{std::move(kind), line}); }
+    void push(Token::Kind kind, std::uint32_t line) {
+        tokens_.push_back(Token{std::move(kind), line});
+    }
 
     // A name or symbol is copied once, straight into its place in the list:
     // moving a short string there would copy its bytes again.
@@ -220,7 +198,7 @@ private:
         ++pos_;
         while (pos_ < text_.size()) {
             const char c = text_[pos_];
-            if (is_name_char(c)) {
+            if (is_ascii_word_char(c)) {
                 ++pos_;
             } else if (c == ':' && at(pos_ + 1) == ':') {
                 pos_ += 2;
@@ -235,7 +213,7 @@ private:
 
     void lex_name() {
         const std::size_t begin = pos_;
-        while (pos_ < text_.size() && is_name_char(text_[pos_])) {
+        while (pos_ < text_.size() && is_ascii_word_char(text_[pos_])) {
             ++pos_;
         }
         if (slice(begin, pos_) == "switch" && at(pos_) == '$') {
@@ -257,7 +235,7 @@ private:
         skip_digits();
         const std::size_t int_end = pos_;
         std::size_t frac_end = pos_;
-        if (at(pos_) == '.' && is_digit(at(pos_ + 1))) {
+        if (at(pos_) == '.' && is_ascii_digit(at(pos_ + 1))) {
             ++pos_;
             skip_digits();
             frac_end = pos_;
@@ -265,7 +243,8 @@ private:
         std::size_t exp_begin = pos_;
         if (at(pos_) == 'e' || at(pos_) == 'E') {
             const char next = at(pos_ + 1);
-            if (is_digit(next) || ((next == '+' || next == '-') && is_digit(at(pos_ + 2)))) {
+            if (is_ascii_digit(next) ||
+                ((next == '+' || next == '-') && is_ascii_digit(at(pos_ + 2)))) {
                 exp_begin = pos_ + 1;
                 pos_ += 2;
                 skip_digits();
@@ -306,7 +285,7 @@ private:
     }
 
     void skip_digits() {
-        while (is_digit(at(pos_))) {
+        while (is_ascii_digit(at(pos_))) {
             ++pos_;
         }
     }
@@ -317,9 +296,9 @@ private:
         const std::size_t begin = pos_;
         std::uint64_t value = 0;
         bool too_large = false;
-        while (hex_value(at(pos_)) >= 0) {
+        while (ascii_hex_value(at(pos_)) >= 0) {
             if (!too_large) {
-                value = value * 16 + static_cast<std::uint64_t>(hex_value(at(pos_)));
+                value = value * 16 + static_cast<std::uint64_t>(ascii_hex_value(at(pos_)));
                 too_large = value > 0xFFFFFFFFu;
             }
             ++pos_;
@@ -423,8 +402,8 @@ private:
         if (pos_ + 2 > text_.size()) {
             return -1;
         }
-        const int high = hex_value(text_[pos_]);
-        const int low = hex_value(text_[pos_ + 1]);
+        const int high = ascii_hex_value(text_[pos_]);
+        const int low = ascii_hex_value(text_[pos_ + 1]);
         if (low < 0) {
             return -1;
         }
@@ -436,7 +415,7 @@ private:
 
     // 0 for a character that names no colour.
     static char32_t colour_code(char c) {
-        if (is_digit(c)) {
+        if (is_ascii_digit(c)) {
             return kColourCodes[static_cast<std::size_t>(c - '0')];
         }
         switch (c) {

@@ -463,8 +463,8 @@ TEST(MissionConvert, AMissionTheGameCannotLoadIsRefusedNotWritten) {
             EXPECT_TRUE(kr::assets::parse_mission(converted->text).ok());
         } else {
             ASSERT_FALSE(converted.ok());
-            EXPECT_TRUE(converted.error().starts_with(
-                "x/deep.mis: the converted mission does not load: "))
+            EXPECT_TRUE(
+                converted.error().starts_with("x/deep.mis: the converted mission does not load: "))
                 << converted.error();
         }
     }
