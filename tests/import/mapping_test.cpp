@@ -302,6 +302,15 @@ TEST(ParseMapping, RefusesWithTheReadersMessage) {
          "1:38-1:39: Unexpected missing field named `asset` in `Entry`"},
         {"(files: [], ours: [], replaced: []) x", "1:36-1:37: Non-whitespace trailing characters"},
     };
+    // A skipped field's value counts against the same 128 levels.
+    auto nested = [](std::size_t depth) {
+        return with_how("Image(from: \"a\", upscaled: true, deep: " + std::string(depth, '[') +
+                        std::string(depth, ']') + ")");
+    };
+    EXPECT_TRUE(parse_mapping(nested(100)).ok());
+    const auto deep = parse_mapping(nested(130));
+    ASSERT_FALSE(deep.ok());
+    EXPECT_EQ(deep.error(), "1:191-1:192: Exceeded recursion limit: the file nests too deeply");
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.text);
         const auto m = parse_mapping(c.text);
