@@ -181,6 +181,14 @@ ron::ReadStatus read_how(ron::Reader& r, How& out) {
     if (!tag.ok()) {
         return kr::err(std::move(tag).error());
     }
+    // The variant's own "(" follows its name; a record reader would also
+    // take a second name before it.
+    if (auto st = r.skip_blanks(); !st.ok()) {
+        return st;
+    }
+    if (!r.next_is('(')) {
+        return r.fail(ron::ErrorCode::expected_struct_like);
+    }
     switch (*tag) {
         case 0:
             return read_path_variant(r, out.emplace<how::Copy>().game_path);

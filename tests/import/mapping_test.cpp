@@ -296,6 +296,7 @@ TEST(ParseMapping, RefusesWithTheReadersMessage) {
          "1:44-1:45: Expected closing `)`"},
         {"(files: [], ours: [], replaced: [(\"a\")])",
          "1:35-1:38: Expected a tuple of size 2 but found one element instead"},
+        {with_how("Image Image(from: \"a\", upscaled: true)"), "1:37-1:38: Expected opening `(`"},
         {"(files: [], ours: [])",
          "1:20-1:21: Unexpected missing field named `replaced` in `Mapping`"},
         {"(files: [(how: Copy(\"game/data/a.dts\"))], ours: [], replaced: [])",
