@@ -35,10 +35,6 @@ Err<std::string> graph_error(std::string text) {
 Err<std::string> bad_number(std::string_view text) {
     return graph_error("bad number " + std::string(text));
 }
-Err<std::string> too_many_samples(std::string_view filter) {
-    return graph_error(std::string(filter) + " needs more than " +
-                       std::to_string(kMaxGraphSamples) + " samples");
-}
 
 // The pieces between the separators, empty ones included.
 std::vector<std::string_view> split_at(std::string_view text, char separator) {
@@ -156,7 +152,7 @@ Chain parse_chain(std::string_view text) {
     return chain;
 }
 
-// What a stream weighs against kMaxGraphSamples.
+// What a stream weighs against the graph's limit.
 std::uint64_t weight(const AudioClip& clip) {
     return clip.samples.size() + 1;
 }
@@ -165,7 +161,8 @@ std::uint64_t weight(const AudioClip& clip) {
 // current chain's list, which the filters use as a stack.
 class GraphRun {
 public:
-    explicit GraphRun(std::span<const AudioClip> inputs) {
+    GraphRun(std::span<const AudioClip> inputs, std::uint64_t max_samples)
+        : max_samples_(max_samples) {
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             table_.insert_or_assign(std::to_string(i) + ":a", inputs[i]);
         }
@@ -174,8 +171,9 @@ public:
     Status run_chain(const Chain& chain);
     Result<AudioClip> result();
 
-    // Whether the streams may grow by `samples` for the filter `name`.
-    Status make_room(std::string_view name, std::uint64_t samples) const;
+    // Whether the filter `name` may add `count` streams of `each` samples
+    // (or weights) to what the streams hold.
+    Status make_room(std::string_view name, std::uint64_t count, std::uint64_t each = 1) const;
 
     std::vector<AudioClip>& list() { return list_; }
 
@@ -188,9 +186,10 @@ private:
     AudioClip last_output_;
     bool has_last_output_ = false;
     std::vector<AudioClip> list_;
+    std::uint64_t max_samples_ = kMaxGraphSamples;
 };
 
-Status GraphRun::make_room(std::string_view name, std::uint64_t samples) const {
+Status GraphRun::make_room(std::string_view name, std::uint64_t count, std::uint64_t each) const {
     std::uint64_t held = has_last_output_ ? weight(last_output_) : 0;
     for (const auto& [label, clip] : table_) {
         held += weight(clip);
@@ -198,8 +197,9 @@ Status GraphRun::make_room(std::string_view name, std::uint64_t samples) const {
     for (const AudioClip& clip : list_) {
         held += weight(clip);
     }
-    if (samples > kMaxGraphSamples || held > kMaxGraphSamples - samples) {
-        return too_many_samples(name);
+    if ((each != 0 && count > max_samples_ / each) || held > max_samples_ - count * each) {
+        return graph_error(std::string(name) + " needs more than " + std::to_string(max_samples_) +
+                           " samples");
     }
     return {};
 }
@@ -377,11 +377,7 @@ Status asplit(const FilterCall& call, GraphRun& run) {
     std::vector<AudioClip>& list = run.list();
     AudioClip source = std::move(list.back());
     list.clear();
-    const std::uint64_t each = weight(source);
-    if (count > kMaxGraphSamples / each) {
-        return too_many_samples(call.name);
-    }
-    KR_CHECK(run.make_room(call.name, (count - 1) * each));
+    KR_CHECK(run.make_room(call.name, count, weight(source)));
     list.assign(static_cast<std::size_t>(count - 1), source);
     list.push_back(std::move(source));
     return {};
@@ -402,10 +398,7 @@ Status amix(const FilterCall& call, GraphRun& run) {
         length = std::max(length, n);
     }
     // The sum and, for a moment, one stream resampled to at most its length.
-    if (length > kMaxGraphSamples / 2) {
-        return too_many_samples(call.name);
-    }
-    KR_CHECK(run.make_room(call.name, 2 * length + 1));
+    KR_CHECK(run.make_room(call.name, 2, length + 1));
     AudioClip mix{std::vector<float>(static_cast<std::size_t>(length), 0.0f), rate};
     for (AudioClip& clip : list) {
         if (clip.sample_rate != rate && !clip.samples.empty()) {
@@ -529,13 +522,14 @@ Result<double> parse_gain_value(std::optional<std::string_view> text, double fal
     return bad_number(*text);
 }
 
-Result<AudioClip> run_filter_graph(std::span<const AudioClip> inputs, std::string_view graph) {
+Result<AudioClip> run_filter_graph(std::span<const AudioClip> inputs, std::string_view graph,
+                                   std::uint64_t max_samples) {
     for (const AudioClip& input : inputs) {
         if (input.sample_rate == 0) {
             return bad_number("0");
         }
     }
-    GraphRun run(inputs);
+    GraphRun run(inputs, max_samples);
     for (const std::string_view piece : split_at(graph, ';')) {
         const std::string_view text = ron::trim_white_space(piece);
         if (!text.empty()) {

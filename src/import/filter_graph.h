@@ -22,20 +22,23 @@
 // "out", else the last chain's last stream.
 namespace kr::import {
 
-// The most samples the streams of one graph may hold at once (each stream
-// counting one more than its samples, so that a split into many empty
-// streams is bounded too): about 25 minutes at 44,100 Hz, far beyond any
-// recipe's sound, small enough that a stray number cannot exhaust memory.
-// Past it the filter that would grow the streams fails with "filter graph:
-// {} needs more than {} samples" (its name, this number).
-inline constexpr std::uint64_t kMaxGraphSamples = std::uint64_t{1} << 26;
+// The most samples the streams of one graph may hold at once, unless the
+// caller sets another limit (each stream counts one more than its samples,
+// so that a split into many empty streams is bounded too): about 12 minutes
+// at 44,100 Hz, far beyond any recipe's sound, small enough that a stray
+// number cannot exhaust memory. Past it the filter that would grow the
+// streams fails with "filter graph: {} needs more than {} samples" (its
+// name, the limit).
+inline constexpr std::uint64_t kMaxGraphSamples = std::uint64_t{1} << 25;
 
 // Runs the graph over the inputs (copied; input i under the label "i:a").
 // Fails with the first fault's text, all beginning "filter graph: ". A rate of
 // 0, among the inputs or set by "asetrate" or "aresample", fails with "filter
 // graph: bad number {}" (the argument as written, "0" for an input), since no
-// resampling means anything at that rate.
-Result<AudioClip> run_filter_graph(std::span<const AudioClip> inputs, std::string_view graph);
+// resampling means anything at that rate. `max_samples` bounds what the
+// streams hold (kMaxGraphSamples).
+Result<AudioClip> run_filter_graph(std::span<const AudioClip> inputs, std::string_view graph,
+                                   std::uint64_t max_samples = kMaxGraphSamples);
 
 // How most filter arguments read: no text gives `fallback`; otherwise the
 // text, trimmed, is a decimal number, or one followed by "dB" (the decibels

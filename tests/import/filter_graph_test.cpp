@@ -10,29 +10,18 @@
 #include <gtest/gtest.h>
 
 #include "import/resample.h"
+#include "support/mixer_recipes.h"
 #include "support/test_tones.h"
 
 namespace kr::import {
 namespace {
 
-constexpr std::uint32_t kRate = 44100;
+using test::kExplodeMortar;
+using test::kExplodeScatter;
+using test::kMortarFire;
+using test::kScatterFire;
 
-// The mapping's four sound recipes, as the import hands them to the mixer.
-constexpr const char* kExplodeMortar =
-    "[0:a]asetrate=37485,aresample=44100[v];[1:a]asetrate=33075,aresample=44100,volume=0.8[a];"
-    "[v][a]amix=inputs=2:duration=longest:normalize=0,bass=g=4:f=90,afade=t=out:st=2.0:d=0.8[out]";
-constexpr const char* kExplodeScatter =
-    "[0:a]atrim=0:0.3,asetpts=PTS-STARTPTS,asetrate=70560,aresample=44100,highpass=f=450,"
-    "afade=t=out:st=0.08:d=0.14[out]";
-constexpr const char* kMortarFire =
-    "[0:a]asetrate=27342,aresample=44100,bass=g=6:f=110[f];[1:a]atrim=0:0.45,asetpts=PTS-"
-    "STARTPTS,asetrate=22050,aresample=44100,lowpass=f=380,volume=0.7[e];[f][e]amix=inputs=2:"
-    "duration=longest:normalize=0[out]";
-constexpr const char* kScatterFire =
-    "[0:a]atrim=0:0.5,asetpts=PTS-STARTPTS,asplit=4[a][b][c][d];[a]asetrate=52038,aresample=44100["
-    "a1];[b]asetrate=58212,aresample=44100,adelay=17,volume=0.8[b1];[c]asetrate=55125,aresample="
-    "44100,adelay=36,volume=0.75[c1];[d]asetrate=62622,aresample=44100,adelay=58,volume=0.6[d1];["
-    "a1][b1][c1][d1]amix=inputs=4:duration=longest:normalize=0,highpass=f=280[out]";
+constexpr std::uint32_t kRate = 44100;
 
 // 0, 1, 2, ... as samples, so that every kept sample tells where it came from.
 AudioClip ramp(std::size_t count, std::uint32_t rate = kRate) {
@@ -309,6 +298,13 @@ TEST(FilterGraph, FaultsAreErrorTexts) {
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.error(), c.error);
     }
+    // The limit counts what the other streams hold too: here the second
+    // input's 11 (10 samples and the stream).
+    const std::vector<AudioClip> two = {ramp(10), ramp(10)};
+    EXPECT_TRUE(run_filter_graph(two, "[0:a]adelay=39S", 50).ok());
+    const auto over = run_filter_graph(two, "[0:a]adelay=40S", 50);
+    ASSERT_FALSE(over.ok());
+    EXPECT_EQ(over.error(), "filter graph: adelay needs more than 50 samples");
     // An input at 0 Hz fails even before it is used.
     const auto silent_rate = run_filter_graph(std::vector<AudioClip>{ramp(10, 0)}, "anull");
     ASSERT_FALSE(silent_rate.ok());
