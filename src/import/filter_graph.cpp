@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <string>
@@ -397,8 +398,11 @@ Status amix(const FilterCall& call, GraphRun& run) {
                                    static_cast<double>(clip.sample_rate) / rate);
         length = std::max(length, n);
     }
-    // The sum and, for a moment, one stream resampled to at most its length.
-    KR_CHECK(run.make_room(call.name, 2, length + 1));
+    // The sum and, for a moment, one stream resampled to at most its length;
+    // a saturated length stays saturated rather than wrapping to 0.
+    const std::uint64_t each =
+        length == std::numeric_limits<std::uint64_t>::max() ? length : length + 1;
+    KR_CHECK(run.make_room(call.name, 2, each));
     AudioClip mix{std::vector<float>(static_cast<std::size_t>(length), 0.0f), rate};
     for (AudioClip& clip : list) {
         if (clip.sample_rate != rate && !clip.samples.empty()) {
