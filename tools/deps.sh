@@ -11,6 +11,8 @@ KR_PACKAGES=(
     nlohmann-json3-dev
     libstb-dev libjpeg62-turbo-dev libpng-dev libvorbis-dev
     libsdl2-dev libsndfile1-dev sox
+    # Test only: the yardstick of the import's loudness measure.
+    libebur128-dev
     libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0
     libimgui-dev fonts-dejavu-core fonts-dejavu-extra
     xvfb xauth

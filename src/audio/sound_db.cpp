@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/ascii.h"
+#include "platform/decimal_text.h"
 #include "ron/reader.h"
 
 namespace kr::audio {
@@ -19,32 +20,6 @@ bool is_number_start(char c) {
 }
 bool is_number_rest(char c) {
     return is_ascii_digit(c) || c == '.' || c == 'e' || c == 'E';
-}
-
-// The whole text as a decimal number, or none.
-std::optional<float> parse_whole_float(std::string_view text) {
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && text.front() == '-') {
-            return std::nullopt;
-        }
-    }
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    float value = 0.0f;
-    const auto [end, ec] =
-        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-    if (ec == std::errc::result_out_of_range) {
-        // Too large or too small for a float: what the decimal text means is
-        // still clear.
-        const double wide = std::strtod(std::string(text).c_str(), nullptr);
-        return static_cast<float>(wide);
-    }
-    if (ec != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 // The value of the field of that name; the last pair wins.
@@ -193,7 +168,7 @@ float parse_float_prefix(std::string_view text) {
         ++length;
     }
     for (; length > 0; --length) {
-        if (const std::optional<float> value = parse_whole_float(text.substr(0, length))) {
+        if (const std::optional<float> value = platform::parse_whole_f32(text.substr(0, length))) {
             return *value;
         }
     }

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <string>
 #include <system_error>
 
 #include "platform/ascii.h"
@@ -28,6 +30,35 @@ void trim_fraction_zeros(std::string& text) {
     if (text.back() == '.') {
         text.pop_back();
     }
+}
+
+// from_chars takes no "+", so one is skipped here, unless a second sign
+// follows it. A value out of range is still a clear number: strtod gives
+// its infinity or zero of the right sign.
+template <typename T>
+std::optional<T> parse_whole(std::string_view text) {
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+            return std::nullopt;
+        }
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    T value = 0;
+    const auto [end, ec] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    if (end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    if (ec == std::errc::result_out_of_range) {
+        return static_cast<T>(std::strtod(std::string(text).c_str(), nullptr));
+    }
+    if (ec != std::errc()) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 }  // namespace
@@ -232,6 +263,14 @@ bool magnitude_above_one(std::string_view int_digits, std::string_view frac_digi
         exp = std::min<std::int64_t>(exp * 10 + (exponent[i] - '0'), 1'000'000'000);
     }
     return order + (negative ? -exp : exp) > 0;
+}
+
+std::optional<float> parse_whole_f32(std::string_view text) {
+    return parse_whole<float>(text);
+}
+
+std::optional<double> parse_whole_f64(std::string_view text) {
+    return parse_whole<double>(text);
 }
 
 }  // namespace kr::platform

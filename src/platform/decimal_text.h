@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,14 @@ std::string format_f32(float x);
 // reads past the text. Rounded to the nearest double; too large gives
 // infinity and too small zero, each of the number's sign.
 double parse_number_lenient(std::string_view text);
+
+// The whole text as a decimal number: one optional sign ("+" too), digits
+// with an optional point and fraction, an optional exponent, or "inf",
+// "infinity" and "nan"; nothing may stand before or after it. Rounded once to
+// the nearest value of the type; too large gives infinity and too small zero.
+// None for any other text, the empty text included.
+std::optional<float> parse_whole_f32(std::string_view text);
+std::optional<double> parse_whole_f64(std::string_view text);
 
 // The scripts' number reads give 0 for a text of this many bytes or more.
 inline constexpr std::size_t kScriptLongText = 256;

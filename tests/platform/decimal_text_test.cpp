@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -271,6 +272,42 @@ TEST(ParseF32Text, ReadsFloatsUpTo255Bytes) {
     // Rounded to 32 bits, not kept at 64.
     EXPECT_EQ(parse_f32_text("0.1"), 0.1f);
     EXPECT_EQ(parse_f32_text("3x"), 3.0f);
+}
+
+TEST(ParseWhole, TakesOnlyAWholeNumber) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+    };
+    const Case kCases[] = {
+        {"1.5", 1.5},
+        {"+1.5", 1.5},
+        {"-2e3", -2000.0},
+        {".5", 0.5},
+        {"5.", 5.0},
+        {"1e999", kInf},
+        {"-1e999", -kInf},
+        {"1e-999", 0.0},
+        {"inf", kInf},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"+-1", std::nullopt},
+        {"++1", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"1e", std::nullopt},
+        {"0x10", std::nullopt},
+        {"1,5", std::nullopt},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parse_whole_f64(c.text), c.value);
+    }
+    EXPECT_TRUE(std::isnan(*parse_whole_f64("nan")));
+    // Rounded once, to the float itself.
+    EXPECT_EQ(parse_whole_f32("0.1"), 0.1f);
+    EXPECT_EQ(parse_whole_f32("1e39"), std::numeric_limits<float>::infinity());
 }
 
 }  // namespace

@@ -5,32 +5,18 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <numbers>
 #include <string>
 #include <vector>
 
 #include <sndfile.h>
 
 #include "sounds_audio.h"
+#include "support/test_tones.h"
 
 // Sound files for the audio tests, made by our own writers: Ogg Vorbis
 // through the content tools' encoder (libvorbisenc), WAV through libsndfile,
 // and the test tones they hold.
 namespace kr::test {
-
-// Interleaved frames of a sine per channel (channel c at `hz` x (c + 1)).
-inline std::vector<float> sine_frames(int channels, int rate, std::size_t frames, float hz,
-                                      float amplitude) {
-    std::vector<float> out;
-    out.reserve(frames * std::size_t(channels));
-    for (std::size_t i = 0; i < frames; ++i) {
-        for (int c = 0; c < channels; ++c) {
-            const double phase = 2.0 * std::numbers::pi * hz * (c + 1) * double(i) / rate;
-            out.push_back(amplitude * float(std::sin(phase)));
-        }
-    }
-    return out;
-}
 
 // Ogg Vorbis bytes of the samples; no samples gives the three headers and an
 // empty last packet.
