@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "assets/layout.h"
+#include "import/entry_class.h"
 #include "platform/ascii.h"
 #include "ron/reader.h"
 
@@ -236,6 +237,23 @@ std::optional<fs::path> read_game_file(const fs::path& install, std::string_view
         }
     }
     return std::nullopt;
+}
+
+std::vector<std::string> missing_game_files(const fs::path& install, const Mapping& mapping) {
+    std::vector<std::string> out;
+    for (const Entry& entry : mapping.files) {
+        if (is_optional_entry(entry)) {
+            continue;
+        }
+        for (std::string& path : required_game_files(entry.how)) {
+            if (!read_game_file(install, path)) {
+                out.push_back(std::move(path));
+            }
+        }
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
 }
 
 std::string incomplete_install_message(const fs::path& install,

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "import/mapping.h"
 #include "platform/result.h"
 #include "platform/user_dir.h"
 
@@ -41,6 +42,12 @@ bool missing_under(const std::filesystem::path& folder, std::string_view relativ
 // path with a ".." step or a root or drive of its own finds nothing.
 std::optional<std::filesystem::path> read_game_file(const std::filesystem::path& install,
                                                     std::string_view game_path);
+
+// The game files the install lacks for the entries that need theirs (every
+// entry but the optional ones, without Image masks), sorted by bytes and
+// each once. Nothing is read, only located.
+std::vector<std::string> missing_game_files(const std::filesystem::path& install,
+                                            const Mapping& mapping);
 
 // The message for an install that lacks the files in `missing` (at least
 // one): their number and the first three.

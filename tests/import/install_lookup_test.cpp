@@ -1,5 +1,6 @@
 #include "import/install_lookup.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -278,6 +279,73 @@ TEST_F(ReadGameFile, ALinkLoopFindsNothing) {
     EXPECT_EQ(lookup("game/data/LOOP/x.jpg"), "none");
 }
 #endif
+
+TEST_F(ReadGameFile, MissingGameFilesListsWhatRequiredEntriesLack) {
+    touch("game/data/shapes/Tank01.dts");
+    touch("game/data/shapes/Tank01.png");  // found for the .jpg
+    Mapping mapping;
+    mapping.files = {
+        {"models/tanks/tank01.dts", how::Copy{"game/data/shapes/Tank01.dts"}},
+        {"models/tanks/tank01.png",
+         how::Image{"game/data/shapes/Tank01.jpg", "game/data/shapes/Tank01.alpha.jpg", true}},
+        {"models/tanks/tank02.dts", how::Copy{"game/data/shapes/tank02.dts"}},
+        {"models/tanks/tank02.png", how::Image{"game/data/shapes/tank02.jpg", std::nullopt, true}},
+        // Two entries needing the same absent file list it once.
+        {"models/tanks/brain.dts", how::Copy{"game/data/shapes/Brain.dts"}},
+        {"models/tanks/brain2.dts", how::Copy{"game/data/shapes/Brain.dts"}},
+        {"missions/kr1_1.ron", how::Mission{"game/data/missions/KR1_1.mis"}},
+        // Optional entries never count.
+        {"missions/kr1_1.png", how::Picture{"kr1_1", {}, "game/client/ui/Missions/KR1_1.jpg"}},
+        {"sound/music/b1.ogg", how::Copy{"game/data/sound/b1.ogg"}},
+        {"sound/ui/ticktoc.wav", how::Copy{"game/data/sound/ticktoc.wav"}},
+        {"sound/voice/voczoom.ogg", how::Copy{"game/data/sound/voczoom.ogg"}},
+        {"ui/icons/lives.png", how::Image{"game/client/ui/bitmaps/lives.jpg", std::nullopt, true}},
+        // Reading assets, not the install.
+        {"models/tanks/tank01.normal.png", how::NormalMap{"models/tanks/tank01.png"}},
+    };
+    const std::vector<std::string> missing = missing_game_files(install_, mapping);
+    const std::vector<std::string> expected = {
+        "game/data/missions/KR1_1.mis",
+        "game/data/shapes/Brain.dts",
+        "game/data/shapes/tank02.dts",
+        "game/data/shapes/tank02.jpg",
+    };
+    EXPECT_EQ(missing, expected);
+    EXPECT_EQ(incomplete_install_message(install_, missing),
+              "The Varnath installation in " + text(install_) +
+                  " is incomplete: 4 of the files the game needs are missing "
+                  "(game/data/missions/KR1_1.mis, game/data/shapes/Brain.dts, "
+                  "game/data/shapes/tank02.dts and 1 more). Reinstall Varnath or choose another "
+                  "copy.");
+
+    touch("game/data/missions/kr1_1.MIS");
+    touch("game/data/shapes/BRAIN.dts");
+    touch("game/data/shapes/tank02.DTS");
+    touch("game/data/shapes/tank02.gif");
+    EXPECT_TRUE(missing_game_files(install_, mapping).empty());
+}
+
+TEST_F(ReadGameFile, AnEmptyInstallLacksOnlyTheBuiltinMappingsRequiredFiles) {
+    const std::vector<std::string> missing = missing_game_files(install_, builtin_mapping());
+    ASSERT_FALSE(missing.empty());
+    EXPECT_TRUE(std::is_sorted(missing.begin(), missing.end()));
+    EXPECT_EQ(std::adjacent_find(missing.begin(), missing.end()), missing.end());
+    for (const std::string& path : missing) {
+        SCOPED_TRACE(path);
+        // No mask, no picture of a mission or the menus (all under
+        // game/client/), no music, interface sound or voice.
+        EXPECT_FALSE(path.ends_with(".alpha.jpg"));
+        EXPECT_FALSE(path.starts_with("game/client/"));
+        for (const char* optional : {"game/data/sound/b1.ogg", "game/data/sound/ticktoc.wav",
+                                     "game/data/sound/voczoom.ogg"}) {
+            EXPECT_NE(path, optional);
+        }
+    }
+    for (const char* needed : {"game/data/sound/vent.ogg", "game/data/missions/KR1_1.mis",
+                               "game/data/shapes/tanks/areaexplosion.jpg"}) {
+        EXPECT_NE(std::find(missing.begin(), missing.end(), needed), missing.end()) << needed;
+    }
+}
 
 TEST(IncompleteInstallMessage, CountsAndNamesTheFirstThree) {
     const fs::path install = "/games/Varnath";
