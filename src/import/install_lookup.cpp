@@ -67,8 +67,17 @@ std::vector<fs::path> subfolders(const fs::path& folder) {
     return out;
 }
 
+// A relative pick is walked up from the working directory's absolute path:
+// its own parents end at the empty path, one or two folders short of an
+// install above "." or "game/data".
 std::optional<fs::path> search_upward(const fs::path& start) {
     fs::path folder = start;
+    if (folder.is_relative()) {
+        std::error_code ec;
+        if (fs::path absolute = fs::absolute(start, ec); !ec) {
+            folder = tidy(absolute);
+        }
+    }
     for (int i = 0; i < kUpwardFolders; ++i) {
         if (has_game_dirs(folder)) {
             return folder;

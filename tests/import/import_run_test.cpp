@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -149,6 +151,43 @@ TEST(CheckCancelAndReport, ACancelledRunStopsWithoutReportingOrMoving) {
     EXPECT_EQ(cancelled.error(), "import cancelled");
     EXPECT_EQ(run.index, 1u);
     EXPECT_EQ(reported->reports.size(), 1u);
+}
+
+TEST(CheckCancelAndReport, TheEngineThreadCancelsARunOnTheImportThread) {
+    // The engine thread keeps only the flag and the callback; the run's
+    // options live on the import thread.
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    std::promise<void> first_report;
+    std::atomic<std::uint64_t> reports{0};
+    Status result;
+    std::uint64_t index = 0;
+    std::thread import_thread;
+    {
+        ImportOptions options = new_import_options("/i", "/a");
+        options.cancel = cancel;
+        options.progress = std::make_shared<const ProgressCallback>(
+            [&first_report, &reports](const ImportProgress&) {
+                if (reports.fetch_add(1) == 0) {
+                    first_report.set_value();
+                }
+            });
+        import_thread = std::thread([options = std::move(options), &result, &index] {
+            const Mapping mapping;
+            ImportRun run = new_import_run(options, mapping);
+            // As many files as it takes: the run ends only through the flag.
+            while ((result = check_cancel_and_report(run, kStageModels, "models/x.dts"))) {
+            }
+            index = run.index;
+        });
+    }
+    first_report.get_future().wait();
+    cancel->store(true);
+    import_thread.join();
+
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "import cancelled");
+    EXPECT_GE(index, 1u);
+    EXPECT_EQ(reports.load(), index);
 }
 
 class WriteAsset : public test::TempDirTest {};

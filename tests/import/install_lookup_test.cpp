@@ -132,6 +132,21 @@ TEST_F(FindInstall, PicksInsideTheInstallFindItUpToThreeLevelsUp) {
     }
 }
 
+TEST_F(FindInstall, ARelativePickIsSearchedUpFromTheWorkingDirectory) {
+    const fs::path install = dir_ / "Varnath";
+    make_install(install);
+    const fs::path saved = fs::current_path();
+    fs::current_path(install / "game" / "data" / "missions");
+    const Result<fs::path> dot = find_install(".", kNoEnv);
+    const Result<fs::path> up = find_install("../missions", kNoEnv);
+    const Result<fs::path> parent = find_install("..", kNoEnv);
+    fs::current_path(saved);
+    for (const Result<fs::path>* found : {&dot, &up, &parent}) {
+        ASSERT_TRUE(*found) << found->error();
+        EXPECT_TRUE(fs::equivalent(**found, install)) << text(**found);
+    }
+}
+
 TEST_F(FindInstall, PicksAboveTheInstallFindItOneOrTwoLevelsDown) {
     make_install(dir_ / "one" / "Varnath");
     EXPECT_EQ(found_or_message(find(dir_ / "one")), "found " + text(dir_ / "one" / "Varnath"));
