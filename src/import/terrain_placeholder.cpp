@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <span>
 #include <string>
 
 #include "platform/byte_round.h"
+#include "platform/file_read.h"
 
 namespace kr::import {
 
@@ -55,6 +57,23 @@ assets::RgbImage render_terrain_placeholder(const assets::TerrainFile& terrain,
         }
     }
     return image;
+}
+
+Result<assets::RgbImage> mission_placeholder(const std::filesystem::path& import_dir,
+                                             std::string_view mission) {
+    const std::filesystem::path path = import_dir / ("missions/" + std::string(mission) + ".ter");
+    Result<std::string> bytes = platform::read_whole_file(path);
+    if (!bytes) {
+        return err(path.string() + ": " + bytes.error());
+    }
+    const std::string& b = *bytes;
+    Result<assets::TerrainFile> terrain = assets::read_terrain_file(
+        std::span(reinterpret_cast<const std::uint8_t*>(b.data()), b.size()));
+    if (!terrain) {
+        return err(path.string() + ": " + terrain.error());
+    }
+    return render_terrain_placeholder(*terrain, placeholder_colour(*terrain), kPlaceholderWidth,
+                                      kPlaceholderHeight);
 }
 
 }  // namespace kr::import

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <string_view>
 
 #include "assets/image_resample.h"
 #include "assets/terrain.h"
+#include "platform/result.h"
 
 // The stand-in for a mission's picture when neither a rendered one nor the
 // game's own is to be had: a strip across the mission's terrain, shaded by its
@@ -34,5 +37,12 @@ PlaceholderColour placeholder_colour(const assets::TerrainFile& terrain);
 assets::RgbImage render_terrain_placeholder(const assets::TerrainFile& terrain,
                                             const PlaceholderColour& colour, std::uint32_t width,
                                             std::uint32_t height);
+
+// The placeholder of a mission, at the import's size: the terrain
+// missions/{mission}.ter of the directory the import writes, in its
+// materials' colour. Fails with that path and the system's reason, or the
+// terrain reader's.
+Result<assets::RgbImage> mission_placeholder(const std::filesystem::path& import_dir,
+                                             std::string_view mission);
 
 }  // namespace kr::import

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
+
 namespace kr::import {
 namespace {
 
@@ -101,6 +103,35 @@ TEST(TerrainPlaceholder, TheFirstNamedMaterialChoosesTheColour) {
         EXPECT_EQ(got.green, c.colour.green);
         EXPECT_EQ(got.blue, c.colour.blue);
     }
+}
+
+class MissionPlaceholder : public test::TempDirTest {};
+
+TEST_F(MissionPlaceholder, ReadsTheMissionsTerrainOrNamesItsFailure) {
+    TerrainFile terrain = flat_terrain(3, 0);
+    terrain.material_names[2] = "~/data/terrains/blue/blue01";
+    terrain.alpha_maps[2] = std::vector<std::uint8_t>(64, 0);
+    const auto bytes = assets::write_terrain_file(terrain);
+    ASSERT_TRUE(bytes.ok()) << bytes.error();
+    std::filesystem::create_directories(dir_ / "missions");
+    write(dir_ / "missions" / "blue1.ter", std::string(bytes->begin(), bytes->end()));
+    const Result<assets::RgbImage> image = mission_placeholder(dir_, "blue1");
+    ASSERT_TRUE(image.ok()) << image.error();
+    ASSERT_EQ(image->width, 382u);
+    ASSERT_EQ(image->height, 132u);
+    EXPECT_EQ(pixel_at(*image, 381, 131), (Rgb{50, 60, 87}));
+
+    write(dir_ / "missions" / "short.ter", std::string(bytes->begin(), bytes->begin() + 5));
+    const Result<assets::RgbImage> missing = mission_placeholder(dir_, "bluebrain");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error(),
+              (dir_ / "missions" / "bluebrain.ter").string() + ": No such file or directory");
+    const Result<assets::RgbImage> broken = mission_placeholder(dir_, "short");
+    ASSERT_FALSE(broken.ok());
+    EXPECT_EQ(broken.error().rfind(
+                  (dir_ / "missions" / "short.ter").string() + ": unexpected end of file at 0x", 0),
+              0u)
+        << broken.error();
 }
 
 }  // namespace
