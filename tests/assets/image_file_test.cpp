@@ -54,6 +54,15 @@ TEST(StoredPicture, KeepsTheFilesLayoutAndDepth) {
     }
 }
 
+TEST(StoredPicture, RefusesAClaimedSizeAboveTheLimitBeforeDecoding) {
+    const Result<Picture> png = decode_stored_picture(bytes_of(test::png_claiming(100000, 2)), "");
+    ASSERT_FALSE(png.ok());
+    EXPECT_EQ(png.error(), "the picture claims 100000 x 2 pixels, more than 16384 a side");
+    const Result<Picture> gif = decode_stored_picture(bytes_of(test::gif_claiming(20000, 16)), "");
+    ASSERT_FALSE(gif.ok());
+    EXPECT_EQ(gif.error(), "the picture claims 20000 x 16 pixels, more than 16384 a side");
+}
+
 class ImageFile : public test::TempDirTest {};
 
 TEST_F(ImageFile, TheFormatComesFromTheBytesThenTheExtension) {
