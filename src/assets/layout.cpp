@@ -178,8 +178,18 @@ bool climbs_out(const fs::path& path) {
     return false;
 }
 
-// Whether a reference (with '/' separators) stays below the folder it is
-// joined to: no ".." step, no root and no drive of its own.
+bool has_image_extension(const fs::path& path) {
+    const std::string extension = path_to_text(path.extension());
+    if (extension.size() != 4) {
+        return false;
+    }
+    const std::string name = to_ascii_lower(std::string_view(extension).substr(1));
+    return std::any_of(std::begin(kImageExtensions), std::end(kImageExtensions),
+                       [&](const char* known) { return name == known; });
+}
+
+}  // namespace
+
 bool stays_below(std::string_view reference) {
     if (reference.starts_with('/')) {
         return false;
@@ -205,18 +215,6 @@ bool stays_below(std::string_view reference) {
     const fs::path path = text_to_path(reference);
     return !path.has_root_name() && !path.has_root_directory();
 }
-
-bool has_image_extension(const fs::path& path) {
-    const std::string extension = path_to_text(path.extension());
-    if (extension.size() != 4) {
-        return false;
-    }
-    const std::string name = to_ascii_lower(std::string_view(extension).substr(1));
-    return std::any_of(std::begin(kImageExtensions), std::end(kImageExtensions),
-                       [&](const char* known) { return name == known; });
-}
-
-}  // namespace
 
 ProcessPlaces process_places() {
     return ProcessPlaces{build_tree_root(), executable_directory(), user_data_directory(),

@@ -125,6 +125,10 @@ std::optional<std::filesystem::path> resolve_asset_path(const std::filesystem::p
 // backslashes read as '/'; a mod's copy when one replaces it. Existence is not
 // checked. A reference with a ".." step or a drive or root of its own would
 // leave those folders: it fails with `bad_path_error`.
+// Whether a "/"-separated reference stays below the folder it is joined to:
+// no ".." step, no root and no drive of its own.
+bool stays_below(std::string_view reference);
+
 Result<std::filesystem::path> join_asset_path(const std::filesystem::path& root,
                                               const std::filesystem::path& base,
                                               std::string_view reference);

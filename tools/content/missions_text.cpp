@@ -9,12 +9,11 @@
 #include <utility>
 
 #include "missions_field.h"
+#include "text_lines.h"
 
 namespace kr::content::missions {
 
 namespace {
-
-constexpr const char* kEol = "\r\n";
 
 // At most `decimals` places, no trailing zeros, never "-0": always a plain
 // number that the mission reader accepts.
@@ -69,24 +68,7 @@ std::string upper(std::string text) {
     return text;
 }
 
-class Text {
-public:
-    void line(int indent, const std::string& s) {
-        out_.append(std::size_t(indent) * 2, ' ');
-        out_ += s;
-        out_ += kEol;
-    }
-    // A run of fixed lines at one indent.
-    void lines(int indent, std::initializer_list<const char*> texts) {
-        for (const char* s : texts) {
-            line(indent, s);
-        }
-    }
-    const std::string& str() const { return out_; }
-
-private:
-    std::string out_;
-};
+using Text = TextLines;
 
 // Where an object stands and which way it faces.
 void write_pose(Text& t, int in, const Placed& p) {
