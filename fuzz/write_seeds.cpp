@@ -957,6 +957,7 @@ int main(int argc, char** argv) {
         write_mission_convert_seeds(out / "mission_convert");
         write_text_seeds(out);
         write_picture_seeds(out / "texture_decode");
+        write_picture_seeds(out / "image_decode");
         write_user_file_seeds(out);
         write_game_message_seeds(out / "game_message");
         write_session_message_seeds(out / "session_message");

@@ -1,9 +1,11 @@
 #include "assets/picture_file.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 
 #include "assets/picture_formats.h"
+#include "platform/ascii.h"
 
 namespace kr::assets {
 
@@ -11,7 +13,10 @@ namespace {
 
 using picture_formats::ReadStep;
 
-using PictureReader = Result<Picture> (*)(std::span<const std::uint8_t>, ReadStep, PictureHeader&);
+using picture_formats::SampleForm;
+
+using PictureReader = Result<Picture> (*)(std::span<const std::uint8_t>, ReadStep, PictureHeader&,
+                                          SampleForm);
 
 // The reader of the format the bytes' signature names, as each library checks
 // it first; none for any other bytes.
@@ -40,6 +45,23 @@ PictureReader reader_of(std::span<const std::uint8_t> bytes) {
     return nullptr;
 }
 
+// The reader the extension names, letter case ignored; none for any other.
+PictureReader reader_of_extension(std::string_view extension) {
+    const std::string ext = to_ascii_lower(extension);
+    if (ext == ".png") {
+        return picture_formats::read_png;
+    }
+    if (ext == ".jpg" || ext == ".jpeg") {
+        return picture_formats::read_jpeg;
+    }
+    if (ext == ".bmp" || ext == ".gif") {
+        return picture_formats::read_stb;
+    }
+    return nullptr;
+}
+
+constexpr const char* kNotAPicture = "the file is no PNG, JPEG, GIF or BMP picture";
+
 }  // namespace
 
 namespace picture_formats {
@@ -53,6 +75,12 @@ std::optional<std::string> size_refusal(std::uint64_t width, std::uint64_t heigh
                " pixels, more than " + std::to_string(kMaxPictureSide) + " a side";
     }
     return std::nullopt;
+}
+
+PixelLayout layout_with_channels(int channels) {
+    constexpr PixelLayout kLayouts[] = {PixelLayout::grey, PixelLayout::grey_alpha,
+                                        PixelLayout::rgb, PixelLayout::rgba};
+    return kLayouts[std::clamp(channels, 1, 4) - 1];
 }
 
 Picture rgba_picture(std::uint32_t width, std::uint32_t height) {
@@ -69,7 +97,7 @@ Picture rgba_picture(std::uint32_t width, std::uint32_t height) {
 std::optional<PictureHeader> read_picture_header(std::span<const std::uint8_t> bytes) {
     const PictureReader reader = reader_of(bytes);
     PictureHeader header;
-    if (reader == nullptr || !reader(bytes, ReadStep::header, header)) {
+    if (reader == nullptr || !reader(bytes, ReadStep::header, header, SampleForm::rgba8)) {
         return std::nullopt;
     }
     return header;
@@ -78,10 +106,23 @@ std::optional<PictureHeader> read_picture_header(std::span<const std::uint8_t> b
 Result<Picture> decode_picture(std::span<const std::uint8_t> bytes) {
     const PictureReader reader = reader_of(bytes);
     if (reader == nullptr) {
-        return err("the file is no PNG, JPEG, GIF or BMP picture");
+        return err(kNotAPicture);
     }
     PictureHeader header;
-    return reader(bytes, ReadStep::pixels, header);
+    return reader(bytes, ReadStep::pixels, header, SampleForm::rgba8);
+}
+
+Result<Picture> decode_stored_picture(std::span<const std::uint8_t> bytes,
+                                      std::string_view extension) {
+    PictureReader reader = reader_of(bytes);
+    if (reader == nullptr) {
+        reader = reader_of_extension(extension);
+    }
+    if (reader == nullptr) {
+        return err(kNotAPicture);
+    }
+    PictureHeader header;
+    return reader(bytes, ReadStep::pixels, header, SampleForm::as_stored);
 }
 
 }  // namespace kr::assets

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "assets/image_resample.h"
@@ -40,10 +41,27 @@ std::optional<PictureHeader> read_picture_header(std::span<const std::uint8_t> b
 // more than `kMaxPictureSide` pixels a side.
 Result<Picture> decode_picture(std::span<const std::uint8_t> bytes);
 
+// The bytes' picture in the file's own layout and depth: grey, grey with
+// alpha, RGB or RGBA, with 8-bit or (PNG only) 16-bit samples; palettes,
+// transparency chunks and depths below 8 bits are expanded, no gamma applied.
+// The format is told by the first bytes, else by `extension` (".png", ".jpg",
+// ".jpeg", ".bmp" or ".gif", letter case ignored), so a picture whose name
+// lies about its format still reads. The reasons are `decode_picture`'s.
+Result<Picture> decode_stored_picture(std::span<const std::uint8_t> bytes,
+                                      std::string_view extension);
+
 // RGBA rows (top first) as an 8-bit RGB PNG, alpha dropped: the one encoder
 // of the pictures the game writes (screenshots, test marks, mission
 // pictures). "bad frame size" when the pixels are fewer than the size needs.
 Result<std::vector<std::uint8_t>> encode_png(std::span<const std::uint8_t> rgba,
                                              std::uint32_t width, std::uint32_t height);
+
+// 8-bit rows (top first) of `channels` bytes a pixel (1 grey, 2 grey and
+// alpha, 3 RGB, 4 RGBA) as a PNG of that layout, with the encoder's default
+// compression and filters. "bad frame size" when the pixels are not exactly
+// what the size needs.
+Result<std::vector<std::uint8_t>> encode_png_pixels(std::span<const std::uint8_t> pixels,
+                                                    std::uint32_t width, std::uint32_t height,
+                                                    int channels);
 
 }  // namespace kr::assets

@@ -37,8 +37,8 @@ std::uint8_t times_255ths(unsigned x, unsigned y) {
 
 // Reads the header (and with `pixels` decodes into `out`) of a JPEG; false
 // with `why` set when libjpeg or the size check refuses it.
-bool run_jpeg(std::span<const std::uint8_t> bytes, ReadStep step, PictureHeader& header,
-              Picture& out, std::string& why) {
+bool run_jpeg(std::span<const std::uint8_t> bytes, ReadStep step, SampleForm form,
+              PictureHeader& header, Picture& out, std::string& why) {
     jpeg_decompress_struct cinfo{};
     JpegErrors errors{};
     cinfo.err = jpeg_std_error(&errors.manager);
@@ -93,11 +93,13 @@ bool run_jpeg(std::span<const std::uint8_t> bytes, ReadStep step, PictureHeader&
     cinfo.dct_method = JDCT_ISLOW;
     cinfo.do_fancy_upsampling = TRUE;
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+    // As stored, a grey file stays grey; colour comes as RGB below.
+    const bool grey = form == SampleForm::as_stored && cinfo.jpeg_color_space == JCS_GRAYSCALE;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : (grey ? JCS_GRAYSCALE : JCS_EXT_RGBA);
     jpeg_start_decompress(&cinfo);
     out = rgba_picture(cinfo.output_width, cinfo.output_height);
     auto& samples = std::get<std::vector<std::uint8_t>>(out.samples);
-    const std::size_t stride = std::size_t{cinfo.output_width} * 4;
+    const std::size_t stride = std::size_t{cinfo.output_width} * (grey ? 1 : 4);
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW row = samples.data() + stride * cinfo.output_scanline;
         jpeg_read_scanlines(&cinfo, &row, 1);
@@ -114,16 +116,29 @@ bool run_jpeg(std::span<const std::uint8_t> bytes, ReadStep step, PictureHeader&
             samples[i + 3] = 255;
         }
     }
+    if (grey) {
+        samples.resize(samples.size() / 4);
+        out.layout = PixelLayout::grey;
+    } else if (form == SampleForm::as_stored) {
+        // A JPEG holds no alpha: RGB, as stored.
+        for (std::size_t i = 0, o = 0; i < samples.size(); i += 4, o += 3) {
+            samples[o] = samples[i];
+            samples[o + 1] = samples[i + 1];
+            samples[o + 2] = samples[i + 2];
+        }
+        samples.resize(samples.size() / 4 * 3);
+        out.layout = PixelLayout::rgb;
+    }
     return true;
 }
 
 }  // namespace
 
-Result<Picture> read_jpeg(std::span<const std::uint8_t> bytes, ReadStep step,
-                          PictureHeader& header) {
+Result<Picture> read_jpeg(std::span<const std::uint8_t> bytes, ReadStep step, PictureHeader& header,
+                          SampleForm form) {
     Picture picture;
     std::string why;
-    if (!run_jpeg(bytes, step, header, picture, why)) {
+    if (!run_jpeg(bytes, step, form, header, picture, why)) {
         return err(std::move(why));
     }
     return picture;

@@ -43,8 +43,10 @@ void png_warned(png_structp, png_const_charp) {}
 // give what the game's pictures always were: palette, low bit depths and a
 // transparency chunk expanded, 16-bit samples cut to their high byte, grey
 // copied to R, G and B, alpha 255 where the file has none, no gamma applied.
-bool run_png(std::span<const std::uint8_t> bytes, ReadStep step, PictureHeader& header,
-             Picture& out, std::string& why) {
+// As stored, only palettes, transparency chunks and bit depths below 8 are
+// expanded, and 16-bit samples come in the machine's byte order.
+bool run_png(std::span<const std::uint8_t> bytes, ReadStep step, SampleForm form,
+             PictureHeader& header, Picture& out, std::string& why) {
     PngInput input{bytes};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &input, png_failed, png_warned);
     if (png == nullptr) {
@@ -90,24 +92,48 @@ bool run_png(std::span<const std::uint8_t> bytes, ReadStep step, PictureHeader& 
     if (transparency) {
         png_set_tRNS_to_alpha(png);
     }
-    png_set_strip_16(png);
-    if ((colour & PNG_COLOR_MASK_COLOR) == 0) {
-        png_set_gray_to_rgb(png);
-    }
-    if ((colour & PNG_COLOR_MASK_ALPHA) == 0 && !transparency) {
-        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    const bool stored = form == SampleForm::as_stored;
+    if (!stored) {
+        png_set_strip_16(png);
+        if ((colour & PNG_COLOR_MASK_COLOR) == 0) {
+            png_set_gray_to_rgb(png);
+        }
+        if ((colour & PNG_COLOR_MASK_ALPHA) == 0 && !transparency) {
+            png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+        }
+    } else if (png_get_bit_depth(png, info) == 16) {
+        const std::uint16_t probe = 1;
+        if (*reinterpret_cast<const std::uint8_t*>(&probe) == 1) {
+            png_set_swap(png);
+        }
     }
     // Interlaced pictures come in several passes over every row.
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != std::size_t{width} * 4) {
+    const int channels = png_get_channels(png, info);
+    const int depth = png_get_bit_depth(png, info);
+    const std::size_t row_bytes = std::size_t{width} * static_cast<std::size_t>(channels) *
+                                  static_cast<std::size_t>(depth / 8);
+    if ((!stored && channels != 4) || channels < 1 || channels > 4 || (depth != 8 && depth != 16) ||
+        png_get_rowbytes(png, info) != row_bytes) {
         png_error(png, "the pixels do not convert to 8-bit RGBA");
     }
-    out = rgba_picture(width, height);
-    auto& samples = std::get<std::vector<std::uint8_t>>(out.samples);
+    out.width = width;
+    out.height = height;
+    out.layout = layout_with_channels(channels);
+    const std::size_t count = std::size_t{width} * height * static_cast<std::size_t>(channels);
+    std::uint8_t* data = nullptr;
+    if (depth == 16) {
+        out.samples = std::vector<std::uint16_t>(count);
+        data = reinterpret_cast<std::uint8_t*>(
+            std::get<std::vector<std::uint16_t>>(out.samples).data());
+    } else {
+        out.samples = std::vector<std::uint8_t>(count);
+        data = std::get<std::vector<std::uint8_t>>(out.samples).data();
+    }
     for (int pass = 0; pass < passes; ++pass) {
         for (png_uint_32 y = 0; y < height; ++y) {
-            png_read_row(png, samples.data() + std::size_t{width} * 4 * y, nullptr);
+            png_read_row(png, data + row_bytes * y, nullptr);
         }
     }
     // What follows the pixels (text, times, a broken last chunk) is not read.
@@ -117,11 +143,11 @@ bool run_png(std::span<const std::uint8_t> bytes, ReadStep step, PictureHeader& 
 
 }  // namespace
 
-Result<Picture> read_png(std::span<const std::uint8_t> bytes, ReadStep step,
-                         PictureHeader& header) {
+Result<Picture> read_png(std::span<const std::uint8_t> bytes, ReadStep step, PictureHeader& header,
+                         SampleForm form) {
     Picture picture;
     std::string why;
-    if (!run_png(bytes, step, header, picture, why)) {
+    if (!run_png(bytes, step, form, header, picture, why)) {
         return err(std::move(why));
     }
     return picture;

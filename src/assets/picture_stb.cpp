@@ -53,8 +53,8 @@ void* stb_zeroed_realloc(void* block, std::size_t old_size, std::size_t new_size
 
 namespace kr::assets::picture_formats {
 
-Result<Picture> read_stb(std::span<const std::uint8_t> bytes, ReadStep step,
-                         PictureHeader& header) {
+Result<Picture> read_stb(std::span<const std::uint8_t> bytes, ReadStep step, PictureHeader& header,
+                         SampleForm form) {
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
         return err("image file too large");
     }
@@ -75,8 +75,9 @@ Result<Picture> read_stb(std::span<const std::uint8_t> bytes, ReadStep step,
     if (auto refused = size_refusal(header.width, header.height)) {
         return err(std::move(*refused));
     }
-    stbi_uc* data = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width,
-                                          &height, &channels, 4);
+    stbi_uc* data =
+        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
+                              &channels, form == SampleForm::as_stored ? 0 : 4);
     if (data == nullptr) {
         return err(std::string(stbi_failure_reason()));
     }
@@ -85,10 +86,15 @@ Result<Picture> read_stb(std::span<const std::uint8_t> bytes, ReadStep step,
         stbi_image_free(data);
         return err("the image has no pixels");
     }
-    Picture picture =
-        rgba_picture(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
-    auto& samples = std::get<std::vector<std::uint8_t>>(picture.samples);
-    std::memcpy(samples.data(), data, samples.size());
+    // As stored, the channels stb_image reports of the file (a GIF is always
+    // RGBA, a BMP RGB or RGBA), each 8 bits.
+    const int kept = form == SampleForm::as_stored ? std::clamp(channels, 1, 4) : 4;
+    Picture picture;
+    picture.width = static_cast<std::uint32_t>(width);
+    picture.height = static_cast<std::uint32_t>(height);
+    picture.layout = layout_with_channels(kept);
+    picture.samples = std::vector<std::uint8_t>(
+        data, data + std::size_t{picture.width} * picture.height * static_cast<std::size_t>(kept));
     stbi_image_free(data);
     return picture;
 }

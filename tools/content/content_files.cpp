@@ -3,9 +3,9 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
+#include "assets/picture_file.h"
 
 namespace kr::content {
 
@@ -26,20 +26,16 @@ void write_file(const std::filesystem::path& path, const std::vector<std::uint8_
 
 std::vector<std::uint8_t> encode_png(int width, int height, int channels,
                                      const std::vector<std::uint8_t>& pixels) {
-    if (pixels.size() != std::size_t(width) * std::size_t(height) * std::size_t(channels)) {
+    if (width < 0 || height < 0 ||
+        pixels.size() != std::size_t(width) * std::size_t(height) * std::size_t(channels)) {
         throw std::runtime_error("picture size does not match its pixels");
     }
-    std::vector<std::uint8_t> out;
-    const auto append = [](void* context, void* data, int size) {
-        auto* bytes = static_cast<std::vector<std::uint8_t>*>(context);
-        const auto* p = static_cast<const std::uint8_t*>(data);
-        bytes->insert(bytes->end(), p, p + size);
-    };
-    if (!stbi_write_png_to_func(append, &out, width, height, channels, pixels.data(),
-                                width * channels)) {
-        throw std::runtime_error("PNG encoding failed");
+    auto png = assets::encode_png_pixels(pixels, static_cast<std::uint32_t>(width),
+                                         static_cast<std::uint32_t>(height), channels);
+    if (!png) {
+        throw std::runtime_error("PNG encoding failed: " + png.error());
     }
-    return out;
+    return std::move(png).value();
 }
 
 void write_png(const std::filesystem::path& path, int width, int height, int channels,
