@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "import/import_options.h"
+#include "import/import_run.h"
+#include "import/mapping.h"
+#include "platform/result.h"
+
+// One mapping entry of an import run made into its asset file, by kind: the
+// install's files read as bytes, frame and material lists and terrains with
+// their references rewritten to the assets made from them, missions, normal
+// maps, and the picture and sound kinds. A failed entry leaves no file.
+namespace kr::import {
+
+// The whole install file for a game path (looked up ignoring case, with the
+// other extensions of its group): "{game path}: not in the game install
+// {install}" when there is none, "{file}: {reason}" when it cannot be read.
+Result<std::string> read_game_bytes(const ImportOptions& options, std::string_view game_path);
+
+// The asset path the run made from the install file a reference names
+// ("~/data/...", "./name" inside `folder`, or "game/..."), trying the other
+// picture or sound extensions; none for any other text.
+std::optional<std::string> resolve_game_ref(const ImportRun& run, std::string_view text,
+                                            std::string_view folder);
+
+// Makes the entry's asset in the run's output directory and counts it.
+Status convert_entry(ImportRun& run, const Entry& entry);
+
+}  // namespace kr::import
