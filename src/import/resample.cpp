@@ -23,14 +23,9 @@ std::vector<float> resample_linear(std::span<const float> samples, double ratio)
     const std::uint64_t last = n - 1;
     for (std::uint64_t i = 0; i < count; ++i) {
         const double x = static_cast<double>(i) * ratio;
-        std::uint64_t j = game::saturating_trunc_u64(std::floor(x));
-        std::uint64_t k = 0;
-        if (j > last) {
-            j = last;
-            k = last;
-        } else {
-            k = std::min(j + 1, last);
-        }
+        // Past the last sample both neighbours are the last sample.
+        const std::uint64_t j = std::min(game::saturating_trunc_u64(std::floor(x)), last);
+        const std::uint64_t k = std::min(j + 1, last);
         const auto t = static_cast<float>(x - static_cast<double>(j));
         out.push_back(t * samples[k] + (1.0f - t) * samples[j]);
     }

@@ -240,28 +240,27 @@ Status write_mission_object(ron::Writer& w, const MissionObject& object) {
     return w.end_record();
 }
 
-Status write_conditional(ron::Writer& w, const Conditional& conditional) {
-    if (auto s = w.begin_record(Conditional::kTypeName); !s) {
+// A conditional block and the mission itself are written alike: their type
+// name as the record's tag, then their fields in declaration order.
+template <typename R>
+Status write_mission_record(ron::Writer& w, const R& record) {
+    if (auto s = w.begin_record(R::kTypeName); !s) {
         return s;
     }
-    if (auto s = write_record_fields(w, Conditional::kTypeName, conditional, plain_layout(),
-                                     DefWriteRule::conversion);
+    if (auto s =
+            write_record_fields(w, R::kTypeName, record, plain_layout(), DefWriteRule::conversion);
         !s) {
         return s;
     }
     return w.end_record();
 }
 
+Status write_conditional(ron::Writer& w, const Conditional& conditional) {
+    return write_mission_record(w, conditional);
+}
+
 Status write_mission(ron::Writer& w, const Mission& mission) {
-    if (auto s = w.begin_record(Mission::kTypeName); !s) {
-        return s;
-    }
-    if (auto s = write_record_fields(w, Mission::kTypeName, mission, plain_layout(),
-                                     DefWriteRule::conversion);
-        !s) {
-        return s;
-    }
-    return w.end_record();
+    return write_mission_record(w, mission);
 }
 
 // The nesting of a converted mission, counted by values rather than by

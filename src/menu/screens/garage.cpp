@@ -60,8 +60,8 @@ void preview_cell(MenuCanvas& canvas, const PainterTexture* picture, const Rect&
     if (picture != nullptr) {
         return;
     }
-    field_label(canvas, (cell.x0 + cell.x1) * 0.5f, (cell.y0 + cell.y1) * 0.5f, "3D preview",
-                kPreviewTextSize, kPreviewText, kCentre);
+    const Point c = centre_of(cell);
+    field_label(canvas, c.x, c.y, "3D preview", kPreviewTextSize, kPreviewText, kCentre);
 }
 
 // "Baby Boss: {hint}." — the hint may end its sentence itself.

@@ -174,8 +174,9 @@ std::optional<MenuAction> player_select_screen(MenuCanvas& canvas, MenuState& st
         accept = accept || pick.double_click;
     }
     if (n == 0) {
-        field_label(canvas, (area.x0 + area.x1) * 0.5f, (area.y0 + area.y1) * 0.5f,
-                    "No players yet - create one", kEmptyTextSize, kEmptyText, kCentre);
+        const Point c = centre_of(area);
+        field_label(canvas, c.x, c.y, "No players yet - create one", kEmptyTextSize, kEmptyText,
+                    kCentre);
     }
     if (state.notice) {
         field_label(canvas, origin.x + kNotice.x, origin.y + kNotice.y, *state.notice, kNoticeSize,

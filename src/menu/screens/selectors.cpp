@@ -15,9 +15,6 @@ namespace kr::menu {
 
 namespace {
 
-constexpr Rgba kPanelFill = opaque(0x111311);
-constexpr Rgba kInnerFill = opaque(0x171916);
-constexpr Rgba kBorder = opaque(0x5E6359);
 constexpr float kPanelCut = 4.0f;
 constexpr float kPanelInset = 2.0f;
 constexpr Rgba kText = opaque(0xE3D6B0);
@@ -76,7 +73,7 @@ std::vector<std::string> row_texts(std::span<const MissionRow> rows,
 }
 
 Rect inner_of(MenuCanvas& canvas, const Rect& rect) {
-    framed_panel(canvas, rect, kPanelFill, kInnerFill, kBorder, kPanelCut);
+    well_panel(canvas, rect, kPanelCut);
     return {rect.x0 + kPanelInset, rect.y0 + kPanelInset, rect.x1 - kPanelInset,
             rect.y1 - kPanelInset};
 }
@@ -394,7 +391,7 @@ void bot_rows_list(MenuCanvas& canvas, const Rect& area, std::vector<BotSetup>& 
         const Rect face =
             button_face(canvas, {cx - half, cy - half, cx + half, cy + half}, ButtonKind::Normal,
                         remove.hovered, remove.pressed, false, kRemoveCut);
-        const Point c{(face.x0 + face.x1) / 2.0f, (face.y0 + face.y1) / 2.0f};
+        const Point c = centre_of(face);
         const float h = kCrossShare * face.height();
         const Rgba cross = remove.hovered ? kBright : kDim;
         canvas.painter.line({c.x - h, c.y - h}, {c.x + h, c.y + h}, kCrossWidth, cross);

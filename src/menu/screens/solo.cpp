@@ -32,9 +32,6 @@ constexpr float kBriefingSize = 22.0f;
 // The tables: the header and the list lie inside the panel's border.
 constexpr float kTableInset = 2.0f;
 constexpr float kTableCut = 4.0f;
-constexpr Rgba kTableFill = opaque(0x111311);
-constexpr Rgba kTableInner = opaque(0x171916);
-constexpr Rgba kTableBorder = opaque(0x5E6359);
 constexpr float kTableTextSize = 26.0f;
 
 constexpr float kNumberX = 12.0f;
@@ -80,7 +77,7 @@ Rect bottom_button(const Point& origin, ButtonSpan span) {
 
 // The table's panel with its header; answers the list area below it.
 Rect table_panel(MenuCanvas& canvas, const Rect& panel, std::span<const HeaderColumn> columns) {
-    framed_panel(canvas, panel, kTableFill, kTableInner, kTableBorder, kTableCut);
+    well_panel(canvas, panel, kTableCut);
     const Rect inside{panel.x0 + kTableInset, panel.y0 + kTableInset, panel.x1 - kTableInset,
                       panel.y1 - kTableInset};
     return table_header_row(canvas, inside, columns);

@@ -181,8 +181,7 @@ void life_icons(MenuCanvas& canvas, MenuHost& host, const Rect& t, std::int32_t 
         if (icon) {
             canvas.painter.image(*icon, square, {0.0f, 0.0f}, {1.0f, 1.0f}, kUntinted);
         } else {
-            canvas.painter.circle_filled(
-                {(square.x0 + square.x1) / 2.0f, (square.y0 + square.y1) / 2.0f}, 14.0f, kLife);
+            canvas.painter.circle_filled(centre_of(square), 14.0f, kLife);
         }
     }
     field_label(canvas, x0 + kLifePitch * static_cast<float>(shown) + 4.0f, t.y0 + 48.0f, text,
@@ -191,7 +190,7 @@ void life_icons(MenuCanvas& canvas, MenuHost& host, const Rect& t, std::int32_t 
 
 void line_icon(MenuCanvas& canvas, MenuHost& host, std::size_t line, float x, float y) {
     const Rect box{x, y + 4.0f, x + 40.0f, y + 40.0f};
-    const Point centre{(box.x0 + box.x1) / 2.0f, (box.y0 + box.y1) / 2.0f};
+    const Point centre = centre_of(box);
     const TextureHandle icon =
         host.ui_image(canvas.painter, image_key::TallyIcon{static_cast<TallyKind>(line)});
     if (!icon) {
