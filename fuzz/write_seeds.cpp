@@ -25,6 +25,7 @@
 #include "../tests/support/fake_router.h"
 #include "../tests/support/mis_writer.h"
 #include "../tests/support/picture_files.h"
+#include "../tests/support/sound_files.h"
 #include "../tests/support/terrain_gen.h"
 #include "assets/terrain.h"
 #include "datagram_script.h"
@@ -371,6 +372,21 @@ void write_picture_seeds(const fs::path& dir) {
     write_file(dir / "jpeg_no_tables.jpg",
                t::jpeg_file({.quantisation_table = false, .huffman_tables = false}));
     write_file(dir / "jpeg_no_quantisation_table.jpg", t::jpeg_file({.quantisation_table = false}));
+}
+
+// Sound sources of the import: WAV files of each sample width the decoder
+// meets (only 16 bits decodes), mono and stereo, and Ogg Vorbis.
+void write_audio_file_seeds(const fs::path& dir) {
+    namespace t = kr::test;
+    const std::vector<int> ramp = {0, 1000, -1000, 32767, -32768, 12, -12, 0};
+    write_file(dir / "pcm16_mono.wav", t::wav_int_bytes(ramp, 1, 44100, SF_FORMAT_PCM_16));
+    write_file(dir / "pcm16_stereo.wav", t::wav_int_bytes(ramp, 2, 22050, SF_FORMAT_PCM_16));
+    write_file(dir / "pcm8_mono.wav",
+               t::wav_int_bytes({0, 64, -64, 127}, 1, 8000, SF_FORMAT_PCM_U8));
+    write_file(dir / "ogg_mono.ogg",
+               t::ogg_bytes(t::sine_frames(1, 22050, 2205, 440, 0.5f), 1, 22050));
+    write_file(dir / "ogg_stereo.ogg",
+               t::ogg_bytes(t::sine_frames(2, 44100, 2205, 330, 0.4f), 2, 44100));
 }
 
 // Texts that need a zero byte or bytes that are not UTF-8.
@@ -958,6 +974,7 @@ int main(int argc, char** argv) {
         write_text_seeds(out);
         write_picture_seeds(out / "texture_decode");
         write_picture_seeds(out / "image_decode");
+        write_audio_file_seeds(out / "audio_file_decode");
         write_user_file_seeds(out);
         write_game_message_seeds(out / "game_message");
         write_session_message_seeds(out / "session_message");
