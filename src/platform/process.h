@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,6 +28,35 @@ std::optional<std::filesystem::path> find_program(std::string_view name,
 // with a status other than 0.
 std::optional<std::string> run_program_output(const std::filesystem::path& program,
                                               std::span<const std::string> args);
+
+// How a run of run_program ended.
+struct ProgramRun {
+    // Exited with status 0.
+    bool success = false;
+    // Killed because the cancel check asked for it; `success` is false then.
+    bool cancelled = false;
+    // "exit status 1", "killed by signal 9" and the like.
+    std::string status;
+    // The last bytes the program wrote on its standard error, at most the
+    // cap asked for.
+    std::string error_tail;
+};
+
+struct RunOptions {
+    // How many of the last bytes of standard error to keep; 0 discards it.
+    // A program's summary comes at the end of what it prints, and a
+    // talkative one must not fill our memory, so only the tail is kept.
+    std::size_t error_cap = 0;
+    // Asked every few milliseconds while the program runs; when it answers
+    // true the program is killed (SIGKILL) and reaped. Empty: never asked.
+    std::function<bool()> cancelled{};
+};
+
+// Starts the program with the arguments (each one argument, as given), its
+// standard input and output on /dev/null, and waits for it to end or to be
+// cancelled. The error is the system's reason when it cannot be started.
+Result<ProgramRun> run_program(const std::filesystem::path& program,
+                               std::span<const std::string> args, const RunOptions& options);
 
 // Starts the program, looked up in the folders of PATH, with `argument` as
 // its one argument and its standard streams on /dev/null, and does not wait

@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
+
+#ifndef _WIN32
+#include <signal.h>
+#endif
 
 namespace kr::platform {
 namespace {
@@ -73,6 +78,102 @@ TEST_F(Process, RunProgramOutputIsNoneForAFailureOrAMissingProgram) {
     const fs::path killed = script(dir_, "killed", "echo partial\nkill -9 $$\n");
     EXPECT_FALSE(run_program_output(killed, {}));
     EXPECT_FALSE(run_program_output(dir_ / "nothing-here", {}));
+}
+
+TEST_F(Process, RunProgramHandsTheArgumentsOverAsTheyAre) {
+    const fs::path tool = script(dir_, "tool",
+                                 "for a in \"$@\"; do printf '[%s]' \"$a\" >&2; done\n"
+                                 "echo not collected\n"
+                                 "read line || printf '(no input)' >&2\n");
+    const std::vector<std::string> args = {"two words", "it's \"quoted\"", "a;b", "$(ls)", ""};
+    const Result<ProgramRun> run = run_program(tool, args, RunOptions{.error_cap = 1024});
+    ASSERT_TRUE(run.ok()) << run.error();
+    EXPECT_TRUE(run->success);
+    EXPECT_FALSE(run->cancelled);
+    EXPECT_EQ(run->status, "exit status 0");
+    // Standard output went to /dev/null and standard input was empty.
+    EXPECT_EQ(run->error_tail, "[two words][it's \"quoted\"][a;b][$(ls)][](no input)");
+}
+
+TEST_F(Process, RunProgramKeepsOnlyTheTailOfStandardError) {
+    // 100,000 bytes and a last line: only the last 1,000 bytes are kept.
+    const fs::path tool =
+        script(dir_, "tool", "head -c 100000 /dev/zero | tr '\\0' a >&2\nprintf 'END' >&2\n");
+    const Result<ProgramRun> run = run_program(tool, {}, RunOptions{.error_cap = 1000});
+    ASSERT_TRUE(run.ok()) << run.error();
+    EXPECT_EQ(run->error_tail, std::string(997, 'a') + "END");
+    // A cap of 0 discards standard error.
+    const Result<ProgramRun> quiet = run_program(tool, {}, RunOptions{});
+    ASSERT_TRUE(quiet.ok());
+    EXPECT_EQ(quiet->error_tail, "");
+}
+
+TEST_F(Process, RunProgramTellsHowTheProgramEnded) {
+    struct Case {
+        const char* body;
+        bool success;
+        const char* status;
+    };
+    const Case kCases[] = {
+        {"exit 0\n", true, "exit status 0"},
+        {"exit 1\n", false, "exit status 1"},
+        {"exit 255\n", false, "exit status 255"},
+        {"kill -9 $$\n", false, "killed by signal 9"},
+        {"kill -15 $$\n", false, "killed by signal 15"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.body);
+        const fs::path tool = script(dir_, "tool", c.body);
+        const Result<ProgramRun> run = run_program(tool, {}, RunOptions{});
+        ASSERT_TRUE(run.ok()) << run.error();
+        EXPECT_EQ(run->success, c.success);
+        EXPECT_EQ(run->status, c.status);
+    }
+}
+
+TEST_F(Process, RunProgramGivesTheSystemReasonWhenItCannotStart) {
+    const fs::path plain = script(dir_, "plain", "exit 0\n", false);
+    struct Case {
+        fs::path program;
+        const char* reason;
+    };
+    const Case kCases[] = {
+        {dir_ / "nothing-here", "No such file or directory"},
+        {plain, "Permission denied"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.program.string());
+        const Result<ProgramRun> run = run_program(c.program, {}, RunOptions{.error_cap = 10});
+        ASSERT_FALSE(run.ok());
+        EXPECT_EQ(run.error(), c.reason);
+    }
+}
+
+TEST_F(Process, RunProgramKillsAndReapsACancelledProgram) {
+    const fs::path started = dir_ / "started";
+    // One child keeps its standard error open while it sleeps, the other
+    // closes it first, so the cancel is seen both while reading and while
+    // waiting for the exit.
+    const char* const kBodies[] = {"", "exec 2>&-\n"};
+    for (const char* body : kBodies) {
+        SCOPED_TRACE(body);
+        fs::remove(started);
+        const fs::path tool =
+            script(dir_, "sleeper",
+                   std::string(body) + "echo $$ > \"" + started.string() + ".part\"\nmv \"" +
+                       started.string() + ".part\" \"" + started.string() + "\"\nexec sleep 600\n");
+        // The check answers yes once the child is surely running.
+        RunOptions options{.error_cap = 1024, .cancelled = [&] { return fs::exists(started); }};
+        const Result<ProgramRun> run = run_program(tool, {}, options);
+        ASSERT_TRUE(run.ok()) << run.error();
+        EXPECT_TRUE(run->cancelled);
+        EXPECT_FALSE(run->success);
+        EXPECT_EQ(run->status, "killed by signal 9");
+        // Reaped: not even a zombie of that id is left.
+        const pid_t child = static_cast<pid_t>(std::stol(read(started)));
+        EXPECT_EQ(::kill(child, 0), -1);
+        EXPECT_EQ(errno, ESRCH);
+    }
 }
 
 TEST_F(Process, OpenWithProgramHandsTheOneArgumentWithoutAShell) {
