@@ -249,38 +249,37 @@ TEST_F(StandinImport, EveryEntryConvertsPassByPass) {
 }
 
 TEST_F(StandinImport, TruncatedFilesFailWithTheirEntrysError) {
+    struct Case {
+        const char* game_path;
+        const char* asset;
+        // How the entry's error begins; a picture's names the file on disk.
+        const char* error = nullptr;
+    };
+    const Case kCases[] = {
+        {"game/data/shapes/tanks/Tank01.dts", "models/tanks/tank01.dts",
+         "game/data/shapes/tanks/Tank01.dts: "},
+        {"game/data/shapes/tanks/Tank01.jpg", "models/tanks/tank01.png"},
+        {"game/data/missions/KR1_1.ter", "missions/kr1_1.ter",
+         "game/data/missions/KR1_1.ter: unexpected end of file"},
+        {"game/data/sound/fireproj.ogg", "sound/sfx/fireproj.ogg",
+         "game/data/sound/fireproj.ogg: "},
+    };
     const fs::path install = dir_ / "install";
     kr::standin::StandinOptions options;
-    options.truncate = {"game/data/shapes/tanks/Tank01.dts", "game/data/shapes/tanks/Tank01.jpg",
-                        "game/data/missions/KR1_1.ter", "game/data/sound/fireproj.ogg"};
+    for (const Case& c : kCases) {
+        options.truncate.emplace_back(c.game_path);
+    }
     ASSERT_TRUE(kr::standin::write_standin(install, options).ok());
     ImportRun run = start(install);
-
-    const kr::Status picture = convert_entry(run, entry_of(mapping_, "models/tanks/tank01.png"));
-    ASSERT_FALSE(picture.ok());
-    EXPECT_TRUE(picture.error().find("Tank01.jpg") != std::string::npos) << picture.error();
-    EXPECT_FALSE(fs::exists(out_ / "models/tanks/tank01.png"));
-
-    const kr::Status terrain = convert_entry(run, entry_of(mapping_, "missions/kr1_1.ter"));
-    ASSERT_FALSE(terrain.ok());
-    EXPECT_TRUE(terrain.error().starts_with("game/data/missions/KR1_1.ter: unexpected end of file"))
-        << terrain.error();
-    EXPECT_FALSE(fs::exists(out_ / "missions/kr1_1.ter"));
-
-    // A shape and a sound are copied as they are: the cut shape no longer
-    // reads, and the sound made from the cut one falls back to a copy.
-    ASSERT_TRUE(convert_entry(run, entry_of(mapping_, "models/tanks/tank01.dts")).ok());
-    EXPECT_FALSE(kr::assets::read_dts(bytes_of(read_asset("models/tanks/tank01.dts"))).ok());
-    for (const char* asset : {"sound/sfx/fireproj.ogg", "sound/sfx/explode.ogg"}) {
-        ASSERT_TRUE(convert_entry(run, entry_of(mapping_, asset)).ok()) << asset;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.asset);
+        const kr::Status made = convert_entry(run, entry_of(mapping_, c.asset));
+        ASSERT_FALSE(made.ok());
+        const std::string error =
+            c.error != nullptr ? c.error : (install / c.game_path).string() + ": ";
+        EXPECT_TRUE(made.error().starts_with(error)) << made.error();
+        EXPECT_FALSE(fs::exists(out_ / c.asset));
     }
-    run.warnings.clear();
-    ASSERT_TRUE(convert_entry(run, entry_of(mapping_, "sound/sfx/scatterfire.ogg")).ok());
-    ASSERT_EQ(run.warnings.size(), 1u);
-    EXPECT_TRUE(run.warnings[0].starts_with("sound/sfx/scatterfire.ogg: ffmpeg not used; "))
-        << run.warnings[0];
-    EXPECT_TRUE(run.warnings[0].ends_with("; copied sound/sfx/fireproj.ogg instead"))
-        << run.warnings[0];
 }
 
 }  // namespace
