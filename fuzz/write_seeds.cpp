@@ -17,9 +17,12 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <unistd.h>
 
 #include "../tests/support/dts_writer.h"
 #include "../tests/support/fake_router.h"
@@ -38,10 +41,12 @@
 #include "net/master_message.h"
 #include "net/server_info.h"
 #include "net_harness.h"
+#include "platform/file_read.h"
 #include "shell/banlist.h"
 #include "shell/hiscores.h"
 #include "shell/progress.h"
 #include "shell/roster.h"
+#include "standin.h"
 
 namespace {
 
@@ -961,6 +966,42 @@ void write_mission_convert_seeds(const fs::path& dir) {
     write_file(dir / "block_and_function.mis", kr::test::write_mis_script(small));
 }
 
+// Files of the stand-in installation as the import meets them: a picture of
+// each format the install holds and a mask, a sound of each format, a frame
+// list and a material list.
+void write_standin_seeds(const fs::path& out) {
+    const fs::path install = fs::temp_directory_path() /
+                             ("kr_seeds_standin_" + std::to_string(static_cast<long>(::getpid())));
+    fs::remove_all(install);
+    if (const kr::Status written = kr::standin::write_standin(install); !written.ok()) {
+        throw std::runtime_error(written.error());
+    }
+    struct Seed {
+        const char* target;
+        const char* file;
+        const char* name;
+    };
+    const Seed kSeeds[] = {
+        {"image_decode", "game/data/shapes/tanks/Tank01.jpg", "standin_picture.jpg"},
+        {"image_decode", "game/data/shapes/tanks/bossglass.png", "standin_picture.png"},
+        {"image_decode", "game/data/shapes/tanks/tanktread03.bmp", "standin_picture.bmp"},
+        {"image_decode", "game/data/skies/skyred04.gif", "standin_picture.gif"},
+        {"image_decode", "game/data/shapes/tanks/areaexplosion.alpha.jpg", "standin_mask.jpg"},
+        {"audio_file_decode", "game/data/sound/dryfire.wav", "standin_sound.wav"},
+        {"audio_file_decode", "game/data/sound/pickuppup.ogg", "standin_sound.ogg"},
+        {"list_rewrite", "game/data/shapes/tanks/ltread.ifl", "standin_frames.ifl"},
+        {"list_rewrite", "game/data/skies/SkyBlue.dml", "standin_materials.dml"},
+    };
+    for (const Seed& seed : kSeeds) {
+        auto bytes = kr::platform::read_whole_file(install / seed.file);
+        if (!bytes.ok()) {
+            throw std::runtime_error(bytes.error());
+        }
+        write_file(out / seed.target / seed.name, *bytes);
+    }
+    fs::remove_all(install);
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: write_fuzz_seeds OUT_DIR\n");
@@ -975,6 +1016,7 @@ int main(int argc, char** argv) {
         write_picture_seeds(out / "texture_decode");
         write_picture_seeds(out / "image_decode");
         write_audio_file_seeds(out / "audio_file_decode");
+        write_standin_seeds(out);
         write_user_file_seeds(out);
         write_game_message_seeds(out / "game_message");
         write_session_message_seeds(out / "session_message");
