@@ -3,10 +3,12 @@
 // pictures converted once, then one iteration converts every NormalMap
 // entry of the built-in mapping.
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <variant>
 #include <vector>
 
@@ -64,6 +66,14 @@ void BM_StandinNormalMaps(benchmark::State& state) {
         }
     }
     state.counters["maps"] = static_cast<double>(maps.size());
+    // What the maps take on disk, to weigh the encoder's speed against.
+    std::uintmax_t bytes = 0;
+    for (const Entry* entry : maps) {
+        std::error_code ec;
+        const std::uintmax_t size = fs::file_size(options.assets / entry->asset, ec);
+        bytes += ec ? 0 : size;
+    }
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
     fs::remove_all(root);
 }
 BENCHMARK(BM_StandinNormalMaps)->Unit(benchmark::kMillisecond)->Iterations(3);

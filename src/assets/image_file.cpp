@@ -50,7 +50,8 @@ Status save_png(const Rgb8OrRgba8& image, const std::filesystem::path& path) {
     const auto png = std::visit(
         [](const auto& pixels) {
             const int channels = std::is_same_v<std::decay_t<decltype(pixels)>, RgbImage> ? 3 : 4;
-            return encode_png_pixels(pixels.pixels, pixels.width, pixels.height, channels);
+            return encode_png_pixels(pixels.pixels, pixels.width, pixels.height, channels,
+                                     PngDeflate::Zlib);
         },
         image);
     if (!png) {

@@ -1,9 +1,11 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "assets/picture_file.h"
+#include "assets/png_zlib.h"
 
 // The encoder's functions stay private to this file, so that programs that
 // link their own copy of the library (the render tests' fixture writers)
@@ -35,13 +37,21 @@ void append_bytes(void* context, void* data, int size) {
 
 Result<std::vector<std::uint8_t>> encode_png_pixels(std::span<const std::uint8_t> pixels,
                                                     std::uint32_t width, std::uint32_t height,
-                                                    int channels) {
+                                                    int channels, PngDeflate deflate) {
     const std::uint64_t count = static_cast<std::uint64_t>(width) * height;
     if (channels < 1 || channels > 4 || count > std::numeric_limits<std::uint64_t>::max() / 4 ||
         pixels.size() != count * static_cast<std::uint64_t>(channels) ||
         width > static_cast<std::uint32_t>(std::numeric_limits<int>::max() / 4) ||
         height > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) {
         return err("bad frame size");
+    }
+    if (deflate == PngDeflate::Zlib) {
+        auto png =
+            encode_png_zlib(pixels, static_cast<int>(width), static_cast<int>(height), channels);
+        if (!png) {
+            return err("the PNG encoder refused the frame");
+        }
+        return std::move(*png);
     }
     std::vector<std::uint8_t> png;
     if (stbi_write_png_to_func(append_bytes, &png, static_cast<int>(width),

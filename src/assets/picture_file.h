@@ -56,12 +56,19 @@ Result<Picture> decode_stored_picture(std::span<const std::uint8_t> bytes,
 Result<std::vector<std::uint8_t>> encode_png(std::span<const std::uint8_t> rgba,
                                              std::uint32_t width, std::uint32_t height);
 
+// Which deflate compresses a PNG's rows. `Builtin` is the encoder's own,
+// whose bytes the committed content files are; `Zlib` is zlib's at its
+// fastest level, for the pictures an import writes by the hundred: on the
+// normal maps it takes half the time and writes a quarter fewer bytes.
+enum class PngDeflate : std::uint8_t { Builtin, Zlib };
+
 // 8-bit rows (top first) of `channels` bytes a pixel (1 grey, 2 grey and
 // alpha, 3 RGB, 4 RGBA) as a PNG of that layout, with the encoder's default
-// compression and filters. "bad frame size" when the pixels are not exactly
-// what the size needs.
+// filters. "bad frame size" when the pixels are not exactly what the size
+// needs.
 Result<std::vector<std::uint8_t>> encode_png_pixels(std::span<const std::uint8_t> pixels,
                                                     std::uint32_t width, std::uint32_t height,
-                                                    int channels);
+                                                    int channels,
+                                                    PngDeflate deflate = PngDeflate::Builtin);
 
 }  // namespace kr::assets

@@ -140,5 +140,30 @@ TEST_F(ImageFile, AlphaSurvivesTheRoundTripAndFailuresNameThePlace) {
     EXPECT_EQ(short_pixels.error(), (dir_ / "c.png").string() + ": bad frame size");
 }
 
+TEST(PngDeflate, BothDeflatesWriteTheSamePixels) {
+    // A gradient with runs and noise, in each layout the encoder takes.
+    for (int channels = 1; channels <= 4; ++channels) {
+        SCOPED_TRACE(channels);
+        const std::uint32_t width = 37;
+        const std::uint32_t height = 23;
+        std::vector<std::uint8_t> pixels(std::size_t{width} * height * channels);
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            pixels[i] =
+                static_cast<std::uint8_t>(i < pixels.size() / 2 ? i / 7 : (i * 2654435761u) >> 24);
+        }
+        const auto builtin = encode_png_pixels(pixels, width, height, channels);
+        const auto zlib = encode_png_pixels(pixels, width, height, channels, PngDeflate::Zlib);
+        ASSERT_TRUE(builtin.ok() && zlib.ok());
+        EXPECT_NE(*builtin, *zlib);
+        const auto a = decode_stored_picture(*builtin, "png");
+        const auto b = decode_stored_picture(*zlib, "png");
+        ASSERT_TRUE(a.ok() && b.ok());
+        EXPECT_EQ(a->width, width);
+        EXPECT_EQ(a->samples, b->samples);
+        EXPECT_EQ(b->samples, Samples(pixels));
+    }
+    EXPECT_EQ(encode_png_pixels({}, 2, 2, 3, PngDeflate::Zlib).error(), "bad frame size");
+}
+
 }  // namespace
 }  // namespace kr::assets
