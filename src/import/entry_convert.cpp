@@ -151,14 +151,15 @@ Status convert_mission_entry(ImportRun& run, std::string_view asset, const how::
 }
 
 Status convert_normal_map(ImportRun& run, std::string_view asset, const how::NormalMap& normal) {
-    KR_TRY(picture, assets::decode_image(run.options.assets / std::filesystem::path(normal.asset)));
+    KR_TRY(source, asset_file(run, normal.asset));
+    KR_TRY(picture, assets::decode_image(*source));
     std::optional<assets::RgbImage> map = assets::make_normal_map(*picture);
     // Too small a picture has no slopes worth a map: nothing to write.
     if (!map) {
         return {};
     }
-    KR_CHECK(assets::save_png(std::move(*map),
-                              run.options.assets / std::filesystem::path(std::string(asset))));
+    KR_TRY(file, asset_file(run, asset));
+    KR_CHECK(assets::save_png(std::move(*map), *file));
     note_written(run, asset);
     return {};
 }

@@ -17,12 +17,9 @@ namespace kr::import {
 
 namespace {
 
-std::filesystem::path output_path(const ImportRun& run, std::string_view asset) {
-    return run.options.assets / std::filesystem::path(std::string(asset));
-}
-
 Status save_asset(ImportRun& run, std::string_view asset, const assets::Rgb8OrRgba8& image) {
-    KR_CHECK(assets::save_png(image, output_path(run, asset)));
+    KR_TRY(file, asset_file(run, asset));
+    KR_CHECK(assets::save_png(image, *file));
     note_written(run, asset);
     return {};
 }
@@ -72,7 +69,8 @@ Status convert_picture_entry(ImportRun& run, std::string_view asset, const how::
 
 Status convert_recolour_entry(ImportRun& run, std::string_view asset,
                               const how::Recolour& recolour) {
-    KR_TRY(source, assets::decode_image(output_path(run, recolour.from)));
+    KR_TRY(source_file, asset_file(run, recolour.from));
+    KR_TRY(source, assets::decode_image(*source_file));
     const RecolourParams params{recolour.hue, recolour.min_saturation, recolour.value,
                                 recolour.thicken, recolour.at_width};
     return save_asset(run, asset, recolour_image(*source, params));

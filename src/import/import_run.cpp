@@ -59,11 +59,16 @@ Status check_cancel_and_report(ImportRun& run, std::uint8_t stage, std::string_v
     return {};
 }
 
-Status write_asset(ImportRun& run, std::string_view asset, std::string_view bytes) {
+Result<std::filesystem::path> asset_file(const ImportRun& run, std::string_view asset) {
     if (asset.empty() || !assets::stays_below(asset)) {
         return err(assets::bad_path_error(asset));
     }
-    KR_CHECK(write_builtin_file(run.options.assets / assets::text_to_path(asset), bytes));
+    return run.options.assets / assets::text_to_path(asset);
+}
+
+Status write_asset(ImportRun& run, std::string_view asset, std::string_view bytes) {
+    KR_TRY(file, asset_file(run, asset));
+    KR_CHECK(write_builtin_file(*file, bytes));
     note_written(run, asset);
     return {};
 }

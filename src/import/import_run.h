@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -49,6 +50,10 @@ inline constexpr std::string_view kImportCancelled = "import cancelled";
 // else happens then); otherwise the progress callback, when there is one,
 // hears of `file` at the run's position, and the position moves on by one.
 Status check_cancel_and_report(ImportRun& run, std::uint8_t stage, std::string_view file);
+
+// The file of an asset path in the work directory; an asset path that would
+// leave the work directory is refused with `bad_path_error`.
+Result<std::filesystem::path> asset_file(const ImportRun& run, std::string_view asset);
 
 // Writes `bytes` at the asset path in the work directory (missing folders
 // created, the file replaced), then counts it as `note_written` does. The

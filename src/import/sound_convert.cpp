@@ -120,18 +120,11 @@ void append_le(std::string& out, std::uint32_t value, int bytes) {
     }
 }
 
-std::string source_text(const ImportRun& run, std::string_view asset) {
-    return assets::path_to_text(run.options.assets / assets::text_to_path(asset));
-}
-
 // One source, whole, from the output directory; a path that would leave it
 // is refused as write_asset refuses one.
 Result<std::string> read_source(const ImportRun& run, const std::string& source) {
-    if (source.empty() || !assets::stays_below(source)) {
-        return err(assets::bad_path_error(source));
-    }
-    Result<std::string> bytes =
-        platform::read_whole_file(run.options.assets / assets::text_to_path(source));
+    KR_TRY(file, asset_file(run, source));
+    Result<std::string> bytes = platform::read_whole_file(*file);
     if (!bytes.ok()) {
         return err(error_text(source, bytes.error()));
     }
@@ -253,13 +246,12 @@ struct Encoder {
     }
 
     Result<Encoded> encode() const {
-        if (asset.empty() || !assets::stays_below(asset)) {
-            return err(assets::bad_path_error(asset));
-        }
+        KR_TRY(output, asset_file(run, asset));
         std::vector<std::string> common = {"-hide_banner", "-nostdin", "-y"};
         for (const std::string& source : sound.from) {
+            KR_TRY(file, asset_file(run, source));
             common.push_back("-i");
-            common.push_back(source_text(run, source));
+            common.push_back(assets::path_to_text(*file));
         }
 
         std::vector<std::string> measure = common;
@@ -280,18 +272,17 @@ struct Encoder {
         }
         const float gain = level_target(sound.level) - *level;
 
-        const fs::path output = run.options.assets / assets::text_to_path(asset);
         std::error_code ec;
-        fs::create_directories(output.parent_path(), ec);
+        fs::create_directories(output->parent_path(), ec);
         if (ec) {
-            return err(error_text(assets::path_to_text(output.parent_path()), ec.message()));
+            return err(error_text(assets::path_to_text(output->parent_path()), ec.message()));
         }
         std::vector<std::string> encode = std::move(common);
         encode.insert(
             encode.end(),
             {"-filter_complex", sound.filter + ";[out]volume=" + two_decimals(gain) + "dB[o2]",
              "-map", "[o2]", "-v", "error", "-ac", "1", "-ar", "44100", "-c:a", "libvorbis", "-q:a",
-             "4", "-map_metadata", "-1", "-fflags", "+bitexact", assets::path_to_text(output)});
+             "4", "-map_metadata", "-1", "-fflags", "+bitexact", assets::path_to_text(*output)});
         KR_TRY(encoded, run_once(encode, 0));
         if (!*encoded) {
             return Encoded::cancelled;
