@@ -659,9 +659,9 @@ void rowboat(Builder& b, Builder& c) {
 // --- halloween -------------------------------------------------------------
 
 // halloween.png: top left pumpkin skin, top right dark iron, bottom left
-// wood, bottom right stem and candle wax.
+// wood (which no shape uses yet), bottom right stem and candle wax.
 constexpr Rect kSkin{0.0f, 0.0f, 0.5f, 0.5f}, kIron{0.5f, 0.0f, 1.0f, 0.5f},
-    kWood{0.0f, 0.5f, 0.5f, 1.0f}, kStem{0.5f, 0.5f, 1.0f, 1.0f};
+    kStem{0.5f, 0.5f, 1.0f, 1.0f};
 
 // A lantern head standing on z = `z0`, `s` metres across.
 void lantern_head(Builder& b, float z0, float s) {
