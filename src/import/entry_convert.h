@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,12 @@
 // their references rewritten to the assets made from them, missions, normal
 // maps, and the picture and sound kinds. A failed entry leaves no file.
 namespace kr::import {
+
+// The install file for a game path (looked up ignoring case, with the other
+// extensions of its group), or "{game path}: not in the game install
+// {install}": the one message of an install file an entry needs and lacks.
+Result<std::filesystem::path> find_game_file(const ImportOptions& options,
+                                             std::string_view game_path);
 
 // The whole install file for a game path (looked up ignoring case, with the
 // other extensions of its group): "{game path}: not in the game install

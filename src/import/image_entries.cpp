@@ -7,6 +7,7 @@
 
 #include "assets/image_file.h"
 #include "assets/picture_convert.h"
+#include "import/entry_convert.h"
 #include "import/install_lookup.h"
 #include "import/picture_mask.h"
 #include "import/recolour.h"
@@ -33,11 +34,7 @@ void warn(ImportRun& run, std::string_view asset, const std::string& text) {
 }  // namespace
 
 Status convert_image_entry(ImportRun& run, std::string_view asset, const how::Image& image) {
-    const std::optional<std::filesystem::path> found =
-        read_game_file(run.options.install, image.from);
-    if (!found) {
-        return err(image.from + ": not in the game install " + run.options.install.string());
-    }
+    KR_TRY(found, find_game_file(run.options, image.from));
     KR_TRY(picture, assets::decode_image(*found));
     if (image.alpha) {
         if (const auto mask_file = read_game_file(run.options.install, *image.alpha)) {
