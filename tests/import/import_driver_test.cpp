@@ -24,6 +24,7 @@
 #include "support/mis_writer.h"
 #include "support/picture_files.h"
 #include "support/temp_dir.h"
+#include "support/terrain_gen.h"
 
 namespace kr::import {
 namespace {
@@ -52,12 +53,9 @@ std::string mission_script() {
     return test::write_mis_script(script);
 }
 
-std::string flat_terrain() {
-    assets::TerrainFile terrain;
-    terrain.block_shift = 2;
-    terrain.heights.assign(16, 0);
-    terrain.material_map.assign(16, 0);
-    const auto bytes = assets::write_terrain_file(terrain);
+// A mission terrain for the placeholder picture, from the terrain generator.
+std::string mission_terrain() {
+    const auto bytes = assets::write_terrain_file(test::random_terrain(3, {.max_block_shift = 3}));
     EXPECT_TRUE(bytes.ok()) << bytes.error();
     return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
@@ -452,7 +450,7 @@ TEST_F(ImportDriver, AnImportTheGameCannotStartFromFails) {
 }
 
 TEST_F(ImportDriver, AMissionPictureWithNothingToBeMadeFromIsSkipped) {
-    own_file("missions/kr2_2.ter", flat_terrain());
+    own_file("missions/kr2_2.ter", mission_terrain());
     Mapping mapping = playable_mapping();
     mapping.ours.push_back("missions/kr2_2.ter");
     mapping.files.insert(
