@@ -16,23 +16,17 @@ namespace {
 // The bounds of the first run of characters that are not white space; an
 // empty run when the line has none.
 std::pair<std::size_t, std::size_t> first_word(std::string_view line) {
-    std::size_t begin = 0;
-    while (begin < line.size()) {
-        const Decoded d = decode_utf8(line, begin);
-        if (!is_white_space(d.cp)) {
-            break;
-        }
-        begin += d.len;
-    }
-    std::size_t end = begin;
-    while (end < line.size()) {
-        const Decoded d = decode_utf8(line, end);
+    const std::string_view trimmed = ron::trim_white_space(line);
+    const std::size_t begin = static_cast<std::size_t>(trimmed.data() - line.data());
+    std::size_t end = 0;
+    while (end < trimmed.size()) {
+        const Decoded d = decode_utf8(trimmed, end);
         if (is_white_space(d.cp)) {
             break;
         }
         end += d.len;
     }
-    return {begin, end};
+    return {begin, begin + end};
 }
 
 }  // namespace

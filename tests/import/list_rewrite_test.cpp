@@ -31,6 +31,17 @@ std::optional<std::string> tanks_resolver(std::string_view reference) {
     return found == kAssets.end() ? std::nullopt : std::optional<std::string>(found->second);
 }
 
+// The rewritten text when `text` is given, else the failure `error`.
+void expect_rewritten(const Result<std::string>& out, const char* text, const char* error) {
+    if (text != nullptr) {
+        ASSERT_TRUE(out.ok()) << out.error();
+        EXPECT_EQ(*out, text);
+    } else {
+        ASSERT_FALSE(out.ok());
+        EXPECT_EQ(out.error(), error);
+    }
+}
+
 struct Case {
     const char* name;
     std::string_view bytes;
@@ -53,19 +64,12 @@ TEST(ListRewrite, FrameListsKeepTheirLinesAroundTheNewFileNames) {
         {"Latin-1 names", "caf\xE9.jpg 1\n", "cafe.png 1\n", nullptr},
         {"an unknown frame fails the list", "TankExplosion01.jpg 2\r\nGone.jpg 1\r\n", nullptr,
          "frame Gone.jpg is not imported"},
-        {"the word is the first run of non-blanks, \"\\r\" inside a line included",
-         "TankExplosion01.jpg\r2\n", "tankexplosion01.png\r2\n", nullptr},
+        {"a \"\\r\" inside a line ends the word", "TankExplosion01.jpg\r2\n",
+         "tankexplosion01.png\r2\n", nullptr},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        const Result<std::string> out = rewrite_frame_list(c.bytes, tanks_resolver);
-        if (c.text != nullptr) {
-            ASSERT_TRUE(out.ok()) << out.error();
-            EXPECT_EQ(*out, c.text);
-        } else {
-            ASSERT_FALSE(out.ok());
-            EXPECT_EQ(out.error(), c.error);
-        }
+        expect_rewritten(rewrite_frame_list(c.bytes, tanks_resolver), c.text, c.error);
     }
 }
 
@@ -91,14 +95,7 @@ TEST(ListRewrite, MaterialListsGiveTheFirstNamesAsFileNames) {
     };
     for (const KeepCase& c : kCases) {
         SCOPED_TRACE(c.name);
-        const Result<std::string> out = rewrite_material_list(c.bytes, c.keep, tanks_resolver);
-        if (c.text != nullptr) {
-            ASSERT_TRUE(out.ok()) << out.error();
-            EXPECT_EQ(*out, c.text);
-        } else {
-            ASSERT_FALSE(out.ok());
-            EXPECT_EQ(out.error(), c.error);
-        }
+        expect_rewritten(rewrite_material_list(c.bytes, c.keep, tanks_resolver), c.text, c.error);
     }
 }
 
