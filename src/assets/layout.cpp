@@ -243,9 +243,16 @@ fs::path find_asset_root(const platform::EnvLookup& env, const ProcessPlaces& pl
 }
 
 bool is_asset_root(const fs::path& dir) {
-    return std::all_of(std::begin(kProbeFiles), std::end(kProbeFiles), [&](const char* probe) {
-        return resolve_asset_path(dir / probe).has_value();
-    });
+    return !missing_probe_file(dir).has_value();
+}
+
+std::optional<std::string_view> missing_probe_file(const fs::path& dir) {
+    for (const char* probe : kProbeFiles) {
+        if (!resolve_asset_path(dir / probe)) {
+            return probe;
+        }
+    }
+    return std::nullopt;
 }
 
 fs::path user_data_directory() {

@@ -56,6 +56,10 @@ std::filesystem::path find_asset_root(const platform::EnvLookup& env, const Proc
 // resolve below `dir` (letter case ignored).
 bool is_asset_root(const std::filesystem::path& dir);
 
+// The first of those probe files that does not resolve below `dir`, or none
+// when `dir` is an asset root.
+std::optional<std::string_view> missing_probe_file(const std::filesystem::path& dir);
+
 // The per-user data directory (not created): the platform's user data folder.
 std::filesystem::path user_data_directory();
 

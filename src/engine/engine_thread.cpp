@@ -75,7 +75,7 @@ Status run_import(const LaunchOptions& options, const fs::path& game_data_dir) {
         import::new_import_job(0, game_data_dir, options.import_dir, crash_report_dir());
     job.log_dir = options.data_dir / "logs";
     KR_TRY(report, import::run_cli_import(job, folder));
-    write_line(stdout, std::to_string(report->files_written) + " files written to " +
+    write_line(stdout, std::to_string(report->written) + " files written to " +
                            assets::path_to_text(game_data_dir) + "\n");
     return {};
 }

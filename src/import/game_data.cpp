@@ -22,7 +22,11 @@ fs::path choose_game_data_dir(const fs::path& assets, bool assets_given) {
 }
 
 bool has_game_data(const fs::path& assets) {
-    return assets::is_asset_root(assets);
+    return !missing_game_data_file(assets).has_value();
+}
+
+std::optional<std::string_view> missing_game_data_file(const fs::path& assets) {
+    return assets::missing_probe_file(assets);
 }
 
 ImportJob new_import_job(std::uint8_t mode, const fs::path& game_data_dir,
@@ -70,10 +74,6 @@ void import_game_data(ImportJob& job) {
 
 void offer_reimport_after_update(ImportJob& job) {
     job.refresh_offered = true;
-}
-
-std::vector<std::string> import_report_text(const ImportReport& report) {
-    return {std::to_string(report.files_written) + " files written"};
 }
 
 }  // namespace kr::import

@@ -4,9 +4,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
-#include <vector>
 
+#include "import/import_report.h"
 #include "platform/result.h"
 
 // What the engine's start-up asks of the game data: where an import writes,
@@ -23,9 +24,8 @@ std::filesystem::path choose_game_data_dir(const std::filesystem::path& assets, 
 // Whether the directory holds the game's data (the asset-root probe files).
 bool has_game_data(const std::filesystem::path& assets);
 
-struct ImportReport {
-    std::uint64_t files_written = 0;
-};
+// The probe file whose absence makes `has_game_data` false, or none.
+std::optional<std::string_view> missing_game_data_file(const std::filesystem::path& assets);
 
 // How the setup screen ends, put into the job's outcome slot: the game data
 // were imported into the asset directory, the player kept the data already
@@ -87,9 +87,6 @@ void import_game_data(ImportJob& job);
 
 // Makes the re-import screen say that the data were made by another version.
 void offer_reimport_after_update(ImportJob& job);
-
-// The report's lines for the console log ("import: " goes before each).
-std::vector<std::string> import_report_text(const ImportReport& report);
 
 // The settings keys that record where the game data came from and when
 // (Unix seconds, in decimal).

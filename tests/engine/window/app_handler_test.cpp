@@ -264,7 +264,8 @@ TEST_F(AppHandlerTest, TheSetupScreensGuiGetsThePointerOnItsCanvas) {
 TEST_F(AppHandlerTest, OneWindowServesTheSetupScreenTheGameItsRestartAndTheReimport) {
     auto app = setup_app();
     ASSERT_TRUE(app->setup_window()) << app->error().value_or("");
-    app->job()->outcome = import::Imported{"imported_dir", {3}, "/varnath"};
+    app->job()->outcome =
+        import::Imported{"imported_dir", import::ImportReport{.written = 3}, "/varnath"};
     redraw(*app);
     ASSERT_EQ(app->mode(), AppMode::Game) << app->error().value_or("");
     EXPECT_EQ(made_from, std::vector<fs::path>{"imported_dir"});
@@ -274,7 +275,7 @@ TEST_F(AppHandlerTest, OneWindowServesTheSetupScreenTheGameItsRestartAndTheReimp
     EXPECT_EQ(shell::get_setting_string(first->host->vars, "game_data.source"), "/varnath");
     EXPECT_FALSE(shell::get_setting_string(first->host->vars, "game_data.imported").empty());
     ASSERT_FALSE(first->host->console.lines.empty());
-    EXPECT_EQ(first->host->console.lines.back().text, "import: 3 files written");
+    EXPECT_EQ(first->host->console.lines.back().text, "import: 3 files imported.");
 
     GlWindow& window = *system.windows[0];
     // The handed-over window takes the game's title and size.
