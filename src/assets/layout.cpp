@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <fstream>
+#include <span>
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <unicode/ucasemap.h>
 #include <unicode/utypes.h>
@@ -127,34 +129,58 @@ private:
     UCaseMap* map_ = nullptr;
 };
 
-// The entry of `dir` whose name equals `part` after Unicode lower-casing, the
-// first the file system lists.
-std::optional<fs::path> find_entry_ignoring_case(const fs::path& dir, const fs::path& part) {
+// The entries of `dir` other than `part` itself whose names equal `part`
+// after Unicode lower-casing, in the order the file system lists them.
+std::vector<fs::path> other_cases_of(const fs::path& dir, const fs::path& part) {
+    std::vector<fs::path> names;
     const std::optional<std::string> text = component_text(part);
     if (!text) {
-        return std::nullopt;
+        return names;
     }
     const UnicodeLower lower;
     const std::optional<std::string> wanted = lower(*text);
     if (!wanted) {
-        return std::nullopt;
+        return names;
     }
     std::error_code ec;
     fs::directory_iterator it(dir, ec);
     if (ec) {
-        return std::nullopt;
+        return names;
     }
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) {
             break;
         }
-        const fs::path name = it->path().filename();
+        fs::path name = it->path().filename();
         const std::optional<std::string> name_text = component_text(name);
-        if (!name_text) {
-            continue;
+        if (name_text && name != part && lower(*name_text) == wanted) {
+            names.push_back(std::move(name));
         }
-        if (lower(*name_text) == wanted) {
-            return name;
+    }
+    return names;
+}
+
+// The rest of the path below `built`, each name as written when it exists,
+// else in another case, the first listed first. A folder may hold the same
+// name in two cases (data and Data, from installs copied together): when the
+// file is not below the first, the others are tried in turn.
+std::optional<fs::path> resolve_below(const fs::path& built, std::span<const fs::path> rest) {
+    if (rest.empty()) {
+        return exists_quietly(built) ? std::optional<fs::path>(built) : std::nullopt;
+    }
+    const fs::path& part = rest.front();
+    const fs::path exact = built / part;
+    if (built.empty() || exists_quietly(exact)) {
+        if (std::optional<fs::path> found = resolve_below(exact, rest.subspan(1))) {
+            return found;
+        }
+        if (built.empty()) {
+            return std::nullopt;
+        }
+    }
+    for (const fs::path& name : other_cases_of(built, part)) {
+        if (std::optional<fs::path> found = resolve_below(built / name, rest.subspan(1))) {
+            return found;
         }
     }
     return std::nullopt;
@@ -492,23 +518,8 @@ std::optional<fs::path> resolve_asset_path(const fs::path& path) {
     if (exists_quietly(target)) {
         return target;
     }
-    fs::path built;
-    for (const fs::path& part : target) {
-        fs::path candidate = built / part;
-        if (exists_quietly(candidate) || built.empty()) {
-            built = std::move(candidate);
-            continue;
-        }
-        const std::optional<fs::path> name = find_entry_ignoring_case(built, part);
-        if (!name) {
-            return std::nullopt;
-        }
-        built /= *name;
-    }
-    if (!exists_quietly(built)) {
-        return std::nullopt;
-    }
-    return built;
+    const std::vector<fs::path> parts(target.begin(), target.end());
+    return resolve_below({}, parts);
 }
 
 Result<fs::path> join_asset_path(const fs::path& root, const fs::path& base,

@@ -119,9 +119,9 @@ std::string file_stem_of(std::string_view text);
 
 // The file `path` names as it exists on disk, a mod's copy first, found
 // component by component with letter case ignored where the spelling does not
-// exist. None when there is no such file, and for a path that climbs out with
-// a ".." step after one of its names (data must stay below its root): a root
-// named by the user is to be passed through `lexically_normal` first.
+// exist; where a folder holds a name in two cases, each is tried. None when there is no such file,
+// and for a path that climbs out with a ".." step after one of its names (data must stay below its
+// root): a root named by the user is to be passed through `lexically_normal` first.
 std::optional<std::filesystem::path> resolve_asset_path(const std::filesystem::path& path);
 
 // The file a reference found in a data file names: "./x" below `base` (the

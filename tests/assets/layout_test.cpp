@@ -227,6 +227,16 @@ TEST_F(LayoutTest, ResolveTakesTheFirstListedOfNamesDifferingInCase) {
     EXPECT_EQ(resolve_asset_path(dir_ / "root" / "data" / "tanks.ron"), first_listed);
 }
 
+TEST_F(LayoutTest, ResolveTriesEachFolderOfANameInSeveralCases) {
+    // Two copies merged into one: the file is below only one of the folders.
+    touch("root/data/missions/kr1_1.ron");
+    const fs::path vent = touch("root/Data/Sound/VENT.OGG");
+    EXPECT_EQ(resolve_asset_path(dir_ / "root" / "data" / "sound" / "vent.ogg"), vent);
+    EXPECT_EQ(resolve_asset_path(dir_ / "root" / "DATA" / "missions" / "KR1_1.ron"),
+              dir_ / "root" / "data" / "missions" / "kr1_1.ron");
+    EXPECT_EQ(resolve_asset_path(dir_ / "root" / "data" / "sound" / "fire.ogg"), std::nullopt);
+}
+
 TEST_F(LayoutTest, ResolveAndJoinPreferAModsCopy) {
     const fs::path root = dir_ / "root";
     const fs::path mod = dir_ / "mods" / "desert";

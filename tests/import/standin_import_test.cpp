@@ -15,6 +15,7 @@
 #include "assets/data/mission.h"
 #include "assets/dts.h"
 #include "assets/image_file.h"
+#include "assets/layout.h"
 #include "assets/picture_file.h"
 #include "assets/terrain.h"
 #include "import/builtin_files.h"
@@ -114,9 +115,9 @@ TEST_F(StandinImport, LookupFindsNamesOfAnotherCaseOrPictureFormat) {
         const char* found;
     };
     const Case kCases[] = {
-        {"game/data/sound/vent.ogg", "game/data/sound/VENT.OGG"},
+        {"game/data/sound/vent.ogg", "game/Data/Sound/VENT.OGG"},
         // A sound asked as .wav is found in its other format.
-        {"game/data/sound/vent.wav", "game/data/sound/VENT.OGG"},
+        {"game/data/sound/vent.wav", "game/Data/Sound/VENT.OGG"},
         {"game/data/shapes/tanks/tanktread03.jpg", "game/data/shapes/tanks/tanktread03.bmp"},
         {"game/data/skies/skyred04.jpg", "game/data/skies/skyred04.gif"},
         {"game/client/ui/bitmaps/lives.jpg", "game/client/ui/bitmaps/lives.gif"},
@@ -157,6 +158,11 @@ TEST_F(StandinImport, OmittedFileIsMissingFromTheInstall) {
     const kr::Status refused = kr::standin::write_standin(dir_ / "other", options);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error(), "game/data/no/such.dts: not a file of the stand-in");
+
+    // Over an earlier stand-in, left files would change what it holds.
+    const kr::Status again = kr::standin::write_standin(install);
+    ASSERT_FALSE(again.ok());
+    EXPECT_EQ(again.error(), kr::assets::path_to_text(install) + ": not an empty folder");
 }
 
 TEST_F(StandinImport, MissionsConvertPlayableWithTheirReferencesResolved) {

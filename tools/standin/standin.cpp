@@ -1,11 +1,14 @@
 #include "standin.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
+#include <system_error>
 #include <variant>
 
+#include "assets/layout.h"
 #include "import/builtin_files.h"
 #include "import/entry_class.h"
 #include "import/mapping.h"
@@ -237,6 +240,10 @@ std::string standin_file_name(std::string_view game_path) {
 }
 
 Status write_standin(const fs::path& out, const StandinOptions& options) {
+    std::error_code ec;
+    if (fs::exists(out, ec) && (!fs::is_directory(out, ec) || !fs::is_empty(out, ec))) {
+        return err(assets::path_to_text(out) + ": not an empty folder");
+    }
     const import::Mapping mapping = import::builtin_mapping();
     const std::vector<GameFile> files = game_files(mapping);
     std::vector<std::string> written;

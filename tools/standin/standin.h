@@ -31,12 +31,11 @@ struct StandinOptions {
 
 // Game paths the stand-in writes under another name than the mapping's, to
 // exercise the install lookup: (the mapping's game path, the file written).
-// The first differs in the letter case of its file name only (a folder of
-// another case beside the mapping's would hide the mapping's files from the
-// lookup, which takes an exact match first), the others in the extension of
+// The first differs in letter case, its folders too, so that the install
+// holds both game/data and game/Data; the others differ in the extension of
 // their picture group (.bmp and .gif for a .jpg).
 inline constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kOtherNames = {{
-    {"game/data/sound/vent.ogg", "game/data/sound/VENT.OGG"},
+    {"game/data/sound/vent.ogg", "game/Data/Sound/VENT.OGG"},
     {"game/data/shapes/tanks/tanktread03.jpg", "game/data/shapes/tanks/tanktread03.bmp"},
     {"game/data/skies/skyred04.jpg", "game/data/skies/skyred04.gif"},
     {"game/client/ui/bitmaps/lives.jpg", "game/client/ui/bitmaps/lives.gif"},
@@ -49,8 +48,9 @@ inline constexpr std::string_view kServerScript = "game/server/scripts/game.cs";
 // kOtherNames.
 std::string standin_file_name(std::string_view game_path);
 
-// Writes the stand-in into `out` (created when missing; files already there
-// are replaced, others left). Fails with the path and the reason when a file
+// Writes the stand-in into `out`, a new or empty folder: files left from an
+// earlier stand-in would change what it holds, so "{out}: not an empty
+// folder" refuses any other. Fails with the path and the reason when a file
 // cannot be made or written.
 Status write_standin(const std::filesystem::path& out, const StandinOptions& options = {});
 
