@@ -7,21 +7,8 @@
 #include "assets/picture_file.h"
 #include "assets/png_zlib.h"
 
-// The encoder's functions stay private to this file, so that programs that
-// link their own copy of the library (the render tests' fixture writers)
-// do not clash with it.
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#endif
-#include <stb/stb_image_write.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+// The encoder's functions stay private to this file (see the header).
+#include "assets/stb_write_private.h"
 
 namespace kr::assets {
 

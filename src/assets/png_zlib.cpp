@@ -28,18 +28,7 @@ unsigned char* zlib_deflate(unsigned char* data, int length, int* out_length, in
 // picture_encode.cpp) keeps the encoder's own deflate, whose bytes the
 // content generators' committed files are.
 #define STBIW_ZLIB_COMPRESS zlib_deflate
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#endif
-#include <stb/stb_image_write.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#include "assets/stb_write_private.h"
 
 namespace kr::assets {
 

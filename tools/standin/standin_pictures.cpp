@@ -9,22 +9,9 @@
 #include "content_files.h"
 #include "platform/ascii.h"
 
-// JPEG and BMP come from stb's writer, kept private to this file so that no
-// other copy linked into a program clashes with it; the project's own
-// encoder writes no JPEG.
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#endif
-#include <stb/stb_image_write.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+// JPEG and BMP come from stb's writer, kept private to this file; the
+// project's own encoder writes no JPEG.
+#include "assets/stb_write_private.h"
 
 namespace kr::standin {
 
