@@ -81,23 +81,7 @@ Status run_import(const LaunchOptions& options, const fs::path& game_data_dir) {
     job.picture_renderer = import_picture_renderer();
     import::ShownProgress shown;
     KR_TRY(report, import::run_cli_import(job, folder, shown));
-    Result<fs::path> found = import::find_install(folder);
-    const fs::path source = found ? std::move(found).value() : *options.import_dir;
-    HostStartOptions start;
-    start.assets = game_data_dir;
-    start.user_dir = options.data_dir;
-    start.sound = false;
-    start.console_echo = false;
-    start.windowed = true;
-    KR_TRY(created, host_create(start, nullptr));
-    std::unique_ptr<HostContext> host = std::move(created).value();
-    // Data the boot cannot load are still written: only the record of their
-    // source and the save are skipped.
-    if (host_boot(*host)) {
-        record_import_source(*host, source);
-        HostRulesHooks hooks(*host);
-        shutdown_and_save(*host, hooks);
-    }
+    KR_CHECK(record_imported_data(options, game_data_dir));
     write_line(stdout, std::to_string(report->written) + " files written to " +
                            assets::path_to_text(game_data_dir) + "\n");
     return {};
@@ -182,6 +166,27 @@ Status run_windowed(LaunchOptions launch) {
 }
 
 }  // namespace
+
+Status record_imported_data(const LaunchOptions& options, const fs::path& game_data_dir) {
+    Result<fs::path> found = import::find_install(assets::path_to_text(*options.import_dir));
+    const fs::path source = found ? std::move(found).value() : *options.import_dir;
+    HostStartOptions start;
+    start.assets = game_data_dir;
+    start.user_dir = options.data_dir;
+    start.sound = false;
+    start.console_echo = false;
+    start.windowed = true;
+    KR_TRY(created, host_create(start, nullptr));
+    std::unique_ptr<HostContext> host = std::move(created).value();
+    // Data the boot cannot load are still written: only the record of their
+    // source and the save are skipped.
+    if (host_boot(*host)) {
+        record_import_source(*host, source);
+        HostRulesHooks hooks(*host);
+        shutdown_and_save(*host, hooks);
+    }
+    return {};
+}
 
 std::string no_game_data_text(const fs::path& assets) {
     return assets::path_to_text(assets) +
