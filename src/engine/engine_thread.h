@@ -16,10 +16,11 @@
 
 // The body of the thread "engine": it chooses the role the command line
 // asks for and runs it. The master server runs until the quit signal; the
-// import reports that it is not part of this build; the dedicated server
-// boots the host and runs the fixed-step loop until it is told to quit,
-// then saves; the windowed game runs the window's event loop over the
-// setup screen or the game until the window closes.
+// import converts the earlier game's install, then boots the new data to
+// record their source; the dedicated server boots the host and runs the
+// fixed-step loop until it is told to quit, then saves; the windowed game
+// runs the window's event loop over the setup screen or the game until the
+// window closes.
 namespace kr::engine {
 
 // The stack the engine thread is started with: 32 MiB.
