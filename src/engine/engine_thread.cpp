@@ -20,6 +20,8 @@
 #include "engine/window/sdl_window.h"
 #include "import/builtin_files.h"
 #include "import/game_data.h"
+#include "import/import_entry.h"
+#include "import/install_lookup.h"
 #include "master/master_server.h"
 #include "net/address.h"
 #include "platform/quit.h"
@@ -65,16 +67,21 @@ Status run_master(const LaunchOptions& options) {
     return {};
 }
 
-// The import role runs without a host, so without a console log: its lines
-// are the operator's on standard error and output.
+// The import role runs without a host while it imports, so without a
+// console log: its lines are the operator's on standard error and output.
+// The host booted afterwards checks the new data and keeps the settings
+// that record their source.
 Status run_import(const LaunchOptions& options, const fs::path& game_data_dir) {
     const std::string folder = assets::path_to_text(*options.import_dir);
     write_line(stderr,
                "importing " + folder + " into " + assets::path_to_text(game_data_dir) + "\n");
     import::ImportJob job =
-        import::new_import_job(0, game_data_dir, options.import_dir, crash_report_dir());
-    job.log_dir = options.data_dir / "logs";
-    KR_TRY(report, import::run_cli_import(job, folder));
+        import::new_import_job(false, game_data_dir, std::nullopt, crash_report_dir());
+    job.logs_dir = options.data_dir / "logs";
+    job.picture_renderer = import_picture_renderer();
+    import::ShownProgress shown;
+    KR_TRY(report, import::run_cli_import(job, folder, shown));
+    KR_CHECK(record_imported_data(options, game_data_dir));
     write_line(stdout, std::to_string(report->written) + " files written to " +
                            assets::path_to_text(game_data_dir) + "\n");
     return {};
@@ -159,6 +166,27 @@ Status run_windowed(LaunchOptions launch) {
 }
 
 }  // namespace
+
+Status record_imported_data(const LaunchOptions& options, const fs::path& game_data_dir) {
+    Result<fs::path> found = import::find_install(assets::path_to_text(*options.import_dir));
+    const fs::path source = found ? std::move(found).value() : *options.import_dir;
+    HostStartOptions start;
+    start.assets = game_data_dir;
+    start.user_dir = options.data_dir;
+    start.sound = false;
+    start.console_echo = false;
+    start.windowed = true;
+    KR_TRY(created, host_create(start, nullptr));
+    std::unique_ptr<HostContext> host = std::move(created).value();
+    // Data the boot cannot load are still written: only the record of their
+    // source and the save are skipped.
+    if (host_boot(*host)) {
+        record_import_source(*host, source);
+        HostRulesHooks hooks(*host);
+        shutdown_and_save(*host, hooks);
+    }
+    return {};
+}
 
 std::string no_game_data_text(const fs::path& assets) {
     return assets::path_to_text(assets) +

@@ -16,10 +16,11 @@
 
 // The body of the thread "engine": it chooses the role the command line
 // asks for and runs it. The master server runs until the quit signal; the
-// import reports that it is not part of this build; the dedicated server
-// boots the host and runs the fixed-step loop until it is told to quit,
-// then saves; the windowed game runs the window's event loop over the
-// setup screen or the game until the window closes.
+// import converts the earlier game's install, then boots the new data to
+// record their source; the dedicated server boots the host and runs the
+// fixed-step loop until it is told to quit, then saves; the windowed game
+// runs the window's event loop over the setup screen or the game until the
+// window closes.
 namespace kr::engine {
 
 // The stack the engine thread is started with: 32 MiB.
@@ -35,6 +36,14 @@ std::string no_game_data_text(const std::filesystem::path& assets);
 
 // The role's run; an error text is the fatal-error report's.
 Status run_engine_thread(LaunchOptions options);
+
+// The import role's end, after a good import into `game_data_dir`: the
+// install is looked up again from `--import`'s folder (the folder found is
+// the source, else the given one), and a host booted from the new data
+// records that source and saves the settings. A boot that fails skips the
+// record and the save; only host creation's error is returned.
+Status record_imported_data(const LaunchOptions& options,
+                            const std::filesystem::path& game_data_dir);
 
 // Prepares a created host: writes "Data directory: {}" with the user data
 // directory, runs the boot script with the host's game arguments, keeps the

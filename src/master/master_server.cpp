@@ -1,6 +1,5 @@
 #include "master/master_server.h"
 
-#include <array>
 #include <memory>
 #include <utility>
 
@@ -34,31 +33,7 @@ void publish(StatsDocument& document, std::string text) {
 }  // namespace
 
 std::string utc_timestamp(std::int64_t unix_seconds) {
-    const std::int64_t t = unix_seconds < 0 ? 0 : unix_seconds;
-    const std::int64_t days = t / 86400;
-    const std::int64_t second_of_day = t % 86400;
-    // Days to a proleptic Gregorian date, counted in 400-year eras from
-    // 0000-03-01 so that the leap day ends each year.
-    const std::int64_t z = days + 719468;
-    const std::int64_t era = z / 146097;
-    const std::int64_t day_of_era = z - era * 146097;
-    const std::int64_t year_of_era =
-        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-    const std::int64_t day_of_year =
-        day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-    const std::int64_t mp = (5 * day_of_year + 2) / 153;
-    const std::int64_t day = day_of_year - (153 * mp + 2) / 5 + 1;
-    const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
-    const std::int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
-    // Room for a year as wide as a 64-bit number prints, so that the compiler
-    // can see no cut: the years of real clocks have four digits.
-    std::array<char, 64> text{};
-    std::snprintf(text.data(), text.size(), "%04lld-%02lld-%02lld %02lld:%02lld:%02lld UTC",
-                  static_cast<long long>(year), static_cast<long long>(month),
-                  static_cast<long long>(day), static_cast<long long>(second_of_day / 3600),
-                  static_cast<long long>(second_of_day / 60 % 60),
-                  static_cast<long long>(second_of_day % 60));
-    return text.data();
+    return platform::utc_text(unix_seconds, true);
 }
 
 std::string summary_line(const MasterState& state) {

@@ -1,7 +1,9 @@
 #include "platform/clock.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdio>
 #include <limits>
 
 #include "platform/panic.h"
@@ -111,6 +113,47 @@ std::int64_t unix_time_seconds() {
     const auto since = std::chrono::system_clock::now().time_since_epoch();
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
     return seconds < 0 ? 0 : static_cast<std::int64_t>(seconds);
+}
+
+UtcTime utc_time(std::int64_t unix_seconds) {
+    const std::int64_t t = unix_seconds < 0 ? 0 : unix_seconds;
+    const std::int64_t days = t / 86400;
+    const std::int64_t second_of_day = t % 86400;
+    // Days to a proleptic Gregorian date, counted in 400-year eras from
+    // 0000-03-01 so that the leap day ends each year.
+    const std::int64_t z = days + 719468;
+    const std::int64_t era = z / 146097;
+    const std::int64_t day_of_era = z - era * 146097;
+    const std::int64_t year_of_era =
+        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const std::int64_t day_of_year =
+        day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const std::int64_t mp = (5 * day_of_year + 2) / 153;
+    UtcTime time;
+    time.day = day_of_year - (153 * mp + 2) / 5 + 1;
+    time.month = mp < 10 ? mp + 3 : mp - 9;
+    time.year = year_of_era + era * 400 + (time.month <= 2 ? 1 : 0);
+    time.hour = second_of_day / 3600;
+    time.minute = second_of_day / 60 % 60;
+    time.second = second_of_day % 60;
+    return time;
+}
+
+std::string utc_text(std::int64_t unix_seconds, bool seconds) {
+    const UtcTime t = utc_time(unix_seconds);
+    // Room for a year as wide as a 64-bit number prints, so that the compiler
+    // can see no cut: the years of real clocks have four digits.
+    std::array<char, 64> text{};
+    std::snprintf(text.data(), text.size(), "%04lld-%02lld-%02lld %02lld:%02lld",
+                  static_cast<long long>(t.year), static_cast<long long>(t.month),
+                  static_cast<long long>(t.day), static_cast<long long>(t.hour),
+                  static_cast<long long>(t.minute));
+    std::string out = text.data();
+    if (seconds) {
+        std::snprintf(text.data(), text.size(), ":%02lld", static_cast<long long>(t.second));
+        out += text.data();
+    }
+    return out + " UTC";
 }
 
 }  // namespace kr::platform

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace kr::platform {
@@ -76,6 +77,22 @@ private:
 // Whole seconds since the Unix epoch by the wall clock; 0 when the clock
 // reads before 1970.
 std::int64_t unix_time_seconds();
+
+// A Unix time as a date and time of day in UTC, by the proleptic Gregorian
+// calendar; a time before 1970 reads as 1970-01-01 00:00:00.
+struct UtcTime {
+    std::int64_t year = 1970;
+    std::int64_t month = 1;
+    std::int64_t day = 1;
+    std::int64_t hour = 0;
+    std::int64_t minute = 0;
+    std::int64_t second = 0;
+};
+UtcTime utc_time(std::int64_t unix_seconds);
+
+// "2024-03-05 07:08:59 UTC", or "2024-03-05 07:08 UTC" without the seconds;
+// every field zero-padded.
+std::string utc_text(std::int64_t unix_seconds, bool seconds);
 
 // now_us + step_us, held at the ends of the range instead of overflowing, so that a
 // huge timeout means "no deadline".

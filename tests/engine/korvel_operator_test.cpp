@@ -282,8 +282,7 @@ TEST_F(KorvelOperator, AFailedImportLeavesNothingBehind) {
     test::KorvelProcess process(s);
     EXPECT_EQ(process.wait_exit(60s), std::optional<int>(1)) << err();
     EXPECT_EQ(err(), "importing " + nowhere + " into " + (bin / "gamedata").string() +
-                         "\nerror: the import did not run: importing the Varnath game data is "
-                         "not part of this build\n");
+                         "\nerror: " + nowhere + ": there is no such folder.\n");
     EXPECT_FALSE(fs::exists(bin / "gamedata"));
     EXPECT_FALSE(fs::exists(run_ / "xdg"));
     EXPECT_FALSE(fs::exists(run_ / "home"));

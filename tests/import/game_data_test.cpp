@@ -35,13 +35,5 @@ TEST(GameData, AnImportedDirectoryHoldsTheProbeFilesInAnyLetterCase) {
     fs::remove_all(root);
 }
 
-TEST(GameData, TheCommandLineImportSaysItIsNotInThisBuild) {
-    ImportJob job = new_import_job(0, "gamedata", fs::path("varnath"), fs::path("crash"));
-    EXPECT_EQ(job.log_dir, fs::path("crash") / "logs");
-    const auto report = run_cli_import(job, "varnath");
-    ASSERT_FALSE(report.ok());
-    EXPECT_EQ(report.error(), kImportNotBuilt);
-}
-
 }  // namespace
 }  // namespace kr::import

@@ -7,11 +7,15 @@
 #include "assets/layout.h"
 #include "engine/console/console_log.h"
 #include "engine/host/host_user_files.h"
+#include "engine/scene/mission_picture.h"
 #include "engine/window/screenshot.h"
 #include "engine/window/window_create.h"
 #include "engine/window/window_events.h"
+#include "import/game_data.h"
+#include "import/import_entry.h"
 #include "platform/clock.h"
 #include "render/device_setup.h"
+#include "render/gpu/gl_context.h"
 #include "render/gpu_choice.h"
 #include "render/gui/gui_draw.h"
 #include "shell/vars.h"
@@ -50,16 +54,28 @@ std::unique_ptr<AppHandler> new_setup_app(fs::path boot_dir, fs::path game_data_
     auto app = std::make_unique<AppHandler>(AppMode::Setup, std::move(boot_dir), game_data_dir,
                                             std::move(engine_maker));
     app->job_ = std::make_unique<import::ImportJob>(
-        import::new_import_job(0, game_data_dir, std::nullopt, std::nullopt));
+        import::new_import_job(false, game_data_dir, std::nullopt, std::nullopt));
+    app->job_->picture_renderer = import_picture_renderer();
     return app;
 }
 
 void record_import_source(HostContext& host, const fs::path& install_folder) {
     shell::set_setting_value(host.vars, import::kImportSourceKey,
                              shell::TextForm{assets::path_to_text(install_folder)});
-    shell::set_setting_value(host.vars, import::kImportedAtKey,
-                             shell::TextForm{std::to_string(platform::unix_time_seconds())});
+    shell::set_setting_value(
+        host.vars, import::kImportedAtKey,
+        shell::TextForm{import::import_time_stamp(platform::unix_time_seconds())});
     save_settings(host);
+}
+
+std::shared_ptr<const import::PictureRenderer> import_picture_renderer() {
+    if (!render::gpu::create_headless_context()) {
+        return nullptr;
+    }
+    return std::make_shared<const import::PictureRenderer>(
+        [](const fs::path& assets, const import::PictureRequest& request) {
+            return mission_picture_hook(assets, request.asset, request.mission, request.camera);
+        });
 }
 
 void AppHandler::take_content() {
@@ -206,8 +222,9 @@ void AppHandler::switch_to_reimport(WindowSystem& system) {
         return;
     }
     auto job = std::make_unique<import::ImportJob>(import::new_import_job(
-        1, game_data_dir_, source.empty() ? std::nullopt : std::optional<fs::path>(source),
+        true, game_data_dir_, source.empty() ? std::nullopt : std::optional<std::string>(source),
         std::nullopt));
+    job->picture_renderer = import_picture_renderer();
     if (needs_refresh) {
         needs_refresh = false;
         import::offer_reimport_after_update(*job);
@@ -250,7 +267,7 @@ void AppHandler::window_event(WindowSystem& system, const WindowEvent& event) {
         setup.config.height = size.height;
         setup.surface.configure(setup.device, setup.config);
     } else if (std::holds_alternative<CloseRequestedEvent>(event)) {
-        import::handle_import_action(*job_, import::ImportAction::Quit);
+        import::handle_import_action(*job_, import::import_action::Close{});
         system.exit_loop();
     } else if (std::holds_alternative<RedrawRequestedEvent>(event)) {
         setup_frame(system);
@@ -308,7 +325,7 @@ void AppHandler::setup_frame(WindowSystem& system) {
     apply_gui_input(setup.gui_input, gui.context, input);
     render::new_gui_frame(gui);
     render::end_gui_frame(gui);
-    import::import_game_data(*job_);
+    import::poll_import_job(*job_);
 
     Result<gpu::SurfaceTexture> image = setup.surface.get_current_texture();
     if (!image) {
@@ -331,14 +348,15 @@ void AppHandler::setup_frame(WindowSystem& system) {
     std::shared_ptr<Window> window = close_setup_screen();
     job_.reset();
     take_content();
-    if (auto* imported = std::get_if<import::Imported>(&outcome)) {
-        enter_game(system, std::move(window), imported->asset_dir, imported->install_folder);
+    if (auto* done = std::get_if<import::import_outcome::Done>(&outcome)) {
+        const import::FinishedImport& finished = done->finished;
+        enter_game(system, std::move(window), finished.assets, finished.install);
         if (mode_ == AppMode::Game) {
-            for (const std::string& line : import::import_report_text(imported->report)) {
+            for (const std::string& line : import::import_report_text(finished.report)) {
                 console_log(engine_->host->console, 0, "import: " + line);
             }
         }
-    } else if (std::holds_alternative<import::KeepCurrentData>(outcome)) {
+    } else if (std::holds_alternative<import::import_outcome::Back>(outcome)) {
         enter_game(system, std::move(window), fs::path(boot_dir_), std::nullopt);
     } else {
         system.exit_loop();

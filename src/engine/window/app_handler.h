@@ -17,7 +17,7 @@
 #include "engine/window/gui_input.h"
 #include "engine/window/gui_input_adapter.h"
 #include "engine/window/window_system.h"
-#include "import/game_data.h"
+#include "import/import_job.h"
 #include "platform/result.h"
 #include "render/gpu/gpu.h"
 #include "render/gpu/surface.h"
@@ -136,5 +136,10 @@ std::unique_ptr<AppHandler> new_setup_app(std::filesystem::path boot_dir,
 // Records where the engine's game data came from and when, and saves the
 // settings.
 void record_import_source(HostContext& host, const std::filesystem::path& install_folder);
+
+// The import's mission-picture renderer: each picture drawn on a headless
+// GPU device of the import thread's own. None when no headless context can
+// be made, so that the import writes the game's pictures or placeholders.
+std::shared_ptr<const kr::import::PictureRenderer> import_picture_renderer();
 
 }  // namespace kr::engine

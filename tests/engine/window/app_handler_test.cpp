@@ -9,12 +9,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <imgui.h>
 
 #include "engine/window/window_create.h"
+#include "import/import_entry.h"
 #include "shell/vars.h"
 
 namespace kr::engine {
@@ -159,7 +161,7 @@ TEST_F(AppHandlerTest, AReimportRequestBeatsARestartAndAQuitBeatsBoth) {
         redraw(*app);
         ASSERT_EQ(app->mode(), AppMode::Setup) << app->error().value_or("");
         ASSERT_TRUE(app->setup_window());
-        EXPECT_EQ(app->job()->mode, 1);
+        EXPECT_TRUE(app->job()->reimport);
         EXPECT_TRUE(made_from.empty());
         EXPECT_EQ(system.windows.back()->titles.back(), "Korvel - game data");
     }
@@ -183,14 +185,21 @@ TEST_F(AppHandlerTest, ClosingTheSetupWindowCancelsTheImportAndEndsWithoutAnErro
     EXPECT_EQ(system.attributes[0].width, 1280u);
     EXPECT_EQ(system.attributes[0].height, 720u);
     EXPECT_EQ(system.windows[0]->titles, std::vector<std::string>{"Korvel - game data"});
-    app->job()->running = true;
+    // An import that runs until it is cancelled.
+    app->job()->running =
+        import::start_import_thread(import::new_import_options("varnath", "game_dir"),
+                                    [](import::ImportOptions options) -> import::ImportResult {
+                                        while (!options.cancel->load()) {
+                                            std::this_thread::yield();
+                                        }
+                                        return err(import::ImportCancelled{});
+                                    });
     app->window_event(system, CloseRequestedEvent{});
     EXPECT_EQ(system.exits, 1u);
     ASSERT_EQ(app->mode(), AppMode::Setup);
-    EXPECT_TRUE(app->job()->cancelled);
     EXPECT_FALSE(app->job()->running);
     ASSERT_TRUE(app->job()->outcome);
-    EXPECT_TRUE(std::holds_alternative<import::QuitGame>(*app->job()->outcome));
+    EXPECT_TRUE(std::holds_alternative<import::import_outcome::Closed>(*app->job()->outcome));
     app->loop_exiting(system);
     EXPECT_FALSE(app->setup_window());
     EXPECT_FALSE(app->error());
@@ -200,7 +209,7 @@ TEST_F(AppHandlerTest, ClosingTheSetupWindowCancelsTheImportAndEndsWithoutAnErro
 TEST_F(AppHandlerTest, AFailingMakerEndsTheLoopWithItsText) {
     auto app = setup_app();
     maker_error = "the boot sequence failed (see the console log)";
-    app->job()->outcome = import::KeepCurrentData{};
+    app->job()->outcome = import::import_outcome::Back{};
     redraw(*app);
     EXPECT_EQ(made_from, std::vector<fs::path>{"game_dir"});
     EXPECT_EQ(app->mode(), AppMode::Taken);
@@ -264,8 +273,8 @@ TEST_F(AppHandlerTest, TheSetupScreensGuiGetsThePointerOnItsCanvas) {
 TEST_F(AppHandlerTest, OneWindowServesTheSetupScreenTheGameItsRestartAndTheReimport) {
     auto app = setup_app();
     ASSERT_TRUE(app->setup_window()) << app->error().value_or("");
-    app->job()->outcome =
-        import::Imported{"imported_dir", import::ImportReport{.written = 3}, "/varnath"};
+    app->job()->outcome = import::import_outcome::Done{
+        {"imported_dir", "/varnath", import::ImportReport{.written = 3}}};
     redraw(*app);
     ASSERT_EQ(app->mode(), AppMode::Game) << app->error().value_or("");
     EXPECT_EQ(made_from, std::vector<fs::path>{"imported_dir"});
@@ -273,7 +282,8 @@ TEST_F(AppHandlerTest, OneWindowServesTheSetupScreenTheGameItsRestartAndTheReimp
     Engine* first = app->engine();
     ASSERT_TRUE(first->graphics);
     EXPECT_EQ(shell::get_setting_string(first->host->vars, "game_data.source"), "/varnath");
-    EXPECT_FALSE(shell::get_setting_string(first->host->vars, "game_data.imported").empty());
+    // "YYYY-MM-DD HH:MM UTC"
+    EXPECT_EQ(shell::get_setting_string(first->host->vars, "game_data.imported").size(), 20u);
     ASSERT_FALSE(first->host->console.lines.empty());
     EXPECT_EQ(first->host->console.lines.back().text, "import: 3 files imported.");
 
@@ -296,7 +306,7 @@ TEST_F(AppHandlerTest, OneWindowServesTheSetupScreenTheGameItsRestartAndTheReimp
     EXPECT_EQ(app->setup_window()->window.get(), &window);
 
     // Back keeps the current data: the same directory boots again.
-    import::handle_import_action(*app->job(), import::ImportAction::Back);
+    import::handle_import_action(*app->job(), import::import_action::Back{});
     redraw(*app);
     ASSERT_EQ(app->mode(), AppMode::Game);
     EXPECT_EQ(made_from.back(), "imported_dir");
@@ -312,9 +322,13 @@ TEST_F(AppHandlerTest, StaleGameDataOffersTheReimportAtTheFirstResume) {
     app->on_resumed(system);
     ASSERT_EQ(app->mode(), AppMode::Setup) << app->error().value_or("");
     EXPECT_FALSE(app->needs_refresh);
-    EXPECT_TRUE(app->job()->refresh_offered);
-    EXPECT_EQ(app->job()->install_folder, fs::path("/varnath"));
-    EXPECT_EQ(app->job()->game_data_dir, "import_dir");
+    // The recorded source is gone: the screen offers the import and Back.
+    EXPECT_EQ(app->job()->status_text,
+              "Updated to 0.4.3: import the game data again from your Varnath folder (Back keeps "
+              "the current data).");
+    EXPECT_FALSE(app->job()->running);
+    EXPECT_EQ(app->job()->folder_text, "/varnath");
+    EXPECT_EQ(app->job()->assets, "import_dir");
 }
 
 TEST_F(AppHandlerTest, LeavingTheGameReleasesTheCursorAndTheGraphics) {

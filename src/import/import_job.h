@@ -1,0 +1,206 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "import/import_options.h"
+#include "import/import_report.h"
+#include "platform/channel.h"
+#include "platform/result.h"
+#include "platform/thread.h"
+#include "platform/user_dir.h"
+
+// An import on a thread of its own ("import") while the engine thread keeps
+// drawing: the handle on that thread, the slot through which it reports its
+// newest progress, the cancel flag, the screen's state (`ImportJob`), the
+// per-frame poll that relays progress and collects the result, and the
+// import log, logs/import.log.
+namespace kr::import {
+
+// The import thread's stack: the conversions recurse through the mission
+// scripts' syntax trees.
+inline constexpr std::size_t kImportStackSize = 64u * 1024u * 1024u;
+
+inline constexpr std::string_view kCancelNotice = "Import cancelled; nothing was changed.";
+inline constexpr std::string_view kNoImport = "no import";
+inline constexpr std::string_view kImportStoppedUnexpectedly = "the import stopped unexpectedly";
+
+// The newest progress report, written by the import thread and read by the
+// engine thread, each under a short lock.
+struct ProgressSlot {
+    std::mutex mutex;
+    std::optional<ImportProgress> progress;
+};
+
+using ImportResult = Result<ImportReport, ImportError>;
+// What the import thread runs: the whole import for the options.
+using ImportBody = std::function<ImportResult(ImportOptions)>;
+
+// Where the import thread leaves its result; `finished` is raised last, also
+// when the body ends by a panic.
+struct ImportThreadEnd {
+    std::atomic<bool> finished = false;
+    std::optional<ImportResult> result;
+};
+
+// The engine's hold on a running import.
+struct ImportHandle {
+    std::filesystem::path install;
+    std::filesystem::path assets;
+    std::shared_ptr<ProgressSlot> slot;
+    std::shared_ptr<std::atomic<bool>> cancel;
+    std::optional<platform::Thread> thread;
+    std::shared_ptr<ImportThreadEnd> end;
+};
+
+// What a successful import leaves for the caller.
+struct FinishedImport {
+    std::filesystem::path assets;
+    std::filesystem::path install;
+    ImportReport report;
+};
+
+// What the screen leaves for the engine: leave without importing (the
+// current game data stay), the screen was closed (a running import was
+// cancelled and waited for), or the import is done.
+namespace import_outcome {
+struct Back {};
+struct Closed {};
+struct Done {
+    FinishedImport finished;
+};
+}  // namespace import_outcome
+using ImportOutcome =
+    std::variant<import_outcome::Back, import_outcome::Closed, import_outcome::Done>;
+
+// The result as the screen shows it: the headline, the lines under it and
+// the log's path as displayed (empty when no log was written).
+struct ImportResultView {
+    std::string headline;
+    std::vector<std::string> details;
+    std::string log_text;
+};
+
+// The import screen's state as far as the import uses it; the screen keeps
+// its menu state beside it.
+struct ImportJob {
+    // Opened to import again over existing game data: only then may the
+    // user go back without importing.
+    bool reimport = false;
+    std::string folder_text;
+    std::string assets_text;
+    std::optional<std::string> error_text;
+    std::optional<std::string> status_text;
+    std::optional<std::string> stage_text;
+    std::string current_file;
+    std::uint64_t progress_index = 0;
+    std::uint64_t progress_total = 0;
+    std::optional<ImportResultView> result;
+    bool result_ok = false;
+    // The folder picker's answer: a folder, or nothing when it was cancelled.
+    std::optional<platform::Receiver<std::optional<std::string>>> picker;
+    bool picker_open = false;
+    bool cancelling = false;
+    std::filesystem::path assets;
+    std::optional<ImportHandle> running;
+    std::optional<std::filesystem::path> logs_dir;
+    std::optional<FinishedImport> finished;
+    std::optional<ImportOutcome> outcome;
+    // Imports started from the job get `picture_renderer`.
+    bool render_pictures = true;
+
+    // What the engine and the tests put in: the mission-picture renderer
+    // (none: the game's pictures or the placeholders are written), the
+    // import itself (empty: `import_into_assets`), the clock of the log's
+    // time stamp (Unix seconds), the stream the log is echoed to, and the
+    // environment the install lookup and the folder picker read.
+    std::shared_ptr<const PictureRenderer> picture_renderer;
+    ImportBody import_body;
+    std::function<std::int64_t()> clock;
+    std::FILE* echo = stderr;
+    platform::EnvLookup env;
+};
+
+// The job's environment, or the process's when the job has none.
+platform::EnvLookup import_job_env(const ImportJob& job);
+
+// The defaults of `new_import_options` with `renderer` as the mission-picture
+// renderer (none leaves it unset).
+ImportOptions import_options_for_job(std::filesystem::path install, std::filesystem::path assets,
+                                     std::shared_ptr<const PictureRenderer> renderer);
+
+// Starts the "import" thread (64 MiB of stack) running `body` (empty:
+// `import_into_assets`) over the options, whose progress callback and cancel
+// flag are replaced by the handle's slot and flag. A thread that cannot be
+// made gives a fallback thread whose result is "cannot start the import:
+// {reason}".
+ImportHandle start_import_thread(ImportOptions options, ImportBody body = {});
+
+// A copy of the newest progress report, which stays in the slot.
+std::optional<ImportProgress> latest_progress(const ImportHandle& handle);
+
+// Whether the thread has ended (or there is none), so that a join does not
+// wait.
+bool import_thread_finished(const ImportHandle& handle);
+
+// Waits for the thread: its result, "no import" without a thread, "the
+// import stopped unexpectedly" when the body panicked or threw.
+ImportResult join_import_thread(ImportHandle& handle);
+
+// The screen's state for importing into `assets`; the log goes to the "logs"
+// folder of the crash-report directory `crash_dir`, or of the per-user data
+// directory when there is none.
+ImportJob new_import_job(bool reimport, const std::filesystem::path& assets,
+                         std::optional<std::string> folder_text,
+                         const std::optional<std::filesystem::path>& crash_dir);
+
+// Once a frame: the folder picker's answer, the newest progress, and the
+// result of an import that has ended.
+void poll_import_job(ImportJob& job);
+
+// The newest progress of the running import into the job's fields.
+void relay_import_progress(ImportJob& job);
+
+// Takes the running import out of the job, waits for it and shows its
+// result: the cancel notice, the failure with its log, or the report with
+// its log and the finished import.
+void collect_import(ImportJob& job);
+
+// The failure headline for a failure text of several lines: "The import
+// failed: {first}; {second} (and {n} more problems)."
+std::string import_failure_headline(const std::vector<std::string>& problems);
+
+// Shows a failure: writes the log (the headline and the details) and sets
+// the error text, with the pointer to the log when it was written, and the
+// result view.
+void report_import_failure(ImportJob& job, const std::filesystem::path& install,
+                           const std::string& headline, const std::vector<std::string>& details);
+
+// Echoes the log's lines, "import: {line}", on the job's stream and writes
+// it to logs_dir/import.log; that file's path, or none when there is no
+// logs_dir or it cannot be written.
+std::optional<std::filesystem::path> write_import_log(ImportJob& job,
+                                                      const std::filesystem::path& install,
+                                                      bool success,
+                                                      const std::vector<std::string>& lines);
+
+// The import log's text: the header line with the time stamp, the from:,
+// into: and result: lines, an empty line and the lines, each ended.
+std::string import_log_text(const std::filesystem::path& install,
+                            const std::filesystem::path& assets, bool success,
+                            const std::vector<std::string>& lines, std::int64_t unix_seconds);
+
+// "2024-03-05 07:08 UTC": year, month, day, hour and minute in UTC.
+std::string import_time_stamp(std::int64_t unix_seconds);
+
+}  // namespace kr::import
