@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "import/mapping.h"
 #include "support/korvel_process.h"
 #include "support/temp_dir.h"
 
@@ -109,8 +110,18 @@ TEST_F(KorvelImport, TheStandinImportsTwiceIntoTheSameTree) {
             EXPECT_NE(lines[i], lines[i - 1]);
         }
         const std::map<std::string, std::string> files = tree(assets);
+        // Every asset of the mapping and every own file is there; the report
+        // counts them all, the version marker aside.
+        const import::Mapping mapping = import::builtin_mapping();
+        for (const import::Entry& entry : mapping.files) {
+            EXPECT_TRUE(files.count(entry.asset)) << entry.asset;
+        }
+        for (const std::string& own : mapping.ours) {
+            EXPECT_TRUE(files.count(own)) << own;
+        }
+        EXPECT_EQ(files.size(), mapping.files.size() + mapping.ours.size() + 1);
         EXPECT_EQ(out(),
-                  std::to_string(files.size()) + " files written to " + assets.string() + "\n");
+                  std::to_string(files.size() - 1) + " files written to " + assets.string() + "\n");
         ASSERT_TRUE(files.count(".ours-version"));
         EXPECT_EQ(files.at(".ours-version"), "0.4.3");
         EXPECT_FALSE(fs::exists(dir_ / "out.tmp"));
