@@ -1,11 +1,10 @@
 #include "import/explorer.h"
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace kr::import {
@@ -14,31 +13,8 @@ namespace {
 class Explorer : public test::TempDirTest {};
 
 #ifndef _WIN32
-// PATH set for the length of one test and put back afterwards.
-class ScopedPath {
-public:
-    explicit ScopedPath(const std::string& value) {
-        if (const char* old = std::getenv("PATH")) {
-            old_ = old;
-        }
-        ::setenv("PATH", value.c_str(), 1);
-    }
-    ~ScopedPath() {
-        if (old_) {
-            ::setenv("PATH", old_->c_str(), 1);
-        } else {
-            ::unsetenv("PATH");
-        }
-    }
-    ScopedPath(const ScopedPath&) = delete;
-    ScopedPath& operator=(const ScopedPath&) = delete;
-
-private:
-    std::optional<std::string> old_;
-};
-
 TEST_F(Explorer, WithoutTheOpenerInPathItSaysWhatItCouldNotStart) {
-    const ScopedPath path((dir_ / "empty").string());
+    const test::ScopedEnv path("PATH", (dir_ / "empty").string());
     std::filesystem::create_directories(dir_ / "empty");
     const Status opened = open_in_explorer(dir_ / "logs");
     ASSERT_FALSE(opened.ok());
@@ -55,7 +31,7 @@ TEST_F(Explorer, AStartedOpenerIsNotWaitedFor) {
     std::filesystem::permissions(dir_ / "bin/xdg-open", std::filesystem::perms::owner_all);
     std::filesystem::create_directories(dir_ / "logs");
     {
-        const ScopedPath path((dir_ / "bin").string() + ":/bin:/usr/bin");
+        const test::ScopedEnv path("PATH", (dir_ / "bin").string() + ":/bin:/usr/bin");
         const Status opened = open_in_explorer(dir_ / "logs");
         EXPECT_TRUE(opened.ok()) << opened.error();
     }
