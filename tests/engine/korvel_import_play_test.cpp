@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/asset_index.h"
+#include "shell/settings_record.h"
 #include "support/korvel_process.h"
 #include "support/korvel_run.h"
 
@@ -62,6 +63,10 @@ TEST_F(KorvelImportPlay, BotsFightOnTheImportedMissionWithAJoinedClientThenSigte
     process.signal(SIGTERM);
     EXPECT_EQ(process.wait_exit(30s), std::optional<int>(0)) << read_text(run_ / "err.txt");
     EXPECT_NE(read_text(run_ / "out.txt").find("Signal: quit"), std::string::npos);
+    // The server ran with the settings the import kept: no router was asked.
+    const auto saved = shell::load_settings_file(read_text(run_ / "user" / "settings.ron"));
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_EQ(saved->net.port_mapping, std::optional<bool>(false));
 }
 #endif
 
