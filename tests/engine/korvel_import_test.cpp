@@ -1,12 +1,17 @@
 // `korvel --import` as a user runs it: over the stand-in install of the
 // earlier game (written by korvel_standin), twice into the same asset
-// directory, and over a folder that is no install.
+// directory, over folders that are no install, and over stand-ins with
+// files left out, cut short or spoilt, none of which may touch the asset
+// directory of an earlier import.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,6 +48,14 @@ protected:
                 "--data",   (dir_ / "user").string(), "--no-sound"};
     }
     std::string err() const { return read_text(dir_ / "err.txt"); }
+    // The last line of standard error: where a failed import says why.
+    std::string last_err_line() const {
+        std::string text = err();
+        if (text.ends_with('\n')) {
+            text.pop_back();
+        }
+        return text.substr(text.rfind('\n') + 1);
+    }
     std::string out() const { return read_text(dir_ / "out.txt"); }
 
     // Every file below `root` by its relative path, with its bytes.
@@ -139,6 +152,247 @@ TEST_F(KorvelImport, TheStandinImportsTwiceIntoTheSameTree) {
                 EXPECT_TRUE(files.count(path) && files.at(path) == bytes) << path;
             }
         }
+    }
+}
+
+// Spoils a mission script of a stand-in in the ways the earlier game's
+// files are found spoilt: zeros over its whole length, or its text as
+// UTF-16 with the byte-order mark.
+void zero_fill(const fs::path& file) {
+    const std::size_t size = read_text(file).size();
+    std::ofstream(file, std::ios::binary) << std::string(size, '\0');
+}
+void to_utf16(const fs::path& file) {
+    std::string wide = "\xff\xfe";
+    for (const char c : read_text(file)) {
+        wide += c;
+        wide += '\0';
+    }
+    std::ofstream(file, std::ios::binary) << wide;
+}
+
+const fs::path kMissions = "game/data/missions";
+
+// Every row starts over an asset directory that an earlier import made (a
+// small tree with its marker) and a hand-written settings.ron; a failed
+// import must leave both byte for byte and no work directory.
+TEST_F(KorvelImport, BadInstallationsFailWithTheirTextAndChangeNothing) {
+    struct Row {
+        const char* name;
+        // No stand-in is written when this is empty and `text` names the
+        // install.
+        std::vector<std::string> standin;
+        std::function<void(const fs::path&)> spoil;
+        // The install as typed; empty: the stand-in's folder.
+        std::optional<std::string> text;
+        // The error line, given the install's text and the log's path.
+        std::function<std::string(const std::string&, const std::string&)> error;
+        // What logs/import.log says; none: no log is written.
+        std::vector<std::string> log;
+        // Whether the import itself ran (and showed its progress).
+        bool ran = false;
+    };
+    const auto with_log = [](std::string headline) {
+        return [headline](const std::string&, const std::string& log) {
+            return "error: " + headline + " The full report is in " + log + ".";
+        };
+    };
+    const std::string not_an_install = (dir_ / "not-varnath").string();
+    fs::create_directories(dir_ / "not-varnath" / "common");
+    const std::vector<Row> rows = {
+        {"a folder without game/",
+         {},
+         nullptr,
+         not_an_install,
+         [](const std::string& install, const std::string&) {
+             return "error: No Varnath installation in " + install +
+                    ": it has no \"game\" folder. Choose the folder Varnath was installed or "
+                    "unpacked to (it holds the \"game\" and \"common\" folders; the installer "
+                    ".exe itself won't do).";
+         },
+         {},
+         false},
+        {"an empty text",
+         {},
+         nullptr,
+         "",
+         [](const std::string&, const std::string&) {
+             return std::string("error: Choose the folder where Varnath is installed.");
+         },
+         {},
+         false},
+        {"a missing folder",
+         {},
+         nullptr,
+         (dir_ / "nosuch").string(),
+         [](const std::string& install, const std::string&) {
+             return "error: " + install + ": there is no such folder.";
+         },
+         {},
+         false},
+        {"no game/server/scripts",
+         {"--omit", "game/server/scripts/game.cs"},
+         nullptr,
+         {},
+         [](const std::string& install, const std::string&) {
+             return "error: No complete Varnath installation in " + install +
+                    ": game/server/scripts is missing.";
+         },
+         {},
+         false},
+        {"required files missing",
+         {"--omit", "game/data/sound/eject.ogg", "--omit", "game/data/shapes/Common/boostpad.dts"},
+         nullptr,
+         {},
+         [&](const std::string& install, const std::string& log) {
+             return with_log("The Varnath installation in " + install +
+                             " is incomplete: 2 of the files the game needs are missing "
+                             "(game/data/shapes/Common/boostpad.dts, game/data/sound/eject.ogg). "
+                             "Reinstall Varnath or choose another copy.")(install, log);
+         },
+         {"Missing from the install (2):\n  game/data/shapes/Common/boostpad.dts\n"
+          "  game/data/sound/eject.ogg"},
+         false},
+        // One of each kind the import checks, cut to a third: every one is
+        // reported, gathered over all four passes. The picture is a PNG: a
+        // JPEG cut short decodes with what is there, as viewers show it.
+        {"a truncated picture, terrain, shape and sound",
+         {"--truncate", "game/client/ui/lagicon.png", "--truncate", "game/data/missions/KR1_2.ter",
+          "--truncate", "game/data/shapes/Common/boostpad.dts", "--truncate",
+          "game/data/sound/eject.ogg"},
+         nullptr,
+         {},
+         nullptr,
+         {"result: failed", "Problems (4):\n",
+          "game/client/ui/lagicon.png: ", "\n  game/data/missions/KR1_2.ter: ",
+          "\n  game/data/shapes/Common/boostpad.dts: ", "\n  game/data/sound/eject.ogg: "},
+         true},
+        {"kr1_1 left out",
+         {},
+         [](const fs::path& install) { zero_fill(install / kMissions / "KR1_1.mis"); },
+         {},
+         with_log("The import failed: the import made no playable game data: "
+                  "missions/kr1_1.ron is missing (mission left out, its file could not be read "
+                  "(game/data/missions/KR1_1.mis: no mission objects in it (an empty or "
+                  "zero-filled file?)))."),
+         {"result: failed", "Problems (1):\n"},
+         true},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        const fs::path install = dir_ / ("install" + std::to_string(i));
+        if (!row.text) {
+            std::vector<std::string> args = row.standin;
+            args.insert(args.begin(), install.string());
+            ASSERT_EQ(run(args, KR_STANDIN_EXE), std::optional<int>(0)) << err();
+            if (row.spoil) {
+                row.spoil(install);
+            }
+        }
+        const fs::path assets = dir_ / "out";
+        const fs::path user = dir_ / "user";
+        fs::remove_all(assets);
+        fs::remove_all(user);
+        fs::create_directories(assets / "missions");
+        write(assets / ".ours-version", "0.4.3");
+        write(assets / "missions" / "kr1_1.ron", "(earlier import)");
+        fs::create_directories(user);
+        write(user / "settings.ron", "// hand-written\n");
+        const std::map<std::string, std::string> before = tree(assets);
+
+        const std::string text = row.text.value_or(install.string());
+        EXPECT_EQ(run({"--import", text, "--assets", assets.string(), "--data", user.string(),
+                       "--no-sound"}),
+                  std::optional<int>(1))
+            << err();
+        const std::string log = (user / "logs" / "import.log").string();
+        if (row.error) {
+            EXPECT_EQ(last_err_line(), row.error(text, log)) << err();
+        } else {
+            EXPECT_TRUE(last_err_line().starts_with("error: The import failed: ")) << err();
+            EXPECT_TRUE(last_err_line().ends_with(" (and 2 more problems). The full report is in " +
+                                                  log + "."))
+                << err();
+        }
+        EXPECT_EQ(err().find("Preparing") != std::string::npos, row.ran) << err();
+        EXPECT_EQ(out(), "");
+        EXPECT_EQ(tree(assets), before);
+        EXPECT_FALSE(fs::exists(dir_ / "out.tmp"));
+        EXPECT_FALSE(fs::exists(dir_ / "out.old"));
+        EXPECT_EQ(read_text(user / "settings.ron"), "// hand-written\n");
+        EXPECT_EQ(fs::exists(log), row.ran || !row.log.empty());
+        const std::string written = read_text(log);
+        for (const std::string& part : row.log) {
+            EXPECT_NE(written.find(part), std::string::npos) << part << "\n" << written;
+        }
+    }
+}
+
+// What an install lacks or spoils that the game can do without: the import
+// succeeds and says what it left out. It also clears what earlier runs
+// left: a work directory of a killed import, and an asset directory made by
+// another version, which is replaced whole.
+TEST_F(KorvelImport, DamagedMissionsAndMissingOptionalFilesStillImport) {
+    const fs::path install = dir_ / "standin";
+    ASSERT_EQ(
+        run({install.string(), "--truncate", "game/data/missions/KR1_2.mis", "--omit",
+             "game/data/sound/b1.ogg", "--omit", "game/data/sound/voczoom.ogg", "--omit",
+             "game/data/sound/mousedown.wav", "--omit", "game/client/ui/backgrounds/marquee3.jpg"},
+            KR_STANDIN_EXE),
+        std::optional<int>(0))
+        << err();
+    write(install / kMissions / "KR1_2.mis.dso", "compiled");
+    zero_fill(install / kMissions / "KR1_3.mis");
+    to_utf16(install / kMissions / "KR1_4.mis");
+    const fs::path assets = dir_ / "out";
+    fs::create_directories(assets / "old");
+    write(assets / ".ours-version", "0.4.2");
+    write(assets / "old" / "stale.txt", "from another version");
+    fs::create_directories(dir_ / "out.tmp" / "half");
+    write(dir_ / "out.tmp" / "half" / "done.png", "killed here");
+
+    ASSERT_EQ(run(import_args(install)), std::optional<int>(0)) << err();
+    const std::map<std::string, std::string> files = tree(assets);
+    EXPECT_FALSE(files.count("old/stale.txt"));
+    ASSERT_TRUE(files.count(".ours-version"));
+    EXPECT_EQ(files.at(".ours-version"), "0.4.3");
+    EXPECT_FALSE(fs::exists(dir_ / "out.tmp"));
+    EXPECT_FALSE(fs::exists(dir_ / "out.old"));
+    EXPECT_FALSE(files.count("missions/kr1_2.ron"));
+    EXPECT_FALSE(files.count("missions/kr1_3.ron"));
+    EXPECT_TRUE(files.count("missions/kr1_4.ron"));
+    EXPECT_TRUE(files.count("missions/kr1_1.ron"));
+    EXPECT_EQ(out(),
+              std::to_string(files.size() - 1) + " files written to " + assets.string() + "\n");
+    const std::string log = read_text(dir_ / "user" / "logs" / "import.log");
+    for (const std::string& part : {
+             std::string("result: imported\n"),
+             std::to_string(files.size() - 1) +
+                 " files imported, 6 skipped, 4 optional files not found in the install, ",
+             std::string("The install has no tutorial art: the tutorial is not offered.\n"),
+             std::string("Skipped (6):\n"
+                         "  missions/kr1_2.ron: mission left out, its file could not be read "
+                         "(game/data/missions/KR1_2.mis: "),
+             std::string("); the install also has game/data/missions/KR1_2.mis.dso, a compiled "
+                         "copy the import does not read\n"
+                         "  missions/kr1_3.ron: mission left out, its file could not be read "
+                         "(game/data/missions/KR1_3.mis: no mission objects in it (an empty or "
+                         "zero-filled file?))\n"
+                         "  sound/music/b1.ogg: optional, not found: game/data/sound/b1.ogg\n"
+                         "  sound/ui/mousedown.wav: optional, not found: "
+                         "game/data/sound/mousedown.wav\n"
+                         "  sound/voice/voczoom.ogg: optional, not found: "
+                         "game/data/sound/voczoom.ogg\n"
+                         "  ui/backgrounds/marquee3.png: optional, not found: tutorial disabled\n"
+                         "Not found in the install (4):\n"
+                         "  game/data/sound/b1.ogg\n"
+                         "  game/data/sound/mousedown.wav\n"
+                         "  game/data/sound/voczoom.ogg\n"
+                         "  game/client/ui/backgrounds/marquee3.jpg\n"),
+             std::string("  game/data/missions/KR1_4.mis: decoded from UTF-16 (little-endian)\n"),
+         }) {
+        EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;
     }
 }
 #endif

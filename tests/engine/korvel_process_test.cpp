@@ -64,16 +64,6 @@ protected:
         auto list = shell::read_banlist_file(bans);
         EXPECT_TRUE(list.ok()) << list.error();
     }
-
-    std::size_t kill_messages() const {
-        std::size_t n = 0;
-        for (const gameplay::GameMessage& m : sink.messages) {
-            if (const auto* s = std::get_if<gameplay::ServerMessage>(&m)) {
-                n += std::holds_alternative<gameplay::MsgClientKilled>(s->kind) ? 1 : 0;
-            }
-        }
-        return n;
-    }
 };
 
 TEST_F(KorvelProcess, HelpPrintsTheUsageAndUnknownOptionsFail) {
@@ -177,44 +167,13 @@ TEST_F(KorvelProcess, BotsFightForAMinuteWithAJoinedClientThenSigtermSavesAndExi
     EXPECT_NE(read_text(run_ / "out.txt").find("console: type `help` for commands\n"),
               std::string::npos);
 
-    HostParts parts(hooks);
-    (void)join_remote_server(host, "127.0.0.1:" + std::to_string(*port), "");
-    game::TankInput forward;
-    forward.throttle = 1.0f;
-    // The server's world step of the newest snapshot, and the snapshots
-    // received.
-    const auto received = [&]() -> std::pair<std::uint32_t, std::uint64_t> {
-        if (!host.client_replication) {
-            return {0, 0};
-        }
-        return {host.client_replication->newest_tick, host.client_replication->snapshots_received};
-    };
-    // The client's own 32 ms steps, by the real clock, for a minute.
-    const auto started = Clock::now();
-    auto next = started;
-    std::optional<std::pair<std::uint32_t, std::uint64_t>> first;
-    std::pair<std::uint32_t, std::uint64_t> last;
-    while (Clock::now() - started < 60s) {
-        pace_client_input(host, forward);
-        host_tick(host, hooks, parts);
-        const auto now = received();
-        if (now.second > 0 && !first) {
-            first = now;
-        }
-        last = now;
-        next += 32ms;
-        std::this_thread::sleep_until(next);
-    }
-    ASSERT_TRUE(first.has_value()) << "no snapshot arrived";
-    // Counted over the server's own steps, not the wall clock: a busy machine
-    // that holds either process back changes how many steps run in the
-    // minute, not how many snapshots come for each.
-    const double seconds =
-        static_cast<double>(last.first - first->first) * static_cast<double>(game::kStepMs) / 1e3;
+    const test::JoinedPlay play = play_joined(*port, 60s);
+    ASSERT_TRUE(play.first.has_value()) << "no snapshot arrived";
+    const double seconds = play.server_seconds();
     ASSERT_GT(seconds, 0.0) << "the server's steps did not move";
-    const double rate = static_cast<double>(last.second - first->second) / seconds;
+    const double rate = static_cast<double>(play.last.second - play.first->second) / seconds;
     EXPECT_NEAR(rate, 31.0, 1.0) << "over " << seconds << " s of the server's steps";
-    EXPECT_GT(kill_messages(), 0u);
+    EXPECT_GT(play.kills, 0u);
 
     process.signal(SIGTERM);
     EXPECT_EQ(process.wait_exit(30s), std::optional<int>(0)) << read_text(run_ / "err.txt");
