@@ -16,6 +16,7 @@
 #include "import/install_lookup.h"
 #include "platform/file_read.h"
 #include "platform/overload.h"
+#include "platform/text_replace.h"
 
 namespace kr::import {
 
@@ -116,17 +117,6 @@ std::optional<std::string_view> skipped_source(const ImportRun& run, const Entry
     return std::nullopt;
 }
 
-std::string joined(const std::vector<std::string>& texts, std::string_view separator) {
-    std::string out;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i > 0) {
-            out += separator;
-        }
-        out += texts[i];
-    }
-    return out;
-}
-
 // An optional entry that lacks a file it cannot do without is left out, its
 // missing files noted; true when it was. A missing mask alone does not
 // count: the picture is imported without it.
@@ -156,7 +146,7 @@ bool skipped_as_optional(ImportRun& run, const Entry& entry) {
     skip_entry(run, entry.asset,
                is_tutorial_art(entry.asset)
                    ? std::string("optional, not found: tutorial disabled")
-                   : "optional, not found: " + joined(missing_required, ", "));
+                   : "optional, not found: " + join_texts(missing_required, ", "));
     return true;
 }
 
@@ -319,7 +309,7 @@ Result<ImportReport> run_import(ImportRun& run) {
         }
     }
     if (!errors.empty()) {
-        return err(joined(errors, "\n"));
+        return err(join_texts(errors, "\n"));
     }
     KR_CHECK(check_playable(run));
     KR_CHECK(write_marker(run));

@@ -19,4 +19,15 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
     }
 }
 
+std::string join_texts(std::span<const std::string> parts, std::string_view separator) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) {
+            out += separator;
+        }
+        out += parts[i];
+    }
+    return out;
+}
+
 }  // namespace kr

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -9,5 +10,8 @@ namespace kr {
 // overlaps; what a replacement puts in is never searched again. An empty
 // `from` changes nothing.
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to);
+
+// The parts in order with `separator` between each two of them.
+std::string join_texts(std::span<const std::string> parts, std::string_view separator);
 
 }  // namespace kr

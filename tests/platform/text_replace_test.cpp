@@ -1,5 +1,8 @@
 #include "platform/text_replace.h"
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace kr {
@@ -29,4 +32,10 @@ TEST(ReplaceAll, ReplacesEveryMatchFromTheStartWithoutOverlaps) {
 }
 
 }  // namespace
+TEST(JoinTexts, PutsTheSeparatorBetweenEachTwoParts) {
+    EXPECT_EQ(join_texts(std::vector<std::string>{}, ", "), "");
+    EXPECT_EQ(join_texts(std::vector<std::string>{"a"}, ", "), "a");
+    EXPECT_EQ(join_texts(std::vector<std::string>{"a", "", "c"}, "\n"), "a\n\nc");
+}
+
 }  // namespace kr

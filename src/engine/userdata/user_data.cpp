@@ -12,6 +12,7 @@
 #include "platform/ascii.h"
 #include "platform/file_read.h"
 #include "platform/file_write.h"
+#include "platform/text_replace.h"
 #include "platform/utf8.h"
 #include "shell/banlist.h"
 #include "shell/user_dir.h"
@@ -62,17 +63,6 @@ constexpr std::array<Superseded, 8> kSuperseded = {{
 constexpr std::array<std::string_view, 5> kLegacyFolders = {"game/client", "game/server", "game",
                                                             "common/server", "common"};
 
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string out;
-    for (const std::string& part : parts) {
-        if (!out.empty()) {
-            out += separator;
-        }
-        out += part;
-    }
-    return out;
-}
-
 bool any_listed(const shell::UserDir& files, const Feed& feed) {
     for (const std::string_view source : feed.sources) {
         if (!source.empty() && files.is_listed(source)) {
@@ -96,7 +86,8 @@ void import_loader_files(shell::UserDir& files, UserDataReport& report) {
     // The loaded records are dropped: the host loads the files again itself.
     const shell::UserFiles loaded = shell::load_user_files(files);
     for (const shell::UserFileImport& import : loaded.report.imported) {
-        report.notes.push_back("imported " + join(import.sources, " + ") + " into " + import.file);
+        report.notes.push_back("imported " + join_texts(import.sources, " + ") + " into " +
+                               import.file);
     }
     for (const std::string& problem : loaded.report.problems) {
         report.problems.push_back(problem);
@@ -180,7 +171,7 @@ void import_banlist(shell::UserDir& files, UserDataReport& report) {
         report.problems.push_back(name + ": " + created.error());
         return;
     }
-    report.notes.push_back("converted " + join(used, " + ") + " into " + name + " (" +
+    report.notes.push_back("converted " + join_texts(used, " + ") + " into " + name + " (" +
                            std::to_string(list.bans.size()) + " bans)");
 }
 
