@@ -97,6 +97,9 @@ struct MenuInput {
     std::vector<MenuKeyPress> keys;
     // The text typed in this frame.
     std::string text;
+    // The text pasted in this frame (Ctrl+V, Shift+Insert), from the
+    // clipboard; only a folder path takes it, ahead of the typed text.
+    std::string pasted;
 };
 
 // ---- Ids and responses ----

@@ -10,6 +10,7 @@
 #include "menu/screens/in_game.h"
 #include "menu/screens/main_menu.h"
 #include "menu/screens/modal_layer.h"
+#include "menu/screens/options.h"
 #include "menu/screens/players.h"
 #include "menu/screens/solo.h"
 #include "menu/screens/tutorial.h"
@@ -227,6 +228,7 @@ MenuScreens built_in_screens() {
     set(Screen::Solo, solo_screen);
     set(Screen::HighScores, high_scores_screen);
     set(Screen::Loading, loading_screen);
+    set(Screen::Settings, settings_screen);
     set(Screen::Help, help_screen);
     set(Screen::Credits, credits_screen);
     set(Screen::Pause, pause_screen);

@@ -214,43 +214,48 @@ struct LoadingStatus {
     bool operator==(const LoadingStatus&) const = default;
 };
 
-// The Settings screen's options, one field per setting.
+// The options the Settings screen's Display, Graphics, Sound and Controls
+// tabs edit, one field per setting; the defaults are those of an absent
+// setting.
 struct OptionsRecord {
-    PixelSize sim_resolution;
-    // 0 windowed, 1 fullscreen, 2 borderless.
+    // video.sim_resolution (and video.shell_resolution), in pixels.
+    std::uint32_t width = 800;
+    std::uint32_t height = 600;
+    // 0 windowed, 1 full screen, 2 borderless.
     std::uint8_t window_mode = 0;
-    bool vertical_sync = false;
-    // 0..2.
-    std::uint8_t detail_level = 0;
+    bool vsync = true;
+    // 0 low, 1 medium, 2 high.
+    std::uint8_t detail_level = 2;
     // 0..1 each.
-    float master_volume = 0.0f;
-    float music_volume = 0.0f;
-    float sound_volume = 0.0f;
-    float mouse_sensitivity = 0.0f;
+    float master_volume = 1.0f;
+    float music_volume = 0.8f;
+    float sound_volume = 1.0f;
+    float mouse_sensitivity = 0.25f;
     bool invert_mouse = false;
     bool reverse_steering = false;
-    bool aim_mode = false;
-    bool glass_jar = false;
-    bool hdr = false;
+    // 0 classic, 1 camera aiming.
+    std::uint8_t aim_mode = 1;
+    bool glass_jar = true;
+    bool hdr = true;
     // 0..1.
-    float bloom = 0.0f;
-    bool normal_maps = false;
+    float bloom = 0.7f;
+    bool normal_maps = true;
     // 0..2.
-    float normal_strength = 0.0f;
+    float normal_strength = 0.2f;
+    // 0 off, 1 low, 2 high.
+    std::uint8_t ssao = 1;
+    bool show_fps = true;
+    bool dynamic_lights = true;
     // 0..2.
-    std::uint8_t ssao = 0;
-    bool show_fps = false;
-    bool dynamic_lights = false;
-    // 0..2.
-    float dynamic_light_strength = 0.0f;
+    float dynamic_light_strength = 1.0f;
     // 0.5..1.5.
-    float hud_scale = 1.0f;
+    float hud_scale = 0.75f;
     // 0..2.
-    float ao_strength = 0.0f;
-    // 0: no cap.
-    std::uint32_t max_fps = 0;
-    // 0..2.
-    std::uint8_t shadows = 0;
+    float ao_strength = 0.5f;
+    // 0 the monitor's rate, -1 unlimited, else frames per second.
+    std::int32_t max_fps = 0;
+    // 0 classic, 1 soft, 2 high.
+    std::uint8_t shadows = 1;
     bool operator==(const OptionsRecord&) const = default;
 };
 
@@ -274,12 +279,13 @@ struct GameDataInfo {
     // The settings game_data.source and game_data.imported.
     std::string source;
     std::string imported;
-    std::string asset_dir;
+    // The asset directory.
+    std::string stored;
     bool operator==(const GameDataInfo&) const = default;
 };
 
 // One installed mod.
-struct ModRow {
+struct ModEntry {
     // The mod's folder name, as the enabled list stores it.
     std::string key;
     // From the manifest.
@@ -290,17 +296,17 @@ struct ModRow {
     bool enabled = false;
     bool affects_gameplay = false;
     bool example = false;
-    bool operator==(const ModRow&) const = default;
+    bool operator==(const ModEntry&) const = default;
 };
 
-struct ModsView {
+struct ModList {
     // The enabled mods first, in their configured order, then the others.
-    std::vector<ModRow> mods;
+    std::vector<ModEntry> entries;
     // Folder names of the mods this run applied.
     std::vector<std::string> active;
     // The mods folder, for display.
     std::string folder;
-    bool operator==(const ModsView&) const = default;
+    bool operator==(const ModList&) const = default;
 };
 
 // One server the browser found (the engine fills it from net::ServerRow),
@@ -428,8 +434,10 @@ public:
     virtual std::vector<DisplayMode> display_modes() = 0;
     virtual PixelSize desktop_resolution() = 0;
     virtual std::vector<BindingRow> bindable_actions() = 0;
-    virtual GameDataInfo game_data_info() = 0;
-    virtual ModsView mods() = 0;
+    // None: no record of an import.
+    virtual std::optional<GameDataInfo> game_data_info() = 0;
+    // None: this host has no mod support.
+    virtual std::optional<ModList> mods() = 0;
     // In order; saves the settings.
     virtual void set_enabled_mods(const std::vector<std::string>& names) = 0;
     // Creates the folder when missing.

@@ -65,7 +65,7 @@ bool pop_screen(MenuState& state) {
     state.screen_stack.pop_back();
     screen_changed(state);
     // Leaving the Settings screen throws its unsaved edits away.
-    state.options_edit.reset();
+    state.settings_edit.reset();
     return true;
 }
 

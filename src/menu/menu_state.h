@@ -74,6 +74,16 @@ struct TallyAnimation {
     bool finished = false;
 };
 
+// The Settings screen's tabs, in the order of its tab strip.
+enum class SettingsTab : std::uint8_t {
+    Display = 0,
+    Graphics = 1,
+    Sound = 2,
+    Controls = 3,
+    GameData = 4,
+    Mods = 5,
+};
+
 struct MenuState {
     // The last entry is the current screen.
     std::vector<Screen> screen_stack;
@@ -95,7 +105,16 @@ struct MenuState {
     std::optional<std::string> password_prompt;
     std::optional<std::string> master_server_edit;
     // The copy of the options the Settings screen edits.
-    std::optional<OptionsRecord> options_edit;
+    std::optional<OptionsRecord> settings_edit;
+    // The Settings screen's tab, kept across visits.
+    SettingsTab settings_tab = SettingsTab::Display;
+    // Whether the host gives mod information; asked once.
+    std::optional<bool> mods_supported;
+    // The Mods tab's copy of the host's list, edited in place; dropped
+    // whenever another tab is shown.
+    std::optional<ModList> mod_list;
+    // The key of the Mods tab's selected entry.
+    std::optional<std::string> selected_mod;
     // A text entry took this frame's Enter or Escape: the frame skips its
     // own back key once.
     bool key_taken = false;
@@ -122,7 +141,7 @@ struct MenuState {
 MenuState new_menu_state(Screen screen);
 
 // The three changes of the stack; each sets focus_index to 0 and drops the
-// notice. Only pop_screen drops options_edit.
+// notice. Only pop_screen drops settings_edit.
 void push_screen(MenuState& state, Screen screen);
 // False, changing nothing, when the stack holds one entry or none.
 bool pop_screen(MenuState& state);

@@ -479,7 +479,7 @@ TEST(QuitConfirm, KeysAndClicks) {
         SCOPED_TRACE(c.name);
         MenuFrameRig rig;
         rig.state.screen_stack = c.stack;
-        rig.state.options_edit = OptionsRecord{};
+        rig.state.settings_edit = OptionsRecord{};
         if (c.click_stay) {
             rig.frame();
             const Point stay = MenuFrameRig::centre_of(rig.overlay, "Stay");
@@ -497,7 +497,7 @@ TEST(QuitConfirm, KeysAndClicks) {
         EXPECT_EQ(rig.state.screen_stack, c.after);
         EXPECT_EQ(rig.state.focus_index, c.focus);
         // Stay leaves as pop_screen does.
-        EXPECT_EQ(rig.state.options_edit.has_value(), c.after == c.stack);
+        EXPECT_EQ(rig.state.settings_edit.has_value(), c.after == c.stack);
     }
 }
 

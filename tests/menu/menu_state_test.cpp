@@ -22,8 +22,8 @@ MenuState settings_over_main_menu() {
     kr::menu::push_screen(state, Screen::Settings);
     state.focus_index = 4;
     state.notice = "Saved.";
-    state.options_edit = kr::menu::OptionsRecord{};
-    state.options_edit->max_fps = 144;
+    state.settings_edit = kr::menu::OptionsRecord{};
+    state.settings_edit->max_fps = 144;
     return state;
 }
 
@@ -35,7 +35,7 @@ TEST(MenuState, StartsWithTheOneScreenAndEverythingElseEmpty) {
     EXPECT_EQ(state.last_hover_id, 0u);
     EXPECT_EQ(state.focus_index, 0u);
     EXPECT_FALSE(state.notice || state.new_player_name || state.delete_prompt ||
-                 state.password_prompt || state.master_server_edit || state.options_edit ||
+                 state.password_prompt || state.master_server_edit || state.settings_edit ||
                  state.solo_selection);
     EXPECT_FALSE(state.key_taken || state.tally_animation.active || state.tally_animation.finished);
     EXPECT_EQ(kr::menu::top_screen(state), Screen::Pause);
@@ -48,23 +48,23 @@ TEST(MenuState, PushAndResetKeepTheEditedOptionsAndPopDropsThem) {
               (std::vector<Screen>{Screen::MainMenu, Screen::Settings, Screen::Help}));
     EXPECT_EQ(pushed.focus_index, 0u);
     EXPECT_FALSE(pushed.notice);
-    ASSERT_TRUE(pushed.options_edit);
-    EXPECT_EQ(pushed.options_edit->max_fps, 144u);
+    ASSERT_TRUE(pushed.settings_edit);
+    EXPECT_EQ(pushed.settings_edit->max_fps, 144);
 
     MenuState reset = settings_over_main_menu();
     kr::menu::reset_screen_stack(reset, Screen::Garage);
     EXPECT_EQ(reset.screen_stack, std::vector<Screen>{Screen::Garage});
     EXPECT_EQ(reset.focus_index, 0u);
     EXPECT_FALSE(reset.notice);
-    ASSERT_TRUE(reset.options_edit);
-    EXPECT_EQ(reset.options_edit->max_fps, 144u);
+    ASSERT_TRUE(reset.settings_edit);
+    EXPECT_EQ(reset.settings_edit->max_fps, 144);
 
     MenuState popped = settings_over_main_menu();
     EXPECT_TRUE(kr::menu::pop_screen(popped));
     EXPECT_EQ(popped.screen_stack, std::vector<Screen>{Screen::MainMenu});
     EXPECT_EQ(popped.focus_index, 0u);
     EXPECT_FALSE(popped.notice);
-    EXPECT_FALSE(popped.options_edit);
+    EXPECT_FALSE(popped.settings_edit);
 }
 
 TEST(MenuState, PopOnTheLastScreenChangesNothing) {
@@ -76,8 +76,8 @@ TEST(MenuState, PopOnTheLastScreenChangesNothing) {
     EXPECT_EQ(state.screen_stack, std::vector<Screen>{Screen::MainMenu});
     EXPECT_EQ(state.focus_index, 2u);
     EXPECT_EQ(state.notice, "Name taken");
-    ASSERT_TRUE(state.options_edit);
-    EXPECT_EQ(state.options_edit->max_fps, 144u);
+    ASSERT_TRUE(state.settings_edit);
+    EXPECT_EQ(state.settings_edit->max_fps, 144);
 
     MenuState empty;
     empty.focus_index = 1;

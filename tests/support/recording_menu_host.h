@@ -67,8 +67,8 @@ public:
     std::vector<menu::DisplayMode> display_list;
     menu::PixelSize desktop{1920, 1080};
     std::vector<menu::BindingRow> bindings;
-    menu::GameDataInfo data_info;
-    menu::ModsView mod_view;
+    std::optional<menu::GameDataInfo> data_info = menu::GameDataInfo{};
+    std::optional<menu::ModList> mod_view = menu::ModList{};
     std::optional<std::string> newer;
     std::string credits;
     std::string title = "Korvel";
@@ -311,11 +311,11 @@ public:
         record("bindable_actions");
         return bindings;
     }
-    menu::GameDataInfo game_data_info() override {
+    std::optional<menu::GameDataInfo> game_data_info() override {
         record("game_data_info");
         return data_info;
     }
-    menu::ModsView mods() override {
+    std::optional<menu::ModList> mods() override {
         record("mods");
         return mod_view;
     }

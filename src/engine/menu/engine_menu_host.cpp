@@ -464,9 +464,10 @@ menu::OptionsRecord EngineMenuHost::load_options() {
     const shell::Vars& v = g.host.vars;
     menu::OptionsRecord o;
     const shell::SimResolution size = shell::get_sim_resolution(v);
-    o.sim_resolution = {size.width, size.height};
+    o.width = size.width;
+    o.height = size.height;
     o.window_mode = static_cast<std::uint8_t>(shell::get_window_mode(v));
-    o.vertical_sync = shell::get_vsync(v);
+    o.vsync = shell::get_vsync(v);
     o.detail_level = shell::get_detail_level(v);
     o.master_volume = shell::get_master_volume(v);
     o.music_volume = shell::get_music_volume(v);
@@ -474,7 +475,7 @@ menu::OptionsRecord EngineMenuHost::load_options() {
     o.mouse_sensitivity = shell::get_mouse_sensitivity(v);
     o.invert_mouse = shell::get_invert_mouse(v);
     o.reverse_steering = shell::get_reverse_steering(v);
-    o.aim_mode = shell::get_aim_mode(v);
+    o.aim_mode = shell::get_aim_mode(v) ? 1 : 0;
     o.glass_jar = shell::get_glass_jar(v);
     o.hdr = shell::get_hdr(v);
     o.bloom = shell::get_bloom(v);
@@ -486,8 +487,7 @@ menu::OptionsRecord EngineMenuHost::load_options() {
     o.dynamic_light_strength = shell::get_dynamic_light_strength(v);
     o.hud_scale = shell::get_hud_scale(v);
     o.ao_strength = shell::get_ao_strength(v);
-    const std::int32_t max_fps = shell::get_max_fps(v);
-    o.max_fps = max_fps > 0 ? static_cast<std::uint32_t>(max_fps) : 0;
+    o.max_fps = shell::get_max_fps(v);
     o.shadows = shell::get_shadows(v);
     return o;
 }
@@ -495,10 +495,10 @@ menu::OptionsRecord EngineMenuHost::load_options() {
 void EngineMenuHost::apply_options(const menu::OptionsRecord& o) {
     Guard g(*this);
     shell::Vars& v = g.host.vars;
-    shell::set_sim_resolution(v, o.sim_resolution.width, o.sim_resolution.height);
+    shell::set_sim_resolution(v, o.width, o.height);
     shell::set_window_mode(
         v, static_cast<shell::WindowMode>(std::min<std::uint8_t>(o.window_mode, 2)));
-    shell::set_vsync(v, o.vertical_sync);
+    shell::set_vsync(v, o.vsync);
     shell::set_detail_level(v, o.detail_level);
     shell::set_master_volume(v, o.master_volume);
     shell::set_music_volume(v, o.music_volume);
@@ -506,7 +506,7 @@ void EngineMenuHost::apply_options(const menu::OptionsRecord& o) {
     shell::set_mouse_sensitivity(v, o.mouse_sensitivity);
     shell::set_invert_mouse(v, o.invert_mouse);
     shell::set_reverse_steering(v, o.reverse_steering);
-    shell::set_aim_mode(v, o.aim_mode);
+    shell::set_aim_mode(v, o.aim_mode != 0);
     shell::set_glass_jar(v, o.glass_jar);
     shell::set_hdr(v, o.hdr);
     shell::set_bloom(v, o.bloom);
@@ -518,8 +518,7 @@ void EngineMenuHost::apply_options(const menu::OptionsRecord& o) {
     shell::set_dynamic_light_strength(v, o.dynamic_lights ? o.dynamic_light_strength : 0.0f);
     shell::set_hud_scale(v, o.hud_scale);
     shell::set_ao_strength(v, o.ao_strength);
-    shell::set_max_fps(v,
-                       static_cast<std::int32_t>(std::min<std::uint32_t>(o.max_fps, 0x7fffffff)));
+    shell::set_max_fps(v, o.max_fps);
     shell::set_shadows(v, o.shadows);
     if (Status saved = apply_audio_settings(g.host); !saved) {
         const std::string file(shell::kSettingsFileName);
@@ -552,18 +551,19 @@ std::vector<menu::BindingRow> EngineMenuHost::bindable_actions() {
     return rows;
 }
 
-menu::GameDataInfo EngineMenuHost::game_data_info() {
+std::optional<menu::GameDataInfo> EngineMenuHost::game_data_info() {
     Guard g(*this);
-    return {setting(g.host.vars, "game_data.source"), setting(g.host.vars, "game_data.imported"),
-            g.host.asset_dir.string()};
+    return menu::GameDataInfo{setting(g.host.vars, "game_data.source"),
+                              setting(g.host.vars, "game_data.imported"),
+                              g.host.asset_dir.string()};
 }
 
 // --- Mods
 
-menu::ModsView EngineMenuHost::mods() {
+std::optional<menu::ModList> EngineMenuHost::mods() {
     Guard g(*this);
-    menu::ModsView view;
-    view.mods = mod_rows(list_mods(g.host), enabled_mods(g.host.vars));
+    menu::ModList view;
+    view.entries = mod_rows(list_mods(g.host), enabled_mods(g.host.vars));
     for (const assets::ModRecord& mod : g.host.assets.mods) {
         view.active.push_back(mod.id);
     }

@@ -83,8 +83,8 @@ public:
     std::vector<menu::DisplayMode> display_modes() override;
     menu::PixelSize desktop_resolution() override;
     std::vector<menu::BindingRow> bindable_actions() override;
-    menu::GameDataInfo game_data_info() override;
-    menu::ModsView mods() override;
+    std::optional<menu::GameDataInfo> game_data_info() override;
+    std::optional<menu::ModList> mods() override;
     void set_enabled_mods(const std::vector<std::string>& names) override;
     void open_mods_folder() override;
     std::optional<std::string> newer_version() override;

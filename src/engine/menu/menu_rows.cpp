@@ -61,8 +61,8 @@ menu::TeamChoice team_of(std::string_view text) {
     return menu::TeamChoice::Auto;
 }
 
-menu::ModRow mod_row(const assets::ModRecord& mod, bool enabled) {
-    return menu::ModRow{mod.id,          mod.name, mod.version,          mod.author,
+menu::ModEntry mod_row(const assets::ModRecord& mod, bool enabled) {
+    return menu::ModEntry{mod.id,          mod.name, mod.version,          mod.author,
                         mod.description, enabled,  mod.affects_gameplay, mod.example};
 }
 
@@ -307,9 +307,9 @@ std::vector<menu::HighScoreRow> high_score_rows(
     return rows;
 }
 
-std::vector<menu::ModRow> mod_rows(std::span<const assets::ModRecord> installed,
+std::vector<menu::ModEntry> mod_rows(std::span<const assets::ModRecord> installed,
                                    std::span<const std::string> enabled) {
-    std::vector<menu::ModRow> rows;
+    std::vector<menu::ModEntry> rows;
     for (const std::string& name : enabled) {
         const auto mod = std::find_if(installed.begin(), installed.end(),
                                       [&](const assets::ModRecord& m) { return m.id == name; });

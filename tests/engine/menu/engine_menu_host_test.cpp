@@ -164,7 +164,8 @@ TEST_F(EngineMenuHostTest, AFailedSaveIsShownAsAMessage) {
 TEST_F(EngineMenuHostTest, OptionsSaveAndApply) {
     EngineMenuHost menu = frame();
     menu::OptionsRecord options = menu.load_options();
-    options.sim_resolution = {1280, 720};
+    options.width = 1280;
+    options.height = 720;
     options.master_volume = 0.5f;
     options.dynamic_lights = false;
     options.dynamic_light_strength = 1.5f;

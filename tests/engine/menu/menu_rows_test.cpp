@@ -205,7 +205,7 @@ TEST(MenuRows, HighScoresAndMods) {
     installed[2].id = "c";
     installed[2].example = true;
     const std::vector<std::string> enabled{"c", "gone", "a"};
-    const std::vector<menu::ModRow> mods = mod_rows(installed, enabled);
+    const std::vector<menu::ModEntry> mods = mod_rows(installed, enabled);
     ASSERT_EQ(mods.size(), 3u);
     EXPECT_EQ(mods[0].key, "c");
     EXPECT_TRUE(mods[0].enabled);
