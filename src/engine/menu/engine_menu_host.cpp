@@ -20,6 +20,7 @@
 #include "platform/decimal_text.h"
 #include "platform/panic.h"
 #include "platform/process.h"
+#include "platform/text_replace.h"
 #include "platform/version.h"
 #include "shell/hiscores.h"
 #include "shell/mission_catalog.h"
@@ -575,14 +576,7 @@ std::optional<menu::ModList> EngineMenuHost::mods() {
 
 void EngineMenuHost::set_enabled_mods(const std::vector<std::string>& names) {
     Guard g(*this);
-    std::string joined;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) {
-            joined += '\t';
-        }
-        joined += names[i];
-    }
-    shell::set_setting_string(g.host.vars, "mods.enabled", joined);
+    shell::set_setting_string(g.host.vars, "mods.enabled", join_texts(names, "\t"));
     if (Status saved = store_settings(g.host); !saved) {
         const std::string file(shell::kSettingsFileName);
         console_log(g.host.console, 2, "saves: write " + file + ": " + saved.error());

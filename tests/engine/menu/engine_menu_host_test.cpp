@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/host/host.h"
+#include "engine/host/host_mods.h"
 #include "gameplay/server_state.h"
 #include "platform/file_read.h"
 #include "shell/roster.h"
@@ -178,6 +179,44 @@ TEST_F(EngineMenuHostTest, OptionsSaveAndApply) {
     EXPECT_EQ(menu.load_options(), options);
     EXPECT_TRUE(host->video_settings_changed);
     EXPECT_TRUE(fs::is_regular_file(dir_ / "user" / "settings.ron"));
+}
+
+TEST_F(EngineMenuHostTest, TheGameDataRecordAndTheInstalledMods) {
+    set("game_data.source", "/games/varnath");
+    set("game_data.imported", "2024-05-01T10:00:00Z");
+    const fs::path mods = dir_ / "user" / "mods";
+    for (const char* name : {"Arena", "Heavy", "Looks"}) {
+        fs::create_directories(mods / name / "missions");
+        write(mods / name / "missions" / "x.ron", "(x)");
+    }
+    write(mods / "Heavy" / "mod.ron", R"((name: "Heavy Rules", version: "1.2"))");
+    set("mods.enabled", "Looks\tHeavy");
+    EngineMenuHost menu = frame();
+    for (const assets::ModRecord& mod : list_mods(*host)) {
+        if (mod.id == "Heavy") {
+            host->assets.mods.push_back(mod);
+        }
+    }
+
+    EXPECT_EQ(menu.game_data_info(), (menu::GameDataInfo{"/games/varnath", "2024-05-01T10:00:00Z",
+                                                         (dir_ / "assets").string()}));
+    const std::optional<menu::ModList> listed = menu.mods();
+    ASSERT_TRUE(listed);
+    std::vector<std::string> keys;
+    for (const menu::ModEntry& entry : listed->entries) {
+        keys.push_back(entry.key + (entry.enabled ? "+" : "-"));
+    }
+    // The enabled ones first, in the setting's order; then the others.
+    EXPECT_EQ(keys, (std::vector<std::string>{"Looks+", "Heavy+", "Arena-"}));
+    EXPECT_EQ(listed->entries[1].name, "Heavy Rules");
+    EXPECT_EQ(listed->entries[1].version, "1.2");
+    EXPECT_EQ(listed->active, std::vector<std::string>{"Heavy"});
+    EXPECT_EQ(listed->folder, mods.string());
+
+    menu.set_enabled_mods({"Heavy", "Arena", "Looks"});
+    EXPECT_EQ(setting("mods.enabled"), "Heavy\tArena\tLooks");
+    menu.set_enabled_mods({});
+    EXPECT_EQ(setting("mods.enabled"), "");
 }
 
 TEST_F(EngineMenuHostTest, TheTankSettingReadsWithTheLock) {
