@@ -54,13 +54,6 @@ constexpr float kColumnGap = 22.0f;
 constexpr float kTableRightRoom = 18.0f;
 constexpr float kFlexibleMinWidth = 60.0f;
 
-// Wheel and clicks reach the widget only where the pointer is, the
-// rectangle's edges included.
-bool pointer_inside(const MenuCanvas& canvas, const Rect& rect) {
-    const std::optional<Point>& p = canvas.ui.input().pointer;
-    return p && p->x >= rect.x0 && p->x <= rect.x1 && p->y >= rect.y0 && p->y <= rect.y1;
-}
-
 // The frame's vertical wheel over the rectangle, in canvas pixels, positive
 // up; 0 while covered or when the pointer is elsewhere.
 float wheel_over(const MenuCanvas& canvas, const Rect& rect) {

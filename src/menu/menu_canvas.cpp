@@ -522,4 +522,9 @@ Response widget_id_response(MenuUi& ui, std::string_view name, std::uint64_t ind
     return ui.interact(widget_id(name, index), rect, covered);
 }
 
+bool pointer_inside(const MenuCanvas& canvas, const Rect& rect) {
+    const std::optional<Point>& p = canvas.ui.input().pointer;
+    return p && p->x >= rect.x0 && p->x <= rect.x1 && p->y >= rect.y0 && p->y <= rect.y1;
+}
+
 }  // namespace kr::menu

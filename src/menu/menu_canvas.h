@@ -79,6 +79,10 @@ struct PointerPress {
     bool operator==(const PointerPress&) const = default;
 };
 
+// How many points one line (one notch) of a wheel that counts in lines
+// moves; the window turns such a wheel into points by it.
+inline constexpr float kWheelPointsPerLine = 20.0f;
+
 // One frame's input, in canvas units. The toolkit reads the buttons as
 // held or not at the frame's start: a click is a press in one frame and
 // the release in a later one.
@@ -286,5 +290,8 @@ Response interact_id(MenuCanvas& canvas, std::string_view name, std::uint64_t in
 // No sound; for list rows.
 Response widget_id_response(MenuUi& ui, std::string_view name, std::uint64_t index,
                             const Rect& rect, bool covered);
+// Whether this frame's pointer is known and over the rectangle, its edges
+// included: where a widget takes the wheel.
+bool pointer_inside(const MenuCanvas& canvas, const Rect& rect);
 
 }  // namespace kr::menu

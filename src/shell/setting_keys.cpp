@@ -82,6 +82,7 @@ constexpr FloatKey kMouseSensitivity{"input.mouse_sensitivity", 0.25f, 0, 1};
 constexpr FlagKey kInvertMouse{"input.invert_mouse", false};
 constexpr FlagKey kReverseSteering{"input.reverse_steering", false};
 constexpr std::string_view kAimMode = "input.aim_mode";
+constexpr WholeKey kAimModeOption{kAimMode, 1, kIntMin, kIntMax};
 constexpr std::string_view kAutoTurn = "input.auto_turn";
 constexpr CountKey kHostMode{"host.mode", 0, 0, 3};
 constexpr CountKey kHostMinutes{"host.minutes", 15, 1, 60};
@@ -426,6 +427,10 @@ bool get_aim_mode(const Vars& vars) {
 }
 void set_aim_mode(Vars& vars, bool on) {
     set_setting_bool(vars, kAimMode, on);
+}
+
+std::uint8_t get_aim_mode_option(const Vars& vars) {
+    return read_key(vars, kAimModeOption) >= 1 ? 1 : 0;
 }
 
 bool get_auto_turn(const Vars& vars) {

@@ -140,6 +140,9 @@ void set_reverse_steering(Vars& vars, bool on);
 // the frame and the options all read aim mode here.
 bool get_aim_mode(const Vars& vars);
 void set_aim_mode(Vars& vars, bool on);
+// The Settings screen's reading, a float read truncated toward zero: 1 when
+// that is at least 1 (absent reads 1), else 0; so blank, 0.9 and -3 are 0.
+std::uint8_t get_aim_mode_option(const Vars& vars);
 // On when the text's leading integer is not 0; off when absent.
 bool get_auto_turn(const Vars& vars);
 

@@ -476,7 +476,7 @@ menu::OptionsRecord EngineMenuHost::load_options() {
     o.mouse_sensitivity = shell::get_mouse_sensitivity(v);
     o.invert_mouse = shell::get_invert_mouse(v);
     o.reverse_steering = shell::get_reverse_steering(v);
-    o.aim_mode = shell::get_aim_mode(v) ? 1 : 0;
+    o.aim_mode = shell::get_aim_mode_option(v);
     o.glass_jar = shell::get_glass_jar(v);
     o.hdr = shell::get_hdr(v);
     o.bloom = shell::get_bloom(v);

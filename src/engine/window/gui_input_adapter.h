@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/window/window_system.h"
+#include "menu/menu_canvas.h"
 
 struct ImGuiContext;
 
@@ -93,7 +94,7 @@ struct GuiFrameInput {
 };
 
 // A wheel that counts in lines scrolls this many canvas units a line.
-inline constexpr float kGuiPointsPerLine = 20.0f;
+inline constexpr float kGuiPointsPerLine = menu::kWheelPointsPerLine;
 
 // The slot of a pointer button in the toolkit's buttons: 0 primary, 1
 // secondary, 2 middle; none for any other button.

@@ -1,6 +1,7 @@
 #include "engine/menu/engine_menu_host.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -217,6 +218,134 @@ TEST_F(EngineMenuHostTest, TheGameDataRecordAndTheInstalledMods) {
     EXPECT_EQ(setting("mods.enabled"), "Heavy\tArena\tLooks");
     menu.set_enabled_mods({});
     EXPECT_EQ(setting("mods.enabled"), "");
+}
+
+// Every option key read from the store as the Settings screen gets it:
+// absent keys give the record's defaults, present ones their load ranges.
+TEST_F(EngineMenuHostTest, OptionsLoadWithTheirDefaultsAndRanges) {
+    constexpr std::string_view kKeys[] = {"video.sim_resolution",
+                                          "video.full_screen",
+                                          "video.window_mode",
+                                          "video.disable_vertical_sync",
+                                          "video.detail_level",
+                                          "audio.master_volume",
+                                          "audio.music_volume",
+                                          "audio.sound_volume",
+                                          "input.mouse_sensitivity",
+                                          "input.invert_mouse",
+                                          "input.reverse_steering",
+                                          "input.aim_mode",
+                                          "graphics.glass_jar",
+                                          "graphics.hdr",
+                                          "graphics.bloom",
+                                          "graphics.normal_maps",
+                                          "graphics.normal_strength",
+                                          "graphics.ssao",
+                                          "graphics.show_fps",
+                                          "graphics.dynamic_lights",
+                                          "graphics.dynamic_light_strength",
+                                          "graphics.hud_scale",
+                                          "graphics.ao_strength",
+                                          "video.max_fps",
+                                          "graphics.shadows"};
+    for (const std::string_view key : kKeys) {
+        shell::remove_setting(host->vars, key);
+    }
+    EngineMenuHost menu = frame();
+    menu::OptionsRecord absent;
+    // An absent video.full_screen reads as on.
+    absent.window_mode = 1;
+    EXPECT_EQ(menu.load_options(), absent);
+
+    struct Case {
+        const char* key;
+        const char* text;
+        std::function<bool(const menu::OptionsRecord&)> holds;
+    };
+    using R = const menu::OptionsRecord&;
+    const Case cases[] = {
+        {"video.sim_resolution", "1024 768 16",
+         [](R o) { return o.width == 1024 && o.height == 768; }},
+        {"video.sim_resolution", "1920", [](R o) { return o.width == 800 && o.height == 600; }},
+        {"video.sim_resolution", "wide tall",
+         [](R o) { return o.width == 800 && o.height == 600; }},
+        {"video.full_screen", "0", [](R o) { return o.window_mode == 0; }},
+        {"video.window_mode", "BorderLess", [](R o) { return o.window_mode == 2; }},
+        {"video.window_mode", "windowed", [](R o) { return o.window_mode == 1; }},
+        {"video.disable_vertical_sync", "1", [](R o) { return !o.vsync; }},
+        {"video.detail_level", "7.9", [](R o) { return o.detail_level == 2; }},
+        {"video.detail_level", "1.9", [](R o) { return o.detail_level == 1; }},
+        {"video.detail_level", "-1", [](R o) { return o.detail_level == 0; }},
+        {"audio.master_volume", "1.5", [](R o) { return o.master_volume == 1.0f; }},
+        {"audio.music_volume", "-2", [](R o) { return o.music_volume == 0.0f; }},
+        {"input.mouse_sensitivity", "0.5", [](R o) { return o.mouse_sensitivity == 0.5f; }},
+        {"input.aim_mode", "1.9", [](R o) { return o.aim_mode == 1; }},
+        {"input.aim_mode", "7", [](R o) { return o.aim_mode == 1; }},
+        {"input.aim_mode", "0.9", [](R o) { return o.aim_mode == 0; }},
+        {"input.aim_mode", "-3", [](R o) { return o.aim_mode == 0; }},
+        {"input.aim_mode", "", [](R o) { return o.aim_mode == 0; }},
+        {"graphics.bloom", "3", [](R o) { return o.bloom == 1.0f; }},
+        {"graphics.normal_strength", "5", [](R o) { return o.normal_strength == 2.0f; }},
+        {"graphics.ssao", "9", [](R o) { return o.ssao == 2; }},
+        {"graphics.dynamic_light_strength", "2.5",
+         [](R o) { return o.dynamic_light_strength == 2.0f; }},
+        {"graphics.hud_scale", "0.1", [](R o) { return o.hud_scale == 0.5f; }},
+        {"graphics.hud_scale", "9", [](R o) { return o.hud_scale == 1.5f; }},
+        {"graphics.ao_strength", "3", [](R o) { return o.ao_strength == 2.0f; }},
+        {"video.max_fps", "-1", [](R o) { return o.max_fps == -1; }},
+        {"video.max_fps", "75.6", [](R o) { return o.max_fps == 75; }},
+        {"graphics.shadows", "-4", [](R o) { return o.shadows == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.text);
+        set(c.key, c.text);
+        EXPECT_TRUE(c.holds(menu.load_options()));
+        shell::remove_setting(host->vars, c.key);
+    }
+}
+
+// What apply writes: the resolution twice, the window mode as two keys,
+// vertical sync inverted, no light strength while the lights are off, the
+// frame limit signed.
+TEST_F(EngineMenuHostTest, OptionsApplyWritesEveryKey) {
+    EngineMenuHost menu = frame();
+    menu::OptionsRecord o;
+    o.width = 1600;
+    o.height = 900;
+    o.window_mode = 2;
+    o.vsync = false;
+    o.detail_level = 1;
+    o.aim_mode = 0;
+    o.dynamic_lights = false;
+    o.dynamic_light_strength = 1.5f;
+    o.max_fps = -1;
+    o.shadows = 2;
+    menu.apply_options(o);
+    const std::pair<const char*, const char*> written[] = {
+        {"video.sim_resolution", "1600 900 32"},
+        {"video.shell_resolution", "1600 900 32"},
+        {"video.full_screen", "1"},
+        {"video.window_mode", "borderless"},
+        {"video.disable_vertical_sync", "1"},
+        {"video.detail_level", "1"},
+        {"input.aim_mode", "0"},
+        {"graphics.dynamic_lights", "0"},
+        {"graphics.dynamic_light_strength", "0"},
+        {"video.max_fps", "-1"},
+        {"graphics.shadows", "2"},
+    };
+    for (const auto& [key, text] : written) {
+        EXPECT_EQ(setting(key), text) << key;
+    }
+    o.window_mode = 0;
+    o.vsync = true;
+    o.max_fps = 0;
+    menu.apply_options(o);
+    EXPECT_EQ(setting("video.full_screen"), "0");
+    EXPECT_EQ(setting("video.window_mode"), "windowed");
+    EXPECT_EQ(setting("video.disable_vertical_sync"), "0");
+    EXPECT_EQ(setting("video.max_fps"), "0");
+    EXPECT_TRUE(host->vsync);
 }
 
 TEST_F(EngineMenuHostTest, TheTankSettingReadsWithTheLock) {
