@@ -198,7 +198,7 @@ TEST(SoundTab, ThreeVolumeRowsOnTheGrid) {
 }
 
 // Needs the percent slider: it is built beside these tabs.
-TEST(SoundTab, DISABLED_EachSliderSetsItsOwnVolume) {
+TEST(SoundTab, EachSliderSetsItsOwnVolume) {
     SoundRig rig;
     rig.frame();
     // The sliders run from x 396 to 876: x 636 is half way, 516 a quarter.

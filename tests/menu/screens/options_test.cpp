@@ -203,8 +203,9 @@ TEST(SettingsScreen, TabCyclesThroughTheTabsTheHostSupports) {
         EXPECT_EQ(rig.state.settings_tab, SettingsTab::Mods);
         rig.tab_key();
         EXPECT_EQ(rig.state.settings_tab, SettingsTab::Display);
-        // The host was asked about mods once for the menu state.
-        EXPECT_EQ(rig.count("mods"), 1u);
+        // Asked once for the menu state, and once more for the list of the
+        // Mods tab shown in between.
+        EXPECT_EQ(rig.count("mods"), 2u);
     }
     {
         SettingsRig rig;
