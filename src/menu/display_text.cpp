@@ -49,4 +49,10 @@ std::string_view trim_end(std::string_view text) {
     return text.substr(0, static_cast<std::size_t>(both.data() - text.data()) + both.size());
 }
 
+std::string_view trim_start(std::string_view text) {
+    const std::string_view both = ron::trim_white_space(text);
+    return both.empty() ? std::string_view{}
+                        : text.substr(static_cast<std::size_t>(both.data() - text.data()));
+}
+
 }  // namespace kr::menu

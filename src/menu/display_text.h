@@ -17,7 +17,8 @@ std::string sanitize_display_text(std::string_view text);
 
 // The valid UTF-8 text without its last character.
 std::string_view drop_last_character(std::string_view text);
-// The text without the white space at its end.
+// The text without the white space at its end, and at its start.
 std::string_view trim_end(std::string_view text);
+std::string_view trim_start(std::string_view text);
 
 }  // namespace kr::menu

@@ -239,9 +239,18 @@ std::vector<float> column_positions(MenuCanvas& canvas, float left, float right,
     return xs;
 }
 
+WidgetId scroll_area_id(std::string_view key) {
+    return widget_id(kScrollPixelsKey, key);
+}
+
+void add_scroll_offset(MenuUi& ui, WidgetId id, float delta) {
+    const float* stored = ui.recall<float>(id);
+    ui.remember(id, std::max((stored ? *stored : 0.0f) + delta, 0.0f));
+}
+
 float menu_scroll_area(MenuCanvas& canvas, std::string_view key, const Rect& rect,
                        float content_height) {
-    const WidgetId id = widget_id(kScrollPixelsKey, key);
+    const WidgetId id = scroll_area_id(key);
     const float* stored = canvas.ui.recall<float>(id);
     float offset = (stored ? *stored : 0.0f) - wheel_over(canvas, rect);
     const float max_offset = std::max(content_height - rect.height(), 0.0f);

@@ -54,6 +54,11 @@ Rect table_header_row(MenuCanvas& canvas, const Rect& rect, std::span<const Head
 std::vector<float> column_positions(MenuCanvas& canvas, float left, float right,
                                     std::span<const ColumnSpec> columns, std::size_t flexible,
                                     float s);
+// The per-id memory entry that holds a scroll area's offset.
+WidgetId scroll_area_id(std::string_view key);
+// Moves the offset stored under the id by delta pixels, never below 0; the
+// area clamps it to its content when it is next drawn.
+void add_scroll_offset(MenuUi& ui, WidgetId id, float delta);
 // The offset the content scrolled by, in canvas pixels.
 float menu_scroll_area(MenuCanvas& canvas, std::string_view key, const Rect& rect,
                        float content_height);

@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <vector>
 
 #include "menu/display_text.h"
 // The one line layout and pixel snap of the menu's and the HUD's texts.
@@ -343,29 +344,81 @@ Rect section_heading(MenuCanvas& canvas, float x, float y, std::string_view text
     return screen_title(canvas, x, y, text, kSectionHeadingSize, kSectionHeadingColour, kLeftTop);
 }
 
+namespace {
+
+// Where each character of a valid UTF-8 text starts, and its size last.
+std::vector<std::size_t> character_starts(std::string_view text) {
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; at < text.size(); at += decode_utf8(text, at).len) {
+        starts.push_back(at);
+    }
+    starts.push_back(text.size());
+    return starts;
+}
+
+// The fewest characters k below n to cut for a text to fit, given that a
+// text that fits still fits with more cut; n when none fits. Bisection: a
+// pasted text of thousands of characters costs a dozen measures a frame,
+// not thousands.
+template <class Fits>
+std::size_t fewest_cut(std::size_t n, const Fits& fits) {
+    std::size_t lo = 0;
+    std::size_t hi = n;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (fits(mid)) {
+            hi = mid;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    return lo;
+}
+
+}  // namespace
+
 void text_at(MenuCanvas& canvas, float x, float y, std::string_view text, float s, Rgba colour,
              float max_width) {
+    field_label(canvas, x, y, elide_end(canvas, text, s, max_width), s, colour, kLeftCentre);
+}
+
+namespace {
+
+// The text, or it less the fewest characters at one end, with "..." where
+// they were, that fits.
+std::string elided(MenuCanvas& canvas, std::string_view text, float s, float max_width,
+                   bool keep_end) {
     std::string storage;
     const std::string_view whole = valid_text(text, storage);
     if (measure_text(canvas, whole, s) <= max_width) {
-        field_label(canvas, x, y, whole, s, colour, kLeftCentre);
-        return;
+        return std::string(whole);
     }
-    std::string_view prefix = whole;
+    const std::vector<std::size_t> starts = character_starts(whole);
+    const std::size_t n = starts.size() - 1;
     std::string candidate;
-    while (true) {
-        candidate.assign(prefix);
-        candidate += kEllipsis;
-        if (measure_text(canvas, candidate, s) <= max_width) {
-            break;
-        }
-        prefix = drop_last_character(prefix);
-        if (prefix.empty()) {
+    const auto shortened = [&](std::size_t k) -> const std::string& {
+        if (keep_end) {
             candidate.assign(kEllipsis);
-            break;
+            candidate += whole.substr(starts[k]);
+        } else {
+            candidate.assign(whole.substr(0, starts[n - k]));
+            candidate += kEllipsis;
         }
-    }
-    field_label(canvas, x, y, candidate, s, colour, kLeftCentre);
+        return candidate;
+    };
+    const std::size_t k = fewest_cut(
+        n, [&](std::size_t k) { return measure_text(canvas, shortened(k), s) <= max_width; });
+    return k < n ? shortened(k) : std::string(kEllipsis);
+}
+
+}  // namespace
+
+std::string elide_end(MenuCanvas& canvas, std::string_view text, float s, float max_width) {
+    return elided(canvas, text, s, max_width, false);
+}
+
+std::string elide_start(MenuCanvas& canvas, std::string_view text, float s, float max_width) {
+    return elided(canvas, text, s, max_width, true);
 }
 
 float paragraph(MenuCanvas& canvas, const Rect& rect, std::string_view text, float s, Rgba colour) {

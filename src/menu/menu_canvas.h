@@ -259,6 +259,13 @@ Rect section_heading(MenuCanvas& canvas, float x, float y, std::string_view text
 // `max_width` by whole characters.
 void text_at(MenuCanvas& canvas, float x, float y, std::string_view text, float s, Rgba colour,
              float max_width);
+// The text, or its longest start with "..." after it that fits `max_width`
+// at s in the regular face ("..." alone when none fits).
+std::string elide_end(MenuCanvas& canvas, std::string_view text, float s, float max_width);
+// The text, or "..." and the text without as few of its first characters as
+// it takes to fit `max_width` at s in the regular face ("..." alone when none
+// fits): the end of a text stays in view.
+std::string elide_start(MenuCanvas& canvas, std::string_view text, float s, float max_width);
 // Word-wrapped to the rect's width in lines of s + 3, drawn while whole
 // lines fit above its bottom; answers the height of all lines.
 float paragraph(MenuCanvas& canvas, const Rect& rect, std::string_view text, float s, Rgba colour);

@@ -263,13 +263,12 @@ std::optional<MenuAction> show_screen(MenuCanvas& canvas, MenuState& state, Menu
     return draw ? draw(canvas, state, host) : std::nullopt;
 }
 
-std::optional<MenuAction> menu_frame(MenuState& state, MenuUi& ui, MenuHost& host,
-                                     const MenuInput& input, const MenuWindow& window,
-                                     const MenuFrameHooks& hooks, const MenuScreens& screens) {
+bool run_menu_frame(MenuUi& ui, const MenuInput& input, const MenuWindow& window,
+                    const MenuFrameHooks& hooks, const std::function<void()>& body) {
     if (!render::theme_installed(ui.context())) {
         render::install_fonts(ui.context());
         ui.request_repaint(0.0);
-        return std::nullopt;
+        return false;
     }
     const float ppp = window.ppp;
     const float width = static_cast<float>(window.size.width) / ppp;
@@ -278,9 +277,21 @@ std::optional<MenuAction> menu_frame(MenuState& state, MenuUi& ui, MenuHost& hos
     if (hooks.start_frame) {
         hooks.start_frame();
     }
-    Frame frame{state, ui, host, hooks, screens};
-    const std::optional<MenuAction> r = frame.run();
+    body();
     ui.end_frame();
+    return true;
+}
+
+std::optional<MenuAction> menu_frame(MenuState& state, MenuUi& ui, MenuHost& host,
+                                     const MenuInput& input, const MenuWindow& window,
+                                     const MenuFrameHooks& hooks, const MenuScreens& screens) {
+    std::optional<MenuAction> r;
+    if (!run_menu_frame(ui, input, window, hooks, [&] {
+            Frame frame{state, ui, host, hooks, screens};
+            r = frame.run();
+        })) {
+        return std::nullopt;
+    }
 
     // A widget sounds as the pointer enters it, ahead of the presses of the
     // same frame; leaving it and coming back sounds again.

@@ -98,6 +98,13 @@ struct MenuWindow {
     float ppp = 1.0f;
 };
 
+// One toolkit frame of the context over the window with `body` between its
+// start and its end; false, with no frame run, when the context had no theme
+// yet and got it instead (see above). Every full-window GUI of the menu's
+// context runs its frames so.
+bool run_menu_frame(MenuUi& ui, const MenuInput& input, const MenuWindow& window,
+                    const MenuFrameHooks& hooks, const std::function<void()>& body);
+
 // One frame of the menu; `input` is in points.
 std::optional<MenuAction> menu_frame(MenuState& state, MenuUi& ui, MenuHost& host,
                                      const MenuInput& input, const MenuWindow& window,

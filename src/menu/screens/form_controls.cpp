@@ -26,8 +26,6 @@ constexpr Rgba kTickTop = opaque(0xD1C163);
 constexpr Rgba kTickBottom = opaque(0xA1923A);
 constexpr Rgba kTickOutline{0, 0, 0, 120};
 
-constexpr std::string_view kEllipsis = "...";
-
 // Entry field.
 constexpr float kFieldCut = 4.0f;
 constexpr float kFieldPadding = 30.0f;
@@ -62,29 +60,13 @@ constexpr float kTickBox = 24.0f;
 constexpr float kTickLabelOffset = 34.0f;
 constexpr float kTickLabelSize = 20.0f;
 
-std::string_view drop_first_character(std::string_view text) {
-    return text.empty() ? text : text.substr(decode_utf8(text, 0).len);
-}
-
-// Shortened one whole character at a time until it fits with "..." beside
-// it: from its end while unfocused (the start stays in view), from its
-// start while focused (the end, where typing happens, stays in view).
-std::string fitted_field_text(MenuCanvas& canvas, std::string shown, float available,
+// Shortened by whole characters to fit with "..." beside it: from its end
+// while unfocused (the start stays in view), from its start while focused
+// (the end, where typing happens, stays in view).
+std::string fitted_field_text(MenuCanvas& canvas, const std::string& shown, float available,
                               bool focused) {
-    if (measure_text(canvas, shown, kFieldTextSize) <= available) {
-        return shown;
-    }
-    std::string_view rest = shown;
-    std::string candidate;
-    while (!rest.empty()) {
-        candidate.assign(focused ? kEllipsis : rest);
-        candidate.append(focused ? rest : kEllipsis);
-        if (measure_text(canvas, candidate, kFieldTextSize) <= available) {
-            return candidate;
-        }
-        rest = focused ? drop_first_character(rest) : drop_last_character(rest);
-    }
-    return std::string(kEllipsis);
+    return focused ? elide_start(canvas, shown, kFieldTextSize, available)
+                   : elide_end(canvas, shown, kFieldTextSize, available);
 }
 
 bool dropped_when_typed(char32_t cp) {
@@ -101,7 +83,7 @@ bool entry_field(MenuCanvas& canvas, std::string_view name, const Rect& rect, st
 
     std::string shown =
         masked ? std::string(gameplay::count_chars(text), '*') : to_valid_utf8(text);
-    shown = fitted_field_text(canvas, std::move(shown), rect.width() - kFieldPadding, focused);
+    shown = fitted_field_text(canvas, shown, rect.width() - kFieldPadding, focused);
 
     const float x = rect.x0 + kFieldTextInset;
     const float cy = (rect.y0 + rect.y1) * 0.5f;

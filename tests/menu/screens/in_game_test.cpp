@@ -17,7 +17,6 @@ namespace {
 
 using test::MenuFrameRig;
 using test::MenuHarness;
-using test::MeshCall;
 using test::PolygonCall;
 using test::RecordingMenuHost;
 using test::RecordingPainter;
@@ -25,7 +24,6 @@ using test::TextCall;
 using Stack = std::vector<Screen>;
 
 constexpr Rgba kPanelShadow{0, 0, 0, 80};
-constexpr Rgba kFillTop = opaque(0xB5A441);
 constexpr Rgba kGold = opaque(0xC9B648);
 constexpr Rgba kText = opaque(0xE3D6B0);
 constexpr Rgba kHighlighted = opaque(0xF3EACD);
@@ -40,26 +38,6 @@ Rect panel_of(const RecordingPainter& painter) {
     }
     ADD_FAILURE() << "no panel drawn";
     return {};
-}
-
-// The boxes of the progress bars' gold fills.
-std::vector<Rect> bar_fills(const RecordingPainter& painter) {
-    std::vector<Rect> out;
-    for (const MeshCall& mesh : painter.calls_of<MeshCall>()) {
-        const bool gold = std::any_of(mesh.vertices.begin(), mesh.vertices.end(),
-                                      [](const MeshVertex& v) { return v.colour == kFillTop; });
-        if (!gold) {
-            continue;
-        }
-        Rect r{mesh.vertices[0].pos.x, mesh.vertices[0].pos.y, mesh.vertices[0].pos.x,
-               mesh.vertices[0].pos.y};
-        for (const MeshVertex& v : mesh.vertices) {
-            r = {std::min(r.x0, v.pos.x), std::min(r.y0, v.pos.y), std::max(r.x1, v.pos.x),
-                 std::max(r.y1, v.pos.y)};
-        }
-        out.push_back(r);
-    }
-    return out;
 }
 
 bool drew(const RecordingPainter& painter, const std::string& text) {
@@ -515,7 +493,7 @@ TEST(ResultsScreen, TheStatusLineAndTheNextMapsBar) {
         r.host.results->load_progress = c.progress;
         r.frame();
         EXPECT_TRUE(drew(r.painter(), c.text));
-        const std::vector<Rect> fills = bar_fills(r.painter());
+        const std::vector<Rect> fills = test::bar_fills(r.painter());
         const Rect panel = panel_of(r.painter());
         if (c.fill == 0.0f) {
             EXPECT_TRUE(fills.empty());
@@ -566,7 +544,7 @@ TEST(LoadingScreen, TheBarFillsWithTheProgress) {
         EXPECT_FALSE(l.frame());
         EXPECT_TRUE(drew(l.painter(), "Crater"));
         EXPECT_TRUE(drew(l.painter(), "Loading objects..."));
-        const std::vector<Rect> fills = bar_fills(l.painter());
+        const std::vector<Rect> fills = test::bar_fills(l.painter());
         if (c.fill == 0.0f) {
             EXPECT_TRUE(fills.empty());
             continue;
@@ -585,7 +563,7 @@ TEST(LoadingScreen, WithoutAStatusTheStageReadsLoading) {
     EXPECT_TRUE(drew(l.painter(), "Loading"));
     // The title and the stage line.
     EXPECT_EQ(l.painter().texts("Loading").size(), 2u);
-    EXPECT_TRUE(bar_fills(l.painter()).empty());
+    EXPECT_TRUE(test::bar_fills(l.painter()).empty());
     EXPECT_EQ(l.host.calls, std::vector<std::string>{"loading_status"});
 }
 
