@@ -35,64 +35,84 @@ bool names_folder(std::string_view text) {
     return !text.empty() && fs::is_directory(assets::text_to_path(text), ec);
 }
 
-// The folder dialog: the folder chosen, or none when it was cancelled,
-// could not open or is not installed.
-std::optional<std::string> pick_folder(const std::string& start, const platform::EnvLookup& env) {
-    const std::optional<fs::path> program =
-        platform::find_program(kFolderDialogProgram, env("PATH").value_or(std::string()));
-    if (!program) {
-        return std::nullopt;
+// A folder picker's command line: zenity's, else kdialog's, the first in
+// PATH; none when neither is there. Each opens in `from` when given (zenity
+// inside the folder thanks to the trailing separator).
+std::optional<std::pair<fs::path, std::vector<std::string>>> folder_dialog(
+    const std::optional<std::string>& from, const platform::EnvLookup& env) {
+    const std::string search = env("PATH").value_or(std::string());
+    const std::string title(kFolderDialogTitle);
+    if (std::optional<fs::path> zenity = platform::find_program(kZenityProgram, search)) {
+        std::vector<std::string> args{"--file-selection", "--directory", "--title=" + title};
+        if (from) {
+            args.push_back("--filename=" + *from + (from->ends_with('/') ? "" : "/"));
+        }
+        return std::pair{std::move(*zenity), std::move(args)};
     }
-    std::vector<std::string> args{"--file-selection", "--directory",
-                                  "--title=" + std::string(kFolderDialogTitle)};
+    if (std::optional<fs::path> kdialog = platform::find_program(kKdialogProgram, search)) {
+        std::vector<std::string> args{"--title", title, "--getexistingdirectory"};
+        if (from) {
+            args.push_back(*from);
+        }
+        return std::pair{std::move(*kdialog), std::move(args)};
+    }
+    return std::nullopt;
+}
+
+// The picker's thread: sends the folder chosen, or nothing when the dialog
+// was closed without one or could not open; sends no answer at all when
+// there is no picker program.
+void run_folder_picker(const std::string& start, const platform::EnvLookup& env,
+                       PickerSender sender) {
     std::optional<std::string> from = names_folder(start) ? std::optional(start) : env("HOME");
-    if (from && !from->empty()) {
-        // The trailing separator makes the dialog open inside the folder.
-        args.push_back("--filename=" + *from + (from->ends_with('/') ? "" : "/"));
+    if (from && from->empty()) {
+        from.reset();
     }
-    std::optional<std::string> chosen = platform::run_program_output(*program, args);
-    if (!chosen) {
-        return std::nullopt;
+    const auto dialog = folder_dialog(from, env);
+    if (!dialog) {
+        return;
     }
-    while (!chosen->empty() && (chosen->back() == '\n' || chosen->back() == '\r')) {
+    std::optional<std::string> chosen = platform::run_program_output(dialog->first, dialog->second);
+    while (chosen && !chosen->empty() && (chosen->back() == '\n' || chosen->back() == '\r')) {
         chosen->pop_back();
     }
-    if (chosen->empty()) {
-        return std::nullopt;
+    if (chosen && chosen->empty()) {
+        chosen.reset();
     }
-    return chosen;
+    // A setup that is gone no longer wants the answer.
+    (void)sender.send(std::move(chosen));
 }
 
 void browse(ImportJob& job) {
     auto [sender, receiver] = platform::channel<std::optional<std::string>>();
-    std::string start(ron::trim_white_space(job.folder_text));
+    std::string start(ron::trim_white_space(job.ui.path));
     Result<platform::Thread> picker =
         platform::Thread::start("picker", 0,
                                 [start = std::move(start), env = import_job_env(job),
                                  sender = std::move(sender)]() mutable -> Status {
-                                    // A screen that is gone no longer wants the answer.
-                                    (void)sender.send(pick_folder(start, env));
+                                    run_folder_picker(start, env, std::move(sender));
                                     return {};
                                 });
-    // A picker that cannot start is a cancelled one: the sender went with
-    // the body, and the poll sees the channel closed.
-    if (picker) {
-        picker->detach();
+    // A picker thread that cannot start opens nothing: Browse can be tried
+    // again.
+    if (!picker) {
+        return;
     }
+    picker->detach();
     job.picker.emplace(std::move(receiver));
-    job.picker_open = true;
+    job.ui.choosing_folder = true;
 }
 
 void start(ImportJob& job, const std::string& text) {
-    job.status_text.reset();
-    job.result.reset();
+    job.ui.note.reset();
+    job.ui.report.reset();
     Result<fs::path> found = find_install(text, import_job_env(job));
     if (!found) {
-        job.error_text = std::move(found).error();
+        job.ui.error = std::move(found).error();
         return;
     }
     const fs::path install = std::move(found).value();
-    job.folder_text = assets::path_to_text(install);
+    job.ui.path = assets::path_to_text(install);
     const std::vector<std::string> missing = missing_game_files(install, builtin_mapping());
     if (!missing.empty()) {
         std::vector<std::string> details{"Missing from the install (" +
@@ -103,19 +123,17 @@ void start(ImportJob& job, const std::string& text) {
         report_import_failure(job, install, incomplete_install_message(install, missing), details);
         return;
     }
-    job.error_text.reset();
-    job.stage_text = std::string(import_stage_name(kStagePreparing));
-    job.current_file.clear();
-    job.progress_index = 0;
-    job.progress_total = 0;
-    job.cancelling = false;
+    job.ui.error.reset();
+    menu::ImportProgressView& progress = job.ui.progress.emplace();
+    progress.stage = std::string(import_stage_name(kStagePreparing));
+    job.ui.cancelling = false;
     job.running = start_import_thread(
         import_options_for_job(install, job.assets,
                                job.render_pictures ? job.picture_renderer : nullptr),
         job.import_body);
 }
 
-void close(ImportJob& job) {
+void quit(ImportJob& job) {
     if (job.running) {
         ImportHandle handle = std::move(*job.running);
         job.running.reset();
@@ -123,38 +141,41 @@ void close(ImportJob& job) {
         // The import stops at its next file and leaves the asset directory
         // as it was; what it returns no longer matters.
         (void)join_import_thread(handle);
+        job.ui.progress.reset();
+        job.ui.cancelling = false;
     }
-    job.outcome = import_outcome::Closed{};
+    job.outcome = import_outcome::QuitGame{};
 }
 
 }  // namespace
 
-void handle_import_action(ImportJob& job, const ImportAction& action) {
+void handle_import_action(ImportJob& job, const menu::SetupAction& action) {
+    namespace act = menu::setup_action;
     const bool running = job.running.has_value();
     std::visit(Overload{
-                   [&](const import_action::Browse&) {
-                       if (!job.picker_open && !running) {
+                   [&](const act::Browse&) {
+                       if (!job.ui.choosing_folder && !running) {
                            browse(job);
                        }
                    },
-                   [&](const import_action::Start& s) {
+                   [&](const act::Import& a) {
                        if (!running) {
-                           start(job, s.text);
+                           start(job, a.text);
                        }
                    },
-                   [&](const import_action::Cancel&) {
+                   [&](const act::Cancel&) {
                        if (running) {
                            job.running->cancel->store(true);
-                           job.cancelling = true;
+                           job.ui.cancelling = true;
                        }
                    },
-                   [&](const import_action::Back&) {
-                       if (!running && job.reimport) {
-                           job.outcome = import_outcome::Back{};
+                   [&](const act::Back&) {
+                       if (!running && job.ui.reimport) {
+                           job.outcome = import_outcome::KeepCurrentData{};
                        }
                    },
-                   [&](const import_action::Close&) { close(job); },
-                   [&](const import_action::OpenLogs&) {
+                   [&](const act::Quit&) { quit(job); },
+                   [&](const act::OpenLogFolder&) {
                        if (!job.logs_dir) {
                            return;
                        }
@@ -164,10 +185,10 @@ void handle_import_action(ImportJob& job, const ImportAction& action) {
                            std::fflush(out);
                        }
                    },
-                   [&](const import_action::Proceed&) {
-                       job.result.reset();
+                   [&](const act::Continue&) {
+                       job.ui.report.reset();
                        if (job.finished) {
-                           job.outcome = import_outcome::Done{std::move(*job.finished)};
+                           job.outcome = import_outcome::Imported{std::move(*job.finished)};
                            job.finished.reset();
                        }
                    },
@@ -177,9 +198,10 @@ void handle_import_action(ImportJob& job, const ImportAction& action) {
 
 namespace {
 
-void show_progress(ImportJob& job, ShownProgress& shown, const std::string& stage,
-                   std::uint64_t index, std::uint64_t total) {
-    const std::uint64_t t = std::max<std::uint64_t>(total, 1);
+void show_progress(ImportJob& job, ShownProgress& shown, const menu::ImportProgressView& progress) {
+    const std::string& stage = progress.stage;
+    const std::uint64_t index = progress.done;
+    const std::uint64_t t = std::max<std::uint64_t>(progress.total, 1);
     const std::uint64_t bucket = index * 20 / t;
     if (stage == shown.stage && bucket == shown.bucket) {
         return;
@@ -197,9 +219,9 @@ void show_progress(ImportJob& job, ShownProgress& shown, const std::string& stag
 }  // namespace
 
 Result<ImportReport> run_cli_import(ImportJob& job, const std::string& text, ShownProgress& shown) {
-    handle_import_action(job, import_action::Start{text});
-    if (job.running && job.stage_text) {
-        show_progress(job, shown, *job.stage_text, job.progress_index, job.progress_total);
+    handle_import_action(job, menu::setup_action::Import{text});
+    if (job.running && job.ui.progress) {
+        show_progress(job, shown, *job.ui.progress);
     }
     while (job.running) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -208,37 +230,37 @@ Result<ImportReport> run_cli_import(ImportJob& job, const std::string& text, Sho
         // cleared.
         const bool ended = import_thread_finished(*job.running);
         relay_import_progress(job);
-        if (job.stage_text) {
-            show_progress(job, shown, *job.stage_text, job.progress_index, job.progress_total);
+        if (job.ui.progress) {
+            show_progress(job, shown, *job.ui.progress);
         }
         if (ended) {
             collect_import(job);
         }
     }
     if (job.finished) {
-        handle_import_action(job, import_action::Proceed{});
+        handle_import_action(job, menu::setup_action::Continue{});
     }
     if (job.outcome) {
-        if (auto* done = std::get_if<import_outcome::Done>(&*job.outcome)) {
+        if (auto* done = std::get_if<import_outcome::Imported>(&*job.outcome)) {
             return std::move(done->finished.report);
         }
     }
-    if (job.error_text) {
-        return err(*job.error_text);
+    if (job.ui.error) {
+        return err(*job.ui.error);
     }
-    if (job.status_text) {
-        return err(*job.status_text);
+    if (job.ui.note) {
+        return err(*job.ui.note);
     }
     return err(std::string(kImportDidNotRun));
 }
 
 void offer_reimport_after_update(ImportJob& job) {
-    const std::string source(ron::trim_white_space(job.folder_text));
+    const std::string source(ron::trim_white_space(job.ui.path));
     if (names_folder(source)) {
-        handle_import_action(job, import_action::Start{source});
+        handle_import_action(job, menu::setup_action::Import{source});
     }
     const std::string version(platform::kVersion);
-    job.status_text =
+    job.ui.note =
         job.running
             ? "Updated to " + version + ": refreshing the game data from your Varnath folder."
             : "Updated to " + version +

@@ -6,40 +6,28 @@
 
 #include "import/import_job.h"
 #include "import/import_report.h"
+#include "menu/screens/setup.h"
 #include "platform/result.h"
 
-// How the engine drives an import: the import screen's actions, the
+// How the engine drives an import: the setup's actions, the
 // command-line import, and the re-import offered after an update of the
 // program. Everything here runs on the engine thread.
 namespace kr::import {
 
-// The folder dialog the Browse action opens, found in PATH; the platform's
-// window library has none of its own.
-inline constexpr std::string_view kFolderDialogProgram = "zenity";
+// The folder pickers the Browse action runs, the first found in PATH; the
+// platform's window library has none of its own.
+inline constexpr std::string_view kZenityProgram = "zenity";
+inline constexpr std::string_view kKdialogProgram = "kdialog";
 inline constexpr std::string_view kFolderDialogTitle = "Locate your Varnath installation";
 
 inline constexpr std::string_view kImportDidNotRun = "the import did not run";
 
-// What the import screen asks for. An action outside its condition does
-// nothing: Browse with no picker open and no import running, Start and Back
-// with no import running (Back on a re-import only), Cancel while one runs,
-// OpenLogs with a log folder; Close and Proceed always.
-namespace import_action {
-struct Browse {};
-struct Start {
-    std::string text;
-};
-struct Cancel {};
-struct Back {};
-struct Close {};
-struct OpenLogs {};
-struct Proceed {};
-}  // namespace import_action
-using ImportAction = std::variant<import_action::Browse, import_action::Start,
-                                  import_action::Cancel, import_action::Back, import_action::Close,
-                                  import_action::OpenLogs, import_action::Proceed>;
-
-void handle_import_action(ImportJob& job, const ImportAction& action);
+// Carries out the setup's action. An action outside its condition does
+// nothing: Browse with no picker open and no import running, Import with no
+// import running, Back with no import running and on a re-import only,
+// Cancel while one runs, OpenLogFolder with a log folder; Quit and Continue
+// always.
+void handle_import_action(ImportJob& job, const menu::SetupAction& action);
 
 // The command line's record of the last progress line it printed.
 struct ShownProgress {
@@ -49,12 +37,12 @@ struct ShownProgress {
 
 // The import of the folder `text`, polled every 100 ms, printing a line
 // "  {percent:>3}%  {stage}" on the job's stream at every stage and every
-// twentieth of the work. The report, or the text the screen would show.
+// twentieth of the work. The report, or the text the setup would show.
 Result<ImportReport> run_cli_import(ImportJob& job, const std::string& text, ShownProgress& shown);
 
 // After an update of the program, on a re-import job whose folder text is
 // the recorded source: imports again when that folder is still there, and
-// says why the screen opened.
+// says why the setup opened.
 void offer_reimport_after_update(ImportJob& job);
 
 }  // namespace kr::import

@@ -26,7 +26,7 @@ ImportOptions import_options_for_job(fs::path install, fs::path assets,
 namespace {
 
 // The body of the import thread; `finished` goes up however the body ends,
-// so that the poll collects a panic too.
+// so that import_game_data collects a panic too.
 platform::Thread::Body import_thread_body(ImportOptions options, ImportBody body,
                                           std::shared_ptr<ImportThreadEnd> end) {
     return [options = std::move(options), body = std::move(body),
@@ -108,9 +108,9 @@ ImportJob new_import_job(bool reimport, const fs::path& assets,
                          std::optional<std::string> folder_text,
                          const std::optional<fs::path>& crash_dir) {
     ImportJob job;
-    job.reimport = reimport;
-    job.folder_text = std::move(folder_text).value_or(std::string());
-    job.assets_text = assets::path_to_text(assets);
+    job.ui = menu::new_import_ui_state(reimport);
+    job.ui.path = std::move(folder_text).value_or(std::string());
+    job.ui.data_location = assets::path_to_text(assets);
     job.assets = assets;
     job.logs_dir = (crash_dir ? *crash_dir : assets::user_data_directory()) / "logs";
     job.clock = platform::unix_time_seconds;
@@ -120,7 +120,7 @@ ImportJob new_import_job(bool reimport, const fs::path& assets,
 
 namespace {
 
-void poll_picker(ImportJob& job) {
+void take_picker_answer(ImportJob& job) {
     if (!job.picker) {
         return;
     }
@@ -129,15 +129,21 @@ void poll_picker(ImportJob& job) {
         return;
     }
     job.picker.reset();
-    job.picker_open = false;
-    if (!answer || !answer.value()) {
+    job.ui.choosing_folder = false;
+    if (!answer) {
+        // The thread ended without a word: there is no picker to run here,
+        // and the page says to type the path instead.
+        job.ui.folder_dialog_available = false;
         return;
     }
-    job.error_text.reset();
-    job.folder_text = std::move(*answer.value());
-    // A found install changes nothing else: the import starts only on Start.
-    if (Result<fs::path> found = find_install(job.folder_text, import_job_env(job)); !found) {
-        job.error_text = std::move(found).error();
+    if (!answer.value()) {
+        return;
+    }
+    job.ui.error.reset();
+    job.ui.path = std::move(*answer.value());
+    // A found install changes nothing else: the import starts only on Import.
+    if (Result<fs::path> found = find_install(job.ui.path, import_job_env(job)); !found) {
+        job.ui.error = std::move(found).error();
     }
 }
 
@@ -169,11 +175,12 @@ void relay_import_progress(ImportJob& job) {
     if (!report) {
         return;
     }
-    job.stage_text = std::string(import_stage_name(report->stage));
-    job.current_file = std::move(report->file);
-    job.progress_total = report->total;
+    menu::ImportProgressView& view = job.ui.progress.emplace();
+    view.stage = std::string(import_stage_name(report->stage));
+    view.current_file = std::move(report->file);
+    view.total = report->total;
     // The last stage is the whole work done, whatever the count said.
-    job.progress_index = report->stage == kStageFinishing ? report->total : report->index;
+    view.done = report->stage == kStageFinishing ? report->total : report->index;
 }
 
 std::string import_failure_headline(const std::vector<std::string>& problems) {
@@ -193,24 +200,24 @@ void collect_import(ImportJob& job) {
     }
     ImportHandle handle = std::move(*job.running);
     job.running.reset();
-    job.stage_text.reset();
-    job.cancelling = false;
+    job.ui.progress.reset();
+    job.ui.cancelling = false;
     ImportResult result = join_import_thread(handle);
     if (result) {
         const std::vector<std::string> lines = import_report_text(*result);
         const std::optional<fs::path> log = write_import_log(job, handle.install, true, lines);
-        ImportResultView view;
-        view.headline = lines.front();
-        view.details.assign(lines.begin() + 1, lines.end());
-        view.log_text = log ? assets::path_to_text(*log) : std::string();
-        job.result = std::move(view);
-        job.result_ok = true;
+        menu::ImportReportView view;
+        view.summary = lines.front();
+        view.lines.assign(lines.begin() + 1, lines.end());
+        view.log_path = log ? assets::path_to_text(*log) : std::string();
+        view.succeeded = true;
+        job.ui.report = std::move(view);
         job.finished = FinishedImport{job.assets, handle.install, std::move(result).value()};
         return;
     }
     ImportError error = std::move(result).error();
     if (std::holds_alternative<ImportCancelled>(error)) {
-        job.status_text = std::string(kCancelNotice);
+        job.ui.note = std::string(kCancelNotice);
         return;
     }
     const std::vector<std::string> problems = split_lines(std::get<ImportFailed>(error).text);
@@ -221,8 +228,8 @@ void collect_import(ImportJob& job) {
     report_import_failure(job, handle.install, import_failure_headline(problems), details);
 }
 
-void poll_import_job(ImportJob& job) {
-    poll_picker(job);
+void import_game_data(ImportJob& job) {
+    take_picker_answer(job);
     // Whether the thread had ended is read before the progress, so that the
     // progress shown before the result is the thread's last.
     const bool ended = job.running && import_thread_finished(*job.running);
@@ -238,9 +245,8 @@ void report_import_failure(ImportJob& job, const fs::path& install, const std::s
     lines.insert(lines.end(), details.begin(), details.end());
     const std::optional<fs::path> log = write_import_log(job, install, false, lines);
     const std::string log_text = log ? assets::path_to_text(*log) : std::string();
-    job.error_text = log ? headline + " The full report is in " + log_text + "." : headline;
-    job.result = ImportResultView{headline, details, log_text};
-    job.result_ok = false;
+    job.ui.error = log ? headline + " The full report is in " + log_text + "." : headline;
+    job.ui.report = menu::ImportReportView{headline, details, log_text, false};
 }
 
 std::optional<fs::path> write_import_log(ImportJob& job, const fs::path& install, bool success,

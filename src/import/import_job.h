@@ -15,6 +15,7 @@
 
 #include "import/import_options.h"
 #include "import/import_report.h"
+#include "menu/screens/setup.h"
 #include "platform/channel.h"
 #include "platform/result.h"
 #include "platform/thread.h"
@@ -22,9 +23,10 @@
 
 // An import on a thread of its own ("import") while the engine thread keeps
 // drawing: the handle on that thread, the slot through which it reports its
-// newest progress, the cancel flag, the screen's state (`ImportJob`), the
-// per-frame poll that relays progress and collects the result, and the
-// import log, logs/import.log.
+// newest progress, the cancel flag, the import's state beside the setup's
+// record (`ImportJob`), the per-frame step that takes in the folder picker's
+// answer, relays progress and collects the result, and the import log,
+// logs/import.log.
 namespace kr::import {
 
 // The import thread's stack: the conversions recurse through the mission
@@ -70,50 +72,30 @@ struct FinishedImport {
     ImportReport report;
 };
 
-// What the screen leaves for the engine: leave without importing (the
-// current game data stay), the screen was closed (a running import was
-// cancelled and waited for), or the import is done.
+// How the setup ends for the engine: the import is done (go on with the new
+// data), the player went back without importing (the current data stay),
+// or the setup was closed (a running import was cancelled and waited for).
 namespace import_outcome {
-struct Back {};
-struct Closed {};
-struct Done {
+struct Imported {
     FinishedImport finished;
 };
+struct KeepCurrentData {};
+struct QuitGame {};
 }  // namespace import_outcome
-using ImportOutcome =
-    std::variant<import_outcome::Back, import_outcome::Closed, import_outcome::Done>;
+using ImportOutcome = std::variant<import_outcome::Imported, import_outcome::KeepCurrentData,
+                                   import_outcome::QuitGame>;
 
-// The result as the screen shows it: the headline, the lines under it and
-// the log's path as displayed (empty when no log was written).
-struct ImportResultView {
-    std::string headline;
-    std::vector<std::string> details;
-    std::string log_text;
-};
-
-// The import screen's state as far as the import uses it; the screen keeps
-// its menu state beside it.
+// The engine's state of one import: the setup's record, which the pages draw
+// from and this side writes between frames, and what only this side holds.
 struct ImportJob {
-    // Opened to import again over existing game data: only then may the
-    // user go back without importing.
-    bool reimport = false;
-    std::string folder_text;
-    std::string assets_text;
-    std::optional<std::string> error_text;
-    std::optional<std::string> status_text;
-    std::optional<std::string> stage_text;
-    std::string current_file;
-    std::uint64_t progress_index = 0;
-    std::uint64_t progress_total = 0;
-    std::optional<ImportResultView> result;
-    bool result_ok = false;
-    // The folder picker's answer: a folder, or nothing when it was cancelled.
-    std::optional<platform::Receiver<std::optional<std::string>>> picker;
-    bool picker_open = false;
-    bool cancelling = false;
+    menu::ImportUiState ui;
     std::filesystem::path assets;
-    std::optional<ImportHandle> running;
     std::optional<std::filesystem::path> logs_dir;
+    // The folder picker's answer: a folder, or nothing when it was closed
+    // without one; the channel closes unanswered when no picker program is
+    // there.
+    std::optional<platform::Receiver<std::optional<std::string>>> picker;
+    std::optional<ImportHandle> running;
     std::optional<FinishedImport> finished;
     std::optional<ImportOutcome> outcome;
     // Imports started from the job get `picture_renderer`.
@@ -157,18 +139,19 @@ bool import_thread_finished(const ImportHandle& handle);
 // import stopped unexpectedly" when the body panicked or threw.
 ImportResult join_import_thread(ImportHandle& handle);
 
-// The screen's state for importing into `assets`; the log goes to the "logs"
-// folder of the crash-report directory `crash_dir`, or of the per-user data
-// directory when there is none.
+// The job for importing into `assets`, its setup record starting at
+// `folder_text` (or an empty path) and naming `assets` as where the copy
+// goes; the log goes to the "logs" folder of the crash-report directory
+// `crash_dir`, or of the per-user data directory when there is none.
 ImportJob new_import_job(bool reimport, const std::filesystem::path& assets,
                          std::optional<std::string> folder_text,
                          const std::optional<std::filesystem::path>& crash_dir);
 
-// Once a frame: the folder picker's answer, the newest progress, and the
-// result of an import that has ended.
-void poll_import_job(ImportJob& job);
+// Once a frame, after the setup's action: the folder picker's answer, the
+// newest progress, and the result of an import that has ended.
+void import_game_data(ImportJob& job);
 
-// The newest progress of the running import into the job's fields.
+// The newest progress of the running import into the setup's record.
 void relay_import_progress(ImportJob& job);
 
 // Takes the running import out of the job, waits for it and shows its
@@ -181,8 +164,8 @@ void collect_import(ImportJob& job);
 std::string import_failure_headline(const std::vector<std::string>& problems);
 
 // Shows a failure: writes the log (the headline and the details) and sets
-// the error text, with the pointer to the log when it was written, and the
-// result view.
+// the error, with the pointer to the log when it was written, and the failed
+// report.
 void report_import_failure(ImportJob& job, const std::filesystem::path& install,
                            const std::string& headline, const std::vector<std::string>& details);
 

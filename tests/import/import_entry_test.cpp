@@ -1,4 +1,4 @@
-// The import screen's actions, the command-line import and the re-import
+// The setup's actions, the command-line import and the re-import
 // after an update, over installs that hold the files the mapping needs and
 // imports the test scripts (or the real one where nothing is converted).
 
@@ -33,13 +33,30 @@ protected:
     std::string install_text() { return assets::path_to_text(full_install()); }
 };
 
-TEST_F(ImportEntry, StartWithoutAFolderAsksForOneAndStartsNothing) {
-    ImportJob job = make_job();
-    job.status_text = "old notice";
-    handle_import_action(job, import_action::Start{"  "});
-    EXPECT_EQ(job.error_text, "Choose the folder where Varnath is installed.");
-    EXPECT_FALSE(job.status_text);
-    EXPECT_FALSE(job.running);
+TEST_F(ImportEntry, ImportOfNoFolderOrNoInstallSetsTheLookupsErrorAndStartsNothing) {
+    fs::create_directories(dir_ / "photos");
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"", "Choose the folder where Varnath is installed."},
+        {assets::path_to_text(dir_ / "photos"), find_install((dir_ / "photos").string()).error()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ImportJob job = make_job();
+        job.ui.path = c.text;
+        job.ui.note = "old notice";
+        job.ui.report = menu::ImportReportView{"old", {}, "", false};
+        handle_import_action(job, menu::setup_action::Import{c.text});
+        EXPECT_EQ(job.ui.error, c.error);
+        EXPECT_FALSE(job.ui.note);
+        EXPECT_FALSE(job.ui.report);
+        EXPECT_FALSE(job.ui.progress);
+        EXPECT_FALSE(job.running);
+        EXPECT_EQ(job.ui.path, c.text);
+    }
 }
 
 TEST_F(ImportEntry, AnIncompleteInstallWritesTheLogOfWhatIsMissingAndStartsNothing) {
@@ -49,51 +66,62 @@ TEST_F(ImportEntry, AnIncompleteInstallWritesTheLogOfWhatIsMissingAndStartsNothi
     const fs::path install = full_install(left_out);
     ImportJob job = make_job();
     job.import_body = until_cancelled();
-    handle_import_action(job, import_action::Start{assets::path_to_text(install)});
+    handle_import_action(job, menu::setup_action::Import{assets::path_to_text(install)});
     EXPECT_FALSE(job.running);
+    EXPECT_FALSE(job.ui.progress);
     const fs::path log = dir_ / "logs" / "import.log";
-    ASSERT_TRUE(job.error_text);
-    EXPECT_EQ(job.error_text->rfind(incomplete_install_message(install, left_out), 0), 0u);
+    ASSERT_TRUE(job.ui.error);
+    EXPECT_EQ(job.ui.error->rfind(incomplete_install_message(install, left_out), 0), 0u);
     EXPECT_TRUE(
-        job.error_text->ends_with(" The full report is in " + assets::path_to_text(log) + "."));
+        job.ui.error->ends_with(" The full report is in " + assets::path_to_text(log) + "."));
+    // The report page shows the failure first.
+    ASSERT_TRUE(job.ui.report);
+    EXPECT_FALSE(job.ui.report->succeeded);
+    EXPECT_EQ(job.ui.report->summary, incomplete_install_message(install, left_out));
+    EXPECT_EQ(job.ui.report->lines,
+              (std::vector<std::string>{"Missing from the install (2):", "  " + left_out[0],
+                                        "  " + left_out[1]}));
+    EXPECT_EQ(job.ui.report->log_path, assets::path_to_text(log));
     const std::string text = read(log);
     EXPECT_NE(text.find("\nresult: failed\n"), std::string::npos);
     EXPECT_NE(text.find("\nMissing from the install (2):\n  " + left_out[0] + "\n  " + left_out[1] +
                         "\n"),
               std::string::npos);
-    EXPECT_EQ(job.folder_text, assets::path_to_text(install));
+    EXPECT_EQ(job.ui.path, assets::path_to_text(install));
 }
 
 TEST_F(ImportEntry, BackLeavesOnlyAReimportAndOnlyWhileNothingRuns) {
     ImportJob first = make_job(false);
-    handle_import_action(first, import_action::Back{});
+    handle_import_action(first, menu::setup_action::Back{});
     EXPECT_FALSE(first.outcome);
 
     ImportJob again = make_job(true);
+    EXPECT_TRUE(again.ui.reimport);
     again.import_body = until_cancelled();
-    handle_import_action(again, import_action::Start{install_text()});
+    handle_import_action(again, menu::setup_action::Import{install_text()});
     ASSERT_TRUE(again.running);
-    handle_import_action(again, import_action::Back{});
+    handle_import_action(again, menu::setup_action::Back{});
     EXPECT_FALSE(again.outcome);
-    handle_import_action(again, import_action::Close{});
+    handle_import_action(again, menu::setup_action::Quit{});
     ASSERT_TRUE(again.outcome);
-    EXPECT_TRUE(std::holds_alternative<import_outcome::Closed>(*again.outcome));
-    handle_import_action(again, import_action::Back{});
-    EXPECT_TRUE(std::holds_alternative<import_outcome::Back>(*again.outcome));
+    EXPECT_TRUE(std::holds_alternative<import_outcome::QuitGame>(*again.outcome));
+    handle_import_action(again, menu::setup_action::Back{});
+    EXPECT_TRUE(std::holds_alternative<import_outcome::KeepCurrentData>(*again.outcome));
 }
 
-// The real import, stopped by Close at its first file: Close returns once
+// The real import, stopped by Quit at its first file: Quit returns once
 // the thread has ended, and the asset directory is as it was.
-TEST_F(ImportEntry, CloseDuringAnImportWaitsForItAndLeavesTheDataAsTheyWere) {
+TEST_F(ImportEntry, QuitDuringAnImportWaitsForItAndLeavesTheDataAsTheyWere) {
     ImportJob job = make_job();
     fs::create_directories(job.assets);
     write(job.assets / "kept.txt", "old data");
-    handle_import_action(job, import_action::Start{install_text()});
-    ASSERT_TRUE(job.running) << job.error_text.value_or("");
-    handle_import_action(job, import_action::Close{});
+    handle_import_action(job, menu::setup_action::Import{install_text()});
+    ASSERT_TRUE(job.running) << job.ui.error.value_or("");
+    handle_import_action(job, menu::setup_action::Quit{});
     EXPECT_FALSE(job.running);
+    EXPECT_FALSE(job.ui.progress);
     ASSERT_TRUE(job.outcome);
-    EXPECT_TRUE(std::holds_alternative<import_outcome::Closed>(*job.outcome));
+    EXPECT_TRUE(std::holds_alternative<import_outcome::QuitGame>(*job.outcome));
     std::vector<fs::path> files;
     for (const auto& entry : fs::recursive_directory_iterator(job.assets)) {
         files.push_back(entry.path());
@@ -104,34 +132,51 @@ TEST_F(ImportEntry, CloseDuringAnImportWaitsForItAndLeavesTheDataAsTheyWere) {
     EXPECT_FALSE(fs::exists(dir_ / "gamedata.old"));
 }
 
-TEST_F(ImportEntry, ProceedHandsOverAFinishedImportOnly) {
+TEST_F(ImportEntry, ContinueEndsWithTheImportedDataOnlyAfterASuccess) {
     ImportJob job = make_job();
-    handle_import_action(job, import_action::Proceed{});
+    // After a failure Continue only leaves the report: the locate page
+    // comes back with the error.
+    job.import_body = [](ImportOptions) -> ImportResult { return err(ImportFailed{"broken"}); };
+    handle_import_action(job, menu::setup_action::Import{install_text()});
+    poll_until_collected(job);
+    ASSERT_TRUE(job.ui.report);
+    handle_import_action(job, menu::setup_action::Continue{});
+    EXPECT_FALSE(job.ui.report);
+    EXPECT_TRUE(job.ui.error);
     EXPECT_FALSE(job.outcome);
+
     job.import_body = [](ImportOptions) -> ImportResult { return ImportReport{.written = 4}; };
-    handle_import_action(job, import_action::Start{install_text()});
+    handle_import_action(job, menu::setup_action::Import{install_text()});
+    EXPECT_FALSE(job.ui.error);
     poll_until_collected(job);
     ASSERT_TRUE(job.finished);
-    ASSERT_TRUE(job.result);
-    handle_import_action(job, import_action::Proceed{});
-    EXPECT_FALSE(job.result);
+    ASSERT_TRUE(job.ui.report);
+    EXPECT_TRUE(job.ui.report->succeeded);
+    handle_import_action(job, menu::setup_action::Continue{});
+    EXPECT_FALSE(job.ui.report);
     EXPECT_FALSE(job.finished);
     ASSERT_TRUE(job.outcome);
-    const auto* done = std::get_if<import_outcome::Done>(&*job.outcome);
+    const auto* done = std::get_if<import_outcome::Imported>(&*job.outcome);
     ASSERT_NE(done, nullptr);
     EXPECT_EQ(done->finished.report.written, 4u);
     EXPECT_EQ(done->finished.install, dir_ / "varnath");
 }
 
-// A stand-in folder dialog that writes its arguments and answers with the
-// line the test writes into its pipe (an empty line: cancelled).
+// A stand-in folder picker (zenity unless the test names kdialog) that
+// writes its arguments and answers with the line the test writes into its
+// pipe (an empty line: closed without a folder).
 class ImportPicker : public ImportEntry {
 protected:
     void SetUp() override {
         ImportEntry::SetUp();
-        fs::create_directories(dir_ / "bin");
         ASSERT_EQ(::mkfifo((dir_ / "answer").c_str(), 0600), 0);
-        write(dir_ / "bin" / "zenity",
+        env_["PATH"] = (dir_ / "bin").string();
+        env_["HOME"] = (dir_ / "home").string();
+        fs::create_directories(dir_ / "home");
+    }
+    void install_picker(const std::string& name) {
+        fs::create_directories(dir_ / "bin");
+        write(dir_ / "bin" / name,
               "#!/bin/sh\n"
               "echo \"$@\" >> '" +
                   (dir_ / "calls").string() +
@@ -141,10 +186,7 @@ protected:
                   "'\n"
                   "[ -n \"$answer\" ] || exit 1\n"
                   "printf '%s\\n' \"$answer\"\n");
-        fs::permissions(dir_ / "bin" / "zenity", fs::perms::owner_all);
-        env_["PATH"] = (dir_ / "bin").string();
-        env_["HOME"] = (dir_ / "home").string();
-        fs::create_directories(dir_ / "home");
+        fs::permissions(dir_ / "bin" / name, fs::perms::owner_all);
     }
     void answer(const std::string& line) { std::ofstream(dir_ / "answer") << line << "\n"; }
     std::vector<std::string> calls() {
@@ -155,75 +197,87 @@ protected:
         }
         return lines;
     }
-    void poll_until_answered(ImportJob& job) {
+    void take_answer(ImportJob& job) {
         ASSERT_TRUE(wait_for([&] {
-            poll_import_job(job);
-            return !job.picker_open;
+            import_game_data(job);
+            return !job.ui.choosing_folder;
         }));
         EXPECT_FALSE(job.picker);
     }
 };
 
 TEST_F(ImportPicker, BrowseTwiceOpensOneDialogWhoseFolderIsLookedUp) {
+    install_picker("zenity");
+    // kdialog is only the fallback.
+    install_picker("kdialog");
     const std::string install = install_text();
     ImportJob job = make_job();
-    job.folder_text = "  " + install + " ";
-    handle_import_action(job, import_action::Browse{});
-    handle_import_action(job, import_action::Browse{});
-    EXPECT_TRUE(job.picker_open);
+    job.ui.path = "  " + install + " ";
+    handle_import_action(job, menu::setup_action::Browse{});
+    handle_import_action(job, menu::setup_action::Browse{});
+    EXPECT_TRUE(job.ui.choosing_folder);
     ASSERT_TRUE(wait_for([&] { return !calls().empty(); }));
     answer(install);
-    poll_until_answered(job);
+    take_answer(job);
     EXPECT_EQ(calls(), std::vector<std::string>{"--file-selection --directory --title=Locate your "
                                                 "Varnath installation --filename=" +
                                                 install + "/"});
-    EXPECT_EQ(job.folder_text, install);
-    EXPECT_FALSE(job.error_text);
-    // The import starts only on Start.
+    EXPECT_EQ(job.ui.path, install);
+    EXPECT_FALSE(job.ui.error);
+    EXPECT_TRUE(job.ui.folder_dialog_available);
+    // The import starts only on Import.
     EXPECT_FALSE(job.running);
 }
 
-TEST_F(ImportPicker, AFolderThatIsNoInstallGivesTheLookupsMessage) {
+TEST_F(ImportPicker, WithoutZenityKdialogPicksAndAFolderThatIsNoInstallGivesTheLookupsMessage) {
+    install_picker("kdialog");
     ImportJob job = make_job();
-    job.folder_text = "not a folder";
-    handle_import_action(job, import_action::Browse{});
+    job.ui.path = "not a folder";
+    job.ui.error = "old error";
+    handle_import_action(job, menu::setup_action::Browse{});
     answer((dir_ / "home").string());
-    poll_until_answered(job);
+    take_answer(job);
     // The start folder was HOME: the text named no folder.
-    EXPECT_EQ(calls().at(0).substr(calls().at(0).find("--filename=")),
-              "--filename=" + (dir_ / "home").string() + "/");
-    EXPECT_EQ(job.folder_text, (dir_ / "home").string());
-    ASSERT_TRUE(job.error_text);
-    EXPECT_EQ(job.error_text, find_install((dir_ / "home").string()).error());
+    EXPECT_EQ(calls(), std::vector<std::string>{"--title Locate your Varnath installation "
+                                                "--getexistingdirectory " +
+                                                (dir_ / "home").string()});
+    EXPECT_EQ(job.ui.path, (dir_ / "home").string());
+    ASSERT_TRUE(job.ui.error);
+    EXPECT_EQ(job.ui.error, find_install((dir_ / "home").string()).error());
 }
 
-TEST_F(ImportPicker, ACancelledOrMissingDialogChangesNothing) {
+TEST_F(ImportPicker, AClosedDialogChangesNothingAndNoPickerProgramTurnsBrowseOff) {
+    install_picker("zenity");
     ImportJob job = make_job();
-    job.folder_text = "typed";
-    handle_import_action(job, import_action::Browse{});
+    job.ui.path = "typed";
+    job.ui.error = "kept";
+    handle_import_action(job, menu::setup_action::Browse{});
     answer("");
-    poll_until_answered(job);
-    EXPECT_EQ(job.folder_text, "typed");
-    EXPECT_FALSE(job.error_text);
+    take_answer(job);
+    EXPECT_EQ(job.ui.path, "typed");
+    EXPECT_EQ(job.ui.error, "kept");
+    EXPECT_TRUE(job.ui.folder_dialog_available);
 
     env_["PATH"] = (dir_ / "empty").string();
-    handle_import_action(job, import_action::Browse{});
-    poll_until_answered(job);
-    EXPECT_EQ(job.folder_text, "typed");
+    handle_import_action(job, menu::setup_action::Browse{});
+    EXPECT_TRUE(job.ui.choosing_folder);
+    take_answer(job);
+    EXPECT_EQ(job.ui.path, "typed");
+    EXPECT_FALSE(job.ui.folder_dialog_available);
     EXPECT_EQ(calls().size(), 1u);
 }
 
-TEST_F(ImportEntry, OpenLogsWithoutAnOpenerSaysSoOnTheStream) {
+TEST_F(ImportEntry, OpenLogFolderWithoutAnOpenerSaysSoOnTheStream) {
     const test::ScopedEnv path("PATH", (dir_ / "empty").string());
     ImportJob job = make_job();
-    handle_import_action(job, import_action::OpenLogs{});
+    handle_import_action(job, menu::setup_action::OpenLogFolder{});
     EXPECT_EQ(
         echoed().rfind(
             "import: cannot open " + assets::path_to_text(dir_ / "logs") + " with xdg-open: ", 0),
         0u);
     EXPECT_TRUE(echoed().ends_with("\n"));
     job.logs_dir.reset();
-    handle_import_action(job, import_action::OpenLogs{});
+    handle_import_action(job, menu::setup_action::OpenLogFolder{});
     const std::string text = echoed();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
 }
@@ -231,21 +285,21 @@ TEST_F(ImportEntry, OpenLogsWithoutAnOpenerSaysSoOnTheStream) {
 TEST_F(ImportEntry, AfterAnUpdateTheRecordedFolderIsImportedAgainWhileItIsThere) {
     {
         ImportJob job = make_job(true);
-        job.folder_text = " " + install_text() + " ";
+        job.ui.path = " " + install_text() + " ";
         job.import_body = until_cancelled();
         offer_reimport_after_update(job);
         EXPECT_TRUE(job.running);
-        EXPECT_EQ(job.status_text,
+        EXPECT_EQ(job.ui.note,
                   "Updated to 0.4.3: refreshing the game data from your Varnath folder.");
-        handle_import_action(job, import_action::Close{});
+        handle_import_action(job, menu::setup_action::Quit{});
     }
     {
         ImportJob job = make_job(true);
-        job.folder_text = (dir_ / "deleted").string();
+        job.ui.path = (dir_ / "deleted").string();
         offer_reimport_after_update(job);
         EXPECT_FALSE(job.running);
-        EXPECT_FALSE(job.error_text);
-        EXPECT_EQ(job.status_text,
+        EXPECT_FALSE(job.ui.error);
+        EXPECT_EQ(job.ui.note,
                   "Updated to 0.4.3: import the game data again from your Varnath folder (Back "
                   "keeps the current data).");
     }

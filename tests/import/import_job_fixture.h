@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -39,88 +40,85 @@ protected:
         TempDirTest::TearDown();
     }
 
-    import::ImportJob make_job(bool reimport = false) {
-        import::ImportJob job = import::new_import_job(reimport, dir_ / "gamedata", std::nullopt,
-                                                       dir_);
-    job.clock = [] { return kMarch5At0708; };
-    job.echo = echo_;
-    job.env = [this](const std::string& name) -> std::optional<std::string> {
-        const auto found = env_.find(name);
-        return found == env_.end() ? std::nullopt : std::optional(found->second);
-    };
-    return job;
-}
-
-// Everything echoed so far.
-std::string
-echoed() const {
-    std::fflush(echo_);
-    std::string text;
-    std::rewind(echo_);
-    for (int c; (c = std::fgetc(echo_)) != EOF;) {
-        text.push_back(static_cast<char>(c));
+    kr::import::ImportJob make_job(bool reimport = false) {
+        kr::import::ImportJob job =
+            kr::import::new_import_job(reimport, dir_ / "gamedata", std::nullopt, dir_);
+        job.clock = [] { return kMarch5At0708; };
+        job.echo = echo_;
+        job.env = [this](const std::string& name) -> std::optional<std::string> {
+            const auto found = env_.find(name);
+            return found == env_.end() ? std::nullopt : std::optional(found->second);
+        };
+        return job;
     }
-    return text;
-}
 
-// An install with the game's folders and every file the mapping needs,
-// less `left_out`; its path.
-std::filesystem::path full_install(const std::vector<std::string>& left_out = {}) {
-    const std::filesystem::path install = dir_ / "varnath";
-    std::filesystem::create_directories(install / "game" / "data" / "missions");
-    std::filesystem::create_directories(install / "game" / "server" / "scripts");
-    for (const std::string& path : import::missing_game_files(install, import::builtin_mapping())) {
-        if (std::find(left_out.begin(), left_out.end(), path) != left_out.end()) {
-            continue;
+    // Everything echoed so far.
+    std::string echoed() const {
+        std::fflush(echo_);
+        std::string text;
+        std::rewind(echo_);
+        for (int c; (c = std::fgetc(echo_)) != EOF;) {
+            text.push_back(static_cast<char>(c));
         }
-        const std::filesystem::path file = install / path;
-        std::filesystem::create_directories(file.parent_path());
-        write(file, "");
+        return text;
     }
-    return install;
-}
 
-// An import that runs until it is cancelled; `ended` is raised just
-// before it returns.
-import::ImportBody until_cancelled() {
-    return [ended = ended_](import::ImportOptions options)
-        ->import::ImportResult {
+    // An install with the game's folders and every file the mapping needs,
+    // less `left_out`; its path.
+    std::filesystem::path full_install(const std::vector<std::string>& left_out = {}) {
+        const std::filesystem::path install = dir_ / "varnath";
+        std::filesystem::create_directories(install / "game" / "data" / "missions");
+        std::filesystem::create_directories(install / "game" / "server" / "scripts");
+        for (const std::string& path :
+             kr::import::missing_game_files(install, kr::import::builtin_mapping())) {
+            if (std::find(left_out.begin(), left_out.end(), path) != left_out.end()) {
+                continue;
+            }
+            const std::filesystem::path file = install / path;
+            std::filesystem::create_directories(file.parent_path());
+            write(file, "");
+        }
+        return install;
+    }
+
+    // An import that runs until it is cancelled; `ended` is raised just
+    // before it returns.
+    kr::import::ImportBody until_cancelled() {
+        return [ended = ended_](kr::import::ImportOptions options) -> kr::import::ImportResult {
             while (!options.cancel->load()) {
                 std::this_thread::yield();
-}  // namespace kr::test
-ended->store(true);
-return err(import::ImportCancelled{});
-}
-;
-}
-
-// Polls until the running import has been collected, within a generous
-// guard.
-static void poll_until_collected(import::ImportJob& job) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (job.running && std::chrono::steady_clock::now() < until) {
-        import::poll_import_job(job);
-        std::this_thread::yield();
+            }
+            ended->store(true);
+            return err(kr::import::ImportCancelled{});
+        };
     }
-    ASSERT_FALSE(job.running) << "the import did not end";
-}
 
-// Waits until `done` holds, within a generous guard.
-static bool wait_for(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= until) {
-            return false;
+    // Polls until the running import has been collected, within a generous
+    // guard.
+    static void poll_until_collected(kr::import::ImportJob& job) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (job.running && std::chrono::steady_clock::now() < until) {
+            kr::import::import_game_data(job);
+            std::this_thread::yield();
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_FALSE(job.running) << "the import did not end";
     }
-    return true;
-}
 
-std::FILE* echo_ = nullptr;
-std::map<std::string, std::string> env_;
-std::shared_ptr<std::atomic<bool>> ended_ = std::make_shared<std::atomic<bool>>(false);
-}
-;
+    // Waits until `done` holds, within a generous guard.
+    static bool wait_for(const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= until) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    std::FILE* echo_ = nullptr;
+    std::map<std::string, std::string> env_;
+    std::shared_ptr<std::atomic<bool>> ended_ = std::make_shared<std::atomic<bool>>(false);
+};
 
 }  // namespace kr::test

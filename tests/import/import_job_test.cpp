@@ -1,6 +1,6 @@
-// The import job against imports the test scripts: what the poll relays and
-// collects, the failure and cancel texts, the import log and its echo, and
-// the thread's own failures.
+// The import job against imports the test scripts: what the frame's step
+// relays and collects into the setup's record, the failure and cancel texts, the import log and its
+// echo, and the thread's own failures.
 
 #include "import/import_job.h"
 
@@ -55,14 +55,14 @@ TEST_F(ImportJobRun, AFailureShowsItsFirstTwoProblemsAndPointsToTheLog) {
         ImportJob job = started(failing_with(c.text));
         poll_until_collected(job);
         const fs::path log = dir_ / "logs" / "import.log";
-        EXPECT_EQ(job.error_text, std::string(c.headline) + " The full report is in " +
-                                      assets::path_to_text(log) + ".");
-        ASSERT_TRUE(job.result);
-        EXPECT_FALSE(job.result_ok);
-        EXPECT_EQ(job.result->headline, c.headline);
-        EXPECT_EQ(job.result->details, c.details);
-        EXPECT_EQ(job.result->log_text, assets::path_to_text(log));
-        EXPECT_FALSE(job.stage_text);
+        EXPECT_EQ(job.ui.error, std::string(c.headline) + " The full report is in " +
+                                    assets::path_to_text(log) + ".");
+        ASSERT_TRUE(job.ui.report);
+        EXPECT_FALSE(job.ui.report->succeeded);
+        EXPECT_EQ(job.ui.report->summary, c.headline);
+        EXPECT_EQ(job.ui.report->lines, c.details);
+        EXPECT_EQ(job.ui.report->log_path, assets::path_to_text(log));
+        EXPECT_FALSE(job.ui.progress);
         EXPECT_FALSE(job.finished);
         std::string expected =
             "Korvel import of the Varnath game data, 2024-03-05 07:08 UTC\n"
@@ -83,9 +83,9 @@ TEST_F(ImportJobRun, AFailureWhoseLogCannotBeWrittenShowsOnlyTheHeadline) {
     write(dir_ / "blocked", "");
     job.logs_dir = dir_ / "blocked" / "logs";
     poll_until_collected(job);
-    EXPECT_EQ(job.error_text, "The import failed: no terrain.");
-    ASSERT_TRUE(job.result);
-    EXPECT_EQ(job.result->log_text, "");
+    EXPECT_EQ(job.ui.error, "The import failed: no terrain.");
+    ASSERT_TRUE(job.ui.report);
+    EXPECT_EQ(job.ui.report->log_path, "");
     // Without a folder the log is still echoed.
     EXPECT_NE(echoed().find("import: The import failed: no terrain.\n"), std::string::npos);
 }
@@ -97,15 +97,17 @@ TEST_F(ImportJobRun, EveryLogLineIsEchoedTheEmptyOneToo) {
     ImportJob job = started([report](ImportOptions) -> ImportResult { return report; });
     poll_until_collected(job);
     const std::vector<std::string> lines = import_report_text(report);
-    ASSERT_TRUE(job.result);
-    EXPECT_TRUE(job.result_ok);
-    EXPECT_EQ(job.result->headline, lines[0]);
-    EXPECT_EQ(job.result->details, std::vector<std::string>(lines.begin() + 1, lines.end()));
+    ASSERT_TRUE(job.ui.report);
+    EXPECT_TRUE(job.ui.report->succeeded);
+    EXPECT_EQ(job.ui.report->summary, lines[0]);
+    EXPECT_EQ(job.ui.report->lines, std::vector<std::string>(lines.begin() + 1, lines.end()));
+    EXPECT_EQ(job.ui.report->log_path, assets::path_to_text(dir_ / "logs" / "import.log"));
+    EXPECT_FALSE(job.ui.progress);
     ASSERT_TRUE(job.finished);
     EXPECT_EQ(job.finished->assets, dir_ / "gamedata");
     EXPECT_EQ(job.finished->install, dir_ / "varnath");
     EXPECT_EQ(job.finished->report.written, 7u);
-    EXPECT_FALSE(job.error_text);
+    EXPECT_FALSE(job.ui.error);
 
     std::string expected =
         "import: Korvel import of the Varnath game data, 2024-03-05 07:08 UTC\n"
@@ -123,6 +125,18 @@ TEST_F(ImportJobRun, EveryLogLineIsEchoedTheEmptyOneToo) {
     EXPECT_EQ(log.substr(log.size() - lines.back().size() - 1), lines.back() + "\n");
 }
 
+TEST_F(ImportJobRun, ANewJobStartsTheSetupAtItsFolderAndNamesWhereTheCopyGoes) {
+    const ImportJob job = new_import_job(true, dir_ / "gamedata", "/games/varnath", dir_);
+    EXPECT_TRUE(job.ui.reimport);
+    EXPECT_EQ(job.ui.path, "/games/varnath");
+    EXPECT_EQ(job.ui.data_location, assets::path_to_text(dir_ / "gamedata"));
+    EXPECT_TRUE(job.ui.folder_dialog_available);
+    EXPECT_FALSE(job.ui.choosing_folder || job.ui.cancelling);
+    EXPECT_FALSE(job.ui.error || job.ui.note || job.ui.progress || job.ui.report);
+    EXPECT_EQ(job.logs_dir, dir_ / "logs");
+    EXPECT_EQ(new_import_job(false, dir_, std::nullopt, dir_).ui.path, "");
+}
+
 TEST(ImportTimeStamp, DropsTheSecondsAndPadsEveryField) {
     EXPECT_EQ(import_time_stamp(test::kMarch5At0708), "2024-03-05 07:08 UTC");
     EXPECT_EQ(import_time_stamp(-5), "1970-01-01 00:00 UTC");
@@ -130,26 +144,31 @@ TEST(ImportTimeStamp, DropsTheSecondsAndPadsEveryField) {
     EXPECT_EQ(import_time_stamp(951782400), "2000-02-29 00:00 UTC");
 }
 
-TEST_F(ImportJobRun, ACancelledImportWritesNoLogAndStartWorksAgain) {
+TEST_F(ImportJobRun, ACancelledImportWritesNoLogAndImportWorksAgain) {
     ImportJob job = started(until_cancelled());
-    handle_import_action(job, import_action::Cancel{});
-    EXPECT_TRUE(job.cancelling);
+    handle_import_action(job, menu::setup_action::Cancel{});
+    EXPECT_TRUE(job.ui.cancelling);
     poll_until_collected(job);
-    EXPECT_EQ(job.status_text, "Import cancelled; nothing was changed.");
-    EXPECT_FALSE(job.cancelling);
-    EXPECT_FALSE(job.error_text);
+    EXPECT_EQ(job.ui.note, "Import cancelled; nothing was changed.");
+    EXPECT_FALSE(job.ui.cancelling);
+    EXPECT_FALSE(job.ui.progress);
+    EXPECT_FALSE(job.ui.report);
+    EXPECT_FALSE(job.ui.error);
     EXPECT_FALSE(fs::exists(dir_ / "logs" / "import.log"));
     EXPECT_EQ(echoed(), "");
 
     job.import_body = until_cancelled();
-    handle_import_action(job, import_action::Start{assets::path_to_text(full_install())});
-    ASSERT_TRUE(job.running) << job.error_text.value_or("");
-    EXPECT_FALSE(job.status_text);
-    EXPECT_EQ(job.stage_text, "Preparing");
-    handle_import_action(job, import_action::Close{});
+    handle_import_action(job, menu::setup_action::Import{assets::path_to_text(full_install())});
+    ASSERT_TRUE(job.running) << job.ui.error.value_or("");
+    EXPECT_FALSE(job.ui.note);
+    EXPECT_FALSE(job.ui.cancelling);
+    menu::ImportProgressView preparing;
+    preparing.stage = "Preparing";
+    EXPECT_EQ(job.ui.progress, preparing);
+    handle_import_action(job, menu::setup_action::Quit{});
 }
 
-TEST_F(ImportJobRun, ThePollShowsOnlyTheNewestProgressAndFinishingAsAllDone) {
+TEST_F(ImportJobRun, EachFrameShowsOnlyTheNewestProgressAndFinishingAsAllDone) {
     const auto reported = std::make_shared<std::atomic<int>>(0);
     ImportJob job = started([reported](ImportOptions options) -> ImportResult {
         for (std::uint64_t i = 0; i < 50; ++i) {
@@ -167,30 +186,25 @@ TEST_F(ImportJobRun, ThePollShowsOnlyTheNewestProgressAndFinishingAsAllDone) {
         return err(ImportCancelled{});
     });
     ASSERT_TRUE(wait_for([&] { return reported->load() == 1; }));
-    poll_import_job(job);
-    EXPECT_EQ(job.stage_text, "Converting textures");
-    EXPECT_EQ(job.current_file, "textures/t49.png");
-    EXPECT_EQ(job.progress_index, 49u);
-    EXPECT_EQ(job.progress_total, 80u);
-    // The slot keeps its report: a second poll shows the same.
-    poll_import_job(job);
-    EXPECT_EQ(job.progress_index, 49u);
+    const menu::ImportProgressView textures{"Converting textures", "textures/t49.png", 49, 80};
+    import_game_data(job);
+    EXPECT_EQ(job.ui.progress, textures);
+    // The slot keeps its report: a second frame shows the same.
+    import_game_data(job);
+    EXPECT_EQ(job.ui.progress, textures);
 
     reported->store(2);
     ASSERT_TRUE(wait_for([&] { return reported->load() == 3; }));
-    poll_import_job(job);
-    EXPECT_EQ(job.stage_text, "Finishing");
-    EXPECT_EQ(job.current_file, "");
-    EXPECT_EQ(job.progress_index, 80u);
-    EXPECT_EQ(job.progress_total, 80u);
-    handle_import_action(job, import_action::Close{});
+    import_game_data(job);
+    EXPECT_EQ(job.ui.progress, (menu::ImportProgressView{"Finishing", "", 80, 80}));
+    handle_import_action(job, menu::setup_action::Quit{});
 }
 
 TEST_F(ImportJobRun, AnImportThatPanicsOrIsMissingFailsWithItsOwnText) {
     ImportJob job = started([](ImportOptions) -> ImportResult { throw std::runtime_error("x"); });
     poll_until_collected(job);
-    ASSERT_TRUE(job.result);
-    EXPECT_EQ(job.result->headline, "The import failed: the import stopped unexpectedly.");
+    ASSERT_TRUE(job.ui.report);
+    EXPECT_EQ(job.ui.report->summary, "The import failed: the import stopped unexpectedly.");
 
     ImportHandle none;
     const ImportResult joined = join_import_thread(none);

@@ -8,11 +8,13 @@
 #include "engine/console/console_log.h"
 #include "engine/host/host_user_files.h"
 #include "engine/scene/mission_picture.h"
+#include "engine/window/menu_pass.h"
 #include "engine/window/screenshot.h"
 #include "engine/window/window_create.h"
 #include "engine/window/window_events.h"
 #include "import/game_data.h"
 #include "import/import_entry.h"
+#include "menu/screens/setup.h"
 #include "platform/clock.h"
 #include "render/device_setup.h"
 #include "render/gpu/gl_context.h"
@@ -150,6 +152,7 @@ void AppHandler::open_setup_screen(WindowSystem& system, std::shared_ptr<Window>
     SetupWindow setup;
     setup.gui = render::create_gui_layer(made->device, made->queue, config->format);
     render::fit_gui_zoom(*setup.gui, config->width, config->height);
+    setup.menu_ui = std::make_unique<menu::MenuUi>(setup.gui->context);
     setup.gui_input = new_gui_input_adapter(window->scale_factor(),
                                             made->device.limits().max_texture_dimension_2d);
     attach_gui_clipboard(setup.gui->context);
@@ -169,6 +172,7 @@ std::shared_ptr<Window> AppHandler::close_setup_screen() {
     SetupWindow setup = std::move(*setup_window_);
     setup_window_.reset();
     setup.device.poll(gpu::Maintain::wait);
+    setup.menu_ui.reset();
     setup.gui.reset();
     setup.surface = {};
     setup.queue = {};
@@ -267,7 +271,7 @@ void AppHandler::window_event(WindowSystem& system, const WindowEvent& event) {
         setup.config.height = size.height;
         setup.surface.configure(setup.device, setup.config);
     } else if (std::holds_alternative<CloseRequestedEvent>(event)) {
-        import::handle_import_action(*job_, import::import_action::Close{});
+        import::handle_import_action(*job_, menu::setup_action::Quit{});
         system.exit_loop();
     } else if (std::holds_alternative<RedrawRequestedEvent>(event)) {
         setup_frame(system);
@@ -297,7 +301,7 @@ void draw_setup_frame(SetupWindow& setup, const gpu::TextureView& view) {
 
 // The test script's mark: the setup frame drawn again into a texture that
 // can be read back (the surface image need not be), written with the
-// window's title; the setup page paints no text of the engine's own.
+// window's title and the texts the frame painted.
 void write_setup_mark(const std::string& name, SetupWindow& setup) {
     const gpu::Texture capture = render::create_capture_texture(
         setup.device, "setup mark", setup.config.width, setup.config.height, setup.config.format);
@@ -306,7 +310,7 @@ void write_setup_mark(const std::string& name, SetupWindow& setup) {
         render::read_texture_pixels(setup.device, setup.queue, capture, setup.config.width,
                                     setup.config.height, setup.config.format);
     (void)write_test_mark(name, rgba, setup.config.width, setup.config.height,
-                          std::string(kProductTitle) + " - game data", {});
+                          std::string(kProductTitle) + " - game data", setup.painted);
 }
 
 }  // namespace
@@ -315,17 +319,22 @@ void AppHandler::setup_frame(WindowSystem& system) {
     SetupWindow& setup = *setup_window_;
     render::GuiLayer& gui = *setup.gui;
     render::fit_gui_zoom(gui, setup.config.width, setup.config.height);
-    // The setup page itself comes with the setup screens; the toolkit's
-    // frame runs over the canvas all the same.
     const double seconds = std::chrono::duration<double>(now() - started_).count();
     GuiFrameInput input =
         take_gui_input(setup.gui_input, seconds, setup.config.width, setup.config.height, gui.zoom);
     input.pointer = std::move(setup.gui_queue.events);
     setup.gui_queue.events.clear();
-    apply_gui_input(setup.gui_input, gui.context, input);
-    render::new_gui_frame(gui);
-    render::end_gui_frame(gui);
-    import::poll_import_job(*job_);
+    setup.painted.clear();
+    const MenuPassFrame pass =
+        menu_pass_frame(gui, &setup.gui_input, setup.menu_input, input, setup.config.width,
+                        setup.config.height, seconds, &setup.painted);
+    // The action shows from the next frame on: the pages draw the record
+    // as it was when the frame began.
+    if (const std::optional<menu::SetupAction> action =
+            menu::setup_ui(job_->ui, *setup.menu_ui, pass.input, pass.window, pass.hooks)) {
+        import::handle_import_action(*job_, *action);
+    }
+    import::import_game_data(*job_);
 
     Result<gpu::SurfaceTexture> image = setup.surface.get_current_texture();
     if (!image) {
@@ -348,7 +357,7 @@ void AppHandler::setup_frame(WindowSystem& system) {
     std::shared_ptr<Window> window = close_setup_screen();
     job_.reset();
     take_content();
-    if (auto* done = std::get_if<import::import_outcome::Done>(&outcome)) {
+    if (auto* done = std::get_if<import::import_outcome::Imported>(&outcome)) {
         const import::FinishedImport& finished = done->finished;
         enter_game(system, std::move(window), finished.assets, finished.install);
         if (mode_ == AppMode::Game) {
@@ -356,7 +365,7 @@ void AppHandler::setup_frame(WindowSystem& system) {
                 console_log(engine_->host->console, 0, "import: " + line);
             }
         }
-    } else if (std::holds_alternative<import::import_outcome::Back>(outcome)) {
+    } else if (std::holds_alternative<import::import_outcome::KeepCurrentData>(outcome)) {
         enter_game(system, std::move(window), fs::path(boot_dir_), std::nullopt);
     } else {
         system.exit_loop();

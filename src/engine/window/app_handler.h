@@ -12,12 +12,15 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "engine/window/engine.h"
 #include "engine/window/gui_input.h"
 #include "engine/window/gui_input_adapter.h"
+#include "engine/window/menu_input.h"
 #include "engine/window/window_system.h"
 #include "import/import_job.h"
+#include "menu/menu_canvas.h"
 #include "platform/result.h"
 #include "render/gpu/gpu.h"
 #include "render/gpu/surface.h"
@@ -32,7 +35,7 @@ using EngineMaker =
 
 enum class AppMode : std::uint8_t { Setup = 0, Game = 1, Taken = 2 };
 
-// The setup screen's window and what it draws with.
+// The setup's window and what it draws with.
 struct SetupWindow {
     std::shared_ptr<Window> window;
     render::gpu::Surface surface;
@@ -42,9 +45,15 @@ struct SetupWindow {
     // Each side at least 1.
     render::gpu::SurfaceConfiguration config;
     std::unique_ptr<render::GuiLayer> gui;
+    // The setup's toolkit context over the layer's (gone before it), and
+    // what its input keeps between frames.
+    std::unique_ptr<menu::MenuUi> menu_ui;
+    MenuInputState menu_input;
     // The toolkit's window input, and the pointer in canvas units.
     GuiInputAdapter gui_input;
     GuiInputQueue gui_queue;
+    // The texts the last frame painted, for a test mark.
+    std::vector<render::PaintedText> painted;
 };
 
 // The product title the setup window's title starts with.

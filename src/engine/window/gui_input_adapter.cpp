@@ -52,12 +52,22 @@ int button_index(MouseButtonKind button) {
 
 // The toolkit's clipboard hooks: the engine thread is the one that runs the
 // window, so the system clipboard is asked there directly.
+std::string system_clipboard() {
+    char* text = SDL_GetClipboardText();
+    std::string copy = text != nullptr ? text : "";
+    SDL_free(text);
+    return copy;
+}
+
 const char* clipboard_text(void*) {
     static std::string pasted;
-    char* text = SDL_GetClipboardText();
-    pasted = text != nullptr ? text : "";
-    SDL_free(text);
+    pasted = system_clipboard();
     return pasted.c_str();
+}
+
+bool is_paste(const KeyboardEvent& key, const GuiModifiers& modifiers) {
+    return key.pressed && ((modifiers.control && key.key == SDL_SCANCODE_V) ||
+                           (modifiers.shift && key.key == SDL_SCANCODE_INSERT));
 }
 
 void set_clipboard_text(void*, const char* text) {
@@ -143,6 +153,9 @@ void gui_window_event(GuiInputAdapter& adapter, const WindowEvent& event) {
         if (key->pressed && key->text) {
             adapter.text += *key->text;
         }
+        if (is_paste(*key, adapter.modifiers)) {
+            adapter.pasted += adapter.clipboard ? adapter.clipboard() : system_clipboard();
+        }
     } else if (const auto* text = std::get_if<TextEvent>(&event)) {
         adapter.text += text->text;
     } else if (const auto* modifiers = std::get_if<ModifiersEvent>(&event)) {
@@ -183,6 +196,7 @@ GuiFrameInput take_gui_input(GuiInputAdapter& adapter, double time_seconds,
     input.pixels_per_point = z;
     input.keys = std::exchange(adapter.keys, {});
     input.text = std::exchange(adapter.text, {});
+    input.pasted = std::exchange(adapter.pasted, {});
     input.modifiers = adapter.modifiers;
     input.focused = std::exchange(adapter.focused, std::nullopt);
     input.adapter_pointer = std::exchange(adapter.pointer, {});

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -82,6 +83,8 @@ struct GuiFrameInput {
     float delta_seconds = 1.0f / 60.0f;
     std::vector<GuiKeyEvent> keys;
     std::string text;
+    // The clipboard's text at each Ctrl+V and Shift+Insert, in order.
+    std::string pasted;
     GuiModifiers modifiers;
     // Set when the window's focus changed.
     std::optional<bool> focused;
@@ -120,6 +123,7 @@ struct GuiInputAdapter {
     // Events since the last frame.
     std::vector<GuiKeyEvent> keys;
     std::string text;
+    std::string pasted;
     std::optional<bool> focused;
     std::vector<GuiPointerEvent> pointer;
     std::optional<GuiPointerMoved> last_position;
@@ -128,12 +132,16 @@ struct GuiInputAdapter {
     std::vector<GuiPointerButton> deferred_buttons;
     // The cursor shape last shown, to tell the window only of changes.
     std::optional<CursorShape> cursor_shown;
+    // What a paste reads; empty: the system's clipboard.
+    std::function<std::string()> clipboard;
 };
 
 GuiInputAdapter new_gui_input_adapter(double scale_factor, std::uint32_t max_texture_side);
 
 // One window event: keys, text, modifiers, focus, cursor, wheel (lines, or
-// pixels made canvas units) and buttons; other events add nothing.
+// pixels made canvas units) and buttons; other events add nothing. Ctrl+V
+// and Shift+Insert (auto-repeats too) also paste: the clipboard's text is
+// read then.
 void gui_window_event(GuiInputAdapter& adapter, const WindowEvent& event);
 
 // The frame's input and a fresh start for the next: screen = configured

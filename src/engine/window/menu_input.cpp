@@ -100,6 +100,7 @@ menu::MenuInput menu_input_of(MenuInputState& state, const GuiFrameInput& input,
         }
     }
     out.text = input.text;
+    out.pasted = input.pasted;
     return out;
 }
 

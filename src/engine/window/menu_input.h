@@ -3,7 +3,7 @@
 // The menu's input of one frame, from the window's GUI input: the pointer
 // in canvas points, the buttons held across frames, the presses with their
 // click counts, the wheel in points, the navigation and editing keys with
-// their repeats, and the text typed.
+// their repeats, and the text typed and pasted.
 
 #include <array>
 #include <optional>

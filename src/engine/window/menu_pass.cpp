@@ -14,18 +14,16 @@ namespace kr::engine {
 
 namespace {
 
-// The GUI layer's hooks, the texts painted going to the frame's list of
-// painted texts (what a test mark lists).
-menu::MenuFrameHooks menu_hooks(render::GuiLayer& layer, FrameState& frame) {
+// The GUI layer's hooks, the texts painted going to `painted` when given.
+menu::MenuFrameHooks menu_hooks(render::GuiLayer& layer,
+                                std::vector<render::PaintedText>* painted) {
     menu::MenuFrameHooks hooks = menu::gui_layer_hooks(layer);
-    render::GuiRenderer* pipeline = frame.gui_pipeline.get();
-    hooks.paint = [&layer, pipeline](menu::MenuLayer, ImDrawList* list,
-                                     const std::function<void(menu::Painter&)>& draw) {
+    hooks.paint = [&layer, painted](menu::MenuLayer, ImDrawList* list,
+                                    const std::function<void(menu::Painter&)>& draw) {
         menu::ToolkitPainter painter(layer, list);
         draw(painter);
-        if (pipeline != nullptr) {
-            pipeline->painted.insert(pipeline->painted.end(), painter.painted.begin(),
-                                     painter.painted.end());
+        if (painted != nullptr) {
+            painted->insert(painted->end(), painter.painted.begin(), painter.painted.end());
         }
     };
     return hooks;
@@ -43,6 +41,19 @@ MenuContext& menu_context(FrameState& frame) {
 
 menu::MenuWindow menu_window(std::uint32_t width, std::uint32_t height, float zoom) {
     return {{width, height}, zoom > 0.0f ? zoom : render::gui_zoom_for(width, height)};
+}
+
+MenuPassFrame menu_pass_frame(render::GuiLayer& layer, GuiInputAdapter* adapter,
+                              MenuInputState& state, const GuiFrameInput& input,
+                              std::uint32_t width, std::uint32_t height, double seconds,
+                              std::vector<render::PaintedText>* painted) {
+    // The toolkit's own keys and text (its text entry) come through the
+    // adapter; the menu's widgets read the menu's input.
+    if (adapter != nullptr) {
+        apply_gui_input(*adapter, layer.context, input);
+    }
+    return {menu_input_of(state, input, seconds), menu_window(width, height, layer.zoom),
+            menu_hooks(layer, painted)};
 }
 
 bool menu_on_screen(const Engine& engine) {
@@ -78,21 +89,18 @@ void MenuLayers::run_menu_frame(Engine& engine, render::GuiLayer& layer,
         pending ? *pending
                 : empty_gui_input(static_cast<float>(width) / layer.zoom,
                                   static_cast<float>(height) / layer.zoom, 1.0f / 60.0f);
-    // The toolkit's own keys and text (its text entry) come through the
-    // adapter; the menu's widgets read the menu's input.
-    if (graphics.gui_input) {
-        apply_gui_input(*graphics.gui_input, layer.context, input);
-    }
-    const menu::MenuInput frame_input = menu_input_of(menu.input, input, seconds);
+    render::GuiRenderer* pipeline = graphics.frame->gui_pipeline.get();
+    const MenuPassFrame pass =
+        menu_pass_frame(layer, graphics.gui_input.get(), menu.input, input, width, height, seconds,
+                        pipeline ? &pipeline->painted : nullptr);
     MenuHostLinks links;
     links.now_ms = static_cast<std::uint32_t>(seconds * 1000.0);
     links.release_held_keys = [&engine] {
         engine.held_keys.clear();
         release_all_bindings(engine);
     };
-    const menu::MenuFrameHooks hooks = menu_hooks(layer, *graphics.frame);
-    MenuFrameContext context{menu.ui, frame_input, menu_window(width, height, layer.zoom),
-                             hooks,   screens,     std::move(links)};
+    MenuFrameContext context{menu.ui,    pass.input, pass.window,
+                             pass.hooks, screens,    std::move(links)};
     MenuEngine driving{*engine.host, *engine.hooks, engine.reimport_requested,
                        engine.restart_requested, &shared->load_stats};
     // The action has been carried out.

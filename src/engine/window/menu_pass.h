@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "engine/menu/menu_states.h"
 #include "engine/menu/tank_preview.h"
@@ -18,6 +19,7 @@
 #include "menu/menu_canvas.h"
 #include "menu/menu_frame.h"
 #include "menu/menu_state.h"
+#include "render/gui/gui_draw.h"
 
 namespace kr::engine {
 
@@ -38,6 +40,23 @@ MenuContext& menu_context(FrameState& frame);
 // The menu window of a surface of width x height physical pixels at the
 // layer's zoom.
 menu::MenuWindow menu_window(std::uint32_t width, std::uint32_t height, float zoom);
+
+// What a menu drawn in a GUI layer is handed for one frame: its input, the
+// window it fills and the layer's hooks.
+struct MenuPassFrame {
+    menu::MenuInput input;
+    menu::MenuWindow window;
+    menu::MenuFrameHooks hooks;
+};
+
+// The frame of a menu in `layer` over a surface of width x height pixels:
+// the window's GUI input fed to the layer's toolkit (through `adapter`, when
+// there is one) and made the menu's input at `seconds`; the texts the menu
+// paints are added to `painted` (what a test mark lists) when it is given.
+MenuPassFrame menu_pass_frame(render::GuiLayer& layer, GuiInputAdapter* adapter,
+                              MenuInputState& state, const GuiFrameInput& input,
+                              std::uint32_t width, std::uint32_t height, double seconds,
+                              std::vector<render::PaintedText>* painted);
 
 struct MenuLayers : SceneLayers {
     menu::MenuScreens screens = menu::built_in_screens();

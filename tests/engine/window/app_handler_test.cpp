@@ -161,7 +161,7 @@ TEST_F(AppHandlerTest, AReimportRequestBeatsARestartAndAQuitBeatsBoth) {
         redraw(*app);
         ASSERT_EQ(app->mode(), AppMode::Setup) << app->error().value_or("");
         ASSERT_TRUE(app->setup_window());
-        EXPECT_TRUE(app->job()->reimport);
+        EXPECT_TRUE(app->job()->ui.reimport);
         EXPECT_TRUE(made_from.empty());
         EXPECT_EQ(system.windows.back()->titles.back(), "Korvel - game data");
     }
@@ -199,7 +199,7 @@ TEST_F(AppHandlerTest, ClosingTheSetupWindowCancelsTheImportAndEndsWithoutAnErro
     ASSERT_EQ(app->mode(), AppMode::Setup);
     EXPECT_FALSE(app->job()->running);
     ASSERT_TRUE(app->job()->outcome);
-    EXPECT_TRUE(std::holds_alternative<import::import_outcome::Closed>(*app->job()->outcome));
+    EXPECT_TRUE(std::holds_alternative<import::import_outcome::QuitGame>(*app->job()->outcome));
     app->loop_exiting(system);
     EXPECT_FALSE(app->setup_window());
     EXPECT_FALSE(app->error());
@@ -209,7 +209,7 @@ TEST_F(AppHandlerTest, ClosingTheSetupWindowCancelsTheImportAndEndsWithoutAnErro
 TEST_F(AppHandlerTest, AFailingMakerEndsTheLoopWithItsText) {
     auto app = setup_app();
     maker_error = "the boot sequence failed (see the console log)";
-    app->job()->outcome = import::import_outcome::Back{};
+    app->job()->outcome = import::import_outcome::KeepCurrentData{};
     redraw(*app);
     EXPECT_EQ(made_from, std::vector<fs::path>{"game_dir"});
     EXPECT_EQ(app->mode(), AppMode::Taken);
@@ -273,7 +273,7 @@ TEST_F(AppHandlerTest, TheSetupScreensGuiGetsThePointerOnItsCanvas) {
 TEST_F(AppHandlerTest, OneWindowServesTheSetupScreenTheGameItsRestartAndTheReimport) {
     auto app = setup_app();
     ASSERT_TRUE(app->setup_window()) << app->error().value_or("");
-    app->job()->outcome = import::import_outcome::Done{
+    app->job()->outcome = import::import_outcome::Imported{
         {"imported_dir", "/varnath", import::ImportReport{.written = 3}}};
     redraw(*app);
     ASSERT_EQ(app->mode(), AppMode::Game) << app->error().value_or("");
@@ -306,7 +306,7 @@ TEST_F(AppHandlerTest, OneWindowServesTheSetupScreenTheGameItsRestartAndTheReimp
     EXPECT_EQ(app->setup_window()->window.get(), &window);
 
     // Back keeps the current data: the same directory boots again.
-    import::handle_import_action(*app->job(), import::import_action::Back{});
+    import::handle_import_action(*app->job(), menu::setup_action::Back{});
     redraw(*app);
     ASSERT_EQ(app->mode(), AppMode::Game);
     EXPECT_EQ(made_from.back(), "imported_dir");
@@ -323,11 +323,11 @@ TEST_F(AppHandlerTest, StaleGameDataOffersTheReimportAtTheFirstResume) {
     ASSERT_EQ(app->mode(), AppMode::Setup) << app->error().value_or("");
     EXPECT_FALSE(app->needs_refresh);
     // The recorded source is gone: the screen offers the import and Back.
-    EXPECT_EQ(app->job()->status_text,
+    EXPECT_EQ(app->job()->ui.note,
               "Updated to 0.4.3: import the game data again from your Varnath folder (Back keeps "
               "the current data).");
     EXPECT_FALSE(app->job()->running);
-    EXPECT_EQ(app->job()->folder_text, "/varnath");
+    EXPECT_EQ(app->job()->ui.path, "/varnath");
     EXPECT_EQ(app->job()->assets, "import_dir");
 }
 

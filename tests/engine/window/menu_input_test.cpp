@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL_scancode.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/window/gui_input_adapter.h"
@@ -127,6 +128,36 @@ TEST(MenuInput, AKeyCarriesTheCtrlHeldAsItWentDown) {
     const menu::MenuInput m = f.frame();
     EXPECT_EQ(m.keys, (std::vector<MenuKeyPress>{{MenuKey::N, false, true, 0},
                                                  {MenuKey::N, false, false, 0}}));
+}
+
+// Ctrl+V and Shift+Insert, auto-repeats too, paste what the clipboard
+// holds at the time; V and Insert alone, or with the other modifier, do not.
+TEST(MenuInput, CtrlVAndShiftInsertPasteTheClipboard) {
+    Frames f;
+    std::vector<std::string> clipboard{"/games/", "varnath", " "};
+    std::size_t reads = 0;
+    f.adapter.clipboard = [&] { return clipboard.at(reads++); };
+    const auto key = [&](SDL_Scancode code, bool repeat = false) {
+        f.push(KeyboardEvent{code, true, repeat, false, std::nullopt});
+        f.push(KeyboardEvent{code, false, false, false, std::nullopt});
+    };
+    f.push(ModifiersEvent{false, true, false});
+    key(SDL_SCANCODE_V);
+    key(SDL_SCANCODE_INSERT);
+    f.push(ModifiersEvent{true, false, false});
+    key(SDL_SCANCODE_V);
+    key(SDL_SCANCODE_INSERT, true);
+    f.push(ModifiersEvent{false, false, false});
+    key(SDL_SCANCODE_V);
+    key(SDL_SCANCODE_INSERT);
+    EXPECT_EQ(f.frame().pasted, "/games/varnath");
+    EXPECT_EQ(reads, 2u);
+    f.push(ModifiersEvent{false, true, false});
+    key(SDL_SCANCODE_V, true);
+    const menu::MenuInput m = f.frame();
+    EXPECT_EQ(m.pasted, " ");
+    EXPECT_EQ(m.text, "");
+    EXPECT_EQ(f.frame().pasted, "");
 }
 
 TEST(MenuInput, EveryMenuKeyHasItsScancode) {
