@@ -137,11 +137,9 @@ TEST_F(KorvelWindow, AnAssetDirectoryWithoutGameDataOpensTheImportScreen) {
     ASSERT_TRUE(frame) << err();
     EXPECT_EQ(frame->width, 1280);
     EXPECT_EQ(frame->height, 720);
-    // The setup clear: black.
+    // The locate page's steel covers the setup's black clear.
     const std::uint8_t* middle = frame->at(640, 360);
-    EXPECT_EQ(middle[0], 0);
-    EXPECT_EQ(middle[1], 0);
-    EXPECT_EQ(middle[2], 0);
+    EXPECT_GT(middle[0] + middle[1] + middle[2], 0);
     // No game ran: nothing was saved.
     EXPECT_FALSE(fs::exists(run_ / "user" / "settings.ron"));
 }
