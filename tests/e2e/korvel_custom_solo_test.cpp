@@ -61,18 +61,8 @@ constexpr float kSoloLaunchFaceX = 1012.0f;
 constexpr float kButtonY = 671.0f;
 constexpr float kButtonFaceY = 667.0f;
 
-// A click of the left button at a window point, the pointer moved there
-// first so that the toolkit sees it hover. The click counts in the frame
-// after the release.
 void click_at(std::vector<std::string>& s, float x, float y) {
-    const std::vector<std::string> steps = {
-        "move " + std::to_string(test::px(x, kZoom)) + " " + std::to_string(test::px(y, kZoom)),
-        "wait 2 frames",
-        "button left down",
-        "wait 2 frames",
-        "button left up",
-    };
-    s.insert(s.end(), steps.begin(), steps.end());
+    test::add_click(s, x, y, kZoom);
 }
 
 // From the player list to the main menu, whose first card has the focus.

@@ -69,9 +69,6 @@ protected:
 
 // The script: keys, typed text and two pointer moves, marks at each step.
 std::vector<std::string> first_start_script() {
-    const auto at = [](float x, float y) {
-        return "move " + std::to_string(px(x)) + " " + std::to_string(px(y));
-    };
     std::vector<std::string> s = {
         // The pointer rests on the banner, over no widget that takes the
         // focus by hover.
@@ -82,12 +79,10 @@ std::vector<std::string> first_start_script() {
         "key Escape",
         "wait 5 frames",
         "mark list",
-        // "New player" opens it again.
-        at(150, 671),
-        "wait 2 frames",
-        "button left down",
-        "wait 2 frames",
-        "button left up",
+    };
+    // "New player" opens it again.
+    test::add_click(s, 150, 671, kZoom);
+    const std::vector<std::string> named = {
         "wait 2 frames",
         "move 1 1",
         "wait 5 frames",
@@ -108,6 +103,7 @@ std::vector<std::string> first_start_script() {
         "wait file go_game",
         "wait 10 frames",
     };
+    s.insert(s.end(), named.begin(), named.end());
     // The test reads each mark and says when the next may come.
     for (int k = 0; k < kPlayMarks; ++k) {
         s.push_back("mark play" + std::to_string(k));

@@ -77,12 +77,11 @@ std::string move_to(float x, float y) {
     return "move " + std::to_string(test::px(x, kZoom)) + " " + std::to_string(test::px(y, kZoom));
 }
 
-// A click of the left button at a canvas point, the pointer moved there
-// first so that the toolkit sees it hover. The click counts in the frame
-// after the release.
+// A click at a canvas point, with the frames after the release in which it
+// counts.
 void click_at(std::vector<std::string>& s, float x, float y) {
-    s.insert(s.end(), {move_to(x, y), "wait 2 frames", "button left down", "wait 2 frames",
-                       "button left up", "wait 2 frames"});
+    test::add_click(s, x, y, kZoom);
+    s.push_back("wait 2 frames");
 }
 
 // The left button pressed at one point, the pointer moved to another in a

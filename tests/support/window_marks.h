@@ -164,6 +164,20 @@ inline ::testing::AssertionResult gold_face_at(const Mark& mark, float x, float 
                                          << int{p[0]} << " " << int{p[1]} << " " << int{p[2]};
 }
 
+// A click of the left button at a canvas point, added to a test input
+// script: the pointer moved there first so that the toolkit sees it hover.
+// The click counts in the frame after the release.
+inline void add_click(std::vector<std::string>& script, float x, float y, float zoom) {
+    const std::vector<std::string> steps = {
+        "move " + std::to_string(px(x, zoom)) + " " + std::to_string(px(y, zoom)),
+        "wait 2 frames",
+        "button left down",
+        "wait 2 frames",
+        "button left up",
+    };
+    script.insert(script.end(), steps.begin(), steps.end());
+}
+
 // A text's top-left corner near the canvas point: within two pixels across,
 // eight down (the line's height above the glyphs' top differs by font).
 inline ::testing::AssertionResult painted_near(const Mark& mark, const std::string& text, float x,
