@@ -63,7 +63,7 @@ menu::TeamChoice team_of(std::string_view text) {
 
 menu::ModEntry mod_row(const assets::ModRecord& mod, bool enabled) {
     return menu::ModEntry{mod.id,          mod.name, mod.version,          mod.author,
-                        mod.description, enabled,  mod.affects_gameplay, mod.example};
+                          mod.description, enabled,  mod.affects_gameplay, mod.example};
 }
 
 }  // namespace
@@ -308,7 +308,7 @@ std::vector<menu::HighScoreRow> high_score_rows(
 }
 
 std::vector<menu::ModEntry> mod_rows(std::span<const assets::ModRecord> installed,
-                                   std::span<const std::string> enabled) {
+                                     std::span<const std::string> enabled) {
     std::vector<menu::ModEntry> rows;
     for (const std::string& name : enabled) {
         const auto mod = std::find_if(installed.begin(), installed.end(),

@@ -105,7 +105,7 @@ std::vector<menu::HighScoreRow> high_score_rows(
 // The enabled mods first, in the enabled list's order (names not installed
 // give no row), then the other installed mods in installation order.
 std::vector<menu::ModEntry> mod_rows(std::span<const assets::ModRecord> installed,
-                                   std::span<const std::string> enabled);
+                                     std::span<const std::string> enabled);
 
 // One player of a server row.
 struct ServerPlayerRow {

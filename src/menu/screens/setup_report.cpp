@@ -153,8 +153,8 @@ std::optional<SetupAction> report_page(MenuCanvas& canvas, bool succeeded, std::
                     panel.y1 - kListInsetY};
     const std::vector<std::string> fallback{std::string(kNothingSkipped)};
     const std::vector<std::string>& rows = lines.empty() ? fallback : lines;
-    const float offset =
-        menu_scroll_area(canvas, kReportListKey, list, kRowHeight * static_cast<float>(rows.size()));
+    const float offset = menu_scroll_area(canvas, kReportListKey, list,
+                                          kRowHeight * static_cast<float>(rows.size()));
     report_rows(canvas, list, offset, rows, !lines.empty());
 
     std::optional<SetupAction> action;
