@@ -8,11 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include <unicode/ucasemap.h>
-#include <unicode/utypes.h>
-
 #include "assets/mod_overlay.h"
 #include "platform/ascii.h"
+#include "platform/unicode_lower.h"
 #include "platform/utf8.h"
 #include "ron/error.h"
 #include "ron/reader.h"
@@ -83,52 +81,6 @@ std::optional<std::string> component_text(const fs::path& part) {
 #endif
 }
 
-// Full Unicode lower-casing, the same on every machine whatever its locale:
-// the root locale's mapping, so "É" matches "é" and "İ" becomes "i̇".
-class UnicodeLower {
-public:
-    UnicodeLower() {
-        UErrorCode status = U_ZERO_ERROR;
-        map_ = ucasemap_open("", U_FOLD_CASE_DEFAULT, &status);
-        if (U_FAILURE(status)) {
-            map_ = nullptr;
-        }
-    }
-    ~UnicodeLower() {
-        if (map_ != nullptr) {
-            ucasemap_close(map_);
-        }
-    }
-    UnicodeLower(const UnicodeLower&) = delete;
-    UnicodeLower& operator=(const UnicodeLower&) = delete;
-
-    std::optional<std::string> operator()(std::string_view text) const {
-        if (map_ == nullptr) {
-            return std::nullopt;
-        }
-        std::string out(text.size() + 16, '\0');
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            UErrorCode status = U_ZERO_ERROR;
-            const int32_t length =
-                ucasemap_utf8ToLower(map_, out.data(), static_cast<int32_t>(out.size()),
-                                     text.data(), static_cast<int32_t>(text.size()), &status);
-            if (status == U_BUFFER_OVERFLOW_ERROR) {
-                out.assign(static_cast<std::size_t>(length), '\0');
-                continue;
-            }
-            if (U_FAILURE(status)) {
-                return std::nullopt;
-            }
-            out.resize(static_cast<std::size_t>(length));
-            return out;
-        }
-        return std::nullopt;
-    }
-
-private:
-    UCaseMap* map_ = nullptr;
-};
-
 // The entries of `dir` other than `part` itself whose names equal `part`
 // after Unicode lower-casing, in the order the file system lists them.
 std::vector<fs::path> other_cases_of(const fs::path& dir, const fs::path& part) {
@@ -137,7 +89,7 @@ std::vector<fs::path> other_cases_of(const fs::path& dir, const fs::path& part) 
     if (!text) {
         return names;
     }
-    const UnicodeLower lower;
+    const platform::UnicodeLower lower;
     const std::optional<std::string> wanted = lower(*text);
     if (!wanted) {
         return names;

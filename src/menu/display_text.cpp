@@ -1,5 +1,6 @@
 #include "menu/display_text.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "gameplay/client_text.h"
@@ -28,6 +29,13 @@ std::string keep_characters(std::string_view text, bool (*keep)(char32_t)) {
 std::string sanitize_display_text(std::string_view text) {
     return keep_characters(gameplay::strip_markup(text),
                            [](char32_t c) { return c >= 32 || c == '\t' || c == '\n'; });
+}
+
+std::string sanitize_one_line(std::string_view text) {
+    std::string out = sanitize_display_text(text);
+    std::replace(out.begin(), out.end(), '\n', ' ');
+    std::replace(out.begin(), out.end(), '\t', ' ');
+    return out;
 }
 
 std::string_view drop_last_character(std::string_view text) {

@@ -14,6 +14,9 @@ std::string keep_characters(std::string_view text, bool (*keep)(char32_t));
 // character below the blank but TAB and line feed, so a CR LF line end
 // becomes the line feed alone. Bytes that are no UTF-8 become U+FFFD.
 std::string sanitize_display_text(std::string_view text);
+// sanitize_display_text for a text shown on one line: its TABs and line
+// feeds become blanks (a list cell's line feed starts its second line).
+std::string sanitize_one_line(std::string_view text);
 
 // The valid UTF-8 text without its last character.
 std::string_view drop_last_character(std::string_view text);

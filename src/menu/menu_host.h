@@ -309,26 +309,39 @@ struct ModList {
     bool operator==(const ModList&) const = default;
 };
 
+// One player of a server the browser found.
+struct ServerPlayer {
+    std::string name;
+    std::int32_t score = 0;
+    // 0 none, 1 Green, 2 Blue.
+    std::uint8_t team = 0;
+    bool operator==(const ServerPlayer&) const = default;
+};
+
 // One server the browser found (the engine fills it from net::ServerRow),
-// in the order the servers answered.
+// in the order the servers answered. The address is the server's key:
+// selection and joining go by it.
 struct ServerRow {
     // "IP:{address}:{port}".
     std::string address;
     std::string name;
     std::string map;
     std::string mode;
+    std::string version;
+    std::vector<std::string> player_names;
+    // The players with their scores and teams, when the server sent them.
+    std::vector<ServerPlayer> players;
+    std::vector<std::string> mods;
     std::uint32_t player_count = 0;
-    std::uint32_t bot_count = 0;
     std::uint32_t max_players = 0;
+    std::uint32_t bot_count = 0;
     // Milliseconds, saturated.
     std::uint32_t ping_ms = 0;
-    bool dedicated = false;
     bool needs_password = false;
-    std::string version;
-    // The version can be joined.
+    // The same game version as this program: the server can be joined.
     bool compatible = false;
-    std::vector<std::string> mods;
-    std::vector<std::string> player_names;
+    bool dedicated = false;
+    bool modded = false;
     bool operator==(const ServerRow&) const = default;
 };
 

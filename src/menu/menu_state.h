@@ -131,6 +131,12 @@ struct MenuState {
     // The focused text field of the Online screen: 0 the browser's address,
     // 1 the Host tab's server name, 2 its password, 255 none.
     std::uint8_t browser_focus = 255;
+    // The address of the server list's selected server.
+    std::optional<std::string> selected_server;
+    // The server list's order: the column key (0 Server, 1 Map, 2 Mode,
+    // 3 Players, 4 Ping, 5 the padlock) and its direction.
+    std::uint64_t sort_column = 0;
+    bool sort_ascending = true;
     TallyAnimation tally_animation;
     // The level chosen in the Solo screen's list; kept while the high
     // scores are shown over it, forgotten on any other way out.

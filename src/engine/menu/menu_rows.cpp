@@ -325,19 +325,19 @@ std::vector<menu::ModEntry> mod_rows(std::span<const assets::ModRecord> installe
     return rows;
 }
 
-std::vector<ServerPlayerRow> server_player_rows(
+std::vector<menu::ServerPlayer> server_player_rows(
     std::span<const std::pair<std::string, std::string>> players,
     std::span<const std::int16_t> numbers) {
-    std::vector<ServerPlayerRow> rows;
+    std::vector<menu::ServerPlayer> rows;
     rows.reserve(players.size());
     for (std::size_t i = 0; i < players.size(); ++i) {
         const std::string& team = players[i].first;
         const char first = team.empty() ? '\0' : to_ascii_lower(team.front());
-        rows.push_back(ServerPlayerRow{to_valid_utf8(players[i].second),
-                                       i < numbers.size() ? numbers[i] : 0,
-                                       static_cast<std::uint8_t>(first == 'g'   ? 1
-                                                                 : first == 'b' ? 2
-                                                                                : 0)});
+        rows.push_back(menu::ServerPlayer{to_valid_utf8(players[i].second),
+                                          i < numbers.size() ? numbers[i] : 0,
+                                          static_cast<std::uint8_t>(first == 'g'   ? 1
+                                                                    : first == 'b' ? 2
+                                                                                   : 0)});
     }
     return rows;
 }
@@ -348,18 +348,20 @@ menu::ServerRow menu_server_row(const net::ServerRow& row) {
     out.name = row.name;
     out.map = row.mission_name;
     out.mode = row.mission_type;
-    out.player_count = row.player_count;
-    out.bot_count = row.bot_count;
-    out.max_players = row.player_limit;
-    out.ping_ms = row.ping;
-    out.dedicated = row.dedicated;
-    out.needs_password = row.password;
     out.version = row.version;
-    out.compatible = row.compatible;
-    out.mods = row.mods;
-    for (ServerPlayerRow& player : server_player_rows(row.players, row.scores)) {
-        out.player_names.push_back(std::move(player.name));
+    out.players = server_player_rows(row.players, row.scores);
+    for (const menu::ServerPlayer& player : out.players) {
+        out.player_names.push_back(player.name);
     }
+    out.mods = row.mods;
+    out.player_count = row.player_count;
+    out.max_players = row.player_limit;
+    out.bot_count = row.bot_count;
+    out.ping_ms = row.ping;
+    out.needs_password = row.password;
+    out.compatible = row.compatible;
+    out.dedicated = row.dedicated;
+    out.modded = row.modded;
     return out;
 }
 

@@ -107,18 +107,9 @@ std::vector<menu::HighScoreRow> high_score_rows(
 std::vector<menu::ModEntry> mod_rows(std::span<const assets::ModRecord> installed,
                                      std::span<const std::string> enabled);
 
-// One player of a server row.
-struct ServerPlayerRow {
-    std::string name;
-    // The reply's number at the player's position; 0 past its end.
-    std::int32_t number = 0;
-    // 1 Green, 2 Blue, 0 none.
-    std::uint8_t team = 0;
-    bool operator==(const ServerPlayerRow&) const = default;
-};
-
-// A server's (team text, name) entries paired with its per-player numbers.
-std::vector<ServerPlayerRow> server_player_rows(
+// A server's (team text, name) entries paired with its per-player numbers
+// (the scores; 0 past the numbers' end).
+std::vector<menu::ServerPlayer> server_player_rows(
     std::span<const std::pair<std::string, std::string>> players,
     std::span<const std::int16_t> numbers);
 

@@ -160,7 +160,7 @@ TEST(MenuRows, MissionsBotsAndServerPlayers) {
     const std::vector<std::int16_t> numbers{5, -3};
     EXPECT_EQ(
         server_player_rows(players, numbers),
-        (std::vector<ServerPlayerRow>{{"Al", 5, 1}, {"Bo", -3, 2}, {"Cy", 0, 0}, {"Di", 0, 0}}));
+        (std::vector<menu::ServerPlayer>{{"Al", 5, 1}, {"Bo", -3, 2}, {"Cy", 0, 0}, {"Di", 0, 0}}));
 }
 
 TEST(MenuRows, AServerRowKeepsItsPlayersNames) {
@@ -177,6 +177,7 @@ TEST(MenuRows, AServerRowKeepsItsPlayersNames) {
     found.ping = 40;
     found.password = true;
     found.compatible = true;
+    found.modded = true;
     const menu::ServerRow row = menu_server_row(found);
     EXPECT_EQ(row.address, "IP:10.0.0.2:28000");
     EXPECT_EQ(row.map, "Lush Hills");
@@ -185,7 +186,10 @@ TEST(MenuRows, AServerRowKeepsItsPlayersNames) {
     EXPECT_EQ(row.ping_ms, 40u);
     EXPECT_TRUE(row.needs_password);
     EXPECT_FALSE(row.dedicated);
+    EXPECT_TRUE(row.modded);
     EXPECT_EQ(row.player_names, (std::vector<std::string>{"Al", "\xef\xbf\xbd"}));
+    // The scores and teams come along with the names.
+    EXPECT_EQ(row.players, (std::vector<menu::ServerPlayer>{{"Al", 3, 1}, {"\xef\xbf\xbd", 0, 2}}));
 }
 
 TEST(MenuRows, HighScoresAndMods) {
