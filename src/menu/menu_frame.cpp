@@ -10,6 +10,7 @@
 #include "menu/screens/in_game.h"
 #include "menu/screens/main_menu.h"
 #include "menu/screens/modal_layer.h"
+#include "menu/screens/online_dialogs.h"
 #include "menu/screens/options.h"
 #include "menu/screens/players.h"
 #include "menu/screens/solo.h"
@@ -151,7 +152,7 @@ struct Frame {
         // of the solo mission behind it.
         const bool backdrop = under == Screen::MainMenu && state.focus_index == 0;
         const bool covered = pending || state.new_player_name || state.delete_prompt ||
-                             state.password_prompt || state.master_server_edit ||
+                             state.password_prompt || state.master_dialog ||
                              top == Screen::QuitConfirm;
 
         std::optional<MenuAction> r;
@@ -195,7 +196,7 @@ struct Frame {
         if (state.password_prompt) {
             return prompt(screens.password_dialog);
         }
-        if (state.master_server_edit) {
+        if (state.master_dialog) {
             prompt(screens.master_servers_dialog);
             return std::nullopt;
         }
@@ -236,6 +237,10 @@ MenuScreens built_in_screens() {
     set(Screen::VoteMap, vote_map_screen);
     screens.new_player_dialog = new_player_dialog;
     screens.delete_player_dialog = delete_player_dialog;
+    screens.password_dialog = [](MenuCanvas& canvas, MenuState& state, MenuHost&) {
+        return password_dialog(canvas, state);
+    };
+    screens.master_servers_dialog = master_servers_dialog;
     return screens;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -74,6 +75,27 @@ struct TallyAnimation {
     bool finished = false;
 };
 
+// A join that waits for the server's password; the password dialog is open
+// while one is held.
+struct PendingJoin {
+    // As the join will use it, possibly with the browser's "IP:" prefix.
+    std::string address;
+    // Typed so far; empty when the dialog opens.
+    std::string password;
+    bool operator==(const PendingJoin&) const = default;
+};
+
+// The master-servers dialog's edit; the setting is written only by Save.
+struct MasterServersDialog {
+    // One entry per row, as being edited.
+    std::vector<std::string> rows;
+    // The row typed text goes to.
+    std::size_t focus = 0;
+    // The last Save found an invalid entry.
+    bool show_hint = false;
+    bool operator==(const MasterServersDialog&) const = default;
+};
+
 // The Settings screen's tabs, in the order of its tab strip.
 enum class SettingsTab : std::uint8_t {
     Display = 0,
@@ -99,11 +121,11 @@ struct MenuState {
     std::optional<std::string> notice;
     // While present the new-player prompt is open, holding what was typed.
     std::optional<std::string> new_player_name;
-    // The prompts below are open while present; what each holds is the
-    // business of the screens that open them.
+    // While present the delete-player prompt is open for that name.
     std::optional<std::string> delete_prompt;
-    std::optional<std::string> password_prompt;
-    std::optional<std::string> master_server_edit;
+    // The two dialogs of the Online screen, open while present.
+    std::optional<PendingJoin> password_prompt;
+    std::optional<MasterServersDialog> master_dialog;
     // The copy of the options the Settings screen edits.
     std::optional<OptionsRecord> settings_edit;
     // The Settings screen's tab, kept across visits.
@@ -137,6 +159,11 @@ struct MenuState {
     // 3 Players, 4 Ping, 5 the padlock) and its direction.
     std::uint64_t sort_column = 0;
     bool sort_ascending = true;
+    // The browser's source: internet games through the master servers, or
+    // games on the local network.
+    bool browse_internet = true;
+    // The team asked for when joining.
+    TeamChoice join_team = TeamChoice::Auto;
     TallyAnimation tally_animation;
     // The level chosen in the Solo screen's list; kept while the high
     // scores are shown over it, forgotten on any other way out.

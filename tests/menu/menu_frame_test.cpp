@@ -278,8 +278,12 @@ TEST(MenuFrame, ACoveredScreensActionNeverReachesTheEngine) {
          }},
         {"new player", [](MenuFrameRig& r) { r.state.new_player_name = "Bo"; }},
         {"delete player", [](MenuFrameRig& r) { r.state.delete_prompt = "Ada"; }},
-        {"password", [](MenuFrameRig& r) { r.state.password_prompt = "IP:1.2.3.4:28100"; }},
-        {"master servers", [](MenuFrameRig& r) { r.state.master_server_edit = "master"; }},
+        {"password",
+         [](MenuFrameRig& r) {
+             r.state.password_prompt = PendingJoin{"IP:1.2.3.4:28100", ""};
+         }},
+        {"master servers",
+         [](MenuFrameRig& r) { r.state.master_dialog = MasterServersDialog{{"master"}}; }},
         {"quit confirmation", [](MenuFrameRig& r) { push_screen(r.state, Screen::QuitConfirm); }},
     };
     for (const Case& c : cases) {
@@ -301,7 +305,7 @@ TEST(MenuFrame, ACoveredScreensActionNeverReachesTheEngine) {
 
 TEST(MenuFrame, APromptDrawsUncoveredOnTheOverlayAndAnswersForTheFrame) {
     MenuFrameRig rig;
-    rig.state.password_prompt = "IP:1.2.3.4:28100";
+    rig.state.password_prompt = PendingJoin{"IP:1.2.3.4:28100", ""};
     bool covered = true;
     rig.screens.password_dialog = [&](MenuCanvas& c, MenuState&,
                                       MenuHost&) -> std::optional<MenuAction> {

@@ -35,9 +35,11 @@ TEST(MenuState, StartsWithTheOneScreenAndEverythingElseEmpty) {
     EXPECT_EQ(state.last_hover_id, 0u);
     EXPECT_EQ(state.focus_index, 0u);
     EXPECT_FALSE(state.notice || state.new_player_name || state.delete_prompt ||
-                 state.password_prompt || state.master_server_edit || state.settings_edit ||
+                 state.password_prompt || state.master_dialog || state.settings_edit ||
                  state.solo_selection);
     EXPECT_FALSE(state.key_taken || state.tally_animation.active || state.tally_animation.finished);
+    EXPECT_TRUE(state.browse_internet);
+    EXPECT_EQ(state.join_team, kr::menu::TeamChoice::Auto);
     EXPECT_EQ(kr::menu::top_screen(state), Screen::Pause);
 }
 
