@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto pairs = kr::net::server_info_player_pairs(*info);
         const auto rows = kr::engine::server_player_rows(pairs, info->scores);
         require(rows.size() == pairs.size());
-        for (const kr::engine::ServerPlayerRow& row : rows) {
+        for (const kr::menu::ServerPlayer& row : rows) {
             require(kr::is_valid_utf8(row.name));
             require(row.team <= 2);
         }
