@@ -11,6 +11,7 @@
 #include "menu/screens/main_menu.h"
 #include "menu/screens/modal_layer.h"
 #include "menu/screens/online_dialogs.h"
+#include "menu/screens/online_screen.h"
 #include "menu/screens/options.h"
 #include "menu/screens/players.h"
 #include "menu/screens/solo.h"
@@ -235,6 +236,7 @@ MenuScreens built_in_screens() {
     set(Screen::Pause, pause_screen);
     set(Screen::Results, results_screen);
     set(Screen::VoteMap, vote_map_screen);
+    set(Screen::Online, online_screen);
     screens.new_player_dialog = new_player_dialog;
     screens.delete_player_dialog = delete_player_dialog;
     screens.password_dialog = [](MenuCanvas& canvas, MenuState& state, MenuHost&) {

@@ -148,8 +148,12 @@ struct MenuState {
     // The Custom game screen's choices, made on its first frame and kept
     // for as long as the menu lives.
     std::optional<CustomGame> custom_game;
+    // The Online screen's tab: 0 the server browser (Join), 1 Host.
+    std::uint8_t online_tab = 0;
     // The server browser starts a new search when next drawn while false.
     bool browser_started = false;
+    // The browser's address field, at most 63 characters when typed.
+    std::string address_text;
     // The focused text field of the Online screen: 0 the browser's address,
     // 1 the Host tab's server name, 2 its password, 255 none.
     std::uint8_t browser_focus = 255;
@@ -162,8 +166,15 @@ struct MenuState {
     // The browser's source: internet games through the master servers, or
     // games on the local network.
     bool browse_internet = true;
+    // The details panel's tab: 0 Info, 1 Players.
+    std::uint8_t details_tab = 0;
     // The team asked for when joining.
     TeamChoice join_team = TeamChoice::Auto;
+    // The Host tab's form, filled on the tab's first frame and kept for as
+    // long as the menu lives.
+    std::optional<HostGame> host_form;
+    // The Host tab's right-hand list: the map rotation (false) or the bots.
+    bool host_list_tab = false;
     TallyAnimation tally_animation;
     // The level chosen in the Solo screen's list; kept while the high
     // scores are shown over it, forgotten on any other way out.
