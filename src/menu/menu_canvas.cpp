@@ -192,6 +192,16 @@ bool MenuUi::primary_pressed() const {
                        [](const PointerPress& press) { return press.button == 0; });
 }
 
+bool MenuUi::button_released() const {
+    render::ToolkitContextScope scope(context_);
+    for (int b = 0; b < static_cast<int>(input_.buttons_down.size()); ++b) {
+        if (ImGui::IsMouseReleased(b)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void MenuUi::request_repaint(double seconds) {
     const double after = std::max(seconds, 0.0);
     if (!repaint_after_ || after < *repaint_after_) {

@@ -172,6 +172,8 @@ public:
     bool key_pressed(MenuKey key) const;
     // A press of the primary button in this frame.
     bool primary_pressed() const;
+    // A click of any pointer button ended in this frame: one was let go.
+    bool button_released() const;
     // Asks the toolkit for another frame within `seconds`.
     void request_repaint(double seconds);
     // The soonest repaint asked for in this frame, if any.

@@ -131,51 +131,24 @@ bool options_panel(MenuCanvas& canvas, MenuHost& host, CustomGame& game,
         return Rect{c.x0 + kControlLeft, top, c.x1, top + kControlHeight};
     };
 
-    // A mode that matches no row shows the first one; the record keeps its
-    // own number until a step.
-    const auto found = std::find_if(modes.begin(), modes.end(),
-                                    [&](const GameModeRow& m) { return m.mode == game.mode; });
-    std::size_t mode_index =
-        found == modes.end() ? 0 : static_cast<std::size_t>(found - modes.begin());
     label(0, "Mode");
-    const int mode_step =
-        value_stepper(canvas, "mode", control(0), modes.empty() ? "-" : modes[mode_index].name);
-    if (mode_step != 0 && !modes.empty()) {
-        const std::size_t n = modes.size();
-        mode_index = (mode_index + (mode_step > 0 ? 1 : n - 1)) % n;
-        game.mode = modes[mode_index].mode;
-    }
-    const bool teams = !modes.empty() && modes[mode_index].teams;
+    game_mode_stepper(canvas, "mode", control(0), modes, game.mode);
+    // A mode that matches no row counts as the first one here.
+    const std::optional<std::size_t> mode_row = game_mode_row(modes, game.mode);
+    const bool teams = !modes.empty() && modes[mode_row.value_or(0)].teams;
 
     label(1, "Round");
-    const int round_step =
-        value_stepper(canvas, "minutes", control(1), std::to_string(game.minutes) + " min");
-    if (round_step != 0) {
-        game.minutes = step_round_minutes(game.minutes, round_step);
-    }
+    round_minutes_stepper(canvas, "minutes", control(1), game.minutes);
 
     label(2, "Health");
     health_floor_row(canvas, host, "health", control(2));
 
     label(3, "Tank");
-    const std::string tank_name =
-        game.player_tank < tanks.size() ? tanks[game.player_tank].label : std::string();
-    const int tank_step = value_stepper(canvas, "ptank", control(3), tank_name);
-    if (tank_step != 0 && !tanks.empty()) {
-        game.player_tank = step_unlocked_tank(tanks, game.player_tank, tank_step);
-    }
+    player_tank_stepper(canvas, "ptank", control(3), tanks, game.player_tank);
 
     if (teams) {
         label(4, "Team");
-        static const std::array<std::string, 3> kTeams = {"Auto", "Green", "Blue"};
-        const std::size_t current = game.player_team == TeamChoice::Auto    ? 0
-                                    : game.player_team == TeamChoice::Green ? 1
-                                                                            : 2;
-        if (const auto picked = option_row(canvas, "pteam", control(4), kTeams, current)) {
-            game.player_team = *picked == 0   ? TeamChoice::Auto
-                               : *picked == 1 ? TeamChoice::Green
-                                              : TeamChoice::Blue;
-        }
+        team_choice_row(canvas, "pteam", control(4), game.player_team);
     }
     return teams;
 }
@@ -222,6 +195,55 @@ std::uint64_t step_unlocked_tank(const std::vector<TankChoice>& tanks, std::uint
         }
     }
     return index;
+}
+
+std::optional<std::size_t> game_mode_row(const std::vector<GameModeRow>& modes,
+                                         std::uint32_t mode) {
+    const auto found = std::find_if(modes.begin(), modes.end(),
+                                    [&](const GameModeRow& m) { return m.mode == mode; });
+    if (found == modes.end()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(found - modes.begin());
+}
+
+void game_mode_stepper(MenuCanvas& canvas, std::string_view id, const Rect& rect,
+                       const std::vector<GameModeRow>& modes, std::uint32_t& mode) {
+    // A mode that matches no row shows the first one; the record keeps its
+    // own number until a step.
+    const std::size_t index = game_mode_row(modes, mode).value_or(0);
+    const int step = value_stepper(canvas, id, rect, modes.empty() ? "-" : modes[index].name);
+    if (step != 0 && !modes.empty()) {
+        const std::size_t n = modes.size();
+        mode = modes[(index + (step > 0 ? 1 : n - 1)) % n].mode;
+    }
+}
+
+void round_minutes_stepper(MenuCanvas& canvas, std::string_view id, const Rect& rect,
+                           std::uint32_t& minutes) {
+    const int step = value_stepper(canvas, id, rect, std::to_string(minutes) + " min");
+    if (step != 0) {
+        minutes = step_round_minutes(minutes, step);
+    }
+}
+
+void player_tank_stepper(MenuCanvas& canvas, std::string_view id, const Rect& rect,
+                         const std::vector<TankChoice>& tanks, std::uint64_t& index) {
+    const std::string name = index < tanks.size() ? tanks[index].label : std::string();
+    const int step = value_stepper(canvas, id, rect, name);
+    if (step != 0 && !tanks.empty()) {
+        index = step_unlocked_tank(tanks, index, step);
+    }
+}
+
+void team_choice_row(MenuCanvas& canvas, std::string_view id, const Rect& rect, TeamChoice& team) {
+    static const std::array<std::string, 3> kTeams = {"Auto", "Green", "Blue"};
+    const std::size_t current = team == TeamChoice::Auto ? 0 : team == TeamChoice::Green ? 1 : 2;
+    if (const auto picked = option_row(canvas, id, rect, kTeams, current)) {
+        team = *picked == 0   ? TeamChoice::Auto
+               : *picked == 1 ? TeamChoice::Green
+                              : TeamChoice::Blue;
+    }
 }
 
 void map_picture_cell(MenuCanvas& canvas, const PainterTexture* picture, const Rect& rect,

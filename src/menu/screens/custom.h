@@ -7,8 +7,10 @@
 // game. Also the two picture painters the Garage shares: the cropped
 // picture cell and the texture fitted at its natural size.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "menu/menu_action.h"
@@ -50,5 +52,23 @@ std::uint32_t step_round_minutes(std::uint32_t minutes, int step);
 // 0 for an empty list.
 std::uint64_t step_unlocked_tank(const std::vector<TankChoice>& tanks, std::uint64_t index,
                                  int step);
+
+// The row of `modes` whose mode id is `mode`, if any.
+std::optional<std::size_t> game_mode_row(const std::vector<GameModeRow>& modes, std::uint32_t mode);
+
+// The option controls the custom game and the Host tab share, each a value
+// stepper (or the team choices) that edits its value in place.
+// The mode's name ("-" without modes); a step takes the next or previous
+// row's mode id, wrapping.
+void game_mode_stepper(MenuCanvas& canvas, std::string_view id, const Rect& rect,
+                       const std::vector<GameModeRow>& modes, std::uint32_t& mode);
+// "{} min", stepped by step_round_minutes.
+void round_minutes_stepper(MenuCanvas& canvas, std::string_view id, const Rect& rect,
+                           std::uint32_t& minutes);
+// The tank's name (empty beyond the list), stepped past locked tanks.
+void player_tank_stepper(MenuCanvas& canvas, std::string_view id, const Rect& rect,
+                         const std::vector<TankChoice>& tanks, std::uint64_t& index);
+// "Auto", "Green", "Blue"; any other team shows as Blue.
+void team_choice_row(MenuCanvas& canvas, std::string_view id, const Rect& rect, TeamChoice& team);
 
 }  // namespace kr::menu

@@ -106,43 +106,6 @@ float bot_column_width(MenuCanvas& canvas, std::string_view title, const Texts& 
     return width + kColumnPadding;
 }
 
-std::string bot_cell_text(const BotSetup& bot, std::size_t column,
-                          std::span<const TankChoice> bot_tanks) {
-    switch (column) {
-        case 0:
-            return std::string(kSkillTexts[static_cast<std::size_t>(bot.skill) % 3]);
-        case 1:
-            return bot.tank < bot_tanks.size() ? bot_tanks[bot.tank].label : std::string();
-        default:
-            return std::string(kTeamTexts[static_cast<std::size_t>(bot.team) % 3]);
-    }
-}
-
-void step_bot_cell(BotSetup& bot, std::size_t column, std::span<const TankChoice> bot_tanks) {
-    switch (column) {
-        case 0:
-            bot.skill = static_cast<BotSkill>((static_cast<unsigned>(bot.skill) + 1) % 3);
-            break;
-        case 1:
-            bot.tank = (bot.tank + 1) % std::max<std::uint64_t>(bot_tanks.size(), 1);
-            break;
-        default:
-            bot.team = static_cast<TeamChoice>((static_cast<unsigned>(bot.team) + 1) % 3);
-            break;
-    }
-}
-
-// The first roster name no bot has, else "Bot " and the new count.
-std::string free_bot_name(const std::vector<BotSetup>& bots, std::span<const std::string> roster) {
-    for (const std::string& name : roster) {
-        if (std::none_of(bots.begin(), bots.end(),
-                         [&name](const BotSetup& bot) { return bot.name == name; })) {
-            return name;
-        }
-    }
-    return "Bot " + std::to_string(bots.size() + 1);
-}
-
 }  // namespace
 
 Rgba world_colour(std::string_view world) {
@@ -271,6 +234,50 @@ void health_floor_row(MenuCanvas& canvas, MenuHost& host, std::string_view id, c
     host.set_min_health_packs(static_cast<std::uint32_t>(n));
 }
 
+std::string bot_cell_text(const BotSetup& bot, std::size_t column,
+                          std::span<const TankChoice> bot_tanks) {
+    switch (column) {
+        case 0:
+            return std::string(kSkillTexts[static_cast<std::size_t>(bot.skill) % 3]);
+        case 1:
+            return bot.tank < bot_tanks.size() ? bot_tanks[bot.tank].label : std::string();
+        default:
+            return std::string(kTeamTexts[static_cast<std::size_t>(bot.team) % 3]);
+    }
+}
+
+void step_bot_cell(BotSetup& bot, std::size_t column, std::span<const TankChoice> bot_tanks) {
+    switch (column) {
+        case 0:
+            bot.skill = static_cast<BotSkill>((static_cast<unsigned>(bot.skill) + 1) % 3);
+            break;
+        case 1:
+            bot.tank = (bot.tank + 1) % std::max<std::uint64_t>(bot_tanks.size(), 1);
+            break;
+        default:
+            bot.team = static_cast<TeamChoice>((static_cast<unsigned>(bot.team) + 1) % 3);
+            break;
+    }
+}
+
+std::string free_bot_name(const std::vector<BotSetup>& bots, std::span<const std::string> roster) {
+    for (const std::string& name : roster) {
+        if (std::none_of(bots.begin(), bots.end(),
+                         [&name](const BotSetup& bot) { return bot.name == name; })) {
+            return name;
+        }
+    }
+    return "Bot " + std::to_string(bots.size() + 1);
+}
+
+void remove_cross(MenuCanvas& canvas, const Rect& face, bool hovered) {
+    const Point c = centre_of(face);
+    const float h = kCrossShare * std::min(face.width(), face.height());
+    const Rgba cross = hovered ? kBright : kDim;
+    canvas.painter.line({c.x - h, c.y - h}, {c.x + h, c.y + h}, kCrossWidth, cross);
+    canvas.painter.line({c.x - h, c.y + h}, {c.x + h, c.y - h}, kCrossWidth, cross);
+}
+
 std::vector<TankChoice> bot_tank_choices(std::span<const TankChoice> tanks) {
     return {tanks.begin(),
             tanks.begin() + static_cast<std::ptrdiff_t>(std::min(tanks.size(), kBotTanks))};
@@ -391,11 +398,7 @@ void bot_rows_list(MenuCanvas& canvas, const Rect& area, std::vector<BotSetup>& 
         const Rect face =
             button_face(canvas, {cx - half, cy - half, cx + half, cy + half}, ButtonKind::Normal,
                         remove.hovered, remove.pressed, false, kRemoveCut);
-        const Point c = centre_of(face);
-        const float h = kCrossShare * face.height();
-        const Rgba cross = remove.hovered ? kBright : kDim;
-        canvas.painter.line({c.x - h, c.y - h}, {c.x + h, c.y + h}, kCrossWidth, cross);
-        canvas.painter.line({c.x - h, c.y + h}, {c.x + h, c.y - h}, kCrossWidth, cross);
+        remove_cross(canvas, face, remove.hovered);
         if (remove.clicked) {
             removed = i;
         }

@@ -69,6 +69,19 @@ std::vector<BotSetup> default_bot_setups(std::span<const std::string> roster,
 // (any ASCII case) off when something other than white space precedes it.
 std::string strip_bot_tag(std::string_view name);
 
+// A bot's value of column 0 (skill), 1 (tank: empty beyond the list) or 2
+// (team), as shown.
+std::string bot_cell_text(const BotSetup& bot, std::size_t column,
+                          std::span<const TankChoice> bot_tanks);
+// A click on that value: skill, tank and team each to the next, wrapping.
+void step_bot_cell(BotSetup& bot, std::size_t column, std::span<const TankChoice> bot_tanks);
+// The name of a bot added now: the first roster name no bot has, else
+// "Bot " and the count after the addition.
+std::string free_bot_name(const std::vector<BotSetup>& bots, std::span<const std::string> roster);
+
+// The cross of a bot's remove button on its face, bright while hovered.
+void remove_cross(MenuCanvas& canvas, const Rect& face, bool hovered);
+
 // One clickable value column of the bot rows, its offset from the list
 // area's left edge.
 struct BotCellColumn {
