@@ -106,7 +106,7 @@ struct FieldRects {
 
 // The server's own settings; answers the two text fields' rectangles.
 FieldRects left_column(MenuCanvas& canvas, MenuState& state, MenuHost& host, HostGame& form,
-                       const Rect& c) {
+                       const std::vector<GameModeRow>& modes, const Rect& c) {
     button_face(canvas, {c.x0, c.y0, c.x0 + kPlateWidth, c.y1}, ButtonKind::Normal, false, false,
                 true, kPlateCut);
     const float l = c.x0 + kColumnLeft;
@@ -137,7 +137,7 @@ FieldRects left_column(MenuCanvas& canvas, MenuState& state, MenuHost& host, Hos
         field_label(canvas, l, t + middle, label, kRowLabelSize, kLabel, kLeftCentre);
         return Rect{l + kStepperLeft, t + middle - 17.0f, r, t + middle + 17.0f};
     };
-    game_mode_stepper(canvas, "hmode", row(195.0f, "Mode"), host.game_modes(), form.game.mode);
+    game_mode_stepper(canvas, "hmode", row(195.0f, "Mode"), modes, form.game.mode);
     round_minutes_stepper(canvas, "hminutes", row(237.0f, "Round"), form.game.minutes);
     const int players_step = value_stepper(canvas, "hmax", row(279.0f, "Players"),
                                            std::to_string(form.max_players) + " max");
@@ -205,11 +205,11 @@ std::optional<MenuAction> host_tab(MenuCanvas& canvas, MenuState& state, MenuHos
     HostGame form = saved ? std::move(*saved) : default_host_form(host);
     const Rect& c = content;
 
-    type_into_field(canvas, state, form);
-    const FieldRects fields = left_column(canvas, state, host, form, c);
-
     const std::vector<TankChoice> tanks = host.tank_choices();
     const std::vector<GameModeRow> modes = host.game_modes();
+    type_into_field(canvas, state, form);
+    const FieldRects fields = left_column(canvas, state, host, form, modes, c);
+
     const std::uint64_t limit = host.bot_limit();
     const std::vector<std::string> roster = host.bot_roster();
     const std::optional<std::size_t> mode_row = game_mode_row(modes, form.game.mode);
