@@ -328,6 +328,8 @@ void host_game(HostContext& host, gameplay::HostHooks& hooks, std::string_view m
     host.return_screen = static_cast<std::uint8_t>(LegacyGui::joinGameGui);
     prepare_to_load(host);
     start_hosted_game(host, hooks, mission, scrum, teams);
+    // As after every start: the player-AI toggle of an earlier game does not
+    // carry into this one.
     change_server_state(host).local_ai_driving = false;
 }
 

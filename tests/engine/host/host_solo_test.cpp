@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -361,7 +362,7 @@ TEST_F(HostSolo, TheLastLevelOfTheCampaignEndsIt) {
 // The Host tab's game: the solo flags go before the rules set the game up
 // (a solo flag still set would make it a team Battlemode), the mode set
 // beforehand reaches the rules, and the player-AI toggle of the game before
-// is off, also when the rules refuse to start for want of a mission.
+// is off.
 TEST_F(HostSolo, AHostedGameTakesTheSetModeAndLeavesNoSoloFlagOrPlayerAiBehind) {
     host.legacy_front_end = true;
     host.video_initialised = true;
@@ -374,7 +375,6 @@ TEST_F(HostSolo, AHostedGameTakesTheSetModeAndLeavesNoSoloFlagOrPlayerAiBehind) 
     const Case cases[] = {
         {"missions/kr1_5.ron", true, false, "Scrum"},
         {"missions/kr1_5.ron", false, true, "Team Battlemode"},
-        {"", true, true, "unset"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.game_type);
@@ -405,7 +405,32 @@ TEST_F(HostSolo, AHostedGameTakesTheSetModeAndLeavesNoSoloFlagOrPlayerAiBehind) 
             host_tick(host, hooks, parts);
         }
     }
-    EXPECT_EQ(lines_with("createServer: mission name unspecified"), 1u);
+}
+
+// The player-AI toggle of the game before is off after every start of the
+// menus, also when the rules refuse to start for want of a mission.
+TEST_F(HostSolo, EveryMenuStartTurnsThePlayerAiToggleOff) {
+    // No campaign levels: the solo start has no mission either.
+    host.solo.levels = std::vector<shell::CampaignLevel>{};
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+    };
+    const Case cases[] = {
+        {"host_start_server", [&] { host_start_server(host, hooks, ""); }},
+        {"host_game", [&] { host_game(host, hooks, ""); }},
+        {"start_solo", [&] { start_solo(host, hooks); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        change_server_state(host).local_ai_driving = true;
+        const std::size_t refusals = lines_with("createServer: mission name unspecified");
+        c.start();
+        EXPECT_EQ(lines_with("createServer: mission name unspecified"), refusals + 1);
+        EXPECT_FALSE(read_server_state(host).local_ai_driving);
+        leave_game(host, hooks);
+        host_tick(host, hooks, parts);
+    }
 }
 
 TEST_F(HostSolo, TheMenuStartsWhileTheStateIsLentStopTheEngineThread) {
