@@ -273,7 +273,8 @@ void host_start_server(HostContext& host, gameplay::HostHooks& hooks, std::strin
                                            shell::get_setting_string(host.vars, "player.team"),
                                            shell::get_setting_string(host.vars, "player.tank")};
     connect_local_client(host, hooks, args);
-    change_server_state(host);
+    // The player-AI toggle of an earlier game does not carry into this one.
+    change_server_state(host).local_ai_driving = false;
 }
 
 void close_game_view(HostContext& host) {

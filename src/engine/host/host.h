@@ -340,8 +340,8 @@ void host_tick(HostContext& host, gameplay::HostHooks& hooks, HostStepParts& par
 
 // Starts a local game on the mission alone (no campaign, no practice, no
 // rotation) and joins the local player with the settings player.name,
-// player.team and player.tank. Stops the engine thread when the state is
-// lent.
+// player.team and player.tank; the player-AI toggle is off afterwards. Stops
+// the engine thread when the state is lent.
 void host_start_server(HostContext& host, gameplay::HostHooks& hooks, std::string_view mission);
 
 // What the legacy front end does before a game loads: the two loading texts

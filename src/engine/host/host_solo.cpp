@@ -319,4 +319,18 @@ void start_tutorial(HostContext& host, gameplay::HostHooks& hooks) {
     connect_with_args(host, hooks, rules_start_target_practice(host, hooks));
 }
 
+void host_game(HostContext& host, gameplay::HostHooks& hooks, std::string_view mission) {
+    gameplay::ServerState& state = change_server_state(host);
+    state.solo_campaign = false;
+    state.target_practice = false;
+    const bool scrum = state.scrum;
+    const bool teams = state.teams;
+    host.return_screen = static_cast<std::uint8_t>(LegacyGui::joinGameGui);
+    prepare_to_load(host);
+    start_hosted_game(host, hooks, mission, scrum, teams);
+    // As after every start: the player-AI toggle of an earlier game does not
+    // carry into this one.
+    change_server_state(host).local_ai_driving = false;
+}
+
 }  // namespace kr::engine

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "engine/host/host.h"
@@ -101,5 +102,10 @@ void leave_to_screen(HostContext& host, gameplay::HostHooks& hooks);
 void start_solo(HostContext& host, gameplay::HostHooks& hooks);
 // The menu's Tutorial: target practice, the local player joined.
 void start_tutorial(HostContext& host, gameplay::HostHooks& hooks);
+// The menu's Host: a network game on the mission in the mode the custom
+// game's set-up chose (scrum, teams), the local player joined, the join
+// screen to come back to; the player-AI toggle of an earlier game does not
+// carry into it. Stops the engine thread when the state is lent.
+void host_game(HostContext& host, gameplay::HostHooks& hooks, std::string_view mission);
 
 }  // namespace kr::engine

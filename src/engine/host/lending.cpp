@@ -165,7 +165,7 @@ void connect_with_args(HostContext& host, gameplay::HostHooks& hooks,
     if (connect_args) {
         connect_local_client(host, hooks, *connect_args);
     }
-    change_server_state(host);
+    change_server_state(host).local_ai_driving = false;
 }
 
 void start_hosted_game(HostContext& host, gameplay::HostHooks& hooks, std::string_view mission,

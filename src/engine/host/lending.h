@@ -102,7 +102,8 @@ bool console_kick_or_ban(HostContext& host, gameplay::HostHooks& hooks, std::str
 bool console_load_mission(HostContext& host, gameplay::HostHooks& hooks, std::string_view mission);
 
 // Joins the local player with the arguments when there are any; then the
-// state must be back from its loan (stops the engine thread otherwise).
+// state must be back from its loan (stops the engine thread otherwise) and
+// the player-AI toggle is turned off.
 void connect_with_args(HostContext& host, gameplay::HostHooks& hooks,
                        const std::optional<std::vector<std::string>>& connect_args);
 

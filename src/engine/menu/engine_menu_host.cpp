@@ -737,7 +737,10 @@ std::vector<std::string> EngineMenuHost::recent_servers() {
 }
 
 std::optional<std::string> EngineMenuHost::take_online_notice() {
-    return std::nullopt;
+    Guard g(*this);
+    // The last server that refused the join for want of a password, so the
+    // menu can ask for one; taken once.
+    return std::exchange(g.host.session.password_request, std::nullopt);
 }
 
 }  // namespace kr::engine

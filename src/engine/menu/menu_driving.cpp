@@ -81,20 +81,6 @@ bool local_client_connected(const HostContext& host) {
     return host.link.client_end && host.link.local_sessions.contains(*host.link.client_end);
 }
 
-// The Host tab's network game: the solo and practice flags cleared, the
-// mode the custom game's set-up chose, the join screen to come back to.
-void host_game(HostContext& host, gameplay::HostHooks& hooks, std::string_view mission) {
-    gameplay::ServerState& state = change_server_state(host);
-    state.solo_campaign = false;
-    state.target_practice = false;
-    const bool scrum = state.scrum;
-    const bool teams = state.teams;
-    host.return_screen = static_cast<std::uint8_t>(LegacyGui::joinGameGui);
-    prepare_to_load(host);
-    start_hosted_game(host, hooks, mission, scrum, teams);
-    change_server_state(host);
-}
-
 void start_solo_from_menu(MenuStates& menus, MenuEngine& engine) {
     HostContext& host = engine.host;
     begin_load_stats(engine, "solo level");

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "gameplay/hud_state.h"
 #include "gameplay/messages.h"
 #include "platform/file_read.h"
+#include "platform/panic.h"
 #include "shell/hiscores.h"
 #include "shell/progress.h"
 #include "shell/vars.h"
@@ -355,6 +357,90 @@ TEST_F(HostSolo, TheLastLevelOfTheCampaignEndsIt) {
     EXPECT_FALSE(begin_solo_level(host, false));
     EXPECT_EQ(lines_with("skipped"), 0u);
     remove_missions({"kr1_1", "kr1_2"});
+}
+
+// The Host tab's game: the solo flags go before the rules set the game up
+// (a solo flag still set would make it a team Battlemode), the mode set
+// beforehand reaches the rules, and the player-AI toggle of the game before
+// is off.
+TEST_F(HostSolo, AHostedGameTakesTheSetModeAndLeavesNoSoloFlagOrPlayerAiBehind) {
+    host.legacy_front_end = true;
+    host.video_initialised = true;
+    struct Case {
+        const char* mission;
+        bool scrum;
+        bool teams;
+        const char* game_type;
+    };
+    const Case cases[] = {
+        {"missions/kr1_5.ron", true, false, "Scrum"},
+        {"missions/kr1_5.ron", false, true, "Team Battlemode"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.game_type);
+        gameplay::ServerState& before = change_server_state(host);
+        before.solo_campaign = true;
+        before.target_practice = true;
+        before.scrum = c.scrum;
+        before.teams = c.teams;
+        before.local_ai_driving = true;
+        before.game_type = "unset";
+        host.loading.title_text = "Level 1";
+        host.return_screen = kNoScreen;
+
+        host_game(host, hooks, c.mission);
+
+        const gameplay::ServerState& state = read_server_state(host);
+        EXPECT_FALSE(gameplay::flag_set(state.solo_campaign));
+        EXPECT_FALSE(gameplay::flag_set(state.target_practice));
+        EXPECT_EQ(state.scrum, c.scrum);
+        EXPECT_EQ(state.teams, c.teams);
+        EXPECT_EQ(state.game_type, c.game_type);
+        EXPECT_FALSE(state.local_ai_driving);
+        EXPECT_EQ(host.return_screen, static_cast<std::uint8_t>(LegacyGui::joinGameGui));
+        EXPECT_EQ(content(), LegacyGui::loadingGui);
+        EXPECT_EQ(host.loading.title_text, "");
+        leave_game(host, hooks);
+        for (int i = 0; i < 3; ++i) {
+            host_tick(host, hooks, parts);
+        }
+    }
+}
+
+// The player-AI toggle of the game before is off after every start of the
+// menus, also when the rules refuse to start for want of a mission.
+TEST_F(HostSolo, EveryMenuStartTurnsThePlayerAiToggleOff) {
+    // No campaign levels: the solo start has no mission either.
+    host.solo.levels = std::vector<shell::CampaignLevel>{};
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+    };
+    const Case cases[] = {
+        {"host_start_server", [&] { host_start_server(host, hooks, ""); }},
+        {"host_game", [&] { host_game(host, hooks, ""); }},
+        {"start_solo", [&] { start_solo(host, hooks); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        change_server_state(host).local_ai_driving = true;
+        const std::size_t refusals = lines_with("createServer: mission name unspecified");
+        c.start();
+        EXPECT_EQ(lines_with("createServer: mission name unspecified"), refusals + 1);
+        EXPECT_FALSE(read_server_state(host).local_ai_driving);
+        leave_game(host, hooks);
+        host_tick(host, hooks, parts);
+    }
+}
+
+TEST_F(HostSolo, TheMenuStartsWhileTheStateIsLentStopTheEngineThread) {
+    lend_server_state(host, hooks, [&](gameplay::ServerState&, gameplay::HostHooks&) {
+        EXPECT_THROW(host_game(host, hooks, "missions/kr1_5.ron"), platform::Panic);
+        EXPECT_THROW(start_solo(host, hooks), platform::Panic);
+        EXPECT_THROW(start_tutorial(host, hooks), platform::Panic);
+    });
+    EXPECT_TRUE(host.server_state.has_value());
+    EXPECT_EQ(host.return_screen, kNoScreen);
 }
 
 }  // namespace

@@ -9,14 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "assets/layout.h"
+#include "engine/client/client_connect.h"
 #include "engine/console/legacy_gui.h"
 #include "engine/host/host.h"
 #include "engine/host/host_session.h"
@@ -30,11 +34,14 @@
 #include "menu/menu_frame.h"
 #include "menu/menu_frame_rig.h"
 #include "menu/menu_state.h"
+#include "net/client.h"
 #include "shell/catalog.h"
 #include "shell/mission_catalog.h"
 #include "shell/setting_keys.h"
 #include "shell/vars.h"
+#include "support/client_machine.h"
 #include "support/dev_asset_host.h"
+#include "support/host_clients.h"
 
 namespace kr::engine {
 namespace {
@@ -353,6 +360,113 @@ TEST_F(MenuActions, HostWritesTheServerSettingsAndStartsANetworkGame) {
     act(menu::LeaveGame{});
     act(menu::Host{h});
     EXPECT_EQ(setting("server.display_on_master"), "Always");
+}
+
+// The Host tab's game as a player on another machine meets it: the server
+// starts on the rotation's first map with the rotation behind it, turns away
+// a join without its password (and the joining menu learns which server
+// wants one), then lets the same player in with it, who loads that map.
+// Nothing leaves the loopback: no master server, no port mapping, and the
+// password is in no console line of either machine.
+TEST_F(MenuActions, AHostedGameOnTheRotationsFirstMapLetsAPlayerInWithItsPasswordOverLoopback) {
+    constexpr const char* kPassword = "open sesame";
+    // One clock for each machine, moved a step at a time.
+    host.session.fixed_clock_ms = 0.0;
+    shell::set_master_server(host.vars, "");
+    menu::HostGame h;
+    h.game = valley_game(0);
+    h.name = "Valley Nights";
+    h.max_players = 8;
+    h.password = kPassword;
+    h.port = 0;
+    h.port_mapping = false;
+    h.public_server = false;
+    h.rotation = {"missions/kr1_5.ron", "missions/kr1_1.ron"};
+    act(menu::Host{h});
+
+    EXPECT_EQ(host.return_screen, static_cast<std::uint8_t>(LegacyGui::joinGameGui));
+    EXPECT_EQ(read_server_state(host).mission_name, "missions/kr1_5.ron");
+    EXPECT_EQ(read_server_state(host).rotation,
+              (std::vector<std::string>{"missions/kr1_5.ron", "missions/kr1_1.ron"}));
+    EXPECT_EQ(read_server_state(host).multiplayer, std::optional<bool>(true));
+    const auto local = server_local_address(host.session);
+    ASSERT_TRUE(local);
+    const std::string address = "127.0.0.1:" + std::to_string(local->port);
+
+    test::ClientMachine client(host);
+    client.host.session.fixed_clock_ms = 0.0;
+    shell::set_setting_string(client.host.vars, "player.name", "Visitor");
+    shell::set_master_server(client.host.vars, "");
+    MenuStates client_menus = create_menu_states(read_server_state(client.host).round_length_s);
+    menu::reset_screen_stack(client_menus.shell, Screen::Online);
+    bool client_reimport = false;
+    bool client_restart = false;
+    MenuEngine client_engine{client.host, client.hooks, client_reimport, client_restart};
+    MenuHostCache client_cache;
+    const auto client_menu = [&] { return EngineMenuHost(client.host, client_cache, {}); };
+
+    const auto step = [&] {
+        tick();
+        host_tick(client.host, client.hooks, client.parts);
+        test::advance_host_clock(host);
+        test::advance_host_clock(client.host);
+    };
+    const auto step_until = [&](int steps, const auto& done) {
+        for (int i = 0; i < steps && !done(); ++i) {
+            step();
+        }
+        return done();
+    };
+    // The menu's join, up to the end of the address lookup.
+    const auto join = [&](const std::string& to, const std::string& password) {
+        apply_menu_action(client_menus, menu::Join{to, password, TeamChoice::Auto}, client_engine);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (client.host.pending_join && std::chrono::steady_clock::now() < deadline) {
+            poll_pending_join(client.host);
+            std::this_thread::yield();
+        }
+        return !client.host.pending_join;
+    };
+
+    ASSERT_TRUE(join(address, ""));
+    ASSERT_TRUE(step_until(600, [&] { return client.host.session.password_request.has_value(); }));
+    EXPECT_NE(std::find(client.sink.events.begin(), client.sink.events.end(),
+                        ConnectionEvent{ConnectionEvent::Rejected{"CHR_PASSWORD"}}),
+              client.sink.events.end());
+    EXPECT_TRUE(host.session.clients.empty());
+    const std::optional<std::string> notice = client_menu().take_online_notice();
+    ASSERT_EQ(notice, "IP:" + address);
+    EXPECT_EQ(client_menu().take_online_notice(), std::nullopt);
+    EXPECT_EQ(client_menu().recent_servers().front(), address);
+
+    // The password prompt joins the notice's address with the typed password.
+    ASSERT_TRUE(join(*notice, kPassword));
+    ASSERT_TRUE(step_until(2000, [&] {
+        return client.sink.count_messages<gameplay::MissionStart>() > 0;
+    })) << "the player never entered the game";
+    ASSERT_EQ(host.session.clients.size(), 1u);
+    ASSERT_TRUE(client.host.session.client);
+    EXPECT_EQ(client.host.session.client->state(), net::ClientState::Connected);
+    std::vector<std::string> maps_loaded;
+    for (const gameplay::GameMessage& m : client.sink.messages) {
+        if (const auto* phase = std::get_if<gameplay::MissionStartPhase1>(&m)) {
+            maps_loaded.push_back(phase->mission_name);
+        }
+    }
+    EXPECT_EQ(maps_loaded, std::vector<std::string>{"missions/kr1_5.ron"});
+    std::vector<std::string> names;
+    for (const auto& [id, player] : read_server_state(host).players) {
+        names.push_back(player.name.value_or(""));
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Pilot", "Visitor"}));
+    EXPECT_EQ(client.host.return_screen, static_cast<std::uint8_t>(LegacyGui::joinGameGui));
+
+    for (const ConsoleLog* log : {&host.console, &client.host.console}) {
+        for (const ConsoleLine& line : log->lines) {
+            EXPECT_EQ(line.text.find(kPassword), std::string::npos) << line.text;
+        }
+    }
 }
 
 // One leading "IP:", in any letter case, comes off for the recent servers,
