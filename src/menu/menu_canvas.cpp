@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "menu/display_text.h"
@@ -190,6 +191,13 @@ bool MenuUi::key_pressed(MenuKey key) const {
 bool MenuUi::primary_pressed() const {
     return std::any_of(input_.presses.begin(), input_.presses.end(),
                        [](const PointerPress& press) { return press.button == 0; });
+}
+
+bool MenuUi::click_completed() const {
+    render::ToolkitContextScope scope(context_);
+    const ImGuiIO& io = ImGui::GetIO();
+    return std::any_of(std::begin(io.MouseReleased), std::begin(io.MouseReleased) + 3,
+                       [](bool released) { return released; });
 }
 
 void MenuUi::request_repaint(double seconds) {

@@ -172,6 +172,9 @@ public:
     bool key_pressed(MenuKey key) const;
     // A press of the primary button in this frame.
     bool primary_pressed() const;
+    // A pointer button, any of the three, held before was let go in this
+    // frame: a click completed, wherever it was.
+    bool click_completed() const;
     // Asks the toolkit for another frame within `seconds`.
     void request_repaint(double seconds);
     // The soonest repaint asked for in this frame, if any.
