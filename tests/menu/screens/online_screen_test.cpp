@@ -176,6 +176,8 @@ TEST(OnlineBrowser, TheMastersButtonNamesTheFirstEntryAndOpensTheDialogWithAll) 
         b.click_at(kMasters);
         ASSERT_TRUE(b.state.master_dialog);
         EXPECT_EQ(*b.state.master_dialog, (MasterServersDialog{c.rows, 0, false}));
+        // The dialog is drawn from the next frame on.
+        b.frame();
         EXPECT_FALSE(b.overlay.texts("Master servers").empty());
     }
 }
@@ -264,6 +266,27 @@ TEST(OnlineBrowser, APasswordServerOpensThePromptAndAnotherVersionCannotBeJoined
     EXPECT_FALSE(b.keys({MenuKey::Enter}));
     EXPECT_FALSE(b.click_at(kJoin));
     EXPECT_FALSE(b.state.password_prompt);
+}
+
+TEST(OnlineBrowser, TheEnterThatOpensThePasswordPromptDoesNotAnswerIt) {
+    Browser b;
+    ServerRow locked = server("IP:192.0.2.1:28100");
+    locked.needs_password = true;
+    b.host.servers = {locked};
+    b.frame();
+    EXPECT_FALSE(b.keys({MenuKey::Enter}));
+    EXPECT_EQ(b.state.password_prompt, (PendingJoin{"IP:192.0.2.1:28100", ""}));
+    // Nor does the Enter of the frame a notice comes in.
+    b.state.password_prompt.reset();
+    b.host.servers.clear();
+    b.host.online_notice = "IP:192.0.2.7:28100";
+    EXPECT_FALSE(b.keys({MenuKey::Enter}));
+    EXPECT_EQ(b.state.password_prompt, (PendingJoin{"IP:192.0.2.7:28100", ""}));
+    b.frame();
+    EXPECT_FALSE(b.overlay.texts("Password").empty());
+    b.type("pw");
+    EXPECT_EQ(join_of(b.keys({MenuKey::Enter})),
+              (Join{"IP:192.0.2.7:28100", "pw", TeamChoice::Auto}));
 }
 
 TEST(OnlineBrowser, EscapeLeavesTheAddressFieldAndTheNextOneTheScreen) {
