@@ -114,10 +114,9 @@ std::string masters_button_text(const std::vector<std::string>& entries) {
 
 // The search state, or a failed Find in its place, and what lies left of
 // it: the LAN title, or the masters button with its text and the
-// subtitle.
-void source_heading(MenuCanvas& canvas, const MenuState& state, const Point& o,
-                    const std::vector<std::string>& masters, bool searching, bool no_master,
-                    bool& masters_clicked) {
+// subtitle. True when the masters button was clicked.
+bool source_heading(MenuCanvas& canvas, const MenuState& state, const Point& o,
+                    const std::vector<std::string>& masters, bool searching, bool no_master) {
     const Point at{o.x + kState.x, o.y + kState.y};
     if (state.find_failed) {
         const std::string failed =
@@ -130,9 +129,9 @@ void source_heading(MenuCanvas& canvas, const MenuState& state, const Point& o,
     if (!state.browse_internet) {
         screen_title(canvas, o.x + kTitle.x, o.y + kTitle.y, "Servers on your network", kTitleSize,
                      kLabel, kLeftCentre);
-        return;
+        return false;
     }
-    masters_clicked =
+    const bool masters_clicked =
         menu_button(canvas, "masters", translate(kMasters, o), "", ButtonFlags{}, kMastersLabelSize)
             .clicked;
     text_at(canvas, o.x + kMastersText.x, o.y + kMastersText.y, masters_button_text(masters),
@@ -144,6 +143,7 @@ void source_heading(MenuCanvas& canvas, const MenuState& state, const Point& o,
     text_at(canvas, o.x + kTitle.x, o.y + kTitle.y,
             no_master ? "No master server set" : "Games listed by the master servers",
             kSubtitleSize, kDim, kState.x - state_width - kSubtitleGap - kTitle.x);
+    return masters_clicked;
 }
 
 const ServerRow* selected_row(const std::vector<ServerRow>& rows, const MenuState& state) {
@@ -271,9 +271,7 @@ std::optional<MenuAction> server_browser(MenuCanvas& canvas, MenuState& state, M
 
     const bool searching = host.browser_searching();
     const std::vector<std::string> masters = master_list_entries(master_list);
-    bool masters_clicked = false;
-    source_heading(canvas, state, o, masters, searching, no_master, masters_clicked);
-    if (masters_clicked) {
+    if (source_heading(canvas, state, o, masters, searching, no_master)) {
         state.master_dialog =
             MasterServersDialog{masters.empty() ? std::vector<std::string>{""} : masters, 0, false};
     }
