@@ -9,6 +9,7 @@
 #include "menu/hud.h"
 #include "menu/hud_lines.h"
 #include "nul_split.h"
+#include "painted_texts.h"
 #include "platform/utf8.h"
 #include "support/recording_painter.h"
 
@@ -78,10 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     textures.asset_dir = "/nonexistent";
     menu::hud_ui(painter, view, textures);
     require(painter.clip_depth() == 0);
-    for (const kr::test::TextCall& call : painter.calls_of<kr::test::TextCall>()) {
-        for (const menu::TextRun& run : call.text.runs) {
-            require(kr::is_valid_utf8(run.text));
-        }
-    }
+    kr::fuzz::require_valid_texts(painter);
     return 0;
 }

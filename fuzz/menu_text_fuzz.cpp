@@ -6,7 +6,7 @@
 
 #include "fuzz_require.h"
 #include "menu/menu_canvas.h"
-#include "platform/utf8.h"
+#include "painted_texts.h"
 #include "support/menu_harness.h"
 
 // The menu's text widgets on texts from data files and servers: the first
@@ -17,17 +17,12 @@
 namespace {
 
 using kr::fuzz::require;
+using kr::fuzz::require_valid_texts;
 namespace menu = kr::menu;
 
 // Eliding lays out one candidate per character dropped: a bounded text
 // keeps a run short.
 constexpr std::size_t kMaxText = 512;
-
-void require_valid_texts(const kr::test::RecordingPainter& painter) {
-    for (const kr::test::TextCall& call : painter.calls_of<kr::test::TextCall>()) {
-        require(kr::is_valid_utf8(call.joined()));
-    }
-}
 
 }  // namespace
 

@@ -26,15 +26,51 @@ std::string keep_characters(std::string_view text, bool (*keep)(char32_t)) {
     return out;
 }
 
+namespace {
+
+// Most texts are already fit to show: no markup, no control character (but
+// TAB and line feed where `tab_and_line_feed` lets them be) and valid
+// UTF-8, so nothing would be taken out. A server list checks thousands of
+// them a frame.
+bool shown_as_is(std::string_view text, bool tab_and_line_feed) {
+    bool ascii = true;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '<' || (b < 32 && !(tab_and_line_feed && (c == '\t' || c == '\n')))) {
+            return false;
+        }
+        ascii = ascii && b < 0x80;
+    }
+    return ascii || is_valid_utf8(text);
+}
+
+}  // namespace
+
 std::string sanitize_display_text(std::string_view text) {
+    if (shown_as_is(text, true)) {
+        return std::string(text);
+    }
     return keep_characters(gameplay::strip_markup(text),
                            [](char32_t c) { return c >= 32 || c == '\t' || c == '\n'; });
 }
 
+void append_one_line(std::string& out, std::string_view text) {
+    if (shown_as_is(text, false)) {
+        out.append(text);
+        return;
+    }
+    const std::size_t from = out.size();
+    out += sanitize_display_text(text);
+    for (std::size_t i = from; i < out.size(); ++i) {
+        if (out[i] == '\n' || out[i] == '\t') {
+            out[i] = ' ';
+        }
+    }
+}
+
 std::string sanitize_one_line(std::string_view text) {
-    std::string out = sanitize_display_text(text);
-    std::replace(out.begin(), out.end(), '\n', ' ');
-    std::replace(out.begin(), out.end(), '\t', ' ');
+    std::string out;
+    append_one_line(out, text);
     return out;
 }
 

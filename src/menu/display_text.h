@@ -17,6 +17,8 @@ std::string sanitize_display_text(std::string_view text);
 // sanitize_display_text for a text shown on one line: its TABs and line
 // feeds become blanks (a list cell's line feed starts its second line).
 std::string sanitize_one_line(std::string_view text);
+// Appends sanitize_one_line(text) to `out`, with no text in between.
+void append_one_line(std::string& out, std::string_view text);
 
 // The valid UTF-8 text without its last character.
 std::string_view drop_last_character(std::string_view text);

@@ -152,9 +152,13 @@ struct Frame {
         // Only the main menu with its first card focused shows the picture
         // of the solo mission behind it.
         const bool backdrop = under == Screen::MainMenu && state.focus_index == 0;
+        // The Online screen's dialogs start in the frame after the one that
+        // opened them: the Enter that asked to join a server with a password
+        // must not also answer its prompt.
+        const bool password_open = state.password_prompt.has_value();
+        const bool masters_open = state.master_dialog.has_value();
         const bool covered = pending || state.new_player_name || state.delete_prompt ||
-                             state.password_prompt || state.master_dialog ||
-                             top == Screen::QuitConfirm;
+                             password_open || masters_open || top == Screen::QuitConfirm;
 
         std::optional<MenuAction> r;
         modal_layer(ui, hooks, state, MenuLayer::Panel, covered, [&](MenuCanvas& c) {
@@ -194,10 +198,10 @@ struct Frame {
             prompt(screens.delete_player_dialog);
             return std::nullopt;
         }
-        if (state.password_prompt) {
+        if (password_open && state.password_prompt) {
             return prompt(screens.password_dialog);
         }
-        if (state.master_dialog) {
+        if (masters_open && state.master_dialog) {
             prompt(screens.master_servers_dialog);
             return std::nullopt;
         }

@@ -168,6 +168,9 @@ struct MenuState {
     bool browse_internet = true;
     // The details panel's tab: 0 Info, 1 Players.
     std::uint8_t details_tab = 0;
+    // The address of the last Find whose query could not be sent, shown
+    // until the next search or Find.
+    std::optional<std::string> find_failed;
     // The team asked for when joining.
     TeamChoice join_team = TeamChoice::Auto;
     // The Host tab's form, filled on the tab's first frame and kept for as

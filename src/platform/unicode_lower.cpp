@@ -1,10 +1,13 @@
 #include "platform/unicode_lower.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
 #include <unicode/ucasemap.h>
 #include <unicode/utypes.h>
+
+#include "platform/ascii.h"
 
 namespace kr::platform {
 
@@ -23,6 +26,12 @@ UnicodeLower::~UnicodeLower() {
 std::optional<std::string> UnicodeLower::operator()(std::string_view text) const {
     if (map_ == nullptr) {
         return std::nullopt;
+    }
+    // The root locale lower-cases ASCII as ASCII: A to Z alone change, and
+    // no ASCII letter maps beyond ASCII. Most names are ASCII.
+    if (std::all_of(text.begin(), text.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return to_ascii_lower(text);
     }
     auto* map = static_cast<const UCaseMap*>(map_);
     std::string out(text.size() + 16, '\0');

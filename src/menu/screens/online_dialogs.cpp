@@ -102,7 +102,7 @@ bool save_master_list(MasterServersDialog& dialog, MenuState& state, MenuHost& h
     const std::string list = joined_entries(entries);
     if (list != host.master_servers()) {
         host.set_master_servers(list);
-        refresh_browser_list(state.browse_internet, host);
+        refresh_browser_list(state, host);
     }
     return true;
 }
@@ -147,8 +147,13 @@ bool valid_master_entry(std::string_view entry) {
     return colon > 0 && platform::parse_unsigned_decimal(rest.substr(colon + 1), 65535).has_value();
 }
 
-void refresh_browser_list(bool browse_internet, MenuHost& host) {
-    if (browse_internet && ron::trim_white_space(host.master_servers()).empty()) {
+bool master_list_blank(std::string_view list) {
+    return ron::trim_white_space(list).empty();
+}
+
+void refresh_browser_list(MenuState& state, MenuHost& host) {
+    state.find_failed.reset();
+    if (state.browse_internet && master_list_blank(host.master_servers())) {
         return;
     }
     host.refresh_servers();

@@ -55,8 +55,12 @@ std::vector<std::string> nonblank_trimmed_entries(const std::vector<std::string>
 // "IP:" or "ip:" in front is allowed.
 bool valid_master_entry(std::string_view entry);
 
+// Whether the master-server setting names nobody: blank once trimmed.
+bool master_list_blank(std::string_view list);
+
 // Starts a search of the browser's source, unless that is the internet
-// and no master server is set.
-void refresh_browser_list(bool browse_internet, MenuHost& host);
+// and no master server is set; either way a failed Find is no longer
+// shown, as a new search answers for the list.
+void refresh_browser_list(MenuState& state, MenuHost& host);
 
 }  // namespace kr::menu

@@ -168,6 +168,33 @@ void sort_zones(MenuCanvas& canvas, MenuState& state, const Rect& inner,
     }
 }
 
+// The rows' cells from their texts, made once per frame.
+std::vector<ListRow> row_cells(std::span<const ServerRow> rows, std::vector<std::string> names,
+                               std::vector<std::string> players, std::vector<std::string> pings,
+                               const std::array<float, 4>& offsets) {
+    std::vector<ListRow> out;
+    out.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ServerRow& row = rows[i];
+        const Rgba colour = row.compatible ? kText : kDim;
+        ListRow& cells = out.emplace_back();
+        cells.cells.reserve(3);
+        cells.cells.push_back(ListCell{std::move(names[i]), offsets[0], colour});
+        cells.cells.push_back(ListCell{std::move(players[i]), offsets[1], colour});
+        cells.cells.push_back(ListCell{std::move(pings[i]), offsets[2], ping_colour(row)});
+    }
+    return out;
+}
+
+// The texts once each: a column is as wide as its widest text, and a
+// thousand rows hold few different counts and pings.
+std::vector<std::string> distinct(const std::vector<std::string>& texts) {
+    std::vector<std::string_view> views(texts.begin(), texts.end());
+    std::sort(views.begin(), views.end());
+    views.erase(std::unique(views.begin(), views.end()), views.end());
+    return {views.begin(), views.end()};
+}
+
 }  // namespace
 
 bool server_row_order(const ServerRow& a, const ServerRow& b, std::uint64_t key, bool ascending) {
@@ -219,11 +246,16 @@ std::vector<std::string> server_name_cells(std::span<const ServerRow> rows) {
     std::vector<std::string> cells;
     cells.reserve(rows.size());
     for (const ServerRow& row : rows) {
-        std::string cell = sanitize_one_line(row.name);
+        std::string cell;
+        cell.reserve(row.name.size() + row.map.size() + row.mode.size() + 20);
+        append_one_line(cell, row.name);
         if (row.modded) {
             cell += "  [modded]";
         }
-        cell += "\n" + sanitize_one_line(row.map) + "  \xC2\xB7  " + sanitize_one_line(row.mode);
+        cell += '\n';
+        append_one_line(cell, row.map);
+        cell += "  \xC2\xB7  ";
+        append_one_line(cell, row.mode);
         cells.push_back(std::move(cell));
     }
     return cells;
@@ -231,18 +263,15 @@ std::vector<std::string> server_name_cells(std::span<const ServerRow> rows) {
 
 std::vector<ListRow> server_row_cells(std::span<const ServerRow> rows,
                                       const std::array<float, 4>& offsets) {
-    std::vector<std::string> names = server_name_cells(rows);
-    std::vector<ListRow> out;
-    out.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const ServerRow& row = rows[i];
-        const Rgba colour = row.compatible ? kText : kDim;
-        out.push_back(
-            ListRow{{ListCell{std::move(names[i]), offsets[0], colour},
-                     ListCell{players_text(row), offsets[1], colour},
-                     ListCell{std::to_string(row.ping_ms), offsets[2], ping_colour(row)}}});
+    std::vector<std::string> players;
+    std::vector<std::string> pings;
+    players.reserve(rows.size());
+    pings.reserve(rows.size());
+    for (const ServerRow& row : rows) {
+        players.push_back(players_text(row));
+        pings.push_back(std::to_string(row.ping_ms));
     }
-    return out;
+    return row_cells(rows, server_name_cells(rows), std::move(players), std::move(pings), offsets);
 }
 
 ListPick server_list_table(MenuCanvas& canvas, MenuState& state, std::span<const ServerRow> rows,
@@ -252,13 +281,20 @@ ListPick server_list_table(MenuCanvas& canvas, MenuState& state, std::span<const
                      frame.y1 - kFrameInset};
     const float left = inner.x0;
 
-    std::array<ColumnSpec, 4> columns{ColumnSpec{"Server", server_name_cells(rows)},
-                                      ColumnSpec{"Players", {}}, ColumnSpec{"Ping", {}},
-                                      ColumnSpec{"", {"   "}}};
+    std::vector<std::string> players;
+    std::vector<std::string> pings;
+    players.reserve(rows.size() + 1);
+    pings.reserve(rows.size() + 1);
     for (const ServerRow& row : rows) {
-        columns[1].cells.push_back(players_text(row));
-        columns[2].cells.push_back(std::to_string(row.ping_ms));
+        players.push_back(players_text(row));
+        pings.push_back(std::to_string(row.ping_ms));
     }
+    // The Server column takes the room the others leave, whatever its
+    // cells: they are not measured.
+    std::array<ColumnSpec, 4> columns{ColumnSpec{"Server", {}}, ColumnSpec{"Players", {}},
+                                      ColumnSpec{"Ping", {}}, ColumnSpec{"", {"   "}}};
+    columns[1].cells = distinct(players);
+    columns[2].cells = distinct(pings);
     columns[1].cells.push_back("64/64");
     columns[2].cells.push_back("999");
     const std::vector<float> x =
@@ -294,7 +330,8 @@ ListPick server_list_table(MenuCanvas& canvas, MenuState& state, std::span<const
             selection = static_cast<std::size_t>(it - rows.begin());
         }
     }
-    const std::vector<ListRow> cells = server_row_cells(rows, offsets);
+    const std::vector<ListRow> cells =
+        row_cells(rows, server_name_cells(rows), std::move(players), std::move(pings), offsets);
     const ListPick pick =
         selectable_list(canvas, "servers", area, cells, selection, kRowHeight, kCellSize);
 

@@ -5,6 +5,9 @@
 // and joins it, and the Host tab, which starts a game this machine serves.
 
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "menu/menu_action.h"
 #include "menu/menu_canvas.h"
@@ -22,5 +25,13 @@ std::optional<MenuAction> online_screen(MenuCanvas& canvas, MenuState& state, Me
 // Back pops the screen. Nothing is answered while a dialog covers it.
 std::optional<MenuAction> server_browser(MenuCanvas& canvas, MenuState& state, MenuHost& host,
                                          const Rect& content);
+
+// Whether the server plays a team mode: its mode begins with "team" in any
+// ASCII case (this host's "Team Battlemode" and "Team Scrum").
+bool is_team_mode(const ServerRow& row);
+
+// The master-server setting's entries: its comma-separated pieces trimmed,
+// blank ones dropped, in order.
+std::vector<std::string> master_list_entries(std::string_view list);
 
 }  // namespace kr::menu

@@ -39,6 +39,8 @@ struct Dialogs : MenuFrameRig {
     Dialogs() {
         state = new_menu_state(Screen::MainMenu);
         push_screen(state, Screen::Online);
+        // The browser's own first search is over: only the dialogs search.
+        state.browser_started = true;
     }
     void open_masters(Rows rows, std::size_t focus = 0) {
         state.master_dialog = MasterServersDialog{std::move(rows), focus, false};
