@@ -1,12 +1,12 @@
 // One frame of the Online screen's Join tab with 1,000 servers found, each
 // with a 64-character name and 16 players, drawn through the recording
-// painter with the theme's real fonts: the rows fetched and copied from the
-// host, sorted by the Server column (names lower-cased through Unicode),
-// the selection kept, the list's columns measured and its shown rows laid
-// out, the details panel of the selected server on its Players tab. The
-// pointer rests on a row. Each frame's CPU time on the calling thread is
-// measured; the budget is a median under 2 ms and a 99th percentile under
-// 4 ms ("p50_ms", "p99_ms").
+// painter with the theme's real fonts: the rows kept from the host's last
+// answer (in the changing case fetched, copied and sorted by the Server
+// column again, names lower-cased through Unicode), the selection kept, the
+// list's columns measured and its shown rows laid out, the details panel of
+// the selected server on its Players tab. The pointer rests on a row. Each
+// frame's CPU time on the calling thread is measured; the budget is a median
+// under 2 ms and a 99th percentile under 4 ms ("p50_ms", "p99_ms").
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -79,9 +79,13 @@ std::vector<ServerRow> many_servers() {
     return rows;
 }
 
-void BM_OnlineFrame(benchmark::State& state) {
+// `rows_change`: the host's rows version moves every frame (an answer came
+// in), so the rows are read and sorted again; otherwise it stays, as in the
+// usual frame in which no answer arrives.
+void online_frames(benchmark::State& state, bool rows_change) {
     test::RecordingMenuHost host;
     host.servers = many_servers();
+    host.servers_version = 1;
     host.master_list = "master.example.org, backup.example.org";
     host.recent = {"IP:192.0.2.5:28100", "game.example.org"};
     MenuState menu = new_menu_state(Screen::MainMenu);
@@ -98,6 +102,9 @@ void BM_OnlineFrame(benchmark::State& state) {
 
     std::vector<double> times;
     for (auto _ : state) {
+        if (rows_change) {
+            ++*host.servers_version;
+        }
         const double start = thread_cpu_seconds();
         harness.frame([&](MenuCanvas& canvas) {
             benchmark::DoNotOptimize(online_screen(canvas, menu, host));
@@ -113,10 +120,23 @@ void BM_OnlineFrame(benchmark::State& state) {
     state.counters["p99_ms"] = quantile_ms(times, 0.99);
     state.counters["calls"] = static_cast<double>(harness.painter.calls.size());
 }
+
+void BM_OnlineFrame(benchmark::State& state) {
+    online_frames(state, false);
+}
 BENCHMARK(BM_OnlineFrame)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMillisecond);
 
+void BM_OnlineFrameRowsChanging(benchmark::State& state) {
+    online_frames(state, true);
+}
+BENCHMARK(BM_OnlineFrameRowsChanging)
+    ->UseManualTime()
+    ->Iterations(1000)
+    ->Unit(benchmark::kMillisecond);
+
 // The yardstick of the frame: the host's answer alone, the 1,000 rows
-// copied out of the recording host and thrown away, as every frame does.
+// copied out of the recording host and thrown away, as a frame does when
+// they have changed.
 void BM_ServerRowsCopy(benchmark::State& state) {
     test::RecordingMenuHost host;
     host.servers = many_servers();

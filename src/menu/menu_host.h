@@ -466,6 +466,10 @@ public:
     virtual TextureHandle ui_image(Painter& painter, const UiImageKey& key) = 0;
     virtual void play_ui_sound(UiSound sound) = 0;
     virtual std::vector<ServerRow> server_rows() = 0;
+    // A number that changes whenever server_rows() would answer differently,
+    // so a caller may keep the rows it read while the number stays; absent
+    // (the default) means unknown, and the rows are read every frame.
+    virtual std::optional<std::uint64_t> server_rows_version() { return std::nullopt; }
     // A new search in the current source.
     virtual void refresh_servers() = 0;
     // 0 local network, 1 internet.

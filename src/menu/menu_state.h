@@ -85,6 +85,19 @@ struct PendingJoin {
     bool operator==(const PendingJoin&) const = default;
 };
 
+// The server list as last read from the host and sorted. A thousand rows
+// are too many to copy and sort in every frame: they are read again only
+// when the host's rows version moves (or is unknown) or the order changes.
+struct ServerListCache {
+    std::vector<ServerRow> rows;
+    // The host's version the rows were read at; absent reads every frame.
+    std::optional<std::uint64_t> version;
+    std::uint64_t sort_column = 0;
+    bool sort_ascending = true;
+    // False until the first read.
+    bool filled = false;
+};
+
 // The master-servers dialog's edit; the setting is written only by Save.
 struct MasterServersDialog {
     // One entry per row, as being edited.
@@ -163,6 +176,7 @@ struct MenuState {
     // 3 Players, 4 Ping, 5 the padlock) and its direction.
     std::uint64_t sort_column = 0;
     bool sort_ascending = true;
+    ServerListCache server_list;
     // The browser's source: internet games through the master servers, or
     // games on the local network.
     bool browse_internet = true;

@@ -157,6 +157,7 @@ bool ServerBrowser::take_info_reply(const InfoReply& reply, const SocketAddress&
         return false;
     }
     const NetDuration rtt = std::max(NetDuration::zero(), now - pending->sent);
+    ++found_revision_;
     const auto same = std::find_if(found_.begin(), found_.end(), [&](const FoundServer& f) {
         return f.address == source ||
                (info->instance_id != 0 && f.info.instance_id == info->instance_id);
@@ -178,7 +179,12 @@ bool ServerBrowser::take_info_reply(const InfoReply& reply, const SocketAddress&
 void ServerBrowser::clear() {
     pending_.clear();
     masters_.clear();
+    clear_found();
+}
+
+void ServerBrowser::clear_found() {
     found_.clear();
+    ++found_revision_;
 }
 
 ServerRow build_server_row(const FoundServer& found, std::size_t index,

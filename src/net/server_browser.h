@@ -80,9 +80,12 @@ public:
     std::size_t poll_browser_replies(NetTime now);
     // Forgets queries, master requests and found servers (a source switch).
     void clear();
-    void clear_found() { found_.clear(); }
+    void clear_found();
 
     const std::vector<FoundServer>& found() const { return found_; }
+    // Moves on every change of found(): a server found, answering again or
+    // forgotten.
+    std::uint64_t found_revision() const { return found_revision_; }
     const std::vector<Pending>& pending() const { return pending_; }
     const std::vector<MasterRequest>& master_requests() const { return masters_; }
     const std::vector<SocketAddress>& known_addresses() const { return known_; }
@@ -99,6 +102,7 @@ private:
     std::vector<SocketAddress> known_;
     std::unique_ptr<Transport> transport_;
     platform::SplitMix64 generator_;
+    std::uint64_t found_revision_ = 0;
     bool loopback_ = true;
 };
 

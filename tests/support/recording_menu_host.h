@@ -75,6 +75,9 @@ public:
     // What ui_image answers for each key; absent keys answer empty.
     std::vector<std::pair<menu::UiImageKey, menu::TextureHandle>> images;
     std::vector<menu::ServerRow> servers;
+    // What server_rows_version answers; absent (the default) like a host
+    // that cannot tell, so the rows are read every frame.
+    std::optional<std::uint64_t> servers_version;
     std::uint8_t browser_source = 1;
     std::string master_list;
     bool searching = false;
@@ -362,6 +365,7 @@ public:
         record("server_rows");
         return servers;
     }
+    std::optional<std::uint64_t> server_rows_version() override { return servers_version; }
     void refresh_servers() override { record("refresh_servers"); }
     void set_browser_source(std::uint8_t source) override {
         record("set_browser_source " + std::to_string(source));

@@ -176,6 +176,11 @@ std::vector<net::ServerRow> server_rows(const BrowserState& browser_part) {
     return rows;
 }
 
+std::uint64_t server_rows_version(const BrowserState& browser_part) {
+    // Without a browser the rows are empty, as in a new browser's revision 0.
+    return browser_part.browser ? browser_part.browser->found_revision() : 0;
+}
+
 bool browser_searching(const BrowserState& browser) {
     return browser.state == BrowserQueryState::Querying;
 }

@@ -63,6 +63,8 @@ void refresh_servers(HostContext& host);
 void set_browser_source(BrowserState& browser_part, BrowserSource source);
 // The found servers as the menus' rows, in found order.
 std::vector<net::ServerRow> server_rows(const BrowserState& browser_part);
+// Moves whenever server_rows would answer differently.
+std::uint64_t server_rows_version(const BrowserState& browser_part);
 bool browser_searching(const BrowserState& browser);
 // Asks one server, HOST[:PORT] with default port 28000, for its
 // information; its answer is listed like any other. False when the address

@@ -665,6 +665,11 @@ std::vector<menu::ServerRow> EngineMenuHost::server_rows() {
     return rows;
 }
 
+std::optional<std::uint64_t> EngineMenuHost::server_rows_version() {
+    Guard g(*this);
+    return engine::server_rows_version(g.host.browser);
+}
+
 void EngineMenuHost::refresh_servers() {
     Guard g(*this);
     engine::refresh_servers(g.host);

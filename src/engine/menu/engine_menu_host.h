@@ -95,6 +95,7 @@ public:
     menu::TextureHandle ui_image(menu::Painter& painter, const menu::UiImageKey& key) override;
     void play_ui_sound(menu::UiSound sound) override;
     std::vector<menu::ServerRow> server_rows() override;
+    std::optional<std::uint64_t> server_rows_version() override;
     void refresh_servers() override;
     void set_browser_source(std::uint8_t source) override;
     std::string master_servers() override;

@@ -230,6 +230,24 @@ void sort_server_rows(std::vector<ServerRow>& rows, std::uint64_t sort_column,
     rows = std::move(sorted);
 }
 
+const std::vector<ServerRow>& sorted_server_rows(MenuState& state, MenuHost& host) {
+    ServerListCache& cache = state.server_list;
+    const std::optional<std::uint64_t> version = host.server_rows_version();
+    // A new order reads the rows again too: equal rows keep the host's
+    // order, which the previous sort has lost.
+    if (cache.filled && version && cache.version == version &&
+        cache.sort_column == state.sort_column && cache.sort_ascending == state.sort_ascending) {
+        return cache.rows;
+    }
+    cache.rows = host.server_rows();
+    sort_server_rows(cache.rows, state.sort_column, state.sort_ascending);
+    cache.version = version;
+    cache.sort_column = state.sort_column;
+    cache.sort_ascending = state.sort_ascending;
+    cache.filled = true;
+    return cache.rows;
+}
+
 void keep_selection(std::span<const ServerRow> rows, std::optional<std::string>& selected_server) {
     if (selected_server && std::any_of(rows.begin(), rows.end(), [&](const ServerRow& row) {
             return row.address == *selected_server;

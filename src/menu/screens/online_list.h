@@ -27,6 +27,10 @@ void sort_server_rows(std::vector<ServerRow>& rows, std::uint64_t sort_column, b
 // A selection that names no row moves to the first compatible row, or to
 // none.
 void keep_selection(std::span<const ServerRow> rows, std::optional<std::string>& selected_server);
+// The host's rows in the list's order, kept in `state.server_list`: read and
+// sorted again only when the host's rows version is unknown or has moved,
+// or the order has changed since.
+const std::vector<ServerRow>& sorted_server_rows(MenuState& state, MenuHost& host);
 
 // Each row's Server cell: the name (with "  [modded]"), a line feed, then
 // the map and the mode.

@@ -265,8 +265,7 @@ std::optional<MenuAction> server_browser(MenuCanvas& canvas, MenuState& state, M
     const std::string master_list = host.master_servers();
     const bool no_master = state.browse_internet && master_list_blank(master_list);
 
-    std::vector<ServerRow> rows = host.server_rows();
-    sort_server_rows(rows, state.sort_column, state.sort_ascending);
+    const std::vector<ServerRow>& rows = sorted_server_rows(state, host);
     keep_selection(rows, state.selected_server);
 
     const bool searching = host.browser_searching();

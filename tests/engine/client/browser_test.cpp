@@ -228,6 +228,42 @@ TEST(BrowserHost, SwitchingTheSourceForgetsTheServersAndEndsTheSearch) {
     EXPECT_TRUE(server_rows(m.host.browser).empty());
 }
 
+TEST(BrowserHost, TheRowsVersionMovesWhenAServerIsFoundAnswersAgainOrIsForgotten) {
+    MemoryHost m;
+    test::MemoryTransport server(m.network, SocketAddress::loopback_v4(28000));
+    query_lan_servers(m.host, 0, true);
+    const std::uint64_t cleared = server_rows_version(m.host.browser);
+    m.at(5);
+    // Nothing arrived: the menus may keep the rows they read.
+    EXPECT_EQ(server_rows_version(m.host.browser), cleared);
+
+    ASSERT_TRUE(answer_query(server, "Arena", 1));
+    m.at(10);
+    const std::uint64_t found = server_rows_version(m.host.browser);
+    EXPECT_NE(found, cleared);
+    ASSERT_EQ(server_rows(m.host.browser).size(), 1u);
+    m.at(20);
+    EXPECT_EQ(server_rows_version(m.host.browser), found);
+
+    // The same server answers again under a new name: one row, updated.
+    ASSERT_TRUE(find_server(m.host, "127.0.0.1:28000"));
+    ASSERT_TRUE(answer_query(server, "Arena Two", 1));
+    m.at(30);
+    const std::uint64_t updated = server_rows_version(m.host.browser);
+    EXPECT_NE(updated, found);
+    ASSERT_EQ(server_rows(m.host.browser).size(), 1u);
+    EXPECT_EQ(server_rows(m.host.browser)[0].name, "Arena Two");
+
+    set_browser_source(m.host.browser, BrowserSource::Lan);
+    const std::uint64_t switched = server_rows_version(m.host.browser);
+    EXPECT_NE(switched, updated);
+    EXPECT_TRUE(server_rows(m.host.browser).empty());
+
+    // A new search empties the list again.
+    query_lan_servers(m.host, 0, true);
+    EXPECT_NE(server_rows_version(m.host.browser), switched);
+}
+
 TEST(BrowserHost, RefreshAsksTheSourceOfTheSettings) {
     MemoryHost m;
     // The internet without a master: a console line and no query.

@@ -516,6 +516,8 @@ TEST_F(EngineMenuHostTest, AnInternetSearchWithoutMasterServersStartsNoQuery) {
               std::vector<std::string>{"1 server list: no master server (net.master_server)"});
     EXPECT_FALSE(menu.browser_searching());
     EXPECT_TRUE(menu.server_rows().empty());
+    // The engine can tell when its rows change: no browser yet, no rows.
+    EXPECT_EQ(menu.server_rows_version(), std::optional<std::uint64_t>{0});
 }
 
 // Every operation once, in one frame: each gives the engine back, so that
@@ -572,6 +574,7 @@ TEST_F(EngineMenuHostTest, EveryOperationGivesTheEngineBack) {
     EXPECT_FALSE(menu.ui_image(painter, menu::image_key::Life{}));
     menu.play_ui_sound(menu::UiSound::SPExtra);
     menu.server_rows();
+    menu.server_rows_version();
     menu.set_browser_source(0);
     menu.master_servers();
     menu.set_master_servers("");

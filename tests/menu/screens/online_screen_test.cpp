@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <variant>
@@ -237,6 +238,71 @@ TEST(OnlineBrowser, JoiningTheSelectedServerAsksForTheTeamOnlyInTeamModes) {
         EXPECT_EQ(join_of(b.keys({MenuKey::Enter})), expected);
         EXPECT_EQ(join_of(b.click_at(row_centre(0), 2)), expected);
     }
+}
+
+// The drawn texts that begin with `prefix`, top to bottom.
+std::vector<std::string> drawn_starting(const Browser& b, const std::string& prefix) {
+    std::vector<test::TextCall> found;
+    for (const test::TextCall& call : b.panel.calls_of<test::TextCall>()) {
+        const std::string text = call.joined();
+        if (text.rfind(prefix, 0) == 0 &&
+            std::none_of(found.begin(), found.end(), [&](const test::TextCall& seen) {
+                return seen.joined() == text;  // a shadow's twin
+            })) {
+            found.push_back(call);
+        }
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.origin.y < b.origin.y; });
+    std::vector<std::string> out;
+    for (const test::TextCall& call : found) {
+        out.push_back(call.joined().substr(0, call.joined().find('\n')));
+    }
+    return out;
+}
+
+TEST(OnlineBrowser, TheRowsAreReadAgainOnlyWhenTheirVersionMovesOrTheOrderChanges) {
+    Browser b;
+    ServerRow bravo = server("IP:192.0.2.2:28100");
+    bravo.name = "Srv Bravo";
+    ServerRow alpha = server("IP:192.0.2.1:28100");
+    alpha.name = "Srv Alpha";
+    ServerRow charlie = server("IP:192.0.2.3:28100");
+    charlie.name = "Srv Charlie";
+    b.host.servers = {bravo, alpha};
+    b.host.servers_version = 7;
+    b.frame();
+    EXPECT_EQ(b.count("server_rows"), 1u);
+    EXPECT_EQ(drawn_starting(b, "Srv "), (std::vector<std::string>{"Srv Alpha", "Srv Bravo"}));
+
+    // The same version: the kept rows are drawn, the host is not asked.
+    b.host.servers.push_back(charlie);
+    b.frame();
+    EXPECT_EQ(b.count("server_rows"), 1u);
+    EXPECT_EQ(drawn_starting(b, "Srv "), (std::vector<std::string>{"Srv Alpha", "Srv Bravo"}));
+
+    b.host.servers_version = 8;
+    b.frame();
+    EXPECT_EQ(b.count("server_rows"), 2u);
+    EXPECT_EQ(drawn_starting(b, "Srv "),
+              (std::vector<std::string>{"Srv Alpha", "Srv Bravo", "Srv Charlie"}));
+
+    // A new order sorts again, from the host's rows.
+    b.state.sort_ascending = false;
+    b.frame();
+    EXPECT_EQ(b.count("server_rows"), 3u);
+    EXPECT_EQ(drawn_starting(b, "Srv "),
+              (std::vector<std::string>{"Srv Charlie", "Srv Bravo", "Srv Alpha"}));
+    b.frame();
+    EXPECT_EQ(b.count("server_rows"), 3u);
+
+    // A host that cannot tell is asked every frame.
+    b.host.servers_version.reset();
+    b.host.servers = {alpha};
+    b.frame();
+    b.frame();
+    EXPECT_EQ(b.count("server_rows"), 5u);
+    EXPECT_EQ(drawn_starting(b, "Srv "), std::vector<std::string>{"Srv Alpha"});
 }
 
 TEST(OnlineBrowser, TheTeamChoiceChangesTheTeamOfTheJoin) {
