@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ip_text.h"
 #include "shell/roster.h"
 #include "shell/settings_record.h"
 #include "support/custom_game_board.h"
@@ -72,6 +73,10 @@ constexpr float kJoinX = 1130.0f;
 constexpr float kJoinFaceX = 1032.0f;
 constexpr float kBottomButtonY = 671.0f;
 constexpr float kBottomButtonFaceY = 667.0f;
+
+// The top bar's Quit button.
+constexpr float kQuitX = 1184.0f;
+constexpr float kQuitY = 54.0f;
 
 // The Results table's rows: their left edge on the canvas (the 860 wide
 // panel centred, the table 32 in), the kills and deaths columns' middles.
@@ -172,7 +177,8 @@ std::vector<std::string> whole_game_script(std::size_t kr1_5_row) {
     test::add_loading_and_play(s, "join_");
     s.push_back("wait file status_read");
     add_leave_match(s, "join_");
-    s.insert(s.end(), {"key Escape", "wait 5 frames", "mark confirm", "key Return"});
+    click_at(s, kQuitX, kQuitY);
+    s.insert(s.end(), {"wait 2 frames", "move 1 1", "wait 5 frames", "mark confirm", "key Return"});
     return s;
 }
 
@@ -408,11 +414,11 @@ TEST_F(KorvelWholeGame, NewPlayerQuickPlayCustomGameResultsAndALanJoin) {
     EXPECT_TRUE(test::gold_face_at(custom, test::custom_screen::kLaunchFaceX,
                                    test::custom_screen::kButtonFaceY, kZoom));
     const std::size_t custom_from = console_size();
-    ASSERT_TRUE(loaded_match(
+    const std::optional<Mark> custom_match = loaded_match(
         {kr1_5->name}, [](const Mark& m) { return test::custom_board_painted(m, kPlayer); }, kZoom,
-        "custom_", custom_from))
-        << logs();
-    step("custom_play");
+        "custom_", custom_from);
+    ASSERT_TRUE(custom_match) << logs();
+    keep(*custom_match);
 
     // The dedicated server starts while the round runs: Ann's LAN game on
     // kr2_5, on the first free port of the default range.
@@ -481,6 +487,17 @@ TEST_F(KorvelWholeGame, NewPlayerQuickPlayCustomGameResultsAndALanJoin) {
     const Mark picked = step("picked");
     EXPECT_TRUE(picked.shows(kServerName)) << listing(picked);
     EXPECT_TRUE(test::gold_face_at(picked, kJoinFaceX, kBottomButtonFaceY, kZoom));
+    // The details name the address it answered from: one of this machine's
+    // (loopback, or the network's when the broadcast answered first), the
+    // server's port.
+    std::optional<std::string> listed_host;
+    for (const test::MarkText& t : picked.texts) {
+        const auto address = platform::parse_socket_address_text(t.text);
+        if (address && address->port == *port) {
+            listed_host = t.text.substr(0, t.text.rfind(':'));
+        }
+    }
+    ASSERT_TRUE(listed_host) << listing(picked);
 
     const std::size_t join_from = console_size();
     const std::optional<Mark> joined = loaded_match(
@@ -491,14 +508,17 @@ TEST_F(KorvelWholeGame, NewPlayerQuickPlayCustomGameResultsAndALanJoin) {
     // The server's `status` lists her, from this machine.
     const std::size_t status_from = server_out().size();
     ASSERT_TRUE(server_->write_stdin("status\n"));
-    EXPECT_TRUE(test::wait_for_text(*server_, run_ / "server_out.txt", "127.0.0.1:", kMarkLimit,
-                                    status_from));
-    EXPECT_TRUE(test::status_lists(server_out().substr(status_from), kPlayer))
+    EXPECT_TRUE(test::wait_for_text(*server_, run_ / "server_out.txt", " " + kPlayer + " ",
+                                    kMarkLimit, status_from));
+    EXPECT_TRUE(test::status_lists(server_out().substr(status_from), kPlayer, *listed_host))
         << logs_with_server();
     go("status_read");
 
     step("join_pause");
-    expect_main_menu(step("join_back"));
+    // Leaving a joined game goes back to the browser it was joined from.
+    const Mark join_back = step("join_back");
+    EXPECT_TRUE(join_back.shows("Servers on your network")) << listing(join_back);
+    EXPECT_TRUE(join_back.shows(kServerName)) << listing(join_back);
     EXPECT_TRUE(step("confirm").shows("Quit Korvel?"));
     EXPECT_EQ(window_->wait_exit(kMarkLimit), std::optional<int>(0)) << logs();
 }

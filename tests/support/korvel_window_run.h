@@ -28,12 +28,14 @@
 namespace kr::test {
 
 // Whether a dedicated server's answer to `status` (its console from the
-// question on) lists a player of that name from this machine.
-inline bool status_lists(const std::string& console, const std::string& name) {
+// question on) lists a player of that name from this machine, at `host`
+// (one of its addresses).
+inline bool status_lists(const std::string& console, const std::string& name,
+                         const std::string& host = "127.0.0.1") {
     std::istringstream lines(console);
     for (std::string line; std::getline(lines, line);) {
         if (line.find(" " + name + " ") != std::string::npos &&
-            line.find("127.0.0.1:") != std::string::npos) {
+            line.find(" " + host + ":") != std::string::npos) {
             return true;
         }
     }
