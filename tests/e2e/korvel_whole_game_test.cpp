@@ -112,9 +112,9 @@ void add_asked_marks(std::vector<std::string>& s, const std::string& name, int c
     }
 }
 
-// From a match back to the main menu: Escape for the pause menu, then
-// "Leave game", the last entry but one whether or not the vote's entry
-// shows.
+// From a match back to the menu it was started from: Escape for the pause
+// menu, then "Leave game", the last entry but one whether or not the vote's
+// entry shows.
 void add_leave_match(std::vector<std::string>& s, const std::string& prefix) {
     s.insert(s.end(), {"key Escape", "wait 3 frames", "mark " + prefix + "pause", "key Up",
                        "wait 1 frames", "key Up", "wait 2 frames", "key Return", "wait 10 frames",
@@ -420,18 +420,6 @@ TEST_F(KorvelWholeGame, NewPlayerQuickPlayCustomGameResultsAndALanJoin) {
     ASSERT_TRUE(custom_match) << logs();
     keep(*custom_match);
 
-    // The dedicated server starts while the round runs: Ann's LAN game on
-    // kr2_5, on the first free port of the default range.
-    lan_ = std::make_unique<LanRangeLock>();
-    ASSERT_TRUE(lan_->held());
-    shell::Settings server_settings = botless_server_settings();
-    server_settings.server.name = kServerName;
-    std::optional<std::uint16_t> port;
-    server_ = start_dedicated("kr2_5", server_settings, port, ServerPorts::Default);
-    ASSERT_TRUE(port) << server_out() << server_err();
-    EXPECT_GE(*port, 28000);
-    EXPECT_LT(*port, 28010);
-
     // A minute later the round is over: the Results, Ann's row highlighted
     // among her three bots' rows.
     ASSERT_TRUE(client_says("*** MISSION RESET", custom_from, kRoundLimit)) << logs();
@@ -468,6 +456,19 @@ TEST_F(KorvelWholeGame, NewPlayerQuickPlayCustomGameResultsAndALanJoin) {
     go("next_map");
     step("custom_pause");
     expect_main_menu(step("custom_back"));
+
+    // The dedicated server: Ann's LAN game on kr2_5, on the first free port
+    // of the default range. (Started only now: a copy of the test waiting
+    // for the range must not miss its own results meanwhile.)
+    lan_ = std::make_unique<LanRangeLock>();
+    ASSERT_TRUE(lan_->held());
+    shell::Settings server_settings = botless_server_settings();
+    server_settings.server.name = kServerName;
+    std::optional<std::uint16_t> port;
+    server_ = start_dedicated("kr2_5", server_settings, port, ServerPorts::Default);
+    ASSERT_TRUE(port) << server_out() << server_err();
+    EXPECT_GE(*port, 28000);
+    EXPECT_LT(*port, 28010);
 
     // Online: the LAN list shows the server by its name in its first row;
     // Join takes Ann into its match.
