@@ -148,6 +148,13 @@ void reset_server(ServerState& state, HostHooks& host) {
         remove_player(state, host, id);
     }
     host.reset_game_data();
+    // The match is stopped even when the host had already unloaded its
+    // mission (a local player's leave closes the game first), where the
+    // next start's end_mission finds nothing to end: a game still marked as
+    // running would refuse the next startGame, and its round would never
+    // be timed.
+    state.game_running = false;
+    state.round_over = false;
 }
 
 void reset_roster(ServerState& state, HostHooks& host) {

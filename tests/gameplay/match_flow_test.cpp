@@ -1,5 +1,6 @@
 #include "gameplay/match_flow.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -362,6 +363,29 @@ TEST(ServerStart, MasterListingUnlessTheSettingSaysNever) {
         host.run_due(state);
         EXPECT_EQ(host.calls_to("list_on_master").size(), c.listed ? 1u : 0u);
     }
+}
+
+TEST(ServerStart, AGameLeftAfterItsMissionWasUnloadedLetsTheNextGameTimeItsRound) {
+    // The local player's leave: the host closes the game, its mission gone,
+    // then resets the server; a custom game follows.
+    LocalRound round(60.0f);
+    ASSERT_TRUE(flag_set(round.state.game_running));
+    round.host.unload_mission();
+    reset_server(round.state, round.host);
+    EXPECT_FALSE(flag_set(round.state.game_running));
+    round.host.calls.clear();
+    createServer(round.state, round.host, false, kSecond);
+    const PlayerId client = join_client(round.state, round.host);
+    finish_load(round.state, round.host, client);
+    round.host.advance_to(1000000, round.state);
+    const std::vector<std::string> log = round.host.calls;
+    EXPECT_EQ(std::count(log.begin(), log.end(),
+                         std::string(R"(console_error "startGame: End the game first!")")),
+              0);
+    const std::vector<std::string> fired = fires(round.host);
+    EXPECT_TRUE(std::any_of(fired.begin(), fired.end(), [](const std::string& f) {
+        return f.starts_with("fire RoundTimeUp ");
+    })) << ::testing::PrintToString(fired);
 }
 
 TEST(ServerStart, ASecondStartCountsTheRosterOnce) {

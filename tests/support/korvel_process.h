@@ -133,12 +133,15 @@ inline std::string read_text(const std::filesystem::path& path) {
 }
 
 // Waits, at most `limit`, until `file` (where the process writes) holds
-// `text`; false when the deadline passes or the process ends without it.
+// `text` at `from` or later; false when the deadline passes or the process
+// ends without it.
 inline bool wait_for_text(KorvelProcess& process, const std::filesystem::path& file,
-                          std::string_view text, std::chrono::milliseconds limit) {
+                          std::string_view text, std::chrono::milliseconds limit,
+                          std::size_t from = 0) {
     const auto holds = [&] {
         const auto read = platform::read_whole_file(file);
-        return read.ok() && read.value().find(text) != std::string::npos;
+        return read.ok() && read.value().size() >= from &&
+               read.value().find(text, from) != std::string::npos;
     };
     const auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,21 @@
 // whose marks write the frame and the texts painted. Needs KR_KORVEL_EXE,
 // KR_BUILTIN_DIR and KR_DEV_ASSETS_DIR from the test program's build.
 namespace kr::test {
+
+// Whether a dedicated server's answer to `status` (its console from the
+// question on) lists a player of that name from this machine, at `host`
+// (one of its addresses).
+inline bool status_lists(const std::string& console, const std::string& name,
+                         const std::string& host = "127.0.0.1") {
+    std::istringstream lines(console);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(" " + name + " ") != std::string::npos &&
+            line.find(" " + host + ":") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
 
 class KorvelWindowRun : public ::testing::Test {
 protected:
@@ -79,26 +95,21 @@ protected:
                                                 std::vector<std::string> args,
                                                 const std::vector<std::string>& script,
                                                 const std::vector<std::string>& env) {
-        std::ofstream file(run_ / "script.txt", std::ios::binary);
-        for (const std::string& line : script) {
-            file << line << "\n";
-        }
-        file.close();
-        KorvelProcess::Start start;
-        start.args = std::move(args);
-        start.args.insert(start.args.end(),
-                          {"--assets", assets.string(), "--data", (run_ / "user").string()});
-        start.env = {"KR_TEST_INPUT=" + (run_ / "script.txt").string(),
-                     "XDG_DATA_HOME=" + (run_ / "xdg").string(),
-                     "KR_NO_UPDATE_CHECK=1",
-                     "KR_NO_ERROR_DIALOG=1",
-                     "SDL_AUDIODRIVER=dummy",
-                     "LIBGL_ALWAYS_SOFTWARE=1"};
-        start.env.insert(start.env.end(), env.begin(), env.end());
-        start.out = run_ / "out.txt";
-        start.err = run_ / "err.txt";
-        return std::make_unique<KorvelProcess>(start);
+        args.insert(args.end(), {"--assets", assets.string(), "--data", (run_ / "user").string()});
+        return std::make_unique<KorvelProcess>(window_start(std::move(args), script, env));
     }
+
+    // Starts korvel as ./run.sh does on a fresh machine: only `--assets`
+    // with the asset set, the user folder the one of a fresh HOME and
+    // XDG_DATA_HOME (fresh_user_folder()), its input the script's lines.
+    std::unique_ptr<KorvelProcess> start_fresh_window(const std::filesystem::path& assets,
+                                                      const std::vector<std::string>& script) {
+        std::filesystem::create_directories(run_ / "home");
+        return std::make_unique<KorvelProcess>(window_start({"--assets", assets.string()}, script,
+                                                            {"HOME=" + (run_ / "home").string()}));
+    }
+    // Where the user folder of start_fresh_window is.
+    std::filesystem::path fresh_user_folder() const { return run_ / "xdg" / "korvel"; }
 
     // start_window, then waits until the window ends. Its exit code, none
     // when it outlives `limit`.
@@ -109,28 +120,30 @@ protected:
         return start_window(assets, std::move(args), script, env)->wait_exit(limit);
     }
 
+    // Which ports a dedicated server tries: a free one the system gives
+    // (`--port 0`), or those a user's server takes without the option (the
+    // first free one of the ten from its settings' port, 28000 by default),
+    // which the LAN search asks.
+    enum class ServerPorts { Free, Default };
+
     // `korvel --dedicated --mission MISSION --port 0` over the asset set, its
     // user folder server/ in the run's folder with `settings`: its console
     // in server_out.txt, its console input a pipe. `port` is the port it
     // names, none when it names none within a minute.
     std::unique_ptr<KorvelProcess> start_dedicated(const std::string& mission,
                                                    const shell::Settings& settings,
-                                                   std::optional<std::uint16_t>& port) {
+                                                   std::optional<std::uint16_t>& port,
+                                                   ServerPorts ports = ServerPorts::Free) {
         std::filesystem::create_directories(run_ / "server");
         std::ofstream(run_ / "server" / "settings.ron", std::ios::binary)
             << shell::save_settings_file(settings, shell::kSettingsHeader);
         KorvelProcess::Start s;
-        s.args = {"--dedicated",
-                  "--mission",
-                  mission,
-                  "--port",
-                  "0",
-                  "--data",
-                  (run_ / "server").string(),
-                  "--assets",
-                  dev().string(),
-                  "--master-server",
-                  ""};
+        s.args = {"--dedicated", "--mission", mission};
+        if (ports == ServerPorts::Free) {
+            s.args.insert(s.args.end(), {"--port", "0"});
+        }
+        s.args.insert(s.args.end(), {"--data", (run_ / "server").string(), "--assets",
+                                     dev().string(), "--master-server", ""});
         s.env = {"XDG_DATA_HOME=" + (run_ / "xdg").string()};
         s.out = run_ / "server_out.txt";
         s.err = run_ / "server_err.txt";
@@ -155,6 +168,30 @@ protected:
         EXPECT_TRUE(server.write_stdin("quit\n"));
         EXPECT_EQ(server.wait_exit(std::chrono::seconds(60)), std::optional<int>(0))
             << server_err();
+    }
+
+    // A window's input script written, with the variables every window run
+    // starts with and `env`; its console in out.txt and err.txt.
+    KorvelProcess::Start window_start(std::vector<std::string> args,
+                                      const std::vector<std::string>& script,
+                                      const std::vector<std::string>& env) const {
+        std::ofstream file(run_ / "script.txt", std::ios::binary);
+        for (const std::string& line : script) {
+            file << line << "\n";
+        }
+        file.close();
+        KorvelProcess::Start start;
+        start.args = std::move(args);
+        start.env = {"KR_TEST_INPUT=" + (run_ / "script.txt").string(),
+                     "XDG_DATA_HOME=" + (run_ / "xdg").string(),
+                     "KR_NO_UPDATE_CHECK=1",
+                     "KR_NO_ERROR_DIALOG=1",
+                     "SDL_AUDIODRIVER=dummy",
+                     "LIBGL_ALWAYS_SOFTWARE=1"};
+        start.env.insert(start.env.end(), env.begin(), env.end());
+        start.out = run_ / "out.txt";
+        start.err = run_ / "err.txt";
+        return start;
     }
 
     std::string out() const { return read_text(run_ / "out.txt"); }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -40,6 +41,8 @@ struct MarkText {
 };
 
 struct Mark {
+    // Its files, without their extensions.
+    std::filesystem::path file;
     std::string title;
     std::vector<MarkText> texts;
     std::vector<MarkText> hud;
@@ -79,6 +82,7 @@ struct Mark {
 // when asked for (decoding a frame costs more than reading its texts).
 inline Mark read_mark(const std::filesystem::path& without_extension, bool with_picture = true) {
     Mark mark;
+    mark.file = without_extension;
     std::istringstream lines(read_text(without_extension.string() + ".txt"));
     for (std::string line; std::getline(lines, line);) {
         if (line.starts_with("title: ")) {
@@ -164,6 +168,27 @@ inline ::testing::AssertionResult gold_face_at(const Mark& mark, float x, float 
                                          << int{p[0]} << " " << int{p[1]} << " " << int{p[2]};
 }
 
+// The share of the points `step` pixels apart (from step / 2 in) where
+// the two frames' colours differ by more than 12 over the three channels;
+// 1 when their sizes differ.
+inline double share_changed(const DecodedPicture& a, const DecodedPicture& b, int step) {
+    if (a.width != b.width || a.height != b.height) {
+        return 1.0;
+    }
+    int points = 0;
+    int changed = 0;
+    for (int y = step / 2; y < a.height; y += step) {
+        for (int x = step / 2; x < a.width; x += step) {
+            const std::uint8_t* p = a.at(x, y);
+            const std::uint8_t* q = b.at(x, y);
+            ++points;
+            changed +=
+                std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 12 ? 1 : 0;
+        }
+    }
+    return points == 0 ? 0.0 : static_cast<double>(changed) / points;
+}
+
 // A click of the left button at a canvas point, added to a test input
 // script: the pointer moved there first so that the toolkit sees it hover.
 // The click counts in the frame after the release.
@@ -193,12 +218,106 @@ inline ::testing::AssertionResult painted_near(const Mark& mark, const std::stri
            << listing(mark);
 }
 
+// The Custom game screen's layout: the map list's rows below its header,
+// the Round row's left arrow in the options panel, the Launch button.
+namespace custom_screen {
+constexpr float kMapListX = 230.0f;
+constexpr float kMapRowsTop = 198.0f;
+constexpr float kMapRowHeight = 35.0f;
+constexpr std::size_t kMapRowsShown = 12;
+constexpr float kRoundLeftX = 576.0f;
+constexpr float kRoundLeftY = 450.0f;
+constexpr float kLaunchX = 1130.0f;
+constexpr float kLaunchFaceX = 1032.0f;
+constexpr float kButtonY = 671.0f;
+constexpr float kButtonFaceY = 667.0f;
+}  // namespace custom_screen
+
+// On the Custom game screen of a first visit: the round stepped down from
+// 15 min to 1 min (10, 5, 4, 3, 2, 1) and the map of list row `row` picked,
+// the pointer then moved off the list.
+inline void add_one_minute_round_on(std::vector<std::string>& script, std::size_t row, float zoom) {
+    using namespace custom_screen;
+    for (int k = 0; k < 6; ++k) {
+        add_click(script, kRoundLeftX, kRoundLeftY, zoom);
+        script.push_back("wait 2 frames");
+    }
+    add_click(script, kMapListX, kMapRowsTop + kMapRowHeight * static_cast<float>(row) + 17.0f,
+              zoom);
+    // The release counts before the pointer leaves the row.
+    script.insert(script.end(), {"wait 2 frames", "move 1 1", "wait 5 frames"});
+}
+
+// Marks of a match once it has begun, until it shows; each comes ten
+// frames after the one before, once the test has read it.
+constexpr int kPlayMarks = 6;
+
+// Added to the script once a game is asked for: Loading's mark
+// (PREFIXloading), then, once the test says the game has begun
+// (PREFIXgo_game), the match's marks PREFIXplay0, PREFIXplay1, ...
+// (KorvelMarkedRun::loaded_match reads them).
+inline void add_loading_and_play(std::vector<std::string>& script, const std::string& prefix = "") {
+    script.insert(script.end(), {"wait 1 frames", "mark " + prefix + "loading",
+                                 "wait file " + prefix + "go_game", "wait 10 frames"});
+    for (int k = 0; k < kPlayMarks; ++k) {
+        script.push_back("mark " + prefix + "play" + std::to_string(k));
+        script.push_back("wait file " + prefix + "more" + std::to_string(k));
+        script.push_back("wait 10 frames");
+    }
+}
+
 // The window run of an end-to-end test, stepped by its marks: the script
 // waits for files that the test writes once it has read a mark.
 class KorvelMarkedRun : public KorvelWindowRun {
 protected:
     // Generous: the frames share a busy machine's software rasteriser.
     static constexpr std::chrono::seconds kMarkLimit{240};
+    // The test's side of add_loading_and_play: Loading, then marks until one
+    // `shows_match`, which ends the play marks; the window is then titled
+    // after one of `map_names` and shows the scene, not the menu. The game
+    // has begun once the console shows its line after `console_from`. The
+    // match's mark.
+    std::optional<Mark> loaded_match(const std::vector<std::string>& map_names,
+                                     const std::function<bool(const Mark&)>& shows_match,
+                                     float zoom, const std::string& prefix = "",
+                                     std::size_t console_from = 0) {
+        const Mark loading = marked(prefix + "loading");
+        EXPECT_TRUE(painted_near(loading, "Loading", 318, 234, zoom));
+        EXPECT_TRUE(loading.shows("Cancel")) << listing(loading);
+        EXPECT_TRUE(wait_for_text(*window_, run_ / "out.txt", "*** Initial Control Object",
+                                  kMarkLimit, console_from))
+            << logs();
+        go(prefix + "go_game");
+        std::optional<Mark> playing;
+        int k = 0;
+        for (; k < kPlayMarks && !playing; ++k) {
+            const Mark m = marked(prefix + "play" + std::to_string(k));
+            if (shows_match(m)) {
+                playing = m;
+            }
+            go(prefix + "more" + std::to_string(k));
+        }
+        for (; k < kPlayMarks; ++k) {
+            go(prefix + "more" + std::to_string(k));
+        }
+        EXPECT_TRUE(playing) << logs();
+        if (!playing) {
+            return std::nullopt;
+        }
+        EXPECT_TRUE(std::any_of(map_names.begin(), map_names.end(), [&](const std::string& name) {
+            return playing->title == "Korvel - " + name;
+        })) << playing->title;
+        EXPECT_FALSE(playing->shows("Loading")) << listing(*playing);
+        // The scene, not the menu: the frame differs from Loading's almost
+        // everywhere.
+        EXPECT_TRUE(playing->picture && loading.picture);
+        if (playing->picture && loading.picture) {
+            EXPECT_EQ(playing->picture->width, loading.picture->width);
+            EXPECT_EQ(playing->picture->height, loading.picture->height);
+            EXPECT_GT(share_changed(*playing->picture, *loading.picture, 40), 0.7);
+        }
+        return playing;
+    }
 
     // Waits for a mark's files; the mark.
     Mark marked(const std::string& name, bool with_picture = true) {

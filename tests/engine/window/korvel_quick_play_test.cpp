@@ -16,7 +16,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -384,18 +383,6 @@ protected:
     std::optional<std::uint16_t> port_;
 };
 
-// The server's console lists a player of that name from this machine.
-bool status_lists(const std::string& console, const std::string& name) {
-    std::istringstream lines(console);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find(" " + name + " ") != std::string::npos &&
-            line.find("127.0.0.1:") != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
 TEST_F(KorvelJoinFromMenu, JoinPlaysOnTheDedicatedServerThatListsThePlayer) {
     std::optional<std::size_t> status_from;
     std::vector<Step> steps = {
@@ -413,7 +400,7 @@ TEST_F(KorvelJoinFromMenu, JoinPlaysOnTheDedicatedServerThatListsThePlayer) {
                  status_from = server_out().size();
                  EXPECT_TRUE(server_->write_stdin("status\n"));
              }
-             return status_lists(server_out().substr(*status_from), "Tester");
+             return test::status_lists(server_out().substr(*status_from), "Tester");
          })) {
         steps.push_back(std::move(s));
     }
