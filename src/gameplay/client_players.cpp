@@ -205,6 +205,16 @@ void apply_player_stats(PlayerList& list, const std::vector<PlayerStatsRow>& row
     }
 }
 
+void apply_player_rows(PlayerList& list, std::span<const std::array<std::uint32_t, 4>> rows,
+                       bool reset) {
+    std::vector<PlayerStatsRow> stats;
+    stats.reserve(rows.size());
+    for (const auto& row : rows) {
+        stats.push_back({row[0], row[1], row[2], row[3]});
+    }
+    apply_player_stats(list, stats, reset);
+}
+
 void clear_player_list(PlayerList& list) {
     list.player_rows.clear();
     list.team_rows.clear();

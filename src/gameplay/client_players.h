@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -86,6 +87,9 @@ void add_team_row(PlayerList& list, std::string_view team, std::string_view disp
 
 void update_player_list(PlayerList& list, const std::vector<PlayerPing>& pings);
 void apply_player_stats(PlayerList& list, const std::vector<PlayerStatsRow>& rows, bool reset);
+// The same from the server's rows: player id, kills, deaths, assists.
+void apply_player_rows(PlayerList& list, std::span<const std::array<std::uint32_t, 4>> rows,
+                       bool reset);
 
 // Drops every row and the teams; pings, statistics and the ping column stay.
 void clear_player_list(PlayerList& list);

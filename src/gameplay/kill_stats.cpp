@@ -149,4 +149,13 @@ std::vector<PlayerId> record_kill(ServerState& state, ObjectId tank, std::option
     return assists;
 }
 
+std::vector<std::array<std::uint32_t, 4>> kill_stats_rows(const ServerState& state) {
+    std::vector<std::array<std::uint32_t, 4>> rows;
+    rows.reserve(state.kill_stats.size());
+    for (const auto& [player, stats] : state.kill_stats) {
+        rows.push_back({player, stats.kills, stats.deaths, stats.assists});
+    }
+    return rows;
+}
+
 }  // namespace kr::gameplay

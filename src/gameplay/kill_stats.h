@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -57,5 +58,9 @@ void record_damage(DamageLog& log, ObjectId tank, PlayerId attacker, std::uint64
 std::vector<PlayerId> record_kill(ServerState& state, ObjectId tank, std::optional<PlayerId> victim,
                                   std::optional<PlayerId> killer, std::uint64_t now, bool teams,
                                   const TeamMemberships& memberships);
+
+// The statistics as the score board takes them: player id, kills, deaths
+// and assists, one row per player in id order.
+std::vector<std::array<std::uint32_t, 4>> kill_stats_rows(const ServerState& state);
 
 }  // namespace kr::gameplay

@@ -17,6 +17,7 @@
 #include "engine/session/snapshot_build.h"
 #include "game/input_command.h"
 #include "gameplay/client_players.h"
+#include "gameplay/kill_stats.h"
 #include "net/input_moves.h"
 #include "platform/file_read.h"
 #include "shell/banlist.h"
@@ -131,21 +132,23 @@ void HostSession::post_local_pings(const std::vector<session::PlayerPing>& pings
     }
     gameplay::update_player_list(host_.client_play.player_list, list);
 }
-// The rules keep no statistics rows yet (player_rows is empty), so there is
-// nothing to post.
-void HostSession::post_local_rows(const std::vector<std::array<std::uint32_t, 4>>&) {}
+void HostSession::post_local_rows(const std::vector<std::array<std::uint32_t, 4>>& rows) {
+    post_local_player_rows(host_, rows);
+}
 
 bool HostSession::has_server_state() {
     return host_.server_state.has_value();
 }
 
-// The rules keep no rows of their own yet, so there is never a change to
-// broadcast.
 bool HostSession::take_rows_changed() {
-    return false;
+    if (!host_.server_state) {
+        return false;
+    }
+    return std::exchange(change_server_state(host_).stats_changed, false);
 }
 std::vector<std::array<std::uint32_t, 4>> HostSession::player_rows() {
-    return {};
+    return host_.server_state ? gameplay::kill_stats_rows(*host_.server_state)
+                              : std::vector<std::array<std::uint32_t, 4>>{};
 }
 
 void HostSession::queue_connection_event(ClientId own, const ServerConnectionEvent& event) {

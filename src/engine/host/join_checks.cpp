@@ -207,11 +207,7 @@ void check_join_mission(HostContext& host, gameplay::HostHooks& hooks, ClientId 
                 }
                 gameplay::update_player_list(host.client_play.player_list, pings);
             } else if constexpr (std::is_same_v<M, session::PlayerRows>) {
-                std::vector<gameplay::PlayerStatsRow> rows;
-                for (const auto& row : m.rows) {
-                    rows.push_back({row[0], row[1], row[2], row[3]});
-                }
-                gameplay::apply_player_stats(host.client_play.player_list, rows, true);
+                gameplay::apply_player_rows(host.client_play.player_list, m.rows, true);
             } else if constexpr (std::is_same_v<M, session::GameMods>) {
                 std::vector<net::ModEntry> mods;
                 for (const session::ModEntry& mod : m.mods) {

@@ -1,9 +1,11 @@
 #include "engine/host/lending.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/host/local_link.h"
 #include "gameplay/client_commands.h"
+#include "gameplay/client_players.h"
 #include "gameplay/join_leave.h"
 #include "gameplay/kick_ban.h"
 #include "gameplay/match_flow.h"
@@ -136,6 +138,23 @@ void dispatch_server_event(HostContext& host, gameplay::HostHooks& hooks,
     lend_server_state(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
         gameplay::handle_host_event(state, h, events, step);
     });
+    if (!host.link.client_end || !host.server_state || !host.server_state->stats_changed) {
+        return;
+    }
+    const bool remote_loaded = std::any_of(host.session.clients.begin(), host.session.clients.end(),
+                                           [](const auto& entry) { return entry.second.loaded; });
+    if (remote_loaded) {
+        return;
+    }
+    gameplay::ServerState& state = change_server_state(host);
+    state.stats_changed = false;
+    post_local_player_rows(host, gameplay::kill_stats_rows(state));
+}
+
+void post_local_player_rows(HostContext& host, std::span<const std::array<std::uint32_t, 4>> rows) {
+    if (host.link.client_end) {
+        gameplay::apply_player_rows(host.client_play.player_list, rows, true);
+    }
 }
 
 bool console_kick_or_ban(HostContext& host, gameplay::HostHooks& hooks, std::string_view word,

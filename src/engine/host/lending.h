@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -89,9 +90,17 @@ void unbind_connection_player(HostContext& host, gameplay::HostHooks& hooks, Cli
 // A host timer of the rules; dropped unrun while the state is lent.
 void dispatch_rules_timer(HostContext& host, gameplay::HostHooks& hooks, std::uint32_t timer_id);
 
-// The game step's world events for the match.
+// The game step's world events for the match. While no remote client has
+// its mission loaded nobody else needs the changed statistics, so they go
+// straight to the local player's score board; otherwise the session's rows
+// broadcast takes them to everybody.
 void dispatch_server_event(HostContext& host, gameplay::HostHooks& hooks,
                            std::span<const gameplay::HostEvent> events, std::uint64_t step);
+
+// The statistics rows (player id, kills, deaths, assists) on the local
+// player's score board, in place of the ones it had; nothing without a
+// local player.
+void post_local_player_rows(HostContext& host, std::span<const std::array<std::uint32_t, 4>> rows);
 
 // The console's kick and ban: "kick" in any letter case kicks, any other
 // word bans.

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/host/host.h"
+#include "engine/host/host_session.h"
+#include "gameplay/client_players.h"
+#include "gameplay/kill_stats.h"
 #include "gameplay/server_state.h"
 #include "platform/panic.h"
 #include "support/recording_host.h"
@@ -163,6 +166,48 @@ TEST_F(LendingTest, DroppingAPlayerKeepsTheBindingForTheUnbindThatFollows) {
     EXPECT_EQ(player_connection(host.match, 0x40000001), player);
     unbind_connection_player(host, hooks, 0x40000001);
     EXPECT_FALSE(player_connection(host.match, 0x40000001));
+}
+
+// A kill in the running game, from the step's report to the K and D columns
+// of the local player's score board: at once while no remote client plays,
+// through the session's rows broadcast when one does.
+TEST_F(LendingTest, AKillReachesTheLocalScoreBoardAndTheRowsTheSessionSends) {
+    gameplay::ServerState& state = *host.server_state;
+    state.game_running = true;
+    for (const gameplay::PlayerId id : {5u, 6u}) {
+        state.players[id].id = id;
+        state.object_owners[id * 10] = {gameplay::kOwnerPlayer, id};
+        hooks.objects.insert(id * 10);
+    }
+    host.link.client_end = 1;
+    gameplay::PlayerList& board = host.client_play.player_list;
+    gameplay::add_player_row(board, "5", "Ann", "", "0", "0", "0", "0");
+    gameplay::add_player_row(board, "6", "Bot", "", "0", "0", "0", "0");
+    const auto kd = [&](std::size_t row) {
+        const gameplay::BoardEntry entry = gameplay::score_board_rows(board).players.at(row);
+        return entry.name + " " + entry.stats.value_or(std::array<std::string, 3>{})[0] + "/" +
+               entry.stats.value_or(std::array<std::string, 3>{})[1];
+    };
+    const gameplay::HostEvent ann_kills_bot{gameplay::kTankDestroyedByObject, 50, 60};
+
+    dispatch_server_event(host, hooks, std::span(&ann_kills_bot, 1), 1000);
+    EXPECT_EQ(kd(0), "Ann 1/0");
+    EXPECT_EQ(kd(1), "Bot 0/1");
+    EXPECT_FALSE(host.server_state->stats_changed);
+
+    // With a remote client in the game the session sends the rows to
+    // everybody, the local board included.
+    host.session.clients[9].loaded = true;
+    dispatch_server_event(host, hooks, std::span(&ann_kills_bot, 1), 2000);
+    EXPECT_EQ(kd(0), "Ann 1/0");
+    HostSession session(host, hooks);
+    EXPECT_TRUE(session.take_rows_changed());
+    EXPECT_FALSE(session.take_rows_changed());
+    const std::vector<std::array<std::uint32_t, 4>> rows = session.player_rows();
+    EXPECT_EQ(rows, (std::vector<std::array<std::uint32_t, 4>>{{5, 2, 0, 0}, {6, 0, 2, 0}}));
+    session.post_local_rows(rows);
+    EXPECT_EQ(kd(0), "Ann 2/0");
+    EXPECT_EQ(kd(1), "Bot 0/2");
 }
 
 }  // namespace
