@@ -14,68 +14,22 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "assets/asset_index.h"
 #include "engine/host/host.h"
-#include "engine/host/host_hooks_impl.h"
-#include "engine/host/host_session.h"
 #include "engine/session/session.h"
-#include "shell/vars.h"
-#include "support/dev_asset_dir.h"
+#include "support/dedicated_match.h"
 #include "support/host_clients.h"
-#include "support/memory_network.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace kr;
 
 constexpr std::size_t kPlayers = 16;
 constexpr std::size_t kBots = 8;
 constexpr double kStepSeconds = 0.032;
-
-struct Match {
-    fs::path root;
-    std::shared_ptr<test::MemoryNetwork> network = std::make_shared<test::MemoryNetwork>();
-    engine::HostContext host;
-    engine::HostRulesHooks hooks{host};
-    engine::HostParts parts{hooks};
-    std::unique_ptr<test::HostClients> clients;
-
-    ~Match() { test::remove_dev_asset_dir(root); }
-};
-
-// The host as the dedicated server has it after its boot, without a local
-// player, and every remote player in the game.
-std::unique_ptr<Match> game_with_players() {
-    auto g = std::make_unique<Match>();
-    g->root = test::make_dev_asset_dir("host_tick_bench", "assets");
-    fs::create_directories(g->root / "user");
-    engine::HostContext& host = g->host;
-    host.console.echo = false;
-    host.asset_dir = g->root / "assets";
-    host.assets = assets::build_asset_index(host.asset_dir, g->root / "user", {});
-    host.server_state = gameplay::new_server_state();
-    shell::set_setting_value(host.vars, "server.display_on_master", shell::TextForm{"never"});
-    g->hooks.reload_game_data();
-    for (assets::DefRegistryEntry& entry : host.defs.entries) {
-        entry.permanent = true;
-    }
-
-    test::use_memory_network(host, g->network);
-    test::host_network_game(host, g->hooks, "missions/kr1_5.ron", kBots, 32);
-    g->clients =
-        std::make_unique<test::HostClients>(g->network, test::memory_server_address(28000));
-    const std::vector<std::string> tanks = {"GoldHeavyTank", "SilverMediumTank", "BronzeLightTank"};
-    g->clients->join(kPlayers, tanks, engine::session_now(host.session));
-    test::run_until_all_started(
-        host, *g->clients, [&] { engine::host_tick(host, g->hooks, g->parts); }, 2000);
-    return g;
-}
 
 // A tick's time in microseconds at quantile q of the sorted times.
 double quantile_us(const std::vector<double>& sorted_seconds, double q) {
@@ -87,7 +41,7 @@ double quantile_us(const std::vector<double>& sorted_seconds, double q) {
 }
 
 void BM_HostTick16Players8Bots(benchmark::State& state) {
-    auto g = game_with_players();
+    auto g = test::start_dedicated_match("host_tick_bench", kBots, kPlayers, 32);
     engine::HostContext& host = g->host;
     test::HostClients& clients = *g->clients;
     if (clients.started() != kPlayers) {
@@ -106,7 +60,7 @@ void BM_HostTick16Players8Bots(benchmark::State& state) {
         clients.queue_inputs(engine::session_now(host.session));
         clients.step(engine::session_now(host.session));
         const auto start = std::chrono::steady_clock::now();
-        engine::host_tick(host, g->hooks, g->parts);
+        g->tick();
         const auto end = std::chrono::steady_clock::now();
         const double seconds = std::chrono::duration<double>(end - start).count();
         state.SetIterationTime(seconds);

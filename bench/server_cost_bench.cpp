@@ -1,0 +1,81 @@
+// What the dedicated server costs as it fills: the host tick `korvel
+// --dedicated` runs, over the development asset set on a built-in battle
+// map, with N bots and M remote players, for N and M in {0, 8, 16, 32}. The
+// players are clients on an in-memory network that have passed every load
+// phase and exchange real datagrams with the server, one input datagram per
+// step. Each run is a fixed 1,000 steps (32 s of play); only the server's
+// tick is timed, in CPU time of the process, the players' side kept out.
+//
+// Counters: the CPU microseconds of one step, and that step divided over the
+// bots and over the players (0 where there are none).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <ctime>
+
+#include "engine/session/session.h"
+#include "support/dedicated_match.h"
+#include "support/host_clients.h"
+
+namespace {
+
+using namespace kr;
+
+constexpr int kSteps = 1000;
+
+double cpu_seconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void BM_ServerCost(benchmark::State& state) {
+    const auto bots = static_cast<std::size_t>(state.range(0));
+    const auto players = static_cast<std::size_t>(state.range(1));
+    auto g = test::start_dedicated_match("server_cost_bench", bots, players, 64);
+    engine::HostContext& host = g->host;
+    test::HostClients& clients = *g->clients;
+    if (clients.started() != players) {
+        state.SkipWithError("not every player reached the game");
+        return;
+    }
+    if (g->bots() != bots) {
+        state.SkipWithError("the match does not have its bots");
+        return;
+    }
+
+    double total = 0.0;
+    for (auto _ : state) {
+        clients.queue_inputs(engine::session_now(host.session));
+        clients.step(engine::session_now(host.session));
+        const double start = cpu_seconds();
+        g->tick();
+        const double seconds = cpu_seconds() - start;
+        state.SetIterationTime(seconds);
+        total += seconds;
+        test::advance_host_clock(host);
+        (void)clients.take_bytes_sent_to_clients();
+    }
+    if (clients.started() != players) {
+        state.SkipWithError("a player was dropped during the run");
+        return;
+    }
+
+    const double us_per_step = total * 1e6 / static_cast<double>(state.iterations());
+    state.counters["us_per_step"] = us_per_step;
+    state.counters["us_per_bot"] = bots == 0 ? 0.0 : us_per_step / static_cast<double>(bots);
+    state.counters["us_per_client"] =
+        players == 0 ? 0.0 : us_per_step / static_cast<double>(players);
+    state.counters["tanks"] = host.game ? static_cast<double>(host.game->world.tanks.size()) : 0.0;
+}
+BENCHMARK(BM_ServerCost)
+    ->ArgNames({"bots", "clients"})
+    ->ArgsProduct({{0, 8, 16, 32}, {0, 8, 16, 32}})
+    ->UseManualTime()
+    ->Iterations(kSteps)
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
