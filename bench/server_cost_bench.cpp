@@ -6,13 +6,20 @@
 // step. Each run is a fixed 1,000 steps (32 s of play); only the server's
 // tick is timed, in CPU time of the process, the players' side kept out.
 //
-// Counters: the CPU microseconds of one step, and that step divided over the
-// bots and over the players (0 where there are none).
+// Counters: the CPU microseconds of one step; what a bot adds to it, the
+// step less the same run's without bots over the bots; and what a player
+// adds, the step less the run's without players over the players. The runs
+// go with the bots counting up inside the players, so both runs compared
+// against have gone before (a filter that leaves them out leaves the
+// counter at 0). With no players in the game the bots wait and have no
+// tanks, so the first row is a waiting server.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <ctime>
+#include <map>
+#include <utility>
 
 #include "engine/session/session.h"
 #include "support/dedicated_match.h"
@@ -23,6 +30,23 @@ namespace {
 using namespace kr;
 
 constexpr int kSteps = 1000;
+
+// The step's cost of each run so far, by bots and players.
+std::map<std::pair<std::size_t, std::size_t>, double>& step_costs() {
+    static std::map<std::pair<std::size_t, std::size_t>, double> costs;
+    return costs;
+}
+
+// What one of `count` adds over the run without them; 0 when that run
+// has not gone.
+double added_each(double us_per_step, std::pair<std::size_t, std::size_t> without,
+                  std::size_t count) {
+    const auto found = step_costs().find(without);
+    if (count == 0 || found == step_costs().end()) {
+        return 0.0;
+    }
+    return (us_per_step - found->second) / static_cast<double>(count);
+}
 
 double cpu_seconds() {
     timespec t{};
@@ -64,9 +88,9 @@ void BM_ServerCost(benchmark::State& state) {
 
     const double us_per_step = total * 1e6 / static_cast<double>(state.iterations());
     state.counters["us_per_step"] = us_per_step;
-    state.counters["us_per_bot"] = bots == 0 ? 0.0 : us_per_step / static_cast<double>(bots);
-    state.counters["us_per_client"] =
-        players == 0 ? 0.0 : us_per_step / static_cast<double>(players);
+    step_costs()[{bots, players}] = us_per_step;
+    state.counters["us_per_bot"] = added_each(us_per_step, {0, players}, bots);
+    state.counters["us_per_client"] = added_each(us_per_step, {bots, 0}, players);
     state.counters["tanks"] = host.game ? static_cast<double>(host.game->world.tanks.size()) : 0.0;
 }
 BENCHMARK(BM_ServerCost)
