@@ -44,6 +44,13 @@ std::string describe(const WireError& error) {
 
 // ---- writer ----
 
+void BitWriter::grow_to(std::size_t bytes) {
+    const std::size_t wanted = bytes + kSlack;
+    if (buffer_.size() < wanted) {
+        buffer_.resize(std::max(wanted, buffer_.size() * 2));
+    }
+}
+
 void BitWriter::write_wide_bits(std::uint64_t value, std::uint32_t n) {
     if (n > 64) {
         platform::panic("write_bits: bit count " + std::to_string(n) + " > 64");
@@ -65,8 +72,13 @@ void BitWriter::write_varint(std::uint64_t value) {
 }
 
 void BitWriter::write_bytes(std::span<const std::uint8_t> bytes) {
+    grow_to(size_ + bytes.size());
+    std::uint8_t* out = buffer_.data() + size_;
     if (pending_ == 0) {
-        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+        if (!bytes.empty()) {
+            std::memcpy(out, bytes.data(), bytes.size());
+        }
+        size_ += bytes.size();
         return;
     }
     // Unaligned: each byte completes the pending bits into one output byte
@@ -74,12 +86,11 @@ void BitWriter::write_bytes(std::span<const std::uint8_t> bytes) {
     // byte instead of a pass through put.
     const std::uint32_t back = 8 - pending_;
     std::uint64_t carry = accumulator_;
-    const std::size_t at = bytes_.size();
-    bytes_.resize(at + bytes.size());
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        bytes_[at + i] = static_cast<std::uint8_t>(carry | (std::uint64_t{bytes[i]} << pending_));
+        out[i] = static_cast<std::uint8_t>(carry | (std::uint64_t{bytes[i]} << pending_));
         carry = bytes[i] >> back;
     }
+    size_ += bytes.size();
     accumulator_ = carry;
 }
 
@@ -99,10 +110,10 @@ void BitWriter::write_length_prefixed_bytes(std::string_view bytes) {
 }
 
 void BitWriter::rewind(const Mark& at) {
-    if (at.bytes > bytes_.size() || at.pending > 7) {
+    if (at.bytes > size_ || at.pending > 7) {
         platform::panic("rewind: a mark past the writer's end");
     }
-    bytes_.resize(at.bytes);
+    size_ = at.bytes;
     accumulator_ = at.accumulator;
     pending_ = at.pending;
 }
@@ -111,8 +122,10 @@ std::vector<std::uint8_t> BitWriter::finish_bits() {
     if (pending_ != 0) {
         put(0, 8 - pending_);
     }
-    std::vector<std::uint8_t> out = std::move(bytes_);
-    bytes_.clear();
+    buffer_.resize(size_);
+    std::vector<std::uint8_t> out = std::move(buffer_);
+    buffer_.clear();
+    size_ = 0;
     accumulator_ = 0;
     pending_ = 0;
     return out;

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -88,11 +91,19 @@ inline Err<WireError> wire_invalid(std::string_view text) {
 }
 
 // Packs values least significant bit first, with no alignment. Whole bytes go
-// to the byte vector as soon as they are complete, so at most 7 bits wait in
-// the accumulator between calls.
+// to the buffer as soon as they are complete, so at most 7 bits wait in the
+// accumulator between calls.
 class BitWriter {
 public:
-    explicit BitWriter(std::size_t capacity = 64) { bytes_.reserve(capacity); }
+    explicit BitWriter(std::size_t capacity = 64) { grow_to(capacity); }
+    // Writes into the memory of `storage`, whose contents are dropped: a
+    // caller coding one record after another reuses one buffer instead of
+    // allocating a fresh one each time.
+    BitWriter(std::vector<std::uint8_t> storage, std::size_t capacity)
+        : buffer_(std::move(storage)) {
+        buffer_.resize(buffer_.capacity());
+        grow_to(capacity);
+    }
 
     // Appends the low n bits of value; n above 64 is a caller's fault.
     // Inline for the short values the snapshots are made of.
@@ -121,31 +132,58 @@ public:
         std::uint64_t accumulator = 0;
         std::uint32_t pending = 0;
     };
-    Mark mark() const { return {bytes_.size(), accumulator_, pending_}; }
+    Mark mark() const { return {size_, accumulator_, pending_}; }
     // Drops everything written since `at`, which must come from this writer
     // with no finish_bits in between.
     void rewind(const Mark& at);
 
-    // The completed bytes so far (the pending bits are not among them).
-    const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+    // A copy of the completed bytes so far (the pending bits are not among
+    // them).
+    std::vector<std::uint8_t> bytes() const {
+        return {buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(size_)};
+    }
     std::uint32_t pending() const { return pending_; }
-    std::uint64_t bit_count() const { return bytes_.size() * 8 + pending_; }
+    std::uint64_t bit_count() const { return size_ * 8 + pending_; }
 
 private:
+    // The accumulator is stored whole past the completed bytes on every
+    // call, so a value costs one wide store instead of a push a byte; the
+    // buffer keeps that much room beyond them.
+    static constexpr std::size_t kSlack = 8;
+
     // n is at most 32 here and at most 7 bits are pending, so nothing is lost
     // off the top of the accumulator.
     void put(std::uint64_t value, std::uint32_t n) {
         accumulator_ |= (value & ((std::uint64_t{1} << n) - 1)) << pending_;
         pending_ += n;
-        while (pending_ >= 8) {
-            bytes_.push_back(static_cast<std::uint8_t>(accumulator_));
-            accumulator_ >>= 8;
-            pending_ -= 8;
+        if (buffer_.size() - size_ < kSlack) {
+            grow_to(size_ + kSlack);
+        }
+        store_accumulator();
+        const std::uint32_t whole = pending_ / 8;
+        size_ += whole;
+        accumulator_ >>= whole * 8;
+        pending_ -= whole * 8;
+    }
+    // The accumulator's eight bytes at the end of the completed ones, lowest
+    // first.
+    void store_accumulator() {
+        std::uint8_t* at = buffer_.data() + size_;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(at, &accumulator_, sizeof accumulator_);
+        } else {
+            for (std::size_t i = 0; i < sizeof accumulator_; ++i) {
+                at[i] = static_cast<std::uint8_t>(accumulator_ >> (8 * i));
+            }
         }
     }
+    // Room for at least `bytes` bytes plus the slack.
+    void grow_to(std::size_t bytes);
     void write_wide_bits(std::uint64_t value, std::uint32_t n);
 
-    std::vector<std::uint8_t> bytes_;
+    // Sized to its room: the first size_ bytes are the completed ones.
+    std::vector<std::uint8_t> buffer_;
+    std::size_t size_ = 0;
     std::uint64_t accumulator_ = 0;
     std::uint32_t pending_ = 0;
 };
