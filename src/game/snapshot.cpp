@@ -335,7 +335,16 @@ platform::WireResult<TankEntry> read_tank_entry(platform::BitReader& reader,
 EncodedSnapshot encode_snapshot(const SnapshotHeader& header, const Snapshot& current,
                                 const Snapshot& baseline, std::span<const std::uint32_t> candidates,
                                 std::size_t budget) {
-    platform::BitWriter writer(256);
+    EncodedSnapshot out;
+    SnapshotScratch scratch;
+    encode_snapshot(header, current, baseline, candidates, budget, scratch, out);
+    return out;
+}
+
+void encode_snapshot(const SnapshotHeader& header, const Snapshot& current,
+                     const Snapshot& baseline, std::span<const std::uint32_t> candidates,
+                     std::size_t budget, SnapshotScratch& scratch, EncodedSnapshot& out) {
+    platform::BitWriter writer(std::move(out.bytes), 256);
     write_header(writer, header);
     writer.write_bit(current.values.has_value());
     if (current.values) {
@@ -347,15 +356,39 @@ EncodedSnapshot encode_snapshot(const SnapshotHeader& header, const Snapshot& cu
         write_flag(writer, id, flag);
     }
 
-    std::vector<std::uint32_t> removed;
-    for (const auto& [id, entry] : baseline.tanks) {
-        if (!current.tanks.contains(id)) {
-            removed.push_back(id);
+    // Both tank maps walked once side by side in id order: where each current
+    // tank stands in the baseline, and the baseline's tanks that are gone.
+    std::vector<std::uint32_t>& removed = scratch.removed;
+    std::vector<std::uint32_t>& base_index = scratch.base_index;
+    removed.clear();
+    base_index.clear();
+    {
+        auto before = baseline.tanks.begin();
+        for (const auto& [id, entry] : current.tanks) {
+            while (before != baseline.tanks.end() && before->first < id) {
+                removed.push_back(before->first);
+                ++before;
+            }
+            if (before != baseline.tanks.end() && before->first == id) {
+                base_index.push_back(static_cast<std::uint32_t>(before - baseline.tanks.begin()));
+                ++before;
+            } else {
+                base_index.push_back(kNoBase);
+            }
+        }
+        for (; before != baseline.tanks.end(); ++before) {
+            removed.push_back(before->first);
         }
     }
-    for (const auto& [id, flag] : baseline.flags) {
-        if (!current.flags.contains(id)) {
-            removed.push_back(id);
+    {
+        auto now = current.flags.begin();
+        for (const auto& [id, flag] : baseline.flags) {
+            while (now != current.flags.end() && now->first < id) {
+                ++now;
+            }
+            if (now == current.flags.end() || now->first != id) {
+                removed.push_back(id);
+            }
         }
     }
     std::sort(removed.begin(), removed.end());
@@ -366,57 +399,82 @@ EncodedSnapshot encode_snapshot(const SnapshotHeader& header, const Snapshot& cu
 
     // Three bytes are kept for the entry count.
     const std::uint64_t fixed = whole_bytes(writer.bit_count()) + 3;
-    EncodedSnapshot out;
+    // What the client holds of each current tank once it has decoded this.
+    enum : std::uint8_t { kOpen, kNow, kBefore };
+    std::vector<std::uint8_t>& settled = scratch.settled;
+    settled.assign(current.tanks.size(), kOpen);
+    out.written.clear();
     // Room for a budget's worth of entries, not for whatever budget a caller
     // names.
-    platform::BitWriter entries(std::min<std::size_t>(budget, kTankSectionBudget));
+    platform::BitWriter entries(std::move(scratch.entries),
+                                std::min<std::size_t>(budget, kTankSectionBudget));
     std::uint64_t count = 0;
     for (const std::uint32_t id : candidates) {
         const auto now = current.tanks.find(id);
+        if (now == current.tanks.end()) {
+            continue;
+        }
+        const auto at = static_cast<std::size_t>(now - current.tanks.begin());
         // A candidate named twice is settled the first time.
-        if (now == current.tanks.end() || out.sent.tanks.contains(id)) {
+        if (settled[at] != kOpen) {
             continue;
         }
-        const auto before = baseline.tanks.find(id);
-        const bool known = before != baseline.tanks.end();
-        if (known && before->second == now->second) {
-            out.sent.tanks.emplace(id, now->second);
+        const bool known = base_index[at] != kNoBase;
+        const TankEntry* before =
+            known ? &(baseline.tanks.begin() + base_index[at])->second : nullptr;
+        if (known && *before == now->second) {
+            settled[at] = kNow;
             continue;
         }
-        const TankEntry base = known ? before->second : TankEntry{};
+        const TankEntry base = known ? *before : TankEntry{};
         // Written in place and taken back when it does not fit.
         const platform::BitWriter::Mark before_entry = entries.mark();
         write_tank_entry(entries, id, now->second, base);
         if (whole_bytes(entries.bit_count()) + fixed <= budget) {
-            out.sent.tanks.emplace(id, now->second);
+            settled[at] = kNow;
             out.written.push_back(id);
             ++count;
         } else {
             entries.rewind(before_entry);
             if (known) {
                 // The client keeps showing what it has.
-                out.sent.tanks.emplace(id, before->second);
+                settled[at] = kBefore;
             }
         }
     }
-    for (const auto& [id, entry] : baseline.tanks) {
-        if (current.tanks.contains(id) && !out.sent.tanks.contains(id)) {
-            out.sent.tanks.emplace(id, entry);
+    // In id order, so every entry appends. A tank no candidate settled keeps
+    // what the baseline has of it.
+    out.sent.tanks.clear();
+    out.sent.tanks.reserve(current.tanks.size());
+    {
+        std::size_t at = 0;
+        for (const auto& [id, entry] : current.tanks) {
+            if (settled[at] == kNow) {
+                out.sent.tanks.emplace(id, entry);
+            } else if (base_index[at] != kNoBase) {
+                out.sent.tanks.emplace(id, (baseline.tanks.begin() + base_index[at])->second);
+            }
+            ++at;
         }
     }
 
     writer.write_varint(count);
-    writer.write_bytes(entries.finish_bits());
+    scratch.entries = entries.finish_bits();
+    writer.write_bytes(scratch.entries);
     out.bytes = writer.finish_bits();
 
     out.sent.value_key = current.value_key;
     if (current.values) {
         const std::size_t kept = std::min<std::size_t>(current.values->size(), kMaxStateWords);
-        out.sent.values.emplace(current.values->begin(),
+        if (!out.sent.values) {
+            out.sent.values.emplace();
+        }
+        out.sent.values->assign(current.values->begin(),
                                 current.values->begin() + static_cast<std::ptrdiff_t>(kept));
+    } else {
+        out.sent.values.reset();
     }
     out.sent.flags = current.flags;
-    return out;
 }
 
 platform::WireResult<SnapshotHeader> decode_snapshot_header(std::span<const std::uint8_t> bytes) {

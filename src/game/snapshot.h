@@ -116,11 +116,29 @@ inline constexpr std::uint64_t kMaxStateWords = 256;
 // object events.
 std::uint32_t fnv1a_lower(std::string_view name);
 
+// Working buffers of encode_snapshot, kept by a caller that encodes one
+// snapshot after another so that, once grown, they allocate nothing.
+struct SnapshotScratch {
+    // The tank section, coded apart until its entry count is known.
+    std::vector<std::uint8_t> entries;
+    std::vector<std::uint32_t> removed;
+    // For each current tank, in id order: its place in the baseline's tanks
+    // (kNoBase for none) and what the client will hold of it.
+    std::vector<std::uint32_t> base_index;
+    std::vector<std::uint8_t> settled;
+};
+inline constexpr std::uint32_t kNoBase = 0xffffffffu;
+
 // Codes the current snapshot against the baseline, writing changed tank
 // entries in the candidates' order while they fit in the budget. Never fails.
 EncodedSnapshot encode_snapshot(const SnapshotHeader& header, const Snapshot& current,
                                 const Snapshot& baseline, std::span<const std::uint32_t> candidates,
                                 std::size_t budget);
+// The same into `out`, whose bytes, snapshot and written tanks are replaced
+// in the storage they already have.
+void encode_snapshot(const SnapshotHeader& header, const Snapshot& current,
+                     const Snapshot& baseline, std::span<const std::uint32_t> candidates,
+                     std::size_t budget, SnapshotScratch& scratch, EncodedSnapshot& out);
 
 platform::WireResult<SnapshotHeader> decode_snapshot_header(std::span<const std::uint8_t> bytes);
 

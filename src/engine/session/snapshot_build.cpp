@@ -260,14 +260,22 @@ BuiltSnapshot build_snapshot(PeerSnapshotState& peer, const game::World& world,
     header.controlled_id = controlled.value_or(0);
     header.controlled_rounds = own != nullptr ? static_cast<std::uint32_t>(own->rounds) : 0;
 
-    game::EncodedSnapshot encoded =
-        game::encode_snapshot(header, current, *baseline, order, game::kTankSectionBudget);
+    game::EncodedSnapshot& encoded = peer.encoded;
+    game::encode_snapshot(header, current, *baseline, order, game::kTankSectionBudget, peer.scratch,
+                          encoded);
     for (const std::uint32_t id : encoded.written) {
         peer.send_priority[id] = 0.0f;
     }
-    peer.history.push_back({std::move(encoded.sent), peer.sequence, datagram});
-    while (peer.history.size() > kSnapshotHistory) {
-        peer.history.pop_front();
+    if (peer.history.size() < kSnapshotHistory) {
+        peer.history.push_back({std::move(encoded.sent), peer.sequence, datagram});
+    } else {
+        // The oldest snapshot's storage holds the newest, and what it held
+        // is the next encode's to reuse.
+        SnapshotHistoryEntry& oldest = peer.history[peer.history_next];
+        std::swap(oldest.snapshot, encoded.sent);
+        oldest.sequence = peer.sequence;
+        oldest.datagram = datagram;
+        peer.history_next = (peer.history_next + 1) % kSnapshotHistory;
     }
     out.bytes = std::move(encoded.bytes);
     out.written = std::move(encoded.written);

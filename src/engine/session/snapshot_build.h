@@ -62,8 +62,15 @@ struct PeerSnapshotState {
     game::IdMap<MapObjectAnnouncement> known_map_objects;
     std::optional<std::pair<std::uint32_t, std::string>> sent_control;
     game::IdMap<float> send_priority;
-    // Oldest first, at most kSnapshotHistory.
-    std::deque<SnapshotHistoryEntry> history;
+    // At most kSnapshotHistory, oldest first until full; from then on each
+    // snapshot takes the place of the oldest, at history_next, in the storage
+    // that one had.
+    std::vector<SnapshotHistoryEntry> history;
+    std::size_t history_next = 0;
+    // The encoder's buffers, kept from step to step so that a client's
+    // snapshot allocates next to nothing once they have grown.
+    game::SnapshotScratch scratch;
+    game::EncodedSnapshot encoded;
     // Snapshots built so far; the first carries sequence 1.
     std::uint32_t sequence = 0;
     // The newest snapshot the client is known to hold; 0 for none.
