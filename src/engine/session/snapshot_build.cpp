@@ -146,6 +146,9 @@ StepSnapshotParts step_snapshot_parts(const game::World& world) {
         }
     }
     parts.live_tank_ids = sorted(std::move(tank_ids));
+    parts.live_by_id = parts.live_tanks;
+    std::sort(parts.live_by_id.begin(), parts.live_by_id.end(),
+              [](const game::Tank* a, const game::Tank* b) { return a->id < b->id; });
     std::vector<std::uint32_t> flag_ids;
     for (const auto& flag : world.flags) {
         flag_ids.push_back(flag.id);
@@ -219,30 +222,33 @@ BuiltSnapshot build_snapshot(PeerSnapshotState& peer, const game::World& world,
         current.values.reset();
     }
 
-    // A removed tank has left the priorities with its announcement.
-    for (const game::Tank* tank : parts.live_tanks) {
-        const bool far = own != nullptr && distance(tank->position, own->position) > kNearDistance;
-        peer.send_priority[tank->id] += far ? kFarWeight : 1.0f;
-    }
-
-    // Each tank's key is looked up once, not at every comparison.
-    std::vector<std::pair<float, std::uint32_t>> keyed;
-    keyed.reserve(current.tanks.size());
-    for (const auto& [id, entry] : current.tanks) {
-        float key = 0.0f;
-        if (controlled && id == *controlled) {
-            key = std::numeric_limits<float>::max();
-        } else if (const auto found = peer.send_priority.find(id);
-                   found != peer.send_priority.end()) {
-            key = found->second;
+    // A removed tank has left the priorities with its announcement. The
+    // tanks and the priorities are both in id order, so one walk updates
+    // each tank's priority and takes its key; the controlled tank goes first.
+    std::vector<std::pair<float, std::uint32_t>>& keyed = peer.keyed;
+    keyed.clear();
+    auto slot = peer.send_priority.begin();
+    for (const game::Tank* tank : parts.live_by_id) {
+        const std::uint32_t id = tank->id;
+        while (slot != peer.send_priority.end() && slot->first < id) {
+            ++slot;
         }
-        keyed.emplace_back(key, id);
+        if (slot == peer.send_priority.end() || slot->first != id) {
+            slot = peer.send_priority.emplace(id, 0.0f).first;
+        }
+        const bool far = own != nullptr && distance(tank->position, own->position) > kNearDistance;
+        slot->second += far ? kFarWeight : 1.0f;
+        keyed.emplace_back(
+            controlled && id == *controlled ? std::numeric_limits<float>::max() : slot->second, id);
+        ++slot;
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    // Ids are unique, so the order is total and any sort gives the same one;
+    // std::sort needs no buffer where a stable sort allocates one.
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first > b.first : a.second < b.second;
     });
-    std::vector<std::uint32_t> order;
-    order.reserve(keyed.size());
+    std::vector<std::uint32_t>& order = peer.order;
+    order.clear();
     for (const auto& [key, id] : keyed) {
         order.push_back(id);
     }

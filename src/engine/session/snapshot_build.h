@@ -71,6 +71,9 @@ struct PeerSnapshotState {
     // snapshot allocates next to nothing once they have grown.
     game::SnapshotScratch scratch;
     game::EncodedSnapshot encoded;
+    // The tanks by priority, as the encoder is offered them.
+    std::vector<std::pair<float, std::uint32_t>> keyed;
+    std::vector<std::uint32_t> order;
     // Snapshots built so far; the first carries sequence 1.
     std::uint32_t sequence = 0;
     // The newest snapshot the client is known to hold; 0 for none.
@@ -105,6 +108,8 @@ struct StepSnapshotParts {
     // The tanks not removed, in the world's order, and their ids sorted.
     std::vector<const game::Tank*> live_tanks;
     std::vector<std::uint32_t> live_tank_ids;
+    // The same tanks in id order.
+    std::vector<const game::Tank*> live_by_id;
     // The flags' ids, sorted.
     std::vector<std::uint32_t> flag_ids;
     // Each map object's announcement in the world's order, and the ids sorted.
