@@ -344,7 +344,10 @@ EncodedSnapshot encode_snapshot(const SnapshotHeader& header, const Snapshot& cu
 void encode_snapshot(const SnapshotHeader& header, const Snapshot& current,
                      const Snapshot& baseline, std::span<const std::uint32_t> candidates,
                      std::size_t budget, SnapshotScratch& scratch, EncodedSnapshot& out) {
-    platform::BitWriter writer(std::move(out.bytes), 256);
+    // Room for a whole snapshot at once: the tank section alone fills most
+    // of the budget, and growing by doubling would allocate three times.
+    platform::BitWriter writer(std::move(out.bytes),
+                               std::min<std::size_t>(budget, kTankSectionBudget) + 64);
     write_header(writer, header);
     writer.write_bit(current.values.has_value());
     if (current.values) {
@@ -404,6 +407,7 @@ void encode_snapshot(const SnapshotHeader& header, const Snapshot& current,
     std::vector<std::uint8_t>& settled = scratch.settled;
     settled.assign(current.tanks.size(), kOpen);
     out.written.clear();
+    out.written.reserve(current.tanks.size());
     // Room for a budget's worth of entries, not for whatever budget a caller
     // names.
     platform::BitWriter entries(std::move(scratch.entries),

@@ -284,7 +284,8 @@ BuiltSnapshot build_snapshot(PeerSnapshotState& peer, const game::World& world,
         peer.history_next = (peer.history_next + 1) % kSnapshotHistory;
     }
     out.bytes = std::move(encoded.bytes);
-    out.written = std::move(encoded.written);
+    // Copied at its size: the encoder keeps its own room for the next step.
+    out.written = encoded.written;
     return out;
 }
 
