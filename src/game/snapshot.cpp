@@ -405,46 +405,73 @@ void encode_snapshot(const SnapshotHeader& header, const Snapshot& current,
     // What the client holds of each current tank once it has decoded this.
     enum : std::uint8_t { kOpen, kNow, kBefore };
     std::vector<std::uint8_t>& settled = scratch.settled;
-    settled.assign(current.tanks.size(), kOpen);
-    out.written.clear();
-    out.written.reserve(current.tanks.size());
-    // Room for a budget's worth of entries, not for whatever budget a caller
-    // names.
-    platform::BitWriter entries(std::move(scratch.entries),
-                                std::min<std::size_t>(budget, kTankSectionBudget));
-    std::uint64_t count = 0;
-    for (const std::uint32_t id : candidates) {
-        const auto now = current.tanks.find(id);
-        if (now == current.tanks.end()) {
-            continue;
-        }
-        const auto at = static_cast<std::size_t>(now - current.tanks.begin());
-        // A candidate named twice is settled the first time.
-        if (settled[at] != kOpen) {
-            continue;
-        }
-        const bool known = base_index[at] != kNoBase;
-        const TankEntry* before =
-            known ? &(baseline.tanks.begin() + base_index[at])->second : nullptr;
-        if (known && *before == now->second) {
-            settled[at] = kNow;
-            continue;
-        }
-        const TankEntry base = known ? *before : TankEntry{};
-        // Written in place and taken back when it does not fit.
-        const platform::BitWriter::Mark before_entry = entries.mark();
-        write_tank_entry(entries, id, now->second, base);
-        if (whole_bytes(entries.bit_count()) + fixed <= budget) {
-            settled[at] = kNow;
-            out.written.push_back(id);
-            ++count;
-        } else {
-            entries.rewind(before_entry);
-            if (known) {
-                // The client keeps showing what it has.
-                settled[at] = kBefore;
+    // The tank entries from where `w` stands, with the budget counted from
+    // there; the count of entries written.
+    const auto code_entries = [&](platform::BitWriter& w) {
+        settled.assign(current.tanks.size(), kOpen);
+        out.written.clear();
+        out.written.reserve(current.tanks.size());
+        const std::uint64_t start = w.bit_count();
+        std::uint64_t count = 0;
+        for (const std::uint32_t id : candidates) {
+            const auto now = current.tanks.find(id);
+            if (now == current.tanks.end()) {
+                continue;
+            }
+            const auto at = static_cast<std::size_t>(now - current.tanks.begin());
+            // A candidate named twice is settled the first time.
+            if (settled[at] != kOpen) {
+                continue;
+            }
+            const bool known = base_index[at] != kNoBase;
+            const TankEntry* before =
+                known ? &(baseline.tanks.begin() + base_index[at])->second : nullptr;
+            if (known && *before == now->second) {
+                settled[at] = kNow;
+                continue;
+            }
+            const TankEntry base = known ? *before : TankEntry{};
+            // Written in place and taken back when it does not fit.
+            const platform::BitWriter::Mark before_entry = w.mark();
+            write_tank_entry(w, id, now->second, base);
+            if (whole_bytes(w.bit_count() - start) + fixed <= budget) {
+                settled[at] = kNow;
+                out.written.push_back(id);
+                ++count;
+            } else {
+                w.rewind(before_entry);
+                if (known) {
+                    // The client keeps showing what it has.
+                    settled[at] = kBefore;
+                }
             }
         }
+        return count;
+    };
+    // The entries follow their count padded to whole bytes. A count below
+    // 128 is one varint byte, so the entries go straight after a byte kept
+    // for it; a larger one codes them apart and copies them in after it.
+    const platform::BitWriter::Mark count_at = writer.mark();
+    const std::uint64_t count_bit = writer.bit_count();
+    writer.write_bits(0, 8);
+    const std::uint64_t entries_bit = writer.bit_count();
+    std::uint64_t count = code_entries(writer);
+    if (count < 0x80) {
+        writer.overwrite_bits(count_bit, count, 8);
+        const std::uint64_t tail = (writer.bit_count() - entries_bit) % 8;
+        if (tail != 0) {
+            writer.write_bits(0, static_cast<std::uint32_t>(8 - tail));
+        }
+    } else {
+        writer.rewind(count_at);
+        // Room for a budget's worth of entries, not for whatever budget a
+        // caller names.
+        platform::BitWriter entries(std::move(scratch.entries),
+                                    std::min<std::size_t>(budget, kTankSectionBudget));
+        count = code_entries(entries);
+        writer.write_varint(count);
+        scratch.entries = entries.finish_bits();
+        writer.write_bytes(scratch.entries);
     }
     // In id order, so every entry appends. A tank no candidate settled keeps
     // what the baseline has of it.
@@ -462,9 +489,6 @@ void encode_snapshot(const SnapshotHeader& header, const Snapshot& current,
         }
     }
 
-    writer.write_varint(count);
-    scratch.entries = entries.finish_bits();
-    writer.write_bytes(scratch.entries);
     out.bytes = writer.finish_bits();
 
     out.sent.value_key = current.value_key;

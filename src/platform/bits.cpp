@@ -118,6 +118,24 @@ void BitWriter::rewind(const Mark& at) {
     pending_ = at.pending;
 }
 
+void BitWriter::overwrite_bits(std::uint64_t at, std::uint64_t value, std::uint32_t n) {
+    if (n > 64 || at + n > bit_count()) {
+        platform::panic("overwrite_bits: bits past the writer's end");
+    }
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint64_t bit = at + i;
+        const bool on = ((value >> i) & 1) != 0;
+        if (bit / 8 < size_) {
+            const auto mask = static_cast<std::uint8_t>(1u << (bit % 8));
+            std::uint8_t& byte = buffer_[static_cast<std::size_t>(bit / 8)];
+            byte = static_cast<std::uint8_t>(on ? byte | mask : byte & ~mask);
+        } else {
+            const std::uint64_t mask = std::uint64_t{1} << (bit - size_ * 8);
+            accumulator_ = on ? accumulator_ | mask : accumulator_ & ~mask;
+        }
+    }
+}
+
 std::vector<std::uint8_t> BitWriter::finish_bits() {
     if (pending_ != 0) {
         put(0, 8 - pending_);

@@ -137,6 +137,11 @@ public:
     // with no finish_bits in between.
     void rewind(const Mark& at);
 
+    // Replaces n (at most 64) bits already written, from bit `at` on: a
+    // field kept before its value was known. Bits past the end are a
+    // caller's fault.
+    void overwrite_bits(std::uint64_t at, std::uint64_t value, std::uint32_t n);
+
     // A copy of the completed bytes so far (the pending bits are not among
     // them).
     std::vector<std::uint8_t> bytes() const {

@@ -294,6 +294,53 @@ TEST(SnapshotCoding, DecodingGivesWhatTheEncoderSaysTheClientHolds) {
     }
 }
 
+TEST(SnapshotCoding, ReusedBuffersCodeWhatAFreshEncodeDoes) {
+    // One scratch and one output carried from snapshot to snapshot, as the
+    // server keeps them per client, with tight and roomy budgets mixed.
+    Gen gen;
+    SnapshotScratch scratch;
+    EncodedSnapshot reused;
+    for (int round = 0; round < 500; ++round) {
+        SCOPED_TRACE(round);
+        const Snapshot baseline = gen.baseline();
+        const Snapshot current = gen.next(baseline);
+        const SnapshotHeader header = gen.header();
+        const auto candidates = gen.candidates(current);
+        const std::size_t budget =
+            gen.chance(50) ? kTankSectionBudget : static_cast<std::size_t>(gen.between(0, 120));
+        const EncodedSnapshot fresh =
+            encode_snapshot(header, current, baseline, candidates, budget);
+        encode_snapshot(header, current, baseline, candidates, budget, scratch, reused);
+        EXPECT_EQ(reused.bytes, fresh.bytes);
+        EXPECT_EQ(reused.sent, fresh.sent);
+        EXPECT_EQ(reused.written, fresh.written);
+    }
+}
+
+TEST(SnapshotCoding, MoreThanAVarintBytesWorthOfEntriesStillDecode) {
+    // 200 new tanks at rest at the origin: small entries, and a count that
+    // needs two varint bytes.
+    Snapshot current;
+    std::vector<std::uint32_t> candidates;
+    for (std::uint32_t id = 1; id <= 200; ++id) {
+        current.tanks.emplace(id, TankEntry{});
+        candidates.push_back(id);
+    }
+    for (const std::size_t budget : {std::size_t{4000}, kTankSectionBudget, std::size_t{40}}) {
+        SCOPED_TRACE(budget);
+        const EncodedSnapshot encoded =
+            encode_snapshot(SnapshotHeader{}, current, Snapshot{}, candidates, budget);
+        auto decoded = decode_snapshot(encoded.bytes, Snapshot{});
+        ASSERT_TRUE(decoded.ok()) << platform::describe(decoded.error());
+        EXPECT_EQ(decoded->snapshot.tanks, encoded.sent.tanks);
+        EXPECT_EQ(encoded.sent.tanks.size(), encoded.written.size());
+        EXPECT_LE(encoded.bytes.size(), budget);
+        if (budget == 4000) {
+            EXPECT_EQ(encoded.written.size(), 200u);
+        }
+    }
+}
+
 TEST(SnapshotCoding, BadDatagramsAreRefusedWhole) {
     struct Case {
         const char* what;

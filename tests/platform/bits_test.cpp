@@ -25,6 +25,19 @@ TEST(BitWriter, PacksLeastSignificantBitFirstAcrossBytes) {
     EXPECT_EQ(w.finish_bits(), (Bytes{0xfd, 0x07}));
 }
 
+TEST(BitWriter, OverwritesBitsInCompletedBytesAndPendingOnes) {
+    BitWriter w;
+    w.write_bits(0b11, 2);
+    w.write_bits(0, 8);  // kept for a value known later
+    w.write_bits(0b1, 1);
+    w.overwrite_bits(2, 0xa5, 8);  // across the first byte and the pending bits
+    w.overwrite_bits(0, 0b01, 2);
+    BitReader reader(w.finish_bits());
+    EXPECT_EQ(*reader.read_bits(2), 0b01u);
+    EXPECT_EQ(*reader.read_bits(8), 0xa5u);
+    EXPECT_EQ(*reader.read_bit(), true);
+}
+
 TEST(BitWriter, MasksValueToCountAndSplitsWideValues) {
     BitWriter w;
     w.write_bits(0xffff'ffff'ffff'fff0, 0);  // nothing
