@@ -225,6 +225,9 @@ struct Gen {
 
 TEST(SnapshotCoding, DecodingGivesWhatTheEncoderSaysTheClientHolds) {
     Gen gen;
+    // Carried from snapshot to snapshot, as the server keeps them per client.
+    SnapshotScratch scratch;
+    EncodedSnapshot reused;
     for (int round = 0; round < 3000; ++round) {
         SCOPED_TRACE(round);
         const Snapshot baseline = gen.baseline();
@@ -237,6 +240,10 @@ TEST(SnapshotCoding, DecodingGivesWhatTheEncoderSaysTheClientHolds) {
 
         const EncodedSnapshot encoded =
             encode_snapshot(header, current, baseline, candidates, budget);
+        encode_snapshot(header, current, baseline, candidates, budget, scratch, reused);
+        EXPECT_EQ(reused.bytes, encoded.bytes);
+        EXPECT_EQ(reused.sent, encoded.sent);
+        EXPECT_EQ(reused.written, encoded.written);
         auto decoded = decode_snapshot(encoded.bytes, baseline);
         ASSERT_TRUE(decoded.ok()) << platform::describe(decoded.error());
 
@@ -291,29 +298,6 @@ TEST(SnapshotCoding, DecodingGivesWhatTheEncoderSaysTheClientHolds) {
                 }
             }
         }
-    }
-}
-
-TEST(SnapshotCoding, ReusedBuffersCodeWhatAFreshEncodeDoes) {
-    // One scratch and one output carried from snapshot to snapshot, as the
-    // server keeps them per client, with tight and roomy budgets mixed.
-    Gen gen;
-    SnapshotScratch scratch;
-    EncodedSnapshot reused;
-    for (int round = 0; round < 500; ++round) {
-        SCOPED_TRACE(round);
-        const Snapshot baseline = gen.baseline();
-        const Snapshot current = gen.next(baseline);
-        const SnapshotHeader header = gen.header();
-        const auto candidates = gen.candidates(current);
-        const std::size_t budget =
-            gen.chance(50) ? kTankSectionBudget : static_cast<std::size_t>(gen.between(0, 120));
-        const EncodedSnapshot fresh =
-            encode_snapshot(header, current, baseline, candidates, budget);
-        encode_snapshot(header, current, baseline, candidates, budget, scratch, reused);
-        EXPECT_EQ(reused.bytes, fresh.bytes);
-        EXPECT_EQ(reused.sent, fresh.sent);
-        EXPECT_EQ(reused.written, fresh.written);
     }
 }
 
