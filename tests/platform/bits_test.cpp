@@ -32,7 +32,8 @@ TEST(BitWriter, OverwritesBitsInCompletedBytesAndPendingOnes) {
     w.write_bits(0b1, 1);
     w.overwrite_bits(2, 0xa5, 8);  // across the first byte and the pending bits
     w.overwrite_bits(0, 0b01, 2);
-    BitReader reader(w.finish_bits());
+    const Bytes out = w.finish_bits();
+    BitReader reader(out);
     EXPECT_EQ(*reader.read_bits(2), 0b01u);
     EXPECT_EQ(*reader.read_bits(8), 0xa5u);
     EXPECT_EQ(*reader.read_bit(), true);
