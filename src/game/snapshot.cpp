@@ -59,12 +59,12 @@ std::uint32_t id_word(const std::optional<EntityId>& id) {
 void write_component(platform::BitWriter& writer, std::int32_t value, std::int32_t base,
                      std::int64_t near, std::uint32_t delta_bits, std::uint32_t value_bits) {
     const std::int64_t d = static_cast<std::int64_t>(value) - static_cast<std::int64_t>(base);
+    // The flag bit and the field go in one write, the flag lowest.
     if (d >= -near && d <= near) {
-        writer.write_bit(true);
-        writer.write_bits(static_cast<std::uint64_t>(d), delta_bits);
+        writer.write_bits(1 | (static_cast<std::uint64_t>(d) << 1), delta_bits + 1);
     } else {
-        writer.write_bit(false);
-        writer.write_bits(static_cast<std::uint64_t>(static_cast<std::int64_t>(value)), value_bits);
+        writer.write_bits(static_cast<std::uint64_t>(static_cast<std::int64_t>(value)) << 1,
+                          value_bits + 1);
     }
 }
 
@@ -138,8 +138,8 @@ void write_values(platform::BitWriter& writer, const Snapshot& current, const Sn
             continue;
         }
         const auto k = static_cast<std::uint32_t>(31 - std::countl_zero(x));
-        writer.write_bit(true);
-        writer.write_bits(k, 5);
+        // The changed bit and the index in one write.
+        writer.write_bits(1 | (std::uint64_t{k} << 1), 6);
         writer.write_bits(x, k + 1);
     }
 }
@@ -252,8 +252,13 @@ void write_tank_entry(platform::BitWriter& writer, std::uint32_t id, const TankE
         entry.death_sequence != base.death_sequence) {
         mask |= kMaskState;
     }
-    writer.write_varint(id);
-    writer.write_bits(mask, 6);
+    // A one-byte varint id and the mask go in one write.
+    if (id < 0x80) {
+        writer.write_bits(id | (mask << 8), 14);
+    } else {
+        writer.write_varint(id);
+        writer.write_bits(mask, 6);
+    }
     if ((mask & kMaskPosition) != 0) {
         for (std::size_t i = 0; i < 3; ++i) {
             write_component(writer, entry.position[i], base.position[i], 511, 10, 19);
@@ -268,8 +273,9 @@ void write_tank_entry(platform::BitWriter& writer, std::uint32_t id, const TankE
         }
     }
     if ((mask & kMaskAim) != 0) {
-        writer.write_bits(entry.aim_yaw, 11);
-        writer.write_bits(entry.aim_pitch, 11);
+        writer.write_bits(
+            (entry.aim_yaw & 0x7ffu) | (static_cast<std::uint64_t>(entry.aim_pitch & 0x7ffu) << 11),
+            22);
     }
     if ((mask & kMaskDamage) != 0) {
         writer.write_bits(entry.damage, 8);
