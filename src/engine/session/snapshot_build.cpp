@@ -46,19 +46,41 @@ MapObjectAnnouncement announcement_of(const game::MapObject& object) {
     return a;
 }
 
+bool tank_known_as_is(const KnownTank& known, const game::Tank& tank) {
+    // Compared in place: building the texts for every tank of every client
+    // each step would cost more than the rare announcement.
+    const std::string_view definition =
+        tank.params ? std::string_view(tank.params->name) : std::string_view();
+    return known.definition == definition && known.name == tank.name && known.team == tank.team;
+}
+
+// Whether the client knows every live tank as it is and no other: then
+// there is nothing to announce. One walk, as both are in id order.
+bool tanks_all_known(const PeerSnapshotState& peer, const StepSnapshotParts& parts) {
+    if (peer.known_tanks.size() != parts.live_by_id.size()) {
+        return false;
+    }
+    auto known = peer.known_tanks.begin();
+    for (const game::Tank* tank : parts.live_by_id) {
+        if (known->first != tank->id || !tank_known_as_is(known->second, *tank)) {
+            return false;
+        }
+        ++known;
+    }
+    return true;
+}
+
 void announce_tanks(PeerSnapshotState& peer, const StepSnapshotParts& parts,
                     std::vector<game::NetObjectEvent>& events) {
+    if (tanks_all_known(peer, parts)) {
+        return;
+    }
     for (const game::Tank* tank : parts.live_tanks) {
-        // Compared in place: building the texts for every tank of every
-        // client each step would cost more than the rare announcement.
-        const std::string_view definition =
-            tank->params ? std::string_view(tank->params->name) : std::string_view();
         const auto known = peer.known_tanks.find(tank->id);
-        if (known != peer.known_tanks.end() && known->second.definition == definition &&
-            known->second.name == tank->name && known->second.team == tank->team) {
+        if (known != peer.known_tanks.end() && tank_known_as_is(known->second, *tank)) {
             continue;
         }
-        KnownTank now{std::string(definition), tank->name, tank->team};
+        KnownTank now{tank->params ? tank->params->name : std::string(), tank->name, tank->team};
         events.push_back(game::net_event::TankInfo{tank->id, now.definition, now.name, now.team});
         peer.known_tanks[tank->id] = std::move(now);
     }
@@ -91,8 +113,28 @@ void announce_flags(PeerSnapshotState& peer, const game::World& world,
     }
 }
 
+// Whether the client knows every map object as it is and no other. The
+// world keeps its objects in id order as it adds them, so one walk settles
+// it; objects in any other order take the full pass.
+bool map_objects_all_known(const PeerSnapshotState& peer, const StepSnapshotParts& parts) {
+    if (peer.known_map_objects.size() != parts.map_objects.size()) {
+        return false;
+    }
+    auto known = peer.known_map_objects.begin();
+    for (const auto& [id, now] : parts.map_objects) {
+        if (known->first != id || !(known->second == now)) {
+            return false;
+        }
+        ++known;
+    }
+    return true;
+}
+
 void announce_map_objects(PeerSnapshotState& peer, const StepSnapshotParts& parts,
                           std::vector<game::NetObjectEvent>& events) {
+    if (map_objects_all_known(peer, parts)) {
+        return;
+    }
     for (const auto& [id, now] : parts.map_objects) {
         const auto known = peer.known_map_objects.find(id);
         if (known != peer.known_map_objects.end() && known->second == now) {
