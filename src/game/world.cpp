@@ -334,7 +334,11 @@ void run_tank_step(World& world, std::size_t index) {
         platform::panic("tank step of index " + std::to_string(index) + " beyond " +
                         std::to_string(world.tanks.size()) + " tanks");
     }
-    Tank tank = world.tanks[index];
+    // Moved out rather than copied: the slot keeps every plain field for
+    // searches that look at it, and whatever they may write there is dropped
+    // when the tank moves back, as before. No search reads a removed slot's
+    // owned members (name, definitions, brain parameters).
+    Tank tank = std::move(world.tanks[index]);
     world.tanks[index].removed = true;
     tank_control_step(world, tank);
     world.tanks[index] = std::move(tank);
