@@ -429,7 +429,7 @@ Vec3 steering_direction(const World& world, const Tank& tank) {
         if (other.removed || other.id == tank.id) {
             continue;
         }
-        const Bounds box = tank_world_box(other);
+        const Bounds box = indexed_tank_box(world, slot);
         if (!bounds_overlap(box, search)) {
             continue;
         }
@@ -524,7 +524,7 @@ std::optional<BotTargetInfo> bot_target_info(const World& world, BotTargetKind k
         info.rotation = tank->rotation;
         info.team = tank->team;
         info.state = tank->destroyed ? 1 : 0;
-        box = tank_world_box(*tank);
+        box = indexed_tank_box(world, static_cast<std::uint32_t>(tank - world.tanks.data()));
     } else if (kind == BotTargetKind::MapObject) {
         const MapObject* object = find_map_object(world, id);
         if (!object) {

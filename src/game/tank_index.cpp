@@ -92,6 +92,15 @@ void close_tank_index(World& world) {
     index.unbounded.clear();
 }
 
+Bounds indexed_tank_box(const World& world, std::uint32_t slot) {
+    const TankIndex& index = world.tank_index;
+    const Tank& tank = world.tanks[slot];
+    if (index.open && slot < index.boxes.size() && tank.params) {
+        return index.boxes[slot];
+    }
+    return tank_world_box(tank);
+}
+
 void tanks_near(const World& world, const Bounds& box, std::vector<std::uint32_t>& slots) {
     slots.clear();
     const TankIndex& index = world.tank_index;

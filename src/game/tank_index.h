@@ -47,6 +47,12 @@ void reindex_tank(World& world, std::size_t slot);
 
 void close_tank_index(World& world);
 
+// The world box of the tank in `slot`, the same as its tank_world_box: the
+// index's copy while the index holds the slot, taken anew otherwise. A tank
+// moves only in its own control step, during which its slot is out of play,
+// or by being placed, and both take its box again.
+Bounds indexed_tank_box(const World& world, std::uint32_t slot);
+
 // The slots, in ascending order, of every tank whose world box may overlap
 // `box`: each tank whose tank_world_box overlaps it is among them (with the
 // index closed, every slot). Removed tanks are not left out.

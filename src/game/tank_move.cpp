@@ -128,7 +128,7 @@ std::vector<CandidateTank> tanks_along(const World& world, const Bounds& query, 
     tanks_near(world, query, near);
     for (const std::uint32_t i : near) {
         const Tank& other = world.tanks[i];
-        if (tank_is_obstacle(other, query, self)) {
+        if (tank_is_obstacle(world, i, query, self)) {
             const Bounds other_box = tank_box(*other.params);
             tanks.push_back({i, rotate(other.rotation, bounds_centre(other_box)) + other.position,
                              contact_radius(other_box)});

@@ -377,14 +377,16 @@ Bounds tank_world_box(const Tank& tank) {
     return transform_box(tank_box(*tank.params), pose);
 }
 
-bool tank_is_obstacle(const Tank& tank, const Bounds& query, EntityId asking) {
+bool tank_is_obstacle(const World& world, std::uint32_t slot, const Bounds& query,
+                      EntityId asking) {
+    const Tank& tank = world.tanks[slot];
     if (tank.removed || tank.id == asking) {
         return false;
     }
     if (tank.destroyed && tank.time_dead > tank.params->fx.corpse_fade_time) {
         return false;
     }
-    return bounds_overlap(tank_world_box(tank), query);
+    return bounds_overlap(indexed_tank_box(world, slot), query);
 }
 
 }  // namespace kr::game
