@@ -124,11 +124,30 @@ Point3 transform_point(const Transform& m, const Point3& p) {
 }
 
 Bounds transform_box(const Bounds& box, const Transform& transform) {
+    // Corner i takes x from max when bit 0 is set, y by bit 1, z by bit 2.
+    // Each of its coordinates is the sum transform_point takes, in the same
+    // order, ((a + b) + c) + t; a, b and c have two values each over the
+    // eight corners, and a + b four, so those are taken once.
+    std::array<Point3, 8> corners;
+    const auto coordinate = [&](float Point3::*axis) {
+        const float a[2] = {transform[0].*axis * box.min.x, transform[0].*axis * box.max.x};
+        const float b[2] = {transform[1].*axis * box.min.y, transform[1].*axis * box.max.y};
+        const float c[2] = {transform[2].*axis * box.min.z, transform[2].*axis * box.max.z};
+        const float t = transform[3].*axis;
+        for (int j = 0; j < 2; ++j) {
+            for (int i = 0; i < 2; ++i) {
+                const float ab = a[i] + b[j];
+                corners[static_cast<std::size_t>(i | j << 1)].*axis = (ab + c[0]) + t;
+                corners[static_cast<std::size_t>(i | j << 1 | 4)].*axis = (ab + c[1]) + t;
+            }
+        }
+    };
+    coordinate(&Point3::x);
+    coordinate(&Point3::y);
+    coordinate(&Point3::z);
     Bounds out = kEmptyBounds;
-    for (int i = 0; i < 8; ++i) {
-        const Point3 corner{(i & 1) ? box.max.x : box.min.x, (i & 2) ? box.max.y : box.min.y,
-                            (i & 4) ? box.max.z : box.min.z};
-        widen(out, transform_point(transform, corner));
+    for (const Point3& corner : corners) {
+        widen(out, corner);
     }
     return out;
 }
