@@ -168,6 +168,10 @@ void tank_zone_stage(World& world, Tank& tank) {
 }
 
 void tank_ball_stage(World& world, Tank& tank) {
+    // Without flags there is nothing the reach could touch.
+    if (world.flags.empty()) {
+        return;
+    }
     const float radius = tank_contact_radius(*tank.params);
     Bounds reach = tank_world_box(tank);
     reach.min = reach.min - Vec3{radius, radius, radius};
