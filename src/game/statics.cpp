@@ -186,6 +186,10 @@ StaticCollider build_static_collider(std::shared_ptr<const CollisionMesh> mesh,
         }
     }
     out.normals = triangle_normals(out.triangles);
+    out.triangle_boxes.reserve(out.triangles.size());
+    for (const Triangle& t : out.triangles) {
+        out.triangle_boxes.push_back(triangle_box(t));
+    }
     out.box = kEmptyBounds;
     for (const Triangle& t : out.triangles) {
         for (const Point3& p : t) {
@@ -199,9 +203,17 @@ StaticCollider build_static_collider(std::shared_ptr<const CollisionMesh> mesh,
     return out;
 }
 
-bool bounds_overlap(const Bounds& a, const Bounds& b) {
-    return a.max.x >= b.min.x && b.max.x >= a.min.x && a.max.y >= b.min.y && b.max.y >= a.min.y &&
-           a.max.z >= b.min.z && b.max.z >= a.min.z;
+Bounds triangle_box(const Triangle& t) {
+    Bounds box{t[0], t[0]};
+    for (std::size_t i = 1; i < 3; ++i) {
+        box.min.x = std::fmin(box.min.x, t[i].x);
+        box.min.y = std::fmin(box.min.y, t[i].y);
+        box.min.z = std::fmin(box.min.z, t[i].z);
+        box.max.x = std::fmax(box.max.x, t[i].x);
+        box.max.y = std::fmax(box.max.y, t[i].y);
+        box.max.z = std::fmax(box.max.z, t[i].z);
+    }
+    return box;
 }
 
 std::size_t collider_triangle_count(const StaticCollider& collider) {

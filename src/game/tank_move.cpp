@@ -41,19 +41,6 @@ struct CandidateTriangle {
     std::size_t collider = 0;
 };
 
-Bounds triangle_box(const Triangle& t) {
-    Bounds box{t[0], t[0]};
-    for (std::size_t i = 1; i < 3; ++i) {
-        box.min.x = std::fmin(box.min.x, t[i].x);
-        box.min.y = std::fmin(box.min.y, t[i].y);
-        box.min.z = std::fmin(box.min.z, t[i].z);
-        box.max.x = std::fmax(box.max.x, t[i].x);
-        box.max.y = std::fmax(box.max.y, t[i].y);
-        box.max.z = std::fmax(box.max.z, t[i].z);
-    }
-    return box;
-}
-
 // Power-ups that are picked up by driving into them must not stop the
 // tank, and a switched-off object is not there at all.
 bool collider_is_solid(const World& world, const StaticCollider& collider) {
@@ -146,7 +133,7 @@ std::vector<CandidateTriangle> triangles_along(const World& world, const Bounds&
         }
         const std::size_t count = collider_triangle_count(collider);
         for (std::size_t t = 0; t < count; ++t) {
-            if (bounds_overlap(triangle_box(collider.triangles[t]), query)) {
+            if (bounds_overlap(collider_triangle_box(collider, t), query)) {
                 triangles.push_back({&collider.triangles[t], collider.normals[t], i});
             }
         }
