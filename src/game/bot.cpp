@@ -396,7 +396,7 @@ BotAimGeometry mode_step(World& world, Tank& tank, TargetFacts& facts) {
 
 // Pushes away from props and tanks near the path and pulls toward power-ups
 // the bot may take.
-Vec3 steering_direction(const World& world, const Tank& tank) {
+Vec3 steering_direction(const World& world, const Tank& tank, std::vector<std::uint32_t>& near) {
     const Brain& brain = *tank.brain;
     const Vec3 d = brain.waypoint - tank.position;
     const float d2 = length_squared(d);
@@ -446,7 +446,6 @@ Vec3 steering_direction(const World& world, const Tank& tank) {
         v += e / std::sqrt(e2) * k / (gap + 0.5f);
     }
 
-    std::vector<std::uint32_t> near;
     tanks_near(world, search, near);
     for (const std::uint32_t slot : near) {
         const Tank& other = world.tanks[slot];
@@ -666,7 +665,8 @@ TankInput bot_control(World& world, Tank& tank) {
     }
 
     // 8, 9. Steering and aiming.
-    const Vec3 steer = steering_direction(world, tank);
+    BorrowedSlots near(world);
+    const Vec3 steer = steering_direction(world, tank, near.slots());
     const BotAim aim = bot_aim_step(world, tank, geometry);
 
     // 10. Turn toward the steering direction; a waypoint straight behind

@@ -109,9 +109,9 @@ struct Obstacles {
     std::vector<CandidateTriangle> triangles;
 };
 
-std::vector<CandidateTank> tanks_along(const World& world, const Bounds& query, EntityId self) {
+std::vector<CandidateTank> tanks_along(const World& world, const Bounds& query, EntityId self,
+                                       std::vector<std::uint32_t>& near) {
     std::vector<CandidateTank> tanks;
-    std::vector<std::uint32_t> near;
     tanks_near(world, query, near);
     for (const std::uint32_t i : near) {
         const Tank& other = world.tanks[i];
@@ -141,8 +141,9 @@ std::vector<CandidateTriangle> triangles_along(const World& world, const Bounds&
     return triangles;
 }
 
-Obstacles obstacles_along(const World& world, const Bounds& query, EntityId self) {
-    return {tanks_along(world, query, self), triangles_along(world, query)};
+Obstacles obstacles_along(World& world, const Bounds& query, EntityId self) {
+    BorrowedSlots near(world);
+    return {tanks_along(world, query, self, near.slots()), triangles_along(world, query)};
 }
 
 // The deepest overlap of the tank's cylinder, centred at `centre`, with
