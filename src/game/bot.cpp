@@ -315,8 +315,32 @@ BotAimGeometry approach(World& world, Tank& tank, const BotTargetInfo& target) {
     return bot_aim_geometry(tank, target, brain.waypoint);
 }
 
+// bot_target_info as one bot's control step asks it. Nothing the facts are
+// made of changes while the bot thinks (it moves nothing and changes only
+// its own brain and the generator), so the facts of the last target asked
+// about serve again when the same target is asked about.
+class TargetFacts {
+public:
+    explicit TargetFacts(const World& world) : world_(world) {}
+
+    const std::optional<BotTargetInfo>& of(const BotTarget& target) {
+        if (!asked_any_ || asked_ != target) {
+            info_ = bot_target_info(world_, target.kind, target.id);
+            asked_ = target;
+            asked_any_ = true;
+        }
+        return info_;
+    }
+
+private:
+    const World& world_;
+    BotTarget asked_;
+    bool asked_any_ = false;
+    std::optional<BotTargetInfo> info_;
+};
+
 // The mode step; the aim geometry when the bot hunts a target it can see.
-BotAimGeometry mode_step(World& world, Tank& tank) {
+BotAimGeometry mode_step(World& world, Tank& tank, TargetFacts& facts) {
     Brain& brain = *tank.brain;
     const BotParams& bot = *brain.params;
     const TankParams& params = *tank.params;
@@ -335,7 +359,7 @@ BotAimGeometry mode_step(World& world, Tank& tank) {
             }
             std::optional<BotTargetInfo> info;
             if (brain.target) {
-                info = bot_target_info(world, brain.target->kind, brain.target->id);
+                info = facts.of(*brain.target);
             }
             if (!info) {
                 brain.target.reset();
@@ -372,7 +396,7 @@ BotAimGeometry mode_step(World& world, Tank& tank) {
 
 // Pushes away from props and tanks near the path and pulls toward power-ups
 // the bot may take.
-Vec3 steering_direction(const World& world, const Tank& tank) {
+Vec3 steering_direction(const World& world, const Tank& tank, std::vector<std::uint32_t>& near) {
     const Brain& brain = *tank.brain;
     const Vec3 d = brain.waypoint - tank.position;
     const float d2 = length_squared(d);
@@ -422,14 +446,13 @@ Vec3 steering_direction(const World& world, const Tank& tank) {
         v += e / std::sqrt(e2) * k / (gap + 0.5f);
     }
 
-    std::vector<std::uint32_t> near;
     tanks_near(world, search, near);
     for (const std::uint32_t slot : near) {
         const Tank& other = world.tanks[slot];
         if (other.removed || other.id == tank.id) {
             continue;
         }
-        const Bounds box = tank_world_box(other);
+        const Bounds box = indexed_tank_box(world, slot);
         if (!bounds_overlap(box, search)) {
             continue;
         }
@@ -524,7 +547,7 @@ std::optional<BotTargetInfo> bot_target_info(const World& world, BotTargetKind k
         info.rotation = tank->rotation;
         info.team = tank->team;
         info.state = tank->destroyed ? 1 : 0;
-        box = tank_world_box(*tank);
+        box = indexed_tank_box(world, static_cast<std::uint32_t>(tank - world.tanks.data()));
     } else if (kind == BotTargetKind::MapObject) {
         const MapObject* object = find_map_object(world, id);
         if (!object) {
@@ -597,9 +620,11 @@ TankInput bot_control(World& world, Tank& tank) {
         brain.reverse_ticks -= 1;
     }
 
+    TargetFacts facts(world);
+
     // 2. A vanished, dead or out-of-bounds target is replaced at once.
     if (brain.target) {
-        const auto info = bot_target_info(world, brain.target->kind, brain.target->id);
+        const auto& info = facts.of(*brain.target);
         if (target_lost(world, info)) {
             brain.target = choose_bot_target(world, tank);
             brain.still_ticks = 0;
@@ -624,11 +649,11 @@ TankInput bot_control(World& world, Tank& tank) {
     }
 
     // 4, 5. The mode step, with the approach while hunting.
-    const BotAimGeometry geometry = mode_step(world, tank);
+    const BotAimGeometry geometry = mode_step(world, tank, facts);
 
     // 6. A target standing still is easier to hit.
     if (brain.target) {
-        const auto info = bot_target_info(world, brain.target->kind, brain.target->id);
+        const auto& info = facts.of(*brain.target);
         if (info && length_squared(info->velocity) < 1.0f) {
             brain.still_ticks += 1;
         }
@@ -640,7 +665,8 @@ TankInput bot_control(World& world, Tank& tank) {
     }
 
     // 8, 9. Steering and aiming.
-    const Vec3 steer = steering_direction(world, tank);
+    BorrowedSlots near(world);
+    const Vec3 steer = steering_direction(world, tank, near.slots());
     const BotAim aim = bot_aim_step(world, tank, geometry);
 
     // 10. Turn toward the steering direction; a waypoint straight behind

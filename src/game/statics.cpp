@@ -124,11 +124,30 @@ Point3 transform_point(const Transform& m, const Point3& p) {
 }
 
 Bounds transform_box(const Bounds& box, const Transform& transform) {
+    // Corner i takes x from max when bit 0 is set, y by bit 1, z by bit 2.
+    // Each of its coordinates is the sum transform_point takes, in the same
+    // order, ((a + b) + c) + t; a, b and c have two values each over the
+    // eight corners, and a + b four, so those are taken once.
+    std::array<Point3, 8> corners;
+    const auto coordinate = [&](float Point3::*axis) {
+        const float a[2] = {transform[0].*axis * box.min.x, transform[0].*axis * box.max.x};
+        const float b[2] = {transform[1].*axis * box.min.y, transform[1].*axis * box.max.y};
+        const float c[2] = {transform[2].*axis * box.min.z, transform[2].*axis * box.max.z};
+        const float t = transform[3].*axis;
+        for (int j = 0; j < 2; ++j) {
+            for (int i = 0; i < 2; ++i) {
+                const float ab = a[i] + b[j];
+                corners[static_cast<std::size_t>(i | j << 1)].*axis = (ab + c[0]) + t;
+                corners[static_cast<std::size_t>(i | j << 1 | 4)].*axis = (ab + c[1]) + t;
+            }
+        }
+    };
+    coordinate(&Point3::x);
+    coordinate(&Point3::y);
+    coordinate(&Point3::z);
     Bounds out = kEmptyBounds;
-    for (int i = 0; i < 8; ++i) {
-        const Point3 corner{(i & 1) ? box.max.x : box.min.x, (i & 2) ? box.max.y : box.min.y,
-                            (i & 4) ? box.max.z : box.min.z};
-        widen(out, transform_point(transform, corner));
+    for (const Point3& corner : corners) {
+        widen(out, corner);
     }
     return out;
 }
@@ -167,6 +186,10 @@ StaticCollider build_static_collider(std::shared_ptr<const CollisionMesh> mesh,
         }
     }
     out.normals = triangle_normals(out.triangles);
+    out.triangle_boxes.reserve(out.triangles.size());
+    for (const Triangle& t : out.triangles) {
+        out.triangle_boxes.push_back(triangle_box(t));
+    }
     out.box = kEmptyBounds;
     for (const Triangle& t : out.triangles) {
         for (const Point3& p : t) {
@@ -180,9 +203,17 @@ StaticCollider build_static_collider(std::shared_ptr<const CollisionMesh> mesh,
     return out;
 }
 
-bool bounds_overlap(const Bounds& a, const Bounds& b) {
-    return a.max.x >= b.min.x && b.max.x >= a.min.x && a.max.y >= b.min.y && b.max.y >= a.min.y &&
-           a.max.z >= b.min.z && b.max.z >= a.min.z;
+Bounds triangle_box(const Triangle& t) {
+    Bounds box{t[0], t[0]};
+    for (std::size_t i = 1; i < 3; ++i) {
+        box.min.x = std::fmin(box.min.x, t[i].x);
+        box.min.y = std::fmin(box.min.y, t[i].y);
+        box.min.z = std::fmin(box.min.z, t[i].z);
+        box.max.x = std::fmax(box.max.x, t[i].x);
+        box.max.y = std::fmax(box.max.y, t[i].y);
+        box.max.z = std::fmax(box.max.z, t[i].z);
+    }
+    return box;
 }
 
 std::size_t collider_triangle_count(const StaticCollider& collider) {

@@ -56,6 +56,9 @@ struct StaticCollider {
     std::vector<Triangle> triangles;
     // One per world triangle: its unit normal, or (0, 0, 0) when degenerate.
     std::vector<assets::Point3> normals;
+    // One per world triangle: its triangle_box, taken once for every search
+    // that tests the triangles against a box.
+    std::vector<Bounds> triangle_boxes;
 };
 
 // The shape `file_name` below `folder` (a "./" reference) or below `root`
@@ -93,8 +96,24 @@ Triangle transform_triangle(const Triangle& triangle, const Transform& transform
 std::vector<assets::Point3> triangle_normals(const std::vector<Triangle>& triangles);
 
 // On every axis each box's max is at least the other's min; touching boxes
-// overlap.
-bool bounds_overlap(const Bounds& a, const Bounds& b);
+// overlap. Inline: the searches test it for every collider and triangle.
+inline bool bounds_overlap(const Bounds& a, const Bounds& b) {
+    return a.max.x >= b.min.x && b.max.x >= a.min.x && a.max.y >= b.min.y && b.max.y >= a.min.y &&
+           a.max.z >= b.min.z && b.max.z >= a.min.z;
+}
+
+// The box of the triangle's corners by fmin and fmax, so that a NaN
+// coordinate gives way to the others.
+Bounds triangle_box(const Triangle& triangle);
+
+// The triangle_box of triangle `t` of the collider: the one built with it,
+// or taken now for a collider put together without them.
+inline Bounds collider_triangle_box(const StaticCollider& collider, std::size_t t) {
+    if (t < collider.triangle_boxes.size()) {
+        return collider.triangle_boxes[t];
+    }
+    return triangle_box(collider.triangles[t]);
+}
 
 // The triangles a collider holds for traces and movement: the shorter of its
 // triangle and normal lists.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "game/world.h"
 
@@ -90,6 +91,29 @@ void close_tank_index(World& world) {
     index.boxes.clear();
     index.sweep.clear();
     index.unbounded.clear();
+}
+
+BorrowedSlots::BorrowedSlots(World& world)
+    : world_(world), slots_(std::move(world.tank_index.spare_slots)) {
+    world.tank_index.spare_slots.clear();
+    slots_.clear();
+}
+
+BorrowedSlots::~BorrowedSlots() {
+    std::vector<std::uint32_t>& spare = world_.tank_index.spare_slots;
+    if (slots_.capacity() > spare.capacity()) {
+        slots_.clear();
+        spare = std::move(slots_);
+    }
+}
+
+Bounds indexed_tank_box(const World& world, std::uint32_t slot) {
+    const TankIndex& index = world.tank_index;
+    const Tank& tank = world.tanks[slot];
+    if (index.open && slot < index.boxes.size() && tank.params) {
+        return index.boxes[slot];
+    }
+    return tank_world_box(tank);
 }
 
 void tanks_near(const World& world, const Bounds& box, std::vector<std::uint32_t>& slots) {

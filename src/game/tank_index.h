@@ -36,6 +36,27 @@ struct TankIndex {
     // turned, no part of its box is farther than that from the box centre.
     float largest_reach = 0.0f;
     bool open = false;
+    // The buffer that searches run with the world to hand borrow for their
+    // slots (BorrowedSlots), so that they do not allocate one each; empty
+    // between searches.
+    std::vector<std::uint32_t> spare_slots;
+};
+
+// The index's spare buffer of slots, emptied, for one search, and given back
+// with its capacity when the search is done. A search that borrows while
+// another holds it gets a buffer of its own.
+class BorrowedSlots {
+public:
+    explicit BorrowedSlots(World& world);
+    ~BorrowedSlots();
+    BorrowedSlots(const BorrowedSlots&) = delete;
+    BorrowedSlots& operator=(const BorrowedSlots&) = delete;
+
+    std::vector<std::uint32_t>& slots() { return slots_; }
+
+private:
+    World& world_;
+    std::vector<std::uint32_t> slots_;
 };
 
 // Takes every tank's world box; searches use the index until it is closed.
@@ -46,6 +67,12 @@ void open_tank_index(World& world);
 void reindex_tank(World& world, std::size_t slot);
 
 void close_tank_index(World& world);
+
+// The world box of the tank in `slot`, the same as its tank_world_box: the
+// index's copy while the index holds the slot, taken anew otherwise. A tank
+// moves only in its own control step, during which its slot is out of play,
+// or by being placed, and both take its box again.
+Bounds indexed_tank_box(const World& world, std::uint32_t slot);
 
 // The slots, in ascending order, of every tank whose world box may overlap
 // `box`: each tank whose tank_world_box overlaps it is among them (with the

@@ -41,19 +41,6 @@ struct CandidateTriangle {
     std::size_t collider = 0;
 };
 
-Bounds triangle_box(const Triangle& t) {
-    Bounds box{t[0], t[0]};
-    for (std::size_t i = 1; i < 3; ++i) {
-        box.min.x = std::fmin(box.min.x, t[i].x);
-        box.min.y = std::fmin(box.min.y, t[i].y);
-        box.min.z = std::fmin(box.min.z, t[i].z);
-        box.max.x = std::fmax(box.max.x, t[i].x);
-        box.max.y = std::fmax(box.max.y, t[i].y);
-        box.max.z = std::fmax(box.max.z, t[i].z);
-    }
-    return box;
-}
-
 // Power-ups that are picked up by driving into them must not stop the
 // tank, and a switched-off object is not there at all.
 bool collider_is_solid(const World& world, const StaticCollider& collider) {
@@ -122,13 +109,13 @@ struct Obstacles {
     std::vector<CandidateTriangle> triangles;
 };
 
-std::vector<CandidateTank> tanks_along(const World& world, const Bounds& query, EntityId self) {
+std::vector<CandidateTank> tanks_along(const World& world, const Bounds& query, EntityId self,
+                                       std::vector<std::uint32_t>& near) {
     std::vector<CandidateTank> tanks;
-    std::vector<std::uint32_t> near;
     tanks_near(world, query, near);
     for (const std::uint32_t i : near) {
         const Tank& other = world.tanks[i];
-        if (tank_is_obstacle(other, query, self)) {
+        if (tank_is_obstacle(world, i, query, self)) {
             const Bounds other_box = tank_box(*other.params);
             tanks.push_back({i, rotate(other.rotation, bounds_centre(other_box)) + other.position,
                              contact_radius(other_box)});
@@ -146,7 +133,7 @@ std::vector<CandidateTriangle> triangles_along(const World& world, const Bounds&
         }
         const std::size_t count = collider_triangle_count(collider);
         for (std::size_t t = 0; t < count; ++t) {
-            if (bounds_overlap(triangle_box(collider.triangles[t]), query)) {
+            if (bounds_overlap(collider_triangle_box(collider, t), query)) {
                 triangles.push_back({&collider.triangles[t], collider.normals[t], i});
             }
         }
@@ -154,8 +141,9 @@ std::vector<CandidateTriangle> triangles_along(const World& world, const Bounds&
     return triangles;
 }
 
-Obstacles obstacles_along(const World& world, const Bounds& query, EntityId self) {
-    return {tanks_along(world, query, self), triangles_along(world, query)};
+Obstacles obstacles_along(World& world, const Bounds& query, EntityId self) {
+    BorrowedSlots near(world);
+    return {tanks_along(world, query, self, near.slots()), triangles_along(world, query)};
 }
 
 // The deepest overlap of the tank's cylinder, centred at `centre`, with

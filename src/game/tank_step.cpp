@@ -77,6 +77,11 @@ float horizontal_half_size(const Tank& tank) {
 // Each tank moves only in its own step, so a pair parts by half the overlap
 // each.
 Vec3 tank_separation_push(const World& world, const Tank& tank) {
+    std::vector<std::uint32_t> near;
+    return tank_separation_push(world, tank, near);
+}
+
+Vec3 tank_separation_push(const World& world, const Tank& tank, std::vector<std::uint32_t>& near) {
     const Vec3 c = box_centre_in_world(tank);
     const float h = horizontal_half_size(tank);
     // Another tank's box centre lies in its world box, and its horizontal
@@ -86,7 +91,6 @@ Vec3 tank_separation_push(const World& world, const Tank& tank) {
     const float side = h + world.tank_index.largest_reach + 1.0f +
                        1e-5f * std::max(std::fabs(c.x), std::fabs(c.y));
     const Bounds column{{c.x - side, c.y - side, -inf}, {c.x + side, c.y + side, inf}};
-    std::vector<std::uint32_t> near;
     tanks_near(world, column, near);
     Vec3 push{};
     for (const std::uint32_t slot : near) {
@@ -248,7 +252,8 @@ void tank_control_step(World& world, Tank& tank) {
     tank.previous_velocity = tank.velocity;
 
     if (world.tank_separation && tank.time_dead <= params.fx.corpse_fade_time) {
-        tank.position += tank_separation_push(world, tank);
+        BorrowedSlots near(world);
+        tank.position += tank_separation_push(world, tank, near.slots());
     }
 
     const Vec3 saved_position = tank.position;

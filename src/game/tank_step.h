@@ -26,6 +26,8 @@ TankInput quantize_tank_input(const TankInput& input);
 // at most 0.25 m from each; tanks whose centres coincide part along a
 // direction fixed by their ids, in opposite senses.
 Vec3 tank_separation_push(const World& world, const Tank& tank);
+// The same, gathering the nearby slots in `near`.
+Vec3 tank_separation_push(const World& world, const Tank& tank, std::vector<std::uint32_t>& near);
 
 // Counts the steps an airborne tank has hung still and, past the
 // definition's unstuck_time, kicks it upward at random (server only) every

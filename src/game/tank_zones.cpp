@@ -85,20 +85,31 @@ bool inside_object_zone(const MapObject& object, const Vec3& point, float radius
     const Vec3& c2 = object.transform[2];
     // The inverse's rows are the cofactor columns over the determinant.
     const Vec3 r0 = cross(c1, c2);
-    const Vec3 r1 = cross(c2, c0);
-    const Vec3 r2 = cross(c0, c1);
     const float det = dot(c0, r0);
     if (!(std::isfinite(det) && det != 0.0f)) {
         return false;
     }
     const Vec3 offset = point - object.transform[3];
-    const Vec3 local{dot(r0, offset) / det, dot(r1, offset) / det, dot(r2, offset) / det};
     const Vec3& lo = object.shape.bounds_min;
     const Vec3& hi = object.shape.bounds_max;
-    const float dx = distance_outside(local.x, lo.x, hi.x);
-    const float dy = distance_outside(local.y, lo.y, hi.y);
-    const float dz = distance_outside(local.z, lo.z, hi.z);
-    return dx * dx + dy * dy + dz * dz < radius;
+    // The sum dx² + dy² + dz² is taken axis by axis. Squares are never
+    // negative and a rounded sum never falls below an addend, so once a
+    // partial sum is not below the radius (or is not a number) neither is
+    // the whole, and the other axes need not be taken.
+    const float dx = distance_outside(dot(r0, offset) / det, lo.x, hi.x);
+    const float sum_x = dx * dx;
+    if (!(sum_x < radius)) {
+        return false;
+    }
+    const Vec3 r1 = cross(c2, c0);
+    const float dy = distance_outside(dot(r1, offset) / det, lo.y, hi.y);
+    const float sum_xy = sum_x + dy * dy;
+    if (!(sum_xy < radius)) {
+        return false;
+    }
+    const Vec3 r2 = cross(c0, c1);
+    const float dz = distance_outside(dot(r2, offset) / det, lo.z, hi.z);
+    return sum_xy + dz * dz < radius;
 }
 
 Vec3 pad_launch_direction(const MapObject& pad) {
@@ -168,6 +179,10 @@ void tank_zone_stage(World& world, Tank& tank) {
 }
 
 void tank_ball_stage(World& world, Tank& tank) {
+    // Without flags there is nothing the reach could touch.
+    if (world.flags.empty()) {
+        return;
+    }
     const float radius = tank_contact_radius(*tank.params);
     Bounds reach = tank_world_box(tank);
     reach.min = reach.min - Vec3{radius, radius, radius};

@@ -102,7 +102,7 @@ TraceHit trace_segment(const World& world, const Vec3& start, const Vec3& end, b
             if (bounds_overlap(transform_box(box, placed), segment_box)) {
                 hit = posed_box_hit(start, end, box, pose->rotation, pose->position);
             }
-        } else if (bounds_overlap(tank_world_box(tank), segment_box)) {
+        } else if (bounds_overlap(indexed_tank_box(world, slot), segment_box)) {
             hit = segment_tank_hit(start, end, tank);
         }
         if (hit && improves(best, hit->fraction)) {

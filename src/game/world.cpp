@@ -334,7 +334,11 @@ void run_tank_step(World& world, std::size_t index) {
         platform::panic("tank step of index " + std::to_string(index) + " beyond " +
                         std::to_string(world.tanks.size()) + " tanks");
     }
-    Tank tank = world.tanks[index];
+    // Moved out rather than copied: the slot keeps every plain field for
+    // searches that look at it, and whatever they may write there is dropped
+    // when the tank moves back, as before. No search reads a removed slot's
+    // owned members (name, definitions, brain parameters).
+    Tank tank = std::move(world.tanks[index]);
     world.tanks[index].removed = true;
     tank_control_step(world, tank);
     world.tanks[index] = std::move(tank);
@@ -373,14 +377,16 @@ Bounds tank_world_box(const Tank& tank) {
     return transform_box(tank_box(*tank.params), pose);
 }
 
-bool tank_is_obstacle(const Tank& tank, const Bounds& query, EntityId asking) {
+bool tank_is_obstacle(const World& world, std::uint32_t slot, const Bounds& query,
+                      EntityId asking) {
+    const Tank& tank = world.tanks[slot];
     if (tank.removed || tank.id == asking) {
         return false;
     }
     if (tank.destroyed && tank.time_dead > tank.params->fx.corpse_fade_time) {
         return false;
     }
-    return bounds_overlap(tank_world_box(tank), query);
+    return bounds_overlap(indexed_tank_box(world, slot), query);
 }
 
 }  // namespace kr::game

@@ -400,8 +400,8 @@ Bounds tank_box(const TankParams& params);
 // That box under the tank's present pose.
 Bounds tank_world_box(const Tank& tank);
 
-// Whether the tank is an obstacle to a query box of tank `asking`: not
-// removed, not the asker, not a faded wreck, and its world box touches.
-bool tank_is_obstacle(const Tank& tank, const Bounds& query, EntityId asking);
+// Whether the tank in `slot` is an obstacle to a query box of tank `asking`:
+// not removed, not the asker, not a faded wreck, and its world box touches.
+bool tank_is_obstacle(const World& world, std::uint32_t slot, const Bounds& query, EntityId asking);
 
 }  // namespace kr::game

@@ -53,7 +53,7 @@ void explode(World& world, std::size_t index, const TraceHit& hit, float radius)
             tanks_near(world, cube, near);
             for (const std::uint32_t slot : near) {
                 Tank& tank = world.tanks[slot];
-                if (!tank.removed && bounds_overlap(tank_world_box(tank), cube)) {
+                if (!tank.removed && bounds_overlap(indexed_tank_box(world, slot), cube)) {
                     damage_tank(world, tank, amount, shooter);
                 }
             }
