@@ -135,6 +135,12 @@ struct ServerInfoCache {
     std::string text;
 };
 
+// The game step's working lists, kept between steps for their storage only.
+struct GameStepLists {
+    std::vector<game::EntityId> client_tanks;
+    std::vector<game::EntityId> dead_at_start;
+};
+
 struct HostContext {
     // Settings and players: filled by the boot script.
     shell::Vars vars;
@@ -196,6 +202,7 @@ struct HostContext {
 
     // Game side: the running world and the mission it was built from.
     std::optional<Game> game;
+    GameStepLists game_step_lists;
     // The generation of a loaded mission whose world did not build: not
     // tried again until another mission is loaded.
     std::optional<std::uint32_t> failed_world_generation;
