@@ -32,6 +32,15 @@ gameplay::ServerState match_of_five() {
     return state;
 }
 
+// The host quiet, its server endpoint bound on loopback.
+void open_on_loopback(HostContext& host) {
+    host.console.echo = false;
+    host.session.transport_factory = [](std::uint16_t) -> Result<std::unique_ptr<net::Transport>> {
+        KR_TRY(pair, net::bind_udp_sockets(0, net::BindScope::Loopback));
+        return std::unique_ptr<net::Transport>(std::move(*pair));
+    };
+}
+
 TEST(ServerInformation, FillsTheRecordFromTheSettingsAndTheMatch) {
     HostContext host;
     host.console.echo = false;
@@ -136,11 +145,7 @@ TEST(ServerInformation, ScoresAreSentOnlyWhenTheyCoverThePlayerSummary) {
 // socket follows the settings from one connection poll to the next.
 TEST(ServerInformation, ABrowserOnLoopbackGetsTheCurrentRecord) {
     HostContext host;
-    host.console.echo = false;
-    host.session.transport_factory = [](std::uint16_t) -> Result<std::unique_ptr<net::Transport>> {
-        KR_TRY(pair, net::bind_udp_sockets(0, net::BindScope::Loopback));
-        return std::unique_ptr<net::Transport>(std::move(*pair));
-    };
+    open_on_loopback(host);
     shell::set_setting_string(host.vars, "server.name", "First");
     HostRulesHooks hooks(host);
     HostParts parts(hooks);
@@ -200,11 +205,7 @@ TEST(ServerInformation, ABrowserOnLoopbackGetsTheCurrentRecord) {
 
 TEST(ServerInformation, TheAnswerIsAlwaysWhatARebuildWouldEncode) {
     HostContext host;
-    host.console.echo = false;
-    host.session.transport_factory = [](std::uint16_t) -> Result<std::unique_ptr<net::Transport>> {
-        KR_TRY(pair, net::bind_udp_sockets(0, net::BindScope::Loopback));
-        return std::unique_ptr<net::Transport>(std::move(*pair));
-    };
+    open_on_loopback(host);
     HostRulesHooks hooks(host);
     hooks.allow_connections(true);
     ASSERT_TRUE(host.session.server);
