@@ -385,6 +385,8 @@ std::vector<game::EntityId> collect_switched_powerups(std::span<const game::Worl
 std::vector<gameplay::HealthSpot> collect_powerup_spots(const Game& game,
                                                         std::span<const game::EntityId> switched) {
     std::vector<gameplay::HealthSpot> spots;
+    // Asked for every step: one allocation, not one for each growth.
+    spots.reserve(game.world.map_objects.size());
     for (const game::MapObject& object : game.world.map_objects) {
         if (!std::holds_alternative<game::PowerUp>(object.kind)) {
             continue;
