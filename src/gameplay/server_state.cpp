@@ -204,6 +204,13 @@ std::pair<std::uint64_t, std::uint64_t> player_counts(const ServerState& state) 
 
 std::vector<std::optional<double>> server_info_players(const ServerState& state) {
     std::vector<std::optional<double>> scores;
+    server_info_players_into(state, scores);
+    return scores;
+}
+
+void server_info_players_into(const ServerState& state,
+                              std::vector<std::optional<double>>& scores) {
+    scores.clear();
     const auto add = [&](PlayerId id) {
         const auto found = state.players.find(id);
         scores.push_back(found == state.players.end() ? std::nullopt : score_value(found->second));
@@ -212,7 +219,6 @@ std::vector<std::optional<double>> server_info_players(const ServerState& state)
     if (state.bot_ids) {
         std::for_each(state.bot_ids->begin(), state.bot_ids->end(), add);
     }
-    return scores;
 }
 
 std::uint32_t delay_ms_from_seconds(float seconds) {

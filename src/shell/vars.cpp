@@ -84,7 +84,16 @@ std::string get_setting_string(const Vars& vars, std::string_view key) {
 }
 
 void get_setting_string_into(const Vars& vars, std::string_view key, std::string& out) {
-    out = get_setting_string(vars, key);
+    const SettingValue* value = find_setting_value(vars, key);
+    if (value == nullptr) {
+        out.clear();
+    } else if (const auto* t = std::get_if<SettingValue::Text>(&value->v)) {
+        // Into the storage `out` already has: a caller reading every step
+        // allocates nothing while the text fits.
+        out.assign(t->value);
+    } else {
+        out = setting_value_to_string(*value);
+    }
 }
 
 void set_setting_value(Vars& vars, std::string_view key, SettingValue value) {

@@ -155,7 +155,8 @@ void prune_map_object_tables(EventSounds& sounds, const Game& game) {
               [&](game::EntityId id) { return game::find_map_object(game.world, id) != nullptr; });
 }
 
-void record_step_start(Game& game, std::set<game::EntityId>& dead) {
+void record_step_start(Game& game, std::vector<game::EntityId>& dead) {
+    dead.clear();
     game.step_start_transforms.clear();
     game.step_start_turrets.clear();
     game.step_start_flags.clear();
@@ -166,7 +167,7 @@ void record_step_start(Game& game, std::set<game::EntityId>& dead) {
         game.step_start_transforms[tank.id] = TankPose{tank.position, tank.rotation};
         game.step_start_turrets[tank.id] = TurretPose{tank.turret_yaw, tank.gun_pitch};
         if (tank.destroyed) {
-            dead.insert(tank.id);
+            dead.push_back(tank.id);
         }
     }
     for (const game::FlagState& flag : game.world.flags) {
@@ -174,7 +175,7 @@ void record_step_start(Game& game, std::set<game::EntityId>& dead) {
     }
 }
 
-void animate_treads(Game& game, const std::set<game::EntityId>& dead_at_start,
+void animate_treads(Game& game, std::span<const game::EntityId> dead_at_start,
                     const ShapeLookup& lookup) {
     for (const game::Tank& tank : game.world.tanks) {
         const auto start = game.step_start_transforms.find(tank.id);
@@ -189,7 +190,9 @@ void animate_treads(Game& game, const std::set<game::EntityId>& dead_at_start,
             }
             tread = game.tread_states.emplace(tank.id, TreadState{tank.id, std::move(*rig)}).first;
         }
-        advance_tread_state(tread->second, dead_at_start.contains(tank.id), start->second,
+        const bool dead =
+            std::find(dead_at_start.begin(), dead_at_start.end(), tank.id) != dead_at_start.end();
+        advance_tread_state(tread->second, dead, start->second,
                             TankPose{tank.position, tank.rotation});
     }
 }
@@ -382,6 +385,8 @@ std::vector<game::EntityId> collect_switched_powerups(std::span<const game::Worl
 std::vector<gameplay::HealthSpot> collect_powerup_spots(const Game& game,
                                                         std::span<const game::EntityId> switched) {
     std::vector<gameplay::HealthSpot> spots;
+    // Asked for every step: one allocation, not one for each growth.
+    spots.reserve(game.world.map_objects.size());
     for (const game::MapObject& object : game.world.map_objects) {
         if (!std::holds_alternative<game::PowerUp>(object.kind)) {
             continue;
@@ -445,16 +450,17 @@ std::vector<gameplay::HostEvent> collect_damage_records(std::span<const game::Wo
     return gameplay::host_events_of_step(game.registry, events);
 }
 
-std::set<game::EntityId> collect_client_tanks(
-    const std::map<ClientId, gameplay::ObjectId>& control_objects,
-    const gameplay::ObjectRegistry& registry) {
-    std::set<game::EntityId> tanks;
+void collect_client_tanks(const std::map<ClientId, gameplay::ObjectId>& control_objects,
+                          const gameplay::ObjectRegistry& registry,
+                          std::vector<game::EntityId>& tanks) {
+    tanks.clear();
     for (const auto& [client, object] : control_objects) {
         if (const auto handle = gameplay::object_tank_handle(registry, object)) {
-            tanks.insert(*handle);
+            tanks.push_back(*handle);
         }
     }
-    return tanks;
+    std::sort(tanks.begin(), tanks.end());
+    tanks.erase(std::unique(tanks.begin(), tanks.end()), tanks.end());
 }
 
 std::optional<game::EntityId> local_tank_handle(const LocalLink& link, const Game& game) {
@@ -567,10 +573,10 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
         apply_client_inputs(host.session, targets, game.world.clock_ms);
     }
 
-    const std::set<game::EntityId> client_tanks =
-        collect_client_tanks(host.link.control_objects, game.registry);
+    std::vector<game::EntityId>& client_tanks = host.game_step_lists.client_tanks;
+    collect_client_tanks(host.link.control_objects, game.registry, client_tanks);
     for (const game::Tank& tank : game.world.tanks) {
-        const bool player = client_tanks.contains(tank.id);
+        const bool player = std::binary_search(client_tanks.begin(), client_tanks.end(), tank.id);
         if (tank.player_controlled != player) {
             game::set_tank_status_byte(game.world, tank.id, player);
         }
@@ -580,7 +586,7 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
     // the rules' business through the tank's brain.
     game.world.team_play = host.server_state && host.server_state->teams;
 
-    std::set<game::EntityId> dead_at_start;
+    std::vector<game::EntityId>& dead_at_start = host.game_step_lists.dead_at_start;
     record_step_start(game, dead_at_start);
 
     // A client's copy shows the server's tanks and flags at the display
@@ -635,7 +641,12 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
     // A window without sound still draws what the events start (explosions,
     // thrown brains, switched power-ups): only the sounds need the backend.
     for (const game::WorldEvent& event : events) {
-        ++game.event_counts[event_count_name(event)];
+        const std::string_view name = event_count_name(event);
+        auto count = game.event_counts.find(name);
+        if (count == game.event_counts.end()) {
+            count = game.event_counts.emplace(name, 0).first;
+        }
+        ++count->second;
         if (const auto* switched = std::get_if<game::PowerUpSwitched>(&event)) {
             game.power_up_activations[switched->object] = {game.world.clock_ms, switched->on};
         }

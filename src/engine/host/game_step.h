@@ -83,10 +83,11 @@ void apply_health_floor(const shell::Vars& settings, bool solo_level, Game& game
 std::vector<gameplay::HostEvent> collect_damage_records(std::span<const game::WorldEvent> events,
                                                         const Game& game);
 
-// The tanks some connection controls.
-std::set<game::EntityId> collect_client_tanks(
-    const std::map<ClientId, gameplay::ObjectId>& control_objects,
-    const gameplay::ObjectRegistry& registry);
+// The tanks some connection controls, ascending and once each, into `tanks`
+// (replaced).
+void collect_client_tanks(const std::map<ClientId, gameplay::ObjectId>& control_objects,
+                          const gameplay::ObjectRegistry& registry,
+                          std::vector<game::EntityId>& tanks);
 
 // The world tank the local player drives, when it has one.
 std::optional<game::EntityId> local_tank_handle(const LocalLink& link, const Game& game);

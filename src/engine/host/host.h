@@ -49,6 +49,7 @@
 #include "net/client.h"
 #include "net/net_time.h"
 #include "net/server.h"
+#include "net/server_info.h"
 #include "platform/result.h"
 #include "shell/banlist.h"
 #include "shell/hiscores.h"
@@ -123,6 +124,23 @@ struct PendingJoin;
 using ShapeLookup =
     std::function<std::shared_ptr<const assets::Shape>(const std::filesystem::path&)>;
 
+// What the server's information answer was last encoded from, so that a step
+// whose record would come out the same encodes nothing; `next` and `scores`
+// are the step's own working copies, kept for their storage.
+struct ServerInfoCache {
+    net::ServerInfo info;
+    std::vector<std::uint8_t> record;
+    net::ServerInfo next;
+    std::vector<std::optional<double>> scores;
+    std::string text;
+};
+
+// The game step's working lists, kept between steps for their storage only.
+struct GameStepLists {
+    std::vector<game::EntityId> client_tanks;
+    std::vector<game::EntityId> dead_at_start;
+};
+
 struct HostContext {
     // Settings and players: filled by the boot script.
     shell::Vars vars;
@@ -135,6 +153,7 @@ struct HostContext {
     SessionBlock session;
     // The menus' server browser: its status text, socket and running query.
     BrowserState browser;
+    ServerInfoCache server_info_cache;
 
     // Present except while lent to the rules.
     std::optional<gameplay::ServerState> server_state;
@@ -183,6 +202,7 @@ struct HostContext {
 
     // Game side: the running world and the mission it was built from.
     std::optional<Game> game;
+    GameStepLists game_step_lists;
     // The generation of a loaded mission whose world did not build: not
     // tried again until another mission is loaded.
     std::optional<std::uint32_t> failed_world_generation;

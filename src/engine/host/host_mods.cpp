@@ -62,12 +62,27 @@ void open_mods_folder(HostContext& host, const FolderOpener& open) {
 
 std::vector<net::ModEntry> collect_gameplay_mods(std::span<const assets::ModRecord> mods) {
     std::vector<net::ModEntry> out;
+    collect_gameplay_mods_into(mods, out);
+    return out;
+}
+
+void collect_gameplay_mods_into(std::span<const assets::ModRecord> mods,
+                                std::vector<net::ModEntry>& out) {
+    std::size_t n = 0;
     for (const assets::ModRecord& mod : mods) {
-        if (mod.affects_gameplay) {
+        if (!mod.affects_gameplay) {
+            continue;
+        }
+        if (n < out.size()) {
+            out[n].name.assign(mod.name);
+            out[n].version.assign(mod.version);
+            out[n].fingerprint = mod.fingerprint;
+        } else {
             out.push_back({mod.name, mod.version, mod.fingerprint});
         }
+        ++n;
     }
-    return out;
+    out.resize(n);
 }
 
 std::optional<std::string> check_server_mods(const HostContext& host,

@@ -37,6 +37,9 @@ void open_mods_folder(HostContext& host, const FolderOpener& open);
 
 // What a server announces of each mod that changes the game, in list order.
 std::vector<net::ModEntry> collect_gameplay_mods(std::span<const assets::ModRecord> mods);
+// The same into `out`, which it replaces, reusing the storage it holds.
+void collect_gameplay_mods_into(std::span<const assets::ModRecord> mods,
+                                std::vector<net::ModEntry>& out);
 
 // None when this client's active gameplay mods are the server's (compared
 // by fingerprint); else the sentence that tells the player what to enable,

@@ -90,6 +90,11 @@ void queue_connection(LocalLink& link, ClientId depends_on, ConnectionEvent even
 
 void process_host_events(HostContext& host, gameplay::HostHooks& hooks,
                          const RemoteSessionCheck& remote) {
+    // Most steps queue nothing, and taking an empty queue out would still
+    // give the host a fresh one's storage.
+    if (host.link.events.empty()) {
+        return;
+    }
     // Taken out whole: what the handlers queue runs in the next step.
     std::deque<HostEvent> events = std::move(host.link.events);
     host.link.events.clear();

@@ -24,7 +24,8 @@ net::ServerInfo build_server_info(const HostContext& host);
 
 // The game server endpoint's cached information answer: the encoded record
 // while the endpoint takes players, none otherwise. Nothing without an
-// endpoint. Run once per connection poll, so every answer is current.
+// endpoint. Run once per connection poll, so every answer is current; the
+// record is encoded again only when what goes into it changed.
 void refresh_server_info(HostContext& host);
 
 // One score per player (humans first, then bots), each rounded and clamped
@@ -33,5 +34,8 @@ void refresh_server_info(HostContext& host);
 // players, so that no score sits beside the wrong name.
 std::vector<std::int16_t> server_info_scores(std::span<const std::optional<double>> scores,
                                              std::string_view player_summary);
+// The same into `out`, which it replaces.
+void server_info_scores_into(std::span<const std::optional<double>> scores,
+                             std::string_view player_summary, std::vector<std::int16_t>& out);
 
 }  // namespace kr::engine

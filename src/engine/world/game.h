@@ -14,6 +14,7 @@
 #include "assets/data/registry.h"
 #include "engine/world/treads.h"
 #include "game/fields.h"
+#include "game/id_map.h"
 #include "game/params.h"
 #include "game/quaternion.h"
 #include "game/world.h"
@@ -148,10 +149,11 @@ struct Game {
     // Fixed for the life of the game.
     GameRole role = GameRole::Hosted;
     // Tank (or flag) world handle to its state at the start of the last step,
-    // each table replaced whole every step.
-    std::map<game::EntityId, TankPose> step_start_transforms;
-    std::map<game::EntityId, TurretPose> step_start_turrets;
-    std::map<game::EntityId, game::Vec3> step_start_flags;
+    // each table replaced whole every step: flat, so that refilling them
+    // reuses their storage.
+    game::IdMap<TankPose> step_start_transforms;
+    game::IdMap<TurretPose> step_start_turrets;
+    game::IdMap<game::Vec3> step_start_flags;
     // Tank world handle to its tread animation, made on the first step the
     // tank has a pose at the step's start.
     std::map<game::EntityId, TreadState> tread_states;
@@ -162,7 +164,8 @@ struct Game {
     // one, and only while it differs from none.
     std::map<game::EntityId, DisplayOffset> display_offsets;
     // World event kind name ("Fired", "Killed", ...) to how many the game saw.
-    std::map<std::string, std::uint64_t> event_counts;
+    // Found by the name's view, so counting an event makes no text.
+    std::map<std::string, std::uint64_t, std::less<>> event_counts;
     WarningSample warning_sample;
     bool low_ammo = false;
     // Map object world handle to its last switch, from the steps'

@@ -109,12 +109,24 @@ void translate_world_events(ServerReplication& replication, const game::World& w
                             std::span<const game::WorldEvent> events) {
     const StepTicks ticks = step_ticks(world.clock_ms);
 
-    std::unordered_map<game::EntityId, std::uint32_t> shot_numbers;
+    // A few tanks fire in a step: a short list, the last shot of a tank
+    // counting.
+    auto& shot_numbers = replication.shot_numbers;
+    shot_numbers.clear();
+    const auto shot_of = [&](game::EntityId tank) {
+        return std::find_if(shot_numbers.begin(), shot_numbers.end(),
+                            [&](const auto& entry) { return entry.first == tank; });
+    };
     std::unordered_map<game::EntityId, std::string> ejected_brains;
     for (const game::WorldEvent& event : events) {
         if (const auto* fired = std::get_if<game::Fired>(&event)) {
             if (const game::Tank* tank = game::find_tank(world, fired->tank)) {
-                shot_numbers[fired->tank] = static_cast<std::uint32_t>(tank->shots_fired);
+                const auto shots = static_cast<std::uint32_t>(tank->shots_fired);
+                if (auto shot = shot_of(fired->tank); shot != shot_numbers.end()) {
+                    shot->second = shots;
+                } else {
+                    shot_numbers.emplace_back(fired->tank, shots);
+                }
             }
         } else if (const auto* brain = std::get_if<game::BrainEjected>(&event)) {
             if (brain->projectile) {
@@ -124,12 +136,13 @@ void translate_world_events(ServerReplication& replication, const game::World& w
     }
 
     auto& pending = replication.pending_object_events;
-    std::unordered_set<game::EntityId> live;
+    auto& live = replication.live_projectiles;
+    live.clear();
     for (const game::Projectile& p : world.projectiles) {
         if (p.removed) {
             continue;
         }
-        live.insert(p.id);
+        live.push_back(p.id);
         if (replication.announced_projectiles.contains(p.id)) {
             continue;
         }
@@ -140,7 +153,7 @@ void translate_world_events(ServerReplication& replication, const game::World& w
         spawned.velocity = p.velocity;
         spawned.shooter = p.shooter.value_or(0);
         if (p.shooter && !p.brain_since) {
-            if (auto shot = shot_numbers.find(*p.shooter); shot != shot_numbers.end()) {
+            if (auto shot = shot_of(*p.shooter); shot != shot_numbers.end()) {
                 spawned.shot_number = shot->second;
             }
         }
@@ -150,7 +163,13 @@ void translate_world_events(ServerReplication& replication, const game::World& w
         spawned.damage_scale = p.damage_scale;
         pending.push_back({ticks.after, std::move(spawned)});
     }
-    replication.announced_projectiles = std::move(live);
+    // The announced set becomes the live projectiles; those still flying
+    // keep their entries, so a step allocates only for new ones.
+    std::sort(live.begin(), live.end());
+    std::erase_if(replication.announced_projectiles, [&](game::EntityId id) {
+        return !std::binary_search(live.begin(), live.end(), id);
+    });
+    replication.announced_projectiles.insert(live.begin(), live.end());
 
     for (const game::WorldEvent& event : events) {
         if (auto translated = object_event_of(world, event)) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "game/object_events.h"
@@ -35,6 +36,10 @@ struct ServerReplication {
     // again where one world's clock only ever advances.
     std::optional<std::uint32_t> world_generation;
     std::optional<std::int64_t> world_clock_ms;
+    // A step's working lists, kept between steps only for their storage:
+    // the shot count of each tank that fired, and the live projectiles.
+    std::vector<std::pair<game::EntityId, std::uint32_t>> shot_numbers;
+    std::vector<game::EntityId> live_projectiles;
 };
 
 // Appends the step's object events: a ProjectileSpawned for every live

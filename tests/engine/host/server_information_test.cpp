@@ -1,6 +1,7 @@
 #include "engine/host/server_information.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,15 @@ gameplay::ServerState match_of_five() {
     state.bot_ids = std::vector<gameplay::PlayerId>{3, 4, 5};
     state.player_summary = "Green\tAce\tRed\tBee\tGreen\tBot1\tRed\tBot2\tGreen\tBot3";
     return state;
+}
+
+// The host quiet, its server endpoint bound on loopback.
+void open_on_loopback(HostContext& host) {
+    host.console.echo = false;
+    host.session.transport_factory = [](std::uint16_t) -> Result<std::unique_ptr<net::Transport>> {
+        KR_TRY(pair, net::bind_udp_sockets(0, net::BindScope::Loopback));
+        return std::unique_ptr<net::Transport>(std::move(*pair));
+    };
 }
 
 TEST(ServerInformation, FillsTheRecordFromTheSettingsAndTheMatch) {
@@ -135,11 +145,7 @@ TEST(ServerInformation, ScoresAreSentOnlyWhenTheyCoverThePlayerSummary) {
 // socket follows the settings from one connection poll to the next.
 TEST(ServerInformation, ABrowserOnLoopbackGetsTheCurrentRecord) {
     HostContext host;
-    host.console.echo = false;
-    host.session.transport_factory = [](std::uint16_t) -> Result<std::unique_ptr<net::Transport>> {
-        KR_TRY(pair, net::bind_udp_sockets(0, net::BindScope::Loopback));
-        return std::unique_ptr<net::Transport>(std::move(*pair));
-    };
+    open_on_loopback(host);
     shell::set_setting_string(host.vars, "server.name", "First");
     HostRulesHooks hooks(host);
     HostParts parts(hooks);
@@ -195,6 +201,60 @@ TEST(ServerInformation, ABrowserOnLoopbackGetsTheCurrentRecord) {
     parts.poll_connections(host);
     ASSERT_TRUE(host.session.server);
     EXPECT_EQ(ask(), std::nullopt);
+}
+
+TEST(ServerInformation, TheAnswerIsAlwaysWhatARebuildWouldEncode) {
+    HostContext host;
+    open_on_loopback(host);
+    HostRulesHooks hooks(host);
+    hooks.allow_connections(true);
+    ASSERT_TRUE(host.session.server);
+    host.server_state = match_of_five();
+
+    // Each change in turn, then one refresh: the endpoint must answer with
+    // exactly the encoding of a record built from scratch at that moment.
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case kCases[] = {
+        {"first refresh", [] {}},
+        {"nothing changed", [] {}},
+        {"server name", [&] { shell::set_setting_string(host.vars, "server.name", "Renamed"); }},
+        {"password", [&] { shell::set_setting_string(host.vars, "server.password", "secret"); }},
+        {"max players", [&] { shell::set_setting_string(host.vars, "server.max_players", "12"); }},
+        {"player summary",
+         [&] { host.server_state->player_summary = "Green\tAce\tRed\tBee\tGreen\tBot1"; }},
+        {"a bot leaves", [&] { host.server_state->bot_ids = std::vector<gameplay::PlayerId>{3}; }},
+        {"mission", [&] { host.server_state->mission_name = "kr1_2"; }},
+        {"answer replaced behind the cache",
+         [&] {
+             host.session.server->set_info_record(std::vector<std::uint8_t>{1, 2, 3});
+         }},
+        {"answer dropped behind the cache",
+         [&] { host.session.server->set_info_record(std::nullopt); }},
+        {"no match", [&] { host.server_state.reset(); }},
+        {"match again", [&] { host.server_state = match_of_five(); }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        refresh_server_info(host);
+        const auto& answer = host.session.server->config().info_record;
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(*answer, net::write_lan_info(build_server_info(host)));
+    }
+
+    // A server that takes no more players keeps no answer.
+    hooks.allow_connections(false);
+    refresh_server_info(host);
+    ASSERT_TRUE(host.session.server);
+    EXPECT_FALSE(host.session.server->config().info_record);
+    hooks.allow_connections(true);
+    refresh_server_info(host);
+    ASSERT_TRUE(host.session.server->config().info_record);
+    EXPECT_EQ(*host.session.server->config().info_record,
+              net::write_lan_info(build_server_info(host)));
 }
 
 }  // namespace
