@@ -118,7 +118,13 @@ QueueResult Connection::queue_message(std::uint8_t channel, std::span<const std:
             if (counted_bytes_bits(bytes.size()) > kPayloadBudgetBits) {
                 return QueueResult::TooLarge;
             }
-            unreliable_.emplace_back(bytes.begin(), bytes.end());
+            if (spare_buffers_.empty()) {
+                unreliable_.emplace_back(bytes.begin(), bytes.end());
+            } else {
+                unreliable_.push_back(std::move(spare_buffers_.back()));
+                spare_buffers_.pop_back();
+                unreliable_.back().assign(bytes.begin(), bytes.end());
+            }
             return QueueResult::Queued;
     }
 }
@@ -167,9 +173,11 @@ void Connection::record_outcome(bool lost) {
 
 std::uint32_t Connection::send(NetTime now, Transport& transport) {
     std::uint32_t sent = 0;
-    DataPayload payload;
-    std::vector<std::uint64_t> chunk_ids;
-    std::vector<std::uint64_t> message_ids;
+    // Members, not locals, so that their storage lasts from one call to the
+    // next.
+    DataPayload& payload = send_payload_;
+    std::vector<std::uint64_t>& chunk_ids = send_chunk_ids_;
+    std::vector<std::uint64_t>& message_ids = send_message_ids_;
     while (sent < config_.max_packets) {
         small_.prune(now);
         const NetDuration rto_now = rto();
@@ -190,7 +198,7 @@ std::uint32_t Connection::send(NetTime now, Transport& transport) {
 
         payload.chunks.clear();
         payload.messages.clear();
-        payload.unreliable.clear();
+        recycle_unreliable(payload.unreliable);
         chunk_ids.clear();
         message_ids.clear();
         std::uint64_t used = small_.fill(now, rto_now, budget, payload.messages, message_ids);
@@ -214,9 +222,12 @@ std::uint32_t Connection::send(NetTime now, Transport& transport) {
         const DataHeader header = next_header();
         const bool keep_alive_only = payload.empty() && !forced_ack;
         const bool ack_eliciting = keep_alive_only || !payload.empty();
-        std::vector<std::uint8_t> datagram =
-            keep_alive_only ? encode_game_packet(AckOnly{header})
-                            : encode_game_packet(Data{header, encode_data_payload(payload)});
+        std::vector<std::uint8_t>& datagram = datagram_;
+        if (keep_alive_only) {
+            encode_game_packet(AckOnly{header}, datagram);
+        } else {
+            encode_data_datagram(header, payload, datagram);
+        }
 
         const std::size_t slot = header.sequence % kSentRingSize;
         std::optional<SentPacket>& entry = ring_[slot];
@@ -243,9 +254,20 @@ std::uint32_t Connection::send(NetTime now, Transport& transport) {
         ++sent;
         (void)transport.send_to(datagram, peer_);
     }
+    recycle_unreliable(payload.unreliable);
     unreliable_dropped_ += unreliable_.size();
     unreliable_.clear();
     return sent;
+}
+
+void Connection::recycle_unreliable(std::vector<std::vector<std::uint8_t>>& messages) {
+    for (std::vector<std::uint8_t>& message : messages) {
+        if (spare_buffers_.size() < kSpareBuffersKept) {
+            message.clear();
+            spare_buffers_.push_back(std::move(message));
+        }
+    }
+    messages.clear();
 }
 
 void Connection::acknowledge(std::uint16_t q, bool sample, NetTime now) {

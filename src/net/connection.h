@@ -43,6 +43,9 @@ inline constexpr std::size_t kReceivedTableSize = 256;
 inline constexpr std::size_t kSentRingSize = 1024;
 inline constexpr std::size_t kAckedSequencesKept = 256;
 inline constexpr std::size_t kLossWindow = 64;
+// Sent unreliable messages whose storage a connection keeps for the next
+// ones it queues: one step's snapshot and a little more.
+inline constexpr std::size_t kSpareBuffersKept = 4;
 
 struct ConnectionStats {
     NetDuration rtt{};
@@ -147,6 +150,8 @@ private:
     DataHeader next_header();
     std::uint32_t ack_bits_for(std::uint16_t ack) const;
     void count_sent(std::size_t bytes, NetTime now);
+    // Empties messages, keeping their storage for queue_message.
+    void recycle_unreliable(std::vector<std::vector<std::uint8_t>>& messages);
 
     SocketAddress peer_;
     std::uint32_t token_ = 0;
@@ -195,6 +200,13 @@ private:
     SmallReliableQueue small_;
     SmallReceiver small_receiver_;
     std::deque<std::vector<std::uint8_t>> unreliable_;
+
+    // Storage send reuses from one datagram to the next.
+    DataPayload send_payload_;
+    std::vector<std::uint64_t> send_chunk_ids_;
+    std::vector<std::uint64_t> send_message_ids_;
+    std::vector<std::uint8_t> datagram_;
+    std::vector<std::vector<std::uint8_t>> spare_buffers_;
 };
 
 }  // namespace kr::net
