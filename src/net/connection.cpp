@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace kr::net {
 
@@ -315,6 +316,17 @@ void Connection::mark_for_resend(std::uint16_t q) {
 
 Status Connection::receive(const DataHeader& header, const DataPayload* payload,
                            std::size_t datagram_size, NetTime now) {
+    return receive_datagram(header, payload, datagram_size, now);
+}
+
+Status Connection::receive(const DataHeader& header, DataPayload&& payload,
+                           std::size_t datagram_size, NetTime now) {
+    return receive_datagram(header, &payload, datagram_size, now);
+}
+
+template <typename Payload>
+Status Connection::receive_datagram(const DataHeader& header, Payload* payload,
+                                    std::size_t datagram_size, NetTime now) {
     ++datagrams_received_;
     bytes_received_ += datagram_size;
     receive_meter_.add(now, datagram_size);
@@ -369,8 +381,12 @@ Status Connection::receive(const DataHeader& header, const DataPayload* payload,
     for (const SmallEntry& message : payload->messages) {
         small_receiver_.receive(message.id, message.bytes, received_);
     }
-    for (const std::vector<std::uint8_t>& bytes : payload->unreliable) {
-        received_.push_back({2, bytes});
+    for (auto& bytes : payload->unreliable) {
+        if constexpr (std::is_const_v<Payload>) {
+            received_.push_back({2, bytes});
+        } else {
+            received_.push_back({2, std::move(bytes)});
+        }
     }
     return {};
 }

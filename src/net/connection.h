@@ -121,6 +121,10 @@ public:
     // connection.
     Status receive(const DataHeader& header, const DataPayload* payload, std::size_t datagram_size,
                    NetTime now);
+    // The same, moving the payload's messages to received() instead of
+    // copying them.
+    Status receive(const DataHeader& header, DataPayload&& payload, std::size_t datagram_size,
+                   NetTime now);
     // Resolves in-flight datagrams; true when the peer has been silent for
     // longer than the time-out.
     bool update(NetTime now);
@@ -144,6 +148,10 @@ public:
     NetDuration rto() const;
 
 private:
+    // Both receives: Payload is const DataPayload or DataPayload.
+    template <typename Payload>
+    Status receive_datagram(const DataHeader& header, Payload* payload, std::size_t datagram_size,
+                            NetTime now);
     void acknowledge(std::uint16_t q, bool sample, NetTime now);
     void mark_for_resend(std::uint16_t q);
     void record_outcome(bool lost);
