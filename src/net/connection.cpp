@@ -352,6 +352,12 @@ Status Connection::receive_datagram(const DataHeader& header, Payload* payload,
         acknowledge(a, true, now);
         for (std::uint16_t k = 1; k <= 32; ++k) {
             const auto q = static_cast<std::uint16_t>(a - k);
+            // The datagrams before this one have mostly settled these
+            // sequences; both calls would do nothing for a settled one.
+            const std::optional<SentPacket>& entry = ring_[q % kSentRingSize];
+            if (!entry || entry->sequence != q || entry->acked) {
+                continue;
+            }
             if (header.ack_bits & (std::uint32_t{1} << (k - 1))) {
                 acknowledge(q, false, now);
             } else if (k >= 3) {
