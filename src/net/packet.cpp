@@ -19,6 +19,7 @@ constexpr std::uint64_t kMinReliableItemBits = 9;
 constexpr std::uint64_t kMinUnreliableItemBits = 8;
 constexpr std::uint64_t kMaxItemBytes = kMaxDatagram;
 constexpr std::uint8_t kDataKind = 5;
+constexpr std::size_t kDataHeaderSize = 12;
 static_assert(std::is_same_v<std::variant_alternative_t<kDataKind, GamePacket>, Data>);
 
 void write_magic(PacketWriter& w) {
@@ -291,6 +292,16 @@ platform::WireStatus has_game_magic(PacketReader& reader) {
 
 platform::WireResult<DataHeader> read_data_header(PacketReader& reader) {
     DataHeader h;
+    // Every Data, Close and AckOnly datagram starts with one: read whole when
+    // it is there, field by field (for the field the error names) when not.
+    if (reader.remaining() >= kDataHeaderSize) {
+        const std::uint8_t* p = reader.read_n(kDataHeaderSize)->data();
+        h.token = assets::load_le<std::uint32_t>(p);
+        h.sequence = assets::load_le<std::uint16_t>(p + 4);
+        h.ack = assets::load_le<std::uint16_t>(p + 6);
+        h.ack_bits = assets::load_le<std::uint32_t>(p + 8);
+        return h;
+    }
     KR_CHECK(reader.read(h.token, h.sequence, h.ack, h.ack_bits));
     return h;
 }
