@@ -1,6 +1,7 @@
 #include "net/connection.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <type_traits>
 
@@ -243,6 +244,7 @@ std::uint32_t Connection::send(NetTime now, Transport& transport) {
         entry->sent_at = now;
         entry->sequence = header.sequence;
         entry->acked = false;
+        set_unacked(slot, true);
         entry->resend_marked = false;
         entry->ack_eliciting = ack_eliciting;
         entry->resolved = false;
@@ -277,6 +279,7 @@ void Connection::acknowledge(std::uint16_t q, bool sample, NetTime now) {
         return;
     }
     entry->acked = true;
+    set_unacked(q % kSentRingSize, false);
     for (const std::uint64_t id : entry->chunk_ids) {
         reliable_.on_acked(id);
     }
@@ -298,6 +301,26 @@ void Connection::acknowledge(std::uint16_t q, bool sample, NetTime now) {
         acked_sequences_.pop_front();
     }
     acked_sequences_.push_back(q);
+}
+
+void Connection::set_unacked(std::size_t slot, bool waiting) {
+    const std::uint64_t bit = std::uint64_t{1} << (slot % 64);
+    if (waiting) {
+        unacked_slots_[slot / 64] |= bit;
+    } else {
+        unacked_slots_[slot / 64] &= ~bit;
+    }
+}
+
+std::uint32_t Connection::unacked_window(std::uint16_t first) const {
+    const std::size_t slot = first % kSentRingSize;
+    const std::size_t word = slot / 64;
+    const std::size_t shift = slot % 64;
+    std::uint64_t bits = unacked_slots_[word] >> shift;
+    if (shift > 32) {
+        bits |= unacked_slots_[(word + 1) % unacked_slots_.size()] << (64 - shift);
+    }
+    return static_cast<std::uint32_t>(bits);
 }
 
 void Connection::mark_for_resend(std::uint16_t q) {
@@ -350,12 +373,16 @@ Status Connection::receive_datagram(const DataHeader& header, Payload* payload,
     const std::uint16_t a = header.ack;
     if (sequence_difference(next_sequence_, a) > 0) {
         acknowledge(a, true, now);
-        for (std::uint16_t k = 1; k <= 32; ++k) {
+        // The datagrams before this one have mostly settled the 32 sequences
+        // before a, and both calls do nothing for a settled one: only the
+        // slots still waiting are visited, nearest to a first.
+        std::uint32_t waiting = unacked_window(static_cast<std::uint16_t>(a - 32));
+        while (waiting != 0) {
+            const int top = std::bit_width(waiting) - 1;
+            waiting &= ~(std::uint32_t{1} << top);
+            const auto k = static_cast<std::uint16_t>(32 - top);
             const auto q = static_cast<std::uint16_t>(a - k);
-            // The datagrams before this one have mostly settled these
-            // sequences; both calls would do nothing for a settled one.
-            const std::optional<SentPacket>& entry = ring_[q % kSentRingSize];
-            if (!entry || entry->sequence != q || entry->acked) {
+            if (ring_[q % kSentRingSize]->sequence != q) {
                 continue;
             }
             if (header.ack_bits & (std::uint32_t{1} << (k - 1))) {

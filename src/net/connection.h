@@ -154,6 +154,10 @@ private:
                             NetTime now);
     void acknowledge(std::uint16_t q, bool sample, NetTime now);
     void mark_for_resend(std::uint16_t q);
+    // Keeps unacked_slots_ in step with the ring's acked flags.
+    void set_unacked(std::size_t slot, bool waiting);
+    // Bit i: the slot of sequence first + i holds a datagram not acknowledged.
+    std::uint32_t unacked_window(std::uint16_t first) const;
     void record_outcome(bool lost);
     DataHeader next_header();
     std::uint32_t ack_bits_for(std::uint16_t ack) const;
@@ -175,6 +179,8 @@ private:
 
     std::vector<std::optional<SentPacket>> ring_ =
         std::vector<std::optional<SentPacket>>(kSentRingSize);
+    // Bit s of the ring's slots: slot s holds a datagram not yet acknowledged.
+    std::array<std::uint64_t, kSentRingSize / 64> unacked_slots_{};
     std::deque<std::uint16_t> in_flight_;
     std::deque<std::uint16_t> acked_sequences_;
     std::deque<ReceivedMessage> received_;
