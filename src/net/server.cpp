@@ -64,6 +64,9 @@ void NetServer::receive(NetTime now) {
 std::vector<ServerEvent> NetServer::take_events() {
     std::vector<ServerEvent> events;
     events.swap(events_);
+    // The next poll brings about as many: room for them at once, rather than
+    // growing through every power of two again.
+    events_.reserve(events.size());
     return events;
 }
 
