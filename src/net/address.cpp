@@ -70,22 +70,24 @@ bool SocketAddress::same_ip(const SocketAddress& other) const {
 }
 
 std::size_t SocketAddressHash::operator()(const SocketAddress& address) const {
-    // FNV-1a over every compared field; addresses come from strangers, but
-    // the tables they key are bounded and expire, so a plain hash serves.
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    auto mix = [&h](std::uint64_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i) {
-            h ^= (value >> (8 * i)) & 0xff;
-            h *= 0x100000001b3ull;
-        }
+    // Every compared field, a word at a time: the server looks up the source
+    // of each datagram it reads. Addresses come from strangers, but the
+    // tables they key are bounded and expire, so a plain mix serves.
+    std::uint64_t ip_low = 0;
+    std::uint64_t ip_high = 0;
+    std::memcpy(&ip_low, address.ip.data(), sizeof ip_low);
+    std::memcpy(&ip_high, address.ip.data() + sizeof ip_low, sizeof ip_high);
+    const std::uint64_t rest = static_cast<std::uint64_t>(address.family) |
+                               (static_cast<std::uint64_t>(address.port) << 8) |
+                               (static_cast<std::uint64_t>(address.flow_info) << 24);
+    auto mix = [](std::uint64_t h, std::uint64_t value) {
+        h ^= value * 0x9e3779b97f4a7c15ull;
+        h = (h << 31 | h >> 33) * 0xbf58476d1ce4e5b9ull;
+        return h;
     };
-    mix(static_cast<std::uint8_t>(address.family), 1);
-    for (std::uint8_t b : address.ip) {
-        mix(b, 1);
-    }
-    mix(address.port, 2);
-    mix(address.flow_info, 4);
-    mix(address.scope_id, 4);
+    std::uint64_t h =
+        mix(mix(mix(mix(0xcbf29ce484222325ull, ip_low), ip_high), rest), address.scope_id);
+    h ^= h >> 29;
     return static_cast<std::size_t>(h);
 }
 

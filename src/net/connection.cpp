@@ -1,7 +1,9 @@
 #include "net/connection.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <type_traits>
 
 namespace kr::net {
 
@@ -118,7 +120,13 @@ QueueResult Connection::queue_message(std::uint8_t channel, std::span<const std:
             if (counted_bytes_bits(bytes.size()) > kPayloadBudgetBits) {
                 return QueueResult::TooLarge;
             }
-            unreliable_.emplace_back(bytes.begin(), bytes.end());
+            if (spare_buffers_.empty()) {
+                unreliable_.emplace_back(bytes.begin(), bytes.end());
+            } else {
+                unreliable_.push_back(std::move(spare_buffers_.back()));
+                spare_buffers_.pop_back();
+                unreliable_.back().assign(bytes.begin(), bytes.end());
+            }
             return QueueResult::Queued;
     }
 }
@@ -167,9 +175,11 @@ void Connection::record_outcome(bool lost) {
 
 std::uint32_t Connection::send(NetTime now, Transport& transport) {
     std::uint32_t sent = 0;
-    DataPayload payload;
-    std::vector<std::uint64_t> chunk_ids;
-    std::vector<std::uint64_t> message_ids;
+    // Members, not locals, so that their storage lasts from one call to the
+    // next.
+    DataPayload& payload = send_payload_;
+    std::vector<std::uint64_t>& chunk_ids = send_chunk_ids_;
+    std::vector<std::uint64_t>& message_ids = send_message_ids_;
     while (sent < config_.max_packets) {
         small_.prune(now);
         const NetDuration rto_now = rto();
@@ -190,7 +200,7 @@ std::uint32_t Connection::send(NetTime now, Transport& transport) {
 
         payload.chunks.clear();
         payload.messages.clear();
-        payload.unreliable.clear();
+        recycle_unreliable(payload.unreliable);
         chunk_ids.clear();
         message_ids.clear();
         std::uint64_t used = small_.fill(now, rto_now, budget, payload.messages, message_ids);
@@ -214,9 +224,12 @@ std::uint32_t Connection::send(NetTime now, Transport& transport) {
         const DataHeader header = next_header();
         const bool keep_alive_only = payload.empty() && !forced_ack;
         const bool ack_eliciting = keep_alive_only || !payload.empty();
-        std::vector<std::uint8_t> datagram =
-            keep_alive_only ? encode_game_packet(AckOnly{header})
-                            : encode_game_packet(Data{header, encode_data_payload(payload)});
+        std::vector<std::uint8_t>& datagram = datagram_;
+        if (keep_alive_only) {
+            encode_game_packet(AckOnly{header}, datagram);
+        } else {
+            encode_data_datagram(header, payload, datagram);
+        }
 
         const std::size_t slot = header.sequence % kSentRingSize;
         std::optional<SentPacket>& entry = ring_[slot];
@@ -231,6 +244,7 @@ std::uint32_t Connection::send(NetTime now, Transport& transport) {
         entry->sent_at = now;
         entry->sequence = header.sequence;
         entry->acked = false;
+        set_unacked(slot, true);
         entry->resend_marked = false;
         entry->ack_eliciting = ack_eliciting;
         entry->resolved = false;
@@ -243,9 +257,20 @@ std::uint32_t Connection::send(NetTime now, Transport& transport) {
         ++sent;
         (void)transport.send_to(datagram, peer_);
     }
+    recycle_unreliable(payload.unreliable);
     unreliable_dropped_ += unreliable_.size();
     unreliable_.clear();
     return sent;
+}
+
+void Connection::recycle_unreliable(std::vector<std::vector<std::uint8_t>>& messages) {
+    for (std::vector<std::uint8_t>& message : messages) {
+        if (spare_buffers_.size() < kSpareBuffersKept) {
+            message.clear();
+            spare_buffers_.push_back(std::move(message));
+        }
+    }
+    messages.clear();
 }
 
 void Connection::acknowledge(std::uint16_t q, bool sample, NetTime now) {
@@ -254,6 +279,7 @@ void Connection::acknowledge(std::uint16_t q, bool sample, NetTime now) {
         return;
     }
     entry->acked = true;
+    set_unacked(q % kSentRingSize, false);
     for (const std::uint64_t id : entry->chunk_ids) {
         reliable_.on_acked(id);
     }
@@ -277,6 +303,26 @@ void Connection::acknowledge(std::uint16_t q, bool sample, NetTime now) {
     acked_sequences_.push_back(q);
 }
 
+void Connection::set_unacked(std::size_t slot, bool waiting) {
+    const std::uint64_t bit = std::uint64_t{1} << (slot % 64);
+    if (waiting) {
+        unacked_slots_[slot / 64] |= bit;
+    } else {
+        unacked_slots_[slot / 64] &= ~bit;
+    }
+}
+
+std::uint32_t Connection::unacked_window(std::uint16_t first) const {
+    const std::size_t slot = first % kSentRingSize;
+    const std::size_t word = slot / 64;
+    const std::size_t shift = slot % 64;
+    std::uint64_t bits = unacked_slots_[word] >> shift;
+    if (shift > 32) {
+        bits |= unacked_slots_[(word + 1) % unacked_slots_.size()] << (64 - shift);
+    }
+    return static_cast<std::uint32_t>(bits);
+}
+
 void Connection::mark_for_resend(std::uint16_t q) {
     std::optional<SentPacket>& entry = ring_[q % kSentRingSize];
     if (!entry || entry->sequence != q || entry->acked || entry->resend_marked) {
@@ -293,6 +339,17 @@ void Connection::mark_for_resend(std::uint16_t q) {
 
 Status Connection::receive(const DataHeader& header, const DataPayload* payload,
                            std::size_t datagram_size, NetTime now) {
+    return receive_datagram(header, payload, datagram_size, now);
+}
+
+Status Connection::receive(const DataHeader& header, DataPayload&& payload,
+                           std::size_t datagram_size, NetTime now) {
+    return receive_datagram(header, &payload, datagram_size, now);
+}
+
+template <typename Payload>
+Status Connection::receive_datagram(const DataHeader& header, Payload* payload,
+                                    std::size_t datagram_size, NetTime now) {
     ++datagrams_received_;
     bytes_received_ += datagram_size;
     receive_meter_.add(now, datagram_size);
@@ -316,8 +373,18 @@ Status Connection::receive(const DataHeader& header, const DataPayload* payload,
     const std::uint16_t a = header.ack;
     if (sequence_difference(next_sequence_, a) > 0) {
         acknowledge(a, true, now);
-        for (std::uint16_t k = 1; k <= 32; ++k) {
+        // The datagrams before this one have mostly settled the 32 sequences
+        // before a, and both calls do nothing for a settled one: only the
+        // slots still waiting are visited, nearest to a first.
+        std::uint32_t waiting = unacked_window(static_cast<std::uint16_t>(a - 32));
+        while (waiting != 0) {
+            const int top = std::bit_width(waiting) - 1;
+            waiting &= ~(std::uint32_t{1} << top);
+            const auto k = static_cast<std::uint16_t>(32 - top);
             const auto q = static_cast<std::uint16_t>(a - k);
+            if (ring_[q % kSentRingSize]->sequence != q) {
+                continue;
+            }
             if (header.ack_bits & (std::uint32_t{1} << (k - 1))) {
                 acknowledge(q, false, now);
             } else if (k >= 3) {
@@ -347,8 +414,12 @@ Status Connection::receive(const DataHeader& header, const DataPayload* payload,
     for (const SmallEntry& message : payload->messages) {
         small_receiver_.receive(message.id, message.bytes, received_);
     }
-    for (const std::vector<std::uint8_t>& bytes : payload->unreliable) {
-        received_.push_back({2, bytes});
+    for (auto& bytes : payload->unreliable) {
+        if constexpr (std::is_const_v<Payload>) {
+            received_.push_back({2, bytes});
+        } else {
+            received_.push_back({2, std::move(bytes)});
+        }
     }
     return {};
 }

@@ -43,6 +43,9 @@ inline constexpr std::size_t kReceivedTableSize = 256;
 inline constexpr std::size_t kSentRingSize = 1024;
 inline constexpr std::size_t kAckedSequencesKept = 256;
 inline constexpr std::size_t kLossWindow = 64;
+// Sent unreliable messages whose storage a connection keeps for the next
+// ones it queues: one step's snapshot and a little more.
+inline constexpr std::size_t kSpareBuffersKept = 4;
 
 struct ConnectionStats {
     NetDuration rtt{};
@@ -118,6 +121,10 @@ public:
     // connection.
     Status receive(const DataHeader& header, const DataPayload* payload, std::size_t datagram_size,
                    NetTime now);
+    // The same, moving the payload's messages to received() instead of
+    // copying them.
+    Status receive(const DataHeader& header, DataPayload&& payload, std::size_t datagram_size,
+                   NetTime now);
     // Resolves in-flight datagrams; true when the peer has been silent for
     // longer than the time-out.
     bool update(NetTime now);
@@ -141,12 +148,22 @@ public:
     NetDuration rto() const;
 
 private:
+    // Both receives: Payload is const DataPayload or DataPayload.
+    template <typename Payload>
+    Status receive_datagram(const DataHeader& header, Payload* payload, std::size_t datagram_size,
+                            NetTime now);
     void acknowledge(std::uint16_t q, bool sample, NetTime now);
     void mark_for_resend(std::uint16_t q);
+    // Keeps unacked_slots_ in step with the ring's acked flags.
+    void set_unacked(std::size_t slot, bool waiting);
+    // Bit i: the slot of sequence first + i holds a datagram not acknowledged.
+    std::uint32_t unacked_window(std::uint16_t first) const;
     void record_outcome(bool lost);
     DataHeader next_header();
     std::uint32_t ack_bits_for(std::uint16_t ack) const;
     void count_sent(std::size_t bytes, NetTime now);
+    // Empties messages, keeping their storage for queue_message.
+    void recycle_unreliable(std::vector<std::vector<std::uint8_t>>& messages);
 
     SocketAddress peer_;
     std::uint32_t token_ = 0;
@@ -162,6 +179,8 @@ private:
 
     std::vector<std::optional<SentPacket>> ring_ =
         std::vector<std::optional<SentPacket>>(kSentRingSize);
+    // Bit s of the ring's slots: slot s holds a datagram not yet acknowledged.
+    std::array<std::uint64_t, kSentRingSize / 64> unacked_slots_{};
     std::deque<std::uint16_t> in_flight_;
     std::deque<std::uint16_t> acked_sequences_;
     std::deque<ReceivedMessage> received_;
@@ -195,6 +214,13 @@ private:
     SmallReliableQueue small_;
     SmallReceiver small_receiver_;
     std::deque<std::vector<std::uint8_t>> unreliable_;
+
+    // Storage send reuses from one datagram to the next.
+    DataPayload send_payload_;
+    std::vector<std::uint64_t> send_chunk_ids_;
+    std::vector<std::uint64_t> send_message_ids_;
+    std::vector<std::uint8_t> datagram_;
+    std::vector<std::vector<std::uint8_t>> spare_buffers_;
 };
 
 }  // namespace kr::net

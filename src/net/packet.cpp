@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace kr::net {
@@ -15,6 +18,9 @@ constexpr std::array<std::uint8_t, 4> kGameMagic = {'K', 'R', 'R', 'S'};
 constexpr std::uint64_t kMinReliableItemBits = 9;
 constexpr std::uint64_t kMinUnreliableItemBits = 8;
 constexpr std::uint64_t kMaxItemBytes = kMaxDatagram;
+constexpr std::uint8_t kDataKind = 5;
+constexpr std::size_t kDataHeaderSize = 12;
+static_assert(std::is_same_v<std::variant_alternative_t<kDataKind, GamePacket>, Data>);
 
 void write_magic(PacketWriter& w) {
     w.raw(std::span<const std::uint8_t>(kGameMagic));
@@ -165,16 +171,6 @@ platform::WireResult<GamePacket> decode_fields(std::uint8_t kind, PacketReader& 
 
 // ---- payload sections ----
 
-// Ids go out as the first one in full, then as gaps; consecutive ids (the
-// usual case) cost one byte each.
-void write_id(platform::BitWriter& w, std::size_t index, std::uint16_t id, std::uint16_t previous) {
-    if (index == 0) {
-        w.write_bits(id, 16);
-    } else {
-        w.write_varint(static_cast<std::uint16_t>(id - previous - 1));
-    }
-}
-
 platform::WireResult<std::uint64_t> read_section_count(platform::BitReader& r,
                                                        std::uint64_t min_item_bits) {
     KR_TRY(count, r.read_varint());
@@ -229,10 +225,19 @@ platform::WireStatus read_id_section(platform::BitReader& r, std::vector<Entry>&
 // ---- datagrams ----
 
 std::vector<std::uint8_t> encode_game_packet(const GamePacket& packet) {
-    PacketWriter w;
+    std::vector<std::uint8_t> out;
+    out.reserve(64);
+    encode_game_packet(packet, out);
+    return out;
+}
+
+void encode_game_packet(const GamePacket& packet, std::vector<std::uint8_t>& out) {
+    PacketWriter w(0);
+    w.bytes.swap(out);
+    w.bytes.clear();
     w.u8(packet_kind(packet));
     std::visit(Encoder{w}, packet);
-    return std::move(w.bytes);
+    out.swap(w.bytes);
 }
 
 platform::WireResult<GamePacket> decode_game_packet(std::span<const std::uint8_t> bytes) {
@@ -287,6 +292,16 @@ platform::WireStatus has_game_magic(PacketReader& reader) {
 
 platform::WireResult<DataHeader> read_data_header(PacketReader& reader) {
     DataHeader h;
+    // Every Data, Close and AckOnly datagram starts with one: read whole when
+    // it is there, field by field (for the field the error names) when not.
+    if (reader.remaining() >= kDataHeaderSize) {
+        const std::uint8_t* p = reader.read_n(kDataHeaderSize)->data();
+        h.token = assets::load_le<std::uint32_t>(p);
+        h.sequence = assets::load_le<std::uint16_t>(p + 4);
+        h.ack = assets::load_le<std::uint16_t>(p + 6);
+        h.ack_bits = assets::load_le<std::uint32_t>(p + 8);
+        return h;
+    }
     KR_CHECK(reader.read(h.token, h.sequence, h.ack, h.ack_bits));
     return h;
 }
@@ -300,42 +315,167 @@ void write_data_header(PacketWriter& writer, const DataHeader& header) {
 
 // ---- Data payload ----
 
-std::vector<std::uint8_t> encode_data_payload(const DataPayload& payload) {
-    platform::BitWriter w(256);
+namespace {
 
-    w.write_bit(!payload.chunks.empty());
+// Eight bytes as one little-endian word and back; a plain copy where the
+// machine is little-endian, which the compiler makes one load or store.
+std::uint64_t load_word(const std::uint8_t* p) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, sizeof word);
+        return word;
+    } else {
+        return assets::load_le<std::uint64_t>(p);
+    }
+}
+
+void store_word(std::uint8_t* p, std::uint64_t word) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &word, sizeof word);
+    } else {
+        for (std::size_t b = 0; b < sizeof word; ++b) {
+            p[b] = static_cast<std::uint8_t>(word >> (8 * b));
+        }
+    }
+}
+
+// The payload's bit stream, packed as platform::BitWriter packs it (least
+// significant bit first, whole bytes out as soon as they are complete), but
+// straight onto the end of the caller's datagram, and with the items' bytes,
+// which after the three presence bits are never byte-aligned, shifted in a
+// word at a time: a 700-byte snapshot would otherwise cost a shift pair for
+// each of its bytes on every datagram the server sends.
+class SectionWriter {
+public:
+    explicit SectionWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+
+    void bit(bool value) { put(value ? 1 : 0, 1); }
+    void bits(std::uint64_t value, std::uint32_t n) { put(value, n); }
+    void varint(std::uint64_t value) {
+        while (value >= 0x80) {
+            put((value & 0x7f) | 0x80, 8);
+            value >>= 7;
+        }
+        put(value, 8);
+    }
+    void counted_bytes(std::span<const std::uint8_t> bytes) {
+        varint(bytes.size());
+        if (pending_ == 0) {
+            out_.insert(out_.end(), bytes.begin(), bytes.end());
+            return;
+        }
+        const std::size_t n = bytes.size();
+        const std::size_t at = out_.size();
+        out_.resize(at + n);
+        std::uint8_t* dst = out_.data() + at;
+        const std::uint8_t* src = bytes.data();
+        // Each output byte is its input byte moved up by the pending bits,
+        // with the top bits of the byte before it below them.
+        std::uint64_t carry = accumulator_;
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            const std::uint64_t word = load_word(src + i);
+            store_word(dst + i, (word << pending_) | carry);
+            carry = word >> (64 - pending_);
+        }
+        for (; i < n; ++i) {
+            dst[i] = static_cast<std::uint8_t>(carry | (std::uint64_t{src[i]} << pending_));
+            carry = src[i] >> (8 - pending_);
+        }
+        accumulator_ = carry;
+    }
+    // Pads the last byte with zero bits.
+    void finish() {
+        if (pending_ != 0) {
+            out_.push_back(static_cast<std::uint8_t>(accumulator_));
+            accumulator_ = 0;
+            pending_ = 0;
+        }
+    }
+
+private:
+    // n is at most 16 here and at most 7 bits are pending.
+    void put(std::uint64_t value, std::uint32_t n) {
+        accumulator_ |= (value & ((std::uint64_t{1} << n) - 1)) << pending_;
+        pending_ += n;
+        while (pending_ >= 8) {
+            out_.push_back(static_cast<std::uint8_t>(accumulator_));
+            accumulator_ >>= 8;
+            pending_ -= 8;
+        }
+    }
+
+    std::vector<std::uint8_t>& out_;
+    std::uint64_t accumulator_ = 0;
+    std::uint32_t pending_ = 0;
+};
+
+// Ids go out as the first one in full, then as gaps; consecutive ids (the
+// usual case) cost one byte each.
+void write_id(SectionWriter& w, std::size_t index, std::uint16_t id, std::uint16_t previous) {
+    if (index == 0) {
+        w.bits(id, 16);
+    } else {
+        w.varint(static_cast<std::uint16_t>(id - previous - 1));
+    }
+}
+
+void write_payload(SectionWriter& w, const DataPayload& payload) {
+    w.bit(!payload.chunks.empty());
     if (!payload.chunks.empty()) {
-        w.write_varint(payload.chunks.size());
+        w.varint(payload.chunks.size());
         std::uint16_t previous = 0;
         for (std::size_t i = 0; i < payload.chunks.size(); ++i) {
             const ChunkEntry& c = payload.chunks[i];
             write_id(w, i, c.id, previous);
-            w.write_bit(c.last);
-            w.write_length_prefixed_bytes(c.bytes);
+            w.bit(c.last);
+            w.counted_bytes(c.bytes);
             previous = c.id;
         }
     }
 
-    w.write_bit(!payload.messages.empty());
+    w.bit(!payload.messages.empty());
     if (!payload.messages.empty()) {
-        w.write_varint(payload.messages.size());
+        w.varint(payload.messages.size());
         std::uint16_t previous = 0;
         for (std::size_t i = 0; i < payload.messages.size(); ++i) {
             const SmallEntry& m = payload.messages[i];
             write_id(w, i, m.id, previous);
-            w.write_length_prefixed_bytes(m.bytes);
+            w.counted_bytes(m.bytes);
             previous = m.id;
         }
     }
 
-    w.write_bit(!payload.unreliable.empty());
+    w.bit(!payload.unreliable.empty());
     if (!payload.unreliable.empty()) {
-        w.write_varint(payload.unreliable.size());
+        w.varint(payload.unreliable.size());
         for (const auto& message : payload.unreliable) {
-            w.write_length_prefixed_bytes(message);
+            w.counted_bytes(message);
         }
     }
-    return w.finish_bits();
+    w.finish();
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode_data_payload(const DataPayload& payload) {
+    std::vector<std::uint8_t> out;
+    out.reserve(256);
+    SectionWriter w(out);
+    write_payload(w, payload);
+    return out;
+}
+
+void encode_data_datagram(const DataHeader& header, const DataPayload& payload,
+                          std::vector<std::uint8_t>& out) {
+    PacketWriter header_writer(0);
+    header_writer.bytes.swap(out);
+    header_writer.bytes.clear();
+    header_writer.u8(kDataKind);
+    write_data_header(header_writer, header);
+    out.swap(header_writer.bytes);
+    SectionWriter w(out);
+    write_payload(w, payload);
 }
 
 platform::WireResult<DataPayload> decode_data_payload(std::span<const std::uint8_t> bytes) {

@@ -99,6 +99,9 @@ inline std::uint8_t packet_kind(const GamePacket& packet) {
 }
 
 std::vector<std::uint8_t> encode_game_packet(const GamePacket& packet);
+// The same bytes into out, which is cleared first; its storage is kept, so a
+// sender that reuses one buffer allocates nothing per datagram.
+void encode_game_packet(const GamePacket& packet, std::vector<std::uint8_t>& out);
 platform::WireResult<GamePacket> decode_game_packet(std::span<const std::uint8_t> bytes);
 
 // Channel-0 item: a piece of a reliable ordered message.
@@ -126,6 +129,10 @@ struct DataPayload {
 };
 
 std::vector<std::uint8_t> encode_data_payload(const DataPayload& payload);
+// encode_game_packet(Data{header, encode_data_payload(payload)}) into out,
+// which is cleared first, without the payload's own buffer.
+void encode_data_datagram(const DataHeader& header, const DataPayload& payload,
+                          std::vector<std::uint8_t>& out);
 platform::WireResult<DataPayload> decode_data_payload(std::span<const std::uint8_t> bytes);
 
 // Reads the four magic bytes "KRRS": BadMagic when they differ, Truncated

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 #include <tuple>
+#include <type_traits>
 
 #include "net/master_message.h"
 
@@ -20,6 +21,8 @@ constexpr std::uint64_t kBucketIdleSeconds = 5;
 constexpr double kIntroductionRate = 20.0;
 constexpr int kPunchCopies = 3;
 constexpr const char* kTooManyMalformed = "too many malformed packets";
+constexpr std::uint8_t kDataKind = 5;
+static_assert(std::is_same_v<std::variant_alternative_t<kDataKind, GamePacket>, Data>);
 
 }  // namespace
 
@@ -61,6 +64,9 @@ void NetServer::receive(NetTime now) {
 std::vector<ServerEvent> NetServer::take_events() {
     std::vector<ServerEvent> events;
     events.swap(events_);
+    // The next poll brings about as many: room for them at once, rather than
+    // growing through every power of two again.
+    events_.reserve(events.size());
     return events;
 }
 
@@ -74,6 +80,10 @@ void NetServer::handle_datagram(std::span<const std::uint8_t> bytes, const Socke
 
     if (is_master_datagram(bytes)) {
         handle_master(bytes, source, now);
+        return;
+    }
+    if (!bytes.empty() && bytes.size() <= kMaxDatagram && bytes[0] == kDataKind) {
+        handle_data(bytes, source, now);
         return;
     }
 
@@ -90,26 +100,16 @@ void NetServer::handle_datagram(std::span<const std::uint8_t> bytes, const Socke
         handle_connect_request(*request, source, now);
     } else if (auto* response = std::get_if<ChallengeResponse>(&packet)) {
         handle_challenge_response(*response, source, now);
-    } else if (auto* data = std::get_if<Data>(&packet)) {
-        const auto id = find_client(source, data->header.token);
-        if (!id) {
-            return;
-        }
-        auto payload = decode_data_payload(data->payload);
-        if (!payload) {
-            count_malformed(*id, now);
-            return;
-        }
-        deliver(*id, data->header, &payload.value(), bytes.size(), now);
     } else if (auto* ack = std::get_if<AckOnly>(&packet)) {
-        if (const auto id = find_client(source, ack->header.token)) {
-            deliver(*id, ack->header, nullptr, bytes.size(), now);
+        if (auto* client = find_client(source, ack->header.token)) {
+            deliver(*client, ack->header, nullptr, bytes.size(), now);
         }
     } else if (auto* close = std::get_if<Close>(&packet)) {
-        if (const auto id = find_client(source, close->header.token)) {
-            forget_client(*id);
+        if (auto* client = find_client(source, close->header.token)) {
+            const std::uint32_t id = client->first;
+            forget_client(id);
             events_.push_back({ServerEvent::Disconnected{
-                *id, DisconnectReason{DisconnectReason::ClosedByPeer{close->reason}}}});
+                id, DisconnectReason{DisconnectReason::ClosedByPeer{close->reason}}}});
         }
     } else if (auto* query = std::get_if<InfoQuery>(&packet)) {
         if (config_.info_record) {
@@ -119,6 +119,30 @@ void NetServer::handle_datagram(std::span<const std::uint8_t> bytes, const Socke
         }
     }
     // Challenge, Accept, Reject and InfoReply are a client's to receive.
+}
+
+void NetServer::handle_data(std::span<const std::uint8_t> bytes, const SocketAddress& source,
+                            NetTime now) {
+    // What decode_game_packet checks of a Data datagram, read in place: the
+    // payload is decoded straight from the datagram instead of from a copy.
+    PacketReader reader(bytes.subspan(1));
+    auto header = read_data_header(reader);
+    if (!header) {
+        if (auto known = address_map_.find(source); known != address_map_.end()) {
+            count_malformed(known->second, now);
+        }
+        return;
+    }
+    auto* client = find_client(source, header->token);
+    if (client == nullptr) {
+        return;
+    }
+    auto payload = decode_data_payload(reader.rest());
+    if (!payload) {
+        count_malformed(client->first, now);
+        return;
+    }
+    deliver(*client, *header, &payload.value(), bytes.size(), now);
 }
 
 void NetServer::handle_connect_request(const ConnectRequest& request, const SocketAddress& source,
@@ -224,38 +248,37 @@ void NetServer::handle_master(std::span<const std::uint8_t> bytes, const SocketA
     }
 }
 
-std::optional<std::uint32_t> NetServer::find_client(const SocketAddress& address,
-                                                    std::uint32_t token) {
+NetServer::ClientEntry* NetServer::find_client(const SocketAddress& address, std::uint32_t token) {
     auto mapped = address_map_.find(address);
     if (mapped == address_map_.end()) {
-        return std::nullopt;
+        return nullptr;
     }
     auto client = clients_.find(mapped->second);
     if (client == clients_.end()) {
-        return std::nullopt;
+        return nullptr;
     }
     if (client->second.token() != token) {
         client->second.count_invalid();
-        return std::nullopt;
+        return nullptr;
     }
-    return mapped->second;
+    return &*client;
 }
 
 void NetServer::send_packet(const GamePacket& packet, const SocketAddress& address) {
     (void)transport_->send_to(encode_game_packet(packet), address);
 }
 
-void NetServer::deliver(std::uint32_t id, const DataHeader& header, const DataPayload* payload,
+void NetServer::deliver(ClientEntry& client, const DataHeader& header, DataPayload* payload,
                         std::size_t size, NetTime now) {
-    auto client = clients_.find(id);
-    if (client == clients_.end()) {
-        return;
-    }
-    if (auto received = client->second.receive(header, payload, size, now); !received.ok()) {
+    const std::uint32_t id = client.first;
+    auto received = payload != nullptr
+                        ? client.second.receive(header, std::move(*payload), size, now)
+                        : client.second.receive(header, nullptr, size, now);
+    if (!received.ok()) {
         disconnect(id, DisconnectReason{DisconnectReason::ProtocolError{received.error()}}, now);
         return;
     }
-    auto& queue = client->second.received();
+    auto& queue = client.second.received();
     while (!queue.empty()) {
         events_.push_back(
             {ServerEvent::Message{id, queue.front().channel, std::move(queue.front().bytes)}});

@@ -159,7 +159,11 @@ private:
         State state;
     };
 
-    std::optional<std::uint32_t> find_client(const SocketAddress& address, std::uint32_t token);
+    using ClientEntry = std::pair<const std::uint32_t, Connection>;
+
+    // The client at that address when the token is its own; a wrong token
+    // counts against it.
+    ClientEntry* find_client(const SocketAddress& address, std::uint32_t token);
     void send_packet(const GamePacket& packet, const SocketAddress& address);
     void handle_datagram(std::span<const std::uint8_t> bytes, const SocketAddress& source,
                          NetTime now);
@@ -169,7 +173,9 @@ private:
                                 NetTime now);
     void handle_challenge_response(const ChallengeResponse& response, const SocketAddress& source,
                                    NetTime now);
-    void deliver(std::uint32_t id, const DataHeader& header, const DataPayload* payload,
+    void handle_data(std::span<const std::uint8_t> bytes, const SocketAddress& source, NetTime now);
+    // The payload's messages are moved out to the events.
+    void deliver(ClientEntry& client, const DataHeader& header, DataPayload* payload,
                  std::size_t size, NetTime now);
     void count_malformed(std::uint32_t id, NetTime now);
     void run_timers(NetTime now);

@@ -411,6 +411,46 @@ TEST(ConnectionAcks, OnlyTheThirdClearBitBackMakesChunksDue) {
     EXPECT_EQ(conn.take_acked_sequences(), (std::vector<std::uint16_t>{4}));
 }
 
+// Over three turns of the sent ring, with acks of every shape: each ack
+// acknowledges a, then the bits' sequences nearest first, each once, and
+// never one whose ring slot a later datagram has taken.
+TEST(ConnectionAcks, AcknowledgesEachSequenceOnceNearestFirstAcrossTheRing) {
+    Connection conn = server_side();
+    CaptureTransport t;
+    std::uint64_t draw = 0x2545f4914f6cdd1dull;
+    auto next = [&draw] {
+        draw ^= draw << 13;
+        draw ^= draw >> 7;
+        draw ^= draw << 17;
+        return draw;
+    };
+    std::vector<bool> acked(1 << 16, false);
+    std::uint16_t peer_sequence = 1;
+    for (int step = 0; step < 3 * 1024; ++step) {
+        ASSERT_EQ(conn.queue_message(2, Bytes{1}, 0ms), QueueResult::Queued);
+        ASSERT_EQ(conn.send(0ms, t), 1u);
+        t.sent.clear();
+        const std::uint16_t last = static_cast<std::uint16_t>(conn.next_sequence() - 1);
+        // Mostly the newest, sometimes one a little behind it.
+        const auto a = static_cast<std::uint16_t>(last - (next() % 4 == 0 ? next() % 40 : 0));
+        const auto bits = static_cast<std::uint32_t>(next());
+        std::vector<std::uint16_t> expected;
+        for (int k = 0; k <= 32; ++k) {
+            const auto q = static_cast<std::uint16_t>(a - k);
+            const bool sent =
+                q != 0 && q <= last && static_cast<std::size_t>(last - q) < kSentRingSize;
+            const bool named = k == 0 || (bits & (std::uint32_t{1} << (k - 1))) != 0;
+            if (sent && named && !acked[q]) {
+                acked[q] = true;
+                expected.push_back(q);
+            }
+        }
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(peer_sends(conn, peer_sequence++, a, bits, 0ms));
+        ASSERT_EQ(conn.take_acked_sequences(), expected);
+    }
+}
+
 TEST(ConnectionLoss, AReusedRingSlotCountsItsDatagramLostOnce) {
     Connection conn = server_side();
     CaptureTransport t;

@@ -396,6 +396,59 @@ TEST(DataPayload, CodesIdsAsGapsFromTheFirst) {
     }
 }
 
+// Item bytes start at every bit offset the sections can leave them at, and
+// runs of every length up to past two words: the encoder's bytes are the bit
+// stream's, and the datagram form is the kind byte and header before them.
+TEST(DataPayload, PacksItemBytesAtEveryBitOffsetAsTheBitStreamDoes) {
+    const DataHeader header{0xdeadbeef, 0x1234, 0x5678, 0x9abcdef0};
+    for (std::size_t length = 0; length <= 19; ++length) {
+        const Bytes item = counting_bytes(length, static_cast<std::uint8_t>(0xf0 + length));
+        for (std::uint32_t lead = 0; lead < 8; ++lead) {
+            SCOPED_TRACE(testing::Message() << "length " << length << ", lead " << lead);
+            // Each chunk ahead adds its one-bit last flag (and whole bytes),
+            // so lead chunks leave the later items' bytes at a new offset.
+            DataPayload p;
+            Stream expected;
+            expected.bit(lead > 0);
+            if (lead > 0) {
+                expected.varint(lead);
+                for (std::uint32_t i = 0; i < lead; ++i) {
+                    const auto id = static_cast<std::uint16_t>(40 + i);
+                    p.chunks.push_back({id, i % 2 == 0, item});
+                    if (i == 0) {
+                        expected.bits(id, 16);
+                    } else {
+                        expected.varint(0);
+                    }
+                    expected.bit(i % 2 == 0).varint(length);
+                    for (const std::uint8_t b : item) {
+                        expected.bits(b, 8);
+                    }
+                }
+            }
+            p.messages = {{9, item}};
+            expected.bit(true).varint(1).bits(9, 16).varint(length);
+            for (const std::uint8_t b : item) {
+                expected.bits(b, 8);
+            }
+            p.unreliable = {item, item};
+            expected.bit(true).varint(2);
+            for (int copy = 0; copy < 2; ++copy) {
+                expected.varint(length);
+                for (const std::uint8_t b : item) {
+                    expected.bits(b, 8);
+                }
+            }
+            const Bytes bytes = encode_data_payload(p);
+            EXPECT_EQ(bytes, expected.done());
+
+            Bytes datagram = {1, 2, 3};
+            encode_data_datagram(header, p, datagram);
+            EXPECT_EQ(datagram, encode_game_packet(Data{header, bytes}));
+        }
+    }
+}
+
 TEST(DataPayload, RefusesMalformedSections) {
     const platform::WireError section_count{platform::WireError::Invalid{"section count"}};
     const platform::WireError truncated{platform::WireError::Truncated{}};

@@ -578,15 +578,19 @@ TEST_F(NetServerTest, DropsAClientAfterMoreThan100MalformedDatagramsInOneSecond)
         ++host;
         now += 1s;  // the source's datagram bucket is full again
         const NetTime start = now;
-        // Three kinds of malformed datagram: an unknown kind, one past 1200
-        // bytes, and Data whose payload does not decode.
+        // Four kinds of malformed datagram: an unknown kind, one past 1200
+        // bytes, Data cut inside its header, and Data whose payload does not
+        // decode.
         auto send_malformed = [&](int i) {
-            switch (i % 3) {
+            switch (i % 4) {
                 case 0:
                     send_bytes(client.address, Bytes{12, 0, 0});
                     break;
                 case 1:
                     send_bytes(client.address, Bytes(kMaxDatagram + 1, 5));
+                    break;
+                case 2:
+                    send_bytes(client.address, Bytes{5, 1, 2, 3, 4, 5});
                     break;
                 default:
                     send(client.address,
