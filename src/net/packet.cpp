@@ -317,153 +317,57 @@ void write_data_header(PacketWriter& writer, const DataHeader& header) {
 
 namespace {
 
-// Eight bytes as one little-endian word and back; a plain copy where the
-// machine is little-endian, which the compiler makes one load or store.
-std::uint64_t load_word(const std::uint8_t* p) {
-    if constexpr (std::endian::native == std::endian::little) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, p, sizeof word);
-        return word;
-    } else {
-        return assets::load_le<std::uint64_t>(p);
-    }
-}
-
-void store_word(std::uint8_t* p, std::uint64_t word) {
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(p, &word, sizeof word);
-    } else {
-        for (std::size_t b = 0; b < sizeof word; ++b) {
-            p[b] = static_cast<std::uint8_t>(word >> (8 * b));
-        }
-    }
-}
-
-// The payload's bit stream, packed as platform::BitWriter packs it (least
-// significant bit first, whole bytes out as soon as they are complete), but
-// straight onto the end of the caller's datagram, and with the items' bytes,
-// which after the three presence bits are never byte-aligned, shifted in a
-// word at a time: a 700-byte snapshot would otherwise cost a shift pair for
-// each of its bytes on every datagram the server sends.
-class SectionWriter {
-public:
-    explicit SectionWriter(std::vector<std::uint8_t>& out) : out_(out) {}
-
-    void bit(bool value) { put(value ? 1 : 0, 1); }
-    void bits(std::uint64_t value, std::uint32_t n) { put(value, n); }
-    void varint(std::uint64_t value) {
-        while (value >= 0x80) {
-            put((value & 0x7f) | 0x80, 8);
-            value >>= 7;
-        }
-        put(value, 8);
-    }
-    void counted_bytes(std::span<const std::uint8_t> bytes) {
-        varint(bytes.size());
-        if (pending_ == 0) {
-            out_.insert(out_.end(), bytes.begin(), bytes.end());
-            return;
-        }
-        const std::size_t n = bytes.size();
-        const std::size_t at = out_.size();
-        out_.resize(at + n);
-        std::uint8_t* dst = out_.data() + at;
-        const std::uint8_t* src = bytes.data();
-        // Each output byte is its input byte moved up by the pending bits,
-        // with the top bits of the byte before it below them.
-        std::uint64_t carry = accumulator_;
-        std::size_t i = 0;
-        for (; i + 8 <= n; i += 8) {
-            const std::uint64_t word = load_word(src + i);
-            store_word(dst + i, (word << pending_) | carry);
-            carry = word >> (64 - pending_);
-        }
-        for (; i < n; ++i) {
-            dst[i] = static_cast<std::uint8_t>(carry | (std::uint64_t{src[i]} << pending_));
-            carry = src[i] >> (8 - pending_);
-        }
-        accumulator_ = carry;
-    }
-    // Pads the last byte with zero bits.
-    void finish() {
-        if (pending_ != 0) {
-            out_.push_back(static_cast<std::uint8_t>(accumulator_));
-            accumulator_ = 0;
-            pending_ = 0;
-        }
-    }
-
-private:
-    // n is at most 16 here and at most 7 bits are pending.
-    void put(std::uint64_t value, std::uint32_t n) {
-        accumulator_ |= (value & ((std::uint64_t{1} << n) - 1)) << pending_;
-        pending_ += n;
-        while (pending_ >= 8) {
-            out_.push_back(static_cast<std::uint8_t>(accumulator_));
-            accumulator_ >>= 8;
-            pending_ -= 8;
-        }
-    }
-
-    std::vector<std::uint8_t>& out_;
-    std::uint64_t accumulator_ = 0;
-    std::uint32_t pending_ = 0;
-};
-
 // Ids go out as the first one in full, then as gaps; consecutive ids (the
 // usual case) cost one byte each.
-void write_id(SectionWriter& w, std::size_t index, std::uint16_t id, std::uint16_t previous) {
+void write_id(platform::BitWriter& w, std::size_t index, std::uint16_t id, std::uint16_t previous) {
     if (index == 0) {
-        w.bits(id, 16);
+        w.write_bits(id, 16);
     } else {
-        w.varint(static_cast<std::uint16_t>(id - previous - 1));
+        w.write_varint(static_cast<std::uint16_t>(id - previous - 1));
     }
 }
 
-void write_payload(SectionWriter& w, const DataPayload& payload) {
-    w.bit(!payload.chunks.empty());
+void write_payload(platform::BitWriter& w, const DataPayload& payload) {
+    w.write_bit(!payload.chunks.empty());
     if (!payload.chunks.empty()) {
-        w.varint(payload.chunks.size());
+        w.write_varint(payload.chunks.size());
         std::uint16_t previous = 0;
         for (std::size_t i = 0; i < payload.chunks.size(); ++i) {
             const ChunkEntry& c = payload.chunks[i];
             write_id(w, i, c.id, previous);
-            w.bit(c.last);
-            w.counted_bytes(c.bytes);
+            w.write_bit(c.last);
+            w.write_length_prefixed_bytes(c.bytes);
             previous = c.id;
         }
     }
 
-    w.bit(!payload.messages.empty());
+    w.write_bit(!payload.messages.empty());
     if (!payload.messages.empty()) {
-        w.varint(payload.messages.size());
+        w.write_varint(payload.messages.size());
         std::uint16_t previous = 0;
         for (std::size_t i = 0; i < payload.messages.size(); ++i) {
             const SmallEntry& m = payload.messages[i];
             write_id(w, i, m.id, previous);
-            w.counted_bytes(m.bytes);
+            w.write_length_prefixed_bytes(m.bytes);
             previous = m.id;
         }
     }
 
-    w.bit(!payload.unreliable.empty());
+    w.write_bit(!payload.unreliable.empty());
     if (!payload.unreliable.empty()) {
-        w.varint(payload.unreliable.size());
+        w.write_varint(payload.unreliable.size());
         for (const auto& message : payload.unreliable) {
-            w.counted_bytes(message);
+            w.write_length_prefixed_bytes(message);
         }
     }
-    w.finish();
 }
 
 }  // namespace
 
 std::vector<std::uint8_t> encode_data_payload(const DataPayload& payload) {
-    std::vector<std::uint8_t> out;
-    out.reserve(256);
-    SectionWriter w(out);
+    platform::BitWriter w(256);
     write_payload(w, payload);
-    return out;
+    return w.finish_bits();
 }
 
 void encode_data_datagram(const DataHeader& header, const DataPayload& payload,
@@ -473,9 +377,9 @@ void encode_data_datagram(const DataHeader& header, const DataPayload& payload,
     header_writer.bytes.clear();
     header_writer.u8(kDataKind);
     write_data_header(header_writer, header);
-    out.swap(header_writer.bytes);
-    SectionWriter w(out);
+    platform::BitWriter w = platform::BitWriter::after(std::move(header_writer.bytes));
     write_payload(w, payload);
+    out = w.finish_bits();
 }
 
 platform::WireResult<DataPayload> decode_data_payload(std::span<const std::uint8_t> bytes) {

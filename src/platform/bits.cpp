@@ -1,6 +1,7 @@
 #include "platform/bits.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/panic.h"
@@ -12,6 +13,30 @@ namespace {
 
 constexpr std::uint64_t low_mask(std::uint32_t n) {
     return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+}
+
+// Eight bytes as one little-endian word and back; a plain copy where the
+// machine is little-endian, which the compiler makes one load or store.
+std::uint64_t load_word(const std::uint8_t* p) {
+    std::uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, p, sizeof word);
+    } else {
+        for (std::size_t b = 0; b < sizeof word; ++b) {
+            word |= std::uint64_t{p[b]} << (8 * b);
+        }
+    }
+    return word;
+}
+
+void store_word(std::uint8_t* p, std::uint64_t word) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &word, sizeof word);
+    } else {
+        for (std::size_t b = 0; b < sizeof word; ++b) {
+            p[b] = static_cast<std::uint8_t>(word >> (8 * b));
+        }
+    }
 }
 
 }  // namespace
@@ -81,12 +106,20 @@ void BitWriter::write_bytes(std::span<const std::uint8_t> bytes) {
         size_ += bytes.size();
         return;
     }
-    // Unaligned: each byte completes the pending bits into one output byte
-    // and leaves its own top bits pending, so a run costs one shift pair a
-    // byte instead of a pass through put.
+    // Unaligned: each output byte is its input byte moved up by the pending
+    // bits, with the top bits of the byte before it below them; eight go at
+    // once, so a 700-byte snapshot in a datagram costs some ninety shift
+    // pairs rather than one a byte.
     const std::uint32_t back = 8 - pending_;
     std::uint64_t carry = accumulator_;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const std::uint64_t word = load_word(bytes.data() + i);
+        store_word(out + i, (word << pending_) | carry);
+        carry = word >> (64 - pending_);
+    }
+    for (; i < n; ++i) {
         out[i] = static_cast<std::uint8_t>(carry | (std::uint64_t{bytes[i]} << pending_));
         carry = bytes[i] >> back;
     }

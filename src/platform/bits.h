@@ -104,6 +104,14 @@ public:
         buffer_.resize(buffer_.capacity());
         grow_to(capacity);
     }
+    // Writes on after the bytes `storage` holds, keeping them: a datagram's
+    // bit-packed payload goes straight after its header.
+    static BitWriter after(std::vector<std::uint8_t> storage) {
+        const std::size_t kept = storage.size();
+        BitWriter w(std::move(storage), kept);
+        w.size_ = kept;
+        return w;
+    }
 
     // Appends the low n bits of value; n above 64 is a caller's fault.
     // Inline for the short values the snapshots are made of.
