@@ -566,7 +566,11 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
     const bool remote = game.role == GameRole::Remote;
     const bool dedicated = game.role == GameRole::Dedicated;
 
-    run_local_input(host, game);
+    // A dedicated server has no local player: no keys, camera or view to
+    // read, and no tank of its own for them to steer.
+    if (!dedicated) {
+        run_local_input(host, game);
+    }
 
     if (!remote) {
         GameInputTargets targets(host.link.control_objects, game);
