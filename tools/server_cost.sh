@@ -6,7 +6,9 @@
 #   Korvel 14 bots       kr1_5, 14 bots and one korvel_load player (the
 #                        bots play only while a player is in the game)
 #   Korvel 16 players    kr1_5, no bots, 16 korvel_load players
-#   Korvel 16 + 16       kr1_5, 16 bots and 16 korvel_load players
+#   Korvel 16 + 16       kr1_5, server.max_bots 16 and 16 korvel_load
+#                        players (players take bots' places as they join:
+#                        it says how many bots are left)
 #   OpenArena idle       oa_dm1, no bots
 #   OpenArena 14 bots    oa_dm1, 14 bots
 # Each server's user and system ticks come from /proc/PID/stat over SECONDS
@@ -60,14 +62,47 @@ ticks_of() {  # user + system ticks of a process, its ended threads included
     echo $((fields[11] + fields[12]))
 }
 
-# The server's own settings, set through its console, read at its next start.
+# The server's own settings, set through its console and read at its next
+# start. The server fields as many bots as its roster has rows, up to
+# server.max_bots, so the roster in settings.ron gets a row for each bot.
 korvel_data() {  # NAME BOTS -> data directory
-    local data=$work/$1
+    local data=$work/$1 bots=$2
     mkdir -p "$data"
-    printf 'set server.max_bots %s\nset server.max_players 40\nquit\n' "$2" |
+    printf 'set server.max_bots %s\nset server.max_players 40\nquit\n' "$bots" |
         "$korvel" --dedicated --mission kr1_5 --assets "$work/assets" --data "$data" \
             --port 28500 --quiet --master-server "" >"$data/setup.log" 2>&1
+    local tanks=(GoldHeavyTank GoldMediumTank BronzeLightTank GoldLightTank BronzeMediumTank
+        BronzeHeavyTank) roster=$data/roster.ron
+    : >"$roster"
+    for ((i = 0; i < bots; i++)); do
+        local team=GreenTeam
+        if ((i % 2)); then
+            team=BlueTeam
+        fi
+        printf '        BotSlot(tank: "%s", name: "Cost%d [Bot]", team: "%s"),\n' \
+            "${tanks[i % ${#tanks[@]}]}" "$i" "$team" >>"$roster"
+    done
+    awk -v roster="$roster" '
+        /^    bots: \[/ { print; while ((getline line < roster) > 0) print line; skip = 1; next }
+        skip && /^    \],/ { skip = 0 }
+        !skip { print }' "$data/settings.ron" >"$data/settings.new"
+    mv "$data/settings.new" "$data/settings.ron"
     echo "$data"
+}
+
+# How many bots the server says it fields, asked on its console.
+bots_fielded() {  # CONSOLE_FIFO SERVER_OUTPUT -> the count, or nothing
+    echo status >"$1"
+    local line
+    for _ in $(seq 100); do
+        line=$(grep -o 'players, [0-9]* bots\?$' "$2" | tail -1 || true)
+        if [ -n "$line" ]; then
+            line=${line#players, }
+            echo "${line%% *}"
+            return
+        fi
+        sleep 0.1
+    done
 }
 
 listening_port() {  # LOG -> the port the server took, once it says so
@@ -103,6 +138,7 @@ if [ -n "$openarena" ]; then
 fi
 
 declare -A share
+declare -A full_bots
 for run in $(seq "$runs"); do
     declare -A server=()
     port=28100
@@ -111,9 +147,12 @@ for run in $(seq "$runs"); do
         case $name in
         korvel_*)
             read -r bots clients <<<"${cases[$name]}"
+            console=$work/$name.console
+            rm -f "$console"
+            mkfifo "$console"
             "$korvel" --dedicated --mission kr1_5 --assets "$work/assets" \
                 --data "$work/$name" --port "$port" --quiet --master-server "" \
-                </dev/null >"$log" 2>&1 &
+                <>"$console" >"$log" 2>&1 &
             server[$name]=$!
             pids+=("$!")
             taken=$(listening_port "$log" "$!")
@@ -154,6 +193,13 @@ for run in $(seq "$runs"); do
         share[$name.$run]=$(awk -v t=$((after - before[$name])) -v hz="$hz" -v s="$seconds" \
             'BEGIN { printf "%.4f", t / hz / s * 100 }')
     done
+    fielded=$(bots_fielded "$work/korvel_bots.console" "$work/korvel_bots.$run.log")
+    if [ "$fielded" != 14 ]; then
+        echo "Korvel fielded ${fielded:-no} bots, not 14, in run $run" >&2
+        exit 1
+    fi
+    # Players take bots' places as they join (server.replace_bots).
+    full_bots[$run]=$(bots_fielded "$work/korvel_full.console" "$work/korvel_full.$run.log")
     if [ -n "$openarena" ] && [ "$(grep -c 'entered the game' "$work/oa_bots.$run.log")" -ne 14 ]; then
         echo "OpenArena did not take its 14 bots in run $run" >&2
         exit 1
@@ -195,3 +241,4 @@ for name in "${shown[@]}"; do
     echo ' )'
 done
 echo "(ratio: Korvel's cost per bot over OpenArena's)"
+echo "korvel_full fielded these bots beside its 16 players: ${full_bots[*]}"
