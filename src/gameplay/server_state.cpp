@@ -202,12 +202,6 @@ std::pair<std::uint64_t, std::uint64_t> player_counts(const ServerState& state) 
     return {state.client_ids.size(), state.bot_ids ? state.bot_ids->size() : 0};
 }
 
-std::vector<std::optional<double>> server_info_players(const ServerState& state) {
-    std::vector<std::optional<double>> scores;
-    server_info_players_into(state, scores);
-    return scores;
-}
-
 void server_info_players_into(const ServerState& state,
                               std::vector<std::optional<double>>& scores) {
     scores.clear();

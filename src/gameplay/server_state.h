@@ -323,9 +323,8 @@ void remove_mission_objects(ServerState& state, HostHooks& host);
 std::pair<std::uint64_t, std::uint64_t> player_counts(const ServerState& state);
 // The score of every client, then every bot; none for a missing record, no
 // score, or a record that keeps none.
-std::vector<std::optional<double>> server_info_players(const ServerState& state);
-// The same into `out`, which it replaces, so a caller that asks every step
-// keeps one buffer.
+// Into `out`, which it replaces, so a caller that asks every step keeps one
+// buffer.
 void server_info_players_into(const ServerState& state, std::vector<std::optional<double>>& out);
 
 // Seconds to a timer delay: the u32 count as f32, times 1000 in double
