@@ -126,10 +126,10 @@ std::vector<CandidateTank> tanks_along(const World& world, const Bounds& query, 
 
 std::vector<CandidateTriangle> triangles_along(const World& world, const Bounds& query) {
     std::vector<CandidateTriangle> triangles;
-    for (std::size_t i = 0; i < world.statics.size(); ++i) {
+    visit_statics_in_box(world, query, [&](std::size_t i) {
         const StaticCollider& collider = world.statics[i];
-        if (!bounds_overlap(collider.box, query) || !collider_is_solid(world, collider)) {
-            continue;
+        if (!collider_is_solid(world, collider)) {
+            return;
         }
         const std::size_t count = collider_triangle_count(collider);
         for (std::size_t t = 0; t < count; ++t) {
@@ -137,7 +137,7 @@ std::vector<CandidateTriangle> triangles_along(const World& world, const Bounds&
                 triangles.push_back({&collider.triangles[t], collider.normals[t], i});
             }
         }
-    }
+    });
     return triangles;
 }
 

@@ -114,10 +114,10 @@ TraceHit trace_segment(const World& world, const Vec3& start, const Vec3& end, b
         }
     }
 
-    for (std::size_t index = 0; index < world.statics.size(); ++index) {
+    visit_statics_in_box(world, segment_box, [&](std::size_t index) {
         const StaticCollider& collider = world.statics[index];
-        if (!bounds_overlap(collider.box, segment_box) || !collider_in_play(world, collider)) {
-            continue;
+        if (!collider_in_play(world, collider)) {
+            return;
         }
         const std::size_t count = collider_triangle_count(collider);
         for (std::size_t j = 0; j < count; ++j) {
@@ -136,7 +136,7 @@ TraceHit trace_segment(const World& world, const Vec3& start, const Vec3& end, b
             best.tank_id = 0;
             best.collider_index = index;
         }
-    }
+    });
     return best;
 }
 

@@ -14,6 +14,7 @@
 #include "game/params.h"
 #include "game/random.h"
 #include "game/shape_layout.h"
+#include "game/static_grid.h"
 #include "game/statics.h"
 #include "game/tank_index.h"
 #include "game/tank_params.h"
@@ -266,7 +267,9 @@ struct World {
     // The mission's spawn points; bots roam between them.
     std::vector<Vec3> spawn_points;
     std::vector<FlagState> flags;
-    // A collider's index is its handle.
+    // A collider's index is its handle. Colliders are only added or the
+    // list replaced whole, never changed in place: static_grid follows the
+    // list by its storage and length.
     std::vector<StaticCollider> statics;
     std::vector<Tank> tanks;
     std::vector<Projectile> projectiles;
@@ -298,6 +301,9 @@ struct World {
     bool prediction_pass = false;
     // The step's broad phase over the tanks; closed outside the step.
     TankIndex tank_index;
+    // The broad phase over the statics, built again by the first search
+    // after they change (visit_statics_in_box); searches take a const world.
+    mutable StaticGrid static_grid;
 };
 
 // ---- Creation and registration
@@ -340,6 +346,20 @@ const MapObject* find_map_object(const World& world, EntityId id);
 // always, a map object's while the first object of its owner's id exists and
 // is on.
 bool collider_in_play(const World& world, const StaticCollider& collider);
+
+// Calls visit(index) for every static collider whose box overlaps `query`,
+// in ascending index order: what testing each collider's box in turn finds.
+template <typename Visit>
+void visit_statics_in_box(const World& world, const Bounds& query, Visit&& visit) {
+    if (!static_grid_current(world.static_grid, world.statics)) {
+        world.static_grid = build_static_grid(world.statics);
+    }
+    visit_static_candidates(world.static_grid, query, [&](std::size_t index) {
+        if (bounds_overlap(world.statics[index].box, query)) {
+            visit(index);
+        }
+    });
+}
 
 bool tank_is_destroyed(const World& world, EntityId id);
 std::optional<EntityId> tank_carried_flag(const World& world, EntityId id);
