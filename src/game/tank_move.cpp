@@ -109,9 +109,9 @@ struct Obstacles {
     std::vector<CandidateTriangle> triangles;
 };
 
-std::vector<CandidateTank> tanks_along(const World& world, const Bounds& query, EntityId self,
-                                       std::vector<std::uint32_t>& near) {
-    std::vector<CandidateTank> tanks;
+void tanks_along(const World& world, const Bounds& query, EntityId self,
+                 std::vector<std::uint32_t>& near, std::vector<CandidateTank>& tanks) {
+    tanks.clear();
     tanks_near(world, query, near);
     for (const std::uint32_t i : near) {
         const Tank& other = world.tanks[i];
@@ -121,11 +121,11 @@ std::vector<CandidateTank> tanks_along(const World& world, const Bounds& query, 
                              contact_radius(other_box)});
         }
     }
-    return tanks;
 }
 
-std::vector<CandidateTriangle> triangles_along(const World& world, const Bounds& query) {
-    std::vector<CandidateTriangle> triangles;
+void triangles_along(const World& world, const Bounds& query,
+                     std::vector<CandidateTriangle>& triangles) {
+    triangles.clear();
     visit_statics_in_box(world, query, [&](std::size_t i) {
         const StaticCollider& collider = world.statics[i];
         if (!collider_is_solid(world, collider)) {
@@ -138,12 +138,13 @@ std::vector<CandidateTriangle> triangles_along(const World& world, const Bounds&
             }
         }
     });
-    return triangles;
 }
 
-Obstacles obstacles_along(World& world, const Bounds& query, EntityId self) {
+// Fills `obstacles`, whose lists keep their capacity from the last move.
+void obstacles_along(World& world, const Bounds& query, EntityId self, Obstacles& obstacles) {
     BorrowedSlots near(world);
-    return {tanks_along(world, query, self, near.slots()), triangles_along(world, query)};
+    tanks_along(world, query, self, near.slots(), obstacles.tanks);
+    triangles_along(world, query, obstacles.triangles);
 }
 
 // The deepest overlap of the tank's cylinder, centred at `centre`, with
@@ -355,7 +356,10 @@ bool move_tank(World& world, Tank& tank, const Vec3& old_position,
     const TankPose from{old_position, old_rotation};
     const TankPose to{tank.position, tank.rotation};
 
-    const Obstacles obstacles = obstacles_along(world, move_query_box(box, from, to), tank.id);
+    // A buffer the thread keeps for its next move; a move never starts
+    // another before it is done with its obstacles.
+    thread_local Obstacles obstacles;
+    obstacles_along(world, move_query_box(box, from, to), tank.id, obstacles);
     if (obstacles.tanks.empty() && obstacles.triangles.empty()) {
         return true;
     }

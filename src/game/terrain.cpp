@@ -136,8 +136,10 @@ std::optional<TerrainHit> trace_terrain(const Heightfield& terrain, const assets
     const float gdx = gx1 - gx0;
     const float gdy = gy1 - gy0;
 
-    std::vector<float> fractions;
-    fractions.reserve(8);
+    // A buffer the thread keeps for its next trace, which is never begun
+    // inside this one.
+    thread_local std::vector<float> fractions;
+    fractions.clear();
     fractions.push_back(0.0f);
     fractions.push_back(1.0f);
     add_grid_crossings(fractions, gx0, gx1);

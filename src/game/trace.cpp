@@ -76,9 +76,11 @@ TraceHit trace_segment(const World& world, const Vec3& start, const Vec3& end, b
     const bool rewinding = rewind_ms > 0.0f;
     const float rewind_time = static_cast<float>(world.clock_ms) - rewind_ms;
     // Rewound poses are not in the step's index: such a trace visits every
-    // tank.
-    std::vector<std::uint32_t> near;
+    // tank. The slots go into a buffer the thread keeps for its next trace,
+    // which is never begun inside this one.
+    thread_local std::vector<std::uint32_t> near;
     if (rewinding) {
+        near.clear();
         for (std::size_t slot = 0; slot < world.tanks.size(); ++slot) {
             near.push_back(static_cast<std::uint32_t>(slot));
         }
