@@ -19,6 +19,31 @@ std::int64_t saturate_to_i64(float floored) {
     return saturating_trunc(floored);
 }
 
+// A floored grid coordinate and its saturate_to_i64 index, taken together.
+struct Floored {
+    float value = 0.0f;
+    std::int64_t index = 0;
+};
+
+// std::floor and saturate_to_i64 of it, without the library call where the
+// integer conversion gives the same: below 2^23 in size a float converts to
+// an int32 exactly after truncation, and truncation differs from floor only
+// for a negative non-integer (one less) and in the sign of a zero, which
+// follows the coordinate's. Larger values are integers already, and they,
+// infinities and NaN take the library's floor.
+[[gnu::always_inline]] inline Floored floor_coordinate(float f) {
+    if (!(std::fabs(f) < 8388608.0f)) {
+        const float floored = std::floor(f);
+        return {floored, saturate_to_i64(floored)};
+    }
+    std::int32_t i = static_cast<std::int32_t>(f);
+    if (static_cast<float>(i) > f) {
+        --i;
+    }
+    const float floored = i == 0 ? std::copysign(0.0f, f) : static_cast<float>(i);
+    return {floored, i};
+}
+
 struct Corners {
     float a, b, c, d;
 };
@@ -90,10 +115,8 @@ TerrainSample terrain_height_normal(const Heightfield& terrain, float x, float y
     const float s = terrain.square_size;
     const float fx = (x - terrain.origin_x) / s;
     const float fy = (y - terrain.origin_y) / s;
-    const float floor_x = std::floor(fx);
-    const float floor_y = std::floor(fy);
-    const std::int64_t ix = saturate_to_i64(floor_x);
-    const std::int64_t iy = saturate_to_i64(floor_y);
+    const auto [floor_x, ix] = floor_coordinate(fx);
+    const auto [floor_y, iy] = floor_coordinate(fy);
     const float u = fx - floor_x;
     const float v = fy - floor_y;
     const auto [a, b, c, d] = square_corners(terrain, ix, iy);
@@ -180,9 +203,11 @@ std::optional<TerrainHit> trace_terrain(const Heightfield& terrain, const assets
             continue;
         }
         const float tm = (ta + tb) / 2.0f;
-        const float cx = std::floor(gx0 + tm * gdx);
-        const float cy = std::floor(gy0 + tm * gdy);
-        const bool odd = odd_square(saturate_to_i64(cx), saturate_to_i64(cy));
+        const Floored fx = floor_coordinate(gx0 + tm * gdx);
+        const Floored fy = floor_coordinate(gy0 + tm * gdy);
+        const float cx = fx.value;
+        const float cy = fy.value;
+        const bool odd = odd_square(fx.index, fy.index);
         // Signed distance to the square's diagonal, in local coordinates.
         const auto diagonal = [&](float t) {
             const float u = gx0 + t * gdx - cx;
