@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace kr::game {
 
@@ -30,11 +31,14 @@ void settle_tank_on_terrain(Tank& tank, const Vec3& position, const Heightfield*
     // The outer corners at the box bottom, each lifted out of the ground and
     // moved by its own vertical speed for one step.
     std::array<Vec3, 4> corners{};
+    // The ground under each outer corner as the tank was turned.
+    std::array<float, 4> outer_ground{};
     for (std::size_t i = 0; i < 4; ++i) {
         const Vec3 q = rotate(r, Vec3{layout.outer_nodes[i].x, layout.outer_nodes[i].y, z0});
         float sink = 0.0f;
         if (terrain) {
-            const float below = terrain_height(*terrain, p.x + q.x, p.y + q.y) - (p.z + q.z);
+            outer_ground[i] = terrain_height(*terrain, p.x + q.x, p.y + q.y);
+            const float below = outer_ground[i] - (p.z + q.z);
             sink = below > 0.0f ? below : 0.0f;
         }
         corners[i] = {q.x, q.y, q.z + tank.suspension_speed[i] * kSettleStep + sink};
@@ -57,12 +61,18 @@ void settle_tank_on_terrain(Tank& tank, const Vec3& position, const Heightfield*
     const RotationMatrix settled{right, forward, up};
 
     // Heights above the ground of the inner wheels, then the outer corners.
+    // A tank at rest keeps its turn to the bit; its outer corners then stand
+    // where they stood above, over the ground found there.
+    const bool same_turn = std::memcmp(&settled, &r, sizeof settled) == 0;
     std::array<float, 8> d{};
     if (terrain) {
         for (std::size_t j = 0; j < 8; ++j) {
             const Vec3& node = j < 4 ? layout.inner_nodes[j] : layout.outer_nodes[j - 4];
             const Vec3 w = rotate(settled, Vec3{node.x, node.y, z0});
-            d[j] = (p.z + w.z) - terrain_height(*terrain, p.x + w.x, p.y + w.y);
+            const float ground = j >= 4 && same_turn
+                                     ? outer_ground[j - 4]
+                                     : terrain_height(*terrain, p.x + w.x, p.y + w.y);
+            d[j] = (p.z + w.z) - ground;
         }
     }
     const auto raise = [&](float by) {
