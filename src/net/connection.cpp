@@ -180,9 +180,10 @@ std::uint32_t Connection::send(NetTime now, Transport& transport) {
     DataPayload& payload = send_payload_;
     std::vector<std::uint64_t>& chunk_ids = send_chunk_ids_;
     std::vector<std::uint64_t>& message_ids = send_message_ids_;
+    // Only an acknowledgement moves the round trip, and none comes in here.
+    const NetDuration rto_now = rto();
     while (sent < config_.max_packets) {
         small_.prune(now);
-        const NetDuration rto_now = rto();
 
         const bool forced_ack = ack_requested_ || received_since_send_ > kForcedAckAfter;
         const bool has_unreliable = !unreliable_.empty();
@@ -258,8 +259,10 @@ std::uint32_t Connection::send(NetTime now, Transport& transport) {
         (void)transport.send_to(datagram, peer_);
     }
     recycle_unreliable(payload.unreliable);
-    unreliable_dropped_ += unreliable_.size();
-    unreliable_.clear();
+    if (!unreliable_.empty()) {
+        unreliable_dropped_ += unreliable_.size();
+        unreliable_.clear();
+    }
     return sent;
 }
 

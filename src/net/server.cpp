@@ -429,8 +429,11 @@ Result<QueueResult> NetServer::send_message(std::uint32_t connection_id, std::ui
 }
 
 void NetServer::flush_all(NetTime now) {
-    for (const std::uint32_t id : connection_ids()) {
-        clients_.at(id).send(now, *transport_);
+    // One batch for the step's datagrams of every client; a send never
+    // changes the clients, so the map is walked as it stands, in id order.
+    SendBatch batch(*transport_);
+    for (auto& [id, connection] : clients_) {
+        connection.send(now, *transport_);
     }
 }
 

@@ -17,6 +17,12 @@ bool leaves_later(const DelayedDatagram& a, const DelayedDatagram& b) {
     return a.sequence > b.sequence;
 }
 
+// The caller holds the lock.
+void update_active(LinkSimState& state) {
+    state.active.store(state.default_profile || !state.profiles.empty() || !state.queue.empty(),
+                       std::memory_order_release);
+}
+
 // Takes every datagram due by the link clock off the queue, in leaving order.
 // The caller holds the lock.
 std::vector<DelayedDatagram> take_due(LinkSimState& state) {
@@ -25,6 +31,9 @@ std::vector<DelayedDatagram> take_due(LinkSimState& state) {
         std::pop_heap(state.queue.begin(), state.queue.end(), leaves_later);
         due.push_back(std::move(state.queue.back()));
         state.queue.pop_back();
+    }
+    if (!due.empty()) {
+        update_active(state);
     }
     return due;
 }
@@ -68,6 +77,9 @@ void SimulatedLinkSocket::release_due_datagrams() {
 
 Result<void> SimulatedLinkSocket::send_to(std::span<const std::uint8_t> bytes,
                                           const SocketAddress& destination) {
+    if (!state_->active.load(std::memory_order_acquire)) {
+        return inner_->send_to(bytes, destination);
+    }
     // The release and the profile choice share one lock, so that a send
     // without a profile costs a single lock.
     std::vector<DelayedDatagram> released;
@@ -108,6 +120,7 @@ Result<void> SimulatedLinkSocket::send_to(std::span<const std::uint8_t> bytes,
                 state.queue.push_back(DelayedDatagram{
                     due, destination, state.sequence, {bytes.begin(), bytes.end()}});
                 std::push_heap(state.queue.begin(), state.queue.end(), leaves_later);
+                update_active(state);
             }
         }
     }
@@ -122,7 +135,9 @@ Result<void> SimulatedLinkSocket::send_to(std::span<const std::uint8_t> bytes,
 }
 
 std::optional<Received> SimulatedLinkSocket::recv_from(std::span<std::uint8_t> buffer) {
-    release_due_datagrams();
+    if (state_->active.load(std::memory_order_acquire)) {
+        release_due_datagrams();
+    }
     return inner_->recv_from(buffer);
 }
 
@@ -141,6 +156,7 @@ void set_link_clock(const LinkHandle& handle, NetTime now) {
 void set_default_link_profile(const LinkHandle& handle, std::optional<LinkProfile> profile) {
     std::lock_guard lock(handle->mutex);
     handle->default_profile = profile;
+    update_active(*handle);
 }
 
 void set_link_profile(const LinkHandle& handle, const SocketAddress& address,
@@ -151,6 +167,7 @@ void set_link_profile(const LinkHandle& handle, const SocketAddress& address,
     } else {
         handle->profiles.erase(address);
     }
+    update_active(*handle);
 }
 
 }  // namespace kr::net

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -44,6 +45,10 @@ struct LinkSimState {
     SplitMix64 random;
     std::uint64_t sequence = 0;
     std::uint64_t dropped = 0;
+    // Whether a profile applies anywhere or a datagram waits: while neither,
+    // the socket passes everything through without taking the lock. Written
+    // under the lock whenever either changes.
+    std::atomic<bool> active{false};
 };
 
 using LinkHandle = std::shared_ptr<LinkSimState>;
@@ -60,6 +65,8 @@ public:
                          const SocketAddress& destination) override;
     std::optional<Received> recv_from(std::span<std::uint8_t> buffer) override;
     SocketAddress local_address() const override { return inner_->local_address(); }
+    void begin_send_batch() override { inner_->begin_send_batch(); }
+    Status end_send_batch() override { return inner_->end_send_batch(); }
 
 private:
     void release_due_datagrams();

@@ -3,11 +3,16 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "platform/panic.h"
 
@@ -18,6 +23,17 @@ constexpr const char* kNoSocketForFamily = "no socket for this address family";
 // Bounds the retries on a socket that keeps failing, so that one bad socket
 // cannot keep the other family's datagrams from being read.
 constexpr int kReceiveAttempts = 64;
+// Datagrams one read of a socket takes: a step's worth from a full server's
+// players, so that most steps read each socket once.
+constexpr std::size_t kRingDatagrams = 32;
+// A slot holds any UDP datagram whole, so that a datagram read ahead is cut
+// to the buffer of the receive that hands it out, as a direct read would
+// cut it. The system writes only what arrives: the slots' untouched pages
+// cost nothing.
+constexpr std::size_t kRingSlotBytes = 65536;
+// Sends a batch holds before letting them leave early: a step's datagrams for
+// a full server, without letting the held bytes grow without bound.
+constexpr std::size_t kHeldSendsMax = 64;
 
 std::string system_error_text(int error) {
     return std::error_code(error, std::system_category()).message();
@@ -81,9 +97,8 @@ bool carries_ipv4(int fd) {
     return ::getsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, &length) == 0 && only == 0;
 }
 
-Status send_on(int fd, std::span<const std::uint8_t> bytes, const SocketAddress& destination) {
-    sockaddr_storage storage{};
-    const socklen_t length = to_sockaddr(destination, storage);
+Status send_on(int fd, std::span<const std::uint8_t> bytes, const sockaddr_storage& storage,
+               socklen_t length) {
     const ssize_t sent = ::sendto(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL,
                                   reinterpret_cast<const sockaddr*>(&storage), length);
     if (sent < 0) {
@@ -92,33 +107,164 @@ Status send_on(int fd, std::span<const std::uint8_t> bytes, const SocketAddress&
     return {};
 }
 
-enum class ReceiveOutcome { Datagram, WouldBlock, Failed };
-
-ReceiveOutcome receive_on(int fd, std::span<std::uint8_t> buffer, Received& out) {
-    sockaddr_storage storage{};
-    socklen_t length = sizeof storage;
-    const ssize_t n = ::recvfrom(fd, buffer.data(), buffer.size(), 0,
-                                 reinterpret_cast<sockaddr*>(&storage), &length);
-    if (n < 0) {
-        return (errno == EAGAIN || errno == EWOULDBLOCK) ? ReceiveOutcome::WouldBlock
-                                                         : ReceiveOutcome::Failed;
-    }
+// The name a received datagram's source is answered at, or nothing for one
+// that cannot be named (and so cannot be answered).
+std::optional<SocketAddress> source_of(const sockaddr_storage& storage) {
     auto source = from_sockaddr(storage);
-    if (!source) {
-        // A source we cannot name cannot be answered; the datagram is lost.
-        return ReceiveOutcome::Failed;
-    }
-    if (source->is_v4_mapped()) {
+    if (source && source->is_v4_mapped()) {
         // An IPv4 peer seen through the dual-stack socket is the same peer
         // as one seen through the IPv4 socket, so it must have one address.
         source = source->unmapped();
     }
-    out.size = static_cast<std::size_t>(n);
-    out.source = *source;
-    return ReceiveOutcome::Datagram;
+    return source;
+}
+
+enum class ReceiveOutcome { Datagram, WouldBlock, Failed };
+
+ReceiveOutcome failed_receive() {
+    return (errno == EAGAIN || errno == EWOULDBLOCK) ? ReceiveOutcome::WouldBlock
+                                                     : ReceiveOutcome::Failed;
 }
 
 }  // namespace
+
+// The datagrams one read of a socket took, handed out from `next`.
+struct UdpSocketPair::ReceiveRing {
+    std::unique_ptr<std::uint8_t[]> bytes;  // kRingDatagrams slots of kRingSlotBytes
+    std::array<sockaddr_storage, kRingDatagrams> sources;
+    std::array<std::size_t, kRingDatagrams> sizes{};
+    std::size_t next = 0;
+    std::size_t count = 0;
+    // The last read came back short: the queue was empty then.
+    bool drained = false;
+#if defined(__linux__)
+    std::array<iovec, kRingDatagrams> vectors;
+    std::array<mmsghdr, kRingDatagrams> headers;
+#endif
+
+    ReceiveRing()
+        : bytes(std::make_unique_for_overwrite<std::uint8_t[]>(kRingDatagrams * kRingSlotBytes)) {
+#if defined(__linux__)
+        for (std::size_t i = 0; i < kRingDatagrams; ++i) {
+            vectors[i] = iovec{bytes.get() + i * kRingSlotBytes, kRingSlotBytes};
+            headers[i] = mmsghdr{};
+            headers[i].msg_hdr.msg_name = &sources[i];
+            headers[i].msg_hdr.msg_iov = &vectors[i];
+            headers[i].msg_hdr.msg_iovlen = 1;
+        }
+#endif
+    }
+
+    // Reads what waits into the ring, which is empty.
+    ReceiveOutcome fill(int fd) {
+        next = 0;
+        count = 0;
+#if defined(__linux__)
+        for (mmsghdr& header : headers) {
+            header.msg_hdr.msg_namelen = sizeof(sockaddr_storage);
+        }
+        const int n = ::recvmmsg(fd, headers.data(), kRingDatagrams, 0, nullptr);
+        if (n <= 0) {
+            return n == 0 ? ReceiveOutcome::WouldBlock : failed_receive();
+        }
+        count = static_cast<std::size_t>(n);
+        for (std::size_t i = 0; i < count; ++i) {
+            sizes[i] = headers[i].msg_len;
+        }
+#else
+        socklen_t length = sizeof(sockaddr_storage);
+        const ssize_t n = ::recvfrom(fd, bytes.get(), kRingSlotBytes, 0,
+                                     reinterpret_cast<sockaddr*>(&sources[0]), &length);
+        if (n < 0) {
+            return failed_receive();
+        }
+        count = 1;
+        sizes[0] = static_cast<std::size_t>(n);
+#endif
+        drained = count < kRingDatagrams;
+        return ReceiveOutcome::Datagram;
+    }
+};
+
+// The datagrams a send batch holds, in the order sent, and the first failure
+// of those that have left.
+struct UdpSocketPair::HeldSends {
+    struct Send {
+        int fd = -1;
+        socklen_t length = 0;
+        std::size_t offset = 0;
+        std::size_t size = 0;
+        sockaddr_storage destination;
+    };
+    std::vector<Send> sends;
+    std::vector<std::uint8_t> bytes;
+#if defined(__linux__)
+    std::vector<iovec> vectors;
+    std::vector<mmsghdr> headers;
+#endif
+    Status failure;
+
+    void note(Status sent) {
+        if (!sent && failure) {
+            failure = std::move(sent);
+        }
+    }
+
+    void hold(int fd, std::span<const std::uint8_t> datagram, const SocketAddress& destination) {
+        Send& send = sends.emplace_back();
+        send.fd = fd;
+        send.length = to_sockaddr(destination, send.destination);
+        send.offset = bytes.size();
+        send.size = datagram.size();
+        bytes.insert(bytes.end(), datagram.begin(), datagram.end());
+    }
+
+    // Lets every held datagram leave, in order; one that fails is passed
+    // over and noted, as a send of its own would fail alone.
+    void release() {
+#if defined(__linux__)
+        vectors.resize(sends.size());
+        headers.resize(sends.size());
+        for (std::size_t i = 0; i < sends.size(); ++i) {
+            Send& send = sends[i];
+            vectors[i] = iovec{bytes.data() + send.offset, send.size};
+            headers[i] = mmsghdr{};
+            headers[i].msg_hdr.msg_name = &send.destination;
+            headers[i].msg_hdr.msg_namelen = send.length;
+            headers[i].msg_hdr.msg_iov = &vectors[i];
+            headers[i].msg_hdr.msg_iovlen = 1;
+        }
+        std::size_t i = 0;
+        while (i < sends.size()) {
+            // One call takes a run of datagrams that leave by one socket.
+            const int fd = sends[i].fd;
+            std::size_t end = i + 1;
+            while (end < sends.size() && sends[end].fd == fd) {
+                ++end;
+            }
+            const int n =
+                ::sendmmsg(fd, headers.data() + i, static_cast<unsigned>(end - i), MSG_NOSIGNAL);
+            if (n > 0) {
+                i += static_cast<std::size_t>(n);
+            } else {
+                // The system tells the failure of the first datagram of the
+                // call; the ones after it go on with the next call.
+                note(err(last_error_text()));
+                ++i;
+            }
+        }
+#else
+        for (const Send& send : sends) {
+            note(send_on(send.fd, {bytes.data() + send.offset, send.size}, send.destination,
+                         send.length));
+        }
+#endif
+        sends.clear();
+        bytes.clear();
+    }
+};
+
+namespace {}  // namespace
 
 std::uint32_t to_sockaddr(const SocketAddress& address, sockaddr_storage& out) {
     std::memset(&out, 0, sizeof out);
@@ -164,37 +310,87 @@ UdpSocketPair::~UdpSocketPair() {
 
 Result<void> UdpSocketPair::send_to(std::span<const std::uint8_t> bytes,
                                     const SocketAddress& destination) {
+    int fd = -1;
+    SocketAddress to = destination;
     if (destination.is_v4()) {
         if (has_v4()) {
-            return send_on(v4_, bytes, destination);
+            fd = v4_;
+        } else if (has_v6()) {
+            fd = v6_;
+            to = SocketAddress::v6(destination.mapped_v6(), destination.port);
         }
-        if (has_v6()) {
-            return send_on(v6_, bytes,
-                           SocketAddress::v6(destination.mapped_v6(), destination.port));
-        }
+    } else if (has_v6()) {
+        fd = v6_;
+    }
+    if (fd < 0) {
         return err(kNoSocketForFamily);
     }
-    if (has_v6()) {
-        return send_on(v6_, bytes, destination);
+    if (batch_depth_ > 0) {
+        held_->hold(fd, bytes, to);
+        if (held_->sends.size() >= kHeldSendsMax) {
+            held_->release();
+        }
+        return {};
     }
-    return err(kNoSocketForFamily);
+    sockaddr_storage storage{};
+    const socklen_t length = to_sockaddr(to, storage);
+    return send_on(fd, bytes, storage, length);
+}
+
+void UdpSocketPair::begin_send_batch() {
+    if (!held_) {
+        held_ = std::make_unique<HeldSends>();
+    }
+    ++batch_depth_;
+}
+
+Status UdpSocketPair::end_send_batch() {
+    if (batch_depth_ == 0 || --batch_depth_ > 0) {
+        return {};
+    }
+    held_->release();
+    return std::exchange(held_->failure, Status{});
+}
+
+std::optional<Received> UdpSocketPair::receive_from(int fd, std::unique_ptr<ReceiveRing>& ring,
+                                                    std::span<std::uint8_t> buffer) {
+    if (!ring) {
+        ring = std::make_unique<ReceiveRing>();
+    }
+    for (int attempt = 0; attempt < kReceiveAttempts;) {
+        while (ring->next < ring->count) {
+            const std::size_t slot = ring->next++;
+            const auto source = source_of(ring->sources[slot]);
+            if (!source) {
+                continue;  // the datagram is lost
+            }
+            const std::size_t size = std::min(ring->sizes[slot], buffer.size());
+            std::memcpy(buffer.data(), ring->bytes.get() + slot * kRingSlotBytes, size);
+            return Received{size, *source};
+        }
+        if (ring->drained) {
+            ring->drained = false;
+            return std::nullopt;
+        }
+        const ReceiveOutcome outcome = ring->fill(fd);
+        if (outcome == ReceiveOutcome::WouldBlock) {
+            return std::nullopt;
+        }
+        if (outcome == ReceiveOutcome::Failed) {
+            ++attempt;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<Received> UdpSocketPair::recv_from(std::span<std::uint8_t> buffer) {
-    for (int fd : {v4_, v6_}) {
-        if (fd < 0) {
-            continue;
+    if (v4_ >= 0) {
+        if (auto received = receive_from(v4_, v4_ring_, buffer)) {
+            return received;
         }
-        for (int attempt = 0; attempt < kReceiveAttempts; ++attempt) {
-            Received received;
-            const ReceiveOutcome outcome = receive_on(fd, buffer, received);
-            if (outcome == ReceiveOutcome::Datagram) {
-                return received;
-            }
-            if (outcome == ReceiveOutcome::WouldBlock) {
-                break;
-            }
-        }
+    }
+    if (v6_ >= 0) {
+        return receive_from(v6_, v6_ring_, buffer);
     }
     return std::nullopt;
 }

@@ -36,12 +36,54 @@ struct Transport {
     // and reports no errors. A datagram longer than the buffer is cut to it.
     virtual std::optional<Received> recv_from(std::span<std::uint8_t> buffer) = 0;
     virtual SocketAddress local_address() const = 0;
+
+    // Between the two, a transport may hold its sends and let them leave
+    // together, in the order given, at the end; outside every batch a send
+    // leaves at once. A send the transport can refuse at once (no socket for
+    // the family) still fails at once; the end answers the first failure of
+    // the held sends in the system's words, and a failed one does not keep
+    // the rest from leaving. Batches nest: the outermost end sends.
+    virtual void begin_send_batch() {}
+    virtual Status end_send_batch() { return {}; }
+};
+
+// A send batch for the length of a scope: what is sent through the
+// transport inside it leaves when the scope ends, or at end().
+class SendBatch {
+public:
+    explicit SendBatch(Transport& transport) : transport_(transport) {
+        transport_.begin_send_batch();
+    }
+    ~SendBatch() {
+        if (!ended_) {
+            (void)transport_.end_send_batch();
+        }
+    }
+    SendBatch(const SendBatch&) = delete;
+    SendBatch& operator=(const SendBatch&) = delete;
+
+    // Sends what was held now; the first failure of the held sends.
+    Status end() {
+        ended_ = true;
+        return transport_.end_send_batch();
+    }
+
+private:
+    Transport& transport_;
+    bool ended_ = false;
 };
 
 // A pair of non-blocking UDP sockets on one port, IPv4 and IPv6, so that one
 // port serves peers of both families. At least one of the two is open.
 // Where the IPv6 socket also carries IPv4 traffic (the usual case on Linux),
 // the pair may hold the IPv6 socket alone and reach IPv4 peers through it.
+//
+// Where the system can, a socket is read a batch of datagrams at a time and
+// they are handed out one by one, in order; a batch that came back short of
+// the ring said the queue was empty, so the next receive from that socket
+// answers nothing without asking again (a datagram that came in since is
+// read by the receive after it). A send batch leaves with as few calls as
+// the system allows.
 class UdpSocketPair final : public Transport {
 public:
     // Takes ownership of the descriptors (-1 for an absent socket).
@@ -54,6 +96,8 @@ public:
                          const SocketAddress& destination) override;
     std::optional<Received> recv_from(std::span<std::uint8_t> buffer) override;
     SocketAddress local_address() const override { return local_; }
+    void begin_send_batch() override;
+    Status end_send_batch() override;
 
     bool has_v4() const { return v4_ >= 0; }
     bool has_v6() const { return v6_ >= 0; }
@@ -61,10 +105,24 @@ public:
     int v4_socket() const { return v4_; }
     int v6_socket() const { return v6_; }
 
+    // What one socket has read ahead, and the sends a batch holds; both
+    // live in the source file with the system's records they use.
+    struct ReceiveRing;
+    struct HeldSends;
+
 private:
+    std::optional<Received> receive_from(int fd, std::unique_ptr<ReceiveRing>& ring,
+                                         std::span<std::uint8_t> buffer);
+    Status send_routed(std::span<const std::uint8_t> bytes, const SocketAddress& destination);
+
     int v4_ = -1;
     int v6_ = -1;
     SocketAddress local_;
+    // Made at the first read of each socket: most pairs never read a batch.
+    std::unique_ptr<ReceiveRing> v4_ring_;
+    std::unique_ptr<ReceiveRing> v6_ring_;
+    std::unique_ptr<HeldSends> held_;
+    int batch_depth_ = 0;
 };
 
 // Which addresses of the machine a socket pair listens on: all of them for a

@@ -127,6 +127,62 @@ TEST_F(LinkSimulation, HeldDatagramLeavesOnlyAtTheNextCallAfterTheClockPasses) {
     EXPECT_EQ(state().queue.front().due, milliseconds(40));
 }
 
+TEST_F(LinkSimulation, DatagramsHeldWhenTheProfileIsClearedStillLeaveWhenDue) {
+    set_default_link_profile(link.handle, LinkProfile{milliseconds(10), {}, 0.0});
+    ASSERT_TRUE(send(1));
+    set_default_link_profile(link.handle, std::nullopt);
+    // Without a profile a send goes straight through, past the held one.
+    ASSERT_TRUE(send(2));
+    EXPECT_EQ(left(), (std::vector<std::uint8_t>{2}));
+    set_link_clock(link.handle, milliseconds(10));
+    poll();
+    EXPECT_EQ(left(), (std::vector<std::uint8_t>{2, 1}));
+    EXPECT_TRUE(state().queue.empty());
+    ASSERT_TRUE(send(3));
+    EXPECT_EQ(left(), (std::vector<std::uint8_t>{2, 1, 3}));
+}
+
+// Counts the send batches asked of it; sends go to the memory network.
+struct BatchCountingTransport final : Transport {
+    explicit BatchCountingTransport(std::shared_ptr<test::MemoryNetwork> network)
+        : inner(std::move(network), kSelf) {}
+    Result<void> send_to(std::span<const std::uint8_t> bytes,
+                         const SocketAddress& destination) override {
+        return inner.send_to(bytes, destination);
+    }
+    std::optional<Received> recv_from(std::span<std::uint8_t> buffer) override {
+        return inner.recv_from(buffer);
+    }
+    SocketAddress local_address() const override { return kSelf; }
+    void begin_send_batch() override { ++begun; }
+    Status end_send_batch() override {
+        ++ended;
+        return err("the batch's first failure");
+    }
+    test::MemoryTransport inner;
+    int begun = 0;
+    int ended = 0;
+};
+
+TEST(LinkSimulationBatch, PassesSendBatchesToTheSocketBeneath) {
+    auto network = std::make_shared<test::MemoryNetwork>();
+    auto inner = std::make_unique<BatchCountingTransport>(network);
+    BatchCountingTransport& counting = *inner;
+    SimulatedLink link = create_simulated_link(std::move(inner), 1);
+    Status ended;
+    {
+        SendBatch batch(*link.socket);
+        EXPECT_EQ(counting.begun, 1);
+        const std::uint8_t byte = 5;
+        ASSERT_TRUE(link.socket->send_to({&byte, 1}, kPeer));
+        ended = batch.end();
+    }
+    EXPECT_EQ(counting.ended, 1) << "ended once, not again at the scope's end";
+    ASSERT_FALSE(ended);
+    EXPECT_EQ(ended.error(), "the batch's first failure");
+    EXPECT_EQ(network->log.size(), 1u);
+}
+
 TEST_F(LinkSimulation, EqualDueTimesLeaveInSendOrder) {
     set_default_link_profile(link.handle, LinkProfile{milliseconds(20), {}, 0.0});
     // Distinct destinations, so only the sequence numbers keep the order.

@@ -291,6 +291,155 @@ TEST(UdpTransport, FailingIpv4SocketDoesNotHideIpv6Datagrams) {
     ::close(pipe_fds[1]);
 }
 
+// The payload of the i-th datagram of a run: its length and bytes tell it
+// from every other, so a cut, a merge or a reordering shows.
+std::vector<std::uint8_t> numbered_payload(std::size_t i, std::size_t size) {
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t k = 0; k < size; ++k) {
+        bytes[k] = static_cast<std::uint8_t>(i * 7 + k);
+    }
+    return bytes;
+}
+
+// Reads until `count` datagrams came or the socket stays quiet for the
+// guard. It asks the pair first: what a read took ahead is not on the socket.
+std::vector<std::pair<SocketAddress, std::vector<std::uint8_t>>> receive_all(
+    UdpSocketPair& pair, std::span<std::uint8_t> buffer, std::size_t count) {
+    std::vector<std::pair<SocketAddress, std::vector<std::uint8_t>>> got;
+    for (int quiet = 0; got.size() < count && quiet < 3;) {
+        auto received = pair.recv_from(buffer);
+        if (!received) {
+            // A read that came back short answers nothing once.
+            ++quiet;
+            std::vector<pollfd> fds;
+            for (int fd : {pair.v4_socket(), pair.v6_socket()}) {
+                if (fd >= 0) {
+                    fds.push_back({fd, POLLIN, 0});
+                }
+            }
+            ::poll(fds.data(), fds.size(), 2000);
+            continue;
+        }
+        quiet = 0;
+        got.emplace_back(received->source, std::vector<std::uint8_t>(
+                                               buffer.begin(), buffer.begin() + received->size));
+    }
+    return got;
+}
+
+TEST(UdpTransport, ReceivesMoreDatagramsThanOneReadTakesWholeInOrderWithTheirSenders) {
+    auto pair = bind_at(kLoopbackV4);
+    auto first = bind_at(kLoopbackV4);
+    auto second = bind_at(kLoopbackV4);
+    ASSERT_TRUE(pair && first && second);
+    // The server's buffer: one byte more than a datagram may hold, so that
+    // the datagram one byte larger still fills it and is seen as too large.
+    constexpr std::size_t kBuffer = 1201;
+    const std::size_t sizes[] = {0, 1, 200, kBuffer - 1, kBuffer, kBuffer + 1, 3000};
+    std::vector<std::pair<SocketAddress, std::vector<std::uint8_t>>> sent;
+    for (std::size_t i = 0; i < 80; ++i) {
+        UdpSocketPair& sender = i % 3 == 0 ? *second : *first;
+        const std::size_t size = i < std::size(sizes) ? sizes[i] : 1 + i % 90;
+        const auto payload = numbered_payload(i, size);
+        ASSERT_TRUE(sender.send_to(payload, reach(*pair, kLoopbackV4)));
+        sent.emplace_back(sender.local_address(), payload);
+    }
+
+    std::vector<std::uint8_t> buffer(kBuffer);
+    const auto got = receive_all(*pair, buffer, sent.size());
+    ASSERT_EQ(got.size(), sent.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].first, sent[i].first);
+        const std::vector<std::uint8_t>& payload = sent[i].second;
+        const std::size_t kept = std::min(payload.size(), kBuffer);
+        EXPECT_EQ(got[i].second,
+                  std::vector<std::uint8_t>(payload.begin(), payload.begin() + kept));
+    }
+    EXPECT_FALSE(pair->recv_from(buffer));
+
+    // A datagram that comes after a read found the queue empty is not lost.
+    const std::uint8_t late = 9;
+    ASSERT_TRUE(first->send_to({&late, 1}, reach(*pair, kLoopbackV4)));
+    const auto after = receive_all(*pair, buffer, 1);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].second, std::vector<std::uint8_t>{late});
+}
+
+TEST(UdpTransport, SendBatchSendsEveryDatagramInOrderAndAnswersTheFirstFailure) {
+    auto pair = bind_loopback_pair(0);
+    auto v4_peer = bind_at(kLoopbackV4);
+    ASSERT_TRUE(pair && v4_peer) << pair.error();
+    auto v6_peer = (*pair)->has_v6() ? bind_at(kLoopbackV6) : nullptr;
+    UdpSocketPair& sender = **pair;
+    // Port 0 is no destination: the system refuses the send alone.
+    const SocketAddress nowhere = SocketAddress::loopback_v4(0);
+    const std::uint8_t byte = 0;
+    const auto alone = sender.send_to({&byte, 1}, nowhere);
+    ASSERT_FALSE(alone);
+
+    std::vector<std::vector<std::uint8_t>> to_v4;
+    std::vector<std::vector<std::uint8_t>> to_v6;
+    Status ended;
+    {
+        SendBatch batch(sender);
+        {
+            SendBatch inner(sender);  // nested: only the outer end sends
+            to_v4.push_back(numbered_payload(0, 10));
+            ASSERT_TRUE(sender.send_to(to_v4.back(), v4_peer->local_address()));
+        }
+        pollfd readable{v4_peer->v4_socket(), POLLIN, 0};
+        EXPECT_EQ(::poll(&readable, 1, 0), 0) << "a held datagram left before the batch ended";
+        // More than a batch holds at once, with a failing send among them and
+        // runs that leave by the other socket.
+        for (std::size_t i = 1; i < 100; ++i) {
+            if (i == 40 || i == 80) {
+                EXPECT_TRUE(sender.send_to({&byte, 1}, nowhere)) << "held, it fails at the end";
+            }
+            const auto payload = numbered_payload(i, 1 + i % 100);
+            if (v6_peer && i % 4 == 0) {
+                ASSERT_TRUE(sender.send_to(payload, v6_peer->local_address()));
+                to_v6.push_back(payload);
+            } else {
+                ASSERT_TRUE(sender.send_to(payload, v4_peer->local_address()));
+                to_v4.push_back(payload);
+            }
+        }
+        ended = batch.end();
+    }
+    ASSERT_FALSE(ended);
+    EXPECT_EQ(ended.error(), alone.error());
+
+    std::vector<std::uint8_t> buffer(1201);
+    const struct {
+        UdpSocketPair* peer;
+        const std::vector<std::vector<std::uint8_t>>* sent;
+    } kPeers[] = {{v4_peer.get(), &to_v4}, {v6_peer.get(), &to_v6}};
+    for (const auto& p : kPeers) {
+        if (p.peer == nullptr) {
+            continue;
+        }
+        const auto got = receive_all(*p.peer, buffer, p.sent->size());
+        ASSERT_EQ(got.size(), p.sent->size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].second, (*p.sent)[i]) << i;
+            EXPECT_EQ(got[i].first.port, sender.local_address().port);
+        }
+    }
+
+    // Outside a batch a send leaves at once again, and a refusal the pair
+    // knows without the system still comes at once inside one.
+    ASSERT_TRUE(sender.send_to(to_v4[0], v4_peer->local_address()));
+    EXPECT_EQ(receive_all(*v4_peer, buffer, 1).size(), 1u);
+    auto v4_only = bind_at(kLoopbackV4);
+    ASSERT_TRUE(v4_only);
+    SendBatch batch(*v4_only);
+    auto refused = v4_only->send_to({&byte, 1}, SocketAddress::loopback_v6(9));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "no socket for this address family");
+    EXPECT_TRUE(batch.end());
+}
+
 TEST(UdpTransport, BroadcastTransportIsAnIpv4SocketWithBroadcastOn) {
     auto pair = bind_broadcast_transport(kLoopbackV4);
     ASSERT_TRUE(pair) << pair.error();
