@@ -561,8 +561,9 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
     if (!host.game) {
         return;
     }
-    Game game = std::move(*host.game);
-    host.game.reset();
+    // Stepped where it lies: moving a game out and back costs every table
+    // of it twice a step.
+    Game& game = *host.game;
     const bool remote = game.role == GameRole::Remote;
     const bool dedicated = game.role == GameRole::Dedicated;
 
@@ -631,13 +632,10 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
     if (!remote) {
         const std::vector<gameplay::HostEvent> records = collect_damage_records(events, game);
         const auto clock = static_cast<std::uint64_t>(game.world.clock_ms);
-        host.game = std::move(game);
         dispatch_server_event(host, hooks, records, clock);
         if (!host.game) {
             platform::panic("the game left the host while the rules took the step's damage");
         }
-        game = std::move(*host.game);
-        host.game.reset();
         rule_events = gameplay::translate_world_events_for_rules(game.registry, events);
     }
 
@@ -672,7 +670,6 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
         }
     }
 
-    host.game = std::move(game);
     for (const Warning& warning : warnings) {
         gameplay::show_bottom_print(host.client_play, warning.text, warning.time, warning.lines,
                                     host.timers.clock_ms);
