@@ -44,6 +44,7 @@
 #include "gameplay/action_maps.h"
 #include "gameplay/client_play.h"
 #include "gameplay/gameplay_data.h"
+#include "gameplay/health_floor.h"
 #include "gameplay/host_hooks.h"
 #include "gameplay/server_state.h"
 #include "net/client.h"
@@ -139,6 +140,10 @@ struct ServerInfoCache {
 struct GameStepLists {
     std::vector<game::EntityId> client_tanks;
     std::vector<game::EntityId> dead_at_start;
+    // The step's world events, valid only inside the step.
+    std::vector<game::WorldEvent> events;
+    // The switching power-up spots the health floor weighs.
+    std::vector<gameplay::HealthSpot> health_spots;
 };
 
 struct HostContext {
