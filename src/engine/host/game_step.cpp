@@ -382,11 +382,9 @@ std::vector<game::EntityId> collect_switched_powerups(std::span<const game::Worl
     return out;
 }
 
-std::vector<gameplay::HealthSpot> collect_powerup_spots(const Game& game,
-                                                        std::span<const game::EntityId> switched) {
-    std::vector<gameplay::HealthSpot> spots;
-    // Asked for every step: one allocation, not one for each growth.
-    spots.reserve(game.world.map_objects.size());
+void collect_powerup_spots(const Game& game, std::span<const game::EntityId> switched,
+                           std::vector<gameplay::HealthSpot>& spots) {
+    spots.clear();
     for (const game::MapObject& object : game.world.map_objects) {
         if (!std::holds_alternative<game::PowerUp>(object.kind)) {
             continue;
@@ -407,11 +405,11 @@ std::vector<gameplay::HealthSpot> collect_powerup_spots(const Game& game,
         spot.fresh = std::find(switched.begin(), switched.end(), object.id) != switched.end();
         spots.push_back(spot);
     }
-    return spots;
 }
 
 void apply_health_floor(const shell::Vars& settings, bool solo, Game& game,
-                        std::span<const game::EntityId> switched) {
+                        std::span<const game::EntityId> switched,
+                        std::vector<gameplay::HealthSpot>& spots) {
     if (solo || game.role == GameRole::Remote) {
         return;
     }
@@ -420,8 +418,9 @@ void apply_health_floor(const shell::Vars& settings, bool solo, Game& game,
     if (minimum == 0) {
         return;
     }
+    collect_powerup_spots(game, switched, spots);
     const std::vector<gameplay::HealthSpotChange> changes =
-        gameplay::enforce_health_floor(minimum, collect_powerup_spots(game, switched));
+        gameplay::enforce_health_floor(minimum, spots);
     for (const gameplay::HealthSpotChange& change : changes) {
         set_object_def(game, change.object, change.definition);
     }
@@ -561,8 +560,9 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
     if (!host.game) {
         return;
     }
-    Game game = std::move(*host.game);
-    host.game.reset();
+    // Stepped where it lies: moving a game out and back costs every table
+    // of it twice a step.
+    Game& game = *host.game;
     const bool remote = game.role == GameRole::Remote;
     const bool dedicated = game.role == GameRole::Dedicated;
 
@@ -600,17 +600,26 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
         run_local_prediction(*host.client_replication, game, host.console);
     }
 
-    std::vector<game::WorldEvent> events = std::move(game.world.events);
-    game.world.events.clear();
+    // The events that came before the step, then the step's. The world
+    // fills last step's list (its storage kept) and hands it back, so a step
+    // allocates for its events only when it has more than any before.
+    std::vector<game::WorldEvent>& events = host.game_step_lists.events;
+    events.clear();
+    events.swap(game.world.events);
     {
         std::vector<game::WorldEvent> stepped = game::step_world(game.world);
-        events.insert(events.end(), std::make_move_iterator(stepped.begin()),
-                      std::make_move_iterator(stepped.end()));
+        if (events.empty()) {
+            events.swap(stepped);
+        } else {
+            events.insert(events.end(), std::make_move_iterator(stepped.begin()),
+                          std::make_move_iterator(stepped.end()));
+        }
     }
 
     if (!remote) {
         const std::vector<game::EntityId> switched = collect_switched_powerups(events);
-        apply_health_floor(host.vars, solo_level(host), game, switched);
+        apply_health_floor(host.vars, solo_level(host), game, switched,
+                           host.game_step_lists.health_spots);
         // The local player shares this world; only a network client needs
         // the step told as object events.
         const bool network_client =
@@ -631,13 +640,10 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
     if (!remote) {
         const std::vector<gameplay::HostEvent> records = collect_damage_records(events, game);
         const auto clock = static_cast<std::uint64_t>(game.world.clock_ms);
-        host.game = std::move(game);
         dispatch_server_event(host, hooks, records, clock);
         if (!host.game) {
             platform::panic("the game left the host while the rules took the step's damage");
         }
-        game = std::move(*host.game);
-        host.game.reset();
         rule_events = gameplay::translate_world_events_for_rules(game.registry, events);
     }
 
@@ -672,7 +678,6 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
         }
     }
 
-    host.game = std::move(game);
     for (const Warning& warning : warnings) {
         gameplay::show_bottom_print(host.client_play, warning.text, warning.time, warning.lines,
                                     host.timers.clock_ms);

@@ -67,15 +67,17 @@ std::vector<game::EntityId> collect_switched_powerups(std::span<const game::Worl
 
 // The spots that switch between a random power-up and a health pack: every
 // registered power-up whose definition's class is "heal" or "TestPowerup"
-// (ASCII case ignored), in map-object order.
-std::vector<gameplay::HealthSpot> collect_powerup_spots(const Game& game,
-                                                        std::span<const game::EntityId> switched);
+// (ASCII case ignored), in map-object order, into `spots` (replaced): asked
+// for every step, it reuses the caller's storage.
+void collect_powerup_spots(const Game& game, std::span<const game::EntityId> switched,
+                           std::vector<gameplay::HealthSpot>& spots);
 
 // Keeps the setting server.min_health_packs of health packs among those
 // spots of the game, giving spots their new definitions; nothing in a solo
-// level or on a client's copy of the world.
+// level or on a client's copy of the world. `spots` is working storage.
 void apply_health_floor(const shell::Vars& settings, bool solo_level, Game& game,
-                        std::span<const game::EntityId> switched);
+                        std::span<const game::EntityId> switched,
+                        std::vector<gameplay::HealthSpot>& spots);
 
 // The step's kills and tank-on-tank damage as the rules' statistics take
 // them, in event order.

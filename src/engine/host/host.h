@@ -44,6 +44,7 @@
 #include "gameplay/action_maps.h"
 #include "gameplay/client_play.h"
 #include "gameplay/gameplay_data.h"
+#include "gameplay/health_floor.h"
 #include "gameplay/host_hooks.h"
 #include "gameplay/server_state.h"
 #include "net/client.h"
@@ -139,6 +140,45 @@ struct ServerInfoCache {
 struct GameStepLists {
     std::vector<game::EntityId> client_tanks;
     std::vector<game::EntityId> dead_at_start;
+    // The step's world events, valid only inside the step.
+    std::vector<game::WorldEvent> events;
+    // The switching power-up spots the health floor weighs.
+    std::vector<gameplay::HealthSpot> health_spots;
+};
+
+// The host's server state, read as an optional one: empty while lent to the
+// rules. The state lives on the heap so that a loan hands over a pointer
+// rather than moving every table of the state out and back.
+class ServerStateSlot {
+public:
+    ServerStateSlot() = default;
+    ServerStateSlot(ServerStateSlot&&) noexcept = default;
+    ServerStateSlot& operator=(ServerStateSlot&&) noexcept = default;
+    // Stores the state, in place of the one held, if any.
+    ServerStateSlot& operator=(gameplay::ServerState state) {
+        if (held_) {
+            *held_ = std::move(state);
+        } else {
+            held_ = std::make_unique<gameplay::ServerState>(std::move(state));
+        }
+        return *this;
+    }
+
+    explicit operator bool() const { return held_ != nullptr; }
+    bool has_value() const { return held_ != nullptr; }
+    gameplay::ServerState& operator*() { return *held_; }
+    const gameplay::ServerState& operator*() const { return *held_; }
+    gameplay::ServerState* operator->() { return held_.get(); }
+    const gameplay::ServerState* operator->() const { return held_.get(); }
+    void reset() { held_.reset(); }
+
+    // The loan: the state leaves the slot, which reads as empty, and comes
+    // back in place of anything stored meanwhile.
+    std::unique_ptr<gameplay::ServerState> lend() { return std::move(held_); }
+    void give_back(std::unique_ptr<gameplay::ServerState> state) { held_ = std::move(state); }
+
+private:
+    std::unique_ptr<gameplay::ServerState> held_;
 };
 
 struct HostContext {
@@ -156,7 +196,7 @@ struct HostContext {
     ServerInfoCache server_info_cache;
 
     // Present except while lent to the rules.
-    std::optional<gameplay::ServerState> server_state;
+    ServerStateSlot server_state;
     // Set at creation by a first game argument -test: the server then starts
     // without asking for its configured port.
     bool test_server = false;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -39,14 +40,13 @@ bool lend_server_state(HostContext& host, gameplay::HostHooks& hooks, Call&& cal
     if (!host.server_state) {
         return false;
     }
-    gameplay::ServerState state = std::move(*host.server_state);
-    host.server_state.reset();
-    state.random_seed = host.match.rules_random_state;
-    std::forward<Call>(call)(state, hooks);
-    host.match.rules_random_state = state.random_seed;
+    std::unique_ptr<gameplay::ServerState> state = host.server_state.lend();
+    state->random_seed = host.match.rules_random_state;
+    std::forward<Call>(call)(*state, hooks);
+    host.match.rules_random_state = state->random_seed;
     // Whatever a nested operation may have stored meanwhile gives way to the
     // state that was lent.
-    host.server_state = std::move(state);
+    host.server_state.give_back(std::move(state));
     return true;
 }
 

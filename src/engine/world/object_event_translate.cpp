@@ -137,7 +137,9 @@ void translate_world_events(ServerReplication& replication, const game::World& w
 
     auto& pending = replication.pending_object_events;
     auto& live = replication.live_projectiles;
+    auto& fresh = replication.new_projectiles;
     live.clear();
+    fresh.clear();
     for (const game::Projectile& p : world.projectiles) {
         if (p.removed) {
             continue;
@@ -146,6 +148,7 @@ void translate_world_events(ServerReplication& replication, const game::World& w
         if (replication.announced_projectiles.contains(p.id)) {
             continue;
         }
+        fresh.push_back(p.id);
         game::net_event::ProjectileSpawned spawned;
         spawned.projectile = p.id;
         spawned.definition = p.params ? p.params->name : std::string();
@@ -164,12 +167,17 @@ void translate_world_events(ServerReplication& replication, const game::World& w
         pending.push_back({ticks.after, std::move(spawned)});
     }
     // The announced set becomes the live projectiles; those still flying
-    // keep their entries, so a step allocates only for new ones.
-    std::sort(live.begin(), live.end());
-    std::erase_if(replication.announced_projectiles, [&](game::EntityId id) {
-        return !std::binary_search(live.begin(), live.end(), id);
-    });
-    replication.announced_projectiles.insert(live.begin(), live.end());
+    // keep their entries, so a step allocates only for new ones. A world's
+    // projectile ids are unique, so when every announced one is still live
+    // none has to go.
+    const std::size_t still_live = live.size() - fresh.size();
+    if (replication.announced_projectiles.size() != still_live) {
+        std::sort(live.begin(), live.end());
+        std::erase_if(replication.announced_projectiles, [&](game::EntityId id) {
+            return !std::binary_search(live.begin(), live.end(), id);
+        });
+    }
+    replication.announced_projectiles.insert(fresh.begin(), fresh.end());
 
     for (const game::WorldEvent& event : events) {
         if (auto translated = object_event_of(world, event)) {

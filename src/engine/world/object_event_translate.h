@@ -40,6 +40,8 @@ struct ServerReplication {
     // the shot count of each tank that fired, and the live projectiles.
     std::vector<std::pair<game::EntityId, std::uint32_t>> shot_numbers;
     std::vector<game::EntityId> live_projectiles;
+    // The live projectiles not announced before this step.
+    std::vector<game::EntityId> new_projectiles;
 };
 
 // Appends the step's object events: a ProjectileSpawned for every live
