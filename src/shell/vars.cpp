@@ -4,6 +4,7 @@
 #include <utility>
 #include <variant>
 
+#include "game/snapshot.h"
 #include "platform/ascii.h"
 #include "platform/decimal_text.h"
 #include "platform/utf8.h"
@@ -34,9 +35,87 @@ std::optional<int> read_hex_byte(std::string_view two) {
 // The control codes the earlier game's scripts use for text colours.
 constexpr char kColourCodes[10] = {0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x0B, 0x0C, 0x0E, 0x0F};
 
+// The slot table stays at most half full, so that a probe meets a free slot
+// soon.
+constexpr std::size_t kFirstSlots = 64;
+
+std::size_t first_slot(const SettingIndex& index, std::string_view key) {
+    return game::fnv1a_lower(key) & (index.slots.size() - 1);
+}
+
+// The place of the entry with `key` among those indexed, found in the table.
+std::optional<std::size_t> indexed_place(const Vars& vars, std::string_view key) {
+    const SettingIndex& index = vars.index;
+    if (index.slots.empty()) {
+        return std::nullopt;
+    }
+    const std::size_t mask = index.slots.size() - 1;
+    for (std::size_t slot = first_slot(index, key);; slot = (slot + 1) & mask) {
+        const std::uint32_t held = index.slots[slot];
+        if (held == 0) {
+            return std::nullopt;
+        }
+        if (equals_ignore_ascii_case(vars.entries[held - 1].key, key)) {
+            return held - 1;
+        }
+    }
+}
+
+// Enters entry `place` unless an earlier entry has its key: a list made
+// directly may hold two, and the first is the one found.
+void index_entry(Vars& vars, std::size_t place) {
+    SettingIndex& index = vars.index;
+    const std::string_view key = vars.entries[place].key;
+    const std::size_t mask = index.slots.size() - 1;
+    for (std::size_t slot = first_slot(index, key);; slot = (slot + 1) & mask) {
+        std::uint32_t& held = index.slots[slot];
+        if (held == 0) {
+            held = static_cast<std::uint32_t>(place + 1);
+            return;
+        }
+        if (equals_ignore_ascii_case(vars.entries[held - 1].key, key)) {
+            return;
+        }
+    }
+}
+
+void rebuild_index(Vars& vars) {
+    SettingIndex& index = vars.index;
+    std::size_t slots = kFirstSlots;
+    while (slots < 2 * (vars.entries.size() + 1)) {
+        slots *= 2;
+    }
+    index.slots.assign(slots, 0);
+    for (std::size_t place = 0; place < vars.entries.size(); ++place) {
+        index_entry(vars, place);
+    }
+    index.indexed = vars.entries.size();
+}
+
+// The index as the entries are now, before a change goes through it.
+void sync_index(Vars& vars) {
+    if (vars.index.indexed != vars.entries.size() || vars.index.slots.empty()) {
+        rebuild_index(vars);
+    }
+}
+
+void append_entry(Vars& vars, SettingEntry entry) {
+    sync_index(vars);
+    vars.entries.push_back(std::move(entry));
+    if (2 * (vars.entries.size() + 1) > vars.index.slots.size()) {
+        rebuild_index(vars);
+        return;
+    }
+    index_entry(vars, vars.entries.size() - 1);
+    vars.index.indexed = vars.entries.size();
+}
+
 }  // namespace
 
 std::optional<std::size_t> find_setting(const Vars& vars, std::string_view key) {
+    if (vars.index.indexed == vars.entries.size() && !vars.index.slots.empty()) {
+        return indexed_place(vars, key);
+    }
     for (std::size_t i = 0; i < vars.entries.size(); ++i) {
         if (equals_ignore_ascii_case(vars.entries[i].key, key)) {
             return i;
@@ -50,12 +129,14 @@ void store_setting(Vars& vars, std::string_view key, SettingValue value) {
         vars.entries[*i].value = std::move(value);
         return;
     }
-    vars.entries.push_back(SettingEntry{std::string(key), std::move(value)});
+    append_entry(vars, SettingEntry{std::string(key), std::move(value)});
 }
 
 void remove_setting(Vars& vars, std::string_view key) {
     if (const auto i = find_setting(vars, key)) {
         vars.entries.erase(vars.entries.begin() + static_cast<std::ptrdiff_t>(*i));
+        // The later entries moved up a place.
+        rebuild_index(vars);
     }
 }
 
@@ -105,7 +186,7 @@ void set_setting_text(Vars& vars, std::string_view key, std::string text) {
     if (has_setting(vars, key)) {
         store_setting(vars, key, std::move(value));
     } else {
-        vars.entries.push_back(SettingEntry{to_ascii_lower(key), std::move(value)});
+        append_entry(vars, SettingEntry{to_ascii_lower(key), std::move(value)});
     }
 }
 
