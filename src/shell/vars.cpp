@@ -1,10 +1,10 @@
 #include "shell/vars.h"
 
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <variant>
 
-#include "game/snapshot.h"
 #include "platform/ascii.h"
 #include "platform/decimal_text.h"
 #include "platform/utf8.h"
@@ -39,8 +39,34 @@ constexpr char kColourCodes[10] = {0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x0B, 0x0
 // soon.
 constexpr std::size_t kFirstSlots = 64;
 
+// A hash that keys equal with ASCII letters folded share: eight bytes at a
+// time with the 0x20 bit set, which folds A to Z onto a to z (and a few
+// symbol pairs onto each other, which only the compare then tells apart).
 std::size_t first_slot(const SettingIndex& index, std::string_view key) {
-    return game::fnv1a_lower(key) & (index.slots.size() - 1);
+    constexpr std::uint64_t kFold = 0x2020202020202020u;
+    constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15u;
+    std::uint64_t hash = key.size() * kMix;
+    std::size_t at = 0;
+    for (; at + 8 <= key.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, key.data() + at, 8);
+        hash = (hash ^ (word | kFold)) * kMix;
+        hash ^= hash >> 29;
+    }
+    std::uint64_t tail = 0;
+    if (at < key.size()) {
+        std::memcpy(&tail, key.data() + at, key.size() - at);
+    }
+    hash = (hash ^ (tail | kFold)) * kMix;
+    hash ^= hash >> 32;
+    return static_cast<std::size_t>(hash) & (index.slots.size() - 1);
+}
+
+// Stored keys are mostly spelled as they are asked for: the bytes first.
+bool same_key(std::string_view stored, std::string_view key) {
+    return stored.size() == key.size() &&
+           (key.empty() || std::memcmp(stored.data(), key.data(), key.size()) == 0 ||
+            equals_ignore_ascii_case(stored, key));
 }
 
 // The place of the entry with `key` among those indexed, found in the table.
@@ -55,7 +81,7 @@ std::optional<std::size_t> indexed_place(const Vars& vars, std::string_view key)
         if (held == 0) {
             return std::nullopt;
         }
-        if (equals_ignore_ascii_case(vars.entries[held - 1].key, key)) {
+        if (same_key(vars.entries[held - 1].key, key)) {
             return held - 1;
         }
     }
@@ -73,7 +99,7 @@ void index_entry(Vars& vars, std::size_t place) {
             held = static_cast<std::uint32_t>(place + 1);
             return;
         }
-        if (equals_ignore_ascii_case(vars.entries[held - 1].key, key)) {
+        if (same_key(vars.entries[held - 1].key, key)) {
             return;
         }
     }
