@@ -34,11 +34,13 @@ std::vector<std::int16_t> server_info_scores(std::span<const std::optional<doubl
 void server_info_scores_into(std::span<const std::optional<double>> scores,
                              std::string_view player_summary, std::vector<std::int16_t>& out) {
     out.clear();
-    const std::size_t fields = player_summary.empty()
-                                   ? 0
-                                   : static_cast<std::size_t>(std::count(
-                                         player_summary.begin(), player_summary.end(), '\t')) +
-                                         1;
+    // The separators are found by the library's search, which takes many
+    // bytes a step, rather than counted one byte at a time.
+    std::size_t fields = player_summary.empty() ? 0 : 1;
+    for (std::size_t at = player_summary.find('\t'); at != std::string_view::npos;
+         at = player_summary.find('\t', at + 1)) {
+        ++fields;
+    }
     if ((fields + 1) / 2 != scores.size()) {
         return;
     }
