@@ -7,9 +7,11 @@ namespace kr::engine {
 void dedicated_loop(ServerSteps& steps, const platform::Clock& clock, ConsoleLog& log) {
     std::int64_t deadline = clock.now_us();
     while (!steps.stop_requested()) {
-        // One reading before the ticks and one after each: the last says
-        // both whether another is due and how far behind the grid is.
-        std::int64_t now = clock.now_us();
+        // A pass begins at or past its deadline: the first at the start, each
+        // other after a sleep that returns only then. So its first tick is
+        // due without a reading; one after each tick says whether another is
+        // due and how far behind the grid is.
+        std::int64_t now = deadline;
         for (int ticks = 0; ticks < kMostCatchUpTicks && now >= deadline; ++ticks) {
             steps.tick();
             deadline += kServerStepUs;
