@@ -6,6 +6,13 @@
 #include <cstdio>
 #include <limits>
 
+#if defined(__linux__)
+#include <cerrno>
+#include <ctime>
+#else
+#include <thread>
+#endif
+
 #include "platform/panic.h"
 
 namespace kr::platform {
@@ -28,6 +35,31 @@ void Clock::sleep_until(std::int64_t deadline_us) const {
 std::int64_t SteadyClock::now_us() const {
     using namespace std::chrono;
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void SteadyClock::sleep_until(std::int64_t deadline_us) const {
+#if defined(__linux__)
+    // The steady clock is CLOCK_MONOTONIC here. An absolute sleep needs no
+    // reading of the clock around it, and a signal that cuts it short only
+    // sends it back to the same deadline.
+    if (deadline_us <= 0) {
+        return;
+    }
+    timespec until{};
+    until.tv_sec = static_cast<std::time_t>(deadline_us / 1'000'000);
+    until.tv_nsec = static_cast<long>(deadline_us % 1'000'000 * 1'000);
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+#else
+    using namespace std::chrono;
+    constexpr std::int64_t kLargestUs =
+        duration_cast<microseconds>(steady_clock::duration::max()).count() - 1;
+    if (deadline_us >= kLargestUs) {
+        Clock::sleep_until(deadline_us);
+        return;
+    }
+    std::this_thread::sleep_until(steady_clock::time_point(microseconds(deadline_us)));
+#endif
 }
 
 void SteadyClock::wait_until(const std::shared_ptr<WaitPoint>& point,

@@ -34,7 +34,9 @@ public:
                             std::unique_lock<std::mutex>& lock, std::int64_t deadline_us) const = 0;
 
     // Blocks the calling thread until the clock reads at least deadline_us.
-    void sleep_until(std::int64_t deadline_us) const;
+    // Nothing wakes such a sleep early: by default it waits on a point of its
+    // own, which a clock that moves time by hand notifies.
+    virtual void sleep_until(std::int64_t deadline_us) const;
 };
 
 // The operating system's monotonic clock.
@@ -43,6 +45,9 @@ public:
     std::int64_t now_us() const override;
     void wait_until(const std::shared_ptr<WaitPoint>& point, std::unique_lock<std::mutex>& lock,
                     std::int64_t deadline_us) const override;
+    // One sleep of the system's to the deadline: no wait point is made and
+    // no condition waited on, as nothing could notify it.
+    void sleep_until(std::int64_t deadline_us) const override;
 };
 
 // A clock that moves only when told to. Threads waiting on it wake when an

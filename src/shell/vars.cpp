@@ -1,5 +1,6 @@
 #include "shell/vars.h"
 
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -34,9 +35,113 @@ std::optional<int> read_hex_byte(std::string_view two) {
 // The control codes the earlier game's scripts use for text colours.
 constexpr char kColourCodes[10] = {0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x0B, 0x0C, 0x0E, 0x0F};
 
+// The slot table stays at most half full, so that a probe meets a free slot
+// soon.
+constexpr std::size_t kFirstSlots = 64;
+
+// A hash that keys equal with ASCII letters folded share: eight bytes at a
+// time with the 0x20 bit set, which folds A to Z onto a to z (and a few
+// symbol pairs onto each other, which only the compare then tells apart).
+std::size_t first_slot(const SettingIndex& index, std::string_view key) {
+    constexpr std::uint64_t kFold = 0x2020202020202020u;
+    constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15u;
+    std::uint64_t hash = key.size() * kMix;
+    std::size_t at = 0;
+    for (; at + 8 <= key.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, key.data() + at, 8);
+        hash = (hash ^ (word | kFold)) * kMix;
+        hash ^= hash >> 29;
+    }
+    std::uint64_t tail = 0;
+    if (at < key.size()) {
+        std::memcpy(&tail, key.data() + at, key.size() - at);
+    }
+    hash = (hash ^ (tail | kFold)) * kMix;
+    hash ^= hash >> 32;
+    return static_cast<std::size_t>(hash) & (index.slots.size() - 1);
+}
+
+// Stored keys are mostly spelled as they are asked for: the bytes first.
+bool same_key(std::string_view stored, std::string_view key) {
+    return stored.size() == key.size() &&
+           (key.empty() || std::memcmp(stored.data(), key.data(), key.size()) == 0 ||
+            equals_ignore_ascii_case(stored, key));
+}
+
+// The place of the entry with `key` among those indexed, found in the table.
+std::optional<std::size_t> indexed_place(const Vars& vars, std::string_view key) {
+    const SettingIndex& index = vars.index;
+    if (index.slots.empty()) {
+        return std::nullopt;
+    }
+    const std::size_t mask = index.slots.size() - 1;
+    for (std::size_t slot = first_slot(index, key);; slot = (slot + 1) & mask) {
+        const std::uint32_t held = index.slots[slot];
+        if (held == 0) {
+            return std::nullopt;
+        }
+        if (same_key(vars.entries[held - 1].key, key)) {
+            return held - 1;
+        }
+    }
+}
+
+// Enters entry `place` unless an earlier entry has its key: a list made
+// directly may hold two, and the first is the one found.
+void index_entry(Vars& vars, std::size_t place) {
+    SettingIndex& index = vars.index;
+    const std::string_view key = vars.entries[place].key;
+    const std::size_t mask = index.slots.size() - 1;
+    for (std::size_t slot = first_slot(index, key);; slot = (slot + 1) & mask) {
+        std::uint32_t& held = index.slots[slot];
+        if (held == 0) {
+            held = static_cast<std::uint32_t>(place + 1);
+            return;
+        }
+        if (same_key(vars.entries[held - 1].key, key)) {
+            return;
+        }
+    }
+}
+
+void rebuild_index(Vars& vars) {
+    SettingIndex& index = vars.index;
+    std::size_t slots = kFirstSlots;
+    while (slots < 2 * (vars.entries.size() + 1)) {
+        slots *= 2;
+    }
+    index.slots.assign(slots, 0);
+    for (std::size_t place = 0; place < vars.entries.size(); ++place) {
+        index_entry(vars, place);
+    }
+    index.indexed = vars.entries.size();
+}
+
+// The index as the entries are now, before a change goes through it.
+void sync_index(Vars& vars) {
+    if (vars.index.indexed != vars.entries.size() || vars.index.slots.empty()) {
+        rebuild_index(vars);
+    }
+}
+
+void append_entry(Vars& vars, SettingEntry entry) {
+    sync_index(vars);
+    vars.entries.push_back(std::move(entry));
+    if (2 * (vars.entries.size() + 1) > vars.index.slots.size()) {
+        rebuild_index(vars);
+        return;
+    }
+    index_entry(vars, vars.entries.size() - 1);
+    vars.index.indexed = vars.entries.size();
+}
+
 }  // namespace
 
 std::optional<std::size_t> find_setting(const Vars& vars, std::string_view key) {
+    if (vars.index.indexed == vars.entries.size() && !vars.index.slots.empty()) {
+        return indexed_place(vars, key);
+    }
     for (std::size_t i = 0; i < vars.entries.size(); ++i) {
         if (equals_ignore_ascii_case(vars.entries[i].key, key)) {
             return i;
@@ -50,12 +155,14 @@ void store_setting(Vars& vars, std::string_view key, SettingValue value) {
         vars.entries[*i].value = std::move(value);
         return;
     }
-    vars.entries.push_back(SettingEntry{std::string(key), std::move(value)});
+    append_entry(vars, SettingEntry{std::string(key), std::move(value)});
 }
 
 void remove_setting(Vars& vars, std::string_view key) {
     if (const auto i = find_setting(vars, key)) {
         vars.entries.erase(vars.entries.begin() + static_cast<std::ptrdiff_t>(*i));
+        // The later entries moved up a place.
+        rebuild_index(vars);
     }
 }
 
@@ -105,7 +212,7 @@ void set_setting_text(Vars& vars, std::string_view key, std::string text) {
     if (has_setting(vars, key)) {
         store_setting(vars, key, std::move(value));
     } else {
-        vars.entries.push_back(SettingEntry{to_ascii_lower(key), std::move(value)});
+        append_entry(vars, SettingEntry{to_ascii_lower(key), std::move(value)});
     }
 }
 

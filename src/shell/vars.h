@@ -22,13 +22,26 @@ struct SettingEntry {
     bool operator==(const SettingEntry&) const = default;
 };
 
-// The run-time settings: entries in insertion order, found by a linear scan
-// that folds only ASCII letters. Keys stay unique under that comparison, an
-// entry never moves while it exists, and a replaced value keeps the key text
-// of the first write.
+// Where each entry of a Vars is, by its key with ASCII letters folded: an
+// open-addressed table of entry places (plus one, 0 for a free slot), for
+// settings that are read several times every step. It belongs to the
+// functions below, which keep it; it covers the first `indexed` entries.
+struct SettingIndex {
+    std::vector<std::uint32_t> slots;
+    std::size_t indexed = 0;
+};
+
+// The run-time settings: entries in insertion order, compared with only ASCII
+// letters folded. Keys stay unique under that comparison, an entry never moves
+// while it exists, and a replaced value keeps the key text of the first write.
+// The entries may be read as they are; a change goes through the functions
+// below, which keep the index. A list filled or cleared directly is noticed by
+// its length and read by a scan until the next change through them.
 struct Vars {
     std::vector<SettingEntry> entries;
-    bool operator==(const Vars&) const = default;
+    SettingIndex index = {};
+    // The settings alone: the index says nothing of its own.
+    bool operator==(const Vars& other) const { return entries == other.entries; }
 };
 
 // The index of the first entry whose key equals `key` with ASCII letters folded.

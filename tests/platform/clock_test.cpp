@@ -80,6 +80,20 @@ TEST(SteadyClock, NeverGoesBackwards) {
     }
 }
 
+TEST(SteadyClock, SleepReturnsOnlyOnceTheClockReadsTheDeadline) {
+    const SteadyClock clock;
+    const Clock& any = clock;
+    // Past deadlines, including before the clock's start, return at once;
+    // a deadline with a part-second reads in whole microseconds.
+    any.sleep_until(clock.now_us() - 1'000'000);
+    any.sleep_until(-5);
+    for (const std::int64_t step : {std::int64_t{1}, std::int64_t{999}, std::int64_t{2'500}}) {
+        const std::int64_t deadline = clock.now_us() + step;
+        any.sleep_until(deadline);
+        EXPECT_GE(clock.now_us(), deadline) << step;
+    }
+}
+
 TEST(DeadlineAfter, SaturatesInsteadOfOverflowing) {
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
     constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();

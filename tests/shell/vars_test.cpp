@@ -4,9 +4,12 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "platform/ascii.h"
 
 namespace kr::shell {
 namespace {
@@ -131,6 +134,79 @@ TEST(Vars, RemovingAnEntryMovesLaterOnesUpInOrder) {
     EXPECT_EQ(keys_of(vars), (std::vector<std::string>{"a", "c"}));
     EXPECT_EQ(find_setting(vars, "c"), 1u);
     EXPECT_FALSE(has_setting(vars, "b"));
+}
+
+// The place a plain scan of the entries gives, which the index must match.
+std::optional<std::size_t> scanned_place(const Vars& vars, std::string_view key) {
+    for (std::size_t i = 0; i < vars.entries.size(); ++i) {
+        if (equals_ignore_ascii_case(vars.entries[i].key, key)) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+// Every key of `universe`, in its own and in upper case, is found where the
+// scan finds it, and an absent one is not found.
+void expect_found_as_scanned(const Vars& vars, const std::vector<std::string>& universe) {
+    for (const std::string& key : universe) {
+        SCOPED_TRACE(key);
+        ASSERT_EQ(find_setting(vars, key), scanned_place(vars, key));
+        ASSERT_EQ(find_setting(vars, to_ascii_lower(key)), scanned_place(vars, key));
+    }
+}
+
+TEST(Vars, FindsEveryKeyWhereItIsThroughGrowthRemovalAndDirectChanges) {
+    // Enough keys to grow the index several times; a key absent now and
+    // then, in mixed case.
+    std::vector<std::string> universe;
+    for (int i = 0; i < 300; ++i) {
+        universe.push_back("Server.Key_" + std::to_string(i));
+    }
+    Vars vars;
+    for (std::size_t i = 0; i < universe.size(); ++i) {
+        // Every third key goes in through the lower-casing writer.
+        if (i % 3 == 0) {
+            set_setting_text(vars, universe[i], "t");
+        } else {
+            store_setting(vars, universe[i], Int{static_cast<std::int32_t>(i)});
+        }
+        if (i % 37 == 0) {
+            expect_found_as_scanned(vars, universe);
+        }
+    }
+    ASSERT_EQ(vars.entries.size(), universe.size());
+    expect_found_as_scanned(vars, universe);
+
+    // Removals move later entries up; a key put back goes to the end.
+    for (std::size_t i = 0; i < universe.size(); i += 7) {
+        remove_setting(vars, universe[i]);
+    }
+    expect_found_as_scanned(vars, universe);
+    store_setting(vars, "SERVER.KEY_7", Text{"back"});
+    EXPECT_EQ(find_setting(vars, "server.key_7"), vars.entries.size() - 1);
+    expect_found_as_scanned(vars, universe);
+
+    // Copies and moves find what the original found.
+    Vars copy = vars;
+    expect_found_as_scanned(copy, universe);
+    Vars moved = std::move(copy);
+    expect_found_as_scanned(moved, universe);
+    store_setting(moved, "server.key_14", Int{14});
+    expect_found_as_scanned(moved, universe);
+    expect_found_as_scanned(vars, universe);
+
+    // A list changed directly is read by a scan, and the next change
+    // through the functions sees it whole.
+    vars.entries.clear();
+    expect_found_as_scanned(vars, universe);
+    vars.entries.push_back(SettingEntry{"Server.Key_5", Int{5}});
+    vars.entries.push_back(SettingEntry{"server.key_5", Int{6}});
+    expect_found_as_scanned(vars, universe);
+    store_setting(vars, "server.key_9", Int{9});
+    EXPECT_EQ(find_setting(vars, "SERVER.KEY_5"), 0u);
+    EXPECT_EQ(find_setting(vars, "server.key_9"), 2u);
+    expect_found_as_scanned(vars, universe);
 }
 
 TEST(Vars, FindSettingValueLendsTheStoredValue) {

@@ -34,11 +34,13 @@ std::vector<std::int16_t> server_info_scores(std::span<const std::optional<doubl
 void server_info_scores_into(std::span<const std::optional<double>> scores,
                              std::string_view player_summary, std::vector<std::int16_t>& out) {
     out.clear();
-    const std::size_t fields = player_summary.empty()
-                                   ? 0
-                                   : static_cast<std::size_t>(std::count(
-                                         player_summary.begin(), player_summary.end(), '\t')) +
-                                         1;
+    // The separators are found by the library's search, which takes many
+    // bytes a step, rather than counted one byte at a time.
+    std::size_t fields = player_summary.empty() ? 0 : 1;
+    for (std::size_t at = player_summary.find('\t'); at != std::string_view::npos;
+         at = player_summary.find('\t', at + 1)) {
+        ++fields;
+    }
     if ((fields + 1) / 2 != scores.size()) {
         return;
     }
@@ -55,50 +57,101 @@ void server_info_scores_into(std::span<const std::optional<double>> scores,
 
 namespace {
 
-// Every field of `info` from the host, over whatever it held before: the
-// texts and lists keep their storage. `scores` and `text` are working space.
-void fill_server_info(const HostContext& host, net::ServerInfo& info,
-                      std::vector<std::optional<double>>& scores, std::string& text) {
-    info.game_type.assign(shell::kProductName);
-    shell::get_setting_string_into(host.vars, "server.name", info.name);
-    if (const auto& state = host.server_state) {
-        info.mission_type.assign(state->game_type);
-        info.mission_info.assign(state->game_summary);
-        info.mission_id.assign(state->mission_name);
-        info.player_text.assign(state->player_summary);
-        gameplay::server_info_players_into(*state, scores);
-        server_info_scores_into(scores, state->player_summary, info.scores);
-        const auto [humans, bots] = gameplay::player_counts(*state);
-        info.players = count_byte(humans + bots);
-        info.bots = count_byte(bots);
-        info.dedicated = state->dedicated;
-    } else {
-        info.mission_type.clear();
-        info.mission_info.clear();
-        info.mission_id.clear();
-        info.player_text.clear();
-        info.scores.clear();
-        info.players = 0;
-        info.bots = 0;
-        info.dedicated = false;
+// `field` made `value`; true when it was not already.
+bool update_text(std::string& field, std::string_view value) {
+    if (field == value) {
+        return false;
     }
-    collect_gameplay_mods_into(host.assets.mods, info.mods);
-    info.version.assign(kServerInfoVersion);
+    field.assign(value);
+    return true;
+}
+
+template <typename T>
+bool update_value(T& field, T value) {
+    if (field == value) {
+        return false;
+    }
+    field = value;
+    return true;
+}
+
+// The gameplay mods, into `out` when they are not what it lists already.
+bool update_mods(std::span<const assets::ModRecord> mods, std::vector<net::ModEntry>& out) {
+    std::size_t n = 0;
+    for (const assets::ModRecord& mod : mods) {
+        if (!mod.affects_gameplay) {
+            continue;
+        }
+        if (n == out.size() || out[n].name != mod.name || out[n].version != mod.version ||
+            out[n].fingerprint != mod.fingerprint) {
+            collect_gameplay_mods_into(mods, out);
+            return true;
+        }
+        ++n;
+    }
+    if (n == out.size()) {
+        return false;
+    }
+    out.resize(n);
+    return true;
+}
+
+// Every field of `info` from the host, over whatever it held before: a field
+// is written only where it differs, so the texts and lists keep their storage
+// and a step that changes nothing copies nothing. True when a field changed.
+// `scores`, `sent_scores` and `text` are working space.
+bool update_server_info(const HostContext& host, net::ServerInfo& info,
+                        std::vector<std::optional<double>>& scores,
+                        std::vector<std::int16_t>& sent_scores, std::string& text) {
+    bool changed = update_text(info.game_type, shell::kProductName);
+    shell::get_setting_string_into(host.vars, "server.name", text);
+    changed |= update_text(info.name, text);
+    if (const auto& state = host.server_state) {
+        changed |= update_text(info.mission_type, state->game_type);
+        changed |= update_text(info.mission_info, state->game_summary);
+        changed |= update_text(info.mission_id, state->mission_name);
+        changed |= update_text(info.player_text, state->player_summary);
+        gameplay::server_info_players_into(*state, scores);
+        server_info_scores_into(scores, state->player_summary, sent_scores);
+        if (sent_scores != info.scores) {
+            std::swap(sent_scores, info.scores);
+            changed = true;
+        }
+        const auto [humans, bots] = gameplay::player_counts(*state);
+        changed |= update_value(info.players, count_byte(humans + bots));
+        changed |= update_value(info.bots, count_byte(bots));
+        changed |= update_value(info.dedicated, state->dedicated);
+    } else {
+        changed |= update_text(info.mission_type, {});
+        changed |= update_text(info.mission_info, {});
+        changed |= update_text(info.mission_id, {});
+        changed |= update_text(info.player_text, {});
+        changed |= !info.scores.empty();
+        info.scores.clear();
+        changed |= update_value<std::uint8_t>(info.players, 0);
+        changed |= update_value<std::uint8_t>(info.bots, 0);
+        changed |= update_value(info.dedicated, false);
+    }
+    changed |= update_mods(host.assets.mods, info.mods);
+    changed |= update_text(info.version, kServerInfoVersion);
     const std::optional<net::SocketAddress> local = server_local_address(host.session);
     // The same id the master servers are given; without a socket the port
     // part is 0, leaving the session's own random value.
-    info.instance_id =
-        net::compute_instance_id(local ? local->port : 0, host.session.instance_random);
-    info.build = protocol_identity(host.session);
-    info.min_protocol = kInfoProtocolVersion;
-    info.max_protocol = kInfoProtocolVersion;
-    info.cpu_mhz = net::cpu_mhz();
+    changed |= update_value(
+        info.instance_id,
+        net::compute_instance_id(local ? local->port : 0, host.session.instance_random));
+    changed |= update_value(info.build, protocol_identity(host.session));
+    changed |= update_value(info.min_protocol, kInfoProtocolVersion);
+    changed |= update_value(info.max_protocol, kInfoProtocolVersion);
+    changed |= update_value(info.cpu_mhz, net::cpu_mhz());
     shell::get_setting_string_into(host.vars, "server.password", text);
-    info.password = !text.empty();
-    info.modded = false;
+    changed |= update_value(info.password, !text.empty());
+    changed |= update_value(info.modded, false);
     shell::get_setting_string_into(host.vars, "server.max_players", text);
     const std::int64_t max_players = leading_integer(text).value_or(0);
-    info.max_players = static_cast<std::uint8_t>(std::clamp<std::int64_t>(max_players, 0, 255));
+    changed |= update_value(
+        info.max_players, static_cast<std::uint8_t>(std::clamp<std::int64_t>(max_players, 0, 255)));
+    return changed;
 }
 
 }  // namespace
@@ -106,8 +159,9 @@ void fill_server_info(const HostContext& host, net::ServerInfo& info,
 net::ServerInfo build_server_info(const HostContext& host) {
     net::ServerInfo info;
     std::vector<std::optional<double>> scores;
+    std::vector<std::int16_t> sent_scores;
     std::string text;
-    fill_server_info(host, info, scores, text);
+    (void)update_server_info(host, info, scores, sent_scores, text);
     return info;
 }
 
@@ -127,13 +181,13 @@ void refresh_server_info(HostContext& host) {
     // the endpoint's answer are what the last encoding gave, encoding again
     // would give the same bytes.
     ServerInfoCache& cache = host.server_info_cache;
-    fill_server_info(host, cache.next, cache.scores, cache.text);
+    const bool changed =
+        update_server_info(host, cache.info, cache.scores, cache.next.scores, cache.text);
     const std::optional<std::vector<std::uint8_t>>& answer =
         host.session.server->config().info_record;
-    if (answer && cache.next == cache.info && *answer == cache.record) {
+    if (!changed && answer && *answer == cache.record) {
         return;
     }
-    std::swap(cache.info, cache.next);
     cache.record = net::write_lan_info(cache.info);
     host.session.server->set_info_record(cache.record);
 }

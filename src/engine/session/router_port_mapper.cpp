@@ -1,5 +1,6 @@
 #include "engine/session/router_port_mapper.h"
 
+#include <mutex>
 #include <utility>
 #include <variant>
 
@@ -24,7 +25,19 @@ PortMappingReport RouterPortMapper::status() {
     if (!handle_) {
         return {};
     }
-    return port_mapping_report(net::port_mapping_status(*handle_));
+    bool changed = false;
+    {
+        net::SharedPortMappingStatus& shared = *handle_->status;
+        std::lock_guard<std::mutex> guard(shared.mutex);
+        if (reported_status_ != shared.status) {
+            reported_status_ = shared.status;
+            changed = true;
+        }
+    }
+    if (changed) {
+        report_ = port_mapping_report(*reported_status_);
+    }
+    return report_;
 }
 
 PortMappingReport port_mapping_report(const net::PortMappingStatus& status) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "engine/session/session.h"
 #include "net/port_mapping.h"
@@ -26,6 +27,11 @@ public:
 private:
     net::PortMappingConfig config_;
     std::unique_ptr<net::PortMappingHandle> handle_;
+    // The thread's status when the report was last made, and that report:
+    // a status asked for every step is compared where it lies, and copied
+    // and reported again only when the thread has changed it.
+    std::optional<net::PortMappingStatus> reported_status_;
+    PortMappingReport report_;
 };
 
 // The report the session logs for one status of the mapping thread.

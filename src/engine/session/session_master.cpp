@@ -81,13 +81,24 @@ void update_master_listing(SessionBlock& block, SessionHost& host, net::NetTime 
     }
     block.server->set_master_servers(block.resolved_masters, instance_id(block, port), now);
 
+    // Compared where they lie: a step whose registrations are as logged
+    // builds no list.
+    const std::vector<net::MasterRegistration>& registrations =
+        block.server->master_registrations();
+    if (std::equal(registrations.begin(), registrations.end(), block.master_status.begin(),
+                   block.master_status.end(),
+                   [](const net::MasterRegistration& registration, const MasterStatus& logged) {
+                       return registration.master == logged.master &&
+                              registration.registered == logged.registered &&
+                              registration.public_address == logged.public_address;
+                   })) {
+        return;
+    }
     std::vector<MasterStatus> status;
-    for (const auto& registration : block.server->master_registrations()) {
+    status.reserve(registrations.size());
+    for (const auto& registration : registrations) {
         status.push_back(
             {registration.master, registration.registered, registration.public_address});
-    }
-    if (status == block.master_status) {
-        return;
     }
     for (const auto& entry : status) {
         if (std::find(block.master_status.begin(), block.master_status.end(), entry) !=

@@ -32,6 +32,14 @@ gameplay::ServerState match_of_five() {
     return state;
 }
 
+assets::ModRecord gameplay_mod(const char* name, const char* version) {
+    assets::ModRecord mod;
+    mod.name = name;
+    mod.version = version;
+    mod.affects_gameplay = true;
+    return mod;
+}
+
 // The host quiet, its server endpoint bound on loopback.
 void open_on_loopback(HostContext& host) {
     host.console.echo = false;
@@ -225,6 +233,11 @@ TEST(ServerInformation, TheAnswerIsAlwaysWhatARebuildWouldEncode) {
         {"max players", [&] { shell::set_setting_string(host.vars, "server.max_players", "12"); }},
         {"player summary",
          [&] { host.server_state->player_summary = "Green\tAce\tRed\tBee\tGreen\tBot1"; }},
+        {"a score", [&] { host.server_state->players[1].score = 7.0; }},
+        {"a gameplay mod", [&] { host.assets.mods = {gameplay_mod("Rules", "1")}; }},
+        {"its version", [&] { host.assets.mods = {gameplay_mod("Rules", "2")}; }},
+        {"a second one", [&] { host.assets.mods.push_back(gameplay_mod("More", "1")); }},
+        {"one gone", [&] { host.assets.mods.pop_back(); }},
         {"a bot leaves", [&] { host.server_state->bot_ids = std::vector<gameplay::PlayerId>{3}; }},
         {"mission", [&] { host.server_state->mission_name = "kr1_2"; }},
         {"answer replaced behind the cache",
