@@ -61,6 +61,11 @@ void NetServer::receive(NetTime now) {
     }
 }
 
+void NetServer::take_events(std::vector<ServerEvent>& out) {
+    out.clear();
+    out.swap(events_);
+}
+
 std::vector<ServerEvent> NetServer::take_events() {
     std::vector<ServerEvent> events;
     events.swap(events_);
@@ -141,12 +146,13 @@ void NetServer::handle_data(std::span<const std::uint8_t> bytes, Source& source,
     if (client == nullptr) {
         return;
     }
-    auto payload = decode_data_payload(reader.rest());
-    if (!payload) {
+    // Decoded into the kept payload: its sections' storage serves every
+    // datagram. deliver moves the messages out.
+    if (!decode_data_payload(reader.rest(), receive_payload_).ok()) {
         count_malformed(client->first, now);
         return;
     }
-    deliver(*client, *header, &payload.value(), bytes.size(), now);
+    deliver(*client, *header, &receive_payload_, bytes.size(), now);
 }
 
 void NetServer::handle_connect_request(const ConnectRequest& request, const SocketAddress& source,

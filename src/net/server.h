@@ -115,6 +115,10 @@ public:
     std::uint64_t datagrams_read() const { return datagrams_read_; }
     // The events queued since the last call.
     std::vector<ServerEvent> take_events();
+    // The same into out, whose former events are dropped: its storage comes
+    // back for the events of the next poll, so a caller that keeps out
+    // allocates no event list per poll.
+    void take_events(std::vector<ServerEvent>& out);
 
     std::optional<PendingHandshake> take_pending(std::uint64_t pending_id);
     // Whether the handshake still waits for its answer: false once it was
@@ -201,6 +205,8 @@ private:
     TokenBucket connect_bucket_;
     std::unordered_map<std::uint32_t, MalformedWindow> malformed_;
     std::vector<MasterRegistration> masters_;
+    // Every Data datagram's payload is decoded into this one.
+    DataPayload receive_payload_;
     SplitMix64 generator_;
     std::uint64_t cookie_k0_ = 0;
     std::uint64_t cookie_k1_ = 0;
