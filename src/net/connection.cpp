@@ -75,14 +75,18 @@ void assign_slot_ids(std::vector<std::uint64_t>& slot, const std::vector<std::ui
 
 void RateMeter::add(NetTime now, std::uint64_t bytes) {
     (void)total_at(now);
+    if (first > 0 && 2 * first >= entries.size()) {
+        entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(first));
+        first = 0;
+    }
     entries.emplace_back(now, bytes);
     total += bytes;
 }
 
 std::uint64_t RateMeter::total_at(NetTime now) {
-    while (!entries.empty() && now - entries.front().first >= kMeterSpan) {
-        total -= entries.front().second;
-        entries.pop_front();
+    while (first < entries.size() && now - entries[first].first >= kMeterSpan) {
+        total -= entries[first].second;
+        ++first;
     }
     return total;
 }

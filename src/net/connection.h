@@ -84,9 +84,13 @@ struct SentPacket {
     bool resolved = false;
 };
 
-// Bytes counted over the last second.
+// Bytes counted over the last second. The entries from `first` on are the
+// counted ones; the spent ones before it go in one move once they are half
+// the vector, so that a meter that has grown to a second's worth counts
+// every datagram without allocating.
 struct RateMeter {
-    std::deque<std::pair<NetTime, std::uint64_t>> entries;
+    std::vector<std::pair<NetTime, std::uint64_t>> entries;
+    std::size_t first = 0;
     std::uint64_t total = 0;
 
     void add(NetTime now, std::uint64_t bytes);

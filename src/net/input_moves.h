@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -110,25 +111,59 @@ void write_input_moves(std::span<const InputMove<typename Codec::Command>> histo
 }
 
 // Numbers decoded commands (oldest first, the last one's sequence ending in
-// newest16) and returns those the state does not have yet; raises last
-// applied to the newest of them and counts a skipped section. On failure the
-// state is unchanged.
-template <typename Command>
-platform::WireResult<std::vector<InputMove<Command>>> collect_new_moves(
-    ClientInputState<Command>& state, std::uint16_t newest16, std::span<const Command> commands) {
+// newest16) and hands keep(move) those the state does not have yet, oldest
+// first; raises last applied to the newest of them and counts a skipped
+// section. On failure the state is unchanged and keep is not called.
+template <typename Command, typename Keep>
+platform::WireStatus keep_new_moves(ClientInputState<Command>& state, std::uint16_t newest16,
+                                    std::span<const Command> commands, Keep&& keep) {
     KR_TRY(numbering, number_input_moves(state.last_applied, newest16, commands.size()));
     if (numbering->skipped) {
         ++state.moves_skipped;
     }
-    std::vector<InputMove<Command>> kept;
-    kept.reserve(commands.size() - numbering->first_new);
     for (std::size_t k = numbering->first_new; k < commands.size(); ++k) {
-        kept.push_back({numbering->oldest + static_cast<std::uint32_t>(k), commands[k]});
+        keep(InputMove<Command>{numbering->oldest + static_cast<std::uint32_t>(k), commands[k]});
     }
-    if (!kept.empty()) {
-        state.last_applied = kept.back().sequence;
+    if (numbering->first_new < commands.size()) {
+        state.last_applied = numbering->oldest + static_cast<std::uint32_t>(commands.size() - 1);
     }
-    return kept;
+    return {};
+}
+
+// The commands of one move section as read, before they are numbered: a
+// section holds at most kMaxSectionMoves, so they fit a fixed buffer and a
+// read allocates nothing.
+template <typename Command>
+struct SectionCommands {
+    std::uint16_t newest16 = 0;
+    std::size_t count = 0;
+    std::array<Command, kMaxSectionMoves> commands{};
+
+    std::span<const Command> view() const {
+        return std::span<const Command>(commands).first(count);
+    }
+};
+
+template <InputCommandCodec Codec>
+platform::WireStatus read_section_commands(platform::BitReader& reader,
+                                           SectionCommands<typename Codec::Command>& out) {
+    KR_TRY(newest16, reader.read_bits(16));
+    KR_TRY(count_less_one, reader.read_bits(3));
+    static_assert(kMaxSectionMoves == 8, "the count field has 3 bits");
+    out.newest16 = static_cast<std::uint16_t>(*newest16);
+    out.count = static_cast<std::size_t>(*count_less_one) + 1;
+    for (std::size_t k = 0; k < out.count; ++k) {
+        if (k > 0) {
+            KR_TRY(repeat, reader.read_bit());
+            if (*repeat) {
+                out.commands[k] = out.commands[k - 1];
+                continue;
+            }
+        }
+        KR_TRY(command, Codec::read(reader));
+        out.commands[k] = std::move(*command);
+    }
+    return {};
 }
 
 // Reads one move section and keeps the moves the state does not have yet.
@@ -137,43 +172,40 @@ template <InputCommandCodec Codec>
 platform::WireResult<std::vector<InputMove<typename Codec::Command>>> read_input_moves(
     platform::BitReader& reader, ClientInputState<typename Codec::Command>& state) {
     using Command = typename Codec::Command;
-    KR_TRY(newest16, reader.read_bits(16));
-    KR_TRY(count_less_one, reader.read_bits(3));
-    const std::size_t count = static_cast<std::size_t>(*count_less_one) + 1;
-    std::vector<Command> commands;
-    commands.reserve(count);
-    for (std::size_t k = 0; k < count; ++k) {
-        if (k > 0) {
-            KR_TRY(repeat, reader.read_bit());
-            if (*repeat) {
-                commands.push_back(commands.back());
-                continue;
-            }
-        }
-        KR_TRY(command, Codec::read(reader));
-        commands.push_back(std::move(*command));
-    }
-    return collect_new_moves<Command>(state, static_cast<std::uint16_t>(*newest16), commands);
+    SectionCommands<Command> section;
+    KR_CHECK(read_section_commands<Codec>(reader, section));
+    std::vector<InputMove<Command>> kept;
+    kept.reserve(section.count);
+    KR_CHECK(keep_new_moves<Command>(state, section.newest16, section.view(),
+                                     [&](InputMove<Command>&& move) { kept.push_back(move); }));
+    return kept;
 }
 
 // Reads the move section and the optional clock value of one input datagram
 // (the bytes after its tag) and queues the new moves. Only an unreadable
-// section is an error; a missing or cut clock value is ignored.
+// section is an error; a missing or cut clock value is ignored. Every
+// datagram of every player comes through here, so the moves go straight from
+// a fixed buffer to the queue, whose storage stays from one datagram to the
+// next.
 template <InputCommandCodec Codec>
 platform::WireStatus read_client_input(std::span<const std::uint8_t> bytes,
                                        ClientInputState<typename Codec::Command>& state) {
+    using Command = typename Codec::Command;
     platform::BitReader reader(bytes);
-    KR_TRY(moves, read_input_moves<Codec>(reader, state));
+    SectionCommands<Command> section;
+    KR_CHECK(read_section_commands<Codec>(reader, section));
+    std::optional<std::uint32_t> newest_kept;
+    KR_CHECK(keep_new_moves<Command>(state, section.newest16, section.view(),
+                                     [&](InputMove<Command>&& move) {
+                                         newest_kept = move.sequence;
+                                         state.input_queue.push_back(std::move(move));
+                                     }));
     auto clock_present = reader.read_bit();
-    if (clock_present.ok() && *clock_present && !moves->empty()) {
+    if (clock_present.ok() && *clock_present && newest_kept) {
         auto clock = reader.read_bits(32);
         if (clock.ok()) {
-            state.clock_sample =
-                ClockSample{moves->back().sequence, static_cast<double>(*clock) / 16.0};
+            state.clock_sample = ClockSample{*newest_kept, static_cast<double>(*clock) / 16.0};
         }
-    }
-    for (auto& move : *moves) {
-        state.input_queue.push_back(std::move(move));
     }
     if (state.input_queue.size() > kMaxQueuedMoves) {
         state.input_queue.erase(

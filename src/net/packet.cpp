@@ -383,11 +383,19 @@ void encode_data_datagram(const DataHeader& header, const DataPayload& payload,
 }
 
 platform::WireResult<DataPayload> decode_data_payload(std::span<const std::uint8_t> bytes) {
+    DataPayload out;
+    KR_CHECK(decode_data_payload(bytes, out));
+    return out;
+}
+
+platform::WireStatus decode_data_payload(std::span<const std::uint8_t> bytes, DataPayload& out) {
+    out.chunks.clear();
+    out.messages.clear();
+    out.unreliable.clear();
     if (bytes.empty()) {
         return platform::wire_truncated();
     }
     platform::BitReader r(bytes);
-    DataPayload out;
 
     KR_CHECK(
         read_id_section(r, out.chunks, [&r](std::uint16_t id) -> platform::WireResult<ChunkEntry> {
@@ -414,7 +422,7 @@ platform::WireResult<DataPayload> decode_data_payload(std::span<const std::uint8
     if (r.bits_available() >= 8) {
         return platform::wire_invalid("trailing bytes");
     }
-    return out;
+    return {};
 }
 
 // ---- keyed hash ----

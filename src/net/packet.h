@@ -134,6 +134,10 @@ std::vector<std::uint8_t> encode_data_payload(const DataPayload& payload);
 void encode_data_datagram(const DataHeader& header, const DataPayload& payload,
                           std::vector<std::uint8_t>& out);
 platform::WireResult<DataPayload> decode_data_payload(std::span<const std::uint8_t> bytes);
+// The same into out, whose three sections are cleared first and keep their
+// storage, so that a receiver reusing one payload allocates no section per
+// datagram. On failure out holds what was read before the fault.
+platform::WireStatus decode_data_payload(std::span<const std::uint8_t> bytes, DataPayload& out);
 
 // Reads the four magic bytes "KRRS": BadMagic when they differ, Truncated
 // (4 needed) when short.

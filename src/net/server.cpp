@@ -61,6 +61,11 @@ void NetServer::receive(NetTime now) {
     }
 }
 
+void NetServer::take_events(std::vector<ServerEvent>& out) {
+    out.clear();
+    out.swap(events_);
+}
+
 std::vector<ServerEvent> NetServer::take_events() {
     std::vector<ServerEvent> events;
     events.swap(events_);
@@ -73,8 +78,13 @@ std::vector<ServerEvent> NetServer::take_events() {
 void NetServer::handle_datagram(std::span<const std::uint8_t> bytes, const SocketAddress& source,
                                 NetTime now) {
     const double rate = static_cast<double>(config_.datagram_rate);
-    auto [bucket, created] = buckets_.try_emplace(source, TokenBucket{rate, now});
-    if (!bucket->second.take(rate, now)) {
+    // The entry stays while this datagram is handled: forget_client keeps an
+    // entry that holds a bucket.
+    Source& known = sources_[source];
+    if (!known.bucket) {
+        known.bucket = TokenBucket{rate, now};
+    }
+    if (!known.bucket->take(rate, now)) {
         return;
     }
 
@@ -83,14 +93,14 @@ void NetServer::handle_datagram(std::span<const std::uint8_t> bytes, const Socke
         return;
     }
     if (!bytes.empty() && bytes.size() <= kMaxDatagram && bytes[0] == kDataKind) {
-        handle_data(bytes, source, now);
+        handle_data(bytes, known, now);
         return;
     }
 
     auto decoded = decode_game_packet(bytes);
     if (!decoded) {
-        if (auto known = address_map_.find(source); known != address_map_.end()) {
-            count_malformed(known->second, now);
+        if (known.client != nullptr) {
+            count_malformed(known.client->first, now);
         }
         return;
     }
@@ -101,11 +111,11 @@ void NetServer::handle_datagram(std::span<const std::uint8_t> bytes, const Socke
     } else if (auto* response = std::get_if<ChallengeResponse>(&packet)) {
         handle_challenge_response(*response, source, now);
     } else if (auto* ack = std::get_if<AckOnly>(&packet)) {
-        if (auto* client = find_client(source, ack->header.token)) {
+        if (auto* client = find_client(known, ack->header.token)) {
             deliver(*client, ack->header, nullptr, bytes.size(), now);
         }
     } else if (auto* close = std::get_if<Close>(&packet)) {
-        if (auto* client = find_client(source, close->header.token)) {
+        if (auto* client = find_client(known, close->header.token)) {
             const std::uint32_t id = client->first;
             forget_client(id);
             events_.push_back({ServerEvent::Disconnected{
@@ -121,15 +131,14 @@ void NetServer::handle_datagram(std::span<const std::uint8_t> bytes, const Socke
     // Challenge, Accept, Reject and InfoReply are a client's to receive.
 }
 
-void NetServer::handle_data(std::span<const std::uint8_t> bytes, const SocketAddress& source,
-                            NetTime now) {
+void NetServer::handle_data(std::span<const std::uint8_t> bytes, Source& source, NetTime now) {
     // What decode_game_packet checks of a Data datagram, read in place: the
     // payload is decoded straight from the datagram instead of from a copy.
     PacketReader reader(bytes.subspan(1));
     auto header = read_data_header(reader);
     if (!header) {
-        if (auto known = address_map_.find(source); known != address_map_.end()) {
-            count_malformed(known->second, now);
+        if (source.client != nullptr) {
+            count_malformed(source.client->first, now);
         }
         return;
     }
@@ -137,12 +146,13 @@ void NetServer::handle_data(std::span<const std::uint8_t> bytes, const SocketAdd
     if (client == nullptr) {
         return;
     }
-    auto payload = decode_data_payload(reader.rest());
-    if (!payload) {
+    // Decoded into the kept payload: its sections' storage serves every
+    // datagram. deliver moves the messages out.
+    if (!decode_data_payload(reader.rest(), receive_payload_).ok()) {
         count_malformed(client->first, now);
         return;
     }
-    deliver(*client, *header, &payload.value(), bytes.size(), now);
+    deliver(*client, *header, &receive_payload_, bytes.size(), now);
 }
 
 void NetServer::handle_connect_request(const ConnectRequest& request, const SocketAddress& source,
@@ -173,8 +183,9 @@ void NetServer::handle_challenge_response(const ChallengeResponse& response,
     if (auto known = outcomes_.find(cookie); known != outcomes_.end()) {
         const auto& state = known->second.state;
         if (const auto* accepted = std::get_if<std::pair<std::uint32_t, std::uint32_t>>(&state)) {
-            auto mapped = address_map_.find(source);
-            if (mapped != address_map_.end() && mapped->second == accepted->first) {
+            const Source* mapped = find_source(source);
+            if (mapped != nullptr && mapped->client != nullptr &&
+                mapped->client->first == accepted->first) {
                 send_packet(Accept{response.client_nonce, accepted->second}, source);
             }
         } else if (const auto* rejected = std::get_if<std::string>(&state)) {
@@ -248,20 +259,20 @@ void NetServer::handle_master(std::span<const std::uint8_t> bytes, const SocketA
     }
 }
 
-NetServer::ClientEntry* NetServer::find_client(const SocketAddress& address, std::uint32_t token) {
-    auto mapped = address_map_.find(address);
-    if (mapped == address_map_.end()) {
+NetServer::Source* NetServer::find_source(const SocketAddress& address) {
+    auto found = sources_.find(address);
+    return found == sources_.end() ? nullptr : &found->second;
+}
+
+NetServer::ClientEntry* NetServer::find_client(Source& source, std::uint32_t token) {
+    if (source.client == nullptr) {
         return nullptr;
     }
-    auto client = clients_.find(mapped->second);
-    if (client == clients_.end()) {
+    if (source.client->second.token() != token) {
+        source.client->second.count_invalid();
         return nullptr;
     }
-    if (client->second.token() != token) {
-        client->second.count_invalid();
-        return nullptr;
-    }
-    return &*client;
+    return source.client;
 }
 
 void NetServer::send_packet(const GamePacket& packet, const SocketAddress& address) {
@@ -309,9 +320,12 @@ void NetServer::forget_client(std::uint32_t id) {
     if (client == clients_.end()) {
         return;
     }
-    auto mapped = address_map_.find(client->second.peer());
-    if (mapped != address_map_.end() && mapped->second == id) {
-        address_map_.erase(mapped);
+    auto mapped = sources_.find(client->second.peer());
+    if (mapped != sources_.end() && mapped->second.client == &*client) {
+        mapped->second.client = nullptr;
+        if (!mapped->second.bucket) {
+            sources_.erase(mapped);
+        }
     }
     clients_.erase(client);
     malformed_.erase(id);
@@ -322,9 +336,16 @@ void NetServer::record_outcome(std::uint64_t cookie, Outcome::State state, NetTi
 }
 
 void NetServer::run_timers(NetTime now) {
-    std::erase_if(buckets_, [&](const auto& entry) {
-        return whole_seconds(now - entry.second.refill) >= kBucketIdleSeconds;
-    });
+    // An idle source's bucket is forgotten, and so is the source unless a
+    // client is at it.
+    for (auto entry = sources_.begin(); entry != sources_.end();) {
+        Source& source = entry->second;
+        if (source.bucket && whole_seconds(now - source.bucket->refill) >= kBucketIdleSeconds) {
+            source.bucket.reset();
+        }
+        entry =
+            !source.bucket && source.client == nullptr ? sources_.erase(entry) : std::next(entry);
+    }
     std::erase_if(malformed_, [&](const auto& entry) { return !clients_.contains(entry.first); });
 
     std::vector<std::uint32_t> timed_out;
@@ -384,8 +405,8 @@ std::optional<std::uint32_t> NetServer::accept_pending(std::uint64_t pending_id,
         send_reject(*handshake, "CR_SERVERFULL", now);
         return std::nullopt;
     }
-    if (auto old = address_map_.find(handshake->address); old != address_map_.end()) {
-        disconnect(old->second, DisconnectReason{DisconnectReason::Replaced{}}, now);
+    if (const Source* old = find_source(handshake->address); old != nullptr && old->client) {
+        disconnect(old->client->first, DisconnectReason{DisconnectReason::Replaced{}}, now);
     }
 
     std::uint32_t token = 0;
@@ -399,10 +420,10 @@ std::optional<std::uint32_t> NetServer::accept_pending(std::uint64_t pending_id,
         id = next_connection_id_++;
     }
 
-    clients_.emplace(
+    auto [entry, created] = clients_.emplace(
         std::piecewise_construct, std::forward_as_tuple(id),
         std::forward_as_tuple(handshake->address, token, config_.connection, now, kInitialRtt));
-    address_map_[handshake->address] = id;
+    sources_[handshake->address].client = &*entry;
     record_outcome(handshake->server_cookie, std::pair{id, token}, now);
     send_packet(Accept{handshake->client_nonce, token}, handshake->address);
     events_.push_back({ServerEvent::Connected{id, handshake->address}});

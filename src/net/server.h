@@ -115,6 +115,10 @@ public:
     std::uint64_t datagrams_read() const { return datagrams_read_; }
     // The events queued since the last call.
     std::vector<ServerEvent> take_events();
+    // The same into out, whose former events are dropped: its storage comes
+    // back for the events of the next poll, so a caller that keeps out
+    // allocates no event list per poll.
+    void take_events(std::vector<ServerEvent>& out);
 
     std::optional<PendingHandshake> take_pending(std::uint64_t pending_id);
     // Whether the handshake still waits for its answer: false once it was
@@ -160,10 +164,18 @@ private:
     };
 
     using ClientEntry = std::pair<const std::uint32_t, Connection>;
+    // What the server keeps of one source address: its datagram bucket,
+    // absent once it has idled long enough to be forgotten, and the client
+    // at that address. One lookup of the datagram's source finds both.
+    struct Source {
+        std::optional<TokenBucket> bucket;
+        ClientEntry* client = nullptr;
+    };
 
-    // The client at that address when the token is its own; a wrong token
+    // The client at that source when the token is its own; a wrong token
     // counts against it.
-    ClientEntry* find_client(const SocketAddress& address, std::uint32_t token);
+    ClientEntry* find_client(Source& source, std::uint32_t token);
+    Source* find_source(const SocketAddress& address);
     void send_packet(const GamePacket& packet, const SocketAddress& address);
     void handle_datagram(std::span<const std::uint8_t> bytes, const SocketAddress& source,
                          NetTime now);
@@ -173,7 +185,7 @@ private:
                                 NetTime now);
     void handle_challenge_response(const ChallengeResponse& response, const SocketAddress& source,
                                    NetTime now);
-    void handle_data(std::span<const std::uint8_t> bytes, const SocketAddress& source, NetTime now);
+    void handle_data(std::span<const std::uint8_t> bytes, Source& source, NetTime now);
     // The payload's messages are moved out to the events.
     void deliver(ClientEntry& client, const DataHeader& header, DataPayload* payload,
                  std::size_t size, NetTime now);
@@ -187,13 +199,14 @@ private:
     std::unique_ptr<Transport> transport_;
     std::vector<ServerEvent> events_;
     std::map<std::uint32_t, Connection> clients_;
-    std::unordered_map<SocketAddress, std::uint32_t, SocketAddressHash> address_map_;
+    std::unordered_map<SocketAddress, Source, SocketAddressHash> sources_;
     std::map<std::uint64_t, PendingHandshake> pending_;
     std::unordered_map<std::uint64_t, Outcome> outcomes_;
-    std::unordered_map<SocketAddress, TokenBucket, SocketAddressHash> buckets_;
     TokenBucket connect_bucket_;
     std::unordered_map<std::uint32_t, MalformedWindow> malformed_;
     std::vector<MasterRegistration> masters_;
+    // Every Data datagram's payload is decoded into this one.
+    DataPayload receive_payload_;
     SplitMix64 generator_;
     std::uint64_t cookie_k0_ = 0;
     std::uint64_t cookie_k1_ = 0;

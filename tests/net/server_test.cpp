@@ -487,6 +487,32 @@ TEST_F(NetServerTest, LimitsDatagramsPerSourceAddress) {
     EXPECT_EQ(packets_to(busy).size(), 1u);
 }
 
+// An address's datagram budget and its connection are kept apart: the
+// budget of an idle address is forgotten while its client stays, and it
+// outlives the client that leaves.
+TEST_F(NetServerTest, ASourceBudgetIsForgottenApartFromItsConnection) {
+    server->set_info_record(Bytes{1, 2, 3});
+    Client c = connect(client_at(1), 1);
+    now += 6s;  // past the budget's 5 idle seconds, within the 10 s time-out
+    poll();
+    DataPayload payload;
+    payload.unreliable.push_back({4});
+    send_data(c, payload);
+    poll();
+    const std::vector<Event> delivered{{Event::Message{c.id, 2, {4}}}};
+    EXPECT_EQ(events(), delivered);
+
+    // A fresh budget of 64 paid for the datagram and pays for the Close; the
+    // queries after it share the 62 left.
+    send(c.address, Close{DataHeader{c.token, c.sequence++, 0, 0}, "bye"});
+    for (int i = 0; i < 63; ++i) {
+        send(c.address, InfoQuery{kProtocolVersion, 1});
+    }
+    poll();
+    EXPECT_EQ(server->connection_count(), 0u);
+    EXPECT_EQ(packets_to(c.address).size(), 62u);
+}
+
 TEST_F(NetServerTest, DeliversMessagesInChannelOrderAndDropsWrongTokens) {
     Client c = connect(client_at(1), 1);
     DataPayload payload;

@@ -214,7 +214,8 @@ void session_poll(SessionBlock& block, SessionHost& host) {
     }
     if (block.server) {
         block.server->poll(now);
-        for (auto& event : block.server->take_events()) {
+        block.server->take_events(block.server_events);
+        for (auto& event : block.server_events) {
             std::visit(
                 [&](auto& e) {
                     using T = std::decay_t<decltype(e)>;

@@ -141,6 +141,9 @@ struct SessionBlock {
     bool lag_compensation = true;
 
     std::unique_ptr<net::NetServer> server;
+    // The server's events of the current poll; kept, so that its storage
+    // serves every poll.
+    std::vector<net::ServerEvent> server_events;
     net::LinkHandle server_link;
     std::optional<std::uint16_t> fixed_port;
     std::optional<std::uint16_t> requested_port;
