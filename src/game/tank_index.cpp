@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "game/tank_zones.h"
 #include "game/world.h"
 
 namespace kr::game {
@@ -66,6 +67,10 @@ void open_tank_index(World& world) {
     // Slots are unique, so the order is total and the same as one sorted
     // insert at a time.
     std::sort(index.sweep.begin(), index.sweep.end(), before);
+    index.zones.clear();
+    for (const MapObject& object : world.map_objects) {
+        index.zones.push_back(object_zone_frame(object));
+    }
     index.open = true;
 }
 
@@ -91,6 +96,7 @@ void close_tank_index(World& world) {
     index.boxes.clear();
     index.sweep.clear();
     index.unbounded.clear();
+    index.zones.clear();
 }
 
 BorrowedSlots::BorrowedSlots(World& world)
