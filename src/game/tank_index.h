@@ -29,6 +29,18 @@ struct ZoneFrame {
     float det = 0.0f;
 };
 
+// What a tank's world box is made of and the box it made: the same pose and
+// own box give the same world box, so a tank that has not moved since its
+// box was last taken need not have it taken again.
+struct TakenTankBox {
+    Vec3 position;
+    RotationMatrix rotation{};
+    Vec3 local_min;
+    Vec3 local_max;
+    Bounds box;
+    bool taken = false;
+};
+
 struct TankIndexEntry {
     float min_x = 0.0f;
     std::uint32_t slot = 0;
@@ -47,6 +59,9 @@ struct TankIndex {
     // turned, no part of its box is farther than that from the box centre.
     float largest_reach = 0.0f;
     bool open = false;
+    // The last box taken in each slot, kept while the index is closed: the
+    // next step's opening finds most tanks where the last step left them.
+    std::vector<TakenTankBox> taken;
     // The zone frame of each map object, in the world's order; taken when the
     // index opens.
     std::vector<ZoneFrame> zones;
