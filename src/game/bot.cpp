@@ -169,7 +169,11 @@ bool target_lost(const World& world, const std::optional<BotTargetInfo>& info) {
 
 bool holds_default_weapon(const Tank& tank) {
     const SharedProjectileParams& fallback = tank.params->default_projectile;
-    return tank.weapon && fallback && equals_ignore_ascii_case(tank.weapon->name, fallback->name);
+    if (!tank.weapon || !fallback) {
+        return false;
+    }
+    // The default weapon itself, as the fallback gives it, has its own name.
+    return tank.weapon == fallback || equals_ignore_ascii_case(tank.weapon->name, fallback->name);
 }
 
 float decayed(float count) {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
+#include "game/tank_zones.h"
 #include "game/world.h"
 
 namespace kr::game {
@@ -19,6 +21,30 @@ float half_diagonal(const Tank& tank) {
     return 0.5f * length(box.max - box.min);
 }
 
+bool same_bits(const Vec3& a, const Vec3& b) {
+    return std::memcmp(&a, &b, sizeof(Vec3)) == 0;
+}
+
+// tank_world_box of the tank in `slot`, the kept one when the slot last took
+// its box from the same pose and own box, bit for bit.
+Bounds world_box_of(TankIndex& index, std::uint32_t slot, const Tank& tank) {
+    if (index.taken.size() <= slot) {
+        index.taken.resize(slot + 1u);
+    }
+    TakenTankBox& kept = index.taken[slot];
+    const Bounds local = tank_box(*tank.params);
+    if (kept.taken && same_bits(kept.position, tank.position) &&
+        same_bits(kept.rotation[0], tank.rotation[0]) &&
+        same_bits(kept.rotation[1], tank.rotation[1]) &&
+        same_bits(kept.rotation[2], tank.rotation[2]) && same_bits(kept.local_min, local.min) &&
+        same_bits(kept.local_max, local.max)) {
+        return kept.box;
+    }
+    kept = TakenTankBox{tank.position, tank.rotation,        local.min,
+                        local.max,     tank_world_box(tank), true};
+    return kept.box;
+}
+
 // Takes the slot's box and files it; the slot must not be filed yet. A
 // whole rebuild appends and sorts once at the end; a single refiling keeps
 // the sweep sorted as it goes.
@@ -32,7 +58,7 @@ void file_slot(World& world, std::uint32_t slot, bool keep_sorted) {
         index.unbounded.push_back(slot);
         return;
     }
-    const Bounds box = tank_world_box(tank);
+    const Bounds box = world_box_of(index, slot, tank);
     index.boxes[slot] = box;
     index.largest_reach = std::max(index.largest_reach, half_diagonal(tank));
     if (!std::isfinite(box.min.x) || !std::isfinite(box.max.x)) {
@@ -66,6 +92,10 @@ void open_tank_index(World& world) {
     // Slots are unique, so the order is total and the same as one sorted
     // insert at a time.
     std::sort(index.sweep.begin(), index.sweep.end(), before);
+    index.zones.clear();
+    for (const MapObject& object : world.map_objects) {
+        index.zones.push_back(object_zone_frame(object));
+    }
     index.open = true;
 }
 
@@ -91,6 +121,7 @@ void close_tank_index(World& world) {
     index.boxes.clear();
     index.sweep.clear();
     index.unbounded.clear();
+    index.zones.clear();
 }
 
 BorrowedSlots::BorrowedSlots(World& world)

@@ -18,6 +18,29 @@ namespace kr::game {
 
 struct World;
 
+// The rows of the inverse of a map object's 3 × 3 part before the division
+// by its determinant, as the zone test takes them. Map objects do not move
+// inside the step, so the index takes them once when it opens instead of
+// every tank's zone test taking them again for every object.
+struct ZoneFrame {
+    Vec3 r0;
+    Vec3 r1;
+    Vec3 r2;
+    float det = 0.0f;
+};
+
+// What a tank's world box is made of and the box it made: the same pose and
+// own box give the same world box, so a tank that has not moved since its
+// box was last taken need not have it taken again.
+struct TakenTankBox {
+    Vec3 position;
+    RotationMatrix rotation{};
+    Vec3 local_min;
+    Vec3 local_max;
+    Bounds box;
+    bool taken = false;
+};
+
 struct TankIndexEntry {
     float min_x = 0.0f;
     std::uint32_t slot = 0;
@@ -36,6 +59,12 @@ struct TankIndex {
     // turned, no part of its box is farther than that from the box centre.
     float largest_reach = 0.0f;
     bool open = false;
+    // The last box taken in each slot, kept while the index is closed: the
+    // next step's opening finds most tanks where the last step left them.
+    std::vector<TakenTankBox> taken;
+    // The zone frame of each map object, in the world's order; taken when the
+    // index opens.
+    std::vector<ZoneFrame> zones;
     // The buffer that searches run with the world to hand borrow for their
     // slots (BorrowedSlots), so that they do not allocate one each; empty
     // between searches.
@@ -59,7 +88,8 @@ private:
     std::vector<std::uint32_t> slots_;
 };
 
-// Takes every tank's world box; searches use the index until it is closed.
+// Takes every tank's world box and every map object's zone frame; searches
+// and zone tests use the index until it is closed.
 void open_tank_index(World& world);
 
 // Takes the box of the tank in `slot` again after the tank has moved. Does

@@ -79,13 +79,22 @@ float tank_contact_radius(const TankParams& params) {
     return 0.5f * length(box.max - box.min) + 0.1f;
 }
 
-bool inside_object_zone(const MapObject& object, const Vec3& point, float radius) {
+ZoneFrame object_zone_frame(const MapObject& object) {
     const Vec3& c0 = object.transform[0];
     const Vec3& c1 = object.transform[1];
     const Vec3& c2 = object.transform[2];
     // The inverse's rows are the cofactor columns over the determinant.
-    const Vec3 r0 = cross(c1, c2);
-    const float det = dot(c0, r0);
+    ZoneFrame frame;
+    frame.r0 = cross(c1, c2);
+    frame.r1 = cross(c2, c0);
+    frame.r2 = cross(c0, c1);
+    frame.det = dot(c0, frame.r0);
+    return frame;
+}
+
+bool inside_object_zone(const ZoneFrame& frame, const MapObject& object, const Vec3& point,
+                        float radius) {
+    const float det = frame.det;
     if (!(std::isfinite(det) && det != 0.0f)) {
         return false;
     }
@@ -96,20 +105,22 @@ bool inside_object_zone(const MapObject& object, const Vec3& point, float radius
     // negative and a rounded sum never falls below an addend, so once a
     // partial sum is not below the radius (or is not a number) neither is
     // the whole, and the other axes need not be taken.
-    const float dx = distance_outside(dot(r0, offset) / det, lo.x, hi.x);
+    const float dx = distance_outside(dot(frame.r0, offset) / det, lo.x, hi.x);
     const float sum_x = dx * dx;
     if (!(sum_x < radius)) {
         return false;
     }
-    const Vec3 r1 = cross(c2, c0);
-    const float dy = distance_outside(dot(r1, offset) / det, lo.y, hi.y);
+    const float dy = distance_outside(dot(frame.r1, offset) / det, lo.y, hi.y);
     const float sum_xy = sum_x + dy * dy;
     if (!(sum_xy < radius)) {
         return false;
     }
-    const Vec3 r2 = cross(c0, c1);
-    const float dz = distance_outside(dot(r2, offset) / det, lo.z, hi.z);
+    const float dz = distance_outside(dot(frame.r2, offset) / det, lo.z, hi.z);
     return sum_xy + dz * dz < radius;
+}
+
+bool inside_object_zone(const MapObject& object, const Vec3& point, float radius) {
+    return inside_object_zone(object_zone_frame(object), object, point, radius);
 }
 
 Vec3 pad_launch_direction(const MapObject& pad) {
@@ -154,8 +165,15 @@ void tank_zone_stage(World& world, Tank& tank) {
     const std::optional<EntityId> zone_at_start = tank.zone;
     const float radius = tank_contact_radius(*tank.params);
     bool inside_any = false;
-    for (MapObject& object : world.map_objects) {
-        if (!inside_object_zone(object, tank.position, radius)) {
+    // The index's frames serve while they are the world's objects' own: the
+    // objects neither move nor come or go while it is open.
+    const std::vector<ZoneFrame>& frames = world.tank_index.zones;
+    const bool framed = world.tank_index.open && frames.size() == world.map_objects.size();
+    for (std::size_t i = 0; i < world.map_objects.size(); ++i) {
+        MapObject& object = world.map_objects[i];
+        const bool inside = framed ? inside_object_zone(frames[i], object, tank.position, radius)
+                                   : inside_object_zone(object, tank.position, radius);
+        if (!inside) {
             continue;
         }
         inside_any = true;

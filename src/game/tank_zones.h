@@ -26,6 +26,13 @@ float tank_contact_radius(const TankParams& params);
 // object whose transform cannot be inverted has no zone.
 bool inside_object_zone(const MapObject& object, const Vec3& point, float radius);
 
+// The object's zone frame as inside_object_zone takes it.
+ZoneFrame object_zone_frame(const MapObject& object);
+
+// inside_object_zone with the object's zone frame taken beforehand.
+bool inside_object_zone(const ZoneFrame& frame, const MapObject& object, const Vec3& point,
+                        float radius);
+
 // The pad's launch direction in the world: the up axis of the shape's
 // direction node in the pad's current state's sequence, else of its default
 // pose, through the pad's 3 × 3 part (not normalised); else the pad's own up.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -103,6 +104,36 @@ TEST(TankIndex, SearchesFindEveryOverlappingTankAsTanksMoveAndJoin) {
     std::vector<std::uint32_t> all;
     tanks_near(world, Bounds{{0, 0, 0}, {0, 0, 0}}, all);
     EXPECT_EQ(all.size(), world.tanks.size());
+}
+
+TEST(TankIndex, ReopeningTakesAgainTheBoxOfEveryTankMovedTurnedOrReshapedSinceTheLastStep) {
+    World world = new_world(std::nullopt);
+    auto params = test::tank_params_named();
+    for (int i = 0; i < 6; ++i) {
+        add_tank(world, params, Vec3{float(i) * 10.0f, 0.0f, 0.0f}, kIdentityRotation);
+    }
+    open_tank_index(world);
+    close_tank_index(world);
+
+    // Between steps: moved, turned, a box of another shape, removed and
+    // compacted so that the slots renumber, and one left as it was.
+    world.tanks[0].position.x += 0.25f;
+    world.tanks[1].rotation = test::yaw_rotation(30.0f);
+    auto wide = test::tank_params_named("Wide");
+    wide->layout.bounds_min = {-4.0f, -1.0f, 0.0f};
+    wide->layout.bounds_max = {4.0f, 1.0f, 2.0f};
+    world.tanks[2].params = wide;
+    params->layout.bounds_max.z += 1.0f;
+    world.tanks.erase(world.tanks.begin() + 3);
+
+    open_tank_index(world);
+    for (std::uint32_t slot = 0; slot < world.tanks.size(); ++slot) {
+        SCOPED_TRACE(slot);
+        const Bounds taken = indexed_tank_box(world, slot);
+        const Bounds fresh = tank_world_box(world.tanks[slot]);
+        EXPECT_EQ(std::memcmp(&taken, &fresh, sizeof(Bounds)), 0);
+    }
+    close_tank_index(world);
 }
 
 }  // namespace
