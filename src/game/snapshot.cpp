@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -207,6 +208,15 @@ std::uint64_t whole_bytes(std::uint64_t bits) {
     return (bits + 7) / 8;
 }
 
+// Bits coded apart, first bit lowest, in writes of 32.
+void write_bit_string(platform::BitWriter& writer, const std::array<std::uint64_t, 4>& bits,
+                      std::uint32_t count) {
+    for (std::uint32_t at = 0; at < count; at += 32) {
+        const std::uint64_t word = bits[at / 64] >> (at % 64);
+        writer.write_bits(word & 0xffffffffu, std::min<std::uint32_t>(32, count - at));
+    }
+}
+
 }  // namespace
 
 std::uint32_t fnv1a_lower(std::string_view name) {
@@ -338,6 +348,34 @@ platform::WireResult<TankEntry> read_tank_entry(platform::BitReader& reader,
     return entry;
 }
 
+const SharedTankEntries::Coded& SharedTankEntries::code(std::size_t at, std::uint32_t id,
+                                                        const TankEntry& entry,
+                                                        const TankEntry& base) {
+    if (used_.size() <= at) {
+        used_.resize(at + 1, 0);
+        coded_.resize((at + 1) * kSlots);
+    }
+    Coded* slots = coded_.data() + at * kSlots;
+    const std::size_t used = used_[at];
+    for (std::size_t i = 0; i < used; ++i) {
+        if (slots[i].base == base) {
+            return slots[i];
+        }
+    }
+    Coded& coded = slots[used < kSlots ? used : kSlots - 1];
+    if (used < kSlots) {
+        used_[at] = static_cast<std::uint8_t>(used + 1);
+    }
+    platform::BitWriter writer(std::move(storage_), sizeof coded.bits);
+    write_tank_entry(writer, id, entry, base);
+    coded.base = base;
+    coded.bit_count = static_cast<std::uint32_t>(writer.bit_count());
+    storage_ = writer.finish_bits();
+    coded.bits = {};
+    std::memcpy(coded.bits.data(), storage_.data(), std::min(storage_.size(), sizeof coded.bits));
+    return coded;
+}
+
 EncodedSnapshot encode_snapshot(const SnapshotHeader& header, const Snapshot& current,
                                 const Snapshot& baseline, std::span<const std::uint32_t> candidates,
                                 std::size_t budget) {
@@ -349,7 +387,8 @@ EncodedSnapshot encode_snapshot(const SnapshotHeader& header, const Snapshot& cu
 
 void encode_snapshot(const SnapshotHeader& header, const Snapshot& current,
                      const Snapshot& baseline, std::span<const std::uint32_t> candidates,
-                     std::size_t budget, SnapshotScratch& scratch, EncodedSnapshot& out) {
+                     std::size_t budget, SnapshotScratch& scratch, EncodedSnapshot& out,
+                     SharedTankEntries* shared) {
     // Room for a whole snapshot at once: the tank section alone fills most
     // of the budget, and growing by doubling would allocate three times.
     platform::BitWriter writer(std::move(out.bytes),
@@ -437,6 +476,18 @@ void encode_snapshot(const SnapshotHeader& header, const Snapshot& current,
                 continue;
             }
             const TankEntry base = known ? *before : TankEntry{};
+            if (shared != nullptr) {
+                const SharedTankEntries::Coded& coded = shared->code(at, id, now->second, base);
+                if (whole_bytes(w.bit_count() + coded.bit_count - start) + fixed <= budget) {
+                    write_bit_string(w, coded.bits, coded.bit_count);
+                    settled[at] = kNow;
+                    out.written.push_back(id);
+                    ++count;
+                } else if (known) {
+                    settled[at] = kBefore;
+                }
+                continue;
+            }
             // Written in place and taken back when it does not fit.
             const platform::BitWriter::Mark before_entry = w.mark();
             write_tank_entry(w, id, now->second, base);

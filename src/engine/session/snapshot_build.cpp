@@ -310,7 +310,7 @@ BuiltSnapshot build_snapshot(PeerSnapshotState& peer, const game::World& world,
 
     game::EncodedSnapshot& encoded = peer.encoded;
     game::encode_snapshot(header, current, *baseline, order, game::kTankSectionBudget, peer.scratch,
-                          encoded);
+                          encoded, &parts.coded_tanks);
     for (const std::uint32_t id : encoded.written) {
         peer.send_priority[id] = 0.0f;
     }

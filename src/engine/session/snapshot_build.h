@@ -117,6 +117,8 @@ struct StepSnapshotParts {
     // The tank and flag entries of the step. The value block is the client's
     // whose snapshot is being built; build_snapshot sets it for each client.
     game::Snapshot current;
+    // The tank entries of `current` as coded for the clients so far.
+    game::SharedTankEntries coded_tanks;
 };
 
 // The parts of `world` as it stands; valid while the world is not changed.
