@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -208,6 +209,21 @@ std::uint64_t whole_bytes(std::uint64_t bits) {
     return (bits + 7) / 8;
 }
 
+// The fields of a tank entry are integers packed without a gap, so their
+// bytes are equal exactly when the fields are: one inline compare instead
+// of a library call an array.
+constexpr std::size_t kTankEntryBytes = offsetof(TankEntry, death_sequence) + 1;
+static_assert(kTankEntryBytes == sizeof(TankEntry::position) + sizeof(TankEntry::orientation) +
+                                     sizeof(TankEntry::velocity) + sizeof(TankEntry::aim_yaw) +
+                                     sizeof(TankEntry::aim_pitch) +
+                                     sizeof(TankEntry::time_destroyed) + sizeof(TankEntry::damage) +
+                                     sizeof(TankEntry::flags) + sizeof(TankEntry::death_sequence));
+static_assert(offsetof(TankEntry, position) == 0);
+
+bool same_entry(const TankEntry& a, const TankEntry& b) {
+    return std::memcmp(&a, &b, kTankEntryBytes) == 0;
+}
+
 // Bits coded apart, first bit lowest, in writes of 32.
 void write_bit_string(platform::BitWriter& writer, const std::array<std::uint64_t, 4>& bits,
                       std::uint32_t count) {
@@ -358,7 +374,7 @@ const SharedTankEntries::Coded& SharedTankEntries::code(std::size_t at, std::uin
     Coded* slots = coded_.data() + at * kSlots;
     const std::size_t used = used_[at];
     for (std::size_t i = 0; i < used; ++i) {
-        if (slots[i].base == base) {
+        if (same_entry(slots[i].base, base)) {
             return slots[i];
         }
     }
@@ -471,7 +487,7 @@ void encode_snapshot(const SnapshotHeader& header, const Snapshot& current,
             const bool known = base_index[at] != kNoBase;
             const TankEntry* before =
                 known ? &(baseline.tanks.begin() + base_index[at])->second : nullptr;
-            if (known && *before == now->second) {
+            if (known && same_entry(*before, now->second)) {
                 settled[at] = kNow;
                 continue;
             }
