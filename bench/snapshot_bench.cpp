@@ -60,7 +60,8 @@ void BM_SnapshotsOfSixteenTanks(benchmark::State& state) {
     }
 
     std::vector<Client> clients(kTanks);
-    std::vector<engine::BuiltSnapshot> built(kTanks);
+    // Each client's announcements of the step; its bytes stay in its state.
+    std::vector<std::vector<game::NetObjectEvent>> events(kTanks);
     std::uint64_t bytes = 0;
     std::uint64_t steps = 0;
     std::uint32_t digest = 0x811c9dc5u;
@@ -76,24 +77,25 @@ void BM_SnapshotsOfSixteenTanks(benchmark::State& state) {
         engine::StepSnapshotParts parts = engine::step_snapshot_parts(game.world);
         for (std::size_t c = 0; c < kTanks; ++c) {
             Client& client = clients[c];
-            built[c] = engine::build_snapshot(client.peer, game.world, parts, match.tank_of(c), {},
-                                              datagram, client.acked);
+            engine::build_snapshot(client.peer, game.world, parts, match.tank_of(c), {}, datagram,
+                                   client.acked, events[c]);
             client.acked.clear();
             if ((steps + c) % 10 != 0) {
                 client.acked.push_back(datagram);
             }
-            benchmark::DoNotOptimize(built[c].bytes.data());
+            benchmark::DoNotOptimize(client.peer.encoded.bytes.data());
         }
         build_seconds +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
-        for (const engine::BuiltSnapshot& one : built) {
-            bytes += one.bytes.size();
-            for (const std::uint8_t b : one.bytes) {
+        for (std::size_t c = 0; c < kTanks; ++c) {
+            const std::vector<std::uint8_t>& built = clients[c].peer.encoded.bytes;
+            bytes += built.size();
+            for (const std::uint8_t b : built) {
                 mix(b);
             }
-            mix(static_cast<std::uint32_t>(one.events.size()));
-            for (const auto& event : one.events) {
+            mix(static_cast<std::uint32_t>(events[c].size()));
+            for (const auto& event : events[c]) {
                 platform::BitWriter writer;
                 game::encode_object_event(event, writer);
                 for (const std::uint8_t b : writer.finish_bits()) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -207,6 +209,30 @@ std::uint64_t whole_bytes(std::uint64_t bits) {
     return (bits + 7) / 8;
 }
 
+// The fields of a tank entry are integers packed without a gap, so their
+// bytes are equal exactly when the fields are: one inline compare instead
+// of a library call an array.
+constexpr std::size_t kTankEntryBytes = offsetof(TankEntry, death_sequence) + 1;
+static_assert(kTankEntryBytes == sizeof(TankEntry::position) + sizeof(TankEntry::orientation) +
+                                     sizeof(TankEntry::velocity) + sizeof(TankEntry::aim_yaw) +
+                                     sizeof(TankEntry::aim_pitch) +
+                                     sizeof(TankEntry::time_destroyed) + sizeof(TankEntry::damage) +
+                                     sizeof(TankEntry::flags) + sizeof(TankEntry::death_sequence));
+static_assert(offsetof(TankEntry, position) == 0);
+
+bool same_entry(const TankEntry& a, const TankEntry& b) {
+    return std::memcmp(&a, &b, kTankEntryBytes) == 0;
+}
+
+// Bits coded apart, first bit lowest, in writes of 32.
+void write_bit_string(platform::BitWriter& writer, const std::array<std::uint64_t, 4>& bits,
+                      std::uint32_t count) {
+    for (std::uint32_t at = 0; at < count; at += 32) {
+        const std::uint64_t word = bits[at / 64] >> (at % 64);
+        writer.write_bits(word & 0xffffffffu, std::min<std::uint32_t>(32, count - at));
+    }
+}
+
 }  // namespace
 
 std::uint32_t fnv1a_lower(std::string_view name) {
@@ -338,6 +364,34 @@ platform::WireResult<TankEntry> read_tank_entry(platform::BitReader& reader,
     return entry;
 }
 
+const SharedTankEntries::Coded& SharedTankEntries::code(std::size_t at, std::uint32_t id,
+                                                        const TankEntry& entry,
+                                                        const TankEntry& base) {
+    if (used_.size() <= at) {
+        used_.resize(at + 1, 0);
+        coded_.resize((at + 1) * kSlots);
+    }
+    Coded* slots = coded_.data() + at * kSlots;
+    const std::size_t used = used_[at];
+    for (std::size_t i = 0; i < used; ++i) {
+        if (same_entry(slots[i].base, base)) {
+            return slots[i];
+        }
+    }
+    Coded& coded = slots[used < kSlots ? used : kSlots - 1];
+    if (used < kSlots) {
+        used_[at] = static_cast<std::uint8_t>(used + 1);
+    }
+    platform::BitWriter writer(std::move(storage_), sizeof coded.bits);
+    write_tank_entry(writer, id, entry, base);
+    coded.base = base;
+    coded.bit_count = static_cast<std::uint32_t>(writer.bit_count());
+    storage_ = writer.finish_bits();
+    coded.bits = {};
+    std::memcpy(coded.bits.data(), storage_.data(), std::min(storage_.size(), sizeof coded.bits));
+    return coded;
+}
+
 EncodedSnapshot encode_snapshot(const SnapshotHeader& header, const Snapshot& current,
                                 const Snapshot& baseline, std::span<const std::uint32_t> candidates,
                                 std::size_t budget) {
@@ -349,7 +403,8 @@ EncodedSnapshot encode_snapshot(const SnapshotHeader& header, const Snapshot& cu
 
 void encode_snapshot(const SnapshotHeader& header, const Snapshot& current,
                      const Snapshot& baseline, std::span<const std::uint32_t> candidates,
-                     std::size_t budget, SnapshotScratch& scratch, EncodedSnapshot& out) {
+                     std::size_t budget, SnapshotScratch& scratch, EncodedSnapshot& out,
+                     SharedTankEntries* shared) {
     // Room for a whole snapshot at once: the tank section alone fills most
     // of the budget, and growing by doubling would allocate three times.
     platform::BitWriter writer(std::move(out.bytes),
@@ -432,11 +487,23 @@ void encode_snapshot(const SnapshotHeader& header, const Snapshot& current,
             const bool known = base_index[at] != kNoBase;
             const TankEntry* before =
                 known ? &(baseline.tanks.begin() + base_index[at])->second : nullptr;
-            if (known && *before == now->second) {
+            if (known && same_entry(*before, now->second)) {
                 settled[at] = kNow;
                 continue;
             }
             const TankEntry base = known ? *before : TankEntry{};
+            if (shared != nullptr) {
+                const SharedTankEntries::Coded& coded = shared->code(at, id, now->second, base);
+                if (whole_bytes(w.bit_count() + coded.bit_count - start) + fixed <= budget) {
+                    write_bit_string(w, coded.bits, coded.bit_count);
+                    settled[at] = kNow;
+                    out.written.push_back(id);
+                    ++count;
+                } else if (known) {
+                    settled[at] = kBefore;
+                }
+                continue;
+            }
             // Written in place and taken back when it does not fit.
             const platform::BitWriter::Mark before_entry = w.mark();
             write_tank_entry(w, id, now->second, base);

@@ -129,16 +129,49 @@ struct SnapshotScratch {
 };
 inline constexpr std::uint32_t kNoBase = 0xffffffffu;
 
+// Tank entries coded once for all the clients of one step: a client whose
+// baseline holds the same entry of a tank as an earlier client's gets the
+// bits that one got, which are the bits write_tank_entry would give it.
+// Holds for one current snapshot's tanks; clear() before another's.
+class SharedTankEntries {
+public:
+    struct Coded {
+        TankEntry base;
+        // The id and the entry against the base, first bit lowest.
+        std::array<std::uint64_t, 4> bits{};
+        std::uint32_t bit_count = 0;
+    };
+
+    void clear() {
+        coded_.clear();
+        used_.clear();
+    }
+    // The bits of the tank at `at` among the current ones, `id` with `entry`
+    // against `base`, coded the first time a base is asked for.
+    const Coded& code(std::size_t at, std::uint32_t id, const TankEntry& entry,
+                      const TankEntry& base);
+
+private:
+    // The bases kept for one tank; beyond them an entry is coded each time
+    // into the last slot.
+    static constexpr std::size_t kSlots = 4;
+    std::vector<Coded> coded_;
+    std::vector<std::uint8_t> used_;
+    std::vector<std::uint8_t> storage_;
+};
+
 // Codes the current snapshot against the baseline, writing changed tank
 // entries in the candidates' order while they fit in the budget. Never fails.
 EncodedSnapshot encode_snapshot(const SnapshotHeader& header, const Snapshot& current,
                                 const Snapshot& baseline, std::span<const std::uint32_t> candidates,
                                 std::size_t budget);
 // The same into `out`, whose bytes, snapshot and written tanks are replaced
-// in the storage they already have.
+// in the storage they already have. `shared`, when given, holds the tank
+// entries of `current` coded for earlier clients.
 void encode_snapshot(const SnapshotHeader& header, const Snapshot& current,
                      const Snapshot& baseline, std::span<const std::uint32_t> candidates,
-                     std::size_t budget, SnapshotScratch& scratch, EncodedSnapshot& out);
+                     std::size_t budget, SnapshotScratch& scratch, EncodedSnapshot& out,
+                     SharedTankEntries* shared = nullptr);
 
 platform::WireResult<SnapshotHeader> decode_snapshot_header(std::span<const std::uint8_t> bytes);
 

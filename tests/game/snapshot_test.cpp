@@ -208,6 +208,11 @@ struct Gen {
         return h;
     }
 
+    // Mostly roomy, sometimes tight enough to leave entries out.
+    std::size_t budget() {
+        return chance(70) ? kTankSectionBudget : static_cast<std::size_t>(between(0, 120));
+    }
+
     std::vector<std::uint32_t> candidates(const Snapshot& s) {
         std::vector<std::uint32_t> ids;
         for (const auto& [id, entry] : s.tanks) {
@@ -223,6 +228,12 @@ struct Gen {
     }
 };
 
+void expect_same_encoding(const EncodedSnapshot& got, const EncodedSnapshot& expected) {
+    EXPECT_EQ(got.bytes, expected.bytes);
+    EXPECT_EQ(got.sent, expected.sent);
+    EXPECT_EQ(got.written, expected.written);
+}
+
 TEST(SnapshotCoding, DecodingGivesWhatTheEncoderSaysTheClientHolds) {
     Gen gen;
     // Carried from snapshot to snapshot, as the server keeps them per client.
@@ -234,16 +245,12 @@ TEST(SnapshotCoding, DecodingGivesWhatTheEncoderSaysTheClientHolds) {
         const Snapshot current = gen.next(baseline);
         const SnapshotHeader header = gen.header();
         const auto candidates = gen.candidates(current);
-        // Mostly roomy, sometimes tight enough to leave entries out.
-        const std::size_t budget =
-            gen.chance(70) ? kTankSectionBudget : static_cast<std::size_t>(gen.between(0, 120));
+        const std::size_t budget = gen.budget();
 
         const EncodedSnapshot encoded =
             encode_snapshot(header, current, baseline, candidates, budget);
         encode_snapshot(header, current, baseline, candidates, budget, scratch, reused);
-        EXPECT_EQ(reused.bytes, encoded.bytes);
-        EXPECT_EQ(reused.sent, encoded.sent);
-        EXPECT_EQ(reused.written, encoded.written);
+        expect_same_encoding(reused, encoded);
         auto decoded = decode_snapshot(encoded.bytes, baseline);
         ASSERT_TRUE(decoded.ok()) << platform::describe(decoded.error());
 
@@ -297,6 +304,33 @@ TEST(SnapshotCoding, DecodingGivesWhatTheEncoderSaysTheClientHolds) {
                     EXPECT_EQ(encoded.sent.tanks.at(id), current.tanks.at(id));
                 }
             }
+        }
+    }
+}
+
+TEST(SnapshotCoding, EntriesSharedBetweenClientsGiveEachTheBytesItWouldGetAlone) {
+    Gen gen;
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        const Snapshot common = gen.baseline();
+        const Snapshot current = gen.next(common);
+        // One step's clients: many on the same baseline, some on their own,
+        // more than the bases kept for a tank, and some on none.
+        SharedTankEntries shared;
+        for (int client = 0; client < 12; ++client) {
+            SCOPED_TRACE(client);
+            const Snapshot baseline = client % 2 == 0   ? common
+                                      : client % 5 == 0 ? Snapshot{}
+                                                        : gen.next(common);
+            const SnapshotHeader header = gen.header();
+            const auto candidates = gen.candidates(current);
+            const std::size_t budget = gen.budget();
+            SnapshotScratch scratch;
+            EncodedSnapshot together;
+            encode_snapshot(header, current, baseline, candidates, budget, scratch, together,
+                            &shared);
+            expect_same_encoding(together,
+                                 encode_snapshot(header, current, baseline, candidates, budget));
         }
     }
 }

@@ -50,11 +50,12 @@ public:
         if (!parts_) {
             parts_ = step_snapshot_parts(game.world);
         }
-        BuiltSnapshot built = engine::build_snapshot(peer, game.world, *parts_, controlled, inputs,
-                                                     next_sequence, acked);
-        output.events_now = std::move(built.events);
+        engine::build_snapshot(peer, game.world, *parts_, controlled, inputs, next_sequence, acked,
+                               output.events_now);
+        // Views: the step's events stay until the pass is over, the bytes
+        // until the client's next snapshot.
         output.events_stepped = host_.server_replication.pending_object_events;
-        output.snapshot = std::move(built.bytes);
+        output.snapshot = peer.encoded.bytes;
         return output;
     }
 

@@ -68,14 +68,14 @@ void send_server_pass(SessionBlock& block, SnapshotSource& source, net::NetTime 
         client.snapshot_count += 1;
 
         bool closed = false;
-        auto queue_event = [&](std::uint32_t step, game::NetObjectEvent event,
+        auto queue_event = [&](std::uint32_t step, const game::NetObjectEvent& event,
                                std::uint8_t channel) {
             if (closed) {
                 return;
             }
             net::TextTable table;
             const auto bytes = encode_session_message(
-                SessionMessage{session::ObjectEventMessage{step, std::move(event)}}, table);
+                SessionMessage{session::ObjectEventMessage{step, event}}, table);
             auto queued = block.server->send_message(connection, channel, bytes, now);
             if (queued.ok() && *queued == net::QueueResult::Full) {
                 block.server->disconnect(
@@ -84,13 +84,13 @@ void send_server_pass(SessionBlock& block, SnapshotSource& source, net::NetTime 
             }
         };
         const std::uint32_t step = source.current_step();
-        for (auto& event : output.events_now) {
-            queue_event(step, std::move(event), 0);
+        for (const auto& event : output.events_now) {
+            queue_event(step, event, 0);
         }
-        for (auto& pending : output.events_stepped) {
+        for (const auto& pending : output.events_stepped) {
             const std::uint8_t channel =
                 object_event_channel(game::object_event_wire_kind(pending.event));
-            queue_event(pending.tick, std::move(pending.event), channel);
+            queue_event(pending.tick, pending.event, channel);
         }
         if (!closed) {
             (void)block.server->send_message(connection, 2, output.snapshot, now);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "engine/session/session_client_id.h"
@@ -18,10 +19,11 @@ struct SessionClient;
 
 // What the snapshot layer builds for one ready player: the events stamped
 // with this step, the events that carry their own step, and the snapshot.
+// The views stay valid until the source's next build.
 struct SnapshotOutput {
     std::vector<game::NetObjectEvent> events_now;
-    std::vector<PendingObjectEvent> events_stepped;
-    std::vector<std::uint8_t> snapshot;
+    std::span<const PendingObjectEvent> events_stepped;
+    std::span<const std::uint8_t> snapshot;
 };
 // Event kinds 7 and up travel on the small reliable channel 1, the others
 // on channel 0.

@@ -218,18 +218,29 @@ BuiltSnapshot build_snapshot(PeerSnapshotState& peer, const game::World& world,
                              const PeerInputCounts& inputs, std::uint16_t datagram,
                              std::span<const std::uint16_t> acked) {
     BuiltSnapshot out;
+    build_snapshot(peer, world, parts, controlled, inputs, datagram, acked, out.events);
+    out.bytes = peer.encoded.bytes;
+    out.written = peer.encoded.written;
+    return out;
+}
+
+void build_snapshot(PeerSnapshotState& peer, const game::World& world, StepSnapshotParts& parts,
+                    std::optional<std::uint32_t> controlled, const PeerInputCounts& inputs,
+                    std::uint16_t datagram, std::span<const std::uint16_t> acked,
+                    std::vector<game::NetObjectEvent>& events) {
+    events.clear();
     const std::uint32_t tick = parts.tick;
 
-    announce_tanks(peer, parts, out.events);
-    announce_flags(peer, world, parts, out.events);
-    announce_map_objects(peer, parts, out.events);
+    announce_tanks(peer, parts, events);
+    announce_flags(peer, world, parts, events);
+    announce_map_objects(peer, parts, events);
     const game::Tank* own = controlled ? game::find_tank(world, *controlled) : nullptr;
     if (own != nullptr) {
         const std::string_view weapon =
             own->weapon ? std::string_view(own->weapon->name) : std::string_view();
         if (!peer.sent_control || peer.sent_control->first != own->id ||
             peer.sent_control->second != weapon) {
-            out.events.push_back(game::net_event::ControlInfo{own->id, std::string(weapon)});
+            events.push_back(game::net_event::ControlInfo{own->id, std::string(weapon)});
             peer.sent_control.emplace(own->id, std::string(weapon));
         }
     }
@@ -310,7 +321,7 @@ BuiltSnapshot build_snapshot(PeerSnapshotState& peer, const game::World& world,
 
     game::EncodedSnapshot& encoded = peer.encoded;
     game::encode_snapshot(header, current, *baseline, order, game::kTankSectionBudget, peer.scratch,
-                          encoded);
+                          encoded, &parts.coded_tanks);
     for (const std::uint32_t id : encoded.written) {
         peer.send_priority[id] = 0.0f;
     }
@@ -325,10 +336,6 @@ BuiltSnapshot build_snapshot(PeerSnapshotState& peer, const game::World& world,
         oldest.datagram = datagram;
         peer.history_next = (peer.history_next + 1) % kSnapshotHistory;
     }
-    out.bytes = std::move(encoded.bytes);
-    // Copied at its size: the encoder keeps its own room for the next step.
-    out.written = encoded.written;
-    return out;
 }
 
 }  // namespace kr::engine

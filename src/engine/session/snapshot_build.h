@@ -117,6 +117,8 @@ struct StepSnapshotParts {
     // The tank and flag entries of the step. The value block is the client's
     // whose snapshot is being built; build_snapshot sets it for each client.
     game::Snapshot current;
+    // The tank entries of `current` as coded for the clients so far.
+    game::SharedTankEntries coded_tanks;
 };
 
 // The parts of `world` as it stands; valid while the world is not changed.
@@ -135,6 +137,14 @@ BuiltSnapshot build_snapshot(PeerSnapshotState& peer, const game::World& world,
                              StepSnapshotParts& parts, std::optional<std::uint32_t> controlled,
                              const PeerInputCounts& inputs, std::uint16_t datagram,
                              std::span<const std::uint16_t> acked);
+// The same with the announcements into `events`, whose contents are
+// replaced, and the bytes and the tanks written left in peer.encoded until
+// the client's next build: once its buffers have grown, a client's snapshot
+// allocates nothing.
+void build_snapshot(PeerSnapshotState& peer, const game::World& world, StepSnapshotParts& parts,
+                    std::optional<std::uint32_t> controlled, const PeerInputCounts& inputs,
+                    std::uint16_t datagram, std::span<const std::uint16_t> acked,
+                    std::vector<game::NetObjectEvent>& events);
 
 // The flag as the snapshot carries it.
 game::FlagEntry pack_flag_entry(const game::FlagState& flag);

@@ -512,11 +512,14 @@ struct FakeSource final : SnapshotSource {
         ++builds;
         SnapshotOutput out;
         out.events_now.push_back(game::net_event::FlagAdded{5, "BlueFlag"});
-        out.events_stepped.push_back({70, game::net_event::MapObjectRemoved{4}});
-        out.events_stepped.push_back({71, game::net_event::ProjectileBounced{7, {}, {}}});
-        out.snapshot = {1, 2, 3};
+        out.events_stepped = stepped;
+        out.snapshot = snapshot;
         return out;
     }
+    const std::vector<PendingObjectEvent> stepped{
+        {70, game::net_event::MapObjectRemoved{4}},
+        {71, game::net_event::ProjectileBounced{7, {}, {}}}};
+    const std::vector<std::uint8_t> snapshot{1, 2, 3};
     void clear_pending_events() override { ++cleared; }
     std::optional<std::vector<std::uint8_t>> client_input_datagram(std::uint16_t) override {
         return std::nullopt;
