@@ -426,14 +426,12 @@ Vec3 steering_direction(const World& world, const Tank& tank, std::vector<std::u
     const float k = brain.bump_count + 1.0f;
     Vec3 v;
 
-    for (const StaticCollider& collider : world.statics) {
-        if (!bounds_overlap(collider.box, search)) {
-            continue;
-        }
+    visit_statics_in_box(world, search, [&](std::size_t index) {
+        const StaticCollider& collider = world.statics[index];
         const Vec3 e = tank.position - bounds_centre(collider.box);
         const float e2 = length_squared(e);
         if (!(e2 > 0.1f)) {
-            continue;
+            return;
         }
         Vec3 half;
         if (collider.mesh) {
@@ -448,7 +446,7 @@ Vec3 steering_direction(const World& world, const Tank& tank, std::vector<std::u
             }
         }
         v += e / std::sqrt(e2) * k / (gap + 0.5f);
-    }
+    });
 
     tanks_near(world, search, near);
     for (const std::uint32_t slot : near) {

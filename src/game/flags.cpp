@@ -66,9 +66,10 @@ struct MeshContact {
 // The triangles the flag's swept box may reach, with their normals.
 std::vector<MeshContact> mesh_candidates(const World& world, const Bounds& swept) {
     std::vector<MeshContact> found;
-    for (const StaticCollider& collider : world.statics) {
-        if (!bounds_overlap(collider.box, swept) || !collider_in_play(world, collider)) {
-            continue;
+    visit_statics_in_box(world, swept, [&](std::size_t index) {
+        const StaticCollider& collider = world.statics[index];
+        if (!collider_in_play(world, collider)) {
+            return;
         }
         const std::size_t count = collider_triangle_count(collider);
         for (std::size_t i = 0; i < count; ++i) {
@@ -76,7 +77,7 @@ std::vector<MeshContact> mesh_candidates(const World& world, const Bounds& swept
                 found.push_back({&collider.triangles[i], collider.normals[i]});
             }
         }
-    }
+    });
     return found;
 }
 
