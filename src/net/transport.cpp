@@ -171,6 +171,7 @@ struct UdpSocketPair::ReceiveRing {
         for (std::size_t i = 0; i < count; ++i) {
             sizes[i] = headers[i].msg_len;
         }
+        drained = count < kRingDatagrams;
 #else
         socklen_t length = sizeof(sockaddr_storage);
         const ssize_t n = ::recvfrom(fd, bytes.get(), kRingSlotBytes, 0,
@@ -180,8 +181,10 @@ struct UdpSocketPair::ReceiveRing {
         }
         count = 1;
         sizes[0] = static_cast<std::size_t>(n);
+        // One datagram a read says nothing of what else waits: the next
+        // receive reads again, until the system says the queue is empty.
+        drained = false;
 #endif
-        drained = count < kRingDatagrams;
         return ReceiveOutcome::Datagram;
     }
 };
@@ -263,8 +266,6 @@ struct UdpSocketPair::HeldSends {
         bytes.clear();
     }
 };
-
-namespace {}  // namespace
 
 std::uint32_t to_sockaddr(const SocketAddress& address, sockaddr_storage& out) {
     std::memset(&out, 0, sizeof out);
