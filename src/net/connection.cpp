@@ -504,9 +504,14 @@ std::size_t Connection::sent_ring_id_capacity() const {
 }
 
 std::vector<std::uint16_t> Connection::take_acked_sequences() {
-    std::vector<std::uint16_t> out(acked_sequences_.begin(), acked_sequences_.end());
-    acked_sequences_.clear();
+    std::vector<std::uint16_t> out;
+    take_acked_sequences(out);
     return out;
+}
+
+void Connection::take_acked_sequences(std::vector<std::uint16_t>& out) {
+    out.assign(acked_sequences_.begin(), acked_sequences_.end());
+    acked_sequences_.clear();
 }
 
 }  // namespace kr::net

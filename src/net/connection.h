@@ -139,6 +139,9 @@ public:
     // Messages delivered by receive, in order; the owner pops them.
     std::deque<ReceivedMessage>& received() { return received_; }
     std::vector<std::uint16_t> take_acked_sequences();
+    // The same into out, which is cleared first: a caller that keeps out
+    // allocates no list per step.
+    void take_acked_sequences(std::vector<std::uint16_t>& out);
     // The ids the sent ring's lists have storage for, over all its slots.
     std::size_t sent_ring_id_capacity() const;
 
