@@ -181,7 +181,7 @@ std::uint32_t Connection::send(NetTime now, Transport& transport) {
     std::uint32_t sent = 0;
     // Members, not locals, so that their storage lasts from one call to the
     // next.
-    DataPayload& payload = send_payload_;
+    DataPayloadView& payload = send_payload_;
     std::vector<std::uint64_t>& chunk_ids = send_chunk_ids_;
     std::vector<std::uint64_t>& message_ids = send_message_ids_;
     // Only an acknowledgement moves the round trip, and none comes in here.
@@ -205,7 +205,8 @@ std::uint32_t Connection::send(NetTime now, Transport& transport) {
 
         payload.chunks.clear();
         payload.messages.clear();
-        recycle_unreliable(payload.unreliable);
+        payload.unreliable.clear();
+        recycle_unreliable(send_unreliable_);
         chunk_ids.clear();
         message_ids.clear();
         std::uint64_t used = small_.fill(now, rto_now, budget, payload.messages, message_ids);
@@ -220,8 +221,11 @@ std::uint32_t Connection::send(NetTime now, Transport& transport) {
                                              unreliable_bits + cost)) {
                 break;
             }
-            payload.unreliable.push_back(std::move(unreliable_.front()));
+            // Moving a message keeps its bytes where they are, so the views
+            // of those taken before stay good.
+            send_unreliable_.push_back(std::move(unreliable_.front()));
             unreliable_.pop_front();
+            payload.unreliable.push_back(send_unreliable_.back());
             used += cost;
             unreliable_bits += cost;
         }
@@ -262,7 +266,8 @@ std::uint32_t Connection::send(NetTime now, Transport& transport) {
         ++sent;
         (void)transport.send_to(datagram, peer_);
     }
-    recycle_unreliable(payload.unreliable);
+    payload.unreliable.clear();
+    recycle_unreliable(send_unreliable_);
     if (!unreliable_.empty()) {
         unreliable_dropped_ += unreliable_.size();
         unreliable_.clear();
@@ -504,9 +509,14 @@ std::size_t Connection::sent_ring_id_capacity() const {
 }
 
 std::vector<std::uint16_t> Connection::take_acked_sequences() {
-    std::vector<std::uint16_t> out(acked_sequences_.begin(), acked_sequences_.end());
-    acked_sequences_.clear();
+    std::vector<std::uint16_t> out;
+    take_acked_sequences(out);
     return out;
+}
+
+void Connection::take_acked_sequences(std::vector<std::uint16_t>& out) {
+    out.assign(acked_sequences_.begin(), acked_sequences_.end());
+    acked_sequences_.clear();
 }
 
 }  // namespace kr::net

@@ -139,6 +139,9 @@ public:
     // Messages delivered by receive, in order; the owner pops them.
     std::deque<ReceivedMessage>& received() { return received_; }
     std::vector<std::uint16_t> take_acked_sequences();
+    // The same into out, which is cleared first: a caller that keeps out
+    // allocates no list per step.
+    void take_acked_sequences(std::vector<std::uint16_t>& out);
     // The ids the sent ring's lists have storage for, over all its slots.
     std::size_t sent_ring_id_capacity() const;
 
@@ -219,8 +222,11 @@ private:
     SmallReceiver small_receiver_;
     std::deque<std::vector<std::uint8_t>> unreliable_;
 
-    // Storage send reuses from one datagram to the next.
-    DataPayload send_payload_;
+    // Storage send reuses from one datagram to the next. The payload views
+    // the queues' bytes and, for the unreliable section, the messages taken
+    // from the queue for the datagram.
+    DataPayloadView send_payload_;
+    std::vector<std::vector<std::uint8_t>> send_unreliable_;
     std::vector<std::uint64_t> send_chunk_ids_;
     std::vector<std::uint64_t> send_message_ids_;
     std::vector<std::uint8_t> datagram_;

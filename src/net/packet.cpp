@@ -327,13 +327,15 @@ void write_id(platform::BitWriter& w, std::size_t index, std::uint16_t id, std::
     }
 }
 
-void write_payload(platform::BitWriter& w, const DataPayload& payload) {
+// Payload is DataPayload or DataPayloadView: the same sections either way.
+template <typename Payload>
+void write_payload(platform::BitWriter& w, const Payload& payload) {
     w.write_bit(!payload.chunks.empty());
     if (!payload.chunks.empty()) {
         w.write_varint(payload.chunks.size());
         std::uint16_t previous = 0;
         for (std::size_t i = 0; i < payload.chunks.size(); ++i) {
-            const ChunkEntry& c = payload.chunks[i];
+            const auto& c = payload.chunks[i];
             write_id(w, i, c.id, previous);
             w.write_bit(c.last);
             w.write_length_prefixed_bytes(c.bytes);
@@ -346,7 +348,7 @@ void write_payload(platform::BitWriter& w, const DataPayload& payload) {
         w.write_varint(payload.messages.size());
         std::uint16_t previous = 0;
         for (std::size_t i = 0; i < payload.messages.size(); ++i) {
-            const SmallEntry& m = payload.messages[i];
+            const auto& m = payload.messages[i];
             write_id(w, i, m.id, previous);
             w.write_length_prefixed_bytes(m.bytes);
             previous = m.id;
@@ -370,8 +372,11 @@ std::vector<std::uint8_t> encode_data_payload(const DataPayload& payload) {
     return w.finish_bits();
 }
 
-void encode_data_datagram(const DataHeader& header, const DataPayload& payload,
-                          std::vector<std::uint8_t>& out) {
+namespace {
+
+template <typename Payload>
+void encode_data_datagram_of(const DataHeader& header, const Payload& payload,
+                             std::vector<std::uint8_t>& out) {
     PacketWriter header_writer(0);
     header_writer.bytes.swap(out);
     header_writer.bytes.clear();
@@ -380,6 +385,18 @@ void encode_data_datagram(const DataHeader& header, const DataPayload& payload,
     platform::BitWriter w = platform::BitWriter::after(std::move(header_writer.bytes));
     write_payload(w, payload);
     out = w.finish_bits();
+}
+
+}  // namespace
+
+void encode_data_datagram(const DataHeader& header, const DataPayload& payload,
+                          std::vector<std::uint8_t>& out) {
+    encode_data_datagram_of(header, payload, out);
+}
+
+void encode_data_datagram(const DataHeader& header, const DataPayloadView& payload,
+                          std::vector<std::uint8_t>& out) {
+    encode_data_datagram_of(header, payload, out);
 }
 
 platform::WireResult<DataPayload> decode_data_payload(std::span<const std::uint8_t> bytes) {

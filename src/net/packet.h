@@ -128,10 +128,32 @@ struct DataPayload {
     bool operator==(const DataPayload&) const = default;
 };
 
+// A payload to send whose bytes stay where the sender keeps them (its
+// channel queues): coded exactly as the DataPayload of the same items, with
+// no copy of any item's bytes.
+struct ChunkView {
+    std::uint16_t id = 0;
+    bool last = false;
+    std::span<const std::uint8_t> bytes;
+};
+struct SmallView {
+    std::uint16_t id = 0;
+    std::span<const std::uint8_t> bytes;
+};
+struct DataPayloadView {
+    std::vector<ChunkView> chunks;
+    std::vector<SmallView> messages;
+    std::vector<std::span<const std::uint8_t>> unreliable;
+
+    bool empty() const { return chunks.empty() && messages.empty() && unreliable.empty(); }
+};
+
 std::vector<std::uint8_t> encode_data_payload(const DataPayload& payload);
 // encode_game_packet(Data{header, encode_data_payload(payload)}) into out,
 // which is cleared first, without the payload's own buffer.
 void encode_data_datagram(const DataHeader& header, const DataPayload& payload,
+                          std::vector<std::uint8_t>& out);
+void encode_data_datagram(const DataHeader& header, const DataPayloadView& payload,
                           std::vector<std::uint8_t>& out);
 platform::WireResult<DataPayload> decode_data_payload(std::span<const std::uint8_t> bytes);
 // The same into out, whose three sections are cleared first and keep their

@@ -101,7 +101,7 @@ bool ReliableSendQueue::chunk_due(NetTime now, NetDuration rto) const {
 }
 
 std::uint64_t ReliableSendQueue::fill(NetTime now, NetDuration rto, std::uint64_t budget_bits,
-                                      std::vector<ChunkEntry>& out,
+                                      std::vector<ChunkView>& out,
                                       std::vector<std::uint64_t>& ids) {
     std::uint64_t used = 0;
     std::optional<std::uint64_t> previous;
@@ -217,7 +217,7 @@ bool SmallReliableQueue::due(NetTime now, NetDuration rto) const {
 }
 
 std::uint64_t SmallReliableQueue::fill(NetTime now, NetDuration rto, std::uint64_t budget_bits,
-                                       std::vector<SmallEntry>& out,
+                                       std::vector<SmallView>& out,
                                        std::vector<std::uint64_t>& ids) {
     std::uint64_t used = 0;
     std::optional<std::uint64_t> previous;

@@ -69,9 +69,10 @@ struct ReliableSendQueue {
     // Whether any of the first 256 chunks is due.
     bool chunk_due(NetTime now, NetDuration rto) const;
     // Takes due chunks in order into out until one does not fit; returns the
-    // bits used. ids receives each taken chunk's full id.
+    // bits used. ids receives each taken chunk's full id. The views are of
+    // the queued chunks: they hold until the queue next changes.
     std::uint64_t fill(NetTime now, NetDuration rto, std::uint64_t budget_bits,
-                       std::vector<ChunkEntry>& out, std::vector<std::uint64_t>& ids);
+                       std::vector<ChunkView>& out, std::vector<std::uint64_t>& ids);
     void on_acked(std::uint64_t id);
     void mark_resend(std::uint64_t id);
 };
@@ -109,9 +110,10 @@ struct SmallReliableQueue {
     // Pops acknowledged and expired messages from the front.
     void prune(NetTime now);
     bool due(NetTime now, NetDuration rto) const;
-    // Takes every due message that fits, skipping those that do not.
+    // Takes every due message that fits, skipping those that do not; the
+    // views hold until the queue next changes.
     std::uint64_t fill(NetTime now, NetDuration rto, std::uint64_t budget_bits,
-                       std::vector<SmallEntry>& out, std::vector<std::uint64_t>& ids);
+                       std::vector<SmallView>& out, std::vector<std::uint64_t>& ids);
     void on_acked(std::uint64_t id, NetTime now);
     void mark_resend(std::uint64_t id);
 };

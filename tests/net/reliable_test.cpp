@@ -91,7 +91,7 @@ TEST(ReliableSendQueue, FillStopsAtTheFirstChunkThatDoesNotFit) {
         SCOPED_TRACE(c.budget);
         ReliableSendQueue q;
         ASSERT_EQ(q.queue(Bytes(384 * 2 + 10), 0), QueueResult::Queued);
-        std::vector<ChunkEntry> out;
+        std::vector<ChunkView> out;
         std::vector<std::uint64_t> ids;
         const std::uint64_t used = q.fill(0ms, kRto, c.budget, out, ids);
         ASSERT_EQ(out.size(), c.taken);
@@ -108,7 +108,7 @@ TEST(ReliableSendQueue, FillStopsAtTheFirstChunkThatDoesNotFit) {
 TEST(ReliableSendQueue, ResendsAfterTheTimeoutOrWhenMarkedAndForgetsAckedChunks) {
     ReliableSendQueue q;
     ASSERT_EQ(q.queue(Bytes(384 * 3), 0), QueueResult::Queued);
-    std::vector<ChunkEntry> out;
+    std::vector<ChunkView> out;
     std::vector<std::uint64_t> ids;
     q.fill(0ms, kRto, kLots, out, ids);
     ASSERT_EQ(out.size(), 3u);
@@ -144,7 +144,7 @@ TEST(ReliableSendQueue, NeverSendsPastThe256thChunk) {
     for (int i = 0; i < 300; ++i) {
         ASSERT_EQ(q.queue({}, 0), QueueResult::Queued);
     }
-    std::vector<ChunkEntry> out;
+    std::vector<ChunkView> out;
     std::vector<std::uint64_t> ids;
     q.fill(0ms, kRto, kLots, out, ids);
     ASSERT_EQ(out.size(), 256u);
@@ -158,7 +158,7 @@ TEST(SmallReliableQueue, FillSkipsWhatDoesNotFitAndTakesWhatDoes) {
     SmallReliableQueue q;
     ASSERT_EQ(q.queue(Bytes(1000), 0ms, 0), QueueResult::Queued);  // 8016 bits
     ASSERT_EQ(q.queue(Bytes(10), 0ms, 0), QueueResult::Queued);    // 88 bits
-    std::vector<SmallEntry> out;
+    std::vector<SmallView> out;
     std::vector<std::uint64_t> ids;
     EXPECT_EQ(q.fill(0ms, kRto, 1000, out, ids), 88u);
     ASSERT_EQ(ids, (std::vector<std::uint64_t>{1}));
@@ -171,7 +171,7 @@ TEST(SmallReliableQueue, GivesUpAfterOneSecondAndCountsTheExpired) {
     SmallReliableQueue q;
     ASSERT_EQ(q.queue(Bytes(5), 0ms, 0), QueueResult::Queued);
     ASSERT_EQ(q.queue(Bytes(7), 500ms, 0), QueueResult::Queued);
-    std::vector<SmallEntry> out;
+    std::vector<SmallView> out;
     std::vector<std::uint64_t> ids;
     q.fill(0ms, kRto, kLots, out, ids);
     q.on_acked(1, 600ms);  // acked behind an unacked front: stays until the front goes

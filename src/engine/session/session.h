@@ -144,6 +144,12 @@ struct SessionBlock {
     // The server's events of the current poll; kept, so that its storage
     // serves every poll.
     std::vector<net::ServerEvent> server_events;
+    // What the send pass reuses from one step to the next: a connection's
+    // acknowledged sequences, one event message's bytes, and the step's
+    // shared events, coded once for every player.
+    std::vector<std::uint16_t> acked_sequences;
+    std::vector<std::uint8_t> message_bytes;
+    std::vector<std::vector<std::uint8_t>> step_event_bytes;
     net::LinkHandle server_link;
     std::optional<std::uint16_t> fixed_port;
     std::optional<std::uint16_t> requested_port;

@@ -11,6 +11,16 @@ namespace {
 
 constexpr std::uint8_t kKinds[] = {0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12};
 
+// The index of alternative T in SessionMessage.
+template <typename T, std::size_t I = 0>
+constexpr std::size_t variant_index() {
+    if constexpr (std::is_same_v<std::variant_alternative_t<I, SessionMessage>, T>) {
+        return I;
+    } else {
+        return variant_index<T, I + 1>();
+    }
+}
+
 void write_u32(platform::BitWriter& w, std::uint32_t value) {
     w.write_varint(value);
 }
@@ -22,6 +32,12 @@ platform::WireResult<std::uint32_t> read_u32(platform::BitReader& r) {
 
 platform::WireResult<std::uint64_t> read_u64(platform::BitReader& r) {
     return r.read_bits(64);
+}
+
+void encode_object_event_body(platform::BitWriter& w, std::uint32_t step,
+                              const game::NetObjectEvent& event) {
+    write_u32(w, step);
+    game::encode_object_event(event, w);
 }
 
 void encode_body(platform::BitWriter& w, net::TextTable& table, const SessionMessage& message) {
@@ -54,8 +70,7 @@ void encode_body(platform::BitWriter& w, net::TextTable& table, const SessionMes
                     }
                 }
             } else if constexpr (std::is_same_v<T, session::ObjectEventMessage>) {
-                write_u32(w, m.step);
-                game::encode_object_event(m.event, w);
+                encode_object_event_body(w, m.step, m.event);
             } else if constexpr (std::is_same_v<T, session::Pings>) {
                 w.write_varint(m.pings.size());
                 for (const auto& ping : m.pings) {
@@ -192,10 +207,27 @@ std::uint8_t session_message_kind(const SessionMessage& message) {
 
 std::vector<std::uint8_t> encode_session_message(const SessionMessage& message,
                                                  net::TextTable& table) {
-    platform::BitWriter writer(64);
+    std::vector<std::uint8_t> out;
+    encode_session_message(message, table, out);
+    return out;
+}
+
+void encode_session_message(const SessionMessage& message, net::TextTable& table,
+                            std::vector<std::uint8_t>& out) {
+    platform::BitWriter writer(std::move(out), 64);
     writer.write_bits(session_message_kind(message), 8);
     encode_body(writer, table, message);
-    return writer.finish_bits();
+    out = writer.finish_bits();
+}
+
+void encode_object_event_message(std::uint32_t step, const game::NetObjectEvent& event,
+                                 std::vector<std::uint8_t>& out) {
+    constexpr std::uint8_t kObjectEventKind =
+        kKinds[variant_index<session::ObjectEventMessage>()];
+    platform::BitWriter writer(std::move(out), 64);
+    writer.write_bits(kObjectEventKind, 8);
+    encode_object_event_body(writer, step, event);
+    out = writer.finish_bits();
 }
 
 platform::WireResult<SessionMessage> decode_session_message(std::span<const std::uint8_t> bytes,

@@ -103,6 +103,14 @@ std::uint8_t session_message_kind(const SessionMessage& message);
 // message uses the destination's text table (and may add to it).
 std::vector<std::uint8_t> encode_session_message(const SessionMessage& message,
                                                  net::TextTable& table);
+// The same bytes into out, whose storage is kept: a sender that reuses one
+// buffer allocates nothing per message.
+void encode_session_message(const SessionMessage& message, net::TextTable& table,
+                            std::vector<std::uint8_t>& out);
+// The bytes of ObjectEventMessage{step, event} into out, as above, without
+// copying the event into a message first.
+void encode_object_event_message(std::uint32_t step, const game::NetObjectEvent& event,
+                                 std::vector<std::uint8_t>& out);
 
 // One message, or the first error met; nothing partial comes back. Bytes
 // after the last field are ignored. An unknown kind fails with UnknownKind.

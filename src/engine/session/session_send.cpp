@@ -2,6 +2,10 @@
 
 #include "engine/session/session.h"
 
+#include <optional>
+#include <span>
+#include <vector>
+
 namespace kr::engine {
 
 std::uint8_t object_event_channel(std::uint8_t event_kind) {
@@ -46,12 +50,27 @@ void session_send(SessionBlock& block, SnapshotSource& source) {
 
 namespace {
 
+// The step's shared events as messages, coded into the kept buffers; the
+// list's storage and each buffer's serve every step.
+void encode_step_events(std::span<const PendingObjectEvent> events,
+                        std::vector<std::vector<std::uint8_t>>& out) {
+    if (out.size() < events.size()) {
+        out.resize(events.size());
+    }
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        encode_object_event_message(events[i].tick, events[i].event, out[i]);
+    }
+}
+
 void send_server_pass(SessionBlock& block, SnapshotSource& source, net::NetTime now) {
     if (!source.has_world()) {
         source.clear_pending_events();
         block.server->flush_all(now);
         return;
     }
+    // Which events the kept step messages were coded from: every player of
+    // a pass gets the same ones, so they are coded at the first and reused.
+    std::optional<std::span<const PendingObjectEvent>> coded;
     for (auto& [id, client] : block.clients) {
         if (!client.loaded || !client.connection) {
             continue;
@@ -62,20 +81,16 @@ void send_server_pass(SessionBlock& block, SnapshotSource& source, net::NetTime 
             continue;
         }
         const std::uint16_t sequence = conn->next_sequence();
-        const auto acked = conn->take_acked_sequences();
-        auto output = source.build_snapshot(id, client, sequence, acked);
+        conn->take_acked_sequences(block.acked_sequences);
+        auto output = source.build_snapshot(id, client, sequence, block.acked_sequences);
         client.snapshot_bytes += output.snapshot.size();
         client.snapshot_count += 1;
 
         bool closed = false;
-        auto queue_event = [&](std::uint32_t step, const game::NetObjectEvent& event,
-                               std::uint8_t channel) {
+        auto queue_event = [&](std::span<const std::uint8_t> bytes, std::uint8_t channel) {
             if (closed) {
                 return;
             }
-            net::TextTable table;
-            const auto bytes = encode_session_message(
-                SessionMessage{session::ObjectEventMessage{step, event}}, table);
             auto queued = block.server->send_message(connection, channel, bytes, now);
             if (queued.ok() && *queued == net::QueueResult::Full) {
                 block.server->disconnect(
@@ -85,12 +100,18 @@ void send_server_pass(SessionBlock& block, SnapshotSource& source, net::NetTime 
         };
         const std::uint32_t step = source.current_step();
         for (const auto& event : output.events_now) {
-            queue_event(step, event, 0);
+            encode_object_event_message(step, event, block.message_bytes);
+            queue_event(block.message_bytes, 0);
         }
-        for (const auto& pending : output.events_stepped) {
+        const auto stepped = output.events_stepped;
+        if (!coded || coded->data() != stepped.data() || coded->size() != stepped.size()) {
+            encode_step_events(stepped, block.step_event_bytes);
+            coded = stepped;
+        }
+        for (std::size_t i = 0; i < stepped.size(); ++i) {
             const std::uint8_t channel =
-                object_event_channel(game::object_event_wire_kind(pending.event));
-            queue_event(pending.tick, pending.event, channel);
+                object_event_channel(game::object_event_wire_kind(stepped[i].event));
+            queue_event(block.step_event_bytes[i], channel);
         }
         if (!closed) {
             (void)block.server->send_message(connection, 2, output.snapshot, now);

@@ -19,7 +19,9 @@ struct SessionClient;
 
 // What the snapshot layer builds for one ready player: the events stamped
 // with this step, the events that carry their own step, and the snapshot.
-// The views stay valid until the source's next build.
+// The views stay valid until the source's next build. The events that carry
+// their own step are the same for every player of one send pass: the pass
+// codes them once, while the view stays the same.
 struct SnapshotOutput {
     std::vector<game::NetObjectEvent> events_now;
     std::span<const PendingObjectEvent> events_stepped;

@@ -63,6 +63,25 @@ TEST(SessionMessageTest, EveryKindReadsBackAsWritten) {
     }
 }
 
+// A sender reuses one buffer for message after message: each one's bytes
+// are those of a fresh encoding, whatever longer message the buffer held.
+TEST(SessionMessageTest, AKeptBufferGivesTheBytesOfAFreshOne) {
+    const std::vector<session::ObjectEventMessage> events = {
+        {123456, game::net_event::TankInfo{7, std::string(300, 'd'), "Bot", 2}},
+        {1, game::net_event::Fired{12, "#0000abcd"}},
+        {0, game::net_event::DryFired{3}},
+    };
+    Bytes kept;
+    Bytes kept_event;
+    for (const auto& event : events) {
+        net::TextTable table;
+        encode_session_message(event, table, kept);
+        EXPECT_EQ(kept, encode(event)) << event.step;
+        encode_object_event_message(event.step, event.event, kept_event);
+        EXPECT_EQ(kept_event, encode(event)) << event.step;
+    }
+}
+
 TEST(SessionMessageTest, UnknownKindsFail) {
     for (std::uint8_t kind : {7, 13, 255}) {
         net::TextTable table;
