@@ -153,7 +153,15 @@ void announce_map_objects(PeerSnapshotState& peer, const StepSnapshotParts& part
 }
 
 std::optional<std::string> tank_roster(const std::vector<const game::Tank*>& live_by_id) {
+    // Sized once: a roster grown a tank at a time would allocate again and
+    // again each step.
+    std::size_t size = 0;
+    for (const game::Tank* tank : live_by_id) {
+        size += sizeof tank->id + sizeof tank->team + 2 * sizeof(std::uint64_t) +
+                tank_definition(*tank).size() + tank->name.size();
+    }
     std::string bytes;
+    bytes.reserve(size);
     for (std::size_t i = 0; i < live_by_id.size(); ++i) {
         const game::Tank& tank = *live_by_id[i];
         if (i > 0 && live_by_id[i - 1]->id == tank.id) {
@@ -169,7 +177,13 @@ std::optional<std::string> tank_roster(const std::vector<const game::Tank*>& liv
 
 std::optional<std::string> map_object_roster(
     const std::vector<std::pair<std::uint32_t, MapObjectAnnouncement>>& objects) {
+    std::size_t size = 0;
+    for (const auto& [id, now] : objects) {
+        size += sizeof id + 2 * sizeof(std::uint64_t) + now.kind.size() + now.definition.size() +
+                sizeof now.transform + sizeof now.active + sizeof now.pad_state;
+    }
     std::string bytes;
+    bytes.reserve(size);
     for (std::size_t i = 0; i < objects.size(); ++i) {
         const auto& [id, now] = objects[i];
         if (i > 0 && objects[i - 1].first >= id) {
@@ -216,6 +230,9 @@ StepSnapshotParts step_snapshot_parts(const game::World& world) {
     StepSnapshotParts parts;
     parts.tick = static_cast<std::uint32_t>(world.clock_ms / game::kStepMs);
     std::vector<std::uint32_t> tank_ids;
+    tank_ids.reserve(world.tanks.size());
+    parts.live_tanks.reserve(world.tanks.size());
+    parts.current.tanks.reserve(world.tanks.size());
     for (const auto& tank : world.tanks) {
         if (!tank.removed) {
             parts.live_tanks.push_back(&tank);
@@ -228,12 +245,16 @@ StepSnapshotParts step_snapshot_parts(const game::World& world) {
     std::sort(parts.live_by_id.begin(), parts.live_by_id.end(),
               [](const game::Tank* a, const game::Tank* b) { return a->id < b->id; });
     std::vector<std::uint32_t> flag_ids;
+    flag_ids.reserve(world.flags.size());
+    parts.current.flags.reserve(world.flags.size());
     for (const auto& flag : world.flags) {
         flag_ids.push_back(flag.id);
         parts.current.flags.emplace(flag.id, pack_flag_entry(flag));
     }
     parts.flag_ids = sorted(std::move(flag_ids));
     std::vector<std::uint32_t> object_ids;
+    object_ids.reserve(world.map_objects.size());
+    parts.map_objects.reserve(world.map_objects.size());
     for (const auto& object : world.map_objects) {
         object_ids.push_back(object.id);
         parts.map_objects.emplace_back(object.id, announcement_of(object));
