@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "engine/session/session.h"
@@ -46,33 +47,38 @@ MapObjectAnnouncement announcement_of(const game::MapObject& object) {
     return a;
 }
 
+std::string_view tank_definition(const game::Tank& tank) {
+    return tank.params ? std::string_view(tank.params->name) : std::string_view();
+}
+
 bool tank_known_as_is(const KnownTank& known, const game::Tank& tank) {
     // Compared in place: building the texts for every tank of every client
     // each step would cost more than the rare announcement.
-    const std::string_view definition =
-        tank.params ? std::string_view(tank.params->name) : std::string_view();
-    return known.definition == definition && known.name == tank.name && known.team == tank.team;
+    return known.definition == tank_definition(tank) && known.name == tank.name &&
+           known.team == tank.team;
 }
 
-// Whether the client knows every live tank as it is and no other: then
-// there is nothing to announce. One walk, as both are in id order.
-bool tanks_all_known(const PeerSnapshotState& peer, const StepSnapshotParts& parts) {
-    if (peer.known_tanks.size() != parts.live_by_id.size()) {
-        return false;
-    }
-    auto known = peer.known_tanks.begin();
-    for (const game::Tank* tank : parts.live_by_id) {
-        if (known->first != tank->id || !tank_known_as_is(known->second, *tank)) {
-            return false;
-        }
-        ++known;
-    }
-    return true;
+// A roster's bytes: each value whole, each text after its length, so that
+// two rosters have the same bytes only when they are the same.
+template <typename T>
+void append_bytes(std::string& out, const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void append_text(std::string& out, std::string_view text) {
+    append_bytes(out, static_cast<std::uint64_t>(text.size()));
+    out.append(text);
+}
+
+// Whether the client was brought up to date with the same roster bytes.
+bool roster_known(const std::optional<std::string>& known, const std::optional<std::string>& now) {
+    return known && now && *known == *now;
 }
 
 void announce_tanks(PeerSnapshotState& peer, const StepSnapshotParts& parts,
                     std::vector<game::NetObjectEvent>& events) {
-    if (tanks_all_known(peer, parts)) {
+    if (roster_known(peer.known_tank_roster, parts.tank_roster)) {
         return;
     }
     for (const game::Tank* tank : parts.live_tanks) {
@@ -80,7 +86,7 @@ void announce_tanks(PeerSnapshotState& peer, const StepSnapshotParts& parts,
         if (known != peer.known_tanks.end() && tank_known_as_is(known->second, *tank)) {
             continue;
         }
-        KnownTank now{tank->params ? tank->params->name : std::string(), tank->name, tank->team};
+        KnownTank now{std::string(tank_definition(*tank)), tank->name, tank->team};
         events.push_back(game::net_event::TankInfo{tank->id, now.definition, now.name, now.team});
         peer.known_tanks[tank->id] = std::move(now);
     }
@@ -93,10 +99,17 @@ void announce_tanks(PeerSnapshotState& peer, const StepSnapshotParts& parts,
         events.push_back(game::net_event::TankRemoved{it->first});
         it = peer.known_tanks.erase(it);
     }
+    // The client now knows every live tank as it is, and no other.
+    peer.known_tank_roster = parts.tank_roster;
 }
 
 void announce_flags(PeerSnapshotState& peer, const game::World& world,
                     const StepSnapshotParts& parts, std::vector<game::NetObjectEvent>& events) {
+    // The client knows every flag and no other: nothing to announce.
+    if (peer.known_flags.size() == parts.flag_ids.size() &&
+        std::equal(parts.flag_ids.begin(), parts.flag_ids.end(), peer.known_flags.begin())) {
+        return;
+    }
     for (const auto& flag : world.flags) {
         if (peer.known_flags.insert(flag.id).second) {
             events.push_back(game::net_event::FlagAdded{
@@ -113,26 +126,9 @@ void announce_flags(PeerSnapshotState& peer, const game::World& world,
     }
 }
 
-// Whether the client knows every map object as it is and no other. The
-// world keeps its objects in id order as it adds them, so one walk settles
-// it; objects in any other order take the full pass.
-bool map_objects_all_known(const PeerSnapshotState& peer, const StepSnapshotParts& parts) {
-    if (peer.known_map_objects.size() != parts.map_objects.size()) {
-        return false;
-    }
-    auto known = peer.known_map_objects.begin();
-    for (const auto& [id, now] : parts.map_objects) {
-        if (known->first != id || !(known->second == now)) {
-            return false;
-        }
-        ++known;
-    }
-    return true;
-}
-
 void announce_map_objects(PeerSnapshotState& peer, const StepSnapshotParts& parts,
                           std::vector<game::NetObjectEvent>& events) {
-    if (map_objects_all_known(peer, parts)) {
+    if (roster_known(peer.known_map_object_roster, parts.map_object_roster)) {
         return;
     }
     for (const auto& [id, now] : parts.map_objects) {
@@ -152,6 +148,60 @@ void announce_map_objects(PeerSnapshotState& peer, const StepSnapshotParts& part
         events.push_back(game::net_event::MapObjectRemoved{it->first});
         it = peer.known_map_objects.erase(it);
     }
+    // Every map object compares equal to what the client knows of it.
+    peer.known_map_object_roster = parts.map_object_roster;
+}
+
+std::optional<std::string> tank_roster(const std::vector<const game::Tank*>& live_by_id) {
+    // Sized once: a roster grown a tank at a time would allocate again and
+    // again each step.
+    std::size_t size = 0;
+    for (const game::Tank* tank : live_by_id) {
+        size += sizeof tank->id + sizeof tank->team + 2 * sizeof(std::uint64_t) +
+                tank_definition(*tank).size() + tank->name.size();
+    }
+    std::string bytes;
+    bytes.reserve(size);
+    for (std::size_t i = 0; i < live_by_id.size(); ++i) {
+        const game::Tank& tank = *live_by_id[i];
+        if (i > 0 && live_by_id[i - 1]->id == tank.id) {
+            return std::nullopt;
+        }
+        append_bytes(bytes, tank.id);
+        append_bytes(bytes, tank.team);
+        append_text(bytes, tank_definition(tank));
+        append_text(bytes, tank.name);
+    }
+    return bytes;
+}
+
+std::optional<std::string> map_object_roster(
+    const std::vector<std::pair<std::uint32_t, MapObjectAnnouncement>>& objects) {
+    std::size_t size = 0;
+    for (const auto& [id, now] : objects) {
+        size += sizeof id + 2 * sizeof(std::uint64_t) + now.kind.size() + now.definition.size() +
+                sizeof now.transform + sizeof now.active + sizeof now.pad_state;
+    }
+    std::string bytes;
+    bytes.reserve(size);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const auto& [id, now] = objects[i];
+        if (i > 0 && objects[i - 1].first >= id) {
+            return std::nullopt;
+        }
+        append_bytes(bytes, id);
+        append_text(bytes, now.kind);
+        append_text(bytes, now.definition);
+        for (const float component : now.transform) {
+            if (std::isnan(component)) {
+                return std::nullopt;
+            }
+            append_bytes(bytes, component);
+        }
+        append_bytes(bytes, now.active);
+        append_bytes(bytes, now.pad_state);
+    }
+    return bytes;
 }
 
 std::vector<std::uint32_t> sorted(std::vector<std::uint32_t> ids) {
@@ -180,6 +230,9 @@ StepSnapshotParts step_snapshot_parts(const game::World& world) {
     StepSnapshotParts parts;
     parts.tick = static_cast<std::uint32_t>(world.clock_ms / game::kStepMs);
     std::vector<std::uint32_t> tank_ids;
+    tank_ids.reserve(world.tanks.size());
+    parts.live_tanks.reserve(world.tanks.size());
+    parts.current.tanks.reserve(world.tanks.size());
     for (const auto& tank : world.tanks) {
         if (!tank.removed) {
             parts.live_tanks.push_back(&tank);
@@ -192,17 +245,23 @@ StepSnapshotParts step_snapshot_parts(const game::World& world) {
     std::sort(parts.live_by_id.begin(), parts.live_by_id.end(),
               [](const game::Tank* a, const game::Tank* b) { return a->id < b->id; });
     std::vector<std::uint32_t> flag_ids;
+    flag_ids.reserve(world.flags.size());
+    parts.current.flags.reserve(world.flags.size());
     for (const auto& flag : world.flags) {
         flag_ids.push_back(flag.id);
         parts.current.flags.emplace(flag.id, pack_flag_entry(flag));
     }
     parts.flag_ids = sorted(std::move(flag_ids));
     std::vector<std::uint32_t> object_ids;
+    object_ids.reserve(world.map_objects.size());
+    parts.map_objects.reserve(world.map_objects.size());
     for (const auto& object : world.map_objects) {
         object_ids.push_back(object.id);
         parts.map_objects.emplace_back(object.id, announcement_of(object));
     }
     parts.map_object_ids = sorted(std::move(object_ids));
+    parts.tank_roster = tank_roster(parts.live_by_id);
+    parts.map_object_roster = map_object_roster(parts.map_objects);
     return parts;
 }
 

@@ -59,6 +59,11 @@ struct PeerSnapshotState {
     game::IdMap<KnownTank> known_tanks;
     std::set<std::uint32_t> known_flags;
     game::IdMap<MapObjectAnnouncement> known_map_objects;
+    // The bytes of the step's tank and map object rosters the client was
+    // last brought up to date with (see StepSnapshotParts); none until the
+    // first build, or when that step's roster could not be told by its bytes.
+    std::optional<std::string> known_tank_roster;
+    std::optional<std::string> known_map_object_roster;
     std::optional<std::pair<std::uint32_t, std::string>> sent_control;
     game::IdMap<float> send_priority;
     // At most kSnapshotHistory, oldest first until full; from then on each
@@ -114,6 +119,15 @@ struct StepSnapshotParts {
     // Each map object's announcement in the world's order, and the ids sorted.
     std::vector<std::pair<std::uint32_t, MapObjectAnnouncement>> map_objects;
     std::vector<std::uint32_t> map_object_ids;
+    // The live tanks' ids, definitions, names and teams in id order, and the
+    // map objects' announcements in the world's order, as bytes that differ
+    // whenever any of them does: a client brought up to date with the same
+    // bytes has nothing to be told, which one compare of the bytes settles
+    // instead of one a tank. None where bytes cannot tell it: tank ids that
+    // repeat, map objects out of id order or with a transform not a number
+    // (which never compares equal).
+    std::optional<std::string> tank_roster;
+    std::optional<std::string> map_object_roster;
     // The tank and flag entries of the step. The value block is the client's
     // whose snapshot is being built; build_snapshot sets it for each client.
     game::Snapshot current;

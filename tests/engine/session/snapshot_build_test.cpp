@@ -196,6 +196,18 @@ TEST(SnapshotBuild, EachChangeIsAnnouncedOnce) {
          [](const SmallWorld& w) -> std::vector<Event> {
              return {game::net_event::TankRemoved{w.other}};
          }},
+        {"a tank in the place of one alike",
+         [](SmallWorld& w) {
+             game::remove_tank(w.world, w.other);
+             const auto id = game::add_tank(w.world, test::tank_params_named("Scout"), {10, 0, 0},
+                                            game::kIdentityRotation);
+             game::set_tank_team(w.world, id, 2);
+             game::set_tank_name(w.world, id, "Bob");
+         },
+         [](const SmallWorld& w) -> std::vector<Event> {
+             return {game::net_event::TankInfo{w.world.tanks.back().id, "Scout", "Bob", 2},
+                     game::net_event::TankRemoved{w.other}};
+         }},
         {"a flag gone", [](SmallWorld& w) { w.world.flags.clear(); },
          [](const SmallWorld& w) -> std::vector<Event> {
              return {game::net_event::FlagRemoved{w.flag}};
@@ -211,6 +223,14 @@ TEST(SnapshotBuild, EachChangeIsAnnouncedOnce) {
              state.active = false;
              return {map_object_event(w.power_up, state)};
          }},
+        {"a map object moved", [](SmallWorld& w) { w.object(w.volcano).transform[3].x = 70; },
+         [](const SmallWorld& w) -> std::vector<Event> {
+             return {map_object_event(w.volcano, placed("Volcano", "Hill", {70, 8, 9}))};
+         }},
+        // Floats compare as floats: minus zero is no change.
+        {"a zero turned minus zero",
+         [](SmallWorld& w) { w.object(w.boost).transform[0].y = -0.0f; },
+         [](const SmallWorld&) -> std::vector<Event> { return {}; }},
         {"a pad state past 255",
          [](SmallWorld& w) { std::get<game::Boost>(w.object(w.boost).kind).state = 300; },
          [](const SmallWorld& w) -> std::vector<Event> {
