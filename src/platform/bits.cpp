@@ -88,6 +88,36 @@ void BitWriter::write_wide_bits(std::uint64_t value, std::uint32_t n) {
     put(value, n);
 }
 
+void BitWriter::write_words(std::span<const std::uint64_t> words, std::uint64_t n) {
+    if (n > words.size() * 64) {
+        platform::panic("write_words: more bits than the words hold");
+    }
+    const std::size_t whole = static_cast<std::size_t>(n / 64);
+    const auto rest = static_cast<std::uint32_t>(n % 64);
+    // Each whole word lands as eight bytes moved up by the pending bits, its
+    // top bits carried into the accumulator for the next; the accumulator's
+    // eight bytes stay stored past the completed ones, as put keeps them.
+    grow_to(size_ + whole * 8 + 8);
+    for (std::size_t i = 0; i < whole; ++i) {
+        const std::uint64_t word = words[i];
+        store_word(buffer_.data() + size_, accumulator_ | (word << pending_));
+        size_ += 8;
+        accumulator_ = pending_ == 0 ? 0 : word >> (64 - pending_);
+    }
+    if (whole > 0) {
+        store_accumulator();
+    }
+    if (rest > 0) {
+        const std::uint64_t last = words[whole];
+        if (rest > kMaxPut) {
+            put(last, 32);
+            put(last >> 32, rest - 32);
+        } else {
+            put(last, rest);
+        }
+    }
+}
+
 void BitWriter::write_varint(std::uint64_t value) {
     while (value >= 0x80) {
         put((value & 0x7f) | 0x80, 8);
