@@ -592,11 +592,16 @@ void encode_snapshot(const SnapshotHeader& header, const Snapshot& current,
         scratch.entries = entries.finish_bits();
         writer.write_bytes(scratch.entries);
     }
-    // In id order, so every entry appends. A tank no candidate settled keeps
+    // Mostly every tank is settled on what it is now: then the client holds
+    // the current tanks as they are, one copy of the whole map. Otherwise in
+    // id order, so every entry appends; a tank no candidate settled keeps
     // what the baseline has of it.
-    out.sent.tanks.clear();
-    out.sent.tanks.reserve(current.tanks.size());
-    {
+    if (std::find_if(settled.begin(), settled.end(), [](std::uint8_t s) { return s != kNow; }) ==
+        settled.end()) {
+        out.sent.tanks = current.tanks;
+    } else {
+        out.sent.tanks.clear();
+        out.sent.tanks.reserve(current.tanks.size());
         std::size_t at = 0;
         for (const auto& [id, entry] : current.tanks) {
             if (settled[at] == kNow) {
