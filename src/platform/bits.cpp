@@ -92,30 +92,40 @@ void BitWriter::write_words(std::span<const std::uint64_t> words, std::uint64_t 
     if (n > words.size() * 64) {
         platform::panic("write_words: more bits than the words hold");
     }
-    const std::size_t whole = static_cast<std::size_t>(n / 64);
-    const auto rest = static_cast<std::uint32_t>(n % 64);
-    // Each whole word lands as eight bytes moved up by the pending bits, its
-    // top bits carried into the accumulator for the next; the accumulator's
-    // eight bytes stay stored past the completed ones, as put keeps them.
-    grow_to(size_ + whole * 8 + 8);
-    for (std::size_t i = 0; i < whole; ++i) {
-        const std::uint64_t word = words[i];
-        store_word(buffer_.data() + size_, accumulator_ | (word << pending_));
-        size_ += 8;
-        accumulator_ = pending_ == 0 ? 0 : word >> (64 - pending_);
+    const auto count = static_cast<std::size_t>((n + 63) / 64);
+    // Each word lands as eight bytes moved up by the pending bits, its top
+    // bits carried to the next; one room check and one store of the
+    // accumulator for the whole string instead of one a short write.
+    if (buffer_.size() < size_ + count * 8 + kSlack) {
+        grow_to(size_ + count * 8);
     }
-    if (whole > 0) {
-        store_accumulator();
-    }
-    if (rest > 0) {
-        const std::uint64_t last = words[whole];
-        if (rest > kMaxPut) {
-            put(last, 32);
-            put(last >> 32, rest - 32);
+    std::uint8_t* out = buffer_.data();
+    std::uint64_t accumulator = accumulator_;
+    std::uint32_t pending = pending_;
+    std::size_t size = size_;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto bits = i + 1 < count ? 64u : static_cast<std::uint32_t>(n - 64 * i);
+        const std::uint64_t word = words[i] & low_mask(bits);
+        accumulator |= word << pending;
+        if (pending + bits >= 64) {
+            store_word(out + size, accumulator);
+            size += 8;
+            accumulator = pending == 0 ? 0 : word >> (64 - pending);
+            pending = pending + bits - 64;
         } else {
-            put(last, rest);
+            pending += bits;
         }
     }
+    // Fewer than 64 bits wait: the completed bytes among them move out, as
+    // put leaves them.
+    store_word(out + size, accumulator);
+    const std::uint32_t whole = pending / 8;
+    size += whole;
+    accumulator >>= whole * 8;
+    pending -= whole * 8;
+    size_ = size;
+    accumulator_ = accumulator;
+    pending_ = pending;
 }
 
 void BitWriter::write_varint(std::uint64_t value) {
