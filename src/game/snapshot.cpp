@@ -132,18 +132,30 @@ void write_values(platform::BitWriter& writer, const Snapshot& current, const Sn
     writer.write_varint(count);
     const bool same_base = baseline.values && baseline.value_key == current.value_key &&
                            baseline.values->size() == count;
+    // Unchanged words are one zero bit each, so a run of them goes in one
+    // write.
+    std::uint32_t unchanged = 0;
+    const auto write_unchanged = [&] {
+        while (unchanged > 0) {
+            const std::uint32_t n = std::min<std::uint32_t>(unchanged, 56);
+            writer.write_bits(0, n);
+            unchanged -= n;
+        }
+    };
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t base = same_base ? (*baseline.values)[i] : 0;
         const std::uint32_t x = values[i] ^ base;
         if (x == 0) {
-            writer.write_bit(false);
+            ++unchanged;
             continue;
         }
+        write_unchanged();
         const auto k = static_cast<std::uint32_t>(31 - std::countl_zero(x));
         // The changed bit and the index in one write.
         writer.write_bits(1 | (std::uint64_t{k} << 1), 6);
         writer.write_bits(x, k + 1);
     }
+    write_unchanged();
 }
 
 platform::WireStatus read_values(platform::BitReader& reader, const Snapshot& baseline,
@@ -220,17 +232,27 @@ static_assert(kTankEntryBytes == sizeof(TankEntry::position) + sizeof(TankEntry:
                                      sizeof(TankEntry::flags) + sizeof(TankEntry::death_sequence));
 static_assert(offsetof(TankEntry, position) == 0);
 
-bool same_entry(const TankEntry& a, const TankEntry& b) {
-    return std::memcmp(&a, &b, kTankEntryBytes) == 0;
+// Five eight-byte loads, the last overlapping the fourth, cover the entry's
+// bytes: a library memcmp of an odd length costs a call and a dispatch for
+// what a few compares do.
+static_assert(kTankEntryBytes > 32 && kTankEntryBytes <= 40);
+std::uint64_t entry_word(const TankEntry& e, std::size_t at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, reinterpret_cast<const unsigned char*>(&e) + at, sizeof word);
+    return word;
 }
 
-// Bits coded apart, first bit lowest, in writes of 32.
+bool same_entry(const TankEntry& a, const TankEntry& b) {
+    constexpr std::size_t kLast = kTankEntryBytes - 8;
+    return ((entry_word(a, 0) ^ entry_word(b, 0)) | (entry_word(a, 8) ^ entry_word(b, 8)) |
+            (entry_word(a, 16) ^ entry_word(b, 16)) | (entry_word(a, 24) ^ entry_word(b, 24)) |
+            (entry_word(a, kLast) ^ entry_word(b, kLast))) == 0;
+}
+
+// Bits coded apart, first bit lowest.
 void write_bit_string(platform::BitWriter& writer, const std::array<std::uint64_t, 4>& bits,
                       std::uint32_t count) {
-    for (std::uint32_t at = 0; at < count; at += 32) {
-        const std::uint64_t word = bits[at / 64] >> (at % 64);
-        writer.write_bits(word & 0xffffffffu, std::min<std::uint32_t>(32, count - at));
-    }
+    writer.write_words(bits, count);
 }
 
 }  // namespace
@@ -468,6 +490,29 @@ void encode_snapshot(const SnapshotHeader& header, const Snapshot& current,
     std::vector<std::uint8_t>& settled = scratch.settled;
     // The tank entries from where `w` stands, with the budget counted from
     // there; the count of entries written.
+    // A candidate's place among the current tanks: a table lookup where the
+    // ids are small, else a search.
+    std::vector<std::uint32_t>& place = scratch.place;
+    place.clear();
+    const std::size_t tank_count = current.tanks.size();
+    if (tank_count > 0) {
+        const std::uint64_t top = (current.tanks.end() - 1)->first;
+        if (top < 8 * tank_count + 64) {
+            place.assign(static_cast<std::size_t>(top) + 1, kNoBase);
+            std::uint32_t at = 0;
+            for (const auto& [id, entry] : current.tanks) {
+                place[id] = at++;
+            }
+        }
+    }
+    const auto place_of = [&](std::uint32_t id) -> std::uint32_t {
+        if (!place.empty() || tank_count == 0) {
+            return id < place.size() ? place[id] : kNoBase;
+        }
+        const auto now = current.tanks.find(id);
+        return now == current.tanks.end() ? kNoBase
+                                          : static_cast<std::uint32_t>(now - current.tanks.begin());
+    };
     const auto code_entries = [&](platform::BitWriter& w) {
         settled.assign(current.tanks.size(), kOpen);
         out.written.clear();
@@ -475,11 +520,12 @@ void encode_snapshot(const SnapshotHeader& header, const Snapshot& current,
         const std::uint64_t start = w.bit_count();
         std::uint64_t count = 0;
         for (const std::uint32_t id : candidates) {
-            const auto now = current.tanks.find(id);
-            if (now == current.tanks.end()) {
+            const std::uint32_t found = place_of(id);
+            if (found == kNoBase) {
                 continue;
             }
-            const auto at = static_cast<std::size_t>(now - current.tanks.begin());
+            const std::size_t at = found;
+            const auto now = current.tanks.begin() + static_cast<std::ptrdiff_t>(at);
             // A candidate named twice is settled the first time.
             if (settled[at] != kOpen) {
                 continue;
@@ -546,11 +592,16 @@ void encode_snapshot(const SnapshotHeader& header, const Snapshot& current,
         scratch.entries = entries.finish_bits();
         writer.write_bytes(scratch.entries);
     }
-    // In id order, so every entry appends. A tank no candidate settled keeps
+    // Mostly every tank is settled on what it is now: then the client holds
+    // the current tanks as they are, one copy of the whole map. Otherwise in
+    // id order, so every entry appends; a tank no candidate settled keeps
     // what the baseline has of it.
-    out.sent.tanks.clear();
-    out.sent.tanks.reserve(current.tanks.size());
-    {
+    if (std::find_if(settled.begin(), settled.end(), [](std::uint8_t s) { return s != kNow; }) ==
+        settled.end()) {
+        out.sent.tanks = current.tanks;
+    } else {
+        out.sent.tanks.clear();
+        out.sent.tanks.reserve(current.tanks.size());
         std::size_t at = 0;
         for (const auto& [id, entry] : current.tanks) {
             if (settled[at] == kNow) {

@@ -126,6 +126,9 @@ struct SnapshotScratch {
     // (kNoBase for none) and what the client will hold of it.
     std::vector<std::uint32_t> base_index;
     std::vector<std::uint8_t> settled;
+    // Each id's place among the current tanks (kNoBase for none), indexed by
+    // id when the ids are few and small enough for a table.
+    std::vector<std::uint32_t> place;
 };
 inline constexpr std::uint32_t kNoBase = 0xffffffffu;
 

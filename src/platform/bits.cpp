@@ -88,6 +88,46 @@ void BitWriter::write_wide_bits(std::uint64_t value, std::uint32_t n) {
     put(value, n);
 }
 
+void BitWriter::write_words(std::span<const std::uint64_t> words, std::uint64_t n) {
+    if (n > words.size() * 64) {
+        platform::panic("write_words: more bits than the words hold");
+    }
+    const auto count = static_cast<std::size_t>((n + 63) / 64);
+    // Each word lands as eight bytes moved up by the pending bits, its top
+    // bits carried to the next; one room check and one store of the
+    // accumulator for the whole string instead of one a short write.
+    if (buffer_.size() < size_ + count * 8 + kSlack) {
+        grow_to(size_ + count * 8);
+    }
+    std::uint8_t* out = buffer_.data();
+    std::uint64_t accumulator = accumulator_;
+    std::uint32_t pending = pending_;
+    std::size_t size = size_;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto bits = i + 1 < count ? 64u : static_cast<std::uint32_t>(n - 64 * i);
+        const std::uint64_t word = words[i] & low_mask(bits);
+        accumulator |= word << pending;
+        if (pending + bits >= 64) {
+            store_word(out + size, accumulator);
+            size += 8;
+            accumulator = pending == 0 ? 0 : word >> (64 - pending);
+            pending = pending + bits - 64;
+        } else {
+            pending += bits;
+        }
+    }
+    // Fewer than 64 bits wait: the completed bytes among them move out, as
+    // put leaves them.
+    store_word(out + size, accumulator);
+    const std::uint32_t whole = pending / 8;
+    size += whole;
+    accumulator >>= whole * 8;
+    pending -= whole * 8;
+    size_ = size;
+    accumulator_ = accumulator;
+    pending_ = pending;
+}
+
 void BitWriter::write_varint(std::uint64_t value) {
     while (value >= 0x80) {
         put((value & 0x7f) | 0x80, 8);

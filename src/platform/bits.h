@@ -116,12 +116,16 @@ public:
     // Appends the low n bits of value; n above 64 is a caller's fault.
     // Inline for the short values the snapshots are made of.
     void write_bits(std::uint64_t value, std::uint32_t n) {
-        if (n <= 32) {
+        if (n <= kMaxPut) {
             put(value, n);
         } else {
             write_wide_bits(value, n);
         }
     }
+    // Appends the first n bits of `words`, each word's lowest bit first: a
+    // bit string coded apart goes in a word at a time instead of in short
+    // writes. The words must hold at least n bits.
+    void write_words(std::span<const std::uint64_t> words, std::uint64_t n);
     void write_bit(bool bit) { put(bit ? 1 : 0, 1); }
     void write_varint(std::uint64_t value);
     void write_bytes(std::span<const std::uint8_t> bytes);
@@ -164,8 +168,12 @@ private:
     // buffer keeps that much room beyond them.
     static constexpr std::size_t kSlack = 8;
 
-    // n is at most 32 here and at most 7 bits are pending, so nothing is lost
-    // off the top of the accumulator.
+    // At most 7 bits are pending between calls, so a value of up to 57 bits
+    // fits the accumulator beside them; 56 keeps the mask's shift in range.
+    static constexpr std::uint32_t kMaxPut = 56;
+
+    // n is at most kMaxPut here, so nothing is lost off the top of the
+    // accumulator.
     void put(std::uint64_t value, std::uint32_t n) {
         accumulator_ |= (value & ((std::uint64_t{1} << n) - 1)) << pending_;
         pending_ += n;
