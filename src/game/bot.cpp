@@ -470,14 +470,16 @@ Vec3 steering_direction(const World& world, const Tank& tank, std::vector<std::u
         if (!object.on || !map_object_power_up(object).ai_pickup) {
             continue;
         }
-        const Bounds box =
-            transform_box({object.shape.bounds_min, object.shape.bounds_max}, object.transform);
-        if (!bounds_overlap(box, search)) {
-            continue;
-        }
+        // Both tests must pass and neither feeds the other, so the cheap
+        // distance goes first and spares most objects their world box.
         const Vec3 e = object.transform[3] - tank.position;
         const float el = length(e);
         if (!(el < 50.0f)) {
+            continue;
+        }
+        const Bounds box =
+            transform_box({object.shape.bounds_min, object.shape.bounds_max}, object.transform);
+        if (!bounds_overlap(box, search)) {
             continue;
         }
         if (el >= 10.0f) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <utility>
+#include <vector>
 
 #include "game/tank_zones.h"
 #include "game/world.h"
@@ -76,6 +78,34 @@ void file_slot(World& world, std::uint32_t slot, bool keep_sorted) {
     }
 }
 
+// Refiles a slot that stays bounded in place when its new entry sorts
+// between the same neighbours, as a tank's move of one step mostly does:
+// the sweep then reads as after taking the entry out and putting it back.
+// False, with nothing changed, when the slot must be refiled in full.
+bool refile_in_place(World& world, std::uint32_t slot,
+                     std::vector<TankIndexEntry>::iterator filed) {
+    TankIndex& index = world.tank_index;
+    const Tank& tank = world.tanks[slot];
+    if (!tank.params) {
+        return false;
+    }
+    const Bounds box = world_box_of(index, slot, tank);
+    if (!std::isfinite(box.min.x) || !std::isfinite(box.max.x)) {
+        return false;
+    }
+    const TankIndexEntry entry{box.min.x, slot};
+    if ((filed != index.sweep.begin() && !before(*std::prev(filed), entry)) ||
+        (std::next(filed) != index.sweep.end() && !before(entry, *std::next(filed)))) {
+        return false;
+    }
+    index.boxes[slot] = box;
+    index.largest_reach = std::max(index.largest_reach, half_diagonal(tank));
+    index.widest =
+        std::max(index.widest, static_cast<double>(box.max.x) - static_cast<double>(box.min.x));
+    *filed = entry;
+    return true;
+}
+
 }  // namespace
 
 void open_tank_index(World& world) {
@@ -108,6 +138,9 @@ void reindex_tank(World& world, std::size_t slot) {
     const auto in_sweep = std::find_if(index.sweep.begin(), index.sweep.end(),
                                        [&](const TankIndexEntry& e) { return e.slot == filed; });
     if (in_sweep != index.sweep.end()) {
+        if (refile_in_place(world, filed, in_sweep)) {
+            return;
+        }
         index.sweep.erase(in_sweep);
     } else {
         std::erase(index.unbounded, filed);

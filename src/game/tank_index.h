@@ -27,6 +27,9 @@ struct ZoneFrame {
     Vec3 r1;
     Vec3 r2;
     float det = 0.0f;
+    // The determinant is finite and not 0: only such a frame can hold a
+    // point, and every tank asks every frame.
+    bool usable = false;
 };
 
 // What a tank's world box is made of and the box it made: the same pose and

@@ -89,15 +89,18 @@ ZoneFrame object_zone_frame(const MapObject& object) {
     frame.r1 = cross(c2, c0);
     frame.r2 = cross(c0, c1);
     frame.det = dot(c0, frame.r0);
+    frame.usable = std::isfinite(frame.det) && frame.det != 0.0f;
     return frame;
 }
 
-bool inside_object_zone(const ZoneFrame& frame, const MapObject& object, const Vec3& point,
-                        float radius) {
-    const float det = frame.det;
-    if (!(std::isfinite(det) && det != 0.0f)) {
+namespace {
+
+// The zone test itself, where the zone stage can take it in line.
+bool inside_zone(const ZoneFrame& frame, const MapObject& object, const Vec3& point, float radius) {
+    if (!frame.usable) {
         return false;
     }
+    const float det = frame.det;
     const Vec3 offset = point - object.transform[3];
     const Vec3& lo = object.shape.bounds_min;
     const Vec3& hi = object.shape.bounds_max;
@@ -117,6 +120,13 @@ bool inside_object_zone(const ZoneFrame& frame, const MapObject& object, const V
     }
     const float dz = distance_outside(dot(frame.r2, offset) / det, lo.z, hi.z);
     return sum_xy + dz * dz < radius;
+}
+
+}  // namespace
+
+bool inside_object_zone(const ZoneFrame& frame, const MapObject& object, const Vec3& point,
+                        float radius) {
+    return inside_zone(frame, object, point, radius);
 }
 
 bool inside_object_zone(const MapObject& object, const Vec3& point, float radius) {
@@ -171,7 +181,7 @@ void tank_zone_stage(World& world, Tank& tank) {
     const bool framed = world.tank_index.open && frames.size() == world.map_objects.size();
     for (std::size_t i = 0; i < world.map_objects.size(); ++i) {
         MapObject& object = world.map_objects[i];
-        const bool inside = framed ? inside_object_zone(frames[i], object, tank.position, radius)
+        const bool inside = framed ? inside_zone(frames[i], object, tank.position, radius)
                                    : inside_object_zone(object, tank.position, radius);
         if (!inside) {
             continue;

@@ -136,5 +136,57 @@ TEST(TankIndex, ReopeningTakesAgainTheBoxOfEveryTankMovedTurnedOrReshapedSinceTh
     close_tank_index(world);
 }
 
+// Refiling tank after tank as a step does, with moves of every size (most
+// keep a tank between the same neighbours, some carry it past them or out
+// of the world), leaves the sweep and the boxes as opening anew files them.
+TEST(TankIndex, RefilingMovedTanksKeepsTheSweepAsAFreshOpeningSortsIt) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    test::SplitMix64 rng(5);
+    World world = new_world(std::nullopt);
+    const auto params = test::tank_params_named();
+    for (int i = 0; i < 24; ++i) {
+        add_tank(world, params, Vec3{float(i) * 3.0f, float(rng.between(0, 50)), 0.0f},
+                 test::yaw_rotation(float(i) * 17.0f));
+    }
+    // Two tanks side by side: equal left edges sort by slot.
+    world.tanks[23].position = world.tanks[22].position + Vec3{0.0f, 8.0f, 0.0f};
+    open_tank_index(world);
+    for (int step = 0; step < 60; ++step) {
+        for (std::size_t slot = 0; slot < world.tanks.size(); ++slot) {
+            Tank& tank = world.tanks[slot];
+            const int pick = int(rng.between(0, 20));
+            if (pick == 0) {
+                tank.position.x += float(rng.between(0, 60)) - 30.0f;
+            } else if (pick == 1) {
+                tank.rotation = test::yaw_rotation(float(rng.between(0, 360)));
+            } else if (pick == 2 && step % 20 == 7) {
+                tank.position.x = nan;
+            } else if (pick == 3 && !(tank.position.x == tank.position.x)) {
+                tank.position.x = float(rng.between(0, 70));
+            } else if (pick > 4) {
+                tank.position.x += (float(rng.between(0, 100)) - 50.0f) * 0.01f;
+            }
+            reindex_tank(world, slot);
+        }
+        const TankIndex refiled = world.tank_index;
+        close_tank_index(world);
+        open_tank_index(world);
+        const TankIndex& fresh = world.tank_index;
+        SCOPED_TRACE(step);
+        ASSERT_EQ(refiled.sweep.size(), fresh.sweep.size());
+        for (std::size_t i = 0; i < fresh.sweep.size(); ++i) {
+            ASSERT_EQ(refiled.sweep[i].slot, fresh.sweep[i].slot) << i;
+            ASSERT_EQ(std::memcmp(&refiled.sweep[i].min_x, &fresh.sweep[i].min_x, sizeof(float)),
+                      0);
+        }
+        ASSERT_EQ(refiled.unbounded.size(), fresh.unbounded.size());
+        ASSERT_EQ(refiled.boxes.size(), fresh.boxes.size());
+        ASSERT_EQ(std::memcmp(refiled.boxes.data(), fresh.boxes.data(),
+                              fresh.boxes.size() * sizeof(Bounds)),
+                  0);
+    }
+    close_tank_index(world);
+}
+
 }  // namespace
 }  // namespace kr::game
