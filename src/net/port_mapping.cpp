@@ -37,6 +37,7 @@ std::uint32_t lease_seconds(seconds lease) {
 void set_port_mapping_status(SharedPortMappingStatus& shared, PortMappingStatus status) {
     std::lock_guard<std::mutex> guard(shared.mutex);
     shared.status = std::move(status);
+    shared.changes.fetch_add(1, std::memory_order_release);
 }
 
 using Failures = std::vector<std::pair<PortMapMethod, std::string>>;

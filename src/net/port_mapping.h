@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -54,9 +55,12 @@ using PortMappingStatus = std::variant<PortMappingPending, PortMappingMapped, Po
 
 // The status shared by the thread and the host; the lock is held only to
 // copy or replace it, never across network I/O.
+// `changes` counts the replacements, so that a reader asking every step
+// sees that nothing changed without taking the lock.
 struct SharedPortMappingStatus {
     std::mutex mutex;
     PortMappingStatus status;
+    std::atomic<std::uint64_t> changes{0};
 };
 
 struct PortMapStop {};

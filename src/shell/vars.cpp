@@ -1,5 +1,7 @@
 #include "shell/vars.h"
 
+#include <atomic>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -125,8 +127,33 @@ void sync_index(Vars& vars) {
     }
 }
 
+// One counter for every list in the process: a list copied from another
+// carries its stamp, and only a change of its own gives it a new one.
+std::atomic<std::uint64_t> last_revision{0};
+
+void stamp_change(Vars& vars) {
+    vars.revision = last_revision.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+// The same form and the same payload, a float to the bit: 0 and -0 are
+// equal numbers that are spelled apart.
+bool same_value(const SettingValue& a, const SettingValue& b) {
+    const auto* fa = std::get_if<SettingValue::Float>(&a.v);
+    const auto* fb = std::get_if<SettingValue::Float>(&b.v);
+    if (fa != nullptr || fb != nullptr) {
+        return fa != nullptr && fb != nullptr &&
+               std::bit_cast<std::uint32_t>(fa->value) == std::bit_cast<std::uint32_t>(fb->value);
+    }
+    return a == b;
+}
+
+bool index_in_step(const Vars& vars) {
+    return vars.index.indexed == vars.entries.size() && !vars.index.slots.empty();
+}
+
 void append_entry(Vars& vars, SettingEntry entry) {
     sync_index(vars);
+    stamp_change(vars);
     vars.entries.push_back(std::move(entry));
     if (2 * (vars.entries.size() + 1) > vars.index.slots.size()) {
         rebuild_index(vars);
@@ -139,7 +166,7 @@ void append_entry(Vars& vars, SettingEntry entry) {
 }  // namespace
 
 std::optional<std::size_t> find_setting(const Vars& vars, std::string_view key) {
-    if (vars.index.indexed == vars.entries.size() && !vars.index.slots.empty()) {
+    if (index_in_step(vars)) {
         return indexed_place(vars, key);
     }
     for (std::size_t i = 0; i < vars.entries.size(); ++i) {
@@ -152,7 +179,14 @@ std::optional<std::size_t> find_setting(const Vars& vars, std::string_view key) 
 
 void store_setting(Vars& vars, std::string_view key, SettingValue value) {
     if (const auto i = find_setting(vars, key)) {
-        vars.entries[*i].value = std::move(value);
+        SettingValue& held = vars.entries[*i].value;
+        // Storing the value a setting already has changes nothing, and the
+        // readers that keep what they derived keep it.
+        if (!same_value(held, value)) {
+            held = std::move(value);
+            sync_index(vars);
+            stamp_change(vars);
+        }
         return;
     }
     append_entry(vars, SettingEntry{std::string(key), std::move(value)});
@@ -163,6 +197,7 @@ void remove_setting(Vars& vars, std::string_view key) {
         vars.entries.erase(vars.entries.begin() + static_cast<std::ptrdiff_t>(*i));
         // The later entries moved up a place.
         rebuild_index(vars);
+        stamp_change(vars);
     }
 }
 
@@ -173,6 +208,38 @@ bool has_setting(const Vars& vars, std::string_view key) {
 const SettingValue* find_setting_value(const Vars& vars, std::string_view key) {
     const auto i = find_setting(vars, key);
     return i ? &vars.entries[*i].value : nullptr;
+}
+
+std::optional<std::uint64_t> settings_revision(const Vars& vars) {
+    if (!index_in_step(vars)) {
+        return std::nullopt;
+    }
+    return vars.revision;
+}
+
+const std::string& SettingTextCache::text(const Vars& vars, std::string_view key) {
+    const std::optional<std::uint64_t> revision = settings_revision(vars);
+    if (!revision) {
+        get_setting_string_into(vars, key, uncached_);
+        return uncached_;
+    }
+    if (revision != revision_) {
+        revision_ = revision;
+        texts_.clear();
+    }
+    for (const auto& [held_key, held_text] : texts_) {
+        if (held_key == key) {
+            return held_text;
+        }
+    }
+    // The keys are the few a caller reads every step; one that asks for
+    // many different keys only makes the list start again.
+    constexpr std::size_t kMostKeys = 32;
+    if (texts_.size() == kMostKeys) {
+        texts_.clear();
+    }
+    texts_.emplace_back(std::string(key), get_setting_string(vars, key));
+    return texts_.back().second;
 }
 
 std::string setting_value_to_string(const SettingValue& value) {

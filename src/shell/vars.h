@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "shell/setting_value.h"
@@ -40,7 +41,12 @@ struct SettingIndex {
 struct Vars {
     std::vector<SettingEntry> entries;
     SettingIndex index = {};
-    // The settings alone: the index says nothing of its own.
+    // Stamped by every change through the functions below with a number that
+    // no other change of any Vars in the process has had, so that two lists
+    // with one stamp are copies of one content (settings_revision).
+    std::uint64_t revision = 0;
+    // The settings alone: neither the index nor the stamp says anything of
+    // its own.
     bool operator==(const Vars& other) const { return entries == other.entries; }
 };
 
@@ -53,6 +59,25 @@ void remove_setting(Vars& vars, std::string_view key);
 bool has_setting(const Vars& vars, std::string_view key);
 // The only operation that lends out a reference into the store.
 const SettingValue* find_setting_value(const Vars& vars, std::string_view key);
+
+// What the settings are as a number for callers that derive something from
+// them once and keep it: equal stamps from any two reads mean the same
+// settings. None for a list filled or cleared directly since its last change
+// through the functions below, whose content no stamp tells.
+std::optional<std::uint64_t> settings_revision(const Vars& vars);
+
+// The texts of settings read by name again and again (every step), each
+// rendered once and kept until the settings change.
+class SettingTextCache {
+public:
+    // get_setting_string of the key; valid until the next call or change.
+    const std::string& text(const Vars& vars, std::string_view key);
+
+private:
+    std::optional<std::uint64_t> revision_;
+    std::vector<std::pair<std::string, std::string>> texts_;
+    std::string uncached_;
+};
 
 // Text as it is, an integer in decimal, a float in six significant digits
 // ("0.8", "2", "1e-005").

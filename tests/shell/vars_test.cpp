@@ -466,3 +466,61 @@ TEST(UnescapeScriptText, ResolvesEscapes) {
 
 }  // namespace
 }  // namespace kr::shell
+
+namespace kr::shell {
+namespace {
+
+// A reader that keeps a text between changes must see every change in the
+// first read after it, through every way a list changes.
+TEST(SettingTextCache, SeesEveryChangeInTheNextRead) {
+    Vars vars;
+    SettingTextCache cache;
+    EXPECT_EQ(cache.text(vars, "server.name"), "");
+    set_setting_string(vars, "server.name", "One");
+    EXPECT_EQ(cache.text(vars, "server.name"), "One");
+    EXPECT_EQ(cache.text(vars, "SERVER.NAME"), "One");
+    set_setting_string(vars, "server.name", "Two");  // same length
+    EXPECT_EQ(cache.text(vars, "server.name"), "Two");
+    set_setting_value(vars, "net.port_mapping", Float{0.0f});
+    EXPECT_EQ(cache.text(vars, "net.port_mapping"), "0");
+    set_setting_value(vars, "net.port_mapping", Float{-0.0f});  // equal, spelled apart
+    EXPECT_EQ(cache.text(vars, "net.port_mapping"), "-0");
+    set_setting_value(vars, "net.port_mapping", Int{0});
+    EXPECT_EQ(cache.text(vars, "net.port_mapping"), "0");
+    remove_setting(vars, "server.name");
+    EXPECT_EQ(cache.text(vars, "server.name"), "");
+
+    // A copy carries the content its stamp stands for; another list's own
+    // change gives it another stamp.
+    Vars other = vars;
+    set_setting_string(other, "server.name", "Other");
+    EXPECT_EQ(cache.text(other, "server.name"), "Other");
+    EXPECT_EQ(cache.text(vars, "server.name"), "");
+    vars = other;
+    EXPECT_EQ(cache.text(vars, "server.name"), "Other");
+
+    // A list changed directly is read as it is until a change goes through
+    // the functions again.
+    vars.entries.clear();
+    EXPECT_FALSE(settings_revision(vars));
+    EXPECT_EQ(cache.text(vars, "server.name"), "");
+    vars.entries.push_back(SettingEntry{"Server.Name", Text{"Direct"}});
+    EXPECT_EQ(cache.text(vars, "server.name"), "Direct");
+    set_setting_string(vars, "server.name", "Again");
+    EXPECT_TRUE(settings_revision(vars));
+    EXPECT_EQ(cache.text(vars, "server.name"), "Again");
+}
+
+TEST(SettingTextCache, StoringTheValueASettingHasKeepsTheStamp) {
+    Vars vars;
+    set_setting_string(vars, "server.name", "Same");
+    const auto before = settings_revision(vars);
+    ASSERT_TRUE(before);
+    set_setting_string(vars, "SERVER.name", "Same");
+    EXPECT_EQ(settings_revision(vars), before);
+    set_setting_string(vars, "server.name", "Else");
+    EXPECT_NE(settings_revision(vars), before);
+}
+
+}  // namespace
+}  // namespace kr::shell

@@ -134,6 +134,9 @@ struct ServerInfoCache {
     net::ServerInfo next;
     std::vector<std::optional<double>> scores;
     std::string text;
+    // The settings' stamp when the fields taken from them were last read:
+    // while it stands they are what the settings give.
+    std::optional<std::uint64_t> settings_revision;
 };
 
 // The game step's working lists, kept between steps for their storage only.
@@ -194,6 +197,8 @@ struct HostContext {
     // The menus' server browser: its status text, socket and running query.
     BrowserState browser;
     ServerInfoCache server_info_cache;
+    // The settings the session layer asks for by name every step.
+    shell::SettingTextCache session_settings;
 
     // Present except while lent to the rules.
     ServerStateSlot server_state;

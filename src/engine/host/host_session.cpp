@@ -45,7 +45,7 @@ ConnectionEvent to_connection_event(const ServerConnectionEvent& event) {
 }
 
 std::string HostSession::setting(std::string_view key) {
-    return shell::get_setting_string(host_.vars, key);
+    return host_.session_settings.text(host_.vars, key);
 }
 
 void HostSession::log(std::uint8_t level, std::string_view text) {

@@ -96,16 +96,36 @@ bool update_mods(std::span<const assets::ModRecord> mods, std::vector<net::ModEn
     return true;
 }
 
+// The fields taken from the settings, read again only when the settings
+// changed since `revision` was stamped. True when a field changed.
+bool update_setting_fields(const shell::Vars& vars, net::ServerInfo& info,
+                           std::optional<std::uint64_t>& revision, std::string& text) {
+    const std::optional<std::uint64_t> now = shell::settings_revision(vars);
+    if (now && now == revision) {
+        return false;
+    }
+    revision = now;
+    shell::get_setting_string_into(vars, "server.name", text);
+    bool changed = update_text(info.name, text);
+    shell::get_setting_string_into(vars, "server.password", text);
+    changed |= update_value(info.password, !text.empty());
+    shell::get_setting_string_into(vars, "server.max_players", text);
+    const std::int64_t max_players = leading_integer(text).value_or(0);
+    changed |= update_value(
+        info.max_players, static_cast<std::uint8_t>(std::clamp<std::int64_t>(max_players, 0, 255)));
+    return changed;
+}
+
 // Every field of `info` from the host, over whatever it held before: a field
 // is written only where it differs, so the texts and lists keep their storage
 // and a step that changes nothing copies nothing. True when a field changed.
-// `scores`, `sent_scores` and `text` are working space.
+// `scores`, `sent_scores` and `text` are working space; `settings_revision`
+// is the settings' stamp `info` was last filled at (none for a new record).
 bool update_server_info(const HostContext& host, net::ServerInfo& info,
+                        std::optional<std::uint64_t>& settings_revision,
                         std::vector<std::optional<double>>& scores,
                         std::vector<std::int16_t>& sent_scores, std::string& text) {
     bool changed = update_text(info.game_type, shell::kProductName);
-    shell::get_setting_string_into(host.vars, "server.name", text);
-    changed |= update_text(info.name, text);
     if (const auto& state = host.server_state) {
         changed |= update_text(info.mission_type, state->game_type);
         changed |= update_text(info.mission_info, state->game_summary);
@@ -144,13 +164,8 @@ bool update_server_info(const HostContext& host, net::ServerInfo& info,
     changed |= update_value(info.min_protocol, kInfoProtocolVersion);
     changed |= update_value(info.max_protocol, kInfoProtocolVersion);
     changed |= update_value(info.cpu_mhz, net::cpu_mhz());
-    shell::get_setting_string_into(host.vars, "server.password", text);
-    changed |= update_value(info.password, !text.empty());
     changed |= update_value(info.modded, false);
-    shell::get_setting_string_into(host.vars, "server.max_players", text);
-    const std::int64_t max_players = leading_integer(text).value_or(0);
-    changed |= update_value(
-        info.max_players, static_cast<std::uint8_t>(std::clamp<std::int64_t>(max_players, 0, 255)));
+    changed |= update_setting_fields(host.vars, info, settings_revision, text);
     return changed;
 }
 
@@ -161,7 +176,8 @@ net::ServerInfo build_server_info(const HostContext& host) {
     std::vector<std::optional<double>> scores;
     std::vector<std::int16_t> sent_scores;
     std::string text;
-    (void)update_server_info(host, info, scores, sent_scores, text);
+    std::optional<std::uint64_t> settings_revision;
+    (void)update_server_info(host, info, settings_revision, scores, sent_scores, text);
     return info;
 }
 
@@ -181,8 +197,8 @@ void refresh_server_info(HostContext& host) {
     // the endpoint's answer are what the last encoding gave, encoding again
     // would give the same bytes.
     ServerInfoCache& cache = host.server_info_cache;
-    const bool changed =
-        update_server_info(host, cache.info, cache.scores, cache.next.scores, cache.text);
+    const bool changed = update_server_info(host, cache.info, cache.settings_revision, cache.scores,
+                                            cache.next.scores, cache.text);
     const std::optional<std::vector<std::uint8_t>>& answer =
         host.session.server->config().info_record;
     if (!changed && answer && *answer == cache.record) {

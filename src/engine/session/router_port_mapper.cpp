@@ -15,19 +15,29 @@ RouterPortMapper::~RouterPortMapper() = default;
 void RouterPortMapper::start(std::uint16_t local_port) {
     // A second start replaces the thread: dropping the old handle stops it.
     handle_ = net::start_port_mapping(local_port, config_);
+    seen_changes_.reset();
 }
 
 void RouterPortMapper::stop() {
     handle_.reset();
 }
 
-PortMappingReport RouterPortMapper::status() {
+const PortMappingReport& RouterPortMapper::status() {
     if (!handle_) {
-        return {};
+        reported_status_.reset();
+        seen_changes_.reset();
+        report_ = {};
+        return report_;
     }
+    net::SharedPortMappingStatus& shared = *handle_->status;
+    // Read before the lock: a change made after it is seen at the next call.
+    const std::uint64_t changes = shared.changes.load(std::memory_order_acquire);
+    if (changes == seen_changes_) {
+        return report_;
+    }
+    seen_changes_ = changes;
     bool changed = false;
     {
-        net::SharedPortMappingStatus& shared = *handle_->status;
         std::lock_guard<std::mutex> guard(shared.mutex);
         if (reported_status_ != shared.status) {
             reported_status_ = shared.status;

@@ -10,7 +10,7 @@
 // The session's port mapper over the router mapping thread: start runs the
 // thread for the server's port, stop drops its handle (the thread then
 // deletes the mapping on its own, without the engine waiting), and status
-// copies what the thread last reported.
+// lends what the thread last reported.
 namespace kr::engine {
 
 class RouterPortMapper final : public PortMapper {
@@ -22,7 +22,7 @@ public:
 
     void start(std::uint16_t local_port) override;
     void stop() override;
-    PortMappingReport status() override;
+    const PortMappingReport& status() override;
 
 private:
     net::PortMappingConfig config_;
@@ -32,6 +32,8 @@ private:
     // and reported again only when the thread has changed it.
     std::optional<net::PortMappingStatus> reported_status_;
     PortMappingReport report_;
+    // The thread's count of changes when the status was last looked at.
+    std::optional<std::uint64_t> seen_changes_;
 };
 
 // The report the session logs for one status of the mapping thread.

@@ -91,7 +91,7 @@ void update_port_mapping(SessionBlock& block, SessionHost& host) {
         block.port_mapper->start(port);
         block.port_mapping_started = true;
     }
-    const PortMappingReport status = block.port_mapper->status();
+    const PortMappingReport& status = block.port_mapper->status();
     if (block.port_mapping_logged == status) {
         return;
     }

@@ -38,7 +38,8 @@ public:
     virtual void start(std::uint16_t local_port) = 0;
     // Ends the mapping without waiting for the router.
     virtual void stop() = 0;
-    virtual PortMappingReport status() = 0;
+    // Lent until the next call; a status asked for every step is not copied.
+    virtual const PortMappingReport& status() = 0;
 };
 
 using TransportFactory = std::function<Result<std::unique_ptr<net::Transport>>(std::uint16_t port)>;

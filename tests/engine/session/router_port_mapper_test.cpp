@@ -78,7 +78,8 @@ struct CountingMapper final : PortMapper {
     explicit CountingMapper(int* s) : stops(s) {}
     void start(std::uint16_t) override {}
     void stop() override { ++*stops; }
-    PortMappingReport status() override { return {}; }
+    const PortMappingReport& status() override { return report_; }
+    PortMappingReport report_;
 };
 
 // The shut-down's stop of the server ends a running mapping at once: no

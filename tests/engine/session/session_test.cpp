@@ -268,7 +268,7 @@ struct RecordingMapper final : PortMapper {
         : started(s), stopped(t), report(r) {}
     void start(std::uint16_t port) override { started->push_back(port); }
     void stop() override { ++*stopped; }
-    PortMappingReport status() override { return *report; }
+    const PortMappingReport& status() override { return *report; }
 };
 
 TEST(SessionLoopbackTest, PortMappingFollowsItsSettingWithinOnePoll) {
