@@ -222,8 +222,7 @@ void encode_session_message(const SessionMessage& message, net::TextTable& table
 
 void encode_object_event_message(std::uint32_t step, const game::NetObjectEvent& event,
                                  std::vector<std::uint8_t>& out) {
-    constexpr std::uint8_t kObjectEventKind =
-        kKinds[variant_index<session::ObjectEventMessage>()];
+    constexpr std::uint8_t kObjectEventKind = kKinds[variant_index<session::ObjectEventMessage>()];
     platform::BitWriter writer(std::move(out), 64);
     writer.write_bits(kObjectEventKind, 8);
     encode_object_event_body(writer, step, event);
