@@ -1,6 +1,7 @@
 #include "engine/session/snapshot_build.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -337,11 +338,24 @@ void build_snapshot(PeerSnapshotState& peer, const game::World& world, StepSnaps
     // A removed tank has left the priorities with its announcement. The
     // tanks and the priorities are both in id order, so one walk updates
     // each tank's priority and takes its key; the controlled tank goes first.
-    std::vector<std::pair<float, std::uint32_t>>& keyed = peer.keyed;
-    keyed.clear();
+    //
+    // A key is a priority (a sum of positive steps from 0) or the largest
+    // float: finite and never negative, so its bits order as it does, and
+    // with the tank's place below them one integer per tank sorts as "key
+    // descending, then id ascending" while the live tanks' ids ascend. A
+    // step where that does not hold sorts the pairs as ever.
+    std::vector<std::uint64_t>& packed = peer.packed;
+    std::vector<std::uint32_t>& priority_at = peer.priority_at;
+    packed.clear();
+    priority_at.clear();
+    bool packable = true;
     auto slot = peer.send_priority.begin();
-    for (const game::Tank* tank : parts.live_by_id) {
+    for (std::size_t place = 0; place < parts.live_by_id.size(); ++place) {
+        const game::Tank* tank = parts.live_by_id[place];
         const std::uint32_t id = tank->id;
+        if (place > 0 && !(parts.live_by_id[place - 1]->id < id)) {
+            packable = false;
+        }
         while (slot != peer.send_priority.end() && slot->first < id) {
             ++slot;
         }
@@ -350,19 +364,44 @@ void build_snapshot(PeerSnapshotState& peer, const game::World& world, StepSnaps
         }
         const bool far = own != nullptr && distance(tank->position, own->position) > kNearDistance;
         slot->second += far ? kFarWeight : 1.0f;
-        keyed.emplace_back(
-            controlled && id == *controlled ? std::numeric_limits<float>::max() : slot->second, id);
+        const float key =
+            controlled && id == *controlled ? std::numeric_limits<float>::max() : slot->second;
+        const auto bits = std::bit_cast<std::uint32_t>(key);
+        if (bits > 0x7f800000u) {
+            // Negative, minus zero or not a number.
+            packable = false;
+        }
+        packed.push_back((std::uint64_t{~bits} << 32) | place);
+        priority_at.push_back(static_cast<std::uint32_t>(slot - peer.send_priority.begin()));
         ++slot;
     }
-    // Ids are unique, so the order is total and any sort gives the same one;
-    // std::sort needs no buffer where a stable sort allocates one.
-    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first > b.first : a.second < b.second;
-    });
     std::vector<std::uint32_t>& order = peer.order;
+    std::vector<std::uint32_t>& order_places = peer.order_places;
     order.clear();
-    for (const auto& [key, id] : keyed) {
-        order.push_back(id);
+    order_places.clear();
+    if (packable) {
+        std::sort(packed.begin(), packed.end());
+        for (const std::uint64_t entry : packed) {
+            const auto place = static_cast<std::uint32_t>(entry & 0xffffffffu);
+            order.push_back(parts.live_by_id[place]->id);
+            order_places.push_back(place);
+        }
+    } else {
+        std::vector<std::pair<float, std::uint32_t>>& keyed = peer.keyed;
+        keyed.clear();
+        for (const std::uint64_t entry : packed) {
+            const auto place = static_cast<std::size_t>(entry & 0xffffffffu);
+            keyed.emplace_back(std::bit_cast<float>(static_cast<std::uint32_t>(~(entry >> 32))),
+                               parts.live_by_id[place]->id);
+        }
+        // Ids are unique, so the order is total and any sort gives the same
+        // one; std::sort needs no buffer where a stable sort allocates one.
+        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first > b.first : a.second < b.second;
+        });
+        for (const auto& [key, id] : keyed) {
+            order.push_back(id);
+        }
     }
 
     peer.sequence += 1;
@@ -381,8 +420,22 @@ void build_snapshot(PeerSnapshotState& peer, const game::World& world, StepSnaps
     game::EncodedSnapshot& encoded = peer.encoded;
     game::encode_snapshot(header, current, *baseline, order, game::kTankSectionBudget, peer.scratch,
                           encoded, &parts.coded_tanks);
+    // The encoder writes candidates in the order offered, each once, so the
+    // written tanks are found walking the order alongside; where their
+    // priorities stand was taken in the walk above, and nothing has been
+    // added to the priorities since.
+    std::size_t at = 0;
     for (const std::uint32_t id : encoded.written) {
-        peer.send_priority[id] = 0.0f;
+        if (packable) {
+            while (at < order.size() && order[at] != id) {
+                ++at;
+            }
+        }
+        if (packable && at < order.size()) {
+            (peer.send_priority.begin() + priority_at[order_places[at]])->second = 0.0f;
+        } else {
+            peer.send_priority[id] = 0.0f;
+        }
     }
     if (peer.history.size() < kSnapshotHistory) {
         peer.history.push_back({std::move(encoded.sent), peer.sequence, datagram});

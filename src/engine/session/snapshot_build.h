@@ -75,9 +75,17 @@ struct PeerSnapshotState {
     // snapshot allocates next to nothing once they have grown.
     game::SnapshotScratch scratch;
     game::EncodedSnapshot encoded;
-    // The tanks by priority, as the encoder is offered them.
+    // The tanks by priority, as the encoder is offered them. `packed` holds
+    // each live tank's key as one integer that sorts as the key does, with
+    // the tank's place among the step's live tanks below it; `keyed` serves
+    // the steps whose keys or ids that cannot order (see build_snapshot).
+    std::vector<std::uint64_t> packed;
     std::vector<std::pair<float, std::uint32_t>> keyed;
     std::vector<std::uint32_t> order;
+    // For each live tank by place, where its priority stands in
+    // send_priority; for each tank of `order`, its place.
+    std::vector<std::uint32_t> priority_at;
+    std::vector<std::uint32_t> order_places;
     // Snapshots built so far; the first carries sequence 1.
     std::uint32_t sequence = 0;
     // The newest snapshot the client is known to hold; 0 for none.
