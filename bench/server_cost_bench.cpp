@@ -68,6 +68,13 @@ void BM_ServerCost(benchmark::State& state) {
         state.SkipWithError("the match does not have its bots");
         return;
     }
+    // `korvel --dedicated` boots with the flag set, so its game steps as the
+    // dedicated one (no local player, sounds or treads); the match here was
+    // set up as a hosted game, and from now on steps as the real server's.
+    host.server_state->dedicated = true;
+    if (host.game) {
+        host.game->role = engine::GameRole::Dedicated;
+    }
 
     double total = 0.0;
     for (auto _ : state) {

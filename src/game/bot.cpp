@@ -426,21 +426,18 @@ Vec3 steering_direction(const World& world, const Tank& tank, std::vector<std::u
     const float k = brain.bump_count + 1.0f;
     Vec3 v;
 
+    const StaticSteering* facts = current_static_grid(world).steering.data();
     visit_statics_in_box(world, search, [&](std::size_t index) {
-        const StaticCollider& collider = world.statics[index];
-        const Vec3 e = tank.position - bounds_centre(collider.box);
+        const StaticSteering& collider = facts[index];
+        const Vec3 e = tank.position - collider.centre;
         const float e2 = length_squared(e);
         if (!(e2 > 0.1f)) {
             return;
         }
-        Vec3 half;
-        if (collider.mesh) {
-            half = (collider.mesh->bounds.max - collider.mesh->bounds.min) * 0.5f;
-        }
-        const float halves[3] = {half.x, half.y, half.z};
+        const float halves[3] = {collider.half.x, collider.half.y, collider.half.z};
         float gap = 0.0f;
-        for (int i = 0; i < 3; ++i) {
-            const float excess = std::fabs(dot(e, collider.transform[i])) - halves[i] - reach;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const float excess = std::fabs(dot(e, collider.axes[i])) - halves[i] - reach;
             if (excess > 0.0f) {
                 gap += excess;
             }
@@ -466,26 +463,36 @@ Vec3 steering_direction(const World& world, const Tank& tank, std::vector<std::u
         }
     }
 
-    for (const MapObject& object : world.map_objects) {
-        if (!object.on || !map_object_power_up(object).ai_pickup) {
-            continue;
-        }
-        // Both tests must pass and neither feeds the other, so the cheap
-        // distance goes first and spares most objects their world box.
+    // Both tests must pass and neither feeds the other, so the cheap
+    // distance goes first and spares most objects their world box.
+    const auto pull = [&](const MapObject& object) {
         const Vec3 e = object.transform[3] - tank.position;
         const float el = length(e);
         if (!(el < 50.0f)) {
-            continue;
+            return;
         }
         const Bounds box =
             transform_box({object.shape.bounds_min, object.shape.bounds_max}, object.transform);
         if (!bounds_overlap(box, search)) {
-            continue;
+            return;
         }
         if (el >= 10.0f) {
             v += 20.0f * e;
         } else if (el > 0.0f) {
             goal = e / el;
+        }
+    };
+    if (const std::vector<std::uint32_t>* pickups = indexed_pickups(world)) {
+        for (const std::uint32_t i : *pickups) {
+            if (world.map_objects[i].on) {
+                pull(world.map_objects[i]);
+            }
+        }
+    } else {
+        for (const MapObject& object : world.map_objects) {
+            if (object.on && map_object_power_up(object).ai_pickup) {
+                pull(object);
+            }
         }
     }
 

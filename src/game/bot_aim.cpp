@@ -153,7 +153,7 @@ bool bot_line_of_sight(const World& world, const Tank& tank, const Vec3& lead, c
     const float top = rise > 0.0f ? 0.1f * rise : 0.5f * t;
     const float g = t < top ? 0.5f * top : top;
 
-    const Vec3 centre = bounds_centre(tank_world_box(tank));
+    const Vec3 centre = bounds_centre(stepping_tank_box(world, tank));
     const Vec3 mid{centre.x + g * (lead_world.x * speed + tank.velocity.x),
                    centre.y + g * (lead_world.y * speed + tank.velocity.y),
                    centre.z + rise * g - 5.0f * (g * g)};

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
+
+#include "game/world.h"
 
 namespace kr::game {
 
@@ -18,10 +21,43 @@ constexpr float kContactShare = 0.75f;
 // lifted from infinitely far below.
 constexpr float kLowestCorner = -100.0f;
 
+static_assert(std::is_trivially_copyable_v<SettleMemo>);
+
+template <typename T>
+bool same_bits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Whether the memo was made from these inputs, bit for bit. The place comes
+// first: it is what differs for a tank on the move.
+bool memo_fits(const SettleMemo& memo, const Tank& tank, const Vec3& position,
+               const Heightfield* terrain, float gravity) {
+    const SettleKey& key = memo.key;
+    return memo.valid && same_bits(key.position, position) && same_bits(key.z, tank.position.z) &&
+           same_bits(key.rotation, tank.rotation) &&
+           same_bits(key.suspension_speed, tank.suspension_speed) &&
+           same_bits(key.gravity, gravity) && key.params == tank.params.get() &&
+           key.terrain == terrain && key.heights == (terrain ? terrain->heights.data() : nullptr);
+}
+
 }  // namespace
 
 void settle_tank_on_terrain(Tank& tank, const Vec3& position, const Heightfield* terrain,
                             float gravity) {
+    // The place may be the tank's own, which the lift below changes.
+    const Vec3 sampled = position;
+    const float entry_z = tank.position.z;
+    const std::array<float, 4> entry_speed = tank.suspension_speed;
+    SettleMemo& memo = tank.settle_memo;
+    if (memo_fits(memo, tank, position, terrain, gravity)) {
+        // The turn and the corner speeds come out as they went in.
+        tank.position.z = memo.settled_z;
+        tank.suspension_offset = memo.suspension_offset;
+        tank.wheels_down = memo.wheels_down;
+        tank.all_wheels_down = memo.all_wheels_down;
+        return;
+    }
+
     const TankParams& params = *tank.params;
     const TankNodeLayout& layout = params.layout;
     const RotationMatrix& r = tank.rotation;
@@ -135,6 +171,24 @@ void settle_tank_on_terrain(Tank& tank, const Vec3& position, const Heightfield*
     }
 
     tank.rotation = settled;
+    // Only a settle whose turn and corner speeds come out as they went in is
+    // kept: those are then its inputs too.
+    if (same_turn && same_bits(tank.suspension_speed, entry_speed)) {
+        SettleKey& key = memo.key;
+        key.params = tank.params.get();
+        key.terrain = terrain;
+        key.heights = terrain ? terrain->heights.data() : nullptr;
+        key.rotation = tank.rotation;
+        key.position = sampled;
+        key.z = entry_z;
+        key.suspension_speed = entry_speed;
+        key.gravity = gravity;
+        memo.settled_z = tank.position.z;
+        memo.suspension_offset = tank.suspension_offset;
+        memo.wheels_down = tank.wheels_down;
+        memo.all_wheels_down = tank.all_wheels_down;
+        memo.valid = true;
+    }
 }
 
 }  // namespace kr::game

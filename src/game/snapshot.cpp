@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/panic.h"
+
 namespace kr::game {
 
 namespace {
@@ -221,39 +223,8 @@ std::uint64_t whole_bytes(std::uint64_t bits) {
     return (bits + 7) / 8;
 }
 
-// The fields of a tank entry are integers packed without a gap, so their
-// bytes are equal exactly when the fields are: one inline compare instead
-// of a library call an array.
-constexpr std::size_t kTankEntryBytes = offsetof(TankEntry, death_sequence) + 1;
-static_assert(kTankEntryBytes == sizeof(TankEntry::position) + sizeof(TankEntry::orientation) +
-                                     sizeof(TankEntry::velocity) + sizeof(TankEntry::aim_yaw) +
-                                     sizeof(TankEntry::aim_pitch) +
-                                     sizeof(TankEntry::time_destroyed) + sizeof(TankEntry::damage) +
-                                     sizeof(TankEntry::flags) + sizeof(TankEntry::death_sequence));
-static_assert(offsetof(TankEntry, position) == 0);
-
-// Five eight-byte loads, the last overlapping the fourth, cover the entry's
-// bytes: a library memcmp of an odd length costs a call and a dispatch for
-// what a few compares do.
-static_assert(kTankEntryBytes > 32 && kTankEntryBytes <= 40);
-std::uint64_t entry_word(const TankEntry& e, std::size_t at) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, reinterpret_cast<const unsigned char*>(&e) + at, sizeof word);
-    return word;
-}
-
-bool same_entry(const TankEntry& a, const TankEntry& b) {
-    constexpr std::size_t kLast = kTankEntryBytes - 8;
-    return ((entry_word(a, 0) ^ entry_word(b, 0)) | (entry_word(a, 8) ^ entry_word(b, 8)) |
-            (entry_word(a, 16) ^ entry_word(b, 16)) | (entry_word(a, 24) ^ entry_word(b, 24)) |
-            (entry_word(a, kLast) ^ entry_word(b, kLast))) == 0;
-}
-
-// Bits coded apart, first bit lowest.
-void write_bit_string(platform::BitWriter& writer, const std::array<std::uint64_t, 4>& bits,
-                      std::uint32_t count) {
-    writer.write_words(bits, count);
-}
+// What a tank unknown to the client is coded against.
+constexpr TankEntry kNoEntry{};
 
 }  // namespace
 
@@ -281,13 +252,18 @@ platform::WireResult<std::uint64_t> read_count(platform::BitReader& reader) {
 void write_tank_entry(platform::BitWriter& writer, std::uint32_t id, const TankEntry& entry,
                       const TankEntry& base) {
     std::uint64_t mask = 0;
-    if (entry.position != base.position) {
+    // The arrays element by element: their `!=` is a library memcmp call.
+    const auto differ = [](const std::array<std::int32_t, 3>& a,
+                           const std::array<std::int32_t, 3>& b) {
+        return a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+    };
+    if (differ(entry.position, base.position)) {
         mask |= kMaskPosition;
     }
     if (entry.orientation != base.orientation) {
         mask |= kMaskOrientation;
     }
-    if (entry.velocity != base.velocity) {
+    if (differ(entry.velocity, base.velocity)) {
         mask |= kMaskVelocity;
     }
     if (entry.aim_yaw != base.aim_yaw || entry.aim_pitch != base.aim_pitch) {
@@ -386,26 +362,62 @@ platform::WireResult<TankEntry> read_tank_entry(platform::BitReader& reader,
     return entry;
 }
 
-const SharedTankEntries::Coded& SharedTankEntries::code(std::size_t at, std::uint32_t id,
-                                                        const TankEntry& entry,
-                                                        const TankEntry& base) {
+std::span<const std::uint32_t> SharedTankEntries::serve(const IdMap<TankEntry>& tanks) {
+    if (!served_) {
+        served_ = true;
+        const std::size_t count = tanks.size();
+        if (used_.size() < count) {
+            used_.resize(count, 0);
+            coded_.resize(count * kSlots);
+        }
+        for (const std::uint32_t id : placed_) {
+            place_[id] = kNoBase;
+        }
+        placed_.clear();
+        tabled_ = false;
+        // Once a step for all its clients, so the table may be larger than
+        // one encode's: ids grow as tanks respawn.
+        constexpr std::uint64_t kTableIds = 1u << 16;
+        if (count > 0 && (tanks.end() - 1)->first < kTableIds + 8 * count) {
+            const std::uint32_t top = (tanks.end() - 1)->first;
+            if (place_.size() <= top) {
+                place_.resize(static_cast<std::size_t>(top) + 1, kNoBase);
+            }
+            std::uint32_t at = 0;
+            for (const auto& [id, entry] : tanks) {
+                place_[id] = at++;
+                placed_.push_back(id);
+            }
+            tabled_ = true;
+        }
+    }
+    if (!tabled_) {
+        return {};
+    }
+    return place_;
+}
+
+const SharedTankEntries::Coded& SharedTankEntries::code_new(std::size_t at, std::uint32_t id,
+                                                            const TankEntry& entry,
+                                                            const TankEntry& base) {
     if (used_.size() <= at) {
         used_.resize(at + 1, 0);
         coded_.resize((at + 1) * kSlots);
     }
     Coded* slots = coded_.data() + at * kSlots;
     const std::size_t used = used_[at];
-    for (std::size_t i = 0; i < used; ++i) {
-        if (same_entry(slots[i].base, base)) {
-            return slots[i];
-        }
-    }
     Coded& coded = slots[used < kSlots ? used : kSlots - 1];
     if (used < kSlots) {
         used_[at] = static_cast<std::uint8_t>(used + 1);
     }
     platform::BitWriter writer(std::move(storage_), sizeof coded.bits);
     write_tank_entry(writer, id, entry, base);
+    // The words hold the longest entry the format gives. One past them
+    // would go out cut short, its tail read from beyond the words, so a
+    // format grown past them stops here instead of sending wrong bits.
+    if (writer.bit_count() > 8 * sizeof coded.bits) {
+        platform::panic("a coded tank entry is longer than its words");
+    }
     coded.base = base;
     coded.bit_count = static_cast<std::uint32_t>(writer.bit_count());
     storage_ = writer.finish_bits();
@@ -492,17 +504,19 @@ void encode_snapshot(const SnapshotHeader& header, const Snapshot& current,
     // there; the count of entries written.
     // A candidate's place among the current tanks: a table lookup where the
     // ids are small, else a search.
-    std::vector<std::uint32_t>& place = scratch.place;
-    place.clear();
+    std::span<const std::uint32_t> place;
     const std::size_t tank_count = current.tanks.size();
-    if (tank_count > 0) {
+    if (shared != nullptr) {
+        place = shared->serve(current.tanks);
+    } else if (tank_count > 0) {
         const std::uint64_t top = (current.tanks.end() - 1)->first;
         if (top < 8 * tank_count + 64) {
-            place.assign(static_cast<std::size_t>(top) + 1, kNoBase);
+            scratch.place.assign(static_cast<std::size_t>(top) + 1, kNoBase);
             std::uint32_t at = 0;
             for (const auto& [id, entry] : current.tanks) {
-                place[id] = at++;
+                scratch.place[id] = at++;
             }
+            place = scratch.place;
         }
     }
     const auto place_of = [&](std::uint32_t id) -> std::uint32_t {
@@ -533,15 +547,15 @@ void encode_snapshot(const SnapshotHeader& header, const Snapshot& current,
             const bool known = base_index[at] != kNoBase;
             const TankEntry* before =
                 known ? &(baseline.tanks.begin() + base_index[at])->second : nullptr;
-            if (known && same_entry(*before, now->second)) {
+            if (known && same_tank_entry(*before, now->second)) {
                 settled[at] = kNow;
                 continue;
             }
-            const TankEntry base = known ? *before : TankEntry{};
+            const TankEntry& base = known ? *before : kNoEntry;
             if (shared != nullptr) {
                 const SharedTankEntries::Coded& coded = shared->code(at, id, now->second, base);
                 if (whole_bytes(w.bit_count() + coded.bit_count - start) + fixed <= budget) {
-                    write_bit_string(w, coded.bits, coded.bit_count);
+                    w.write_words(coded.bits, coded.bit_count);
                     settled[at] = kNow;
                     out.written.push_back(id);
                     ++count;

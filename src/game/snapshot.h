@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <span>
@@ -132,35 +134,87 @@ struct SnapshotScratch {
 };
 inline constexpr std::uint32_t kNoBase = 0xffffffffu;
 
+// The fields of a tank entry are integers packed without a gap, so their
+// bytes are equal exactly when the fields are: a few inline compares of
+// eight bytes, the last overlapping the one before, instead of a library
+// memcmp of an odd length with its call and dispatch.
+inline constexpr std::size_t kTankEntryBytes = offsetof(TankEntry, death_sequence) + 1;
+static_assert(kTankEntryBytes == sizeof(TankEntry::position) + sizeof(TankEntry::orientation) +
+                                     sizeof(TankEntry::velocity) + sizeof(TankEntry::aim_yaw) +
+                                     sizeof(TankEntry::aim_pitch) +
+                                     sizeof(TankEntry::time_destroyed) + sizeof(TankEntry::damage) +
+                                     sizeof(TankEntry::flags) + sizeof(TankEntry::death_sequence));
+static_assert(offsetof(TankEntry, position) == 0);
+static_assert(kTankEntryBytes > 32 && kTankEntryBytes <= 40);
+inline bool same_tank_entry(const TankEntry& a, const TankEntry& b) {
+    const auto word = [](const TankEntry& e, std::size_t at) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, reinterpret_cast<const unsigned char*>(&e) + at, sizeof w);
+        return w;
+    };
+    constexpr std::size_t kLast = kTankEntryBytes - 8;
+    return ((word(a, 0) ^ word(b, 0)) | (word(a, 8) ^ word(b, 8)) | (word(a, 16) ^ word(b, 16)) |
+            (word(a, 24) ^ word(b, 24)) | (word(a, kLast) ^ word(b, kLast))) == 0;
+}
+
 // Tank entries coded once for all the clients of one step: a client whose
 // baseline holds the same entry of a tank as an earlier client's gets the
 // bits that one got, which are the bits write_tank_entry would give it.
-// Holds for one current snapshot's tanks; clear() before another's.
+// Holds for one current snapshot's tanks; clear() before another's. Kept
+// from step to step it keeps its storage, so a step allocates nothing.
 class SharedTankEntries {
 public:
     struct Coded {
         TankEntry base;
-        // The id and the entry against the base, first bit lowest.
+        // The id and the entry against the base, first bit lowest; the bits
+        // past bit_count are zero.
         std::array<std::uint64_t, 4> bits{};
         std::uint32_t bit_count = 0;
     };
 
+    // Only the marks of the slots in use go: a slot past its tank's mark is
+    // written whole before it is read.
     void clear() {
-        coded_.clear();
-        used_.clear();
+        std::fill(used_.begin(), used_.end(), std::uint8_t{0});
+        served_ = false;
     }
+    // Readies the entries for `tanks`, the current tanks, at the first call
+    // after clear(), and gives each id's place among them (kNoBase for
+    // none), indexed by id; empty when the ids are too large for a table.
+    // Worked out once for all the step's clients instead of once a client.
+    std::span<const std::uint32_t> serve(const IdMap<TankEntry>& tanks);
     // The bits of the tank at `at` among the current ones, `id` with `entry`
-    // against `base`, coded the first time a base is asked for.
+    // against `base`, coded the first time a base is asked for. Finding a
+    // base already coded, the common case, is inline.
     const Coded& code(std::size_t at, std::uint32_t id, const TankEntry& entry,
-                      const TankEntry& base);
+                      const TankEntry& base) {
+        if (at < used_.size()) {
+            const Coded* slots = coded_.data() + at * kSlots;
+            for (std::size_t i = 0, used = used_[at]; i < used; ++i) {
+                if (same_tank_entry(slots[i].base, base)) {
+                    return slots[i];
+                }
+            }
+        }
+        return code_new(at, id, entry, base);
+    }
 
 private:
+    [[gnu::noinline]] const Coded& code_new(std::size_t at, std::uint32_t id,
+                                            const TankEntry& entry, const TankEntry& base);
+
     // The bases kept for one tank; beyond them an entry is coded each time
     // into the last slot.
     static constexpr std::size_t kSlots = 4;
     std::vector<Coded> coded_;
     std::vector<std::uint8_t> used_;
     std::vector<std::uint8_t> storage_;
+    // serve()'s table and the ids it holds a place for, which the next
+    // serve() resets instead of the whole table.
+    std::vector<std::uint32_t> place_;
+    std::vector<std::uint32_t> placed_;
+    bool served_ = false;
+    bool tabled_ = false;
 };
 
 // Codes the current snapshot against the baseline, writing changed tank

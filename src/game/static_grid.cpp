@@ -30,10 +30,26 @@ bool finite_xy(const Bounds& box) {
 
 }  // namespace
 
+StaticSteering static_steering(const StaticCollider& collider) {
+    StaticSteering facts;
+    facts.centre = bounds_centre(collider.box);
+    if (collider.mesh) {
+        facts.half = (collider.mesh->bounds.max - collider.mesh->bounds.min) * 0.5f;
+    }
+    facts.axes = {collider.transform[0], collider.transform[1], collider.transform[2]};
+    return facts;
+}
+
 StaticGrid build_static_grid(const std::vector<StaticCollider>& statics) {
     StaticGrid grid;
     grid.built_from = statics.data();
     grid.built_count = statics.size();
+    grid.boxes.reserve(statics.size());
+    grid.steering.reserve(statics.size());
+    for (const StaticCollider& collider : statics) {
+        grid.boxes.push_back(collider.box);
+        grid.steering.push_back(static_steering(collider));
+    }
 
     // The grid spans the finite boxes; an infinite side reaches the edge
     // cells, which take everything beyond them.

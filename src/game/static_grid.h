@@ -17,6 +17,18 @@
 // search that keeps its first or nearest hit keeps the same one.
 namespace kr::game {
 
+// What a bot's steering reads of a collider, taken once with the grid: the
+// search then streams these small records instead of reaching into each
+// collider and its mesh.
+struct StaticSteering {
+    // bounds_centre of the collider's box.
+    Vec3 centre;
+    // Half the extent of the mesh's own bounds; zero without a mesh.
+    Vec3 half;
+    // The first three columns of the collider's transform.
+    std::array<Vec3, 3> axes{};
+};
+
 struct StaticGrid {
     // What the grid was built over: the list's storage and length. A list
     // found anywhere else or of another length is built over again.
@@ -35,11 +47,18 @@ struct StaticGrid {
     // Colliders whose box has a coordinate that is not a number or is empty
     // on some axis: no cell can stand for them, so every search gets them.
     std::vector<std::uint32_t> unplaced;
+    // Each collider's box, copied: a search tests these, packed, instead of
+    // touching every collider's own memory.
+    std::vector<Bounds> boxes;
+    std::vector<StaticSteering> steering;
 };
 
 // The most colliders a search marks on the stack; a longer list is
 // scanned whole.
 inline constexpr std::size_t kStaticGridMarkWords = 64;
+
+// The steering facts of a collider as it is now.
+StaticSteering static_steering(const StaticCollider& collider);
 
 // The grid over `statics` as they are now.
 StaticGrid build_static_grid(const std::vector<StaticCollider>& statics);

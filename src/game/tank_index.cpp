@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/map_objects.h"
 #include "game/tank_zones.h"
 #include "game/world.h"
 
@@ -19,12 +20,20 @@ bool before(const TankIndexEntry& a, const TankIndexEntry& b) {
 }
 
 float half_diagonal(const Tank& tank) {
-    const Bounds box = tank_box(*tank.params);
-    return 0.5f * length(box.max - box.min);
+    return tank.params->box_figures.half_diagonal;
 }
 
 bool same_bits(const Vec3& a, const Vec3& b) {
     return std::memcmp(&a, &b, sizeof(Vec3)) == 0;
+}
+
+// Whether the box was taken from this pose and own box, bit for bit.
+inline bool taken_from(const TakenTankBox& kept, const Tank& tank, const Bounds& local) {
+    return kept.taken && same_bits(kept.position, tank.position) &&
+           same_bits(kept.rotation[0], tank.rotation[0]) &&
+           same_bits(kept.rotation[1], tank.rotation[1]) &&
+           same_bits(kept.rotation[2], tank.rotation[2]) && same_bits(kept.local_min, local.min) &&
+           same_bits(kept.local_max, local.max);
 }
 
 // tank_world_box of the tank in `slot`, the kept one when the slot last took
@@ -35,11 +44,7 @@ Bounds world_box_of(TankIndex& index, std::uint32_t slot, const Tank& tank) {
     }
     TakenTankBox& kept = index.taken[slot];
     const Bounds local = tank_box(*tank.params);
-    if (kept.taken && same_bits(kept.position, tank.position) &&
-        same_bits(kept.rotation[0], tank.rotation[0]) &&
-        same_bits(kept.rotation[1], tank.rotation[1]) &&
-        same_bits(kept.rotation[2], tank.rotation[2]) && same_bits(kept.local_min, local.min) &&
-        same_bits(kept.local_max, local.max)) {
+    if (taken_from(kept, tank, local)) {
         return kept.box;
     }
     kept = TakenTankBox{tank.position, tank.rotation,        local.min,
@@ -123,8 +128,13 @@ void open_tank_index(World& world) {
     // insert at a time.
     std::sort(index.sweep.begin(), index.sweep.end(), before);
     index.zones.clear();
-    for (const MapObject& object : world.map_objects) {
+    index.pickups.clear();
+    for (std::size_t i = 0; i < world.map_objects.size(); ++i) {
+        const MapObject& object = world.map_objects[i];
         index.zones.push_back(object_zone_frame(object));
+        if (map_object_power_up(object).ai_pickup) {
+            index.pickups.push_back(static_cast<std::uint32_t>(i));
+        }
     }
     index.open = true;
 }
@@ -155,6 +165,26 @@ void close_tank_index(World& world) {
     index.sweep.clear();
     index.unbounded.clear();
     index.zones.clear();
+    index.pickups.clear();
+}
+
+Bounds stepping_tank_box(const World& world, const Tank& tank) {
+    const TankIndex& index = world.tank_index;
+    if (index.stepping < index.taken.size()) {
+        const TakenTankBox& kept = index.taken[index.stepping];
+        if (taken_from(kept, tank, tank_box(*tank.params))) {
+            return kept.box;
+        }
+    }
+    return tank_world_box(tank);
+}
+
+bool index_covers_map_objects(const World& world) {
+    return world.tank_index.open && world.tank_index.zones.size() == world.map_objects.size();
+}
+
+const std::vector<std::uint32_t>* indexed_pickups(const World& world) {
+    return index_covers_map_objects(world) ? &world.tank_index.pickups : nullptr;
 }
 
 BorrowedSlots::BorrowedSlots(World& world)

@@ -17,6 +17,7 @@
 namespace kr::game {
 
 struct World;
+struct Tank;
 
 // The rows of the inverse of a map object's 3 × 3 part before the division
 // by its determinant, as the zone test takes them. Map objects do not move
@@ -68,6 +69,12 @@ struct TankIndex {
     // The zone frame of each map object, in the world's order; taken when the
     // index opens.
     std::vector<ZoneFrame> zones;
+    // The map objects, by their place in the world's list and in its order,
+    // whose power-up has bots steer to it; taken when the index opens.
+    std::vector<std::uint32_t> pickups;
+    // The slot of the tank taking its control step, out of its slot; only
+    // ever a guess of where its last box was taken.
+    std::size_t stepping = 0;
     // The buffer that searches run with the world to hand borrow for their
     // slots (BorrowedSlots), so that they do not allocate one each; empty
     // between searches.
@@ -100,6 +107,19 @@ void open_tank_index(World& world);
 void reindex_tank(World& world, std::size_t slot);
 
 void close_tank_index(World& world);
+
+// tank_world_box of the tank taking its control step: the box its slot last
+// took when the pose and own box it was taken from are the same bits.
+Bounds stepping_tank_box(const World& world, const Tank& tank);
+
+// Whether what the index took of the map objects when it opened (their zone
+// frames, the bots' pick-ups) is theirs still: map objects neither move nor
+// come or go while it is open, but one added since is not in it.
+bool index_covers_map_objects(const World& world);
+
+// The map objects bots steer to for their power-up, while the index covers
+// the map objects; none otherwise, and the caller looks at each.
+const std::vector<std::uint32_t>* indexed_pickups(const World& world);
 
 // The world box of the tank in `slot`, the same as its tank_world_box: the
 // index's copy while the index holds the slot, taken anew otherwise. A tank

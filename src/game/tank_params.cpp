@@ -1,7 +1,9 @@
 #include "game/tank_params.h"
 
+#include <cmath>
 #include <cstddef>
 
+#include "game/statics.h"
 #include "ron/reader.h"
 
 namespace kr::game {
@@ -49,9 +51,22 @@ std::array<float, 4> suspension_outer_rise(const TankNodeLayout& layout) {
     return rise;
 }
 
+TankBoxFigures tank_box_figures(const TankNodeLayout& layout) {
+    const Bounds box{layout.bounds_min, layout.bounds_max};
+    TankBoxFigures figures;
+    figures.half_diagonal = 0.5f * length(box.max - box.min);
+    figures.contact_radius = figures.half_diagonal + 0.1f;
+    const float dx = box.max.x - box.min.x;
+    const float dy = box.max.y - box.min.y;
+    figures.horizontal_half_size = 0.5f * std::sqrt(dx * dx + dy * dy);
+    figures.centre = bounds_centre(box);
+    return figures;
+}
+
 void update_suspension_rows(TankParams& params) {
     params.inner_travel = suspension_inner_travel(params.layout, params.suspension_range);
     params.outer_rise = suspension_outer_rise(params.layout);
+    params.box_figures = tank_box_figures(params.layout);
 }
 
 TankFxParams build_corpse_params(const RecordView& view) {

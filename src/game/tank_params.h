@@ -10,6 +10,7 @@
 #include "game/fields.h"
 #include "game/params.h"
 #include "game/shape_layout.h"
+#include "game/vec.h"
 
 // The typed form of a tank definition together with the records it names: its
 // detail record (misc), its effect record (fx) and the projectiles it starts
@@ -38,6 +39,22 @@ std::array<float, 4> suspension_inner_travel(const TankNodeLayout& layout, float
 // How far each outer suspension point sits above the box bottom, less the
 // mean height of the inner points.
 std::array<float, 4> suspension_outer_rise(const TankNodeLayout& layout);
+
+// What the world step asks of a tank's box for the tank and for every tank
+// near it, worked out once per layout.
+struct TankBoxFigures {
+    // Half the box's diagonal: the farthest the box reaches from its centre.
+    float half_diagonal = 0.0f;
+    // The half diagonal and a margin: the reach of the tank's zone and
+    // steering tests.
+    float contact_radius = 0.0f;
+    // Half the diagonal of the box's floor.
+    float horizontal_half_size = 0.0f;
+    // The box's centre in the tank's own frame.
+    Vec3 centre;
+};
+
+TankBoxFigures tank_box_figures(const TankNodeLayout& layout);
 
 struct TankParams {
     std::string name;
@@ -85,6 +102,8 @@ struct TankParams {
     // four points run right front, right rear, left rear, left front.
     std::array<float, 4> inner_travel = suspension_inner_travel(layout, suspension_range);
     std::array<float, 4> outer_rise = suspension_outer_rise(layout);
+    // Follows the layout's box (update_suspension_rows).
+    TankBoxFigures box_figures = tank_box_figures(layout);
 };
 
 // The eight corpse numbers of an effect record, with no brain projectile.
@@ -101,8 +120,8 @@ TankParams build_tank_params(const RecordView& view, const FieldsStore* store);
 std::optional<TankParams> tank_params(const FieldsStore& store, std::string_view name);
 
 // Recomputes inner_travel and outer_rise from the layout's box bottom and
-// suspension points and from suspension_range; called again whenever the
-// layout is replaced.
+// suspension points and from suspension_range, and the box figures from the
+// layout's box; called again whenever the layout is replaced or changed.
 void update_suspension_rows(TankParams& params);
 
 }  // namespace kr::game

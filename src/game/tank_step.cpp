@@ -62,14 +62,11 @@ TankInput control_frame(World& world, Tank& tank) {
 }
 
 Vec3 box_centre_in_world(const Tank& tank) {
-    return rotate(tank.rotation, bounds_centre(tank_box(*tank.params))) + tank.position;
+    return rotate(tank.rotation, tank.params->box_figures.centre) + tank.position;
 }
 
 float horizontal_half_size(const Tank& tank) {
-    const Bounds box = tank_box(*tank.params);
-    const float dx = box.max.x - box.min.x;
-    const float dy = box.max.y - box.min.y;
-    return 0.5f * std::sqrt(dx * dx + dy * dy);
+    return tank.params->box_figures.horizontal_half_size;
 }
 
 }  // namespace

@@ -75,8 +75,7 @@ void enter_object(World& world, Tank& tank, MapObject& object) {
 }  // namespace
 
 float tank_contact_radius(const TankParams& params) {
-    const Bounds box = tank_box(params);
-    return 0.5f * length(box.max - box.min) + 0.1f;
+    return params.box_figures.contact_radius;
 }
 
 ZoneFrame object_zone_frame(const MapObject& object) {
@@ -175,10 +174,8 @@ void tank_zone_stage(World& world, Tank& tank) {
     const std::optional<EntityId> zone_at_start = tank.zone;
     const float radius = tank_contact_radius(*tank.params);
     bool inside_any = false;
-    // The index's frames serve while they are the world's objects' own: the
-    // objects neither move nor come or go while it is open.
     const std::vector<ZoneFrame>& frames = world.tank_index.zones;
-    const bool framed = world.tank_index.open && frames.size() == world.map_objects.size();
+    const bool framed = index_covers_map_objects(world);
     for (std::size_t i = 0; i < world.map_objects.size(); ++i) {
         MapObject& object = world.map_objects[i];
         const bool inside = framed ? inside_zone(frames[i], object, tank.position, radius)

@@ -51,8 +51,10 @@ struct Corners {
 // The corner heights A, B, C, D of square (ix, iy), indices wrapped. side is a
 // power of two, so the never-negative remainder is the low bits of the
 // two's-complement index; the sum ix + 1 is taken in unsigned arithmetic, where
-// its wrap-around agrees with the grid's.
-Corners square_corners(const Heightfield& t, std::int64_t ix, std::int64_t iy) {
+// its wrap-around agrees with the grid's. In line in both point queries, where
+// a call would cost a third of the query.
+[[gnu::always_inline]] inline Corners square_corners(const Heightfield& t, std::int64_t ix,
+                                                     std::int64_t iy) {
     const auto side = static_cast<std::uint64_t>(t.side);
     const std::uint64_t mask = side - 1;
     const std::uint64_t x0 = static_cast<std::uint64_t>(ix) & mask;
@@ -63,7 +65,7 @@ Corners square_corners(const Heightfield& t, std::int64_t ix, std::int64_t iy) {
     return {h[x0 + row0], h[x1 + row0], h[x0 + row1], h[x1 + row1]};
 }
 
-bool odd_square(std::int64_t ix, std::int64_t iy) {
+[[gnu::always_inline]] inline bool odd_square(std::int64_t ix, std::int64_t iy) {
     return ((ix ^ iy) & 1) != 0;
 }
 
@@ -111,7 +113,13 @@ Heightfield build_world_terrain(const assets::TerrainFile& terrain, float square
     return out;
 }
 
-TerrainSample terrain_height_normal(const Heightfield& terrain, float x, float y) {
+namespace {
+
+// The one body of both point queries: the height alone leaves the normal's
+// subtractions out, with the height's expressions the same either way.
+template <bool kNormal>
+[[gnu::always_inline]] inline TerrainSample sample_terrain(const Heightfield& terrain, float x,
+                                                           float y) {
     const float s = terrain.square_size;
     const float fx = (x - terrain.origin_x) / s;
     const float fy = (y - terrain.origin_y) / s;
@@ -127,26 +135,40 @@ TerrainSample terrain_height_normal(const Heightfield& terrain, float x, float y
     if (!odd_square(ix, iy)) {
         if (v >= u) {
             out.height = a + v * (c - a) + u * (d - c);
-            out.normal = {c - d, a - c, s};
+            if constexpr (kNormal) {
+                out.normal = {c - d, a - c, s};
+            }
         } else {
             out.height = a + u * (b - a) + v * (d - b);
-            out.normal = {a - b, b - d, s};
+            if constexpr (kNormal) {
+                out.normal = {a - b, b - d, s};
+            }
         }
     } else {
         const float w = 1.0f - u;
         if (v >= w) {
             out.height = b + w * (c - d) + v * (d - b);
-            out.normal = {c - d, b - d, s};
+            if constexpr (kNormal) {
+                out.normal = {c - d, b - d, s};
+            }
         } else {
             out.height = b + w * (a - b) + v * (c - a);
-            out.normal = {a - b, a - c, s};
+            if constexpr (kNormal) {
+                out.normal = {a - b, a - c, s};
+            }
         }
     }
     return out;
 }
 
+}  // namespace
+
+TerrainSample terrain_height_normal(const Heightfield& terrain, float x, float y) {
+    return sample_terrain<true>(terrain, x, y);
+}
+
 float terrain_height(const Heightfield& terrain, float x, float y) {
-    return terrain_height_normal(terrain, x, y).height;
+    return sample_terrain<false>(terrain, x, y).height;
 }
 
 std::optional<TerrainHit> trace_terrain(const Heightfield& terrain, const assets::Point3& start,

@@ -340,6 +340,7 @@ void run_tank_step(World& world, std::size_t index) {
     // owned members (name, definitions, brain parameters).
     Tank tank = std::move(world.tanks[index]);
     world.tanks[index].removed = true;
+    world.tank_index.stepping = index;
     tank_control_step(world, tank);
     world.tanks[index] = std::move(tank);
     reindex_tank(world, index);

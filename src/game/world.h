@@ -13,6 +13,7 @@
 #include "game/lag.h"
 #include "game/params.h"
 #include "game/random.h"
+#include "game/settle.h"
 #include "game/shape_layout.h"
 #include "game/static_grid.h"
 #include "game/statics.h"
@@ -128,6 +129,7 @@ struct Tank {
     // right rear, left rear, left front.
     std::array<float, 4> suspension_speed{};
     std::array<float, 4> suspension_offset{};
+    SettleMemo settle_memo;
     SharedProjectileParams weapon;
     SharedProjectileParams kept_weapon;
     std::int64_t last_shot_ms = 0;
@@ -349,13 +351,20 @@ bool collider_in_play(const World& world, const StaticCollider& collider);
 
 // Calls visit(index) for every static collider whose box overlaps `query`,
 // in ascending index order: what testing each collider's box in turn finds.
-template <typename Visit>
-void visit_statics_in_box(const World& world, const Bounds& query, Visit&& visit) {
+// The grid over the statics as they are now, built again if they changed.
+inline const StaticGrid& current_static_grid(const World& world) {
     if (!static_grid_current(world.static_grid, world.statics)) {
         world.static_grid = build_static_grid(world.statics);
     }
-    visit_static_candidates(world.static_grid, query, [&](std::size_t index) {
-        if (bounds_overlap(world.statics[index].box, query)) {
+    return world.static_grid;
+}
+
+template <typename Visit>
+void visit_statics_in_box(const World& world, const Bounds& query, Visit&& visit) {
+    const StaticGrid& grid = current_static_grid(world);
+    const Bounds* boxes = grid.boxes.data();
+    visit_static_candidates(grid, query, [&](std::size_t index) {
+        if (bounds_overlap(boxes[index], query)) {
             visit(index);
         }
     });

@@ -1,5 +1,6 @@
 #include "gameplay/object_registry.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/ascii.h"
@@ -12,8 +13,69 @@ ObjectId read_next_id(ObjectId id) {
     return id == 0 ? 1 : id;
 }
 
+// The id's place in the table's run, when the run holds it.
+std::optional<std::size_t> table_slot(const ObjectIdTable& table, ObjectId id) {
+    if (id < table.base || id - table.base >= table.slots.size()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(id - table.base);
+}
+
+// How long a run may grow for the entries it serves: a few slots for each,
+// so that a table of scattered ids stays small.
+std::size_t table_limit(const ObjectRegistry& registry) {
+    return 2 * registry.entries.size() + 64;
+}
+
+// Fills the slots of `table` from index `from` on with the map's entries of
+// their ids.
+void fill_slots(ObjectRegistry& registry, std::size_t from) {
+    ObjectIdTable& table = registry.by_id;
+    for (auto it = registry.entries.lower_bound(table.base + static_cast<ObjectId>(from));
+         it != registry.entries.end() && it->first - table.base < table.slots.size(); ++it) {
+        table.slots[it->first - table.base] = &it->second;
+    }
+}
+
+// The run starts again at the lowest id and reaches as far as the limit
+// lets it; the ids above it are found in the map.
+void rebuild_id_table(ObjectRegistry& registry) {
+    ObjectIdTable& table = registry.by_id;
+    table.slots.clear();
+    if (registry.entries.empty()) {
+        table.base = 0;
+        return;
+    }
+    table.base = registry.entries.begin()->first;
+    const std::uint64_t span =
+        static_cast<std::uint64_t>(registry.entries.rbegin()->first) - table.base + 1;
+    table.slots.assign(
+        static_cast<std::size_t>(std::min<std::uint64_t>(span, table_limit(registry))), nullptr);
+    fill_slots(registry, 0);
+}
+
+// The entry now in the map under `id` takes its slot: the run grows to an
+// id a little past its end and is built again around an id far from it.
+void note_entry(ObjectRegistry& registry, ObjectId id, ObjectEntry& entry) {
+    ObjectIdTable& table = registry.by_id;
+    if (const std::optional<std::size_t> slot = table_slot(table, id)) {
+        table.slots[*slot] = &entry;
+        return;
+    }
+    if (id >= table.base && id - table.base < table_limit(registry)) {
+        const std::size_t from = table.slots.size();
+        table.slots.resize(static_cast<std::size_t>(id - table.base) + 1, nullptr);
+        fill_slots(registry, from);
+        return;
+    }
+    rebuild_id_table(registry);
+}
+
 template <typename Registry>
 auto find_entry(Registry& registry, ObjectId id) -> decltype(&registry.entries.begin()->second) {
+    if (const std::optional<std::size_t> slot = table_slot(registry.by_id, id)) {
+        return registry.by_id.slots[*slot];
+    }
     auto it = registry.entries.find(id);
     return it == registry.entries.end() ? nullptr : &it->second;
 }
@@ -28,6 +90,21 @@ std::optional<std::uint32_t> handle_of_kind(const ObjectRegistry& registry, Obje
 }
 
 }  // namespace
+
+ObjectRegistry::ObjectRegistry(const ObjectRegistry& other)
+    : entries(other.entries), links(other.links), next_id(other.next_id) {
+    rebuild_id_table(*this);
+}
+
+ObjectRegistry& ObjectRegistry::operator=(const ObjectRegistry& other) {
+    if (this != &other) {
+        entries = other.entries;
+        links = other.links;
+        next_id = other.next_id;
+        rebuild_id_table(*this);
+    }
+    return *this;
+}
 
 ObjectRegistry new_object_registry(ObjectId first_id) {
     ObjectRegistry registry;
@@ -70,7 +147,8 @@ void insert_object(ObjectRegistry& registry, ObjectId id, std::uint32_t kind, st
     entry.kind = kind;
     entry.handle = handle;
     entry.id = id;
-    registry.entries.insert_or_assign(id, std::move(entry));
+    const auto placed = registry.entries.insert_or_assign(id, std::move(entry)).first;
+    note_entry(registry, id, placed->second);
     registry.links[key] = id;
 }
 
@@ -81,6 +159,9 @@ std::optional<ObjectEntry> unregister_object(ObjectRegistry& registry, ObjectId 
     }
     ObjectEntry entry = std::move(it->second);
     registry.entries.erase(it);
+    if (const std::optional<std::size_t> slot = table_slot(registry.by_id, id)) {
+        registry.by_id.slots[*slot] = nullptr;
+    }
     if (auto link = registry.links.find({entry.kind, entry.handle});
         link != registry.links.end() && link->second == id) {
         registry.links.erase(link);

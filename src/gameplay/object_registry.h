@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 // The table between the object ids that the rules, the host, the wire and the
 // scene use and the world's own entity handles. One registry exists per
@@ -36,12 +37,34 @@ struct ObjectLinkHash {
     }
 };
 
+// The entries of a run of ids, `slots[id - base]` (null where the id has
+// none): the ids asked for every step are found by their place in the run
+// rather than by a walk down the map's tree. Every entry whose id lies in the
+// run has its slot; the ids of a mission come mostly in sequence, and one
+// far from the run is found in the map alone.
+struct ObjectIdTable {
+    ObjectId base = 0;
+    std::vector<ObjectEntry*> slots;
+};
+
+// Entries are added and removed only through the functions below, which keep
+// the id table in step with the map.
 struct ObjectRegistry {
     // Ascending by id.
     std::map<ObjectId, ObjectEntry> entries;
     std::unordered_map<std::pair<std::uint32_t, std::uint32_t>, ObjectId, ObjectLinkHash> links;
     // 0 reads as 1: no object ever gets id 0.
     ObjectId next_id = 1;
+    // Points into `entries`: a move keeps the map's nodes and so the table,
+    // a copy builds its own.
+    ObjectIdTable by_id;
+
+    ObjectRegistry() = default;
+    ObjectRegistry(const ObjectRegistry& other);
+    ObjectRegistry& operator=(const ObjectRegistry& other);
+    ObjectRegistry(ObjectRegistry&&) noexcept = default;
+    ObjectRegistry& operator=(ObjectRegistry&&) noexcept = default;
+    ~ObjectRegistry() = default;
 };
 
 ObjectRegistry new_object_registry(ObjectId first_id);

@@ -16,6 +16,13 @@ constexpr NetDuration kLostAfter = std::chrono::seconds(1);
 constexpr int kLostBehind = 33;
 constexpr std::uint32_t kForcedAckAfter = 15;
 
+// What the received table holds for sequence s: s + 1 taken as a 32-bit
+// value, so 65535 is told apart from an empty entry and the field stays
+// right across the wrap to 0.
+std::uint32_t received_mark(std::uint16_t s) {
+    return static_cast<std::uint32_t>(s) + 1;
+}
+
 // One message into a channel digest: its length as 8 little-endian bytes,
 // so that where one message ends and the next begins counts too, then its
 // bytes.
@@ -91,6 +98,60 @@ std::uint64_t RateMeter::total_at(NetTime now) {
     return total;
 }
 
+// ---- ReceivedSequences ----
+
+std::uint32_t ReceivedSequences::table_bits(std::uint16_t ack) const {
+    std::uint32_t bits = 0;
+    for (std::uint32_t k = 0; k < 32; ++k) {
+        const auto s = static_cast<std::uint16_t>(ack - 1 - k);
+        if (table[s % kReceivedTableSize] == received_mark(s)) {
+            bits |= std::uint32_t{1} << k;
+        }
+    }
+    return bits;
+}
+
+bool ReceivedSequences::record(std::uint16_t s) {
+    std::uint32_t& entry = table[s % kReceivedTableSize];
+    if (latest && !sequence_newer(s, *latest)) {
+        const auto behind = static_cast<std::uint16_t>(*latest - s);
+        if (behind == 0 || behind >= kReceivedTableSize || entry == received_mark(s)) {
+            return false;
+        }
+        // Only s's entry changes, and the field's 32 sequences behind the
+        // newest have 32 different entries: s's bit alone may turn on.
+        entry = received_mark(s);
+        if (behind <= 32) {
+            ack_bits |= std::uint32_t{1} << (behind - 1);
+        }
+        return true;
+    }
+    entry = received_mark(s);
+    if (!latest || static_cast<std::uint16_t>(s - *latest) > 32) {
+        latest = s;
+        ack_bits = table_bits(s);
+        return true;
+    }
+    // The field moves d places. The sequences both fields cover keep their
+    // bits, since the entry just written is none of theirs (it is 1 to 32
+    // places from each of them, never 256); the former newest has its entry
+    // still, as nothing behind it by less than 256 shares it; the sequences
+    // between the two newest are read from the table, where an entry of a
+    // lap ago may still hold one of them.
+    const auto d = static_cast<std::uint16_t>(s - *latest);
+    std::uint32_t bits = d == 32 ? 0 : ack_bits << d;
+    bits |= std::uint32_t{1} << (d - 1);
+    for (std::uint16_t k = 0; k + 1 < d; ++k) {
+        const auto q = static_cast<std::uint16_t>(s - 1 - k);
+        if (table[q % kReceivedTableSize] == received_mark(q)) {
+            bits |= std::uint32_t{1} << k;
+        }
+    }
+    latest = s;
+    ack_bits = bits;
+    return true;
+}
+
 // ---- Connection ----
 
 Connection::Connection(const SocketAddress& peer, std::uint32_t token,
@@ -135,26 +196,13 @@ QueueResult Connection::queue_message(std::uint8_t channel, std::span<const std:
     }
 }
 
-std::uint32_t Connection::ack_bits_for(std::uint16_t ack) const {
-    std::uint32_t bits = 0;
-    for (std::uint32_t k = 0; k < 32; ++k) {
-        // s + 1 is taken as a 32-bit value, so 65535 is told apart from an
-        // empty entry and the field stays right across the wrap to 0.
-        const auto s = static_cast<std::uint16_t>(ack - 1 - k);
-        if (received_table_[s % kReceivedTableSize] == static_cast<std::uint32_t>(s) + 1) {
-            bits |= std::uint32_t{1} << k;
-        }
-    }
-    return bits;
-}
-
 DataHeader Connection::next_header() {
     DataHeader header;
     header.token = token_;
     header.sequence = next_sequence_++;
-    if (latest_received_) {
-        header.ack = *latest_received_;
-        header.ack_bits = ack_bits_for(*latest_received_);
+    if (received_sequences_.latest) {
+        header.ack = *received_sequences_.latest;
+        header.ack_bits = received_sequences_.ack_bits;
     }
     return header;
 }
@@ -366,19 +414,10 @@ Status Connection::receive_datagram(const DataHeader& header, Payload* payload,
     bytes_received_ += datagram_size;
     receive_meter_.add(now, datagram_size);
 
-    const std::uint16_t s = header.sequence;
-    std::uint32_t& table_entry = received_table_[s % kReceivedTableSize];
-    if (!latest_received_ || sequence_newer(s, *latest_received_)) {
-        latest_received_ = s;
-    } else {
-        const auto behind = static_cast<std::uint16_t>(*latest_received_ - s);
-        if (behind == 0 || behind >= kReceivedTableSize ||
-            table_entry == static_cast<std::uint32_t>(s) + 1) {
-            ++duplicate_datagrams_;
-            return {};
-        }
+    if (!received_sequences_.record(header.sequence)) {
+        ++duplicate_datagrams_;
+        return {};
     }
-    table_entry = static_cast<std::uint32_t>(s) + 1;
     last_receive_ = now;
     ++received_since_send_;
 

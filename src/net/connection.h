@@ -108,6 +108,24 @@ inline bool sequence_newer(std::uint16_t a, std::uint16_t b) {
     return sequence_difference(a, b) > 0;
 }
 
+// The sequences a connection has received: the newest, a table of the last
+// 256, and the acknowledgement field for the newest, kept as datagrams come
+// in so that each datagram sent reads it instead of probing the table 32
+// times.
+struct ReceivedSequences {
+    std::optional<std::uint16_t> latest;
+    // Entry s mod 256 holds s + 1 for a received sequence s, 0 when empty.
+    std::array<std::uint32_t, kReceivedTableSize> table{};
+    // table_bits(*latest) at every moment.
+    std::uint32_t ack_bits = 0;
+
+    // Records s; false when it was received already or is too far behind
+    // the newest to tell.
+    bool record(std::uint16_t s);
+    // Bit k: the table holds ack - 1 - k.
+    std::uint32_t table_bits(std::uint16_t ack) const;
+};
+
 // One end of an established link: numbers, acknowledges, resends and packs
 // the three channels into Data datagrams. It never reads a socket; its owner
 // decodes each datagram and hands it in.
@@ -167,7 +185,6 @@ private:
     std::uint32_t unacked_window(std::uint16_t first) const;
     void record_outcome(bool lost);
     DataHeader next_header();
-    std::uint32_t ack_bits_for(std::uint16_t ack) const;
     void count_sent(std::size_t bytes, NetTime now);
     // Empties messages, keeping their storage for queue_message.
     void recycle_unreliable(std::vector<std::vector<std::uint8_t>>& messages);
@@ -177,9 +194,7 @@ private:
     ConnectionConfig config_;
 
     std::uint16_t next_sequence_ = 1;
-    std::optional<std::uint16_t> latest_received_;
-    // Entry s mod 256 holds s + 1 for a received sequence s, 0 when empty.
-    std::array<std::uint32_t, kReceivedTableSize> received_table_{};
+    ReceivedSequences received_sequences_;
     std::uint32_t received_since_send_ = 0;
     bool ack_requested_ = false;
     std::optional<std::uint16_t> latest_acked_by_peer_;

@@ -183,7 +183,13 @@ QueueResult SmallReliableQueue::queue(std::span<const std::uint8_t> bytes, NetTi
         other_queued + bytes.size() + queued_bytes > kMaxQueuedBytes) {
         return QueueResult::Full;
     }
-    messages.push_back({{bytes.begin(), bytes.end()}, now, std::nullopt, false, false});
+    std::vector<std::uint8_t> stored;
+    if (!spare.empty()) {
+        stored = std::move(spare.back());
+        spare.pop_back();
+    }
+    stored.assign(bytes.begin(), bytes.end());
+    messages.push_back({std::move(stored), now, std::nullopt, false, false});
     queued_bytes += bytes.size();
     return QueueResult::Queued;
 }
@@ -197,6 +203,10 @@ void SmallReliableQueue::prune(NetTime now) {
         if (!front.acked) {
             ++expired_count;
             queued_bytes -= front.bytes.size();
+        }
+        if (spare.size() < kSmallSpareKept) {
+            spare.push_back(std::move(messages.front().bytes));
+            spare.back().clear();
         }
         messages.pop_front();
         ++base_id;

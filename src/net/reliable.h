@@ -26,6 +26,9 @@ inline constexpr std::size_t kReliableWindow = 256;
 inline constexpr std::size_t kSmallReceiveTable = 1024;
 // How long a small message is offered before the sender gives up on it.
 inline constexpr NetDuration kSmallLifetime = std::chrono::seconds(1);
+// Storage of settled small messages kept for the next ones queued: a
+// player's step queues a few.
+inline constexpr std::size_t kSmallSpareKept = 8;
 
 // What queueing a message did; the codes are those the session layer sees.
 enum class QueueResult : std::uint8_t { Queued = 255, TooLarge = 1, Full = 2 };
@@ -104,6 +107,8 @@ struct SmallReliableQueue {
     std::uint64_t queued_bytes = 0;
     std::uint64_t expired_count = 0;
     std::uint64_t resend_count = 0;
+    // Emptied byte lists of messages pruned, which queue fills again.
+    std::vector<std::vector<std::uint8_t>> spare;
 
     // other_queued is channel 0's queued bytes.
     QueueResult queue(std::span<const std::uint8_t> bytes, NetTime now, std::uint64_t other_queued);

@@ -15,8 +15,8 @@ constexpr std::uint64_t low_mask(std::uint32_t n) {
     return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
 }
 
-// Eight bytes as one little-endian word and back; a plain copy where the
-// machine is little-endian, which the compiler makes one load or store.
+// Eight bytes as one little-endian word; a plain copy where the machine is
+// little-endian, which the compiler makes one load.
 std::uint64_t load_word(const std::uint8_t* p) {
     std::uint64_t word = 0;
     if constexpr (std::endian::native == std::endian::little) {
@@ -27,16 +27,6 @@ std::uint64_t load_word(const std::uint8_t* p) {
         }
     }
     return word;
-}
-
-void store_word(std::uint8_t* p, std::uint64_t word) {
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(p, &word, sizeof word);
-    } else {
-        for (std::size_t b = 0; b < sizeof word; ++b) {
-            p[b] = static_cast<std::uint8_t>(word >> (8 * b));
-        }
-    }
 }
 
 }  // namespace
@@ -86,46 +76,6 @@ void BitWriter::write_wide_bits(std::uint64_t value, std::uint32_t n) {
         n -= 32;
     }
     put(value, n);
-}
-
-void BitWriter::write_words(std::span<const std::uint64_t> words, std::uint64_t n) {
-    if (n > words.size() * 64) {
-        platform::panic("write_words: more bits than the words hold");
-    }
-    const auto count = static_cast<std::size_t>((n + 63) / 64);
-    // Each word lands as eight bytes moved up by the pending bits, its top
-    // bits carried to the next; one room check and one store of the
-    // accumulator for the whole string instead of one a short write.
-    if (buffer_.size() < size_ + count * 8 + kSlack) {
-        grow_to(size_ + count * 8);
-    }
-    std::uint8_t* out = buffer_.data();
-    std::uint64_t accumulator = accumulator_;
-    std::uint32_t pending = pending_;
-    std::size_t size = size_;
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto bits = i + 1 < count ? 64u : static_cast<std::uint32_t>(n - 64 * i);
-        const std::uint64_t word = words[i] & low_mask(bits);
-        accumulator |= word << pending;
-        if (pending + bits >= 64) {
-            store_word(out + size, accumulator);
-            size += 8;
-            accumulator = pending == 0 ? 0 : word >> (64 - pending);
-            pending = pending + bits - 64;
-        } else {
-            pending += bits;
-        }
-    }
-    // Fewer than 64 bits wait: the completed bytes among them move out, as
-    // put leaves them.
-    store_word(out + size, accumulator);
-    const std::uint32_t whole = pending / 8;
-    size += whole;
-    accumulator >>= whole * 8;
-    pending -= whole * 8;
-    size_ = size;
-    accumulator_ = accumulator;
-    pending_ = pending;
 }
 
 void BitWriter::write_varint(std::uint64_t value) {

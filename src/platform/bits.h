@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -124,8 +125,36 @@ public:
     }
     // Appends the first n bits of `words`, each word's lowest bit first: a
     // bit string coded apart goes in a word at a time instead of in short
-    // writes. The words must hold at least n bits.
-    void write_words(std::span<const std::uint64_t> words, std::uint64_t n);
+    // writes. The bits from n on must all be zero: every word then goes out
+    // whole, with no mask and no test a word, and the zeros past n are
+    // written over by what follows. n above 64 * N is a caller's fault.
+    // Inline where called: the call would cost a sixth of the write.
+    template <std::size_t N>
+    [[gnu::always_inline]] void write_words(const std::array<std::uint64_t, N>& words,
+                                            std::uint32_t n) {
+        if (buffer_.size() - size_ < (N + 1) * 8) {
+            grow_to(size_ + N * 8);
+        }
+        // Read into locals first: a store of bytes may alias anything, which
+        // would make every word and the pending count be read again.
+        const std::array<std::uint64_t, N> in = words;
+        const std::uint32_t pending = pending_;
+        std::uint8_t* out = buffer_.data() + size_;
+        std::uint64_t carry = accumulator_;
+        // A shift by one and then the rest gives 0 with nothing pending,
+        // where a shift by 64 would not.
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            ((store_word(out + 8 * I, carry | (in[I] << pending)),
+              carry = (in[I] >> 1) >> (63 - pending)),
+             ...);
+        }
+        (std::make_index_sequence<N>{});
+        store_word(out + 8 * N, carry);
+        const std::uint32_t total = pending + n;
+        size_ += total / 8;
+        pending_ = total % 8;
+        accumulator_ = out[total / 8] & ((1u << pending_) - 1);
+    }
     void write_bit(bool bit) { put(bit ? 1 : 0, 1); }
     void write_varint(std::uint64_t value);
     void write_bytes(std::span<const std::uint8_t> bytes);
@@ -186,18 +215,19 @@ private:
         accumulator_ >>= whole * 8;
         pending_ -= whole * 8;
     }
-    // The accumulator's eight bytes at the end of the completed ones, lowest
-    // first.
-    void store_accumulator() {
-        std::uint8_t* at = buffer_.data() + size_;
+    // Eight bytes of a word, lowest first; a plain copy where the machine is
+    // little-endian, which the compiler makes one store.
+    static void store_word(std::uint8_t* at, std::uint64_t word) {
         if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(at, &accumulator_, sizeof accumulator_);
+            std::memcpy(at, &word, sizeof word);
         } else {
-            for (std::size_t i = 0; i < sizeof accumulator_; ++i) {
-                at[i] = static_cast<std::uint8_t>(accumulator_ >> (8 * i));
+            for (std::size_t i = 0; i < sizeof word; ++i) {
+                at[i] = static_cast<std::uint8_t>(word >> (8 * i));
             }
         }
     }
+    // The accumulator's eight bytes at the end of the completed ones.
+    void store_accumulator() { store_word(buffer_.data() + size_, accumulator_); }
     // Room for at least `bytes` bytes plus the slack.
     void grow_to(std::size_t bytes);
     void write_wide_bits(std::uint64_t value, std::uint32_t n);

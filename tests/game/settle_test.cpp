@@ -3,7 +3,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -259,6 +263,113 @@ TEST(Settle, DegenerateCornersKeepThePreviousUp) {
     EXPECT_EQ(tank.rotation[2], tilted[2]);
     expect_near(tank.rotation[0], tilted[0]);
     expect_near(tank.rotation[1], tilted[1]);
+}
+
+// Everything a settle writes, compared as bits.
+bool same_settle(const Tank& a, const Tank& b) {
+    const auto same = [](const auto& x, const auto& y) {
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    };
+    return same(a.position, b.position) && same(a.rotation, b.rotation) &&
+           same(a.suspension_offset, b.suspension_offset) &&
+           same(a.suspension_speed, b.suspension_speed) && a.wheels_down == b.wheels_down &&
+           a.all_wheels_down == b.all_wheels_down;
+}
+
+// Settles `tank` as it is and a copy of it that remembers nothing, at the
+// same place (taken before the first settle lifts the tank), and expects the
+// two to agree; returns the fresh one.
+Tank settle_both(Tank& tank, Vec3 position, const Heightfield* terrain, float gravity) {
+    Tank fresh = tank;
+    fresh.settle_memo = {};
+    settle_tank_on_terrain(tank, position, terrain, gravity);
+    settle_tank_on_terrain(fresh, position, terrain, gravity);
+    EXPECT_TRUE(same_settle(tank, fresh));
+    return fresh;
+}
+
+TEST(Settle, ARememberedSettleGivesWhatAFreshOneGives) {
+    const Heightfield flat = test::flat_heightfield(64, 8.0f, 2.0f);
+    const Heightfield slope =
+        test::heightfield_from(64, 1.0f, [](std::int64_t ix, std::int64_t iy) {
+            return 0.5f * (static_cast<float>(iy) - 32.0f) + 0.25f * static_cast<float>(ix);
+        });
+    const Heightfield cliff = cliff_facing_minus_y();
+    struct Case {
+        const char* name;
+        const Heightfield* ground;
+        Vec3 at;
+        RotationMatrix rotation;
+        float gravity;
+        // Comes to rest to the bit, so its settle is remembered.
+        bool rests;
+    };
+    const Case kCases[] = {
+        {"sunk into flat ground", &flat, {3.0f, -2.0f, 1.0f}, yaw_rotation(33.0f), 1.0f, true},
+        {"tilting onto a slope", &slope, {0.0f, 0.0f, 0.0f}, kIdentityRotation, 1.0f, false},
+        {"over a cliff edge", &cliff, {0.0f, 0.0f, 0.0f}, kIdentityRotation, 1.0f, false},
+        {"weightless over a cliff edge", &cliff, {0.0f, 0.0f, 0.0f}, kIdentityRotation, 0.0f, true},
+        {"without terrain", nullptr, {1.0f, 2.0f, 3.0f}, kIdentityRotation, 1.0f, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Tank tank = tank_at(c.at, c.rotation);
+        bool remembered = false;
+        for (int step = 0; step < 60; ++step) {
+            settle_both(tank, tank.position, c.ground, c.gravity);
+            remembered = remembered || tank.settle_memo.valid;
+        }
+        EXPECT_EQ(remembered, c.rests);
+    }
+}
+
+TEST(Settle, AnyChangedInputIsSettledAfresh) {
+    // Weightless on the cliff edge: the front rests on the high ground, the
+    // rear corners hang without falling, so the settle is remembered.
+    Heightfield ground = cliff_facing_minus_y();
+    const Heightfield high = test::flat_heightfield(64, 0.5f, 1.0f);
+    Tank rested = tank_at({0.0f, 0.0f, 0.0f});
+    for (int step = 0; step < 3; ++step) {
+        settle_tank_on_terrain(rested, rested.position, &ground, 0.0f);
+    }
+    ASSERT_TRUE(rested.settle_memo.valid);
+    ASSERT_FALSE(rested.all_wheels_down);
+    Tank unchanged = rested;
+    settle_tank_on_terrain(unchanged, unchanged.position, &ground, 0.0f);
+
+    auto longer_travel = test::tank_params_named();
+    longer_travel->suspension_range = 0.5f;
+    update_suspension_rows(*longer_travel);
+
+    struct Inputs {
+        Tank tank;
+        Vec3 position;
+        const Heightfield* terrain = nullptr;
+        float gravity = 0.0f;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Inputs&)> change;
+    };
+    // The last case changes the ground itself.
+    const Case kCases[] = {
+        {"turn", [](Inputs& in) { in.tank.rotation = yaw_rotation(90.0f); }},
+        {"sampled place", [](Inputs& in) { in.position.y += 1.0f; }},
+        {"tank height", [](Inputs& in) { in.tank.position.z += 0.5f; }},
+        {"corner speeds", [](Inputs& in) { in.tank.suspension_speed[1] = -1.0f; }},
+        {"gravity", [](Inputs& in) { in.gravity = 1.0f; }},
+        {"definition", [&](Inputs& in) { in.tank.params = longer_travel; }},
+        {"terrain", [&](Inputs& in) { in.terrain = &high; }},
+        {"heights replaced", [&](Inputs&) { ground.heights = std::vector<float>(high.heights); }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Inputs in{rested, rested.position, &ground, 0.0f};
+        c.change(in);
+        const Tank fresh = settle_both(in.tank, in.position, in.terrain, in.gravity);
+        // The change matters, so a memo that missed it would show.
+        EXPECT_FALSE(same_settle(fresh, unchanged));
+    }
 }
 
 }  // namespace

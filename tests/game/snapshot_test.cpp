@@ -310,13 +310,17 @@ TEST(SnapshotCoding, DecodingGivesWhatTheEncoderSaysTheClientHolds) {
 
 TEST(SnapshotCoding, EntriesSharedBetweenClientsGiveEachTheBytesItWouldGetAlone) {
     Gen gen;
+    // Kept from step to step as a server keeps it, beside a fresh one a step:
+    // what an earlier step left in the kept one must not show.
+    SharedTankEntries kept;
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE(round);
         const Snapshot common = gen.baseline();
         const Snapshot current = gen.next(common);
         // One step's clients: many on the same baseline, some on their own,
         // more than the bases kept for a tank, and some on none.
-        SharedTankEntries shared;
+        SharedTankEntries fresh;
+        kept.clear();
         for (int client = 0; client < 12; ++client) {
             SCOPED_TRACE(client);
             const Snapshot baseline = client % 2 == 0   ? common
@@ -325,12 +329,15 @@ TEST(SnapshotCoding, EntriesSharedBetweenClientsGiveEachTheBytesItWouldGetAlone)
             const SnapshotHeader header = gen.header();
             const auto candidates = gen.candidates(current);
             const std::size_t budget = gen.budget();
-            SnapshotScratch scratch;
-            EncodedSnapshot together;
-            encode_snapshot(header, current, baseline, candidates, budget, scratch, together,
-                            &shared);
-            expect_same_encoding(together,
-                                 encode_snapshot(header, current, baseline, candidates, budget));
+            const EncodedSnapshot alone =
+                encode_snapshot(header, current, baseline, candidates, budget);
+            for (SharedTankEntries* shared : {&fresh, &kept}) {
+                SnapshotScratch scratch;
+                EncodedSnapshot together;
+                encode_snapshot(header, current, baseline, candidates, budget, scratch, together,
+                                shared);
+                expect_same_encoding(together, alone);
+            }
         }
     }
 }

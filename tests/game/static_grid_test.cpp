@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <vector>
 
 #include "game/world.h"
 #include "support/terrain_gen.h"
+#include "support/world_fixtures.h"
 
 namespace kr::game {
 namespace {
@@ -76,6 +78,54 @@ std::vector<Bounds> random_queries(test::SplitMix64& rng) {
     queries.push_back({{-1e30f, -1e30f, -1e30f}, {1e30f, 1e30f, 1e30f}});
     queries.push_back({{-5000.0f, -5000.0f, -50.0f}, {-4000.0f, -4000.0f, 50.0f}});
     return queries;
+}
+
+template <typename T>
+bool same_bits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// What a search reads in place of each collider: its box, its centre, half
+// its mesh's extent (zero without a mesh) and its axes, bit for bit as taken
+// from the collider now.
+void expect_kept_facts_fresh(const World& world) {
+    const StaticGrid& grid = current_static_grid(world);
+    ASSERT_EQ(grid.boxes.size(), world.statics.size());
+    ASSERT_EQ(grid.steering.size(), world.statics.size());
+    for (std::size_t i = 0; i < world.statics.size(); ++i) {
+        const StaticCollider& collider = world.statics[i];
+        const StaticSteering& kept = grid.steering[i];
+        EXPECT_TRUE(same_bits(grid.boxes[i], collider.box)) << i;
+        EXPECT_TRUE(same_bits(kept.centre, (collider.box.min + collider.box.max) * 0.5f)) << i;
+        const Vec3 half =
+            collider.mesh ? (collider.mesh->bounds.max - collider.mesh->bounds.min) * 0.5f : Vec3{};
+        EXPECT_TRUE(same_bits(kept.half, half)) << i;
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            EXPECT_TRUE(same_bits(kept.axes[axis], collider.transform[axis])) << i;
+        }
+    }
+}
+
+// The boxes and steering facts kept beside the grid follow colliders added
+// one by one and a list replaced whole, turned placements and a collider
+// without a mesh among them.
+TEST(StaticGrid, KeepsEachCollidersFactsAsTheyAreNow) {
+    World world;
+    expect_kept_facts_fresh(world);
+    add_static_collider(world, test::box_mesh({-1.0f, -2.0f, 0.0f}, {3.0f, 1.0f, 2.5f}),
+                        test::translation({10.0f, -4.0f, 1.0f}));
+    expect_kept_facts_fresh(world);
+    const RotationMatrix turn = test::yaw_rotation(37.0f);
+    add_static_collider(world, test::box_mesh({0.1f, 0.2f, 0.3f}, {7.7f, 0.9f, 1.3f}),
+                        {turn[0], turn[1], turn[2], Vec3{-3.3f, 8.1f, 0.7f}});
+    world.statics.push_back(collider_with_box({{-1.5f, 2.0f, 0.0f}, {4.25f, 3.0f, 1.0f}}));
+    expect_kept_facts_fresh(world);
+
+    std::vector<StaticCollider> replaced;
+    replaced.push_back(collider_with_box({{100.0f, 100.0f, 0.0f}, {101.0f, 103.0f, 1.0f}}));
+    replaced.push_back(world.statics[1]);
+    world.statics = std::move(replaced);
+    expect_kept_facts_fresh(world);
 }
 
 // Every search of a generated scene, however many colliders it has, finds

@@ -72,6 +72,7 @@ TEST(TankIndex, SearchesFindEveryOverlappingTankAsTanksMoveAndJoin) {
     auto long_tank = test::tank_params_named("Long");
     long_tank->layout.bounds_min = {-1.0f, -9.0f, 0.0f};
     long_tank->layout.bounds_max = {1.0f, 9.0f, 2.0f};
+    update_suspension_rows(*long_tank);
     for (int i = 0; i < 40; ++i) {
         const Vec3 at{float(rng.between(0, 200)) - 100.0f, float(rng.between(0, 200)) - 100.0f,
                       float(rng.between(0, 3))};
@@ -122,8 +123,10 @@ TEST(TankIndex, ReopeningTakesAgainTheBoxOfEveryTankMovedTurnedOrReshapedSinceTh
     auto wide = test::tank_params_named("Wide");
     wide->layout.bounds_min = {-4.0f, -1.0f, 0.0f};
     wide->layout.bounds_max = {4.0f, 1.0f, 2.0f};
+    update_suspension_rows(*wide);
     world.tanks[2].params = wide;
     params->layout.bounds_max.z += 1.0f;
+    update_suspension_rows(*params);
     world.tanks.erase(world.tanks.begin() + 3);
 
     open_tank_index(world);

@@ -1,6 +1,7 @@
 #include "game/tank_params.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -138,6 +139,24 @@ TEST(TankParams, RowsFollowAReplacedLayout) {
     // d = 1, 2, 1, 2 above the bottom; mean 1.5.
     EXPECT_EQ(p.inner_travel, (std::array<float, 4>{0.5f, 1.0f, 0.5f, 1.0f}));
     EXPECT_EQ(p.outer_rise, (std::array<float, 4>{1.5f, 0.0f, 0.0f, 1.5f}));
+}
+
+TEST(TankParams, BoxFiguresFollowTheLayoutsBox) {
+    // As built, the figures are those of the built-in 2.6 m cube.
+    TankParams p;
+    EXPECT_FLOAT_EQ(p.box_figures.half_diagonal, 1.3f * std::sqrt(3.0f));
+    EXPECT_FLOAT_EQ(p.box_figures.contact_radius, 1.3f * std::sqrt(3.0f) + 0.1f);
+    EXPECT_FLOAT_EQ(p.box_figures.horizontal_half_size, 1.3f * std::sqrt(2.0f));
+    EXPECT_EQ(p.box_figures.centre, (Vec3{0.0f, 0.0f, 1.3f}));
+
+    // A box of 6 × 8 × 24 m: a diagonal of 26 m, a floor diagonal of 10 m.
+    p.layout.bounds_min = {-2.0f, -5.0f, 1.0f};
+    p.layout.bounds_max = {4.0f, 3.0f, 25.0f};
+    update_suspension_rows(p);
+    EXPECT_EQ(p.box_figures.half_diagonal, 13.0f);
+    EXPECT_EQ(p.box_figures.contact_radius, 13.0f + 0.1f);
+    EXPECT_EQ(p.box_figures.horizontal_half_size, 5.0f);
+    EXPECT_EQ(p.box_figures.centre, (Vec3{1.0f, -1.0f, 13.0f}));
 }
 
 TEST(TankParams, DetailValuesComeOnlyFromTheMiscRecord) {

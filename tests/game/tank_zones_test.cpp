@@ -24,6 +24,7 @@ std::shared_ptr<TankParams> two_metre_tank_params() {
     auto params = test::tank_params_named();
     params->layout.bounds_min = {-1.1f, -1.1f, 0.0f};
     params->layout.bounds_max = {1.1f, 1.1f, 2.2f};
+    update_suspension_rows(*params);
     return params;
 }
 

@@ -37,6 +37,7 @@ Tank cube_tank(EntityId id, const Point3& position,
     auto params = test::tank_params_named();
     params->layout.bounds_min = kUnitBox.min;
     params->layout.bounds_max = kUnitBox.max;
+    update_suspension_rows(*params);
     Tank tank;
     tank.params = params;
     tank.id = id;

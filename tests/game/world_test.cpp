@@ -232,6 +232,7 @@ TEST(World, FreeSpawnGivesUpAfter64Tries) {
     auto huge = test::tank_params_named();
     huge->layout.bounds_min = {-5000.0f, -5000.0f, -5000.0f};
     huge->layout.bounds_max = {5000.0f, 5000.0f, 5000.0f};
+    update_suspension_rows(*huge);
     add_tank(world, huge, {}, kIdentityRotation);
     const Vec3 point = find_free_spawn(world, {}, 99u);
     EXPECT_EQ(point.z, 15.0f + 64 * 10.0f);

@@ -1,7 +1,10 @@
 #include "gameplay/object_registry.h"
 
 #include <cstdint>
+#include <iterator>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +129,82 @@ TEST(ObjectRegistry, HandleLookupsAnswerOnlyForTheirKind) {
     EXPECT_FALSE(object_tank_handle(registry, 99).has_value());
     EXPECT_EQ(object_by_tank_handle(registry, 6), nullptr);
     EXPECT_EQ(object_by_link(registry, kFlagLink, 6)->id, flag);
+}
+
+// The id lookup answers with the map's own entry for every id, present or
+// not, through inserts in and out of sequence, removals, far ids and copies.
+void expect_lookup_matches_map(const ObjectRegistry& registry, std::span<const ObjectId> probes) {
+    for (const ObjectId id : probes) {
+        const auto found = registry.entries.find(id);
+        const ObjectEntry* expected = found == registry.entries.end() ? nullptr : &found->second;
+        EXPECT_EQ(object_entry(registry, id), expected) << "id " << id;
+    }
+    for (const auto& [id, entry] : registry.entries) {
+        EXPECT_EQ(object_entry(registry, id), &entry) << "id " << id;
+    }
+}
+
+TEST(ObjectRegistry, IdLookupFindsTheMapsEntryThroughChangesAndCopies) {
+    constexpr ObjectId kMax = std::numeric_limits<ObjectId>::max();
+    std::vector<ObjectId> probes = {0, 1, 2, 99, 100, 101, 5000, 5001, kMax - 1, kMax};
+    for (ObjectId id = 90; id < 400; ++id) {
+        probes.push_back(id);
+    }
+    ObjectRegistry registry = new_object_registry(100);
+    expect_lookup_matches_map(registry, probes);
+    // A mission's objects in sequence, one far above them, one below the
+    // run, one at the top of the range.
+    for (std::uint32_t handle = 0; handle < 40; ++handle) {
+        (void)register_object(registry, kTankLink, handle, "", "");
+    }
+    insert_object(registry, 5000, kFlagLink, 1, "", "");
+    insert_object(registry, 2, kFlagLink, 2, "", "");
+    insert_object(registry, kMax, kFlagLink, 3, "", "");
+    expect_lookup_matches_map(registry, probes);
+
+    // Respawns: old ids go and new ones come above them, far past the
+    // first run; an id comes back under another entity.
+    std::uint32_t handle = 100;
+    for (int round = 0; round < 300; ++round) {
+        const ObjectId oldest = registry.entries.begin()->first;
+        (void)unregister_object(registry, oldest);
+        (void)register_object(registry, kTankLink, handle++, "", "");
+        if (round % 50 == 0) {
+            expect_lookup_matches_map(registry, probes);
+        }
+    }
+    const ObjectId reused = std::prev(registry.entries.end(), 2)->first;
+    insert_object(registry, reused, kMapObjectLink, 7, "", "");
+    expect_lookup_matches_map(registry, probes);
+    expect_maps_correspond(registry);
+
+    // A copy answers with its own entries, the original still with its.
+    const ObjectRegistry copy = registry;
+    expect_lookup_matches_map(copy, probes);
+    ObjectRegistry assigned = new_object_registry(1);
+    (void)register_object(assigned, kTankLink, 1, "", "");
+    assigned = registry;
+    expect_lookup_matches_map(assigned, probes);
+    (void)unregister_object(registry, reused);
+    expect_lookup_matches_map(registry, probes);
+    expect_lookup_matches_map(copy, probes);
+    EXPECT_NE(object_entry(copy, reused), nullptr);
+
+    // A moved registry keeps its entries where they were.
+    const ObjectEntry* before = object_entry(assigned, reused);
+    ObjectRegistry moved = std::move(assigned);
+    EXPECT_EQ(object_entry(moved, reused), before);
+    expect_lookup_matches_map(moved, probes);
+
+    // Emptied, then filled far away.
+    while (!moved.entries.empty()) {
+        (void)unregister_object(moved, moved.entries.begin()->first);
+    }
+    expect_lookup_matches_map(moved, probes);
+    insert_object(moved, 100000, kTankLink, 1, "", "");
+    insert_object(moved, 100001, kTankLink, 2, "", "");
+    expect_lookup_matches_map(moved, probes);
+    EXPECT_NE(object_entry(moved, 100001), nullptr);
 }
 
 TEST(ObjectRegistry, NameLookupIgnoresCaseTakesLowestIdAndNeverMatchesEmpty) {

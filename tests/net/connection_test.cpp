@@ -322,6 +322,54 @@ TEST(ConnectionSequence, AcknowledgementBitsCoverTheWrap) {
     EXPECT_EQ(h.ack_bits, 0b10111u);
 }
 
+// The field kept as datagrams arrive must be the one the table gives, however
+// the sequences come: in order, late, repeated, far ahead, and over many laps
+// of the ring, where a table entry left from a lap ago still counts.
+TEST(ConnectionSequence, TheKeptAcknowledgementFieldIsTheTables) {
+    // A late arrival sets its bit; a jump of 32 keeps only the former newest;
+    // a jump of 33 and more reads the table whole (98 finds 66); an entry of a
+    // lap ago (100) shows in the sequences a short step passes over.
+    struct Case {
+        std::uint16_t sequence;
+        std::uint32_t bits;
+    };
+    const Case kCases[] = {
+        {65534, 0}, {1, 0b100}, {65535, 0b110}, {1, 0b110}, {33, 1u << 31}, {0, 1u << 31},
+        {66, 0},    {100, 0},   {30100, 0},     {60100, 0}, {98, 1u << 31}, {101, 0b101},
+    };
+    ReceivedSequences seen;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.sequence);
+        (void)seen.record(c.sequence);
+        EXPECT_EQ(seen.ack_bits, c.bits);
+        EXPECT_EQ(seen.ack_bits, seen.table_bits(*seen.latest));
+    }
+
+    // Steps of every kind, mostly short so that the field's shifts are the
+    // common case, over about 60 laps of the ring.
+    SplitMix64 random{0x5eed};
+    ReceivedSequences walk;
+    std::uint16_t s = 0;
+    for (int i = 0; i < 400000; ++i) {
+        const std::uint64_t draw = random.next();
+        const std::uint64_t kind = draw % 16;
+        const auto amount = static_cast<std::uint16_t>(draw >> 16);
+        if (kind < 8) {
+            s = static_cast<std::uint16_t>(s + 1 + amount % 4);
+        } else if (kind < 11) {
+            s = static_cast<std::uint16_t>(s + 1 + amount % 40);
+        } else if (kind < 14) {
+            s = static_cast<std::uint16_t>(s - amount % 300);
+        } else if (kind == 14) {
+            s = amount;
+        } else {
+            s = static_cast<std::uint16_t>(s + 256 * (1 + amount % 3));
+        }
+        (void)walk.record(s);
+        ASSERT_EQ(walk.ack_bits, walk.table_bits(*walk.latest)) << "step " << i;
+    }
+}
+
 TEST(ConnectionSequence, NextSequenceWrapsTo0) {
     Connection conn = server_side();
     CaptureTransport t;

@@ -1,5 +1,6 @@
 #include "platform/bits.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -60,19 +61,24 @@ TEST(BitWriter, MasksValueToCountAndSplitsWideValues) {
 // time would, whatever is pending before it, for whole, part and
 // over-56-bit tail words, and the writer must go on after it as before.
 TEST(BitWriter, WordsGiveTheBitsOfSingleWritesAtAnyAlignment) {
-    const std::uint64_t words[3] = {0x0123'4567'89ab'cdef, 0xfedc'ba98'7654'3210,
-                                    0xa5a5'5a5a'f00f'0ff0};
-    const std::uint64_t counts[] = {0, 1, 31, 56, 57, 63, 64, 65, 120, 128, 150, 192};
+    const std::array<std::uint64_t, 3> all = {0x0123'4567'89ab'cdef, 0xfedc'ba98'7654'3210,
+                                              0xa5a5'5a5a'f00f'0ff0};
+    const std::uint32_t counts[] = {0, 1, 31, 56, 57, 63, 64, 65, 120, 128, 150, 192};
     for (std::uint32_t lead = 0; lead < 9; ++lead) {
-        for (const std::uint64_t n : counts) {
+        for (const std::uint32_t n : counts) {
             SCOPED_TRACE(testing::Message() << "lead " << lead << " bits " << n);
+            // The bits past n are zero, as the writer asks.
+            std::array<std::uint64_t, 3> words{};
+            for (std::uint32_t i = 0; i < n; ++i) {
+                words[i / 64] |= all[i / 64] & (std::uint64_t{1} << (i % 64));
+            }
             BitWriter wide(2);
             BitWriter single(2);
             for (BitWriter* w : {&wide, &single}) {
                 w->write_bits(0x1ff, lead);
             }
             wide.write_words(words, n);
-            for (std::uint64_t i = 0; i < n; ++i) {
+            for (std::uint32_t i = 0; i < n; ++i) {
                 single.write_bit(((words[i / 64] >> (i % 64)) & 1) != 0);
             }
             for (BitWriter* w : {&wide, &single}) {

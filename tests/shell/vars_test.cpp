@@ -464,12 +464,6 @@ TEST(UnescapeScriptText, ResolvesEscapes) {
     }
 }
 
-}  // namespace
-}  // namespace kr::shell
-
-namespace kr::shell {
-namespace {
-
 // A reader that keeps a text between changes must see every change in the
 // first read after it, through every way a list changes.
 TEST(SettingTextCache, SeesEveryChangeInTheNextRead) {

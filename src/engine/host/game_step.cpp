@@ -407,14 +407,13 @@ void collect_powerup_spots(const Game& game, std::span<const game::EntityId> swi
     }
 }
 
-void apply_health_floor(const shell::Vars& settings, bool solo, Game& game,
+void apply_health_floor(std::string_view min_health_packs, bool solo, Game& game,
                         std::span<const game::EntityId> switched,
                         std::vector<gameplay::HealthSpot>& spots) {
     if (solo || game.role == GameRole::Remote) {
         return;
     }
-    const std::uint32_t minimum = gameplay::parse_min_health_packs(
-        shell::get_setting_string(settings, "server.min_health_packs"));
+    const std::uint32_t minimum = gameplay::parse_min_health_packs(min_health_packs);
     if (minimum == 0) {
         return;
     }
@@ -590,8 +589,13 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
     // the rules' business through the tank's brain.
     game.world.team_play = host.server_state && host.server_state->teams;
 
+    // The poses at the step's start serve drawing only (the drawn poses
+    // between steps, the treads, the local player's aim): a dedicated server
+    // without a window has nobody to draw for.
     std::vector<game::EntityId>& dead_at_start = host.game_step_lists.dead_at_start;
-    record_step_start(game, dead_at_start);
+    if (!dedicated || host.shape_lookup) {
+        record_step_start(game, dead_at_start);
+    }
 
     // A client's copy shows the server's tanks and flags at the display
     // clock and its own tank ahead of them.
@@ -618,8 +622,8 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
 
     if (!remote) {
         const std::vector<game::EntityId> switched = collect_switched_powerups(events);
-        apply_health_floor(host.vars, solo_level(host), game, switched,
-                           host.game_step_lists.health_spots);
+        apply_health_floor(host.session_settings.text(host.vars, "server.min_health_packs"),
+                           solo_level(host), game, switched, host.game_step_lists.health_spots);
         // The local player shares this world; only a network client needs
         // the step told as object events.
         const bool network_client =
@@ -650,13 +654,11 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
     const std::optional<game::EntityId> local_tank = local_tank_handle(host.link, game);
     // A window without sound still draws what the events start (explosions,
     // thrown brains, switched power-ups): only the sounds need the backend.
+    // Counted by kind first, so that the names are looked up once a step for
+    // each kind the step had rather than once for each event.
+    std::array<std::uint64_t, kEventCountNames.size()> step_counts{};
     for (const game::WorldEvent& event : events) {
-        const std::string_view name = event_count_name(event);
-        auto count = game.event_counts.find(name);
-        if (count == game.event_counts.end()) {
-            count = game.event_counts.emplace(name, 0).first;
-        }
-        ++count->second;
+        ++step_counts[event.index()];
         if (const auto* switched = std::get_if<game::PowerUpSwitched>(&event)) {
             game.power_up_activations[switched->object] = {game.world.clock_ms, switched->on};
         }
@@ -664,6 +666,17 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
             play_tank_event_sounds(host.event_sounds, game, host.audio.get(), event, local_tank,
                                    static_cast<std::int64_t>(host.timers.clock_ms));
         }
+    }
+    for (std::size_t kind = 0; kind < step_counts.size(); ++kind) {
+        if (step_counts[kind] == 0) {
+            continue;
+        }
+        const std::string_view name = kEventCountNames[kind];
+        auto count = game.event_counts.find(name);
+        if (count == game.event_counts.end()) {
+            count = game.event_counts.emplace(name, 0).first;
+        }
+        count->second += step_counts[kind];
     }
     if (!dedicated && host.audio != nullptr) {
         update_engine_sounds(host.event_sounds, game, *host.audio);

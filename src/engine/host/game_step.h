@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -72,10 +73,11 @@ std::vector<game::EntityId> collect_switched_powerups(std::span<const game::Worl
 void collect_powerup_spots(const Game& game, std::span<const game::EntityId> switched,
                            std::vector<gameplay::HealthSpot>& spots);
 
-// Keeps the setting server.min_health_packs of health packs among those
-// spots of the game, giving spots their new definitions; nothing in a solo
-// level or on a client's copy of the world. `spots` is working storage.
-void apply_health_floor(const shell::Vars& settings, bool solo_level, Game& game,
+// Keeps `min_health_packs` (the text of the setting server.min_health_packs)
+// of health packs among those spots of the game, giving spots their new
+// definitions; nothing in a solo level or on a client's copy of the world.
+// `spots` is working storage.
+void apply_health_floor(std::string_view min_health_packs, bool solo_level, Game& game,
                         std::span<const game::EntityId> switched,
                         std::vector<gameplay::HealthSpot>& spots);
 

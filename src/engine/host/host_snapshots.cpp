@@ -47,10 +47,12 @@ public:
         const PeerInputCounts inputs{client.last_taken.value_or(0), client.missed_ticks,
                                      static_cast<std::uint32_t>(client.input.input_queue.size())};
         // The world does not change during the send pass.
-        if (!parts_) {
-            parts_ = step_snapshot_parts(game.world);
+        StepSnapshotParts& parts = host_.session.snapshot_parts;
+        if (!refreshed_) {
+            refresh_step_snapshot_parts(game.world, parts);
+            refreshed_ = true;
         }
-        engine::build_snapshot(peer, game.world, *parts_, controlled, inputs, next_sequence, acked,
+        engine::build_snapshot(peer, game.world, parts, controlled, inputs, next_sequence, acked,
                                output.events_now);
         // Views: the step's events stay until the pass is over, the bytes
         // until the client's next snapshot.
@@ -79,7 +81,8 @@ public:
 
 private:
     HostContext& host_;
-    std::optional<StepSnapshotParts> parts_;
+    // Whether the session's snapshot parts are this pass's.
+    bool refreshed_ = false;
 };
 
 }  // namespace

@@ -145,11 +145,13 @@ struct SessionBlock {
     // serves every poll.
     std::vector<net::ServerEvent> server_events;
     // What the send pass reuses from one step to the next: a connection's
-    // acknowledged sequences, one event message's bytes, and the step's
-    // shared events, coded once for every player.
+    // acknowledged sequences, one event message's bytes, the step's shared
+    // events, coded once for every player, and what every player's snapshot
+    // of the step shares, refreshed in its storage at the step's first.
     std::vector<std::uint16_t> acked_sequences;
     std::vector<std::uint8_t> message_bytes;
     std::vector<std::vector<std::uint8_t>> step_event_bytes;
+    StepSnapshotParts snapshot_parts;
     net::LinkHandle server_link;
     std::optional<std::uint16_t> fixed_port;
     std::optional<std::uint16_t> requested_port;

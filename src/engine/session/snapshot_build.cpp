@@ -1,8 +1,10 @@
 #include "engine/session/snapshot_build.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string_view>
 #include <type_traits>
@@ -20,23 +22,38 @@ game::net_event::MapObjectState map_object_event(std::uint32_t id,
 
 namespace {
 
+void assign_name(std::string& out, const std::string* name) {
+    if (name != nullptr) {
+        out.assign(*name);
+    } else {
+        out.clear();
+    }
+}
+
 // Tanks further than this from the client's own gain priority at a quarter
 // of the rate of the near ones.
 constexpr double kNearDistance = 150.0;
+constexpr double kNearSquared = kNearDistance * kNearDistance;
+constexpr double kSurelyFarSquared = kNearSquared + 1.0;
 constexpr float kFarWeight = 0.25f;
 
-MapObjectAnnouncement announcement_of(const game::MapObject& object) {
-    MapObjectAnnouncement a;
+// Every field is set, so that an announcement kept from an earlier step
+// reads as a new one would, its texts in the storage they had.
+void fill_announcement(const game::MapObject& object, MapObjectAnnouncement& a) {
+    a.pad_state = 0;
     if (const auto* power_up = std::get_if<game::PowerUp>(&object.kind)) {
         a.kind = "PowerUp";
-        a.definition = power_up->params ? power_up->params->name : std::string();
+        assign_name(a.definition, power_up->params ? &power_up->params->name : nullptr);
     } else if (const auto* boost = std::get_if<game::Boost>(&object.kind)) {
         a.kind = "Boost";
-        a.definition = boost->params ? boost->params->power_up.name : std::string();
+        assign_name(a.definition, boost->params ? &boost->params->power_up.name : nullptr);
         a.pad_state = static_cast<std::uint8_t>(std::min<std::uint64_t>(boost->state, 255));
     } else if (const auto* volcano = std::get_if<game::Volcano>(&object.kind)) {
         a.kind = "Volcano";
-        a.definition = volcano->params ? volcano->params->power_up.name : std::string();
+        assign_name(a.definition, volcano->params ? &volcano->params->power_up.name : nullptr);
+    } else {
+        a.kind.clear();
+        a.definition.clear();
     }
     std::size_t at = 0;
     for (const auto& column : object.transform) {
@@ -45,7 +62,6 @@ MapObjectAnnouncement announcement_of(const game::MapObject& object) {
         a.transform[at++] = column.z;
     }
     a.active = object.on;
-    return a;
 }
 
 std::string_view tank_definition(const game::Tank& tank) {
@@ -72,14 +88,25 @@ void append_text(std::string& out, std::string_view text) {
     out.append(text);
 }
 
-// Whether the client was brought up to date with the same roster bytes.
-bool roster_known(const std::optional<std::string>& known, const std::optional<std::string>& now) {
-    return known && now && *known == *now;
+// Whether the client was brought up to date with the same roster bytes:
+// the same version is the same bytes; parts of another origin compare the
+// bytes, and the client takes their version when they are the same.
+bool roster_known(const std::optional<std::string>& known, std::uint64_t& known_version,
+                  const std::optional<std::string>& now, std::uint64_t version) {
+    if (version != 0 && known_version == version) {
+        return true;
+    }
+    if (known && now && *known == *now) {
+        known_version = version;
+        return true;
+    }
+    return false;
 }
 
 void announce_tanks(PeerSnapshotState& peer, const StepSnapshotParts& parts,
                     std::vector<game::NetObjectEvent>& events) {
-    if (roster_known(peer.known_tank_roster, parts.tank_roster)) {
+    if (roster_known(peer.known_tank_roster, peer.known_tank_roster_version, parts.tank_roster,
+                     parts.tank_roster_version)) {
         return;
     }
     for (const game::Tank* tank : parts.live_tanks) {
@@ -102,6 +129,7 @@ void announce_tanks(PeerSnapshotState& peer, const StepSnapshotParts& parts,
     }
     // The client now knows every live tank as it is, and no other.
     peer.known_tank_roster = parts.tank_roster;
+    peer.known_tank_roster_version = parts.tank_roster_version;
 }
 
 void announce_flags(PeerSnapshotState& peer, const game::World& world,
@@ -129,7 +157,8 @@ void announce_flags(PeerSnapshotState& peer, const game::World& world,
 
 void announce_map_objects(PeerSnapshotState& peer, const StepSnapshotParts& parts,
                           std::vector<game::NetObjectEvent>& events) {
-    if (roster_known(peer.known_map_object_roster, parts.map_object_roster)) {
+    if (roster_known(peer.known_map_object_roster, peer.known_map_object_roster_version,
+                     parts.map_object_roster, parts.map_object_roster_version)) {
         return;
     }
     for (const auto& [id, now] : parts.map_objects) {
@@ -151,70 +180,131 @@ void announce_map_objects(PeerSnapshotState& peer, const StepSnapshotParts& part
     }
     // Every map object compares equal to what the client knows of it.
     peer.known_map_object_roster = parts.map_object_roster;
+    peer.known_map_object_roster_version = parts.map_object_roster_version;
 }
 
-std::optional<std::string> tank_roster(const std::vector<const game::Tank*>& live_by_id) {
+// The roster's bytes into `bytes`, whose contents are replaced; false
+// where they cannot tell it.
+bool write_tank_roster(const std::vector<const game::Tank*>& live_by_id, std::string& bytes) {
     // Sized once: a roster grown a tank at a time would allocate again and
-    // again each step.
+    // again while its storage grows.
     std::size_t size = 0;
     for (const game::Tank* tank : live_by_id) {
         size += sizeof tank->id + sizeof tank->team + 2 * sizeof(std::uint64_t) +
                 tank_definition(*tank).size() + tank->name.size();
     }
-    std::string bytes;
-    bytes.reserve(size);
+    // Written over storage of the whole size: the roster is made every
+    // step, and an append a field costs more than the copy it makes.
+    bytes.resize(size);
+    char* out = bytes.data();
+    const auto put = [&out](const void* from, std::size_t count) {
+        if (count > 0) {
+            std::memcpy(out, from, count);
+            out += count;
+        }
+    };
+    const auto put_text = [&put](std::string_view text) {
+        const auto count = static_cast<std::uint64_t>(text.size());
+        put(&count, sizeof count);
+        put(text.data(), text.size());
+    };
     for (std::size_t i = 0; i < live_by_id.size(); ++i) {
         const game::Tank& tank = *live_by_id[i];
         if (i > 0 && live_by_id[i - 1]->id == tank.id) {
-            return std::nullopt;
+            return false;
         }
-        append_bytes(bytes, tank.id);
-        append_bytes(bytes, tank.team);
-        append_text(bytes, tank_definition(tank));
-        append_text(bytes, tank.name);
+        put(&tank.id, sizeof tank.id);
+        put(&tank.team, sizeof tank.team);
+        put_text(tank_definition(tank));
+        put_text(tank.name);
     }
-    return bytes;
+    return true;
 }
 
-std::optional<std::string> map_object_roster(
-    const std::vector<std::pair<std::uint32_t, MapObjectAnnouncement>>& objects) {
+bool write_map_object_roster(
+    const std::vector<std::pair<std::uint32_t, MapObjectAnnouncement>>& objects,
+    std::string& bytes) {
     std::size_t size = 0;
     for (const auto& [id, now] : objects) {
         size += sizeof id + 2 * sizeof(std::uint64_t) + now.kind.size() + now.definition.size() +
                 sizeof now.transform + sizeof now.active + sizeof now.pad_state;
     }
-    std::string bytes;
+    bytes.clear();
     bytes.reserve(size);
     for (std::size_t i = 0; i < objects.size(); ++i) {
         const auto& [id, now] = objects[i];
         if (i > 0 && objects[i - 1].first >= id) {
-            return std::nullopt;
+            return false;
         }
         append_bytes(bytes, id);
         append_text(bytes, now.kind);
         append_text(bytes, now.definition);
         for (const float component : now.transform) {
             if (std::isnan(component)) {
-                return std::nullopt;
+                return false;
             }
             append_bytes(bytes, component);
         }
         append_bytes(bytes, now.active);
         append_bytes(bytes, now.pad_state);
     }
-    return bytes;
+    return true;
 }
 
-std::vector<std::uint32_t> sorted(std::vector<std::uint32_t> ids) {
-    std::sort(ids.begin(), ids.end());
-    return ids;
+// A number no roster's bytes had before, in any parts of the process.
+std::uint64_t new_roster_version() {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-double distance(const game::Vec3& a, const game::Vec3& b) {
+// The roster in `roster` and its version, none and 0 where its bytes cannot
+// tell it. The bytes are written beside the step's and compared once; the
+// same bytes keep their version, other bytes take the place of the step's
+// (in the storage they have) under a new one.
+template <typename Items, typename Write>
+void refresh_roster(const Items& items, Write write, std::optional<std::string>& roster,
+                    std::string& next, std::uint64_t& version) {
+    if (!write(items, next)) {
+        roster.reset();
+        version = 0;
+        return;
+    }
+    if (roster && *roster == next) {
+        return;
+    }
+    if (!roster) {
+        roster.emplace();
+    }
+    std::swap(*roster, next);
+    version = new_roster_version();
+}
+
+// Whether `a` is further than kNearDistance from `b`. Squared first: the
+// root is correctly rounded and never falls as its argument grows, and
+// sqrt(22500) is 150 exactly, so up to 22500 is near and beyond 22501 far
+// (sqrt(22501) rounds above 150); only between them is the root taken, and
+// one not a number is near as ever.
+bool far_from(const game::Vec3& a, const game::Vec3& b) {
     const double dx = static_cast<double>(a.x) - b.x;
     const double dy = static_cast<double>(a.y) - b.y;
     const double dz = static_cast<double>(a.z) - b.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
+    const double squared = dx * dx + dy * dy + dz * dz;
+    return squared > kSurelyFarSquared ||
+           (squared > kNearSquared && std::sqrt(squared) > kNearDistance);
+}
+
+// The tank find_tank gives, the first live one of the id in the world's
+// order: while no live tank's id repeats (the tank roster tells), the one
+// of that id among the step's live tanks in id order.
+const game::Tank* live_tank(const game::World& world, const StepSnapshotParts& parts,
+                            std::uint32_t id) {
+    if (!parts.tank_roster) {
+        return game::find_tank(world, id);
+    }
+    const auto at =
+        std::lower_bound(parts.live_by_id.begin(), parts.live_by_id.end(), id,
+                         [](const game::Tank* tank, std::uint32_t key) { return tank->id < key; });
+    return at != parts.live_by_id.end() && (*at)->id == id ? *at : nullptr;
 }
 
 }  // namespace
@@ -227,42 +317,54 @@ game::FlagEntry pack_flag_entry(const game::FlagState& flag) {
     return entry;
 }
 
-StepSnapshotParts step_snapshot_parts(const game::World& world) {
-    StepSnapshotParts parts;
+void refresh_step_snapshot_parts(const game::World& world, StepSnapshotParts& parts) {
     parts.tick = static_cast<std::uint32_t>(world.clock_ms / game::kStepMs);
-    std::vector<std::uint32_t> tank_ids;
-    tank_ids.reserve(world.tanks.size());
+    parts.live_tanks.clear();
+    parts.live_tank_ids.clear();
+    parts.current.tanks.clear();
     parts.live_tanks.reserve(world.tanks.size());
+    parts.live_tank_ids.reserve(world.tanks.size());
     parts.current.tanks.reserve(world.tanks.size());
     for (const auto& tank : world.tanks) {
         if (!tank.removed) {
             parts.live_tanks.push_back(&tank);
-            tank_ids.push_back(tank.id);
+            parts.live_tank_ids.push_back(tank.id);
             parts.current.tanks.emplace(tank.id, game::pack_tank_entry(tank));
         }
     }
-    parts.live_tank_ids = sorted(std::move(tank_ids));
-    parts.live_by_id = parts.live_tanks;
+    std::sort(parts.live_tank_ids.begin(), parts.live_tank_ids.end());
+    parts.live_by_id.assign(parts.live_tanks.begin(), parts.live_tanks.end());
     std::sort(parts.live_by_id.begin(), parts.live_by_id.end(),
               [](const game::Tank* a, const game::Tank* b) { return a->id < b->id; });
-    std::vector<std::uint32_t> flag_ids;
-    flag_ids.reserve(world.flags.size());
+    parts.flag_ids.clear();
+    parts.current.flags.clear();
+    parts.flag_ids.reserve(world.flags.size());
     parts.current.flags.reserve(world.flags.size());
     for (const auto& flag : world.flags) {
-        flag_ids.push_back(flag.id);
+        parts.flag_ids.push_back(flag.id);
         parts.current.flags.emplace(flag.id, pack_flag_entry(flag));
     }
-    parts.flag_ids = sorted(std::move(flag_ids));
-    std::vector<std::uint32_t> object_ids;
-    object_ids.reserve(world.map_objects.size());
-    parts.map_objects.reserve(world.map_objects.size());
-    for (const auto& object : world.map_objects) {
-        object_ids.push_back(object.id);
-        parts.map_objects.emplace_back(object.id, announcement_of(object));
+    std::sort(parts.flag_ids.begin(), parts.flag_ids.end());
+    parts.map_object_ids.clear();
+    parts.map_object_ids.reserve(world.map_objects.size());
+    parts.map_objects.resize(world.map_objects.size());
+    for (std::size_t i = 0; i < world.map_objects.size(); ++i) {
+        const game::MapObject& object = world.map_objects[i];
+        parts.map_object_ids.push_back(object.id);
+        parts.map_objects[i].first = object.id;
+        fill_announcement(object, parts.map_objects[i].second);
     }
-    parts.map_object_ids = sorted(std::move(object_ids));
-    parts.tank_roster = tank_roster(parts.live_by_id);
-    parts.map_object_roster = map_object_roster(parts.map_objects);
+    std::sort(parts.map_object_ids.begin(), parts.map_object_ids.end());
+    refresh_roster(parts.live_by_id, write_tank_roster, parts.tank_roster, parts.next_tank_roster,
+                   parts.tank_roster_version);
+    refresh_roster(parts.map_objects, write_map_object_roster, parts.map_object_roster,
+                   parts.next_map_object_roster, parts.map_object_roster_version);
+    parts.coded_tanks.clear();
+}
+
+StepSnapshotParts step_snapshot_parts(const game::World& world) {
+    StepSnapshotParts parts;
+    refresh_step_snapshot_parts(world, parts);
     return parts;
 }
 
@@ -294,7 +396,7 @@ void build_snapshot(PeerSnapshotState& peer, const game::World& world, StepSnaps
     announce_tanks(peer, parts, events);
     announce_flags(peer, world, parts, events);
     announce_map_objects(peer, parts, events);
-    const game::Tank* own = controlled ? game::find_tank(world, *controlled) : nullptr;
+    const game::Tank* own = controlled ? live_tank(world, parts, *controlled) : nullptr;
     if (own != nullptr) {
         const std::string_view weapon =
             own->weapon ? std::string_view(own->weapon->name) : std::string_view();
@@ -305,8 +407,34 @@ void build_snapshot(PeerSnapshotState& peer, const game::World& world, StepSnaps
         }
     }
 
+    // The history is written only below, one sequence after the other, so
+    // it holds the last history.size() sequences up to peer.sequence, the
+    // newest just before history_next. Where it does not, it is scanned.
+    const std::vector<SnapshotHistoryEntry>& history = peer.history;
+    const std::size_t held = history.size();
+    const auto at_back = [&](std::size_t back) -> const SnapshotHistoryEntry& {
+        return history[(peer.history_next + held - 1 - back) % held];
+    };
+    const bool consecutive = held > 0 && peer.sequence >= held - 1 &&
+                             at_back(0).sequence == peer.sequence &&
+                             at_back(held - 1).sequence == peer.sequence - (held - 1);
     for (const std::uint16_t sequence : acked) {
-        for (const auto& entry : peer.history) {
+        if (consecutive) {
+            // Newest first: the first match is the newest, and an entry
+            // no newer than the acknowledged one cannot move it on.
+            for (std::size_t back = 0; back < held; ++back) {
+                const SnapshotHistoryEntry& entry = at_back(back);
+                if (entry.sequence <= peer.acked_sequence) {
+                    break;
+                }
+                if (entry.datagram == sequence) {
+                    peer.acked_sequence = entry.sequence;
+                    break;
+                }
+            }
+            continue;
+        }
+        for (const auto& entry : history) {
             if (entry.datagram == sequence) {
                 peer.acked_sequence = std::max(peer.acked_sequence, entry.sequence);
             }
@@ -315,10 +443,19 @@ void build_snapshot(PeerSnapshotState& peer, const game::World& world, StepSnaps
     static const game::Snapshot kEmpty;
     const game::Snapshot* baseline = &kEmpty;
     std::uint32_t baseline_sequence = 0;
-    for (const auto& entry : peer.history) {
-        if (peer.acked_sequence != 0 && entry.sequence == peer.acked_sequence) {
-            baseline = &entry.snapshot;
-            baseline_sequence = entry.sequence;
+    if (peer.acked_sequence != 0) {
+        const std::uint32_t back = peer.sequence - peer.acked_sequence;
+        if (consecutive && peer.acked_sequence <= peer.sequence && back < held &&
+            at_back(back).sequence == peer.acked_sequence) {
+            baseline = &at_back(back).snapshot;
+            baseline_sequence = peer.acked_sequence;
+        } else {
+            for (const auto& entry : history) {
+                if (entry.sequence == peer.acked_sequence) {
+                    baseline = &entry.snapshot;
+                    baseline_sequence = entry.sequence;
+                }
+            }
         }
     }
 
@@ -362,7 +499,7 @@ void build_snapshot(PeerSnapshotState& peer, const game::World& world, StepSnaps
         if (slot == peer.send_priority.end() || slot->first != id) {
             slot = peer.send_priority.emplace(id, 0.0f).first;
         }
-        const bool far = own != nullptr && distance(tank->position, own->position) > kNearDistance;
+        const bool far = own != nullptr && far_from(tank->position, own->position);
         slot->second += far ? kFarWeight : 1.0f;
         const float key =
             controlled && id == *controlled ? std::numeric_limits<float>::max() : slot->second;
@@ -376,15 +513,12 @@ void build_snapshot(PeerSnapshotState& peer, const game::World& world, StepSnaps
         ++slot;
     }
     std::vector<std::uint32_t>& order = peer.order;
-    std::vector<std::uint32_t>& order_places = peer.order_places;
     order.clear();
-    order_places.clear();
     if (packable) {
         std::sort(packed.begin(), packed.end());
         for (const std::uint64_t entry : packed) {
             const auto place = static_cast<std::uint32_t>(entry & 0xffffffffu);
             order.push_back(parts.live_by_id[place]->id);
-            order_places.push_back(place);
         }
     } else {
         std::vector<std::pair<float, std::uint32_t>>& keyed = peer.keyed;
@@ -432,7 +566,7 @@ void build_snapshot(PeerSnapshotState& peer, const game::World& world, StepSnaps
             }
         }
         if (packable && at < order.size()) {
-            (peer.send_priority.begin() + priority_at[order_places[at]])->second = 0.0f;
+            (peer.send_priority.begin() + priority_at[packed[at] & 0xffffffffu])->second = 0.0f;
         } else {
             peer.send_priority[id] = 0.0f;
         }

@@ -64,6 +64,11 @@ struct PeerSnapshotState {
     // first build, or when that step's roster could not be told by its bytes.
     std::optional<std::string> known_tank_roster;
     std::optional<std::string> known_map_object_roster;
+    // The versions of those bytes (see StepSnapshotParts), 0 for none: a
+    // client that holds the step's version holds its bytes, which one
+    // compare of the numbers settles instead of one of the bytes.
+    std::uint64_t known_tank_roster_version = 0;
+    std::uint64_t known_map_object_roster_version = 0;
     std::optional<std::pair<std::uint32_t, std::string>> sent_control;
     game::IdMap<float> send_priority;
     // At most kSnapshotHistory, oldest first until full; from then on each
@@ -83,9 +88,8 @@ struct PeerSnapshotState {
     std::vector<std::pair<float, std::uint32_t>> keyed;
     std::vector<std::uint32_t> order;
     // For each live tank by place, where its priority stands in
-    // send_priority; for each tank of `order`, its place.
+    // send_priority (once sorted, `packed` gives each ordered tank's place).
     std::vector<std::uint32_t> priority_at;
-    std::vector<std::uint32_t> order_places;
     // Snapshots built so far; the first carries sequence 1.
     std::uint32_t sequence = 0;
     // The newest snapshot the client is known to hold; 0 for none.
@@ -136,6 +140,15 @@ struct StepSnapshotParts {
     // (which never compares equal).
     std::optional<std::string> tank_roster;
     std::optional<std::string> map_object_roster;
+    // A number for each roster's bytes, 0 while there are none: refreshed
+    // parts keep it while the bytes stay the same and take a new one when
+    // they change, and no two parts' bytes are ever given the same one.
+    std::uint64_t tank_roster_version = 0;
+    std::uint64_t map_object_roster_version = 0;
+    // The next step's roster bytes as they are written, before they are
+    // compared with the step's; kept for their storage.
+    std::string next_tank_roster;
+    std::string next_map_object_roster;
     // The tank and flag entries of the step. The value block is the client's
     // whose snapshot is being built; build_snapshot sets it for each client.
     game::Snapshot current;
@@ -145,6 +158,10 @@ struct StepSnapshotParts {
 
 // The parts of `world` as it stands; valid while the world is not changed.
 StepSnapshotParts step_snapshot_parts(const game::World& world);
+// The same into `parts`, kept from an earlier step: every part is replaced
+// in the storage it has, so that a step's parts allocate next to nothing
+// once they have grown. The value block is left for build_snapshot to set.
+void refresh_step_snapshot_parts(const game::World& world, StepSnapshotParts& parts);
 
 // One step's announcements and snapshot for one client. `controlled` is the
 // tank the client controls, when it controls one; `datagram` the sequence of

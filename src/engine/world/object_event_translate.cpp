@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <variant>
 
@@ -117,8 +116,15 @@ void translate_world_events(ServerReplication& replication, const game::World& w
         return std::find_if(shot_numbers.begin(), shot_numbers.end(),
                             [&](const auto& entry) { return entry.first == tank; });
     };
-    std::unordered_map<game::EntityId, std::string> ejected_brains;
-    for (const game::WorldEvent& event : events) {
+    // As few: a short list, the last event of a projectile counting.
+    auto& ejected_brains = replication.ejected_brains;
+    ejected_brains.clear();
+    const auto brain_of = [&](game::EntityId projectile) {
+        return std::find_if(ejected_brains.begin(), ejected_brains.end(),
+                            [&](const auto& entry) { return entry.first == projectile; });
+    };
+    for (std::size_t at = 0; at < events.size(); ++at) {
+        const game::WorldEvent& event = events[at];
         if (const auto* fired = std::get_if<game::Fired>(&event)) {
             if (const game::Tank* tank = game::find_tank(world, fired->tank)) {
                 const auto shots = static_cast<std::uint32_t>(tank->shots_fired);
@@ -130,25 +136,27 @@ void translate_world_events(ServerReplication& replication, const game::World& w
             }
         } else if (const auto* brain = std::get_if<game::BrainEjected>(&event)) {
             if (brain->projectile) {
-                ejected_brains[*brain->projectile] = brain->shape;
+                if (auto known = brain_of(*brain->projectile); known != ejected_brains.end()) {
+                    known->second = at;
+                } else {
+                    ejected_brains.emplace_back(*brain->projectile, at);
+                }
             }
         }
     }
 
     auto& pending = replication.pending_object_events;
+    auto& announced = replication.announced_projectiles;
     auto& live = replication.live_projectiles;
-    auto& fresh = replication.new_projectiles;
     live.clear();
-    fresh.clear();
     for (const game::Projectile& p : world.projectiles) {
         if (p.removed) {
             continue;
         }
         live.push_back(p.id);
-        if (replication.announced_projectiles.contains(p.id)) {
+        if (std::binary_search(announced.begin(), announced.end(), p.id)) {
             continue;
         }
-        fresh.push_back(p.id);
         game::net_event::ProjectileSpawned spawned;
         spawned.projectile = p.id;
         spawned.definition = p.params ? p.params->name : std::string();
@@ -160,24 +168,19 @@ void translate_world_events(ServerReplication& replication, const game::World& w
                 spawned.shot_number = shot->second;
             }
         }
-        if (auto brain = ejected_brains.find(p.id); brain != ejected_brains.end()) {
-            spawned.display_shape = brain->second;
+        if (auto brain = brain_of(p.id); brain != ejected_brains.end()) {
+            spawned.display_shape = std::get<game::BrainEjected>(events[brain->second]).shape;
         }
         spawned.damage_scale = p.damage_scale;
         pending.push_back({ticks.after, std::move(spawned)});
     }
-    // The announced set becomes the live projectiles; those still flying
-    // keep their entries, so a step allocates only for new ones. A world's
-    // projectile ids are unique, so when every announced one is still live
-    // none has to go.
-    const std::size_t still_live = live.size() - fresh.size();
-    if (replication.announced_projectiles.size() != still_live) {
-        std::sort(live.begin(), live.end());
-        std::erase_if(replication.announced_projectiles, [&](game::EntityId id) {
-            return !std::binary_search(live.begin(), live.end(), id);
-        });
+    // The announced list becomes the live projectiles, which come in the
+    // order they were made and so mostly ascending already; the old list's
+    // storage serves the next step's live ones.
+    std::swap(announced, live);
+    if (!std::is_sorted(announced.begin(), announced.end())) {
+        std::sort(announced.begin(), announced.end());
     }
-    replication.announced_projectiles.insert(fresh.begin(), fresh.end());
 
     for (const game::WorldEvent& event : events) {
         if (auto translated = object_event_of(world, event)) {

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -29,8 +28,10 @@ struct ServerReplication {
     // Appended by each step, emptied by the send pass once every ready
     // client has its copy.
     std::vector<PendingObjectEvent> pending_object_events;
-    // The projectiles that were live at the last translation.
-    std::unordered_set<game::EntityId> announced_projectiles;
+    // The projectiles that were live at the last translation, ascending:
+    // a step looks each live one up, and a sorted list answers that without
+    // hashing.
+    std::vector<game::EntityId> announced_projectiles;
     // The game those projectiles belong to and its clock at that call: a
     // new world numbers its projectiles from 1 again, and its clock starts
     // again where one world's clock only ever advances.
@@ -40,8 +41,9 @@ struct ServerReplication {
     // the shot count of each tank that fired, and the live projectiles.
     std::vector<std::pair<game::EntityId, std::uint32_t>> shot_numbers;
     std::vector<game::EntityId> live_projectiles;
-    // The live projectiles not announced before this step.
-    std::vector<game::EntityId> new_projectiles;
+    // The projectiles thrown as brains in the step, each with the place of
+    // its last BrainEjected among the step's events.
+    std::vector<std::pair<game::EntityId, std::size_t>> ejected_brains;
 };
 
 // Appends the step's object events: a ProjectileSpawned for every live

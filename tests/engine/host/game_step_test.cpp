@@ -260,6 +260,20 @@ TEST_F(GameStep, ADedicatedServerWithBotsPlaysAMinuteAndTheRulesCountTheKills) {
     EXPECT_TRUE(host.event_sounds.engine_voices.empty());
     EXPECT_TRUE(host.event_sounds.last_shot_times.empty());
     EXPECT_FALSE(host.game->warning_sample.valid);
+    // Nothing is drawn either, so no pose is kept to draw between steps;
+    // a window over the dedicated game draws its tanks between steps again.
+    EXPECT_TRUE(host.game->step_start_transforms.empty());
+    EXPECT_TRUE(host.game->step_start_turrets.empty());
+    host.shape_lookup = [](const std::filesystem::path&) {
+        return std::shared_ptr<const assets::Shape>();
+    };
+    tick();
+    for (const game::Tank& tank : host.game->world.tanks) {
+        if (!tank.removed) {
+            EXPECT_TRUE(host.game->step_start_transforms.contains(tank.id)) << tank.id;
+            EXPECT_TRUE(host.game->step_start_turrets.contains(tank.id)) << tank.id;
+        }
+    }
 }
 
 TEST_F(GameStep, AWindowWithoutSoundStillQueuesTheExplosionsItDraws) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "assets/layout.h"
@@ -321,6 +323,140 @@ TEST(SnapshotBuild, TheControlledTankFirstThenTheLongestWaiting) {
     EXPECT_EQ(build(peer, world, own, 4, {3}).written,
               (std::vector<std::uint32_t>{own, near, far}));
     EXPECT_EQ(peer.send_priority.at(near), 0.0f);
+}
+
+void expect_same_parts(const StepSnapshotParts& kept, const StepSnapshotParts& fresh) {
+    EXPECT_EQ(kept.tick, fresh.tick);
+    EXPECT_EQ(kept.live_tanks, fresh.live_tanks);
+    EXPECT_EQ(kept.live_tank_ids, fresh.live_tank_ids);
+    EXPECT_EQ(kept.live_by_id, fresh.live_by_id);
+    EXPECT_EQ(kept.flag_ids, fresh.flag_ids);
+    // By bits: a transform not a number is the same as itself here.
+    ASSERT_EQ(kept.map_objects.size(), fresh.map_objects.size());
+    for (std::size_t i = 0; i < kept.map_objects.size(); ++i) {
+        const auto& [id, a] = kept.map_objects[i];
+        const auto& [fresh_id, b] = fresh.map_objects[i];
+        EXPECT_EQ(id, fresh_id);
+        EXPECT_EQ(std::tie(a.kind, a.definition, a.active, a.pad_state),
+                  std::tie(b.kind, b.definition, b.active, b.pad_state));
+        using Bits = std::array<std::uint32_t, 12>;
+        EXPECT_EQ(std::bit_cast<Bits>(a.transform), std::bit_cast<Bits>(b.transform));
+    }
+    EXPECT_EQ(kept.map_object_ids, fresh.map_object_ids);
+    EXPECT_EQ(kept.tank_roster, fresh.tank_roster);
+    EXPECT_EQ(kept.map_object_roster, fresh.map_object_roster);
+    EXPECT_EQ(kept.current.tanks, fresh.current.tanks);
+    EXPECT_EQ(kept.current.flags, fresh.current.flags);
+}
+
+// The server keeps one step's parts for the next and refreshes them in
+// their storage: over a world that changes in every way the parts tell,
+// they read as parts built afresh, a client's snapshots from them are the
+// same bytes, and the rosters' versions follow their bytes.
+TEST(SnapshotBuild, PartsKeptFromStepToStepReadAsPartsBuiltAfresh) {
+    struct Case {
+        const char* what;
+        void (*change)(SmallWorld&);
+    };
+    const Case cases[] = {
+        {"nothing", [](SmallWorld&) {}},
+        {"a tank moved and the clock on",
+         [](SmallWorld& w) {
+             w.tank(w.other).position.x += 3.0f;
+             w.world.clock_ms += 32;
+         }},
+        {"a new display name", [](SmallWorld& w) { game::set_tank_name(w.world, w.other, "Rob"); }},
+        {"a tank added",
+         [](SmallWorld& w) {
+             test::add_plain_tank(w.world, {-20, 0, 5});
+         }},
+        {"a tank removed", [](SmallWorld& w) { game::remove_tank(w.world, w.other); }},
+        {"a tank id twice", [](SmallWorld& w) { w.world.tanks.push_back(w.world.tanks.front()); }},
+        {"the id once again", [](SmallWorld& w) { w.world.tanks.pop_back(); }},
+        {"a map object gone",
+         [](SmallWorld& w) { w.world.map_objects.erase(w.world.map_objects.begin()); }},
+        {"a map object without a definition",
+         [](SmallWorld& w) {
+             w.add_object(game::PowerUp{}, {3, 3, 3});
+         }},
+        {"a pad turned power-up",
+         [](SmallWorld& w) {
+             auto pu = std::make_shared<game::PowerUpParams>();
+             pu->name = "Armour";
+             w.object(w.boost).kind = game::PowerUp{pu};
+         }},
+        {"a transform not a number",
+         [](SmallWorld& w) {
+             w.object(w.volcano).transform[3].x = std::numeric_limits<float>::quiet_NaN();
+         }},
+        {"the transform a number again",
+         [](SmallWorld& w) { w.object(w.volcano).transform[3].x = 7; }},
+        {"the flags gone", [](SmallWorld& w) { w.world.flags.clear(); }},
+        {"everything gone",
+         [](SmallWorld& w) {
+             w.world.tanks.clear();
+             w.world.map_objects.clear();
+         }},
+    };
+    SmallWorld w;
+    StepSnapshotParts kept;
+    PeerSnapshotState by_kept;
+    PeerSnapshotState by_fresh;
+    std::uint16_t datagram = 0;
+    struct RosterSeen {
+        std::optional<std::string> bytes;
+        std::uint64_t version = 0;
+    };
+    RosterSeen tanks_before;
+    RosterSeen objects_before;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change(w);
+        refresh_step_snapshot_parts(w.world, kept);
+        StepSnapshotParts fresh = step_snapshot_parts(w.world);
+        expect_same_parts(kept, fresh);
+        // A roster's version changes exactly when its bytes do, and never
+        // repeats another parts' number.
+        const auto expect_version = [](const std::optional<std::string>& roster,
+                                       std::uint64_t version, const RosterSeen& before,
+                                       std::uint64_t fresh_version) {
+            if (!roster) {
+                EXPECT_EQ(version, 0u);
+                return;
+            }
+            EXPECT_NE(version, 0u);
+            EXPECT_NE(version, fresh_version);
+            EXPECT_EQ(version == before.version, roster == before.bytes);
+        };
+        expect_version(kept.tank_roster, kept.tank_roster_version, tanks_before,
+                       fresh.tank_roster_version);
+        expect_version(kept.map_object_roster, kept.map_object_roster_version, objects_before,
+                       fresh.map_object_roster_version);
+        tanks_before = {kept.tank_roster, kept.tank_roster_version};
+        objects_before = {kept.map_object_roster, kept.map_object_roster_version};
+        const std::vector<std::uint16_t> acked{datagram};
+        ++datagram;
+        const auto own = game::find_tank(w.world, w.own) ? std::optional(w.own) : std::nullopt;
+        const BuiltSnapshot a = build_snapshot(by_kept, w.world, kept, own, {}, datagram, acked);
+        const BuiltSnapshot b = build_snapshot(by_fresh, w.world, fresh, own, {}, datagram, acked);
+        EXPECT_EQ(a.events, b.events);
+        EXPECT_EQ(a.bytes, b.bytes);
+        EXPECT_EQ(a.written, b.written);
+    }
+}
+
+// Within a metre's square of the edge (22500 < d^2 <= 22501) the distance
+// itself decides: just past 150 is far.
+TEST(SnapshotBuild, JustPastTheNearDistanceIsFar) {
+    game::World world = game::new_world(std::nullopt);
+    const auto own = test::add_plain_tank(world, {0, 0, 0});
+    const auto past = test::add_plain_tank(world, {0, 0, 150.002f});
+    const auto edge = test::add_plain_tank(world, {0, -150.0f, 0});
+    PeerSnapshotState peer;
+    build(peer, world, own, 1);
+    build(peer, world, own, 2, {1});
+    EXPECT_EQ(peer.send_priority.at(past), 0.25f);
+    EXPECT_EQ(peer.send_priority.at(edge), 1.0f);
 }
 
 TEST(SnapshotBuild, FlagsAreRoundedAndClamped) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -47,6 +48,11 @@ std::shared_ptr<game::ProjectileParams> weapon(const char* name, const char* fir
     params->reload_ms = 100;
     params->volley_size = 1;
     return params;
+}
+
+bool announced(const HostContext& host, game::EntityId projectile) {
+    const auto& ids = host.server_replication.announced_projectiles;
+    return std::binary_search(ids.begin(), ids.end(), projectile);
 }
 
 struct Server {
@@ -244,8 +250,11 @@ TEST(ObjectEventTranslate, AnnouncementsFollowWhatIsLiveAtEachCall) {
     EXPECT_EQ(std::get<ev::ProjectileSpawned>(second[0].event).projectile, later);
     // Its shooter fired in an earlier step: no shot number.
     EXPECT_EQ(std::get<ev::ProjectileSpawned>(second[0].event).shot_number, 0u);
-    EXPECT_EQ(server.replication.announced_projectiles,
-              (std::unordered_set<game::EntityId>{boom, later}));
+    EXPECT_EQ(server.replication.announced_projectiles, (std::vector<game::EntityId>{boom, later}));
+    // Listed out of their order, the same projectiles are still known.
+    std::swap(server.world.projectiles.front(), server.world.projectiles.back());
+    EXPECT_TRUE(server.translate({}).empty());
+    EXPECT_EQ(server.replication.announced_projectiles, (std::vector<game::EntityId>{boom, later}));
 }
 
 TEST(ObjectEventTranslate, AnEjectedBrainShowsItsShapeAndNoShotNumber) {
@@ -390,7 +399,7 @@ TEST_F(ObjectEventGameStep, TheStepIsToldOnlyWhileANetworkClientIsConnected) {
     EXPECT_EQ(spawned.velocity, shell->velocity);
     EXPECT_EQ(std::get<ev::Fired>(pending[*fired_at].event),
               (ev::Fired{*tank, shell->params->fire_sound.empty() ? "" : shell->params->name}));
-    EXPECT_TRUE(host.server_replication.announced_projectiles.contains(spawned.projectile));
+    EXPECT_TRUE(announced(host, spawned.projectile));
 }
 
 // A hosted game with a player joined over a loopback socket: every host tick
@@ -426,7 +435,7 @@ TEST_F(ObjectEventGameStep, AJoinedPlayersHostAnnouncesEachStepAndSendsItOn) {
                                                         {0, 0, 500}, {0, 0, 1}, std::nullopt, 1.0f);
     host_tick(host, hooks, parts);
     ASSERT_NE(game::find_projectile(host.game->world, shell), nullptr);
-    EXPECT_TRUE(host.server_replication.announced_projectiles.contains(shell));
+    EXPECT_TRUE(announced(host, shell));
     EXPECT_EQ(host.server_replication.world_generation, host.game->generation);
     EXPECT_TRUE(host.server_replication.pending_object_events.empty());
 }
