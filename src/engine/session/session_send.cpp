@@ -14,6 +14,15 @@ std::uint8_t object_event_channel(std::uint8_t event_kind) {
 
 namespace {
 void send_server_pass(SessionBlock& block, SnapshotSource& source, net::NetTime now);
+
+// The send pass of the server connection: what is due on it goes out.
+void send_on_client(SessionBlock& block, net::NetTime now) {
+    if (block.client) {
+        if (auto* conn = block.client->connection()) {
+            conn->send(now, block.client->transport());
+        }
+    }
+}
 }  // namespace
 
 void session_send(SessionBlock& block, SnapshotSource& source) {
@@ -41,11 +50,15 @@ void session_send(SessionBlock& block, SnapshotSource& source) {
             source.input_packets_acked(still->take_acked_sequences());
         }
     }
-    if (block.client) {
-        if (auto* conn = block.client->connection()) {
-            conn->send(now, block.client->transport());
-        }
+    send_on_client(block, now);
+}
+
+void session_keep_alive(SessionBlock& block) {
+    const auto now = session_now(block);
+    if (block.server) {
+        block.server->flush_all(now);
     }
+    send_on_client(block, now);
 }
 
 namespace {

@@ -55,4 +55,11 @@ public:
 // pass of the server connection.
 void session_send(SessionBlock& block, SnapshotSource& source);
 
+// Sends only what is due on every connection (keep-alives and resends),
+// reading nothing: for the window's link keeper while work holds the frame
+// for seconds (building a mission's scene, a first frame's shader
+// compiles), so that the peers do not count the silence as a lost
+// connection. What arrived meanwhile waits in the sockets for the next poll.
+void session_keep_alive(SessionBlock& block);
+
 }  // namespace kr::engine

@@ -21,6 +21,7 @@
 #include "engine/window/frame_layers.h"
 #include "engine/window/frame_state.h"
 #include "engine/window/gui_input.h"
+#include "engine/window/link_keeper.h"
 #include "engine/window/window_system.h"
 #include "render/gpu/gpu.h"
 #include "render/gpu/surface.h"
@@ -117,6 +118,10 @@ struct Engine {
     std::function<bool(const Engine&)> menu_takes_input;
     // Started with --debug: the window title also shows the dialog stack.
     bool debug_title = false;
+    // Keeps the server's link alive while the frame is held in long work
+    // (a scene's build, a first frame's shader compiles). Last, so that its
+    // thread ends before the host goes.
+    std::unique_ptr<LinkKeeper> link_keeper;
 };
 
 // The engine over a booted host: free camera when a mission was given on the

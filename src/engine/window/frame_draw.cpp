@@ -185,7 +185,7 @@ void draw_menu_layer(Engine& engine, const render::DrawTarget& target) {
     layers.run_menu_frame(engine, *frame.menu_gui, std::move(frame.pending_gui_input), target.width,
                           target.height, seconds);
     frame.pending_gui_input.reset();
-    render::paint_gui(*frame.menu_gui, target, "menu");
+    held_by(engine.link_keeper.get(), [&] { render::paint_gui(*frame.menu_gui, target, "menu"); });
     layers.render_tank_preview(engine, *frame.menu_gui, seconds);
 }
 
@@ -203,7 +203,7 @@ void draw_hud(Engine& engine, const render::DrawTarget& target, double seconds, 
     }
     frame_layers(engine).run_hud_frame(engine, painter, static_cast<float>(target.width) / s,
                                        static_cast<float>(target.height) / s, seconds);
-    render::paint_gui(painter, target, "hud");
+    held_by(engine.link_keeper.get(), [&] { render::paint_gui(painter, target, "hud"); });
 }
 
 void draw_frame(Engine& engine, const render::DrawTarget& target, float elapsed_ms) {

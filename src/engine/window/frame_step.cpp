@@ -22,11 +22,13 @@ namespace {
 constexpr float kPi = std::numbers::pi_v<float>;
 
 void present(Engine& engine) {
-    if (engine.present_image) {
-        engine.present_image(engine);
-    } else {
-        engine.graphics->surface.present();
-    }
+    held_by(engine.link_keeper.get(), [&] {
+        if (engine.present_image) {
+            engine.present_image(engine);
+        } else {
+            engine.graphics->surface.present();
+        }
+    });
 }
 
 bool same_extent(const gpu::Extent3d& a, const gpu::Extent3d& b) {
@@ -164,11 +166,15 @@ std::uint32_t frame_step(Engine& engine, float elapsed_ms) {
     layers.show_legacy_gui(engine);
     host.interpolation = std::clamp(frame.accumulator * 0.03125f, 0.0f, 1.0f);
     look_input(engine);
-    layers.push_graphics_settings(engine);
-    if (host.scene_rebuild_requested) {
-        host.scene_rebuild_requested = false;
-        layers.rebuild_scene(engine);
-    }
+    // A scene's build reads the mission and the definitions, never the
+    // session: the keeper may send meanwhile.
+    held_by(engine.link_keeper.get(), [&] {
+        layers.push_graphics_settings(engine);
+        if (host.scene_rebuild_requested) {
+            host.scene_rebuild_requested = false;
+            layers.rebuild_scene(engine);
+        }
+    });
     return ticks;
 }
 

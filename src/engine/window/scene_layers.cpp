@@ -510,9 +510,11 @@ bool SceneLayers::render_free_view(Engine& engine, const render::DrawTarget& tar
     view.position = {camera.x, camera.y, camera.z};
     view.yaw = camera.yaw;
     view.pitch = camera.pitch;
-    const bool drawn = render::render_frame(
-        *frame.scene->renderer,
-        {target.device, target.queue, target.view, target.width, target.height}, view, seconds);
+    const bool drawn = held_by(engine.link_keeper.get(), [&] {
+        return render::render_frame(
+            *frame.scene->renderer,
+            {target.device, target.queue, target.view, target.width, target.height}, view, seconds);
+    });
     frame.scene->drawn_view = view;
     if (drawn && frame.renderer_ready) {
         frame.renderer_ready = false;
@@ -709,9 +711,13 @@ bool SceneLayers::draw_scene(Engine& engine, const render::DrawTarget& target, f
     view.yaw = world.camera.yaw;
     view.pitch = world.camera.pitch;
     view.fov = vertical_fov_degrees(world.fov, target.width, target.height);
-    const bool drawn = render::render_frame(
-        renderer, {target.device, target.queue, target.view, target.width, target.height}, view,
-        seconds);
+    // The first frame of a mission compiles the shaders' variants inside
+    // this submit: seconds on a slow machine.
+    const bool drawn = held_by(engine.link_keeper.get(), [&] {
+        return render::render_frame(
+            renderer, {target.device, target.queue, target.view, target.width, target.height}, view,
+            seconds);
+    });
     scene.drawn_view = view;
     scene.world.reset();
     return drawn;

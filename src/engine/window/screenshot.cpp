@@ -159,8 +159,11 @@ void capture_screenshot(Engine& engine, const render::gpu::Texture& image,
     }
     std::vector<std::uint8_t> pixels;
     if ((image.usage() & render::gpu::TextureUsage::COPY_SRC) != 0) {
-        pixels = render::read_texture_pixels(target.device, target.queue, image, target.width,
-                                             target.height, image.format());
+        // The read waits for the GPU to finish the frame.
+        pixels = held_by(engine.link_keeper.get(), [&] {
+            return render::read_texture_pixels(target.device, target.queue, image, target.width,
+                                               target.height, image.format());
+        });
     } else {
         // The image cannot be read: the frame is drawn again, advancing no
         // time, into a texture that can.
@@ -170,8 +173,10 @@ void capture_screenshot(Engine& engine, const render::gpu::Texture& image,
         render::DrawTarget again = target;
         again.view = capture.create_view();
         draw_frame(engine, again, 0.0f);
-        pixels = render::read_texture_pixels(target.device, target.queue, capture, target.width,
-                                             target.height, capture.format());
+        pixels = held_by(engine.link_keeper.get(), [&] {
+            return render::read_texture_pixels(target.device, target.queue, capture, target.width,
+                                               target.height, capture.format());
+        });
     }
     (void)save_screenshot(engine, pixels, target.width, target.height);
     if (engine.pending_mark) {

@@ -9,6 +9,7 @@
 #include "assets/layout.h"
 #include "assets/picture_file.h"
 #include "engine/host/host_session.h"
+#include "engine/session/session_send.h"
 #include "engine/window/display_modes.h"
 #include "engine/window/frame_draw.h"
 #include "engine/window/frame_step.h"
@@ -196,6 +197,10 @@ std::unique_ptr<Engine> new_engine(std::unique_ptr<HostContext> host,
     engine->free_camera_mode = mission_given;
     install_menu_layers(*engine);
     engine->clock.last_redraw = engine->now();
+    Engine* held = engine.get();
+    engine->link_keeper =
+        std::make_unique<LinkKeeper>(std::make_shared<platform::SteadyClock>(), kLinkKeeperPeriodUs,
+                                     [held] { session_keep_alive(held->host->session); });
     return engine;
 }
 

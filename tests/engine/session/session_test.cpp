@@ -426,6 +426,86 @@ TEST(SessionBackoffTest, TheRightPasswordGetsInWithinTheDelayCapOfAMinuteOfGuess
     EXPECT_EQ(refusals(), refused_in_attack);
 }
 
+// Two joined players who have loaded their mission are held in one frame for
+// twelve seconds (a slow machine building the scene): the one whose frame
+// keeps its link alive stays, with nothing it was sent lost to it; the
+// other is dropped after ten seconds of silence.
+TEST(SessionKeepAliveTest, APlayerHeldInALongFrameStaysWhileItKeepsItsLinkAlive) {
+    MemoryServer server;
+    server.block.requested_port = 28000;
+    open_server_port(server.block, server.host, true);
+    ASSERT_TRUE(server.block.server);
+    const SocketAddress address = SocketAddress::v4(10, 0, 0, 1, 28000);
+    double clock = 0.0;
+    SessionBlock keeper;
+    SessionBlock quiet;
+    const auto set_clocks = [&] {
+        server.block.fixed_clock_ms = clock;
+        keeper.fixed_clock_ms = clock;
+        quiet.fixed_clock_ms = clock;
+    };
+    set_clocks();
+    const auto disconnected = [](net::NetClient& client) {
+        bool gone = false;
+        for (const auto& event : client.take_events()) {
+            gone = gone || std::holds_alternative<net::ClientEvent::Disconnected>(event.detail);
+        }
+        return gone;
+    };
+    std::uint16_t port = 5001;
+    for (SessionBlock* player : {&keeper, &quiet}) {
+        player->client = std::make_unique<net::NetClient>(
+            std::make_unique<test::MemoryTransport>(server.network,
+                                                    SocketAddress::v4(10, 0, 0, 2, port++)),
+            kProtocolIdentity, password_digest(""));
+        ASSERT_TRUE(
+            player->client->connect(address, connect_payload("ann"), session_now(*player)).ok());
+        for (int i = 0; i < 100 && player->client->state() != net::ClientState::Connected; ++i) {
+            clock += 10.0;
+            set_clocks();
+            player->client->poll(session_now(*player));
+            session_poll(server.block, server.host);
+        }
+        ASSERT_EQ(player->client->state(), net::ClientState::Connected);
+        net::TextTable table;
+        ASSERT_EQ(
+            player->client->connection()->queue_message(
+                0, encode_session_message(session::MissionLoaded{}, table), session_now(*player)),
+            net::QueueResult::Queued);
+        player->client->connection()->send(session_now(*player), player->client->transport());
+    }
+    for (int i = 0; i < 10; ++i) {
+        clock += 10.0;
+        set_clocks();
+        session_poll(server.block, server.host);
+    }
+    ASSERT_EQ(server.block.clients.size(), 2u);
+    ASSERT_EQ(server.block.server->connection_count(), 2u);
+    EXPECT_FALSE(disconnected(*keeper.client));
+    EXPECT_FALSE(disconnected(*quiet.client));
+
+    const double held_from = clock;
+    while (clock < held_from + 12000.0) {
+        clock += 250.0;
+        set_clocks();
+        session_keep_alive(keeper);
+        session_poll(server.block, server.host);
+        // The server's own sends go on as every step's do.
+        session_keep_alive(server.block);
+    }
+    EXPECT_EQ(server.host.count_prefix("Client 1073741825 dropped: timeout"), 1);
+    EXPECT_EQ(server.host.count_prefix("Client 1073741824 dropped"), 0);
+    EXPECT_EQ(server.block.server->connection_count(), 1u);
+
+    // The frame is over: what the server sent meanwhile is read, and the
+    // player who kept its link alive plays on.
+    clock += 10.0;
+    set_clocks();
+    keeper.client->poll(session_now(keeper));
+    EXPECT_EQ(keeper.client->state(), net::ClientState::Connected);
+    EXPECT_FALSE(disconnected(*keeper.client));
+}
+
 TEST(SessionPortTest, TheServerTakesTheFirstFreeCandidate) {
     struct Case {
         std::optional<std::uint16_t> fixed;

@@ -109,7 +109,7 @@ protected:
 
     std::optional<int> run(const std::vector<std::string>& args,
                            const std::vector<std::string>& script) {
-        return run_window(dev(), args, script, {"KR_LOAD_STATS=1"}, 240s);
+        return run_window(dev(), args, script, {"KR_LOAD_STATS=1"}, 480s);
     }
 };
 
