@@ -11,6 +11,7 @@
 #include "assets/asset_index.h"
 #include "assets/layout.h"
 #include "engine/client/client_receive.h"
+#include "engine/console/console_log.h"
 #include "engine/host/host.h"
 #include "engine/host/host_delivery.h"
 #include "engine/host/host_hooks_impl.h"
@@ -30,7 +31,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The path as the player may read it: valid UTF-8, a NUL written out.
+// The path as the player may read it: valid UTF-8 on one line, a NUL, a
+// carriage return and a line feed written out (the reason is logged too).
 std::string shown_path(std::string_view path) {
     std::string text;
     for (const char c : path) {
@@ -40,7 +42,7 @@ std::string shown_path(std::string_view path) {
             text += c;
         }
     }
-    return to_valid_utf8(text);
+    return to_valid_utf8(console_one_line(text));
 }
 
 void leave(HostContext& host, gameplay::HostHooks& hooks, ClientId id, std::string_view reason) {

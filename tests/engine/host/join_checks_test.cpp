@@ -255,6 +255,9 @@ TEST(JoinChecksPaths, OnlyRelativePathsInsideTheAssetFolderPass) {
     }
     EXPECT_EQ(server_path_problem(std::string("a\0b", 3)),
               "The server named a file outside the asset folder: \"a\\0b\"");
+    // The reason is logged: a line break in the path stays on its one line.
+    EXPECT_EQ(server_path_problem(std::string("\0\r/a\n.ron", 9)),
+              "The server named a file outside the asset folder: \"\\0\\r/a\\n.ron\"");
 }
 
 TEST_F(JoinChecks, AMessageForAnEndedSessionChangesNothing) {
