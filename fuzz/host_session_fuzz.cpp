@@ -180,8 +180,11 @@ public:
             leave(p, "bye");
         }
         // A player that never said goodbye (it joined again from the same
-        // address) is dropped at the connection's time-out.
-        for (int i = 0; i < 600 && !server_.host.session.clients.empty(); ++i) {
+        // address) is dropped at the connection's time-out. A join still
+        // in flight (its handshake's next datagram sent at the last tick)
+        // is read first, so that it cannot arrive in the next input's run.
+        for (int i = 0; i < 600 && (!server_.host.session.clients.empty() || server_has_mail());
+             ++i) {
             tick();
         }
         Player::network()->log.clear();
@@ -242,6 +245,12 @@ private:
                 (void)connection->send(now, p.client->transport());
             }
         }
+    }
+
+    bool server_has_mail() const {
+        const auto& inboxes = Player::network()->inboxes;
+        const auto inbox = inboxes.find(kr::test::memory_server_address(28000));
+        return inbox != inboxes.end() && !inbox->second.empty();
     }
 
     void players_step() {
