@@ -22,6 +22,28 @@ TEST_F(FileRead, ReadsEveryByteOfAFile) {
     EXPECT_EQ(*read, bytes);
 }
 
+// A file past the first read's size, an empty one, and one whose size the
+// system reports as 0 while it has bytes.
+TEST_F(FileRead, ReadsFilesOfAnySizeTheSystemReports) {
+    std::string large(200 * 1024 + 7, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i) {
+        large[i] = static_cast<char>(i * 131 % 251);
+    }
+    write(dir_ / "large.bin", large);
+    write(dir_ / "empty.bin", "");
+    const auto read_large = read_whole_file(dir_ / "large.bin");
+    ASSERT_TRUE(read_large.ok()) << read_large.error();
+    EXPECT_EQ(*read_large, large);
+    const auto read_empty = read_whole_file(dir_ / "empty.bin");
+    ASSERT_TRUE(read_empty.ok()) << read_empty.error();
+    EXPECT_EQ(*read_empty, "");
+    if (fs::exists("/proc/self/status")) {
+        const auto status = read_whole_file("/proc/self/status");
+        ASSERT_TRUE(status.ok()) << status.error();
+        EXPECT_NE(status->find("Name:"), std::string::npos);
+    }
+}
+
 // What is not a readable file is an error, never an exception.
 TEST_F(FileRead, RefusesAFolderAndAMissingFile) {
     fs::create_directory(dir_ / "folder");
