@@ -349,8 +349,6 @@ const MapObject* find_map_object(const World& world, EntityId id);
 // is on.
 bool collider_in_play(const World& world, const StaticCollider& collider);
 
-// Calls visit(index) for every static collider whose box overlaps `query`,
-// in ascending index order: what testing each collider's box in turn finds.
 // The grid over the statics as they are now, built again if they changed.
 inline const StaticGrid& current_static_grid(const World& world) {
     if (!static_grid_current(world.static_grid, world.statics)) {
@@ -359,6 +357,8 @@ inline const StaticGrid& current_static_grid(const World& world) {
     return world.static_grid;
 }
 
+// Calls visit(index) for every static collider whose box overlaps `query`,
+// in ascending index order: what testing each collider's box in turn finds.
 template <typename Visit>
 void visit_statics_in_box(const World& world, const Bounds& query, Visit&& visit) {
     const StaticGrid& grid = current_static_grid(world);

@@ -55,18 +55,28 @@ void rebuild_id_table(ObjectRegistry& registry) {
 }
 
 // The entry now in the map under `id` takes its slot: the run grows to an
-// id a little past its end and is built again around an id far from it.
+// id a little past its end. An id beyond the limit is built again around
+// only when the run's start is no longer the lowest id; otherwise the run
+// grows to its limit, as a rebuild would, and the id is found in the map, so
+// that ids climbing past the limit (respawns in a long match) cost nothing.
 void note_entry(ObjectRegistry& registry, ObjectId id, ObjectEntry& entry) {
     ObjectIdTable& table = registry.by_id;
     if (const std::optional<std::size_t> slot = table_slot(table, id)) {
         table.slots[*slot] = &entry;
         return;
     }
-    if (id >= table.base && id - table.base < table_limit(registry)) {
-        const std::size_t from = table.slots.size();
-        table.slots.resize(static_cast<std::size_t>(id - table.base) + 1, nullptr);
-        fill_slots(registry, from);
-        return;
+    if (id >= table.base) {
+        const std::uint64_t reach = static_cast<std::uint64_t>(id - table.base) + 1;
+        const std::size_t limit = table_limit(registry);
+        if (reach <= limit || registry.entries.begin()->first == table.base) {
+            const std::size_t from = table.slots.size();
+            const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(reach, limit));
+            if (size > from) {
+                table.slots.resize(size, nullptr);
+                fill_slots(registry, from);
+            }
+            return;
+        }
     }
     rebuild_id_table(registry);
 }

@@ -205,6 +205,16 @@ TEST(ObjectRegistry, IdLookupFindsTheMapsEntryThroughChangesAndCopies) {
     insert_object(moved, 100001, kTankLink, 2, "", "");
     expect_lookup_matches_map(moved, probes);
     EXPECT_NE(object_entry(moved, 100001), nullptr);
+
+    // The lowest ids stay while new ones climb far past the run's limit.
+    std::vector<ObjectId> climbing;
+    for (ObjectId id = 200000; id < 700000; id += 1000) {
+        insert_object(moved, id, kTankLink, 3, "", "");
+        climbing.push_back(id);
+    }
+    expect_lookup_matches_map(moved, climbing);
+    expect_lookup_matches_map(moved, probes);
+    EXPECT_EQ(moved.entries.begin()->first, 100000u);
 }
 
 TEST(ObjectRegistry, NameLookupIgnoresCaseTakesLowestIdAndNeverMatchesEmpty) {

@@ -204,14 +204,18 @@ net::NetTime session_now(const SessionBlock& block) {
     return net::NetTime(static_cast<std::int64_t>(std::llround(ms * 1e6)));
 }
 
-void session_poll(SessionBlock& block, SessionHost& host) {
-    const net::NetTime now = session_now(block);
+void set_link_clocks(SessionBlock& block, net::NetTime now) {
     if (block.server_link) {
         net::set_link_clock(block.server_link, now);
     }
     if (block.client_link) {
         net::set_link_clock(block.client_link, now);
     }
+}
+
+void session_poll(SessionBlock& block, SessionHost& host) {
+    const net::NetTime now = session_now(block);
+    set_link_clocks(block, now);
     if (block.server) {
         block.server->poll(now);
         block.server->take_events(block.server_events);

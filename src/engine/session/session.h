@@ -214,6 +214,10 @@ std::uint64_t protocol_identity(const SessionBlock& block);
 // block was made.
 net::NetTime session_now(const SessionBlock& block);
 
+// Tells the session's simulated links, where there are any, the time of the
+// sends and reads that follow.
+void set_link_clocks(SessionBlock& block, net::NetTime now);
+
 // One poll of the server side: connection requests, drops, messages, the
 // ping and row broadcasts, the master listing, the port mapping, the
 // lag-compensation switch and the statistics lines.

@@ -27,12 +27,7 @@ void send_on_client(SessionBlock& block, net::NetTime now) {
 
 void session_send(SessionBlock& block, SnapshotSource& source) {
     const auto now = session_now(block);
-    if (block.server_link) {
-        net::set_link_clock(block.server_link, now);
-    }
-    if (block.client_link) {
-        net::set_link_clock(block.client_link, now);
-    }
+    set_link_clocks(block, now);
     if (block.server) {
         send_server_pass(block, source, now);
     }
@@ -55,6 +50,7 @@ void session_send(SessionBlock& block, SnapshotSource& source) {
 
 void session_keep_alive(SessionBlock& block) {
     const auto now = session_now(block);
+    set_link_clocks(block, now);
     if (block.server) {
         block.server->flush_all(now);
     }

@@ -328,14 +328,15 @@ void refresh_step_snapshot_parts(const game::World& world, StepSnapshotParts& pa
     for (const auto& tank : world.tanks) {
         if (!tank.removed) {
             parts.live_tanks.push_back(&tank);
-            parts.live_tank_ids.push_back(tank.id);
             parts.current.tanks.emplace(tank.id, game::pack_tank_entry(tank));
         }
     }
-    std::sort(parts.live_tank_ids.begin(), parts.live_tank_ids.end());
     parts.live_by_id.assign(parts.live_tanks.begin(), parts.live_tanks.end());
     std::sort(parts.live_by_id.begin(), parts.live_by_id.end(),
               [](const game::Tank* a, const game::Tank* b) { return a->id < b->id; });
+    for (const game::Tank* tank : parts.live_by_id) {
+        parts.live_tank_ids.push_back(tank->id);
+    }
     parts.flag_ids.clear();
     parts.current.flags.clear();
     parts.flag_ids.reserve(world.flags.size());
