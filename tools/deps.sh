@@ -7,7 +7,8 @@ KR_PACKAGES=(
     cmake ninja-build g++ pkg-config ccache
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    libicu-dev
+    # The Unicode Character Database the Unicode tables are made from.
+    unicode-data
     nlohmann-json3-dev
     libstb-dev libjpeg62-turbo-dev libpng-dev libvorbis-dev
     libsdl2-dev libsndfile1-dev sox

@@ -44,6 +44,21 @@ Decoded decode_utf8(std::string_view text, std::size_t pos) {
     return {cp, len, true};
 }
 
+Decoded decode_utf8_before(std::string_view text, std::size_t end) {
+    // A character's lead byte lies at most three continuation bytes before
+    // its last byte.
+    std::size_t start = end - 1;
+    while (start > 0 && end - start < 4 &&
+           (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
+        --start;
+    }
+    const Decoded d = decode_utf8(text, start);
+    if (!d.valid || start + d.len != end) {
+        return {0xFFFD, 1, false};
+    }
+    return d;
+}
+
 void append_utf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);

@@ -24,6 +24,10 @@ struct Decoded {
 
 // The character that starts at `pos`, which must be below text.size().
 Decoded decode_utf8(std::string_view text, std::size_t pos);
+// The character that ends at `end`, which must be above 0, read backwards:
+// the same character a forward scan finds there. Bytes that end no
+// well-formed character there decode as U+FFFD of one byte, `valid` false.
+Decoded decode_utf8_before(std::string_view text, std::size_t end);
 void append_utf8(std::string& out, char32_t cp);
 bool is_valid_utf8(std::string_view text);
 

@@ -706,16 +706,11 @@ std::string_view trim_white_space(std::string_view text) {
     }
     std::size_t end = text.size();
     while (end > begin) {
-        std::size_t start = end - 1;
-        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 &&
-               end - start < 4) {
-            --start;
-        }
-        const Decoded d = decode_utf8(text, start);
-        if (start + d.len != end || !is_white_space(d.cp)) {
+        const Decoded d = decode_utf8_before(text.substr(begin), end - begin);
+        if (!d.valid || !is_white_space(d.cp)) {
             break;
         }
-        end = start;
+        end -= d.len;
     }
     return text.substr(begin, end - begin);
 }

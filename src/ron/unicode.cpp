@@ -1,23 +1,24 @@
 #include "ron/unicode.h"
 
-#include <unicode/uchar.h>
-
 #include "platform/ascii.h"
+#include "platform/unicode_tables.h"
 
 namespace kr::ron {
+
+using platform::GeneralCategory;
 
 bool is_ident_start(char32_t cp) {
     if (cp < 0x80) {
         return is_ascii_letter(static_cast<char>(cp)) || cp == '_';
     }
-    return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_XID_START);
+    return platform::in_ranges(platform::XID_START, cp);
 }
 
 bool is_ident_continue(char32_t cp) {
     if (cp < 0x80) {
         return is_ascii_word_char(static_cast<char>(cp));
     }
-    return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_XID_CONTINUE);
+    return platform::in_ranges(platform::XID_CONTINUE, cp);
 }
 
 bool is_raw_identifier_char(char32_t cp) {
@@ -28,14 +29,13 @@ bool is_alphanumeric(char32_t cp) {
     if (cp < 0x80) {
         return is_ascii_letter(static_cast<char>(cp)) || is_ascii_digit(static_cast<char>(cp));
     }
-    const auto c = static_cast<UChar32>(cp);
-    if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) {
+    if (platform::in_ranges(platform::ALPHABETIC, cp)) {
         return true;
     }
-    switch (u_charType(c)) {
-        case U_DECIMAL_DIGIT_NUMBER:
-        case U_LETTER_NUMBER:
-        case U_OTHER_NUMBER:
+    switch (platform::general_category(cp)) {
+        case GeneralCategory::decimal_number:
+        case GeneralCategory::letter_number:
+        case GeneralCategory::other_number:
             return true;
         default:
             return false;
@@ -46,18 +46,18 @@ bool needs_unicode_escape(char32_t cp) {
     if (cp == ' ') {
         return false;
     }
-    switch (u_charType(static_cast<UChar32>(cp))) {
-        case U_CONTROL_CHAR:
-        case U_FORMAT_CHAR:
-        case U_SURROGATE:
-        case U_PRIVATE_USE_CHAR:
-        case U_UNASSIGNED:
-        case U_SPACE_SEPARATOR:
-        case U_LINE_SEPARATOR:
-        case U_PARAGRAPH_SEPARATOR:
-        case U_NON_SPACING_MARK:
-        case U_COMBINING_SPACING_MARK:
-        case U_ENCLOSING_MARK:
+    switch (platform::general_category(cp)) {
+        case GeneralCategory::control:
+        case GeneralCategory::format:
+        case GeneralCategory::surrogate:
+        case GeneralCategory::private_use:
+        case GeneralCategory::unassigned:
+        case GeneralCategory::space_separator:
+        case GeneralCategory::line_separator:
+        case GeneralCategory::paragraph_separator:
+        case GeneralCategory::nonspacing_mark:
+        case GeneralCategory::spacing_mark:
+        case GeneralCategory::enclosing_mark:
             return true;
         default:
             return false;

@@ -109,19 +109,24 @@ TEST(Utf8, DecodesOneCharacterOrOneInvalidSubpart) {
     EXPECT_EQ(out, "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
 }
 
-// Random bytes, weighted towards lead and continuation bytes: the repaired
-// text is valid, is its own repair, and decodes character by character into
-// exactly the same text.
-TEST(Utf8, RepairOfRandomBytesIsValidAndAgreesWithTheDecoder) {
-    platform::SplitMix64 rng{42};
+// Up to 11 random bytes, weighted towards lead and continuation bytes.
+std::string random_bytes(platform::SplitMix64& rng) {
     const std::uint8_t kBytes[] = {'a',  0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2,
                                    0xDF, 0xE0, 0xE1, 0xED, 0xEF, 0xF0, 0xF1, 0xF4, 0xF5};
+    std::string bytes;
+    const std::size_t n = rng.next() % 12;
+    for (std::size_t i = 0; i < n; ++i) {
+        bytes += static_cast<char>(kBytes[rng.next() % std::size(kBytes)]);
+    }
+    return bytes;
+}
+
+// Random bytes: the repaired text is valid, is its own repair, and decodes
+// character by character into exactly the same text.
+TEST(Utf8, RepairOfRandomBytesIsValidAndAgreesWithTheDecoder) {
+    platform::SplitMix64 rng{42};
     for (int round = 0; round < 2000; ++round) {
-        std::string bytes;
-        const std::size_t n = rng.next() % 12;
-        for (std::size_t i = 0; i < n; ++i) {
-            bytes += static_cast<char>(kBytes[rng.next() % std::size(kBytes)]);
-        }
+        const std::string bytes = random_bytes(rng);
         SCOPED_TRACE(testing::PrintToString(bytes));
         const std::string text = to_valid_utf8(bytes);
         EXPECT_TRUE(is_valid_utf8(text));
@@ -135,6 +140,28 @@ TEST(Utf8, RepairOfRandomBytesIsValidAndAgreesWithTheDecoder) {
         }
         EXPECT_EQ(decoded, text);
     }
+}
+
+// Reading backwards from the end of each character a forward scan finds
+// gives that character, and at the end of each invalid subpart an invalid
+// byte: a scan either way sees the same text.
+TEST(Utf8, ReadsBackwardsTheCharactersItReadsForwards) {
+    platform::SplitMix64 rng{7};
+    for (int round = 0; round < 2000; ++round) {
+        const std::string bytes = random_bytes(rng);
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        for (std::size_t pos = 0; pos < bytes.size();) {
+            const Decoded forward = decode_utf8(bytes, pos);
+            pos += forward.len;
+            const Decoded backward = decode_utf8_before(bytes, pos);
+            EXPECT_EQ(backward.valid, forward.valid);
+            EXPECT_EQ(backward.cp, forward.cp);
+            EXPECT_EQ(backward.len, forward.valid ? forward.len : 1);
+        }
+    }
+    const Decoded d = decode_utf8_before("a\xF0\x9F\x98\x80", 5);
+    EXPECT_EQ(d.cp, U'\U0001F600');
+    EXPECT_EQ(d.len, 4u);
 }
 
 TEST(WhiteSpace, HoldsExactlyTheUnicodeWhiteSpaceCharacters) {
