@@ -26,7 +26,7 @@ std::string credits_file() {
         "",
         "Built with",
         "GoogleTest, stb_image and stb_image_write,",
-        "libogg, libvorbis and ICU",
+        "libogg, libvorbis and the Unicode Character Database",
         "",
         "Thank you for playing, and for every bug report.",
         "Keep your treads clean and your turret warm.",
