@@ -9,6 +9,8 @@
 #if defined(__linux__)
 #include <cerrno>
 #include <ctime>
+#elif defined(_WIN32)
+#include <windows.h>
 #else
 #include <thread>
 #endif
@@ -31,6 +33,85 @@ void Clock::sleep_until(std::int64_t deadline_us) const {
         wait_until(point, lock, deadline_us);
     }
 }
+
+#ifdef _WIN32
+
+namespace {
+
+// The longest single wait or sleep on Windows, whose calls take relative
+// times: a later deadline is reached by waiting again.
+constexpr std::int64_t kLongestWaitUs = std::int64_t{86'400} * 1'000'000;
+
+std::int64_t performance_frequency() {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return frequency.QuadPart;
+}
+
+// A timer that sleeps to a fraction of a millisecond; a plain sleep on
+// Windows ends on the system's tick, 15.6 ms apart unless a program raised
+// its rate. Windows 10 (1803) and later make one; elsewhere the handle is
+// null and the sleep a plain one. One per thread, closed with it.
+struct SleepTimer {
+    // Not named by the compiler's headers yet.
+    static constexpr DWORD kHighResolution = 0x00000002;
+    HANDLE handle = CreateWaitableTimerExW(nullptr, nullptr, kHighResolution, TIMER_ALL_ACCESS);
+    SleepTimer() = default;
+    SleepTimer(const SleepTimer&) = delete;
+    SleepTimer& operator=(const SleepTimer&) = delete;
+    ~SleepTimer() {
+        if (handle != nullptr) {
+            CloseHandle(handle);
+        }
+    }
+};
+
+void sleep_for_us(std::int64_t step_us) {
+    thread_local SleepTimer timer;
+    if (timer.handle != nullptr) {
+        // Negative: relative, in units of 100 ns.
+        LARGE_INTEGER due;
+        due.QuadPart = -step_us * 10;
+        if (SetWaitableTimer(timer.handle, &due, 0, nullptr, nullptr, FALSE) &&
+            WaitForSingleObject(timer.handle, INFINITE) == WAIT_OBJECT_0) {
+            return;
+        }
+    }
+    Sleep(static_cast<DWORD>((step_us + 999) / 1000));
+}
+
+}  // namespace
+
+// The performance counter is the high-resolution monotonic count Windows
+// keeps the same across processors.
+std::int64_t SteadyClock::now_us() const {
+    static const std::int64_t frequency = performance_frequency();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    const std::int64_t ticks = counter.QuadPart;
+    // Whole seconds and the rest apart, so that the product cannot overflow.
+    return ticks / frequency * 1'000'000 + ticks % frequency * 1'000'000 / frequency;
+}
+
+void SteadyClock::sleep_until(std::int64_t deadline_us) const {
+    for (std::int64_t left = deadline_after(deadline_us, -now_us()); left > 0;
+         left = deadline_after(deadline_us, -now_us())) {
+        sleep_for_us(std::min(left, kLongestWaitUs));
+    }
+}
+
+// The condition variable's own clock is not the performance counter, so the
+// wait is told the time left rather than the deadline.
+void SteadyClock::wait_until(const std::shared_ptr<WaitPoint>& point,
+                             std::unique_lock<std::mutex>& lock, std::int64_t deadline_us) const {
+    const std::int64_t left = deadline_after(deadline_us, -now_us());
+    if (left <= 0) {
+        return;
+    }
+    point->cv.wait_for(lock, std::chrono::microseconds(std::min(left, kLongestWaitUs)));
+}
+
+#else
 
 std::int64_t SteadyClock::now_us() const {
     using namespace std::chrono;
@@ -75,6 +156,8 @@ void SteadyClock::wait_until(const std::shared_ptr<WaitPoint>& point,
     }
     point->cv.wait_until(lock, steady_clock::time_point(microseconds(deadline_us)));
 }
+
+#endif
 
 std::int64_t ManualClock::now_us() const {
     std::lock_guard<std::mutex> guard(mutex_);

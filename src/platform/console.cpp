@@ -1,10 +1,63 @@
 #include "platform/console.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <cstdio>
+
+#include <windows.h>
+#else
 #include <signal.h>
 #endif
 
 namespace kr::platform {
+
+#ifdef _WIN32
+
+namespace {
+
+// True when the handle is a file, a pipe or a console already: a stream
+// the user redirected stays where they sent it.
+bool reaches_somewhere(DWORD which) {
+    const HANDLE handle = GetStdHandle(which);
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+           GetFileType(handle) != FILE_TYPE_UNKNOWN;
+}
+
+// A console attached or made after start is not yet behind the C library's
+// streams: those that reach nowhere are opened on it.
+void open_streams_on_console() {
+    if (!reaches_somewhere(STD_OUTPUT_HANDLE)) {
+        (void)std::freopen("CONOUT$", "w", stdout);
+    }
+    if (!reaches_somewhere(STD_ERROR_HANDLE)) {
+        (void)std::freopen("CONOUT$", "w", stderr);
+    }
+}
+
+}  // namespace
+
+// A program started from a console window has one; one started from
+// Explorer or a shortcut has none, and takes its parent's (a console that
+// started it with `start`) or, for a server, a console of its own.
+bool attach_console(bool server_mode) {
+    if (GetConsoleWindow() != nullptr) {
+        return true;
+    }
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+        open_streams_on_console();
+        return true;
+    }
+    if (!server_mode || !AllocConsole()) {
+        return false;
+    }
+    open_streams_on_console();
+    return true;
+}
+
+// Windows has no such signal: a write to a pipe whose reader has gone fails
+// with an error already.
+void ignore_broken_pipe_signal() {}
+
+#else
 
 bool attach_console(bool server_mode) {
     (void)server_mode;
@@ -12,9 +65,9 @@ bool attach_console(bool server_mode) {
 }
 
 void ignore_broken_pipe_signal() {
-#ifndef _WIN32
     ::signal(SIGPIPE, SIG_IGN);
-#endif
 }
+
+#endif
 
 }  // namespace kr::platform

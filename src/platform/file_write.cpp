@@ -1,5 +1,6 @@
 #include "platform/file_write.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <optional>
@@ -7,7 +8,7 @@
 #include <system_error>
 
 #ifdef _WIN32
-#include <fstream>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <signal.h>
@@ -90,9 +91,22 @@ bool writer_may_run(unsigned long pid) {
 
 #else
 
-// The temporary files here carry no process id to ask about.
-bool writer_may_run(unsigned long) {
-    return true;
+// Only a process known to be gone lets its file go: an id too large for the
+// system, or one no process has (the system refuses it as a parameter). A
+// process that ended but whose handle another still holds has its exit code.
+bool writer_may_run(unsigned long pid) {
+    const auto id = static_cast<DWORD>(pid);
+    if (static_cast<unsigned long>(id) != pid) {
+        return false;
+    }
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    if (process == nullptr) {
+        return GetLastError() != ERROR_INVALID_PARAMETER;
+    }
+    DWORD code = 0;
+    const bool running = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
 }
 
 #endif
@@ -227,34 +241,77 @@ kr::Status create_file_atomically(const std::filesystem::path& path, std::string
 
 namespace {
 
-// The bytes in a temporary file beside the target, flushed; removed again
-// when the write fails.
-kr::Status write_temporary(const std::filesystem::path& path, const std::filesystem::path& tmp,
-                           std::string_view bytes) {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-        out.close();
-        std::error_code ignored;
-        std::filesystem::remove(tmp, ignored);
-        return fail("cannot write", path, std::make_error_code(std::errc::io_error));
+std::error_code last_error() {
+    return std::error_code(static_cast<int>(GetLastError()), std::system_category());
+}
+
+// A new file, never one that is there already; shared with nobody while it
+// is written.
+HANDLE create_new(const std::filesystem::path& path) {
+    return CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+// Writes the bytes to the new file open as `file`, flushes them to the disk
+// and closes it; on failure the file `written` is removed again. Errors name
+// the target `path`.
+kr::Status fill_new_file(HANDLE file, const std::filesystem::path& written, std::string_view bytes,
+                         const std::filesystem::path& path) {
+    const auto abandon = [&](std::string_view what, std::error_code ec) {
+        CloseHandle(file);
+        DeleteFileW(written.c_str());
+        return fail(what, path, ec);
+    };
+    while (!bytes.empty()) {
+        // One call writes at most what a DWORD counts.
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        DWORD done = 0;
+        if (!WriteFile(file, bytes.data(), chunk, &done, nullptr)) {
+            return abandon("cannot write", last_error());
+        }
+        bytes.remove_prefix(done);
+    }
+    if (!FlushFileBuffers(file)) {
+        return abandon("cannot flush", last_error());
+    }
+    if (!CloseHandle(file)) {
+        const std::error_code ec = last_error();
+        DeleteFileW(written.c_str());
+        return fail("cannot write", path, ec);
     }
     return {};
 }
 
+// A flushed and closed temporary file beside `path` holding the bytes.
+kr::Result<std::filesystem::path> write_temporary(const std::filesystem::path& path,
+                                                  std::string_view bytes) {
+    std::filesystem::path tmp;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        tmp = temporary_path(path, GetCurrentProcessId());
+        file = create_new(tmp);
+        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+            break;
+        }
+    }
+    if (file == INVALID_HANDLE_VALUE) {
+        return fail("cannot create a temporary file for", path, last_error());
+    }
+    KR_CHECK(fill_new_file(file, tmp, bytes, path));
+    return tmp;
+}
+
 }  // namespace
 
-// No modes here: the user's profile folder is private already.
+// No modes here: the user's profile folder is private already. The rename
+// returns only once it is on the disk.
 kr::Status replace_file_atomically(const std::filesystem::path& path, std::string_view bytes,
                                    FileWriteOptions) {
-    const std::filesystem::path tmp = temporary_path(path, 0);
-    KR_CHECK(write_temporary(path, tmp, bytes));
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(tmp, ignored);
+    KR_TRY(tmp, write_temporary(path, bytes));
+    if (!MoveFileExW(tmp->c_str(), path.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const std::error_code ec = last_error();
+        DeleteFileW(tmp->c_str());
         return fail("cannot replace", path, ec);
     }
     return {};
@@ -262,16 +319,22 @@ kr::Status replace_file_atomically(const std::filesystem::path& path, std::strin
 
 kr::Status create_file_atomically(const std::filesystem::path& path, std::string_view bytes,
                                   FileWriteOptions) {
-    const std::filesystem::path tmp = temporary_path(path, 0);
-    KR_CHECK(write_temporary(path, tmp, bytes));
-    std::error_code ec;
-    std::filesystem::create_hard_link(tmp, path, ec);
-    std::error_code ignored;
-    std::filesystem::remove(tmp, ignored);
-    if (ec) {
-        return fail("cannot create", path, ec);
+    KR_TRY(tmp, write_temporary(path, bytes));
+    const bool linked = CreateHardLinkW(path.c_str(), tmp->c_str(), nullptr);
+    const std::error_code ec = last_error();
+    DeleteFileW(tmp->c_str());
+    if (linked) {
+        return {};
     }
-    return {};
+    // FAT and some network shares have no links.
+    if (ec.value() == ERROR_NOT_SUPPORTED || ec.value() == ERROR_INVALID_FUNCTION) {
+        const HANDLE file = create_new(path);
+        if (file == INVALID_HANDLE_VALUE) {
+            return fail("cannot create", path, last_error());
+        }
+        return fill_new_file(file, path, bytes, path);
+    }
+    return fail("cannot create", path, ec);
 }
 
 #endif

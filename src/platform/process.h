@@ -18,9 +18,18 @@ namespace kr::platform {
 // The first executable regular file `name` in the folders of `search_path`
 // (the PATH list: ':' between folders, ';' on Windows). Relative and empty
 // folders are passed over, so the answer is always an absolute path and
-// never depends on the working directory. None when no folder has one.
+// never depends on the working directory. On Windows a name without an
+// extension also finds "{name}.exe". None when no folder has one, or when
+// the name holds a folder separator.
 std::optional<std::filesystem::path> find_program(std::string_view name,
                                                   std::string_view search_path);
+
+// The Windows command line that a program's C runtime (and
+// CommandLineToArgvW) splits back into exactly `args`: each argument as it
+// is where it holds no blank or quote, else in quotes with its quotes and
+// the backslashes before them escaped. How the programs below hand their
+// arguments over on Windows, where a process gets one line, not a list.
+std::string windows_command_line(std::span<const std::string> args);
 
 // Starts the program with the arguments, an empty standard input and its
 // standard error discarded, collects its standard output whole and waits for
@@ -35,7 +44,9 @@ struct ProgramRun {
     bool success = false;
     // Killed because the cancel check asked for it; `success` is false then.
     bool cancelled = false;
-    // "exit status 1", "killed by signal 9" and the like.
+    // "exit status 1", "killed by signal 9" and the like; on Windows, where
+    // there are no signals, "killed" after a cancel and "ended by exception
+    // 0xC0000005" for a crash.
     std::string status;
     // The last bytes the program wrote on its standard error, at most the
     // cap asked for.
@@ -48,7 +59,8 @@ struct RunOptions {
     // talkative one must not fill our memory, so only the tail is kept.
     std::size_t error_cap = 0;
     // Asked every few milliseconds while the program runs; when it answers
-    // true the program is killed (SIGKILL) and reaped. Empty: never asked.
+    // true the program is killed (SIGKILL; TerminateProcess on Windows) and
+    // reaped. Empty: never asked.
     std::function<bool()> cancelled{};
 };
 

@@ -16,6 +16,7 @@
 #endif
 
 #include "platform/panic.h"
+#include "platform/utf8.h"
 
 namespace kr::platform {
 
@@ -47,11 +48,16 @@ thread_local std::optional<std::string> t_name;
 
 void set_os_thread_name(const std::string& name) {
 #if defined(_WIN32)
-    int count =
-        MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(count), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), wide.data(), count);
-    SetThreadDescription(GetCurrentThread(), wide.c_str());
+    // Windows keeps the whole name, for debuggers and crash dumps. The call
+    // came with Windows 10 (1607) and is looked up, so that the program still
+    // starts on a system without it; the compiler's headers do not declare it.
+    using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+    static const auto set_description =
+        reinterpret_cast<SetDescription>(reinterpret_cast<void (*)()>(
+            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
+    if (set_description != nullptr) {
+        (void)set_description(GetCurrentThread(), wide_from_utf8(name).c_str());
+    }
 #elif defined(__APPLE__)
     pthread_setname_np(os_thread_name(name).c_str());
 #elif defined(__linux__)

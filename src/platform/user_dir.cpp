@@ -2,6 +2,16 @@
 
 #include <cstdlib>
 
+#ifdef _WIN32
+// <windows.h> first: the shell's headers build on it.
+#include <windows.h>
+
+#include <knownfolders.h>
+#include <shlobj.h>
+#endif
+
+#include "platform/utf8.h"
+
 namespace kr::platform {
 
 namespace {
@@ -10,11 +20,29 @@ namespace {
 // Windows code page.
 std::filesystem::path path_from_utf8(const std::string& text) {
 #ifdef _WIN32
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+    return std::filesystem::path(wide_from_utf8(text));
 #else
     return std::filesystem::path(text);
 #endif
 }
+
+#ifdef _WIN32
+// The user's roaming application data folder as the shell knows it (what
+// %APPDATA% names, but also right where the variable was changed or
+// removed); none when the shell cannot say.
+std::optional<std::filesystem::path> roaming_app_data() {
+    PWSTR folder = nullptr;
+    const HRESULT result =
+        SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &folder);
+    std::optional<std::filesystem::path> path;
+    if (SUCCEEDED(result) && folder != nullptr && folder[0] != L'\0') {
+        path = std::filesystem::path(folder);
+    }
+    // The shell allocates the text even when the call fails.
+    CoTaskMemFree(folder);
+    return path;
+}
+#endif
 
 std::optional<std::string> non_empty(const EnvLookup& env, const std::string& name) {
     std::optional<std::string> value = env(name);
@@ -32,11 +60,9 @@ std::filesystem::path user_data_dir(const EnvLookup& env, OsFamily os) {
             return path_from_utf8(*appdata) / "korvel";
         }
     } else {
-        if (auto xdg = non_empty(env, "XDG_DATA_HOME")) {
-            std::filesystem::path base = path_from_utf8(*xdg);
-            if (base.is_absolute()) {
-                return base / "korvel";
-            }
+        // Absolute by the POSIX rule, whatever system reads the variable.
+        if (auto xdg = non_empty(env, "XDG_DATA_HOME"); xdg && xdg->front() == '/') {
+            return path_from_utf8(*xdg) / "korvel";
         }
         if (auto home = non_empty(env, "HOME")) {
             return path_from_utf8(*home) / ".local" / "share" / "korvel";
@@ -47,6 +73,9 @@ std::filesystem::path user_data_dir(const EnvLookup& env, OsFamily os) {
 
 std::filesystem::path user_data_dir() {
 #ifdef _WIN32
+    if (std::optional<std::filesystem::path> folder = roaming_app_data()) {
+        return *folder / "korvel";
+    }
     return user_data_dir(process_env, OsFamily::windows);
 #else
     return user_data_dir(process_env, OsFamily::unix_like);
@@ -55,14 +84,27 @@ std::filesystem::path user_data_dir() {
 
 std::optional<std::string> process_env(const std::string& name) {
 #ifdef _WIN32
-    std::wstring wide_name =
-        std::filesystem::path(std::u8string(name.begin(), name.end())).wstring();
-    const wchar_t* value = _wgetenv(wide_name.c_str());
-    if (value == nullptr) {
-        return std::nullopt;
+    // The system's block, which child processes get, rather than the C
+    // library's copy of it; the system also keeps a variable set empty.
+    const std::wstring wide_name = wide_from_utf8(name);
+    std::wstring value(64, L'\0');
+    for (;;) {
+        SetLastError(ERROR_SUCCESS);
+        const DWORD length = GetEnvironmentVariableW(wide_name.c_str(), value.data(),
+                                                     static_cast<DWORD>(value.size()));
+        if (length == 0) {
+            if (GetLastError() != ERROR_SUCCESS) {
+                return std::nullopt;
+            }
+            return std::string();
+        }
+        if (length < value.size()) {
+            value.resize(length);
+            return utf8_from_wide(value);
+        }
+        // Too small: the length asked for counts the terminator.
+        value.resize(length);
     }
-    std::u8string utf8 = std::filesystem::path(value).u8string();
-    return std::string(utf8.begin(), utf8.end());
 #else
     const char* value = std::getenv(name.c_str());
     if (value == nullptr) {

@@ -20,7 +20,9 @@ enum class OsFamily { windows, unix_like };
 //   relative to the working directory, so there is always an answer.
 std::filesystem::path user_data_dir(const EnvLookup& env, OsFamily os);
 
-// The same for this process's environment and operating system.
+// The same for this process's environment and operating system. On Windows
+// the shell's roaming application data folder comes first, the variable
+// only when the shell cannot name it.
 std::filesystem::path user_data_dir();
 
 // The real environment lookup (UTF-8 on every system).

@@ -124,6 +124,42 @@ std::string to_valid_utf8(std::string_view text) {
     return out;
 }
 
+std::u16string utf16_from_utf8(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const Decoded d = decode_utf8(text, pos);
+        pos += d.len;
+        if (d.cp < 0x10000) {
+            out += static_cast<char16_t>(d.cp);
+        } else {
+            const char32_t v = d.cp - 0x10000;
+            out += static_cast<char16_t>(0xD800 + (v >> 10));
+            out += static_cast<char16_t>(0xDC00 + (v & 0x3FF));
+        }
+    }
+    return out;
+}
+
+std::string utf8_from_utf16(std::u16string_view units) {
+    const auto is_high = [](char32_t u) { return u >= 0xD800 && u <= 0xDBFF; };
+    const auto is_low = [](char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; };
+    std::string out;
+    out.reserve(units.size());
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const char32_t u = units[i];
+        if (is_high(u) && i + 1 < units.size() && is_low(units[i + 1])) {
+            append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+            ++i;
+        } else if (is_high(u) || is_low(u)) {
+            append_utf8(out, 0xFFFD);
+        } else {
+            append_utf8(out, u);
+        }
+    }
+    return out;
+}
+
 // The property's 25 characters; the Unicode stability policy keeps the set
 // small and fixed, so a table serves without a Unicode library.
 bool is_white_space(char32_t cp) {

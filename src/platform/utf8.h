@@ -44,4 +44,23 @@ inline std::string to_valid_utf8(std::span<const std::uint8_t> bytes) {
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
+// The text as UTF-16 code units, the form every Windows call takes; each
+// invalid subpart becomes U+FFFD as in to_valid_utf8.
+std::u16string utf16_from_utf8(std::string_view text);
+// UTF-16 code units as UTF-8; a surrogate without its partner becomes U+FFFD.
+std::string utf8_from_utf16(std::u16string_view units);
+
+#ifdef _WIN32
+// The same for the Windows calls' wchar_t, which holds a UTF-16 code unit
+// there: the program keeps UTF-8 inside and converts only at those calls.
+static_assert(sizeof(wchar_t) == sizeof(char16_t));
+inline std::wstring wide_from_utf8(std::string_view text) {
+    const std::u16string units = utf16_from_utf8(text);
+    return std::wstring(units.begin(), units.end());
+}
+inline std::string utf8_from_wide(std::wstring_view units) {
+    return utf8_from_utf16(std::u16string(units.begin(), units.end()));
+}
+#endif
+
 }  // namespace kr

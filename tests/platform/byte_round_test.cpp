@@ -11,12 +11,27 @@
 namespace kr::platform {
 namespace {
 
+// std::round as the C standard gives it: the nearest whole number, halves
+// away from zero. MinGW-w64's own round is not that (it rounds
+// 0.49999999999999994 to 1), so there the reference is the processor's
+// round to nearest with the halves moved away from zero.
+template <typename Real>
+Real standard_round(Real v) {
+#ifdef __MINGW32__
+    const Real whole = std::trunc(v);
+    return std::fabs(v - whole) == Real(0.5) ? whole + std::copysign(Real(1), v)
+                                             : std::nearbyint(v);
+#else
+    return std::round(v);
+#endif
+}
+
 template <typename Real>
 std::uint8_t by_library(Real v) {
     if (std::isnan(v)) {
         return 0;
     }
-    const Real r = std::round(v);
+    const Real r = standard_round(v);
     return r <= 0 ? 0 : (r >= 255 ? 255 : static_cast<std::uint8_t>(r));
 }
 

@@ -11,7 +11,9 @@
 
 #include "support/temp_dir.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -47,26 +49,47 @@ TEST_F(FileWrite, CreatesAndReplacesTheWholeFile) {
     EXPECT_EQ(names(), std::vector<std::string>{"settings.ron"});
 }
 
-#ifndef _WIN32
+// Windows keeps no mode bits, and a test there cannot make a write fail
+// half-way as a file size limit does here.
+constexpr const char* kNoModes =
+    "Windows files have no mode bits: the profile folder's rights keep them private";
+constexpr const char* kNoSizeLimit = "Windows has no file size limit to make a write fail half-way";
 
+long own_process_id() {
+#ifdef _WIN32
+    return static_cast<long>(GetCurrentProcessId());
+#else
+    return static_cast<long>(::getpid());
+#endif
+}
+
+#ifndef _WIN32
 mode_t mode_of(const fs::path& path) {
     struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0);
     return st.st_mode & 0777;
 }
+#endif
 
 TEST_F(FileWrite, OwnerOnlyFilesGetMode0600) {
+#ifdef _WIN32
+    GTEST_SKIP() << kNoModes;
+#else
     const fs::path file = dir_ / "settings.ron";
     write(file, "old");
     ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
     ASSERT_TRUE(replace_file_atomically(file, "new", {.owner_only = true}).ok());
     EXPECT_EQ(mode_of(file), 0600u);
     EXPECT_EQ(read(file), "new");
+#endif
 }
 
 // The write itself fails half-way, as on a full disk; as root a read-only
 // folder would not stop it, a file size limit does.
 TEST_F(FileWrite, AFailedWriteLeavesTheOldFileAndNoTemporary) {
+#ifdef _WIN32
+    GTEST_SKIP() << kNoSizeLimit;
+#else
     const fs::path file = dir_ / "settings.ron";
     write(file, "old contents");
     struct rlimit saved {};
@@ -83,14 +106,18 @@ TEST_F(FileWrite, AFailedWriteLeavesTheOldFileAndNoTemporary) {
         << st.error();
     EXPECT_EQ(read(file), "old contents");
     EXPECT_EQ(names(), std::vector<std::string>{"settings.ron"});
+#endif
 }
 
 // A save killed half-way, as SIGKILL or a crash would end it, leaves its
 // temporary file; only such files of the named file, and only those of a
-// writer that is gone, are removed afterwards.
+// writer that is gone, are removed afterwards. (On Windows, which cannot
+// fork a writer to kill, only the planted files.)
 TEST_F(FileWrite, LeftoverTemporariesOfAGoneWriterAreRemovedAndNothingElse) {
     const fs::path file = dir_ / "settings.ron";
     write(file, "old");
+    std::size_t killed_writers = 0;
+#ifndef _WIN32
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -111,10 +138,12 @@ TEST_F(FileWrite, LeftoverTemporariesOfAGoneWriterAreRemovedAndNothingElse) {
     ASSERT_EQ(after_kill.size(), 2u);
     EXPECT_TRUE(after_kill[1].starts_with("settings.ron." + std::to_string(child) + "."));
     EXPECT_TRUE(after_kill[1].ends_with(".tmp"));
+    killed_writers = 1;
+#endif
 
     // No system gives a process this id.
     const std::string gone = "2147483646";
-    const std::string own = std::to_string(::getpid());
+    const std::string own = std::to_string(own_process_id());
     const std::vector<std::string> planted = {"settings.ron." + gone + ".7.tmp",
                                               "settings.ron.tmp",
                                               "settings.ron.12.tmp",
@@ -128,28 +157,30 @@ TEST_F(FileWrite, LeftoverTemporariesOfAGoneWriterAreRemovedAndNothingElse) {
         write(dir_ / name, "kept?");
     }
     fs::create_directory(dir_ / ("settings.ron." + gone + ".2.tmp"));
-    fs::create_symlink(file, dir_ / ("settings.ron." + gone + ".3.tmp"));
-
-    EXPECT_EQ(remove_leftover_temporaries(dir_, "settings.ron"), 2u);
     std::vector<std::string> kept = {"players.ron." + gone + ".1.tmp",
                                      "settings.ron",
                                      "settings.ron." + gone + ".-1.tmp",
                                      "settings.ron." + gone + ".1.tmp.bak",
                                      "settings.ron." + gone + ".2.tmp",
-                                     "settings.ron." + gone + ".3.tmp",
                                      "settings.ron." + own + ".9.tmp",
                                      "settings.ron.12.tmp",
                                      "settings.ron.tmp",
                                      "settings.ron.x.1.tmp",
                                      "xsettings.ron." + gone + ".1.tmp"};
+    // Windows lets only privileged users make a link.
+    std::error_code link_error;
+    fs::create_symlink(file, dir_ / ("settings.ron." + gone + ".3.tmp"), link_error);
+    if (!link_error) {
+        kept.push_back("settings.ron." + gone + ".3.tmp");
+    }
+
+    EXPECT_EQ(remove_leftover_temporaries(dir_, "settings.ron"), 1 + killed_writers);
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(names(), kept);
     EXPECT_EQ(read(file), "old");
     // A folder that cannot be read removes nothing and is no error.
     EXPECT_EQ(remove_leftover_temporaries(dir_ / "absent", "settings.ron"), 0u);
 }
-
-#endif
 
 TEST_F(FileWrite, AFailedRenameRemovesTheTemporary) {
     // A folder with something in it cannot be replaced by a file.
@@ -190,16 +221,21 @@ TEST_F(FileWrite, CreatesANewFileButNeverReplacesOne) {
         << no_folder.error();
 }
 
-#ifndef _WIN32
-
 TEST_F(FileWrite, ACreatedOwnerOnlyFileGetsMode0600) {
+#ifdef _WIN32
+    GTEST_SKIP() << kNoModes;
+#else
     const fs::path file = dir_ / "settings.ron";
     ASSERT_TRUE(create_file_atomically(file, "new", {.owner_only = true}).ok());
     EXPECT_EQ(mode_of(file), 0600u);
     EXPECT_EQ(read(file), "new");
+#endif
 }
 
 TEST_F(FileWrite, AFailedCreateLeavesNoFileAndNoTemporary) {
+#ifdef _WIN32
+    GTEST_SKIP() << kNoSizeLimit;
+#else
     const fs::path file = dir_ / "hiscores.ron";
     struct rlimit saved {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -214,9 +250,8 @@ TEST_F(FileWrite, AFailedCreateLeavesNoFileAndNoTemporary) {
     EXPECT_NE(st.error().find("cannot write " + file.string() + ": "), std::string::npos)
         << st.error();
     EXPECT_TRUE(names().empty());
-}
-
 #endif
+}
 
 TEST_F(FileWrite, KeepsAFileAsideReplacingAnOlderCopy) {
     const fs::path file = dir_ / "settings.ron";

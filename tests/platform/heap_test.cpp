@@ -1,10 +1,13 @@
 #include "platform/heap.h"
 
-#include <gtest/gtest.h>
-#include <malloc.h>
-
 #include <cstdlib>
 #include <cstring>
+
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <malloc.h>
+#endif
 
 namespace kr::platform {
 namespace {
@@ -27,6 +30,9 @@ void* volatile g_sink = nullptr;
 TEST(Heap, ALargeBlockIsMappedOnItsOwnAfterALargerOneWasFreed) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer brings its own allocator";
+#elif defined(_WIN32)
+    configure_heap_for_long_runs();
+    GTEST_SKIP() << "the Windows heap has no count of mapped blocks to read (glibc's mallinfo2)";
 #else
     configure_heap_for_long_runs();
     std::free(take(8u << 20));

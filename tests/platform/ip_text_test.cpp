@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #endif
 
@@ -155,7 +158,6 @@ TEST(IpText, ReadsUnsignedDecimals) {
     }
 }
 
-#ifndef _WIN32
 // Away from the embedded-IPv4 forms, the C library's writer gives the
 // standard form as well; many addresses dense in zero groups compare the two
 // and read each text back to its bytes.
@@ -186,7 +188,6 @@ TEST(IpText, AgreesWithTheSystemWriterAndReadsItsOwnText) {
         ASSERT_EQ(ours, system);
     }
 }
-#endif
 
 }  // namespace
 }  // namespace kr::platform

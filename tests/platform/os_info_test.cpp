@@ -16,6 +16,9 @@ TEST(OsInfo, NamesTheRunningSystemInLowerCase) {
     }
 #ifdef __linux__
     EXPECT_EQ(info.os, "linux");
+#elif defined(_WIN32)
+    // The crash report's header names the system by this.
+    EXPECT_EQ(info.os, "windows");
 #endif
 #if defined(__x86_64__)
     EXPECT_EQ(info.arch, "x86_64");

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,7 +13,14 @@
 
 #include "support/temp_dir.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <system_error>
+
+#include <windows.h>
+
+#include "platform/user_dir.h"
+#include "platform/utf8.h"
+#else
 #include <signal.h>
 #endif
 
@@ -20,8 +28,6 @@ namespace kr::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-#ifndef _WIN32
 
 class Process : public test::TempDirTest {
 protected:
@@ -35,9 +41,74 @@ protected:
                                          : fs::perms::owner_read | fs::perms::owner_write);
         return path;
     }
+
+#ifdef _WIN32
+    // Windows runs no shell scripts: the tests there run child_program.cpp,
+    // built beside the test program, with a mode for each script.
+    static fs::path child() {
+        std::wstring buffer(MAX_PATH, L'\0');
+        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), MAX_PATH);
+        buffer.resize(length);
+        return fs::path(buffer).parent_path() / "kr_child_program.exe";
+    }
+    static std::vector<std::string> with_mode(const char* mode, std::vector<std::string> args) {
+        args.insert(args.begin(), mode);
+        return args;
+    }
+    static std::string reason(DWORD code) {
+        return std::error_code(static_cast<int>(code), std::system_category()).message();
+    }
+    // Sets (or with none removes) a variable of the process's environment,
+    // which a started program inherits.
+    static void set_variable(const std::string& name, const std::optional<std::string>& value) {
+        const std::wstring wide = value ? wide_from_utf8(*value) : std::wstring();
+        SetEnvironmentVariableW(wide_from_utf8(name).c_str(), value ? wide.c_str() : nullptr);
+    }
+#endif
 };
 
+// The line the Windows C runtime splits back into the same arguments; the
+// tests on Windows check it against the system's own splitter.
+TEST(WindowsCommandLine, QuotesByTheWindowsRules) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* line;
+    };
+    const Case kCases[] = {
+        {{"C:\\Program Files\\korvel.exe", "--port", "28000"},
+         R"("C:\Program Files\korvel.exe" --port 28000)"},
+        {{"plain", "C:\\dir\\file", R"(\\server\share)"}, R"(plain C:\dir\file \\server\share)"},
+        {{"", "two words", "tab\there"}, "\"\" \"two words\" \"tab\there\""},
+        {{R"(say "hi")", R"(a\"b)", R"(a\\"b)"}, R"("say \"hi\"" "a\\\"b" "a\\\\\"b")"},
+        // A trailing backslash before the closing quote is doubled.
+        {{R"(C:\folder with space\)", R"(C:\nospace\)"}, R"("C:\folder with space\\" C:\nospace\)"},
+        {{"%PATH%", "a&b|c", "^", "\xC3\xA5sa"}, "%PATH% a&b|c ^ \xC3\xA5sa"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(windows_command_line(c.args), c.line);
+    }
+}
+
 TEST_F(Process, FindProgramTakesTheFirstExecutableInAnAbsoluteFolder) {
+#ifdef _WIN32
+    for (const char* folder : {"first", "second", "third"}) {
+        fs::create_directories(dir_ / folder);
+    }
+    write(dir_ / "first" / "tool.txt", "");
+    write(dir_ / "second" / "tool.exe", "");
+    write(dir_ / "third" / "tool.exe", "");
+    const fs::path found = dir_ / "second" / "tool.exe";
+    const std::string list = "relative;;" + (dir_ / "first").string() + ";" +
+                             (dir_ / "second").string() + ";" + (dir_ / "third").string();
+    EXPECT_EQ(find_program("tool", list), found);
+    EXPECT_EQ(find_program("tool.exe", list), found);
+    EXPECT_FALSE(find_program("missing", list));
+    EXPECT_FALSE(find_program("tool", ""));
+    // A name with a folder in it is never searched for.
+    EXPECT_FALSE(find_program("second\\tool", dir_.string()));
+    EXPECT_FALSE(find_program("second/tool", dir_.string()));
+#else
     const fs::path first = dir_ / "first";
     const fs::path second = dir_ / "second";
     script(first, "tool", "exit 0\n", false);  // not executable: passed over
@@ -50,17 +121,34 @@ TEST_F(Process, FindProgramTakesTheFirstExecutableInAnAbsoluteFolder) {
     EXPECT_FALSE(find_program("tool", ""));
     // A name with a folder in it is never searched for.
     EXPECT_FALSE(find_program("second/tool", dir_.string()));
+#endif
 }
 
 TEST_F(Process, FindProgramPassesOverRelativeFolders) {
+#ifdef _WIN32
+    fs::create_directories(dir_ / "here");
+    write(dir_ / "here" / "tool.exe", "");
+    write(dir_ / "tool.exe", "");
+    const fs::path old = fs::current_path();
+    fs::current_path(dir_);
+    EXPECT_FALSE(find_program("tool", "here;.;"));
+    fs::current_path(old);
+#else
     script(dir_ / "here", "tool", "exit 0\n");
     const fs::path old = fs::current_path();
     fs::current_path(dir_);
     EXPECT_FALSE(find_program("tool", "here:.:"));
     fs::current_path(old);
+#endif
 }
 
 TEST_F(Process, RunProgramOutputCollectsStandardOutputOfAZeroExit) {
+#ifdef _WIN32
+    // The arguments arrive as given, nothing is read from standard input and
+    // standard error is not part of the output.
+    EXPECT_EQ(run_program_output(child(), with_mode("echo-out", {"-x", "two words", "%PATH%;dir"})),
+              "[-x][two words][%PATH%;dir]");
+#else
     const fs::path tool = script(dir_, "tool",
                                  "for a in \"$@\"; do printf '[%s]' \"$a\"; done\n"
                                  "echo oops >&2\n"
@@ -70,17 +158,43 @@ TEST_F(Process, RunProgramOutputCollectsStandardOutputOfAZeroExit) {
     // The arguments arrive as given, nothing is read from standard input and
     // standard error is not part of the output.
     EXPECT_EQ(run_program_output(tool, args), "[-x][two words][$HOME;ls]");
+#endif
 }
 
 TEST_F(Process, RunProgramOutputIsNoneForAFailureOrAMissingProgram) {
+#ifdef _WIN32
+    EXPECT_FALSE(run_program_output(child(), with_mode("exit", {"22"})));
+    EXPECT_FALSE(run_program_output(child(), with_mode("crash", {})));
+    EXPECT_FALSE(run_program_output(dir_ / "nothing-here.exe", {}));
+#else
     const fs::path failing = script(dir_, "failing", "echo partial\nexit 22\n");
     EXPECT_FALSE(run_program_output(failing, {}));
     const fs::path killed = script(dir_, "killed", "echo partial\nkill -9 $$\n");
     EXPECT_FALSE(run_program_output(killed, {}));
     EXPECT_FALSE(run_program_output(dir_ / "nothing-here", {}));
+#endif
 }
 
 TEST_F(Process, RunProgramHandsTheArgumentsOverAsTheyAre) {
+#ifdef _WIN32
+    const std::vector<std::string> args = {"two words",
+                                           "it's \"quoted\"",
+                                           "a;b&c|d",
+                                           "",
+                                           "C:\\folder with space\\",
+                                           R"(back\\"slash)",
+                                           "\xC3\xA5sa \xF0\x9F\x98\x80"};
+    const Result<ProgramRun> run =
+        run_program(child(), with_mode("echo-err", args), RunOptions{.error_cap = 1024});
+    ASSERT_TRUE(run.ok()) << run.error();
+    EXPECT_TRUE(run->success);
+    EXPECT_FALSE(run->cancelled);
+    EXPECT_EQ(run->status, "exit status 0");
+    // Standard output went to the null device and standard input was empty.
+    EXPECT_EQ(run->error_tail,
+              "[two words][it's \"quoted\"][a;b&c|d][][C:\\folder with space\\]"
+              "[back\\\\\"slash][\xC3\xA5sa \xF0\x9F\x98\x80](no input)");
+#else
     const fs::path tool = script(dir_, "tool",
                                  "for a in \"$@\"; do printf '[%s]' \"$a\" >&2; done\n"
                                  "echo not collected\n"
@@ -93,9 +207,21 @@ TEST_F(Process, RunProgramHandsTheArgumentsOverAsTheyAre) {
     EXPECT_EQ(run->status, "exit status 0");
     // Standard output went to /dev/null and standard input was empty.
     EXPECT_EQ(run->error_tail, "[two words][it's \"quoted\"][a;b][$(ls)][](no input)");
+#endif
 }
 
 TEST_F(Process, RunProgramKeepsOnlyTheTailOfStandardError) {
+#ifdef _WIN32
+    // 100,000 bytes and a last line: only the last 1,000 bytes are kept.
+    const std::vector<std::string> flood = {"flood", "100000"};
+    const Result<ProgramRun> run = run_program(child(), flood, RunOptions{.error_cap = 1000});
+    ASSERT_TRUE(run.ok()) << run.error();
+    EXPECT_EQ(run->error_tail, std::string(997, 'a') + "END");
+    // A cap of 0 discards standard error.
+    const Result<ProgramRun> quiet = run_program(child(), flood, RunOptions{});
+    ASSERT_TRUE(quiet.ok());
+    EXPECT_EQ(quiet->error_tail, "");
+#else
     // 100,000 bytes and a last line: only the last 1,000 bytes are kept.
     const fs::path tool =
         script(dir_, "tool", "head -c 100000 /dev/zero | tr '\\0' a >&2\nprintf 'END' >&2\n");
@@ -106,9 +232,30 @@ TEST_F(Process, RunProgramKeepsOnlyTheTailOfStandardError) {
     const Result<ProgramRun> quiet = run_program(tool, {}, RunOptions{});
     ASSERT_TRUE(quiet.ok());
     EXPECT_EQ(quiet->error_tail, "");
+#endif
 }
 
 TEST_F(Process, RunProgramTellsHowTheProgramEnded) {
+#ifdef _WIN32
+    struct Case {
+        std::vector<std::string> args;
+        bool success;
+        const char* status;
+    };
+    const Case kCases[] = {
+        {{"exit", "0"}, true, "exit status 0"},
+        {{"exit", "1"}, false, "exit status 1"},
+        {{"exit", "255"}, false, "exit status 255"},
+        {{"crash"}, false, "ended by exception 0xC0000005"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.status);
+        const Result<ProgramRun> run = run_program(child(), c.args, RunOptions{});
+        ASSERT_TRUE(run.ok()) << run.error();
+        EXPECT_EQ(run->success, c.success);
+        EXPECT_EQ(run->status, c.status);
+    }
+#else
     struct Case {
         const char* body;
         bool success;
@@ -129,9 +276,27 @@ TEST_F(Process, RunProgramTellsHowTheProgramEnded) {
         EXPECT_EQ(run->success, c.success);
         EXPECT_EQ(run->status, c.status);
     }
+#endif
 }
 
 TEST_F(Process, RunProgramGivesTheSystemReasonWhenItCannotStart) {
+#ifdef _WIN32
+    write(dir_ / "plain.exe", "not a program\n");
+    struct Case {
+        fs::path program;
+        DWORD reason;
+    };
+    const Case kCases[] = {
+        {dir_ / "nothing-here.exe", ERROR_FILE_NOT_FOUND},
+        {dir_ / "plain.exe", ERROR_BAD_EXE_FORMAT},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.program.string());
+        const Result<ProgramRun> run = run_program(c.program, {}, RunOptions{.error_cap = 10});
+        ASSERT_FALSE(run.ok());
+        EXPECT_EQ(run.error(), reason(c.reason));
+    }
+#else
     const fs::path plain = script(dir_, "plain", "exit 0\n", false);
     struct Case {
         fs::path program;
@@ -147,9 +312,37 @@ TEST_F(Process, RunProgramGivesTheSystemReasonWhenItCannotStart) {
         ASSERT_FALSE(run.ok());
         EXPECT_EQ(run.error(), c.reason);
     }
+#endif
 }
 
 TEST_F(Process, RunProgramKillsAndReapsACancelledProgram) {
+#ifdef _WIN32
+    const fs::path started = dir_ / "started";
+    // One child keeps its standard error open while it sleeps, the other
+    // closes it first, so the cancel is seen both while reading and while
+    // waiting for the exit.
+    for (const char* mode : {"sleep", "sleep-closed"}) {
+        SCOPED_TRACE(mode);
+        fs::remove(started);
+        // The check answers yes once the child is surely running.
+        RunOptions options{.error_cap = 1024, .cancelled = [&] { return fs::exists(started); }};
+        const Result<ProgramRun> run =
+            run_program(child(), with_mode(mode, {started.string()}), options);
+        ASSERT_TRUE(run.ok()) << run.error();
+        EXPECT_TRUE(run->cancelled);
+        EXPECT_FALSE(run->success);
+        EXPECT_EQ(run->status, "killed");
+        // Ended: the id names no process, or one that has exited.
+        const auto id = static_cast<DWORD>(std::stoul(read(started)));
+        const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+        if (process != nullptr) {
+            DWORD code = 0;
+            EXPECT_TRUE(GetExitCodeProcess(process, &code));
+            EXPECT_NE(code, static_cast<DWORD>(STILL_ACTIVE));
+            CloseHandle(process);
+        }
+    }
+#else
     const fs::path started = dir_ / "started";
     // One child keeps its standard error open while it sleeps, the other
     // closes it first, so the cancel is seen both while reading and while
@@ -174,9 +367,26 @@ TEST_F(Process, RunProgramKillsAndReapsACancelledProgram) {
         EXPECT_EQ(::kill(child, 0), -1);
         EXPECT_EQ(errno, ESRCH);
     }
+#endif
 }
 
 TEST_F(Process, OpenWithProgramHandsTheOneArgumentWithoutAShell) {
+#ifdef _WIN32
+    const fs::path seen = dir_ / "seen";
+    const std::optional<std::string> path = process_env("PATH");
+    set_variable("PATH", child().parent_path().string());
+    set_variable("KR_CHILD_ARGS_FILE", seen.string());
+    const Status opened =
+        open_with_program("kr_child_program", "https://a.example/x?a=1&b=$(ls);rm -rf ~ %PATH% ^&");
+    set_variable("PATH", path);
+    set_variable("KR_CHILD_ARGS_FILE", std::nullopt);
+    ASSERT_TRUE(opened) << opened.error();
+    // The opener runs on its own: wait for what it wrote, with a guard.
+    for (int i = 0; i < 200000 && !fs::exists(seen); ++i) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(read(seen), "1|https://a.example/x?a=1&b=$(ls);rm -rf ~ %PATH% ^&|");
+#else
     const fs::path seen = dir_ / "seen";
     const fs::path opener =
         script(dir_, "opener",
@@ -190,16 +400,22 @@ TEST_F(Process, OpenWithProgramHandsTheOneArgumentWithoutAShell) {
     std::ifstream in(seen);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "1|https://a.example/x?a=1&b=$(ls);rm -rf ~|");
+#endif
 }
 
 TEST_F(Process, OpenWithProgramReportsAProgramThatCannotStart) {
+#ifdef _WIN32
+    const Status opened = open_with_program("kr-no-such-opener", "https://a.example/");
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), "cannot open https://a.example/ with kr-no-such-opener: " +
+                                  reason(ERROR_FILE_NOT_FOUND));
+#else
     const Status opened = open_with_program("kr-no-such-opener", "https://a.example/");
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error(),
               "cannot open https://a.example/ with kr-no-such-opener: No such file or directory");
-}
-
 #endif
+}
 
 }  // namespace
 }  // namespace kr::platform

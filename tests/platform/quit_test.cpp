@@ -23,9 +23,12 @@ TEST_F(QuitFlag, StartsLoweredAndRaisesOnRequest) {
     EXPECT_FALSE(quit_flag());
 }
 
-#ifndef _WIN32
 TEST_F(QuitFlag, InterruptAndTerminateRaiseItInsteadOfEndingTheProcess) {
     ASSERT_TRUE(install_quit_handlers().ok());
+#ifdef _WIN32
+    GTEST_SKIP() << "Ctrl-C reaches a Windows program as a console event, not a signal, and a "
+                    "test has no console of its own to send one to";
+#else
     for (int signal_number : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal_number);
         reset_quit_flag();
@@ -33,8 +36,8 @@ TEST_F(QuitFlag, InterruptAndTerminateRaiseItInsteadOfEndingTheProcess) {
         ASSERT_EQ(std::raise(signal_number), 0);
         EXPECT_TRUE(quit_flag());
     }
-}
 #endif
+}
 
 }  // namespace
 }  // namespace kr::platform

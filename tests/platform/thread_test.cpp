@@ -13,6 +13,10 @@
 
 #ifdef __linux__
 #include <pthread.h>
+#elif defined(_WIN32)
+#include <windows.h>
+
+#include "platform/utf8.h"
 #endif
 
 namespace kr::platform {
@@ -34,6 +38,28 @@ std::size_t stack_size_of_this_thread() {
     }
     return size;
 }
+#elif defined(_WIN32)
+// Windows keeps the whole name; none where the system has no such call.
+std::string os_name_of_this_thread() {
+    using GetDescription = HRESULT(WINAPI*)(HANDLE, PWSTR*);
+    const auto get_description = reinterpret_cast<GetDescription>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetThreadDescription")));
+    PWSTR name = nullptr;
+    if (get_description == nullptr || FAILED(get_description(GetCurrentThread(), &name))) {
+        return "";
+    }
+    std::string text = utf8_from_wide(name);
+    LocalFree(name);
+    return text;
+}
+
+// The reservation the thread's stack may grow into.
+std::size_t stack_size_of_this_thread() {
+    ULONG_PTR low = 0;
+    ULONG_PTR high = 0;
+    GetCurrentThreadStackLimits(&low, &high);
+    return static_cast<std::size_t>(high - low);
+}
 #endif
 
 TEST(Thread, RunsBodyAndJoinsWithSuccess) {
@@ -53,7 +79,7 @@ TEST(Thread, RunsBodyAndJoinsWithSuccess) {
 TEST(Thread, BodySeesItsOwnName) {
     struct Case {
         const char* name;
-        const char* os_name;  // what the system keeps: 15 bytes, whole characters
+        const char* os_name;  // what Linux keeps: 15 bytes, whole characters
     };
     const Case kCases[] = {
         {"engine", "engine"},
@@ -67,7 +93,7 @@ TEST(Thread, BodySeesItsOwnName) {
         std::string os_name;
         auto thread = Thread::start(c.name, 0, [&]() -> Status {
             seen = current_thread_name();
-#ifdef __linux__
+#if defined(__linux__) || defined(_WIN32)
             os_name = os_name_of_this_thread();
 #endif
             return {};
@@ -77,6 +103,8 @@ TEST(Thread, BodySeesItsOwnName) {
         EXPECT_EQ(seen, std::optional<std::string>(c.name));
 #ifdef __linux__
         EXPECT_EQ(os_name, c.os_name);
+#elif defined(_WIN32)
+        EXPECT_EQ(os_name, c.name);
 #endif
     }
 }
@@ -93,7 +121,7 @@ TEST(Thread, UnnamedThreadAndMainThreadHaveNoName) {
     EXPECT_EQ(seen, std::nullopt);
 }
 
-#ifdef __linux__
+#if defined(__linux__) || defined(_WIN32)
 TEST(Thread, GetsTheStackSizeAskedFor) {
     constexpr std::size_t kEngineStack = 32u << 20;
     std::size_t size = 0;

@@ -164,6 +164,35 @@ TEST(Utf8, ReadsBackwardsTheCharactersItReadsForwards) {
     EXPECT_EQ(d.len, 4u);
 }
 
+// The Windows calls' form: one unit below U+10000, a surrogate pair above,
+// and back to the same UTF-8; what is not valid on either side reads as
+// U+FFFD.
+TEST(Utf16, ConvertsBothWaysWithSurrogatePairs) {
+    struct Case {
+        const char* what;
+        std::string utf8;
+        std::u16string utf16;
+    };
+    const Case kCases[] = {
+        {"empty", "", u""},
+        {"ascii", "korvel.exe", u"korvel.exe"},
+        {"two and three bytes", "\xC3\xA5sa \xE2\x82\xAC", u"\u00E5sa \u20AC"},
+        {"beyond the basic plane", "\xF0\x9F\x98\x80!", u"\xD83D\xDE00!"},
+        {"the last character", "\xF4\x8F\xBF\xBF", u"\xDBFF\xDFFF"},
+        {"a nul inside", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(utf16_from_utf8(c.utf8), c.utf16);
+        EXPECT_EQ(utf8_from_utf16(c.utf16), c.utf8);
+    }
+    EXPECT_EQ(utf16_from_utf8("a\xFF\xE2\x82"), u"a\xFFFD\xFFFD");
+    const std::u16string lone_high = {u'a', 0xD83D, u'b'};
+    const std::u16string lone_low = {0xDE00, 0xD83D};
+    EXPECT_EQ(utf8_from_utf16(lone_high), "a" + r(1) + "b");
+    EXPECT_EQ(utf8_from_utf16(lone_low), r(2));
+}
+
 TEST(WhiteSpace, HoldsExactlyTheUnicodeWhiteSpaceCharacters) {
     // The property's 25 code points; everything else, the zero-width and
     // Mongolian vowel separators included, is no white space.
