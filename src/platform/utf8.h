@@ -40,4 +40,20 @@ inline std::string to_valid_utf8(std::span<const std::uint8_t> bytes) {
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
+// UTF-16, the text of Windows' wide calls, to UTF-8 and back. An unpaired
+// surrogate, or an invalid subpart of UTF-8, becomes U+FFFD.
+std::string utf16_to_utf8(std::u16string_view text);
+std::u16string utf8_to_utf16(std::string_view text);
+
+#ifdef _WIN32
+// wchar_t is a UTF-16 unit on Windows.
+inline std::string wide_to_utf8(std::wstring_view text) {
+    return utf16_to_utf8({reinterpret_cast<const char16_t*>(text.data()), text.size()});
+}
+inline std::wstring utf8_to_wide(std::string_view text) {
+    const std::u16string units = utf8_to_utf16(text);
+    return std::wstring(units.begin(), units.end());
+}
+#endif
+
 }  // namespace kr

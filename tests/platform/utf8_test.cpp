@@ -155,5 +155,32 @@ TEST(WhiteSpace, HoldsExactlyTheUnicodeWhiteSpaceCharacters) {
     EXPECT_EQ(found, blanks.size());
 }
 
+TEST(Utf16, ConvertsToUtf8AndBackWithUnpairedSurrogatesReplaced) {
+    struct Case {
+        std::u16string utf16;
+        const char* utf8;
+        bool round_trips;
+    };
+    const Case kCases[] = {
+        {u"", "", true},
+        {u"Address already in use", "Address already in use", true},
+        {u"Verbindung verweigert \u00e9\u20ac", "Verbindung verweigert \u00e9\u20ac", true},
+        // A surrogate pair is one character past U+FFFF.
+        {u"\U0001F600!", "\U0001F600!", true},
+        // A high surrogate with no low one after it, and a low one alone.
+        {std::u16string{u'a', char16_t{0xD800}, u'b'}, "a\uFFFDb", false},
+        {std::u16string{char16_t{0xDC00}}, "\uFFFD", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(utf16_to_utf8(c.utf16), c.utf8);
+        if (c.round_trips) {
+            EXPECT_EQ(utf8_to_utf16(c.utf8), c.utf16);
+        }
+    }
+    // Bytes that are not UTF-8 come to UTF-16 as one U+FFFD each.
+    EXPECT_EQ(utf8_to_utf16("a\xC3"), (std::u16string{u'a', char16_t{0xFFFD}}));
+}
+
 }  // namespace
 }  // namespace kr
