@@ -1,15 +1,10 @@
 #include "master/tcp_socket.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <string>
-#include <system_error>
 
 #include "net/transport.h"
+#include "platform/stream_socket.h"
 
 namespace kr::master {
 
@@ -17,119 +12,62 @@ namespace {
 
 constexpr int kBacklog = 64;
 
-std::string system_error_text(int error) {
-    return std::error_code(error, std::system_category()).message();
-}
-
-Status set_timeout(int fd, int option, std::chrono::milliseconds wait) {
+std::chrono::microseconds at_least_a_millisecond(std::chrono::milliseconds wait) {
     // Zero would mean no limit at all.
-    const auto ms = std::max<std::int64_t>(wait.count(), 1);
-    timeval tv{};
-    tv.tv_sec = static_cast<time_t>(ms / 1000);
-    tv.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
-    if (::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv) != 0) {
-        return err(system_error_text(errno));
-    }
-    return {};
+    return std::max(wait, std::chrono::milliseconds(1));
 }
 
 }  // namespace
 
-TcpStream::~TcpStream() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-}
-
 Status TcpStream::set_timeouts(std::chrono::milliseconds read, std::chrono::milliseconds write) {
-    KR_CHECK(set_timeout(fd_, SO_RCVTIMEO, read));
-    return set_timeout(fd_, SO_SNDTIMEO, write);
+    KR_CHECK(platform::with_reason(
+        platform::set_receive_timeout(socket_, at_least_a_millisecond(read))));
+    return platform::with_reason(
+        platform::set_send_timeout(socket_, at_least_a_millisecond(write)));
 }
 
 Result<std::size_t> TcpStream::receive(std::span<std::uint8_t> buffer) {
     while (true) {
-        const ssize_t got = ::recv(fd_, buffer.data(), buffer.size(), 0);
-        if (got >= 0) {
-            return static_cast<std::size_t>(got);
-        }
-        if (errno != EINTR) {
-            return err(system_error_text(errno));
+        auto got = platform::receive_bytes(socket_, buffer);
+        if (got || got.error().kind != platform::SocketFailure::Interrupted) {
+            return platform::with_reason(std::move(got));
         }
     }
 }
 
 Status TcpStream::write_all(std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t sent = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (sent < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return err(system_error_text(errno));
-        }
-        done += static_cast<std::size_t>(sent);
-    }
-    return {};
+    return platform::with_reason(platform::send_all(socket_, bytes));
 }
 
 Result<std::unique_ptr<TcpListener>> TcpListener::listen_at(const net::SocketAddress& address) {
-    const int domain = address.is_v4() ? AF_INET : AF_INET6;
-    const int fd = ::socket(domain, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return err(system_error_text(errno));
+    const platform::SocketEndpoint at = net::endpoint_of(address);
+    KR_TRY(socket, platform::with_reason(
+                       platform::open_socket(family_of(at), platform::SocketKind::Stream)));
+    KR_CHECK(platform::with_reason(platform::set_quick_rebind(*socket)));
+    if (address.is_v6()) {
+        KR_CHECK(platform::with_reason(platform::set_v6_only(*socket, true)));
     }
-    auto fail = [fd]() -> Result<std::unique_ptr<TcpListener>> {
-        const int error = errno;
-        ::close(fd);
-        return err(system_error_text(error));
-    };
-    const int on = 1;
-    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
-        return fail();
-    }
-    if (address.is_v6() && ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on) != 0) {
-        return fail();
-    }
-    sockaddr_storage storage{};
-    const std::uint32_t length = net::to_sockaddr(address, storage);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&storage), length) != 0 ||
-        ::listen(fd, kBacklog) != 0) {
-        return fail();
-    }
-    sockaddr_storage bound{};
-    socklen_t bound_length = sizeof bound;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &bound_length) != 0) {
-        return fail();
-    }
-    const auto local = net::from_sockaddr(bound);
-    if (!local) {
-        ::close(fd);
-        return err(system_error_text(EAFNOSUPPORT));
-    }
-    return std::unique_ptr<TcpListener>(new TcpListener(fd, *local));
-}
-
-TcpListener::~TcpListener() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
+    KR_CHECK(platform::with_reason(platform::bind_socket(*socket, at)));
+    KR_CHECK(platform::with_reason(platform::listen_socket(*socket, kBacklog)));
+    KR_TRY(local, platform::with_reason(platform::local_endpoint(*socket)));
+    return std::unique_ptr<TcpListener>(
+        new TcpListener(std::move(socket).value(), net::address_of(*local)));
 }
 
 Result<std::unique_ptr<TcpStream>> TcpListener::accept() {
     while (true) {
-        const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd >= 0) {
-            return std::make_unique<TcpStream>(fd);
+        auto accepted = platform::accept_socket(socket_);
+        if (accepted) {
+            return std::make_unique<TcpStream>(std::move(accepted).value());
         }
-        if (errno != EINTR) {
-            return err(system_error_text(errno));
+        if (accepted.error().kind != platform::SocketFailure::Interrupted) {
+            return err(std::move(accepted.error().text));
         }
     }
 }
 
 void TcpListener::shut_down() {
-    ::shutdown(fd_, SHUT_RDWR);
+    platform::shut_down_socket(socket_);
 }
 
 }  // namespace kr::master

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 
 #include "net/address.h"
 #include "platform/result.h"
+#include "platform/socket.h"
 
 // The TCP side of the statistics endpoint: a listening socket and the
 // connections it accepts. Blocking sockets with time-outs, one thread each.
@@ -27,8 +29,7 @@ struct ByteStream {
 
 class TcpStream final : public ByteStream {
 public:
-    explicit TcpStream(int fd) : fd_(fd) {}
-    ~TcpStream() override;
+    explicit TcpStream(platform::Socket socket) : socket_(std::move(socket)) {}
     TcpStream(const TcpStream&) = delete;
     TcpStream& operator=(const TcpStream&) = delete;
 
@@ -37,7 +38,7 @@ public:
     Status write_all(std::span<const std::uint8_t> bytes) override;
 
 private:
-    int fd_ = -1;
+    platform::Socket socket_;
 };
 
 class TcpListener {
@@ -46,7 +47,6 @@ public:
     // at once after a restart. An IPv6 listener takes IPv6 peers only, so
     // that an IPv4 listener can share its port.
     static Result<std::unique_ptr<TcpListener>> listen_at(const net::SocketAddress& address);
-    ~TcpListener();
     TcpListener(const TcpListener&) = delete;
     TcpListener& operator=(const TcpListener&) = delete;
 
@@ -57,8 +57,9 @@ public:
     void shut_down();
 
 private:
-    TcpListener(int fd, const net::SocketAddress& local) : fd_(fd), local_(local) {}
-    int fd_ = -1;
+    TcpListener(platform::Socket socket, const net::SocketAddress& local)
+        : socket_(std::move(socket)), local_(local) {}
+    platform::Socket socket_;
     net::SocketAddress local_;
 };
 

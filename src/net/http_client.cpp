@@ -1,17 +1,11 @@
 #include "net/http_client.h"
 
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-
-#include <fcntl.h>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "platform/ascii.h"
 #include "platform/ip_text.h"
+#include "platform/name_lookup.h"
+#include "platform/stream_socket.h"
 #include "platform/text_replace.h"
 #include "platform/utf8.h"
 #include "ron/reader.h"
@@ -227,31 +221,21 @@ Result<Ipv4> resolve_ipv4(const std::string& host, std::uint16_t port) {
     if (const auto ip = read_ipv4(host)) {
         return *ip;
     }
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const std::string service = std::to_string(port);
-    const int code = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
-    if (code == EAI_SYSTEM) {
-        return err(from_io_error(errno));
-    }
-    std::optional<Ipv4> ip;
-    for (const addrinfo* a = code == 0 ? found : nullptr; a && !ip; a = a->ai_next) {
-        if (a->ai_family == AF_INET) {
-            Ipv4 bytes{};
-            std::memcpy(bytes.data(), &reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr,
-                        4);
-            ip = bytes;
+    const auto found =
+        platform::lookup_name(host, platform::LookupFamily::V4, platform::SocketKind::Stream, port);
+    if (!found) {
+        if (found.error().kind != platform::SocketFailure::NoSuchName) {
+            return err(from_socket_error(found.error()));
         }
-    }
-    if (found) {
-        ::freeaddrinfo(found);
-    }
-    if (!ip) {
         return err("UPnP: cannot resolve " + host);
     }
-    return *ip;
+    for (const platform::SocketEndpoint& endpoint : *found) {
+        if (!endpoint.ip.v6) {
+            return Ipv4{endpoint.ip.bytes[0], endpoint.ip.bytes[1], endpoint.ip.bytes[2],
+                        endpoint.ip.bytes[3]};
+        }
+    }
+    return err("UPnP: cannot resolve " + host);
 }
 
 HttpParse parse_http_response(std::span<const std::uint8_t> bytes, bool ended) {
@@ -305,55 +289,28 @@ namespace {
 // A TCP connection to the address within `limit`: a non-blocking connect
 // awaited with poll, then the socket made blocking again for the exchange.
 Result<MapSocket> connect_tcp(const Ipv4& ip, std::uint16_t port, std::chrono::nanoseconds limit) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) {
-        return err(from_io_error(errno));
+    auto socket = platform::open_socket(platform::SocketFamily::V4, platform::SocketKind::Stream,
+                                        platform::Blocking::No);
+    if (!socket) {
+        return err(from_socket_error(socket.error()));
     }
-    MapSocket socket(fd);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    std::memcpy(&to.sin_addr, ip.data(), 4);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
-        if (errno != EINPROGRESS) {
-            return err(from_io_error(errno));
-        }
-        pollfd waiting{fd, POLLOUT, 0};
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(limit).count();
-        const int ready =
-            ::poll(&waiting, 1, static_cast<int>(std::clamp<std::int64_t>(ms, 1, 1 << 30)));
-        if (ready < 0) {
-            return err(from_io_error(errno));
-        }
-        if (ready == 0) {
-            return err(port_map_timed_out());
-        }
-        int failure = 0;
-        socklen_t length = sizeof failure;
-        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &failure, &length) != 0) {
-            return err(from_io_error(errno));
-        }
-        if (failure != 0) {
-            return err(from_io_error(failure));
-        }
+    if (auto connected =
+            platform::connect_within(*socket, ipv4_endpoint(ip, port),
+                                     std::chrono::duration_cast<std::chrono::milliseconds>(limit));
+        !connected) {
+        return err(from_socket_error(connected.error()));
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        return err(from_io_error(errno));
+    if (auto blocking = platform::set_non_blocking(*socket, false); !blocking) {
+        return err(from_socket_error(blocking.error()));
     }
-    return socket;
+    return std::move(socket).value();
 }
 
 Status write_all(const MapSocket& socket, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t sent = ::send(socket.fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return err(from_io_error(errno));
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    if (auto written = platform::send_all(
+            socket, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+        !written) {
+        return err(from_socket_error(written.error()));
     }
     return {};
 }
@@ -410,21 +367,21 @@ Result<HttpResponse> http_request(const HttpUrl& url, std::string_view method,
             return err(std::move(set).error());
         }
         std::uint8_t chunk[kReadChunk];
-        const ssize_t got = ::recv(socket->fd(), chunk, sizeof chunk, 0);
-        if (got < 0) {
-            if (errno == EINTR) {
+        const auto got = platform::receive_bytes(*socket, chunk);
+        if (!got) {
+            if (got.error().kind == platform::SocketFailure::Interrupted) {
                 continue;
             }
-            return err(from_io_error(errno));
+            return err(from_socket_error(got.error()));
         }
-        if (got == 0) {
+        if (*got == 0) {
             HttpParse last = parse_http_response(buffer, true);
             if (auto* response = std::get_if<HttpResponse>(&last)) {
                 return std::move(*response);
             }
             return err(std::get<std::string>(std::move(last)));
         }
-        buffer.insert(buffer.end(), chunk, chunk + got);
+        buffer.insert(buffer.end(), chunk, chunk + *got);
     }
 }
 

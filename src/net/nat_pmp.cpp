@@ -1,10 +1,5 @@
 #include "net/nat_pmp.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 namespace kr::net {
@@ -13,22 +8,13 @@ namespace {
 constexpr const char* kPortClosed = "NAT-PMP port closed on the router";
 constexpr std::size_t kAnswerBuffer = 64;
 
-sockaddr_in to_sockaddr_in(const Ipv4& ip, std::uint16_t port) {
-    sockaddr_in out{};
-    out.sin_family = AF_INET;
-    out.sin_port = htons(port);
-    std::memcpy(&out.sin_addr, ip.data(), 4);
-    return out;
-}
-
 Result<MapSocket> connected_udp(const Ipv4& ip, std::uint16_t port) {
     auto socket = open_udp4();
     if (!socket) {
         return err(std::move(socket).error());
     }
-    const sockaddr_in to = to_sockaddr_in(ip, port);
-    if (::connect(socket->fd(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
-        return err(from_io_error(errno));
+    if (auto connected = platform::connect_socket(*socket, ipv4_endpoint(ip, port)); !connected) {
+        return err(from_socket_error(connected.error()));
     }
     return std::move(socket).value();
 }
@@ -69,18 +55,15 @@ Result<Ipv4> local_ipv4_toward(const Ipv4& ip) {
     if (!socket) {
         return err(std::move(socket).error());
     }
-    sockaddr_storage local{};
-    socklen_t length = sizeof local;
-    if (::getsockname(socket->fd(), reinterpret_cast<sockaddr*>(&local), &length) != 0) {
-        return err(from_io_error(errno));
+    const auto local = platform::local_endpoint(*socket);
+    if (!local) {
+        return err(from_socket_error(local.error()));
     }
-    if (local.ss_family != AF_INET) {
+    if (local->ip.v6) {
         return err(
             port_map_network_error(std::make_error_code(std::errc::address_family_not_supported)));
     }
-    Ipv4 out{};
-    std::memcpy(out.data(), &reinterpret_cast<const sockaddr_in&>(local).sin_addr, 4);
-    return out;
+    return Ipv4{local->ip.bytes[0], local->ip.bytes[1], local->ip.bytes[2], local->ip.bytes[3]};
 }
 
 Result<Ipv4> guess_gateway() {
@@ -111,11 +94,12 @@ Result<std::vector<std::uint8_t>> natpmp_request(const NatPmpRouter& router,
         if (now >= deadline) {
             return err(port_map_timed_out());
         }
-        if (::send(socket->fd(), request.data(), request.size(), MSG_NOSIGNAL) < 0) {
-            if (errno == ECONNREFUSED) {
+        // A datagram socket sends the request whole or not at all.
+        if (auto sent = platform::send_bytes(*socket, request); !sent) {
+            if (sent.error().kind == platform::SocketFailure::Refused) {
                 return err(port_map_refused(kPortClosed));
             }
-            return err(from_io_error(errno));
+            return err(from_socket_error(sent.error()));
         }
         const auto resend = std::min(now + delay, deadline);
         delay *= 2;
@@ -128,23 +112,25 @@ Result<std::vector<std::uint8_t>> natpmp_request(const NatPmpRouter& router,
                 return err(std::move(set).error());
             }
             std::uint8_t buffer[kAnswerBuffer];
-            const ssize_t got = ::recv(socket->fd(), buffer, sizeof buffer, 0);
-            if (got < 0) {
-                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ETIMEDOUT) {
+            const auto got = platform::receive_bytes(*socket, buffer);
+            if (!got) {
+                using platform::SocketFailure;
+                const SocketFailure kind = got.error().kind;
+                if (kind == SocketFailure::WouldBlock || kind == SocketFailure::TimedOut) {
                     break;
                 }
-                if (errno == ECONNREFUSED) {
+                if (kind == SocketFailure::Refused) {
                     return err(port_map_refused(kPortClosed));
                 }
-                if (errno == EINTR) {
+                if (kind == SocketFailure::Interrupted) {
                     continue;
                 }
-                return err(from_io_error(errno));
+                return err(from_socket_error(got.error()));
             }
-            if (!natpmp_answers({buffer, static_cast<std::size_t>(got)}, opcode)) {
+            if (!natpmp_answers({buffer, *got}, opcode)) {
                 continue;  // a stray datagram: keep listening for the answer
             }
-            return std::vector<std::uint8_t>(buffer, buffer + got);
+            return std::vector<std::uint8_t>(buffer, buffer + *got);
         }
     }
 }

@@ -1,7 +1,5 @@
 #include "net/port_map_error.h"
 
-#include <cerrno>
-
 namespace kr::net {
 
 std::string port_map_no_gateway() {
@@ -21,10 +19,15 @@ std::string port_map_network_error(std::error_code error) {
 }
 
 std::string from_io_error(int error_number) {
-    if (error_number == EAGAIN || error_number == EWOULDBLOCK || error_number == ETIMEDOUT) {
+    return from_socket_error(platform::socket_error(error_number));
+}
+
+std::string from_socket_error(const platform::SocketError& error) {
+    if (error.kind == platform::SocketFailure::WouldBlock ||
+        error.kind == platform::SocketFailure::TimedOut) {
         return port_map_timed_out();
     }
-    return port_map_network_error(std::error_code(error_number, std::system_category()));
+    return "network error: " + error.text;
 }
 
 }  // namespace kr::net

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/socket.h"
+
 namespace kr::net {
 
 // Router port mapping fails with a text, the project's one error type: the
@@ -21,8 +23,11 @@ std::string port_map_network_error(std::error_code error);
 
 // A failed socket call (bind, connect, send, receive, a time-out setting, a
 // name lookup) as a mapping error: a time-out or a would-block is the
-// router's silence, anything else the system's own error.
+// router's silence, anything else the system's own error. from_io_error
+// reads a system error code, from_socket_error the failure a platform socket
+// call gave.
 std::string from_io_error(int error_number);
+std::string from_socket_error(const platform::SocketError& error);
 
 // The time-outs and deadlines of the mapping exchanges. They bound real
 // network waits on the mapping thread, never anything of the world step.

@@ -1,12 +1,6 @@
 #include "net/port_map_socket.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
 
 #include "platform/ip_text.h"
 
@@ -24,37 +18,35 @@ std::optional<Ipv4> read_ipv4(std::string_view text) {
     return Ipv4{ip->bytes[0], ip->bytes[1], ip->bytes[2], ip->bytes[3]};
 }
 
-MapSocket::~MapSocket() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
+platform::SocketEndpoint ipv4_endpoint(const Ipv4& ip, std::uint16_t port) {
+    platform::SocketEndpoint endpoint;
+    std::copy(ip.begin(), ip.end(), endpoint.ip.bytes.begin());
+    endpoint.port = port;
+    return endpoint;
 }
 
 Result<MapSocket> open_udp4() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return err(from_io_error(errno));
+    auto socket = platform::open_socket(platform::SocketFamily::V4, platform::SocketKind::Datagram);
+    if (!socket) {
+        return err(from_socket_error(socket.error()));
     }
-    MapSocket socket(fd);
-    sockaddr_in any{};
-    any.sin_family = AF_INET;
-    any.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
-        return err(from_io_error(errno));
+    if (auto bound = platform::bind_socket(*socket, platform::SocketEndpoint{}); !bound) {
+        return err(from_socket_error(bound.error()));
     }
-    return socket;
+    return std::move(socket).value();
 }
 
 namespace {
 
-Status set_timeout(const MapSocket& socket, int option, std::chrono::nanoseconds wait) {
-    const auto us = std::max<std::int64_t>(
-        1, std::chrono::duration_cast<std::chrono::microseconds>(wait).count());
-    timeval tv{};
-    tv.tv_sec = static_cast<time_t>(us / 1'000'000);
-    tv.tv_usec = static_cast<suseconds_t>(us % 1'000'000);
-    if (::setsockopt(socket.fd(), SOL_SOCKET, option, &tv, sizeof tv) != 0) {
-        return err(from_io_error(errno));
+// A wait of zero is raised to 1 µs so that it never means "no limit".
+std::chrono::microseconds at_least_a_microsecond(std::chrono::nanoseconds wait) {
+    return std::max(std::chrono::microseconds(1),
+                    std::chrono::duration_cast<std::chrono::microseconds>(wait));
+}
+
+Status mapping_status(platform::SocketStatus status) {
+    if (!status) {
+        return err(from_socket_error(status.error()));
     }
     return {};
 }
@@ -62,11 +54,11 @@ Status set_timeout(const MapSocket& socket, int option, std::chrono::nanoseconds
 }  // namespace
 
 Status set_read_timeout(const MapSocket& socket, std::chrono::nanoseconds wait) {
-    return set_timeout(socket, SO_RCVTIMEO, wait);
+    return mapping_status(platform::set_receive_timeout(socket, at_least_a_microsecond(wait)));
 }
 
 Status set_write_timeout(const MapSocket& socket, std::chrono::nanoseconds wait) {
-    return set_timeout(socket, SO_SNDTIMEO, wait);
+    return mapping_status(platform::set_send_timeout(socket, at_least_a_microsecond(wait)));
 }
 
 }  // namespace kr::net

@@ -10,6 +10,7 @@
 #include "net/address.h"
 #include "net/port_map_error.h"
 #include "platform/result.h"
+#include "platform/socket.h"
 
 namespace kr::net {
 
@@ -22,19 +23,10 @@ std::optional<Ipv4> read_ipv4(std::string_view text);
 
 // One blocking socket of the mapping thread, closed when it goes out of
 // scope whatever the exchange gave.
-class MapSocket {
-public:
-    MapSocket() = default;
-    explicit MapSocket(int fd) : fd_(fd) {}
-    ~MapSocket();
-    MapSocket(MapSocket&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    MapSocket& operator=(MapSocket&&) = delete;
-    MapSocket(const MapSocket&) = delete;
-    int fd() const { return fd_; }
+using MapSocket = platform::Socket;
 
-private:
-    int fd_ = -1;
-};
+// The address of `ip` and `port` as a socket names it.
+platform::SocketEndpoint ipv4_endpoint(const Ipv4& ip, std::uint16_t port);
 
 // A UDP socket on the IPv4 wildcard address and a free port.
 Result<MapSocket> open_udp4();

@@ -9,10 +9,7 @@
 
 #include "net/address.h"
 #include "platform/result.h"
-
-// The system's own address record, declared here so that users of the
-// conversions below need not pull in the socket headers.
-struct sockaddr_storage;
+#include "platform/socket.h"
 
 namespace kr::net {
 
@@ -86,8 +83,14 @@ private:
 // the system allows.
 class UdpSocketPair final : public Transport {
 public:
-    // Takes ownership of the descriptors (-1 for an absent socket).
-    UdpSocketPair(int v4_socket, int v6_socket, const SocketAddress& local);
+    // Either socket may be absent (not open).
+    UdpSocketPair(platform::Socket v4_socket, platform::Socket v6_socket,
+                  const SocketAddress& local);
+    // Takes ownership of the system's handles (platform::kNoSocket for an
+    // absent socket).
+    UdpSocketPair(platform::NativeSocket v4_socket, platform::NativeSocket v6_socket,
+                  const SocketAddress& local)
+        : UdpSocketPair(platform::Socket(v4_socket), platform::Socket(v6_socket), local) {}
     ~UdpSocketPair() override;
     UdpSocketPair(const UdpSocketPair&) = delete;
     UdpSocketPair& operator=(const UdpSocketPair&) = delete;
@@ -99,24 +102,26 @@ public:
     void begin_send_batch() override;
     Status end_send_batch() override;
 
-    bool has_v4() const { return v4_ >= 0; }
-    bool has_v6() const { return v6_ >= 0; }
-    // The raw descriptors (-1 when absent), for turning on broadcast.
-    int v4_socket() const { return v4_; }
-    int v6_socket() const { return v6_; }
+    bool has_v4() const { return v4_.is_open(); }
+    bool has_v6() const { return v6_.is_open(); }
+    // The system's handles (platform::kNoSocket when absent), for a look at
+    // the sockets from outside.
+    platform::NativeSocket v4_socket() const { return v4_.native(); }
+    platform::NativeSocket v6_socket() const { return v6_.native(); }
+    // Turns on broadcast sending on the IPv4 socket.
+    platform::SocketStatus allow_broadcast() const { return platform::set_broadcast(v4_); }
 
-    // What one socket has read ahead, and the sends a batch holds; both
-    // live in the source file with the system's records they use.
+    // What one socket has read ahead, and the sends a batch holds.
     struct ReceiveRing;
     struct HeldSends;
 
 private:
-    std::optional<Received> receive_from(int fd, std::unique_ptr<ReceiveRing>& ring,
+    std::optional<Received> receive_from(const platform::Socket& socket,
+                                         std::unique_ptr<ReceiveRing>& ring,
                                          std::span<std::uint8_t> buffer);
-    Status send_routed(std::span<const std::uint8_t> bytes, const SocketAddress& destination);
 
-    int v4_ = -1;
-    int v6_ = -1;
+    platform::Socket v4_;
+    platform::Socket v6_;
     SocketAddress local_;
     // Made at the first read of each socket: most pairs never read a batch.
     std::unique_ptr<ReceiveRing> v4_ring_;
@@ -152,10 +157,15 @@ std::optional<SocketAddress> guess_lan_broadcast();
 // address a.b.c.d, nothing for IPv6, 0.0.0.0 and 127.x.
 std::optional<SocketAddress> lan_broadcast_for(const SocketAddress& local);
 
-// Conversions to and from the system's address records, for code that opens
-// sockets of its own. to_sockaddr fills `out` and returns the length to pass
-// with it; from_sockaddr gives nothing for a family other than IPv4 and IPv6.
-// Flow information and scope id are carried as they are.
+// An address as the platform's sockets name it, and back. Flow information
+// and scope id are carried as they are.
+platform::SocketEndpoint endpoint_of(const SocketAddress& address);
+SocketAddress address_of(const platform::SocketEndpoint& endpoint);
+
+// Conversions to and from the system's address records, for code that looks
+// at sockets of its own (through platform's one conversion). to_sockaddr
+// fills `out` and returns the length to pass with it; from_sockaddr gives
+// nothing for a family other than IPv4 and IPv6.
 std::uint32_t to_sockaddr(const SocketAddress& address, sockaddr_storage& out);
 std::optional<SocketAddress> from_sockaddr(const sockaddr_storage& in);
 

@@ -1,10 +1,6 @@
 #include "net/upnp.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -12,6 +8,7 @@
 #include "net/nat_pmp.h"
 #include "net/transport.h"
 #include "platform/ascii.h"
+#include "platform/datagram_socket.h"
 #include "platform/ip_text.h"
 #include "platform/overload.h"
 #include "platform/utf8.h"
@@ -193,11 +190,10 @@ std::vector<std::string> ssdp_search_texts() {
 }
 
 void ssdp_search(const MapSocket& socket, const SocketAddress& ssdp_addr) {
-    sockaddr_storage to{};
-    const auto length = to_sockaddr(ssdp_addr, to);
+    const platform::SocketEndpoint to = endpoint_of(ssdp_addr);
     for (const auto& text : ssdp_search_texts()) {
-        (void)::sendto(socket.fd(), text.data(), text.size(), MSG_NOSIGNAL,
-                       reinterpret_cast<const sockaddr*>(&to), length);
+        (void)platform::send_datagram(
+            socket, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, to);
     }
 }
 
@@ -306,8 +302,7 @@ Result<UpnpControl> discover_upnp_gateway(const SocketAddress& ssdp_addr,
             return err(std::move(socket).error());
         }
         if (ssdp_addr.is_v4() && ssdp_addr.ip[0] >= 224 && ssdp_addr.ip[0] <= 239) {
-            const unsigned char ttl = 2;
-            (void)::setsockopt(socket->fd(), IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
+            (void)platform::set_multicast_ttl(*socket, 2);
         }
         const auto start = PortMapClock::now();
         const auto deadline = start + timeout;
@@ -333,19 +328,17 @@ Result<UpnpControl> discover_upnp_gateway(const SocketAddress& ssdp_addr,
                 return err(std::move(set).error());
             }
             std::uint8_t buffer[kSsdpBuffer];
-            sockaddr_storage from{};
-            socklen_t from_length = sizeof from;
-            const ssize_t got = ::recvfrom(socket->fd(), buffer, sizeof buffer, 0,
-                                           reinterpret_cast<sockaddr*>(&from), &from_length);
-            if (got < 0) {
-                const int e = errno;
-                if (e == ECONNREFUSED || e == ECONNRESET || e == EAGAIN || e == EWOULDBLOCK ||
-                    e == ETIMEDOUT || e == EINTR) {
+            const auto got = platform::receive_datagram(*socket, buffer);
+            if (!got) {
+                // A time-out, a signal, or a refusal or reset (an ICMP answer
+                // to an earlier search): the wait goes on to the deadline.
+                if (got.error().kind != platform::SocketFailure::Other) {
                     continue;
                 }
-                return err(from_io_error(e));
+                return err(from_socket_error(got.error()));
             }
-            const std::string text = to_valid_utf8(std::span<const std::uint8_t>(buffer, got));
+            const std::string text =
+                to_valid_utf8(std::span<const std::uint8_t>(buffer, got->size));
             const auto location = find_header(text, "location");
             if (!location) {
                 continue;
@@ -354,12 +347,15 @@ Result<UpnpControl> discover_upnp_gateway(const SocketAddress& ssdp_addr,
                 continue;
             }
             seen.push_back(*location);
-            const auto source = from_sockaddr(from);
-            if (!source || !source->is_v4()) {
+            if (!got->source) {
                 continue;
             }
-            const Ipv4 gateway{source->ip[0], source->ip[1], source->ip[2], source->ip[3]};
-            if (!is_private_address(*source)) {
+            const SocketAddress source = address_of(*got->source);
+            if (!source.is_v4()) {
+                continue;
+            }
+            const Ipv4 gateway{source.ip[0], source.ip[1], source.ip[2], source.ip[3]};
+            if (!is_private_address(source)) {
                 last_error =
                     "UPnP: answer from " + ipv4_dotted(gateway) + ", which is no private address";
                 continue;

@@ -1,14 +1,8 @@
 #include "engine/client/client_connect.h"
 
-#include <net/if.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cstring>
 #include <utility>
 
 #include "engine/console/console_log.h"
@@ -17,9 +11,11 @@
 #include "net/client.h"
 #include "net/random.h"
 #include "net/simulated_link.h"
+#include "net/transport.h"
 #include "platform/ascii.h"
 #include "platform/bits.h"
 #include "platform/ip_text.h"
+#include "platform/name_lookup.h"
 #include "platform/thread.h"
 #include "ron/reader.h"
 #include "shell/vars.h"
@@ -45,7 +41,7 @@ std::optional<net::SocketAddress> numeric_address(std::string_view text) {
         if (const auto number = platform::parse_unsigned_decimal(parsed->zone, 0xFFFFFFFFu)) {
             scope = static_cast<std::uint32_t>(*number);
         } else {
-            scope = ::if_nametoindex(parsed->zone.c_str());
+            scope = platform::interface_index(parsed->zone);
             if (scope == 0) {
                 return std::nullopt;
             }
@@ -130,31 +126,17 @@ void finish_join(HostContext& host, PendingJoin& join, const PendingJoin::Lookup
 }  // namespace
 
 std::vector<net::SocketAddress> system_name_lookup(const std::string& name, std::uint16_t port) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* list = nullptr;
-    if (::getaddrinfo(name.c_str(), nullptr, &hints, &list) != 0) {
+    const auto answers = platform::lookup_name(name, platform::LookupFamily::Any,
+                                               platform::SocketKind::Datagram, std::nullopt);
+    if (!answers) {
         return {};
     }
     std::vector<net::SocketAddress> found;
-    for (const addrinfo* entry = list; entry != nullptr; entry = entry->ai_next) {
-        if (entry->ai_family == AF_INET) {
-            sockaddr_in in{};
-            std::memcpy(&in, entry->ai_addr, sizeof in);
-            std::array<std::uint8_t, 4> bytes{};
-            std::memcpy(bytes.data(), &in.sin_addr, 4);
-            found.push_back(net::SocketAddress::v4(bytes, port));
-        } else if (entry->ai_family == AF_INET6) {
-            sockaddr_in6 in6{};
-            std::memcpy(&in6, entry->ai_addr, sizeof in6);
-            std::array<std::uint8_t, 16> bytes{};
-            std::memcpy(bytes.data(), &in6.sin6_addr, 16);
-            found.push_back(
-                net::SocketAddress::v6(bytes, port, ntohl(in6.sin6_flowinfo), in6.sin6_scope_id));
-        }
+    for (const platform::SocketEndpoint& answer : *answers) {
+        net::SocketAddress address = net::address_of(answer);
+        address.port = port;
+        found.push_back(address);
     }
-    ::freeaddrinfo(list);
     return found;
 }
 

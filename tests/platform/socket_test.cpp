@@ -1,0 +1,262 @@
+#include "platform/socket.h"
+
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <poll.h>
+#include <sys/socket.h>
+#endif
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/datagram_socket.h"
+#include "platform/name_lookup.h"
+#include "platform/stream_socket.h"
+
+namespace kr::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+SocketEndpoint loopback_v4() {
+    SocketEndpoint at;
+    at.ip.bytes[0] = 127;
+    at.ip.bytes[3] = 1;
+    return at;
+}
+
+SocketEndpoint loopback_v6() {
+    SocketEndpoint at;
+    at.ip.v6 = true;
+    at.ip.bytes[15] = 1;
+    return at;
+}
+
+bool same_endpoint(const SocketEndpoint& a, const SocketEndpoint& b) {
+    return a.ip == b.ip && a.port == b.port;
+}
+
+// A non-blocking datagram socket bound to `at`, or an unopened one.
+Socket bound_datagram(const SocketEndpoint& at) {
+    auto socket = open_socket(family_of(at), SocketKind::Datagram, Blocking::No);
+    if (!socket || !bind_socket(*socket, at)) {
+        return Socket();
+    }
+    return std::move(socket).value();
+}
+
+// Loopback delivery is quick but not promised to be synchronous: waits
+// (bounded) for the socket to have something to read.
+void wait_readable(const Socket& socket) {
+#ifdef _WIN32
+    WSAPOLLFD readable{static_cast<SOCKET>(socket.native()), POLLRDNORM, 0};
+    ::WSAPoll(&readable, 1, 5000);
+#else
+    pollfd readable{socket.native(), POLLIN, 0};
+    ::poll(&readable, 1, 5000);
+#endif
+}
+
+// Whether the system still knows the handle as a socket.
+bool handle_is_open(NativeSocket handle) {
+    int type = 0;
+#ifdef _WIN32
+    int length = sizeof type;
+    return ::getsockopt(static_cast<SOCKET>(handle), SOL_SOCKET, SO_TYPE,
+                        reinterpret_cast<char*>(&type), &length) == 0;
+#else
+    socklen_t length = sizeof type;
+    return ::getsockopt(handle, SOL_SOCKET, SO_TYPE, &type, &length) == 0;
+#endif
+}
+
+std::vector<std::uint8_t> bytes_of(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+const SocketEndpoint kLoopbacks[] = {loopback_v4(), loopback_v6()};
+
+TEST(Socket, MovingHandsTheHandleOnAndClosesItOnce) {
+    Socket first = bound_datagram(loopback_v4());
+    ASSERT_TRUE(first.is_open());
+    const NativeSocket handle = first.native();
+    Socket second = std::move(first);
+    EXPECT_FALSE(first.is_open());
+    EXPECT_EQ(second.native(), handle);
+    first.close();  // a moved-from socket has nothing to close
+    EXPECT_TRUE(handle_is_open(handle));
+    second.close();
+    EXPECT_FALSE(handle_is_open(handle));
+    EXPECT_FALSE(second.is_open());
+}
+
+TEST(DatagramSocket, ABatchLeavesInOrderAndAReplyComesBack) {
+    for (const SocketEndpoint& loopback : kLoopbacks) {
+        SCOPED_TRACE(ip_address_text(loopback.ip));
+        Socket a = bound_datagram(loopback);
+        Socket b = bound_datagram(loopback);
+        ASSERT_TRUE(a.is_open() && b.is_open());
+        const auto a_at = local_endpoint(a);
+        const auto b_at = local_endpoint(b);
+        ASSERT_TRUE(a_at && b_at);
+        EXPECT_NE(b_at->port, 0);
+
+        const std::vector<std::string> sent = {"first", "", std::string(1200, 'x')};
+        DatagramBatch batch;
+        for (const std::string& text : sent) {
+            batch.hold(a, bytes_of(text), *b_at);
+        }
+        EXPECT_EQ(batch.size(), sent.size());
+        const auto released = batch.release();
+        ASSERT_TRUE(released) << released.error().text;
+        EXPECT_EQ(batch.size(), 0u);
+
+        DatagramRing ring;
+        std::vector<std::string> got;
+        while (got.size() < sent.size()) {
+            wait_readable(b);
+            ASSERT_EQ(ring.fill(b), DatagramRing::Fill::Datagrams);
+            for (std::size_t slot = 0; slot < ring.count(); ++slot) {
+                const auto datagram = ring.datagram(slot);
+                got.emplace_back(datagram.begin(), datagram.end());
+                ASSERT_TRUE(ring.source(slot));
+                EXPECT_TRUE(same_endpoint(*ring.source(slot), *a_at));
+            }
+        }
+        EXPECT_EQ(got, sent);
+#ifndef _WIN32
+        // Fewer than a ring's worth came: the read said the queue was empty.
+        // Windows reads one datagram at a time and never says so.
+        EXPECT_TRUE(ring.drained());
+#endif
+
+        const auto reply = bytes_of("reply");
+        ASSERT_TRUE(send_datagram(b, reply, *a_at));
+        wait_readable(a);
+        std::array<std::uint8_t, 64> buffer{};
+        const auto received = receive_datagram(a, buffer);
+        ASSERT_TRUE(received) << received.error().text;
+        EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + received->size),
+                  reply);
+        ASSERT_TRUE(received->source);
+        EXPECT_TRUE(same_endpoint(*received->source, *b_at));
+    }
+}
+
+TEST(DatagramSocket, AnEmptySocketWouldBlock) {
+    Socket socket = bound_datagram(loopback_v4());
+    ASSERT_TRUE(socket.is_open());
+    std::array<std::uint8_t, 16> buffer{};
+    const auto received = receive_datagram(socket, buffer);
+    ASSERT_FALSE(received);
+    EXPECT_EQ(received.error().kind, SocketFailure::WouldBlock);
+#ifdef _WIN32
+    // The system's own text, which Wine may not have: then the code's number.
+    EXPECT_FALSE(received.error().text.empty());
+#else
+    EXPECT_EQ(received.error().text, std::error_code(EAGAIN, std::system_category()).message());
+#endif
+    DatagramRing ring;
+    EXPECT_EQ(ring.fill(socket), DatagramRing::Fill::WouldBlock);
+    EXPECT_EQ(ring.count(), 0u);
+}
+
+TEST(DatagramSocket, BindingAPortInUseGivesTheSystemsReason) {
+    for (const SocketEndpoint& loopback : kLoopbacks) {
+        SCOPED_TRACE(ip_address_text(loopback.ip));
+        Socket first = bound_datagram(loopback);
+        ASSERT_TRUE(first.is_open());
+        const auto taken = local_endpoint(first);
+        ASSERT_TRUE(taken);
+        auto second = open_socket(family_of(loopback), SocketKind::Datagram);
+        ASSERT_TRUE(second);
+        const auto bound = bind_socket(*second, *taken);
+        ASSERT_FALSE(bound);
+        EXPECT_EQ(bound.error().kind, SocketFailure::Other);
+#ifdef _WIN32
+        EXPECT_FALSE(bound.error().text.empty());
+#else
+        EXPECT_EQ(bound.error().text, "Address already in use");
+#endif
+    }
+}
+
+TEST(StreamSocket, ConnectsAcceptsAndEchoes) {
+    for (const SocketEndpoint& loopback : kLoopbacks) {
+        SCOPED_TRACE(ip_address_text(loopback.ip));
+        auto listener = open_socket(family_of(loopback), SocketKind::Stream);
+        ASSERT_TRUE(listener);
+        ASSERT_TRUE(bind_socket(*listener, loopback));
+        ASSERT_TRUE(listen_socket(*listener, 4));
+        const auto at = local_endpoint(*listener);
+        ASSERT_TRUE(at);
+
+        auto client = open_socket(family_of(loopback), SocketKind::Stream, Blocking::No);
+        ASSERT_TRUE(client);
+        const auto connected = connect_within(*client, *at, 5s);
+        ASSERT_TRUE(connected) << connected.error().text;
+        ASSERT_TRUE(set_non_blocking(*client, false));
+        auto server = accept_socket(*listener);
+        ASSERT_TRUE(server) << server.error().text;
+        // Generous limits, so that a fault fails the test instead of hanging.
+        ASSERT_TRUE(set_receive_timeout(*client, 10s));
+        ASSERT_TRUE(set_receive_timeout(*server, 10s));
+
+        const auto ping = bytes_of("ping over the stream");
+        ASSERT_TRUE(send_all(*client, ping));
+        std::vector<std::uint8_t> echoed;
+        std::array<std::uint8_t, 8> buffer{};
+        while (echoed.size() < ping.size()) {
+            const auto got = receive_bytes(*server, buffer);
+            ASSERT_TRUE(got && *got > 0);
+            ASSERT_TRUE(send_all(*server, {buffer.data(), *got}));
+            echoed.insert(echoed.end(), buffer.begin(), buffer.begin() + *got);
+        }
+        shut_down_socket(*server);
+        std::vector<std::uint8_t> back;
+        for (;;) {
+            const auto got = receive_bytes(*client, buffer);
+            ASSERT_TRUE(got) << got.error().text;
+            if (*got == 0) {
+                break;  // the end of the stream
+            }
+            back.insert(back.end(), buffer.begin(), buffer.begin() + *got);
+        }
+        EXPECT_EQ(back, ping);
+    }
+}
+
+TEST(NameLookup, LocalhostIsALoopbackAddress) {
+    const auto any =
+        lookup_name("localhost", LookupFamily::Any, SocketKind::Datagram, std::nullopt);
+    ASSERT_TRUE(any) << any.error().text;
+    ASSERT_FALSE(any->empty());
+    for (const SocketEndpoint& found : *any) {
+        SCOPED_TRACE(ip_address_text(found.ip));
+        EXPECT_TRUE(found.ip.v6 ? found.ip == loopback_v6().ip : found.ip.bytes[0] == 127);
+        EXPECT_EQ(found.port, 0);
+    }
+    const auto v4 = lookup_name("localhost", LookupFamily::V4, SocketKind::Stream, 80);
+    ASSERT_TRUE(v4) << v4.error().text;
+    ASSERT_FALSE(v4->empty());
+    for (const SocketEndpoint& found : *v4) {
+        EXPECT_FALSE(found.ip.v6);
+        EXPECT_EQ(found.port, 80);
+    }
+}
+
+TEST(NameLookup, TheLoopbackInterfaceHasAnIndexAndAnUnknownNameNone) {
+    EXPECT_NE(interface_index("lo"), 0u);
+    EXPECT_EQ(interface_index("no-such-interface0"), 0u);
+}
+
+}  // namespace
+}  // namespace kr::platform
