@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build, the
-# sanitizer build, and a short run of every fuzz target over its seed corpus.
+# Windows cross build under Wine, the sanitizer build, and a short run of
+# every fuzz target over its seed corpus.
 # Exits non-zero on any failure.
 set -euo pipefail
 KR_ROOT=$(cd "$(dirname "$0")" && pwd)
@@ -35,6 +36,16 @@ done_with() {
 kr_build "$KR_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_WERROR=ON
 ctest --test-dir "$KR_ROOT/build" -j "$jobs" --output-on-failure
 done_with "$KR_ROOT/build"
+
+# The libraries a server is made of, cross-built for Windows with MinGW-w64;
+# their tests run under Wine, in a prefix of the build tree's own.
+if [ "${KR_SKIP_WINDOWS:-0}" != 1 ]; then
+    kr_install_windows_deps
+    kr_build "$KR_ROOT/build-win" -DCMAKE_TOOLCHAIN_FILE="$KR_ROOT/cmake/mingw-w64-x86_64.cmake" \
+        -DKR_SERVER_ONLY=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_WERROR=ON
+    ctest --test-dir "$KR_ROOT/build-win" -j "$jobs" --output-on-failure
+    done_with "$KR_ROOT/build-win"
+fi
 
 if [ "${KR_SKIP_SANITIZE:-0}" != 1 ]; then
     kr_build "$KR_ROOT/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_SANITIZE=ON -DKR_BENCH=OFF \

@@ -21,9 +21,13 @@ KR_PACKAGES=(
     glmark2-x11
 )
 
-kr_missing_packages() {
+# The Windows cross build's compilers and Wine, which runs its tests: only
+# test.sh's Windows stage needs them.
+KR_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64)
+
+kr_missing_packages() {  # PACKAGE...
     local p
-    for p in "${KR_PACKAGES[@]}"; do
+    for p in "$@"; do
         if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
             echo "$p"
         fi
@@ -31,8 +35,16 @@ kr_missing_packages() {
 }
 
 kr_install_deps() {
+    kr_install_packages "${KR_PACKAGES[@]}"
+}
+
+kr_install_windows_deps() {
+    kr_install_packages "${KR_WINDOWS_PACKAGES[@]}"
+}
+
+kr_install_packages() {  # PACKAGE...
     local missing
-    missing=$(kr_missing_packages)
+    missing=$(kr_missing_packages "$@")
     [ -z "$missing" ] && return 0
     local sudo=()
     if [ "$(id -u)" -ne 0 ]; then
