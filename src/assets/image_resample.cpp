@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "platform/byte_round.h"
+#include "platform/half_round.h"
 #include "platform/panic.h"
 
 namespace kr::assets {
@@ -92,7 +93,7 @@ Taps make_taps(std::uint32_t source, std::uint32_t target, ResampleFilter filter
         double total = 0.0;
         std::size_t biggest = 0;
         for (std::size_t k = 0; k < row.size(); ++k) {
-            row[k] = std::round(row[k] / sum * kWeightUnit);
+            row[k] = platform::round_half_away(row[k] / sum * kWeightUnit);
             total += row[k];
             if (row[k] > row[biggest]) {
                 biggest = k;

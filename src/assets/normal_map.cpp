@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/half_round.h"
 #include "platform/panic.h"
 
 namespace kr::assets {
@@ -100,7 +101,7 @@ void accumulate_gradients(const std::vector<float>& blurred, float weight, std::
 }
 
 std::uint8_t channel(float v) {
-    const float scaled = std::round((v * 0.5f + 0.5f) * 255.0f);
+    const float scaled = platform::round_half_away((v * 0.5f + 0.5f) * 255.0f);
     if (!(scaled > 0.0f)) {
         return 0;
     }

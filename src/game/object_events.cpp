@@ -10,6 +10,7 @@
 
 #include "game/snapshot.h"
 #include "platform/ascii.h"
+#include "platform/half_round.h"
 
 namespace kr::game {
 
@@ -26,7 +27,7 @@ std::int64_t quantise(float value, double scale, std::int64_t limit) {
     if (std::isnan(value)) {
         return 0;
     }
-    const double scaled = std::round(static_cast<double>(value) * scale);
+    const double scaled = platform::round_half_away(static_cast<double>(value) * scale);
     return static_cast<std::int64_t>(
         std::clamp(scaled, static_cast<double>(-limit), static_cast<double>(limit)));
 }

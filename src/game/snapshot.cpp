@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/half_round.h"
 #include "platform/panic.h"
 
 namespace kr::game {
@@ -31,7 +32,7 @@ constexpr std::uint64_t kMaskState = 32;
 // value × scale rounded half away from zero and clamped; a value that is not
 // a number is 0.
 std::int32_t quantise(float value, double scale, std::int32_t limit) {
-    const double scaled = std::round(static_cast<double>(value) * scale);
+    const double scaled = platform::round_half_away(static_cast<double>(value) * scale);
     if (std::isnan(scaled)) {
         return 0;
     }
@@ -43,7 +44,7 @@ std::int32_t quantise(float value, double scale, std::int32_t limit) {
 // middle.
 std::uint32_t unit_range(float fraction, float steps) {
     const float f = std::isnan(fraction) ? 0.0f : std::clamp(fraction, -1.0f, 1.0f);
-    return static_cast<std::uint32_t>(std::round((f + 1.0f) * 0.5f * steps));
+    return static_cast<std::uint32_t>(platform::round_half_away((f + 1.0f) * 0.5f * steps));
 }
 
 std::uint32_t float_word(float value) {
@@ -739,7 +740,8 @@ std::uint32_t pack_orientation(const RotationMatrix& r) {
             continue;
         }
         const float c = std::clamp(s * q[i] * 1.4142135f, -1.0f, 1.0f);
-        word |= static_cast<std::uint32_t>(std::round((c + 1.0f) * 0.5f * 1023.0f)) << shift;
+        word |= static_cast<std::uint32_t>(platform::round_half_away((c + 1.0f) * 0.5f * 1023.0f))
+                << shift;
         shift -= 10;
     }
     return word;
@@ -789,8 +791,8 @@ TankEntry pack_tank_entry(const Tank& tank) {
     if (most > 0.0f) {
         const float share = tank.damage / most;
         if (!std::isnan(share)) {
-            e.damage =
-                static_cast<std::uint8_t>(std::round(std::clamp(share, 0.0f, 1.0f) * 255.0f));
+            e.damage = static_cast<std::uint8_t>(
+                platform::round_half_away(std::clamp(share, 0.0f, 1.0f) * 255.0f));
         }
     }
     e.flags = static_cast<std::uint8_t>(

@@ -7,6 +7,7 @@
 #include "gameplay/chat_wrap.h"
 #include "gameplay/script_text.h"
 #include "platform/decimal_text.h"
+#include "platform/half_round.h"
 #include "platform/overload.h"
 
 namespace kr::gameplay {
@@ -146,7 +147,7 @@ void show_print(ClientPlay& client, PrintWhich which, std::string_view text, std
     const float secs = platform::parse_f32_text(time);
     std::optional<std::uint64_t> timer;
     if (secs > 0.0f) {
-        const double ms = std::round(static_cast<double>(secs) * 1000.0);
+        const double ms = platform::round_half_away(static_cast<double>(secs) * 1000.0);
         const auto delay = static_cast<std::uint32_t>(
             std::min(ms, static_cast<double>(std::numeric_limits<std::uint32_t>::max())));
         const TimerAction hide = which == PrintWhich::center ? TimerAction{HideCenterPrint{}}

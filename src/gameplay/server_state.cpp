@@ -8,6 +8,7 @@
 #include "gameplay/match_helpers.h"
 #include "gameplay/vote.h"
 #include "platform/ascii.h"
+#include "platform/half_round.h"
 
 namespace kr::gameplay {
 
@@ -216,7 +217,7 @@ void server_info_players_into(const ServerState& state,
 }
 
 std::uint32_t delay_ms_from_seconds(float seconds) {
-    const double ms = std::round(static_cast<double>(seconds) * 1000.0);
+    const double ms = platform::round_half_away(static_cast<double>(seconds) * 1000.0);
     if (!(ms > 0.0)) {
         return 0;
     }

@@ -16,6 +16,7 @@
 #include "import/biquad.h"
 #include "import/resample.h"
 #include "platform/decimal_text.h"
+#include "platform/half_round.h"
 #include "ron/reader.h"
 
 namespace kr::import {
@@ -209,7 +210,7 @@ Status GraphRun::make_room(std::string_view name, std::uint64_t count, std::uint
 // within 32 bits. Nothing resamples to or from 0 Hz, so 0 fails.
 Result<std::uint32_t> rate_argument(std::optional<std::string_view> text, std::uint32_t current) {
     KR_TRY(value, parse_gain_value(text, current));
-    const std::uint32_t rate = game::saturating_trunc_u32(std::round(*value));
+    const std::uint32_t rate = game::saturating_trunc_u32(platform::round_half_away(*value));
     if (rate == 0) {
         return bad_number(text.value_or("0"));
     }
@@ -219,7 +220,7 @@ Result<std::uint32_t> rate_argument(std::optional<std::string_view> text, std::u
 // A position in seconds as a sample index at the rate: rounded, negatives
 // and not-a-number 0.
 std::uint64_t sample_at(double seconds, std::uint32_t rate) {
-    return game::saturating_trunc_u64(std::round(seconds * rate));
+    return game::saturating_trunc_u64(platform::round_half_away(seconds * rate));
 }
 
 // A filter of one stream: changes the stream in place.
@@ -296,8 +297,8 @@ Status adelay(const FilterCall& call, AudioClip& clip, GraphRun& run) {
         while (text.ends_with("ms")) {
             text.remove_suffix(2);
         }
-        count =
-            game::saturating_trunc_u64(std::round(clip.sample_rate * plain_number(text) / 1000.0));
+        count = game::saturating_trunc_u64(
+            platform::round_half_away(clip.sample_rate * plain_number(text) / 1000.0));
     }
     KR_CHECK(run.make_room(call.name, count));
     clip.samples.insert(clip.samples.begin(), static_cast<std::size_t>(count), 0.0f);

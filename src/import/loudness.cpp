@@ -8,6 +8,7 @@
 
 #include "game/saturating.h"
 #include "import/biquad.h"
+#include "platform/half_round.h"
 
 namespace kr::import {
 
@@ -80,7 +81,8 @@ double integrated_loudness(const AudioClip& clip) {
     run_biquad(x, k_weighting_shelf(rate));
     run_biquad(x, k_weighting_high_pass(rate));
 
-    const std::uint64_t block = game::saturating_trunc_u64(std::round(kBlockSeconds * rate));
+    const std::uint64_t block =
+        game::saturating_trunc_u64(platform::round_half_away(kBlockSeconds * rate));
     const std::uint64_t step = std::max<std::uint64_t>(block / kBlockSteps, 1);
     const std::uint64_t n = x.size();
     const auto block_power = [&](std::uint64_t first, std::uint64_t end) {

@@ -5,11 +5,12 @@
 #include <cstddef>
 
 #include "game/saturating.h"
+#include "platform/half_round.h"
 
 namespace kr::import {
 
 std::uint64_t resampled_length(std::size_t n, double ratio) {
-    return game::saturating_trunc_u64(std::round(static_cast<double>(n) / ratio));
+    return game::saturating_trunc_u64(platform::round_half_away(static_cast<double>(n) / ratio));
 }
 
 std::vector<float> resample_linear(std::span<const float> samples, double ratio) {

@@ -24,6 +24,7 @@
 #include "import/resample.h"
 #include "platform/decimal_text.h"
 #include "platform/file_read.h"
+#include "platform/half_round.h"
 #include "platform/overload.h"
 #include "platform/process.h"
 #include "platform/user_dir.h"
@@ -339,7 +340,8 @@ std::string write_wav(const AudioClip& clip) {
     for (const float sample : clip.samples) {
         // Not a number is silence, so that the cast below is always defined.
         const float clamped = std::isnan(sample) ? 0.0f : std::clamp(sample, -1.0f, 1.0f);
-        const float scaled = std::clamp(std::round(clamped * 32767.0f), -32768.0f, 32767.0f);
+        const float scaled =
+            std::clamp(platform::round_half_away(clamped * 32767.0f), -32768.0f, 32767.0f);
         append_le(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(scaled)), 2);
     }
     return out;

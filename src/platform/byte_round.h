@@ -6,11 +6,11 @@
 namespace kr::platform {
 
 // A channel value on the 0..255 scale as a byte: rounded half away from
-// zero (std::round), then held to 0..255; not a number gives 0. Between the
-// two ends the conversion truncates, which is the floor for these values,
-// and the fraction left is exact, so the byte is std::round's without its
-// library call, which the pixel loops that round millions of values a
-// texture paid for.
+// zero (round_half_away), then held to 0..255; not a number gives 0. Between
+// the two ends the conversion truncates, which is the floor for these
+// values, and the fraction left is exact, so the byte is round_half_away's
+// without its checks of the ends, which the pixel loops that round millions
+// of values a texture would pay for.
 template <typename Real>
 constexpr std::uint8_t rounded_byte(Real v) {
     static_assert(std::is_floating_point_v<Real>);

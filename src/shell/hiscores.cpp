@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/decimal_text.h"
+#include "platform/half_round.h"
 #include "ron/record.h"
 #include "shell/legacy.h"
 #include "shell/user_file_text.h"
@@ -93,7 +94,7 @@ HiScoresFile file_of(const std::vector<HiScore>& table) {
 // The earlier game's number texts as whole numbers: rounded, and 0 unless the
 // rounded value is a normal number.
 std::uint64_t legacy_whole_number(std::string_view text) {
-    const double rounded = std::round(platform::parse_number_lenient(text));
+    const double rounded = platform::round_half_away(platform::parse_number_lenient(text));
     return std::isnormal(rounded) ? whole_score(rounded) : 0;
 }
 
@@ -105,7 +106,7 @@ std::string legacy_field_key(std::string_view field, unsigned index) {
 
 std::uint64_t whole_score(double score) {
     constexpr double kTwoTo64 = 18446744073709551616.0;
-    const double rounded = std::round(score);
+    const double rounded = platform::round_half_away(score);
     if (!(rounded > 0)) {
         return 0;
     }

@@ -8,6 +8,7 @@
 
 #include "platform/ascii.h"
 #include "platform/decimal_text.h"
+#include "platform/half_round.h"
 #include "ron/reader.h"
 #include "ron/record.h"
 #include "ron/writer.h"
@@ -253,8 +254,8 @@ std::vector<std::optional<std::uint32_t>> list_level_starts(const Progress& prog
 }
 
 double legacy_progress_number(const Vars& vars, std::string_view field, std::size_t index) {
-    const double x =
-        std::round(platform::parse_number_lenient(stored_text(vars, progress_key(field, index))));
+    const double x = platform::round_half_away(
+        platform::parse_number_lenient(stored_text(vars, progress_key(field, index))));
     return std::isfinite(x) && x >= 1 ? x : 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include "game/scrambler.h"
 #include "platform/decimal_text.h"
+#include "platform/half_round.h"
 #include "shell/legacy.h"
 #include "shell/roster.h"
 #include "shell/user_file_text.h"
@@ -153,7 +154,7 @@ Vars import_legacy_roster(std::string_view text) {
             game::unscramble_stored_value(roster_slot_scrambler(slot), stored);
         std::string best;
         if (plain) {
-            double score = std::round(platform::parse_number_lenient(*plain));
+            double score = platform::round_half_away(platform::parse_number_lenient(*plain));
             if (!(score > 0) || std::isinf(score)) {
                 score = 0;
             }

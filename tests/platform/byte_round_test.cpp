@@ -8,37 +8,24 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/half_round.h"
+
 namespace kr::platform {
 namespace {
 
-// std::round as the C standard gives it: the nearest whole number, halves
-// away from zero. MinGW-w64's own round is not that (it rounds
-// 0.49999999999999994 to 1), so there the reference is the processor's
-// round to nearest with the halves moved away from zero.
 template <typename Real>
-Real standard_round(Real v) {
-#ifdef __MINGW32__
-    const Real whole = std::trunc(v);
-    return std::fabs(v - whole) == Real(0.5) ? whole + std::copysign(Real(1), v)
-                                             : std::nearbyint(v);
-#else
-    return std::round(v);
-#endif
-}
-
-template <typename Real>
-std::uint8_t by_library(Real v) {
+std::uint8_t by_half_round(Real v) {
     if (std::isnan(v)) {
         return 0;
     }
-    const Real r = standard_round(v);
+    const Real r = round_half_away(v);
     return r <= 0 ? 0 : (r >= 255 ? 255 : static_cast<std::uint8_t>(r));
 }
 
-// The byte is std::round's, held to 0..255, for values spread over the whole
+// The byte is round_half_away's, held to 0..255, for values spread over the whole
 // range and beyond it, and a few steps either side of every half and every
 // whole number; in float and in double.
-TEST(RoundedByte, IsTheLibraryRoundHeldToAByte) {
+TEST(RoundedByte, IsTheHalfAwayRoundHeldToAByte) {
     std::vector<float> floats;
     for (std::uint32_t bits = 0; bits < 0x43900000u; bits += 4099) {  // up to 288
         floats.push_back(std::bit_cast<float>(bits));
@@ -60,11 +47,11 @@ TEST(RoundedByte, IsTheLibraryRoundHeldToAByte) {
     floats.push_back(-std::numeric_limits<float>::infinity());
     floats.push_back(std::numeric_limits<float>::quiet_NaN());
     for (const float f : floats) {
-        ASSERT_EQ(rounded_byte(f), by_library(f)) << f;
+        ASSERT_EQ(rounded_byte(f), by_half_round(f)) << f;
         const double d = f;
-        ASSERT_EQ(rounded_byte(d), by_library(d)) << d;
+        ASSERT_EQ(rounded_byte(d), by_half_round(d)) << d;
         for (const double nudged : {std::nextafter(d, 1000.0), std::nextafter(d, -1000.0)}) {
-            ASSERT_EQ(rounded_byte(nudged), by_library(nudged)) << nudged;
+            ASSERT_EQ(rounded_byte(nudged), by_half_round(nudged)) << nudged;
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "engine/host/host_user_files.h"
 #include "net/random.h"
 #include "platform/ascii.h"
+#include "platform/half_round.h"
 #include "shell/user_file_text.h"
 #include "shell/vars.h"
 
@@ -50,7 +51,7 @@ void server_info_scores_into(std::span<const std::optional<double>> scores,
         if (std::isnan(value)) {
             value = 0.0;
         }
-        value = std::clamp(std::round(value), -32768.0, 32767.0);
+        value = std::clamp(platform::round_half_away(value), -32768.0, 32767.0);
         out.push_back(static_cast<std::int16_t>(value));
     }
 }

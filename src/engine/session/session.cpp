@@ -11,6 +11,7 @@
 #include "platform/bits.h"
 #include "platform/clock.h"
 #include "platform/decimal_text.h"
+#include "platform/half_round.h"
 #include "platform/thread.h"
 
 namespace kr::engine {
@@ -201,7 +202,7 @@ net::NetTime session_now(const SessionBlock& block) {
     if (!(ms > 0.0)) {
         return net::NetTime::zero();
     }
-    return net::NetTime(static_cast<std::int64_t>(std::llround(ms * 1e6)));
+    return net::NetTime(static_cast<std::int64_t>(platform::round_half_away_i64(ms * 1e6)));
 }
 
 void set_link_clocks(SessionBlock& block, net::NetTime now) {
