@@ -41,9 +41,18 @@ long long receive_into(NativeSocket socket, std::span<std::uint8_t> buffer,
                        sockaddr_storage& from) {
     socklen_t length = sizeof from;
 #ifdef _WIN32
-    return ::recvfrom(socket, reinterpret_cast<char*>(buffer.data()),
-                      static_cast<int>(buffer.size()), 0, reinterpret_cast<sockaddr*>(&from),
-                      &length);
+    for (;;) {
+        const int got = cut_to_buffer(
+            ::recvfrom(socket, reinterpret_cast<char*>(buffer.data()), buffer_length(buffer), 0,
+                       reinterpret_cast<sockaddr*>(&from), &length),
+            buffer);
+        // A closed port's answer to an earlier send, should one come through
+        // in spite of open_socket's setting, says nothing of this socket.
+        if (got >= 0 || WSAGetLastError() != WSAECONNRESET) {
+            return got;
+        }
+        length = sizeof from;
+    }
 #else
     return ::recvfrom(socket, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from),
                       &length);

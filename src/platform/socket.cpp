@@ -55,6 +55,25 @@ std::string reason_text(int code) {
     return text;
 }
 
+// MinGW declares it only in mswsock.h, which has nothing else these files
+// need: the value is Winsock's own.
+#ifndef SIO_UDP_CONNRESET
+#define SIO_UDP_CONNRESET _WSAIOW(IOC_VENDOR, 12)
+#endif
+
+// Windows fails the next receive on a datagram socket with WSAECONNRESET
+// after a datagram of it met a closed port: a client that left would read as
+// a broken server socket. POSIX keeps that from unconnected sockets.
+SocketStatus stop_unreachable_resets(const Socket& socket) {
+    BOOL report = FALSE;
+    DWORD returned = 0;
+    if (::WSAIoctl(socket.native(), SIO_UDP_CONNRESET, &report, sizeof report, nullptr, 0,
+                   &returned, nullptr, nullptr) != 0) {
+        return err(last_socket_error());
+    }
+    return {};
+}
+
 DWORD timeout_millis(std::chrono::microseconds wait) {
     // Zero would mean no limit at all; a part of a millisecond counts whole.
     const auto ms = (std::max<std::int64_t>(wait.count(), 1) + 999) / 1000;
@@ -114,6 +133,19 @@ SocketStatus set_timeout(const Socket& socket, int option, std::chrono::microsec
 }  // namespace
 
 #ifdef _WIN32
+int buffer_length(std::span<const std::uint8_t> buffer) {
+    return static_cast<int>(std::min<std::size_t>(buffer.size(), 0x7FFFFFFF));
+}
+
+int cut_to_buffer(int got, std::span<const std::uint8_t> buffer) {
+    // Winsock has filled the buffer with the datagram's first bytes and
+    // dropped the rest, as POSIX does without a word.
+    if (got < 0 && WSAGetLastError() == WSAEMSGSIZE) {
+        return buffer_length(buffer);
+    }
+    return got;
+}
+
 void start_winsock() {
     // Once per process, at the first socket or lookup, whichever thread asks:
     // a function-local static is started exactly once even when threads race,
@@ -207,6 +239,9 @@ SocketResult<Socket> open_socket(SocketFamily family, SocketKind kind, Blocking 
     if (family == SocketFamily::V6) {
         KR_CHECK(set_v6_only(socket, false));
     }
+    if (kind == SocketKind::Datagram) {
+        KR_CHECK(stop_unreachable_resets(socket));
+    }
     if (blocking == Blocking::No) {
         KR_CHECK(set_non_blocking(socket, true));
     }
@@ -222,6 +257,13 @@ SocketResult<Socket> open_socket(SocketFamily family, SocketKind kind, Blocking 
 }
 
 SocketStatus bind_socket(const Socket& socket, const SocketEndpoint& at) {
+#ifdef _WIN32
+    // Windows lets another program bind a port already bound, a wildcard one
+    // by SO_REUSEADDR and a bound one by a more specific address, unless its
+    // first owner asked for exclusive use; Linux never shares a port nobody
+    // offered.
+    KR_CHECK(set_option(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, BOOL{TRUE}));
+#endif
     sockaddr_storage storage{};
     const auto length = static_cast<socklen_t>(to_sockaddr(at, storage));
     if (::bind(socket.native(), reinterpret_cast<const sockaddr*>(&storage), length) != 0) {
@@ -259,7 +301,7 @@ SocketResult<SocketEndpoint> local_endpoint(const Socket& socket) {
 SocketResult<std::size_t> send_bytes(const Socket& socket, std::span<const std::uint8_t> bytes) {
 #ifdef _WIN32
     const int sent = ::send(socket.native(), reinterpret_cast<const char*>(bytes.data()),
-                            static_cast<int>(std::min<std::size_t>(bytes.size(), 0x7FFFFFFF)), 0);
+                            buffer_length(bytes), 0);
 #else
     // A peer that went away must give an error, not end the process.
     const ssize_t sent = ::send(socket.native(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -272,8 +314,9 @@ SocketResult<std::size_t> send_bytes(const Socket& socket, std::span<const std::
 
 SocketResult<std::size_t> receive_bytes(const Socket& socket, std::span<std::uint8_t> buffer) {
 #ifdef _WIN32
-    const int got = ::recv(socket.native(), reinterpret_cast<char*>(buffer.data()),
-                           static_cast<int>(std::min<std::size_t>(buffer.size(), 0x7FFFFFFF)), 0);
+    const int got = cut_to_buffer(
+        ::recv(socket.native(), reinterpret_cast<char*>(buffer.data()), buffer_length(buffer), 0),
+        buffer);
 #else
     const ssize_t got = ::recv(socket.native(), buffer.data(), buffer.size(), 0);
 #endif
@@ -332,9 +375,10 @@ bool carries_ipv4(const Socket& socket) {
 SocketStatus set_quick_rebind(const Socket& socket) {
 #ifdef _WIN32
     // Windows binds a port in TIME_WAIT again by itself; its SO_REUSEADDR
-    // would instead let another program take a port in use, which exclusive
-    // use forbids.
-    return set_option(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, BOOL{TRUE});
+    // would instead let another program take a port in use, which the
+    // exclusive use every bind asks for forbids.
+    (void)socket;
+    return {};
 #else
     return set_option(socket, SOL_SOCKET, SO_REUSEADDR, int{1});
 #endif

@@ -30,6 +30,13 @@ SocketFailure failure_of(int code);
 // Starts Winsock the first time any thread asks; every call that needs it
 // asks first.
 void start_winsock();
+
+// The length of `buffer` as Winsock takes it: a send or receive of more
+// than an int's worth takes or gives part of it, as one on a stream may.
+int buffer_length(std::span<const std::uint8_t> buffer);
+// What a receive into `buffer` gave, with a datagram that did not fit
+// counted as the buffer's worth, as POSIX cuts it, not as a failure.
+int cut_to_buffer(int got, std::span<const std::uint8_t> buffer);
 #endif
 
 }  // namespace kr::platform

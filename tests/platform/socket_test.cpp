@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -51,6 +52,26 @@ Socket bound_datagram(const SocketEndpoint& at) {
         return Socket();
     }
     return std::move(socket).value();
+}
+
+// Two such sockets on one loopback address, and where each is bound.
+struct DatagramPeers {
+    Socket a;
+    Socket b;
+    SocketEndpoint a_at;
+    SocketEndpoint b_at;
+};
+
+std::optional<DatagramPeers> datagram_peers(const SocketEndpoint& loopback) {
+    DatagramPeers peers{bound_datagram(loopback), bound_datagram(loopback), {}, {}};
+    const auto a_at = local_endpoint(peers.a);
+    const auto b_at = local_endpoint(peers.b);
+    if (!a_at || !b_at) {
+        return std::nullopt;
+    }
+    peers.a_at = *a_at;
+    peers.b_at = *b_at;
+    return peers;
 }
 
 // Loopback delivery is quick but not promised to be synchronous: waits
@@ -101,18 +122,15 @@ TEST(Socket, MovingHandsTheHandleOnAndClosesItOnce) {
 TEST(DatagramSocket, ABatchLeavesInOrderAndAReplyComesBack) {
     for (const SocketEndpoint& loopback : kLoopbacks) {
         SCOPED_TRACE(ip_address_text(loopback.ip));
-        Socket a = bound_datagram(loopback);
-        Socket b = bound_datagram(loopback);
-        ASSERT_TRUE(a.is_open() && b.is_open());
-        const auto a_at = local_endpoint(a);
-        const auto b_at = local_endpoint(b);
-        ASSERT_TRUE(a_at && b_at);
-        EXPECT_NE(b_at->port, 0);
+        auto peers = datagram_peers(loopback);
+        ASSERT_TRUE(peers);
+        auto& [a, b, a_at, b_at] = *peers;
+        EXPECT_NE(b_at.port, 0);
 
         const std::vector<std::string> sent = {"first", "", std::string(1200, 'x')};
         DatagramBatch batch;
         for (const std::string& text : sent) {
-            batch.hold(a, bytes_of(text), *b_at);
+            batch.hold(a, bytes_of(text), b_at);
         }
         EXPECT_EQ(batch.size(), sent.size());
         const auto released = batch.release();
@@ -128,7 +146,7 @@ TEST(DatagramSocket, ABatchLeavesInOrderAndAReplyComesBack) {
                 const auto datagram = ring.datagram(slot);
                 got.emplace_back(datagram.begin(), datagram.end());
                 ASSERT_TRUE(ring.source(slot));
-                EXPECT_TRUE(same_endpoint(*ring.source(slot), *a_at));
+                EXPECT_TRUE(same_endpoint(*ring.source(slot), a_at));
             }
         }
         EXPECT_EQ(got, sent);
@@ -139,7 +157,7 @@ TEST(DatagramSocket, ABatchLeavesInOrderAndAReplyComesBack) {
 #endif
 
         const auto reply = bytes_of("reply");
-        ASSERT_TRUE(send_datagram(b, reply, *a_at));
+        ASSERT_TRUE(send_datagram(b, reply, a_at));
         wait_readable(a);
         std::array<std::uint8_t, 64> buffer{};
         const auto received = receive_datagram(a, buffer);
@@ -147,7 +165,7 @@ TEST(DatagramSocket, ABatchLeavesInOrderAndAReplyComesBack) {
         EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + received->size),
                   reply);
         ASSERT_TRUE(received->source);
-        EXPECT_TRUE(same_endpoint(*received->source, *b_at));
+        EXPECT_TRUE(same_endpoint(*received->source, b_at));
     }
 }
 
@@ -170,22 +188,126 @@ TEST(DatagramSocket, AnEmptySocketWouldBlock) {
 }
 
 TEST(DatagramSocket, BindingAPortInUseGivesTheSystemsReason) {
+    // The second socket binds plainly, or asks to share the port as another
+    // program taking it over would: on Windows SO_REUSEADDR shares a port
+    // with any socket that did not ask for exclusive use.
+    for (const bool share : {false, true}) {
+        for (const SocketEndpoint& loopback : kLoopbacks) {
+            SCOPED_TRACE(ip_address_text(loopback.ip) + (share ? " shared" : ""));
+            Socket first = bound_datagram(loopback);
+            ASSERT_TRUE(first.is_open());
+            const auto taken = local_endpoint(first);
+            ASSERT_TRUE(taken);
+#ifdef _WIN32
+            // Wine keeps Linux's rule whatever the first socket asked for, so
+            // the shared bind fails there anyway: the request shows the fault.
+            BOOL exclusive = FALSE;
+            int exclusive_length = sizeof exclusive;
+            ASSERT_EQ(::getsockopt(first.native(), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
+                                   reinterpret_cast<char*>(&exclusive), &exclusive_length),
+                      0);
+            EXPECT_TRUE(exclusive);
+            const BOOL reuse = TRUE;
+#else
+            const int reuse = 1;
+#endif
+            auto second = open_socket(family_of(loopback), SocketKind::Datagram);
+            ASSERT_TRUE(second);
+            if (share) {
+                ASSERT_EQ(::setsockopt(second->native(), SOL_SOCKET, SO_REUSEADDR,
+                                       reinterpret_cast<const char*>(&reuse), sizeof reuse),
+                          0);
+            }
+            const auto bound = bind_socket(*second, *taken);
+            ASSERT_FALSE(bound);
+            EXPECT_EQ(bound.error().kind, SocketFailure::Other);
+#ifdef _WIN32
+            EXPECT_FALSE(bound.error().text.empty());
+#else
+            EXPECT_EQ(bound.error().text, "Address already in use");
+#endif
+        }
+    }
+}
+
+TEST(DatagramSocket, ADatagramToAClosedPortLeavesTheNextReadsWorking) {
     for (const SocketEndpoint& loopback : kLoopbacks) {
         SCOPED_TRACE(ip_address_text(loopback.ip));
-        Socket first = bound_datagram(loopback);
-        ASSERT_TRUE(first.is_open());
-        const auto taken = local_endpoint(first);
-        ASSERT_TRUE(taken);
-        auto second = open_socket(family_of(loopback), SocketKind::Datagram);
-        ASSERT_TRUE(second);
-        const auto bound = bind_socket(*second, *taken);
-        ASSERT_FALSE(bound);
-        EXPECT_EQ(bound.error().kind, SocketFailure::Other);
-#ifdef _WIN32
-        EXPECT_FALSE(bound.error().text.empty());
-#else
-        EXPECT_EQ(bound.error().text, "Address already in use");
-#endif
+        auto peers = datagram_peers(loopback);
+        ASSERT_TRUE(peers);
+        auto& [a, b, a_at, b_at] = *peers;
+        std::optional<SocketEndpoint> gone;
+        {
+            Socket left = bound_datagram(loopback);
+            ASSERT_TRUE(left.is_open());
+            const auto left_at = local_endpoint(left);
+            ASSERT_TRUE(left_at);
+            gone = *left_at;
+        }
+
+        // The closed port's unreachable answer reaches `a` before the live
+        // peer's datagram does; Windows would fail the read on it.
+        const auto lost = bytes_of("to a peer that left");
+        const auto live = bytes_of("from a live peer");
+        ASSERT_TRUE(send_datagram(a, lost, *gone));
+        ASSERT_TRUE(send_datagram(b, live, a_at));
+        wait_readable(a);
+        DatagramRing ring;
+        ASSERT_EQ(ring.fill(a), DatagramRing::Fill::Datagrams);
+        ASSERT_EQ(ring.count(), 1u);
+        EXPECT_EQ(std::vector<std::uint8_t>(ring.datagram(0).begin(), ring.datagram(0).end()),
+                  live);
+        ASSERT_TRUE(ring.source(0));
+        EXPECT_TRUE(same_endpoint(*ring.source(0), b_at));
+
+        ASSERT_TRUE(send_datagram(a, lost, *gone));
+        ASSERT_TRUE(send_datagram(b, live, a_at));
+        wait_readable(a);
+        std::array<std::uint8_t, 64> buffer{};
+        const auto received = receive_datagram(a, buffer);
+        ASSERT_TRUE(received) << received.error().text;
+        EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + received->size), live);
+        const auto after = receive_datagram(a, buffer);
+        ASSERT_FALSE(after);
+        EXPECT_EQ(after.error().kind, SocketFailure::WouldBlock);
+    }
+}
+
+TEST(DatagramSocket, ADatagramLargerThanTheBufferArrivesCutToIt) {
+    for (const SocketEndpoint& loopback : kLoopbacks) {
+        SCOPED_TRACE(ip_address_text(loopback.ip));
+        auto peers = datagram_peers(loopback);
+        ASSERT_TRUE(peers);
+        auto& [a, b, a_at, b_at] = *peers;
+        std::vector<std::uint8_t> sent(1000);
+        for (std::size_t i = 0; i < sent.size(); ++i) {
+            sent[i] = static_cast<std::uint8_t>(i * 7 + 1);
+        }
+        const std::vector<std::uint8_t> cut(sent.begin(), sent.begin() + 16);
+
+        ASSERT_TRUE(send_datagram(a, sent, b_at));
+        wait_readable(b);
+        std::array<std::uint8_t, 16> buffer{};
+        const auto received = receive_datagram(b, buffer);
+        ASSERT_TRUE(received) << received.error().text;
+        EXPECT_EQ(received->size, buffer.size());
+        EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.end()), cut);
+        ASSERT_TRUE(received->source);
+        EXPECT_TRUE(same_endpoint(*received->source, a_at));
+        // The rest of the datagram is gone with it, not left for the next read.
+        const auto rest = receive_datagram(b, buffer);
+        ASSERT_FALSE(rest);
+        EXPECT_EQ(rest.error().kind, SocketFailure::WouldBlock);
+
+        // A connected socket's receive cuts it the same way.
+        ASSERT_TRUE(connect_socket(b, a_at));
+        ASSERT_TRUE(send_datagram(a, sent, b_at));
+        wait_readable(b);
+        buffer.fill(0);
+        const auto got = receive_bytes(b, buffer);
+        ASSERT_TRUE(got) << got.error().text;
+        EXPECT_EQ(*got, buffer.size());
+        EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.end()), cut);
     }
 }
 
