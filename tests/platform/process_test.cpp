@@ -1,9 +1,8 @@
 #include "platform/process.h"
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -40,6 +39,20 @@ protected:
         fs::permissions(path, executable ? fs::perms::owner_all
                                          : fs::perms::owner_read | fs::perms::owner_write);
         return path;
+    }
+
+    // An opener runs on its own and writes what it saw by a rename, so the
+    // file is whole once it reads at all (Wine may refuse a read just as the
+    // rename lands): waits for it, a minute at most, by the clock rather than
+    // by a count of tries that a busy machine outruns.
+    static std::string wait_for_file(const fs::path& path) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        std::string text = read(path);
+        while (text.empty() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            text = read(path);
+        }
+        return text;
     }
 
 #ifdef _WIN32
@@ -381,11 +394,7 @@ TEST_F(Process, OpenWithProgramHandsTheOneArgumentWithoutAShell) {
     set_variable("PATH", path);
     set_variable("KR_CHILD_ARGS_FILE", std::nullopt);
     ASSERT_TRUE(opened) << opened.error();
-    // The opener runs on its own: wait for what it wrote, with a guard.
-    for (int i = 0; i < 200000 && !fs::exists(seen); ++i) {
-        std::this_thread::yield();
-    }
-    EXPECT_EQ(read(seen), "1|https://a.example/x?a=1&b=$(ls);rm -rf ~ %PATH% ^&|");
+    EXPECT_EQ(wait_for_file(seen), "1|https://a.example/x?a=1&b=$(ls);rm -rf ~ %PATH% ^&|");
 #else
     const fs::path seen = dir_ / "seen";
     const fs::path opener =
@@ -393,13 +402,7 @@ TEST_F(Process, OpenWithProgramHandsTheOneArgumentWithoutAShell) {
                "printf '%s|' \"$#\" \"$@\" > \"" + seen.string() + ".part\"\nmv \"" +
                    seen.string() + ".part\" \"" + seen.string() + "\"\n");
     ASSERT_TRUE(open_with_program(opener.string(), "https://a.example/x?a=1&b=$(ls);rm -rf ~"));
-    // The opener runs on its own: wait for what it wrote, with a guard.
-    for (int i = 0; i < 200000 && !fs::exists(seen); ++i) {
-        std::this_thread::yield();
-    }
-    std::ifstream in(seen);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "1|https://a.example/x?a=1&b=$(ls);rm -rf ~|");
+    EXPECT_EQ(wait_for_file(seen), "1|https://a.example/x?a=1&b=$(ls);rm -rf ~|");
 #endif
 }
 
