@@ -8,35 +8,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
-#include <string_view>
 #include <variant>
+#include <vector>
 
-#include "assets/mods.h"
 #include "game/bot.h"
 #include "game/world.h"
 #include "game/world_step.h"
 #include "support/bot_world.h"
 #include "support/terrain_gen.h"
+#include "support/world_digest.h"
 #include "support/world_fixtures.h"
 
 namespace kr::game {
 namespace {
-
-struct Digest {
-    assets::Fnv1a64 hash;
-    template <typename T>
-    void add(const T& value) {
-        hash.feed(std::string_view(reinterpret_cast<const char*>(&value), sizeof value));
-    }
-    void vec(const Vec3& v) {
-        add(v.x);
-        add(v.y);
-        add(v.z);
-    }
-    void id(const std::optional<EntityId>& id) { add(id.value_or(0xffffffffu)); }
-};
 
 struct Counts {
     int collided = 0;
@@ -86,65 +71,21 @@ World crowded_arena() {
 }
 
 std::uint64_t run(World& world, int steps, Counts& counts) {
-    Digest digest;
+    test::WorldDigest digest;
     for (int step = 0; step < steps; ++step) {
-        for (const WorldEvent& e : step_world(world)) {
-            digest.add(e.index());
-            if (const auto* c = std::get_if<Collided>(&e)) {
-                ++counts.collided;
-                digest.add(c->contact.kind);
-                digest.add(c->contact.tank_id);
-                digest.add(c->contact.collider_index);
-                digest.add(c->tank);
-                digest.add(c->speed);
-            } else if (const auto* x = std::get_if<ProjectileExploded>(&e)) {
+        const std::vector<WorldEvent> events = step_world(world);
+        for (const WorldEvent& e : events) {
+            counts.collided += std::holds_alternative<Collided>(e);
+            if (const auto* x = std::get_if<ProjectileExploded>(&e)) {
                 counts.tank_hits += x->hit_kind == TraceKind::Tank;
-                digest.add(x->hit_kind);
-                digest.add(x->hit_id);
-                digest.add(x->hit_index);
-                digest.add(x->projectile);
-                digest.vec(x->point);
-                digest.vec(x->normal);
-            } else if (const auto* b = std::get_if<ProjectileBounced>(&e)) {
-                digest.add(b->hit_kind);
-                digest.add(b->hit_id);
-                digest.add(b->hit_index);
-                digest.add(b->projectile);
-                digest.vec(b->point);
-                digest.vec(b->normal);
-            } else if (const auto* d = std::get_if<Damaged>(&e)) {
-                ++counts.damaged;
-                digest.id(d->attacker);
-                digest.add(d->tank);
-                digest.add(d->amount);
-            } else if (const auto* k = std::get_if<KilledTank>(&e)) {
-                ++counts.killed;
-                digest.id(k->attacker);
-                digest.add(k->tank);
-            } else if (const auto* r = std::get_if<Removed>(&e)) {
-                ++counts.removed;
-                digest.add(r->tank);
-            } else if (const auto* f = std::get_if<Fired>(&e)) {
-                digest.add(f->tank);
-                digest.add(f->projectile);
             }
+            counts.damaged += std::holds_alternative<Damaged>(e);
+            counts.killed += std::holds_alternative<KilledTank>(e);
+            counts.removed += std::holds_alternative<Removed>(e);
         }
-        for (const Tank& t : world.tanks) {
-            digest.add(t.id);
-            digest.vec(t.position);
-            digest.vec(t.rotation[0]);
-            digest.vec(t.rotation[1]);
-            digest.vec(t.velocity);
-            digest.add(t.damage);
-        }
-        for (const Projectile& p : world.projectiles) {
-            digest.add(p.id);
-            digest.vec(p.position);
-            digest.vec(p.velocity);
-        }
+        digest.step(events, world);
     }
-    digest.add(world.rng);
-    digest.add(world.kick_rng);
+    digest.generators(world);
     return digest.hash.value;
 }
 
