@@ -115,6 +115,13 @@ protected:
     // Joins the dedicated server on the loopback `port` and drives forward
     // in the client's own 32 ms steps, by the real clock, for `length`.
     JoinedPlay play_joined(std::uint16_t port, std::chrono::milliseconds length) {
+        return play_joined_until(port, length, [](const JoinedPlay&) { return false; });
+    }
+
+    // The same until `done` holds for what the client has seen so far (its
+    // kills counted after every step), or `length` has passed.
+    template <typename Done>
+    JoinedPlay play_joined_until(std::uint16_t port, std::chrono::milliseconds length, Done done) {
         engine::HostParts parts(hooks);
         (void)engine::join_remote_server(host, "127.0.0.1:" + std::to_string(port), "");
         game::TankInput forward;
@@ -137,10 +144,13 @@ protected:
                 play.first = now;
             }
             play.last = now;
+            play.kills = kill_messages();
+            if (done(play)) {
+                break;
+            }
             next += std::chrono::milliseconds(game::kStepMs);
             std::this_thread::sleep_until(next);
         }
-        play.kills = kill_messages();
         return play;
     }
 
