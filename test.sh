@@ -26,7 +26,8 @@ fi
 
 # CI starts from a fresh clone and reuses objects through the compiler cache
 # alone, so it removes each build tree once its tests have passed: the disk
-# then holds one tree at a time.
+# then holds one tree at a time (the normal one stays beside the small
+# Windows one, whose server its client joins).
 done_with() {
     if [ "${KR_CLEAN_AFTER:-0}" = 1 ]; then
         rm -rf "$1"
@@ -35,16 +36,29 @@ done_with() {
 
 kr_build "$KR_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_WERROR=ON
 ctest --test-dir "$KR_ROOT/build" -j "$jobs" --output-on-failure
-done_with "$KR_ROOT/build"
+# The Windows stage joins korvel.exe with the native client of this tree.
+if [ "${KR_SKIP_WINDOWS:-0}" = 1 ]; then
+    done_with "$KR_ROOT/build"
+fi
 
 # The libraries a server is made of, cross-built for Windows with MinGW-w64;
-# their tests run under Wine, in a prefix of the build tree's own.
+# their tests run under Wine, in a prefix of the build tree's own. Then
+# korvel.exe serves a game under Wine, in a fresh prefix, to the native
+# client, which watches its bots fight (the test labelled "windows").
 if [ "${KR_SKIP_WINDOWS:-0}" != 1 ]; then
     kr_install_windows_deps
     kr_build "$KR_ROOT/build-win" -DCMAKE_TOOLCHAIN_FILE="$KR_ROOT/cmake/mingw-w64-x86_64.cmake" \
         -DKR_SERVER_ONLY=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_WERROR=ON
     ctest --test-dir "$KR_ROOT/build-win" -j "$jobs" --output-on-failure
+    windows_korvel="$KR_ROOT/build-win/src/engine/korvel.exe"
+    if [ -f "$windows_korvel" ]; then
+        KR_WINDOWS_KORVEL="$windows_korvel" ctest --test-dir "$KR_ROOT/build" -L windows \
+            --output-on-failure
+    else
+        echo "korvel: the Windows build makes no korvel.exe yet: its server is not joined" >&2
+    fi
     done_with "$KR_ROOT/build-win"
+    done_with "$KR_ROOT/build"
 fi
 
 if [ "${KR_SKIP_SANITIZE:-0}" != 1 ]; then
