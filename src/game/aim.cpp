@@ -7,6 +7,7 @@
 #include "game/angles.h"
 #include "game/params.h"
 #include "game/quaternion.h"
+#include "platform/step_math.h"
 
 namespace kr::game {
 
@@ -74,7 +75,7 @@ float launch_speed_for_aim(const ProjectileParams& params, float aim, float grav
     const float range =
         params.launch_range_min + (params.launch_range_max - params.launch_range_min) * t;
     const float pitch = launch_pitch_for_aim(params, aim) * kDegToRad;
-    const float s = std::max(std::sin(2.0f * pitch), 0.001f);
+    const float s = std::max(platform::sin(2.0f * pitch), 0.001f);
     return std::sqrt(std::max(range, 0.0f) * g / s);
 }
 
@@ -87,12 +88,12 @@ std::optional<float> launch_reach(const ProjectileParams& params, float aim, flo
         return std::nullopt;
     }
     // The half-step term matches the world's stepwise integration.
-    const float w = std::sin(p) * v + 0.5f * g * kLaunchStepSeconds;
+    const float w = platform::sin(p) * v + 0.5f * g * kLaunchStepSeconds;
     const float d = w * w - 2.0f * g * height;
     if (d < 0.0f) {
         return std::nullopt;
     }
-    return (w + std::sqrt(d)) / g * std::cos(p) * v;
+    return (w + std::sqrt(d)) / g * platform::cos(p) * v;
 }
 
 float solve_launch_aim(const ProjectileParams& params, float distance, float height,
@@ -135,10 +136,10 @@ void pellet_ring_offsets(std::uint32_t count, const PelletRing& ring, std::vecto
         const float u = static_cast<float>(pellet_hash(key)) * kHashScale;
         const float scale = (i % 2 == 1) ? ring.inner : 1.0f;
         const float theta = ((u - 0.5f) * (ring.jitter * 0.4f) + 1.0f) * scale * ring.half_spread;
-        const float cp = std::cos(phi);
-        const float sp = std::sin(phi);
-        const float ct = std::cos(theta);
-        const float st = std::sin(theta);
+        const float cp = platform::cos(phi);
+        const float sp = platform::sin(phi);
+        const float ct = platform::cos(theta);
+        const float st = platform::sin(theta);
         const Point3 across{cp * ring.right.x + sp * ring.side.x,
                             cp * ring.right.y + sp * ring.side.y,
                             cp * ring.right.z + sp * ring.side.z};
@@ -152,7 +153,7 @@ void pellet_fan_directions(const PelletFan& fan, std::vector<Point3>& out) {
     for (std::uint32_t i = 0; i < fan.count; ++i) {
         const float k = 2.0f * static_cast<float>(i) / last - 1.0f;
         const float sign = k < 0.0f ? -1.0f : 1.0f;
-        const float angle = sign * std::pow(std::fabs(k), fan.exponent) * fan.half_spread;
+        const float angle = sign * platform::pow(std::fabs(k), fan.exponent) * fan.half_spread;
         out.push_back(rotate_about_axis(fan.aim, fan.axis, angle));
     }
 }
@@ -163,8 +164,8 @@ std::vector<Point3> pellet_directions(const ProjectileParams& params, const Mat4
     if (is_lobbed(params)) {
         const Point3 h = unit_or({d.x, d.y, 0.0f}, {0.0f, 1.0f, 0.0f});
         const float pitch = launch_pitch_for_aim(params, aim) * kDegToRad;
-        const float c = std::cos(pitch);
-        d = {h.x * c, h.y * c, std::sin(pitch)};
+        const float c = platform::cos(pitch);
+        d = {h.x * c, h.y * c, platform::sin(pitch)};
     }
 
     const std::uint32_t n =

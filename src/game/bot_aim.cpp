@@ -11,6 +11,7 @@
 #include "game/saturating.h"
 #include "game/statics.h"
 #include "game/trace.h"
+#include "platform/step_math.h"
 
 namespace kr::game {
 
@@ -185,9 +186,9 @@ BotAim bot_aim_step(World& world, Tank& tank, const BotAimGeometry& geometry) {
     float pitch_goal = 0.0f;
     if (!(length_squared(lead) < 0.9f)) {
         if (!(std::fabs(lead.z) > 0.99f)) {
-            yaw_goal = std::atan2(lead.x, lead.y);
+            yaw_goal = platform::atan2(lead.x, lead.y);
         }
-        pitch_goal = -std::asin(std::clamp(lead.z, -1.0f, 1.0f));
+        pitch_goal = -platform::asin(std::clamp(lead.z, -1.0f, 1.0f));
     }
 
     const bool lobbing = weapon && is_lobbed(*weapon);

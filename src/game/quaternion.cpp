@@ -1,4 +1,5 @@
 #include "game/quaternion.h"
+#include "platform/step_math.h"
 
 #include <cmath>
 
@@ -56,10 +57,10 @@ Quaternion quaternion_slerp(const Quaternion& a, Quaternion b, float t) {
     float wb = t;
     // Nearly equal rotations: the sine below would divide by almost zero.
     if (!(cosine > 0.9999999f)) {
-        const float angle = std::acos(cosine);
-        const float sine = std::sin(angle);
-        wa = std::sin(wa * angle) / sine;
-        wb = std::sin(wb * angle) / sine;
+        const float angle = platform::acos(cosine);
+        const float sine = platform::sin(angle);
+        wa = platform::sin(wa * angle) / sine;
+        wb = platform::sin(wb * angle) / sine;
     }
     return quaternion_normalise(
         {a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb});
@@ -78,8 +79,8 @@ Quaternion quaternion_conjugate(const Quaternion& q) {
 
 Vec3 rotate_about_axis(const Vec3& v, const Vec3& axis, float radians) {
     const float half = radians * 0.5f;
-    const Vec3 q = axis * std::sin(half);
-    const float w = std::cos(half);
+    const Vec3 q = axis * platform::sin(half);
+    const float w = platform::cos(half);
     const Vec3 t = cross(q, v) * 2.0f;
     return v + t * w + cross(q, t);
 }

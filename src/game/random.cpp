@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/angles.h"
+#include "platform/step_math.h"
 
 namespace kr::game {
 
@@ -93,10 +94,10 @@ Point3 random_cone_direction(std::uint32_t& state, const Point3& axis, float min
 
     const double t = static_cast<double>(tilt) * kDegToRadDouble;
     const double az = static_cast<double>(azimuth) * kDegToRadDouble;
-    const auto along = static_cast<float>(std::cos(t));
-    const auto across = static_cast<float>(std::sin(t));
-    const auto cos_az = static_cast<float>(std::cos(az));
-    const auto sin_az = static_cast<float>(std::sin(az));
+    const auto along = static_cast<float>(platform::cos(t));
+    const auto across = static_cast<float>(platform::sin(t));
+    const auto cos_az = static_cast<float>(platform::cos(az));
+    const auto sin_az = static_cast<float>(platform::sin(az));
     const float pa = across * cos_az;
     const float qa = across * sin_az;
     return {along * w.x + pa * p.x + qa * q.x, along * w.y + pa * p.y + qa * q.y,

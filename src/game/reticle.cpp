@@ -8,6 +8,7 @@
 #include "game/angles.h"
 #include "game/muzzle.h"
 #include "game/trace.h"
+#include "platform/step_math.h"
 
 namespace kr::game {
 
@@ -173,7 +174,7 @@ std::optional<ReticleView> compute_reticle(const World& world, const Tank& tank,
         times[i] =
             i == 0 ? reticle.start_time
                    : reticle.start_time +
-                         reticle.time_step * static_cast<float>(std::pow(
+                         reticle.time_step * static_cast<float>(platform::pow(
                                                  static_cast<double>(i),
                                                  static_cast<double>(reticle.spacing_exponent)));
     }
@@ -191,7 +192,7 @@ std::optional<ReticleView> compute_reticle(const World& world, const Tank& tank,
     const bool lobbed = is_lobbed(weapon);
     const bool aggregate = lobbed && weapon.pellet_count >= 2;
     const bool widen = !aggregate && weapon.spread_ring && dirs.size() > 1;
-    const float cone = widen ? std::tan(weapon.spread_angle * kPi / 180.0f * 0.5f) : 0.0f;
+    const float cone = widen ? platform::tan(weapon.spread_angle * kPi / 180.0f * 0.5f) : 0.0f;
     const bool show_ring = !reticle.ring_image.empty() && weapon.blast_radius > 0.0f;
     const bool trace_path = lifetime_marks > 0 && reticle.show_spot;
 
@@ -199,12 +200,12 @@ std::optional<ReticleView> compute_reticle(const World& world, const Tank& tank,
     if (dt >= 0 && dt <= kSmoothWindowMs) {
         const float exponent = static_cast<float>(dt) / 100.0f;
         for (std::size_t i = 0; i < n; ++i) {
-            const float f =
-                std::pow(std::clamp(static_cast<float>(i) / static_cast<float>(n), 0.05f, 0.95f),
-                         reticle.smooth_exponent);
+            const float f = platform::pow(
+                std::clamp(static_cast<float>(i) / static_cast<float>(n), 0.05f, 0.95f),
+                reticle.smooth_exponent);
             const float s = reticle.smooth_near * (1.0f - f) + reticle.smooth_far * f;
             // A NaN here would poison the state for good; let the mark jump.
-            keep[i] = std::isnan(s) ? 0.0f : std::pow(std::clamp(s, 0.1f, 1.0f), exponent);
+            keep[i] = std::isnan(s) ? 0.0f : platform::pow(std::clamp(s, 0.1f, 1.0f), exponent);
         }
     }
 

@@ -8,6 +8,7 @@
 #include "game/params.h"
 #include "game/tank_params.h"
 #include "platform/ascii.h"
+#include "platform/step_math.h"
 
 namespace kr::game {
 
@@ -48,8 +49,8 @@ Mat4 local_transform(const ShapeNodeTransform& node) {
 
 // Columns (cos θ, sin θ, 0), (−sin θ, cos θ, 0), (0, 0, 1).
 Mat4 rotation_z(float theta) {
-    const float c = std::cos(theta);
-    const float s = std::sin(theta);
+    const float c = platform::cos(theta);
+    const float s = platform::sin(theta);
     Mat4 m = kIdentityMat4;
     m[0] = {c, s, 0.0f, 0.0f};
     m[1] = {-s, c, 0.0f, 0.0f};
@@ -58,8 +59,8 @@ Mat4 rotation_z(float theta) {
 
 // Columns (1, 0, 0), (0, cos φ, sin φ), (0, −sin φ, cos φ).
 Mat4 rotation_x(float phi) {
-    const float c = std::cos(phi);
-    const float s = std::sin(phi);
+    const float c = platform::cos(phi);
+    const float s = platform::sin(phi);
     Mat4 m = kIdentityMat4;
     m[1] = {0.0f, c, s, 0.0f};
     m[2] = {0.0f, -s, c, 0.0f};

@@ -6,6 +6,7 @@
 #include "game/angles.h"
 #include "game/settle.h"
 #include "game/vec.h"
+#include "platform/step_math.h"
 
 namespace kr::game {
 
@@ -91,8 +92,8 @@ void drive_tank(Tank& tank, const TankInput& frame, const Heightfield* terrain, 
     Vec3 new_forward = forward;
     if (turn * turn > kTurnDeadZone) {
         const float a = -turn * params.turn_rate * kDegToRad * kStepSeconds;
-        const float c = std::cos(a);
-        const float s = std::sin(a);
+        const float c = platform::cos(a);
+        const float s = platform::sin(a);
         new_right = right * c + forward * s;
         new_forward = forward * c - right * s;
     }
@@ -113,9 +114,10 @@ void update_turret(Tank& tank, const TankInput& frame, const RotationMatrix& bef
         const float yaw = params.turret_yaw_range * kDegToRad * tank.turret_yaw;
         const float phi =
             (params.turret_pitch_range * tank.gun_pitch + params.turret_pitch_center) * kDegToRad;
-        const float cos_phi = std::cos(phi);
-        const Vec3 barrel{std::sin(yaw) * cos_phi, std::cos(yaw) * cos_phi, -std::sin(phi)};
-        const Vec3 side{std::cos(yaw), -std::sin(yaw), 0.0f};
+        const float cos_phi = platform::cos(phi);
+        const Vec3 barrel{platform::sin(yaw) * cos_phi, platform::cos(yaw) * cos_phi,
+                          -platform::sin(phi)};
+        const Vec3 side{platform::cos(yaw), -platform::sin(yaw), 0.0f};
 
         const Vec3 w = rotate(before, barrel);
         const Vec3 a = rotate(tank.rotation, side);
@@ -126,7 +128,7 @@ void update_turret(Tank& tank, const TankInput& frame, const RotationMatrix& bef
             const Vec3 w_unit = w_plane / length(w_plane);
             const Vec3 n = rotate(tank.rotation, barrel);
             const float c = dot(w_unit, n);
-            g = c >= 0.99999f ? 0.0f : std::acos(std::max(c, -1.0f));
+            g = c >= 0.99999f ? 0.0f : platform::acos(std::max(c, -1.0f));
             if (n.z > w_unit.z) {
                 g = -g;
             }

@@ -17,6 +17,7 @@
 #include "game/tank_weapons.h"
 #include "game/tank_zones.h"
 #include "platform/ascii.h"
+#include "platform/step_math.h"
 
 namespace kr::game {
 
@@ -106,7 +107,7 @@ Vec3 tank_separation_push(const World& world, const Tank& tank, std::vector<std:
         if (d.x * d.x + d.y * d.y < 0.000001f) {
             const float theta = static_cast<float>(std::min(tank.id, other.id)) * kGoldenAngle;
             const float s = tank.id < other.id ? 1.0f : -1.0f;
-            d = {s * std::cos(theta), s * std::sin(theta), 0.0f};
+            d = {s * platform::cos(theta), s * platform::sin(theta), 0.0f};
         }
         push += d / length(d) * std::min(0.5f * overlap, 0.25f);
     }

@@ -11,6 +11,7 @@
 #include "game/quaternion.h"
 #include "platform/ascii.h"
 #include "platform/decimal_text.h"
+#include "platform/step_math.h"
 
 namespace kr::game {
 
@@ -113,9 +114,9 @@ TextPose rotation_from_text(std::string_view transform_text) {
     }
     const float len = std::sqrt(len2);
     const float half = -n[6] / 2.0f;
-    const float s = std::sin(half);
+    const float s = platform::sin(half);
     pose.rotation =
-        quaternion_to_matrix({a.x / len * s, a.y / len * s, a.z / len * s, std::cos(half)});
+        quaternion_to_matrix({a.x / len * s, a.y / len * s, a.z / len * s, platform::cos(half)});
     return pose;
 }
 
@@ -184,7 +185,7 @@ std::string pose_transform_text(const Point3& position, const RotationMatrix& ro
     double axis[3] = {1.0, 0.0, 0.0};
     const double s = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
     if (s >= 1e-8) {
-        angle = 2.0 * std::atan2(s, q[3]);
+        angle = 2.0 * platform::atan2(s, q[3]);
         axis[0] = q[0] / s, axis[1] = q[1] / s, axis[2] = q[2] / s;
     }
     double out[7] = {position.x, position.y, position.z, 0.0, 0.0, 1.0, 0.0};
@@ -232,8 +233,9 @@ Transform compose_transform(const std::vector<float>& position, const std::vecto
         if (len2 > 0.0f) {
             const float len = std::sqrt(len2);
             const float half = rotation[3] * (-kDegToRad) * 0.5f;
-            const float s = std::sin(half);
-            r = quaternion_to_matrix({a.x / len * s, a.y / len * s, a.z / len * s, std::cos(half)});
+            const float s = platform::sin(half);
+            r = quaternion_to_matrix(
+                {a.x / len * s, a.y / len * s, a.z / len * s, platform::cos(half)});
         }
     }
     const bool scaled = scale.size() >= 3;

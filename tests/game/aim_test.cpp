@@ -297,7 +297,7 @@ TEST(PelletDirections, GoldenVectorsForFixedSeeds) {
     const Golden kRings[] = {
         {1u,
          {{0x0p+0f, 0x1p+0f, 0x0p+0f},
-          {0x1.303ebp-3f, 0x1.f4d922p-1f, -0x1.28e976p-3f},
+          {0x1.303eb2p-3f, 0x1.f4d922p-1f, -0x1.28e976p-3f},
           {0x1.18f0ep-4f, 0x1.fd866ep-1f, 0x1.1fe122p-4f},
           {-0x1.e37476p-4f, 0x1.f8fd3p-1f, 0x1.d7cd76p-4f},
           {-0x1.00078ep-4f, 0x1.fdf206p-1f, -0x1.065a4ep-4f}}},

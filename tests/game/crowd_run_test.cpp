@@ -101,7 +101,7 @@ TEST(CrowdRun, FortyBotsInASmallArenaGiveTheRecordedDigest) {
     EXPECT_GE(counts.killed, 5);
     EXPECT_GE(counts.removed, 1);
     // An intended change of the world's behaviour records the new digest.
-    EXPECT_EQ(digest, 8581544804267896144u);
+    EXPECT_EQ(digest, 6978875534516139454u);
 }
 
 }  // namespace

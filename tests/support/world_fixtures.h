@@ -12,6 +12,7 @@
 #include "game/tank_params.h"
 #include "game/terrain.h"
 #include "game/world.h"
+#include "platform/step_math.h"
 
 // Small worlds for the simulation's tests: typed parameter records with the
 // definitions' defaults, flat or sloped terrain, and box-shaped collision
@@ -75,11 +76,12 @@ inline std::shared_ptr<const game::CollisionMesh> box_mesh(const assets::Point3&
     return mesh;
 }
 
-// A turn about the z axis, counter-clockwise seen from above.
+// A turn about the z axis, counter-clockwise seen from above; the same bits
+// on every system, as a world the step starts from must be.
 inline game::RotationMatrix yaw_rotation(float degrees) {
     const float a = degrees * 3.14159265f / 180.0f;
-    const float c = std::cos(a);
-    const float s = std::sin(a);
+    const float c = platform::cos(a);
+    const float s = platform::sin(a);
     return {assets::Point3{c, s, 0.0f}, assets::Point3{-s, c, 0.0f},
             assets::Point3{0.0f, 0.0f, 1.0f}};
 }

@@ -1,4 +1,4 @@
-// A minute of a bot match on a built-in mission with the match rules in
+// Two minutes of a bot match on a built-in mission with the match rules in
 // charge from the server's start: the rules load the mission, make the bots,
 // bring one client through the load phases, give everybody tanks at the
 // round's start, hand out power-ups and score and respawn every destroyed
@@ -38,7 +38,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kSteps = 1875;        // one minute of 32 ms steps
+// Two minutes of 32 ms steps: on the valley map a pick-up is taken about
+// once in two and a half minutes, and a last bit's change in the step's
+// sines moves it either side of the first minute's end.
+constexpr int kSteps = 3750;
 constexpr int kWarmUpSteps = 2813;  // 90 s, the longest first off time
 
 // The development asset directory is laid out once for every mission.
@@ -49,7 +52,7 @@ protected:
     static inline fs::path root_;
 };
 
-TEST_P(RulesBotMatch, BotsSpawnPickUpFireKillAndRespawnForAMinute) {
+TEST_P(RulesBotMatch, BotsSpawnPickUpFireKillAndRespawnForTwoMinutes) {
     const fs::path missions = root_ / "missions";
     const auto text = platform::read_whole_file(missions / (GetParam() + ".ron"));
     ASSERT_TRUE(text.ok());
@@ -93,7 +96,7 @@ TEST_P(RulesBotMatch, BotsSpawnPickUpFireKillAndRespawnForAMinute) {
     ASSERT_EQ(host.counts["spawn_tank"], 7);  // the client's tank, then the six bots'
 
     // The cartridges and health packs of the built-in data start switched
-    // off for 60 to 90 s; the minute that counts begins once they have all
+    // off for 60 to 90 s; the two minutes that count begin once they have all
     // come on, with the rules in charge from the first step.
     test::RuleTally tally;
     for (int step = 0; step < kWarmUpSteps; ++step) {
