@@ -10,18 +10,11 @@
 
 #include "assets/mod_overlay.h"
 #include "platform/ascii.h"
+#include "platform/running_program.h"
 #include "platform/unicode_lower.h"
 #include "platform/utf8.h"
 #include "ron/error.h"
 #include "ron/reader.h"
-
-#ifdef _WIN32
-#define NOMINMAX
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace kr::assets {
 
@@ -38,14 +31,6 @@ constexpr const char* kImageExtensions[] = {"png", "jpg", "bmp", "gif"};
 // game's data and mods there.
 fs::path source_tree_top() {
     return fs::path(__FILE__).parent_path().parent_path().parent_path();
-}
-
-unsigned long process_id() {
-#ifdef _WIN32
-    return static_cast<unsigned long>(::GetCurrentProcessId());
-#else
-    return static_cast<unsigned long>(::getpid());
-#endif
 }
 
 bool exists_quietly(const fs::path& path) {
@@ -246,32 +231,11 @@ std::optional<fs::path> build_tree_root() {
 }
 
 std::optional<fs::path> executable_directory() {
-    fs::path executable;
-#ifdef _WIN32
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) {
-            return std::nullopt;
-        }
-        if (length < buffer.size()) {
-            buffer.resize(length);
-            break;
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-    executable = buffer;
-#elif defined(__linux__)
-    std::error_code ec;
-    executable = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) {
+    const std::optional<fs::path> executable = platform::executable_path();
+    if (!executable) {
         return std::nullopt;
     }
-#else
-    return std::nullopt;
-#endif
-    fs::path dir = executable.parent_path();
+    fs::path dir = executable->parent_path();
     if (dir.empty()) {
         return std::nullopt;
     }
@@ -317,7 +281,7 @@ fs::path gamedata_directory(const ProcessPlaces& places) {
 }
 
 bool probe_directory_writable(const fs::path& dir) {
-    const fs::path probe = dir / (".kr-write-probe-" + std::to_string(process_id()));
+    const fs::path probe = dir / (".kr-write-probe-" + std::to_string(platform::process_id()));
     {
         std::ofstream out(probe, std::ios::binary | std::ios::trunc);
         if (!out.is_open()) {
@@ -522,20 +486,7 @@ std::string path_to_text(const fs::path& path) {
 #ifdef _WIN32
     // Names are UTF-16 here; a lone surrogate is the one thing that is not
     // text.
-    const std::wstring& units = path.native();
-    std::string out;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        char32_t cp = units[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;
-        }
-        append_utf8(out, cp);
-    }
-    return out;
+    return utf8_from_wide(path.native());
 #else
     return to_valid_utf8(path.native());
 #endif

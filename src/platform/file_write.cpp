@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/running_program.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -180,7 +182,7 @@ kr::Result<std::filesystem::path> write_temporary(const std::filesystem::path& p
     std::filesystem::path tmp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = temporary_path(path, static_cast<unsigned long>(::getpid()));
+        tmp = temporary_path(path, process_id());
         fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST) {
             break;
@@ -288,7 +290,7 @@ kr::Result<std::filesystem::path> write_temporary(const std::filesystem::path& p
     std::filesystem::path tmp;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        tmp = temporary_path(path, GetCurrentProcessId());
+        tmp = temporary_path(path, process_id());
         file = create_new(tmp);
         if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
             break;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/running_program.h"
 #include "support/temp_dir.h"
 
 #ifdef _WIN32
@@ -54,14 +55,6 @@ TEST_F(FileWrite, CreatesAndReplacesTheWholeFile) {
 constexpr const char* kNoModes =
     "Windows files have no mode bits: the profile folder's rights keep them private";
 constexpr const char* kNoSizeLimit = "Windows has no file size limit to make a write fail half-way";
-
-long own_process_id() {
-#ifdef _WIN32
-    return static_cast<long>(GetCurrentProcessId());
-#else
-    return static_cast<long>(::getpid());
-#endif
-}
 
 #ifndef _WIN32
 mode_t mode_of(const fs::path& path) {
@@ -143,7 +136,7 @@ TEST_F(FileWrite, LeftoverTemporariesOfAGoneWriterAreRemovedAndNothingElse) {
 
     // No system gives a process this id.
     const std::string gone = "2147483646";
-    const std::string own = std::to_string(own_process_id());
+    const std::string own = std::to_string(process_id());
     const std::vector<std::string> planted = {"settings.ron." + gone + ".7.tmp",
                                               "settings.ron.tmp",
                                               "settings.ron.12.tmp",

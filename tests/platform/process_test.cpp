@@ -17,6 +17,7 @@
 
 #include <windows.h>
 
+#include "platform/running_program.h"
 #include "platform/user_dir.h"
 #include "platform/utf8.h"
 #else
@@ -59,10 +60,7 @@ protected:
     // Windows runs no shell scripts: the tests there run child_program.cpp,
     // built beside the test program, with a mode for each script.
     static fs::path child() {
-        std::wstring buffer(MAX_PATH, L'\0');
-        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), MAX_PATH);
-        buffer.resize(length);
-        return fs::path(buffer).parent_path() / "kr_child_program.exe";
+        return executable_path().value().parent_path() / "kr_child_program.exe";
     }
     static std::vector<std::string> with_mode(const char* mode, std::vector<std::string> args) {
         args.insert(args.begin(), mode);

@@ -7,9 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
+#include "platform/running_program.h"
 
 namespace kr::test {
 
@@ -22,7 +20,7 @@ protected:
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir_ = std::filesystem::temp_directory_path() /
                ("kr_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
-                std::to_string(process_id()));
+                std::to_string(platform::process_id()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }
@@ -42,15 +40,6 @@ protected:
     }
 
     std::filesystem::path dir_;
-
-private:
-    static long process_id() {
-#ifdef _WIN32
-        return 0;
-#else
-        return static_cast<long>(::getpid());
-#endif
-    }
 };
 
 }  // namespace kr::test
