@@ -5,6 +5,7 @@
 #include "engine/engine_thread.h"
 #include "engine/host/server_information.h"
 #include "engine/process_entry.h"
+#include "platform/running_program.h"
 #if KR_WINDOWED_ROLES
 #include "engine/window/sdl_leak_suppressions.h"
 #include "engine/windowed_roles.h"
@@ -15,7 +16,7 @@
 static_assert(std::string_view(KR_VERSION) == kr::engine::kServerInfoVersion);
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv, argv + argc);
+    const std::vector<std::string> args = kr::platform::program_arguments(argc, argv);
     // The server-only build has no window: the engine thread answers the
     // roles that need one with its refusal.
 #if KR_WINDOWED_ROLES
