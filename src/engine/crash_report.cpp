@@ -14,6 +14,7 @@
 #include "gameplay/gameplay_data.h"
 #include "platform/backtrace.h"
 #include "platform/clock.h"
+#include "platform/file_write.h"
 #include "platform/os_info.h"
 #include "platform/thread.h"
 #include "shell/user_file_text.h"
@@ -85,8 +86,14 @@ fs::path crash_log_path() {
 
 std::string crash_header_line(std::int64_t unix_seconds) {
     const platform::OsInfo system = platform::os_info();
-    return std::string(shell::kProductName) + " " + std::string(kServerInfoVersion) + " (" +
-           system.os + " " + system.arch + "), unix time " + std::to_string(unix_seconds);
+    std::string names = system.os;
+    for (const std::string* part : {&system.version, &system.arch}) {
+        if (!part->empty()) {
+            names += " " + *part;
+        }
+    }
+    return std::string(shell::kProductName) + " " + std::string(kServerInfoVersion) + " (" + names +
+           "), unix time " + std::to_string(unix_seconds);
 }
 
 std::string command_line_list(std::span<const std::string> args) {
@@ -111,7 +118,8 @@ Result<fs::path> write_crash_report(std::string_view text) {
     std::lock_guard<std::mutex> guard(s.write_mutex);
     const bool earlier = s.report_written;
     s.report_written = true;
-    std::FILE* file = std::fopen(path.c_str(), earlier ? "ab" : "wb");
+    std::FILE* file =
+        earlier ? platform::open_for_appending(path) : platform::open_for_writing(path);
     if (file == nullptr) {
         return err(system_error_text(path, errno));
     }

@@ -12,11 +12,11 @@
 // The fatal-error report: when the program cannot go on, one line on
 // standard error and a record in logs/crash.log of the user data directory.
 // The first report of a process truncates the file and writes its header
-// (product, version, system, architecture, Unix time, the command line);
-// every report then appends its text. The panic hook installed here writes
-// each panic with its thread, place and backtrace, and remembers the first
-// panic's message for the process entry's final report. Process-wide state,
-// safe from any thread.
+// (product, version, system with its version, architecture, Unix time, the
+// command line); every report then appends its text. The panic hook
+// installed here writes each panic with its thread, place and backtrace, and
+// remembers the first panic's message for the process entry's final report.
+// Process-wide state, safe from any thread.
 namespace kr::engine {
 
 // Keeps `dir` as the folder of logs/crash.log (replacing an earlier one).
@@ -59,7 +59,8 @@ std::optional<std::string> first_panic_message();
 void crash_panic_hook(const platform::PanicInfo& info);
 
 // The header's first line for a Unix time in whole seconds:
-// "Korvel 0.4.3 ({os} {arch}), unix time {seconds}".
+// "Korvel 0.4.3 ({os} {version} {arch}), unix time {seconds}", without the
+// version when the system does not tell it.
 std::string crash_header_line(std::int64_t unix_seconds);
 
 // The arguments as the header lists them: ["a", "b c"], each in double

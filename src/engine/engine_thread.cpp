@@ -7,21 +7,15 @@
 #include <utility>
 
 #include "assets/layout.h"
-#include "audio/audio_interface.h"
 #include "engine/client/client_connect.h"
 #include "engine/console/boot_script.h"
 #include "engine/console/console_commands.h"
-#include "engine/crash_report.h"
 #include "engine/host/host_hooks_impl.h"
 #include "engine/host/host_mission.h"
 #include "engine/host/host_session.h"
 #include "engine/session/session.h"
-#include "engine/update_check.h"
-#include "engine/window/sdl_window.h"
 #include "import/builtin_files.h"
 #include "import/game_data.h"
-#include "import/import_entry.h"
-#include "import/install_lookup.h"
 #include "master/master_server.h"
 #include "net/address.h"
 #include "platform/quit.h"
@@ -34,14 +28,6 @@ namespace kr::engine {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The lines of the process shell that no console log can carry: they come
-// before a host (and with it the log) exists, in a role that has none, or
-// belong to the exit report the process entry ends on standard error.
-void write_line(std::FILE* stream, const std::string& text) {
-    std::fputs(text.c_str(), stream);
-    std::fflush(stream);
-}
 
 // "UDP ports 28000-28009 are in use", or the one port's form.
 std::string ports_in_use_text(const std::vector<std::uint16_t>& ports) {
@@ -67,38 +53,19 @@ Status run_master(const LaunchOptions& options) {
     return {};
 }
 
-// The import role runs without a host while it imports, so without a
-// console log: its lines are the operator's on standard error and output.
-// The host booted afterwards checks the new data and keeps the settings
-// that record their source.
-Status run_import(const LaunchOptions& options, const fs::path& game_data_dir) {
-    const std::string folder = assets::path_to_text(*options.import_dir);
-    write_line(stderr,
-               "importing " + folder + " into " + assets::path_to_text(game_data_dir) + "\n");
-    import::ImportJob job =
-        import::new_import_job(false, game_data_dir, std::nullopt, crash_report_dir());
-    job.logs_dir = options.data_dir / "logs";
-    job.picture_renderer = import_picture_renderer();
-    import::ShownProgress shown;
-    KR_TRY(report, import::run_cli_import(job, folder, shown));
-    KR_CHECK(record_imported_data(options, game_data_dir));
-    write_line(stdout, std::to_string(report->written) + " files written to " +
-                           assets::path_to_text(game_data_dir) + "\n");
-    return {};
-}
-
 Status run_dedicated(const LaunchOptions& options) {
     KR_CHECK(platform::install_quit_handlers());
     const bool has_data = import::has_game_data(options.assets);
     // The host and its console log come with the boot below: what the
     // operator learns of the game data before it goes to standard error.
     if (!has_data) {
-        write_line(stderr, "warning: " + no_game_data_text(options.assets) + "\n");
+        write_shell_line(stderr, "warning: " + no_game_data_text(options.assets) + "\n");
     } else if (import::check_game_data(options.assets)) {
         import::refresh_builtin_files_logged(options.assets, std::cerr);
-        write_line(stderr, "note: " + assets::path_to_text(options.assets) +
-                               " was imported by another version; run `korvel --import DIR` to "
-                               "refresh it\n");
+        write_shell_line(stderr,
+                         "note: " + assets::path_to_text(options.assets) +
+                             " was imported by another version; run `korvel --import DIR` to "
+                             "refresh it\n");
     }
     Result<std::unique_ptr<HostContext>> booted = boot(options, options.assets);
     if (!booted) {
@@ -114,12 +81,12 @@ Status run_dedicated(const LaunchOptions& options) {
         // belongs with the fatal one the process entry writes next on
         // standard error; the log's echo goes to standard output.
         if (!address && !host->session.unbound_ports.empty()) {
-            write_line(stderr, ports_in_use_text(host->session.unbound_ports) + "\n");
+            write_shell_line(stderr, ports_in_use_text(host->session.unbound_ports) + "\n");
         }
         return err(std::string(kNoNetworkServer));
     }
-    write_line(stdout, "dedicated server listening on " + net::address_text(*address) +
-                           "\nconsole: type `help` for commands\n");
+    write_shell_line(stdout, "dedicated server listening on " + net::address_text(*address) +
+                                 "\nconsole: type `help` for commands\n");
     ConsoleInput console = spawn_console_thread();
     HostRulesHooks hooks(*host);
     HostParts parts(hooks);
@@ -130,62 +97,11 @@ Status run_dedicated(const LaunchOptions& options) {
     return {};
 }
 
-// The windowed game: the setup screen when the asset directory has no game
-// data, otherwise the game booted from it; then the window's event loop.
-Status run_windowed(LaunchOptions launch) {
-    (void)start_update_check(true);
-    KR_CHECK(platform::install_quit_handlers());
-    const fs::path game_data_dir = import::choose_game_data_dir(launch.assets, launch.assets_given);
-    const auto options = std::make_shared<const LaunchOptions>(std::move(launch));
-    EngineMaker maker = engine_maker(options);
-    std::unique_ptr<AppHandler> app;
-    if (!import::has_game_data(options->assets)) {
-        app = new_setup_app(options->assets, game_data_dir, std::move(maker));
-    } else {
-        const bool stale = import::check_game_data(options->assets);
-        if (stale) {
-            import::refresh_builtin_files_logged(options->assets, std::cerr);
-        }
-        KR_TRY(booted, boot(*options, options->assets));
-        std::unique_ptr<HostContext> host = std::move(booted).value();
-        KR_CHECK(start_launch_mission(*host, *options, options->assets));
-        app = new_game_app(
-            make_engine(std::move(host), options->assets, options->mission.has_value()),
-            game_data_dir, std::move(maker));
-        app->needs_refresh = stale;
-    }
-    KR_TRY(system, SdlWindowSystem::create());
-    (*system)->run_event_loop(*app);
-    if (std::optional<std::string> error = app->take_error()) {
-        return err(std::move(*error));
-    }
-    if (Engine* engine = app->engine(); engine != nullptr && !engine->host->quit_requested) {
-        shutdown_and_save(*engine->host, *engine->hooks);
-    }
-    return {};
-}
-
 }  // namespace
 
-Status record_imported_data(const LaunchOptions& options, const fs::path& game_data_dir) {
-    Result<fs::path> found = import::find_install(assets::path_to_text(*options.import_dir));
-    const fs::path source = found ? std::move(found).value() : *options.import_dir;
-    HostStartOptions start;
-    start.assets = game_data_dir;
-    start.user_dir = options.data_dir;
-    start.sound = false;
-    start.console_echo = false;
-    start.windowed = true;
-    KR_TRY(created, host_create(start, nullptr));
-    std::unique_ptr<HostContext> host = std::move(created).value();
-    // Data the boot cannot load are still written: only the record of their
-    // source and the save are skipped.
-    if (host_boot(*host)) {
-        record_import_source(*host, source);
-        HostRulesHooks hooks(*host);
-        shutdown_and_save(*host, hooks);
-    }
-    return {};
+void write_shell_line(std::FILE* stream, const std::string& text) {
+    std::fputs(text.c_str(), stream);
+    std::fflush(stream);
 }
 
 std::string no_game_data_text(const fs::path& assets) {
@@ -209,7 +125,8 @@ bool host_boot(HostContext& host) {
     return host.booted;
 }
 
-Result<std::unique_ptr<HostContext>> boot(const LaunchOptions& options, const fs::path& assets) {
+Result<std::unique_ptr<HostContext>> boot(const LaunchOptions& options, const fs::path& assets,
+                                          const SoundOpener& open_sound) {
     HostStartOptions start;
     start.assets = assets;
     start.user_dir = options.data_dir;
@@ -222,8 +139,8 @@ Result<std::unique_ptr<HostContext>> boot(const LaunchOptions& options, const fs
     // The windowed game plays through SDL's sound output (the boot script
     // opens it; a device that does not open leaves the game silent). The
     // dedicated server has none.
-    if (!options.dedicated && options.sound) {
-        host->audio = audio::create_audio_backend(host->assets, true);
+    if (!options.dedicated && options.sound && open_sound) {
+        host->audio = open_sound(host->assets);
     }
     host->session.fixed_port = options.port;
     if (options.net_stats) {
@@ -248,11 +165,11 @@ Result<std::unique_ptr<HostContext>> boot(const LaunchOptions& options, const fs
     return host;
 }
 
-Status run_engine_thread(LaunchOptions options) {
+Status run_engine_thread(LaunchOptions options, WindowedRoles* windowed) {
     // Before the role is chosen: no host, and no log, exists yet.
     if (platform::process_env("KR_PRINT_ENGINE_THREAD")) {
-        write_line(stderr,
-                   "engine thread: " + platform::current_thread_name().value_or("?") + "\n");
+        write_shell_line(stderr,
+                         "engine thread: " + platform::current_thread_name().value_or("?") + "\n");
     }
     if (options.master) {
         return run_master(options);
@@ -260,13 +177,19 @@ Status run_engine_thread(LaunchOptions options) {
     // Only the import writes game data so far: the directory is chosen for
     // it alone.
     if (options.import_dir) {
-        return run_import(options,
-                          import::choose_game_data_dir(options.assets, options.assets_given));
+        if (windowed == nullptr) {
+            return err(std::string(kNoWindowText));
+        }
+        return windowed->run_import(
+            options, import::choose_game_data_dir(options.assets, options.assets_given));
     }
     if (options.dedicated) {
         return run_dedicated(options);
     }
-    return run_windowed(std::move(options));
+    if (windowed == nullptr) {
+        return err(std::string(kNoWindowText));
+    }
+    return windowed->run_windowed(std::move(options));
 }
 
 Status start_launch_mission(HostContext& host, const LaunchOptions& options,
@@ -285,20 +208,6 @@ Status start_launch_mission(HostContext& host, const LaunchOptions& options,
     host.scene_rebuild_requested = true;
     return start_mission_on_server(load, host.server_state ? &*host.server_state : nullptr,
                                    *resolved);
-}
-
-std::unique_ptr<Engine> make_engine(std::unique_ptr<HostContext> host, const fs::path& assets,
-                                    bool mission_given) {
-    return new_engine(std::move(host), assets, mission_given);
-}
-
-EngineMaker engine_maker(std::shared_ptr<const LaunchOptions> options) {
-    return [options](const fs::path& assets) -> Result<std::unique_ptr<Engine>> {
-        KR_TRY(booted, boot(*options, assets));
-        std::unique_ptr<HostContext> host = std::move(booted).value();
-        KR_CHECK(start_launch_mission(*host, *options, assets));
-        return make_engine(std::move(host), assets, options->mission.has_value());
-    };
 }
 
 bool HostServerSteps::stop_requested() {

@@ -9,7 +9,8 @@
 #
 # Carries the importer's mapping the same way.
 #
-# Sets KR_BUILTIN_SOURCES to the generated files.
+# Sets KR_BUILTIN_SOURCES to the generated files of the content files, and
+# KR_MAPPING_SOURCES to those of the mapping.
 
 set(kr_builtin_dir "${PROJECT_SOURCE_DIR}/builtin")
 set(kr_builtin_manifest "${kr_builtin_dir}/manifest.txt")
@@ -139,5 +140,5 @@ std::string_view builtin_mapping_text() { return {kr_mapping, ${kr_mapping_size}
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${kr_mapping_file}")
 set_source_files_properties("${kr_mapping_asm}" PROPERTIES OBJECT_DEPENDS "${kr_mapping_file}")
 
-set(KR_BUILTIN_SOURCES "${kr_builtin_asm}" "${kr_builtin_rows}" "${kr_mapping_asm}"
-    "${kr_mapping_text}")
+set(KR_BUILTIN_SOURCES "${kr_builtin_asm}" "${kr_builtin_rows}")
+set(KR_MAPPING_SOURCES "${kr_mapping_asm}" "${kr_mapping_text}")

@@ -374,12 +374,24 @@ kr::Status keep_file_aside(const std::filesystem::path& path, std::string_view s
     return {};
 }
 
-std::FILE* open_for_writing(const std::filesystem::path& path) {
+namespace {
+
+std::FILE* open_binary(const std::filesystem::path& path, bool append) {
 #ifdef _WIN32
-    return ::_wfopen(path.c_str(), L"wb");
+    return ::_wfopen(path.c_str(), append ? L"ab" : L"wb");
 #else
-    return std::fopen(path.c_str(), "wb");
+    return std::fopen(path.c_str(), append ? "ab" : "wb");
 #endif
+}
+
+}  // namespace
+
+std::FILE* open_for_writing(const std::filesystem::path& path) {
+    return open_binary(path, false);
+}
+
+std::FILE* open_for_appending(const std::filesystem::path& path) {
+    return open_binary(path, true);
 }
 
 }  // namespace kr::platform

@@ -49,4 +49,8 @@ kr::Status keep_file_aside(const std::filesystem::path& path, std::string_view s
 // path of any characters the system allows. Null on failure, errno set.
 std::FILE* open_for_writing(const std::filesystem::path& path);
 
+// Opens the file for binary appending, creating it when missing, with a
+// path of any characters the system allows. Null on failure, errno set.
+std::FILE* open_for_appending(const std::filesystem::path& path);
+
 }  // namespace kr::platform

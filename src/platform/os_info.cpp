@@ -1,6 +1,7 @@
 #include "platform/os_info.h"
 
 #include <cctype>
+#include <string>
 #include <utility>
 
 #include "platform/file_read.h"
@@ -27,6 +28,29 @@ const char* built_arch() {
 #endif
 }
 
+#ifdef _WIN32
+// RtlGetVersion, because GetVersionExW reports the version the program's
+// manifest declares it was made for (8.0 without one), not the running one.
+std::string windows_version() {
+    using RtlGetVersionFn = LONG(WINAPI*)(PRTL_OSVERSIONINFOW);
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (ntdll == nullptr) {
+        return {};
+    }
+    // Through the generic function type, the cast g++ takes without a
+    // warning about the signatures.
+    const auto get_version = reinterpret_cast<RtlGetVersionFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "RtlGetVersion")));
+    RTL_OSVERSIONINFOW version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    if (get_version == nullptr || get_version(&version) != 0) {
+        return {};
+    }
+    return std::to_string(version.dwMajorVersion) + "." + std::to_string(version.dwMinorVersion) +
+           "." + std::to_string(version.dwBuildNumber);
+}
+#endif
+
 }  // namespace
 
 std::string_view built_os_name() {
@@ -42,9 +66,10 @@ std::string_view built_os_name() {
 }
 
 OsInfo os_info() {
-    OsInfo info{std::string(built_os_name()), built_arch()};
+    OsInfo info{std::string(built_os_name()), {}, built_arch()};
 #ifdef _WIN32
     // A 32-bit or emulated build still reports the machine underneath.
+    info.version = windows_version();
     SYSTEM_INFO system;
     GetNativeSystemInfo(&system);
     switch (system.wProcessorArchitecture) {
@@ -68,6 +93,7 @@ OsInfo os_info() {
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }
         info.os = os == "darwin" ? "macos" : os;
+        info.version = name.release;
         std::string arch = name.machine;
         info.arch = arch == "arm64" ? "aarch64" : arch;
     }

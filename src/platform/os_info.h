@@ -7,9 +7,13 @@
 namespace kr::platform {
 
 // The system the process runs on, for reports: lower-case names such as
-// "linux" or "windows", and "x86_64" or "aarch64".
+// "linux" or "windows", the system's own version ("6.1.0-13-amd64", the
+// kernel release of Linux and macOS; "10.0.19045", major, minor and build
+// of Windows; empty when the system will not say), and "x86_64" or
+// "aarch64".
 struct OsInfo {
     std::string os;
+    std::string version;
     std::string arch;
 };
 

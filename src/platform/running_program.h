@@ -2,9 +2,11 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
-// The running program itself: what names it among the system's processes
-// and where its executable lies.
+// The running program itself: what names it among the system's processes,
+// where its executable lies and what it was started with.
 namespace kr::platform {
 
 // The process's id, as the system numbers it.
@@ -13,5 +15,11 @@ unsigned long process_id();
 // The absolute path of the running program's executable; none where the
 // system will not say.
 std::optional<std::filesystem::path> executable_path();
+
+// The program's arguments in UTF-8, the program path first, from main's
+// `argc` and `argv`. On Windows they are read again from the wide command
+// line, since argv there holds the ANSI code page's text, which loses every
+// character outside it; elsewhere they are argv as it is.
+std::vector<std::string> program_arguments(int argc, char** argv);
 
 }  // namespace kr::platform

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/process_entry.h"
+#include "platform/file_read.h"
 #include "platform/os_info.h"
 #include "platform/panic.h"
 #include "platform/thread.h"
@@ -76,7 +77,8 @@ protected:
 
     static std::string header_start() {
         const platform::OsInfo system = platform::os_info();
-        return "Korvel 0.4.3 (" + system.os + " " + system.arch + "), unix time ";
+        return "Korvel 0.4.3 (" + system.os + " " + system.version + " " + system.arch +
+               "), unix time ";
     }
 };
 
@@ -202,6 +204,22 @@ TEST_F(CrashReport, ReportsOfManyThreadsAtOnceAllReachTheFileUnderOneHeader) {
     for (int i = 0; i < kThreads; ++i) {
         EXPECT_NE(log.find("\nreport " + std::to_string(i) + "\n"), std::string::npos) << i;
     }
+}
+
+// The kernel's own record of its release, read apart from the system call
+// the header takes it from.
+TEST(CrashReportText, TheHeaderNamesTheSystemWithItsVersion) {
+    auto read = platform::read_whole_file("/proc/sys/kernel/osrelease");
+    ASSERT_TRUE(read.ok()) << read.error();
+    std::string release = std::move(read).value();
+    ASSERT_TRUE(release.ends_with('\n')) << release;
+    release.pop_back();
+#if defined(__x86_64__)
+    EXPECT_EQ(crash_header_line(1'700'000'000),
+              "Korvel 0.4.3 (linux " + release + " x86_64), unix time 1700000000");
+#else
+    EXPECT_NE(crash_header_line(1'700'000'000).find("(linux " + release + " "), std::string::npos);
+#endif
 }
 
 TEST(CrashReportText, TheCommandLineIsAListOfQuotedArguments) {

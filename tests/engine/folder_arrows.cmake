@@ -31,6 +31,13 @@ endforeach()
 check("engine/scene/*" "^engine/(scene|host|client|console|session|world|userdata)/")
 check("engine/menu/*" "^engine/(menu|scene|host|client|console|session|world|userdata)/")
 check("engine/window/*" "^engine/(window|menu|scene|host|client|console|session|world|userdata)/")
+# The process shell and the server roles build without a window: of the
+# top they include only each other.
+set(shell_files launch_options process_entry engine_thread crash_report update_check dedicated_loop)
+list(JOIN shell_files "|" shell_names)
+foreach(file IN LISTS shell_files)
+    check("engine/${file}.*" "^engine/(host|client|console|session|world|userdata)/|^engine/(${shell_names})\\.h$")
+endforeach()
 foreach(library assets audio game gameplay import master net platform render ron shell)
     check("${library}/*" "^$")
 endforeach()

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/engine_thread.h"
 #include "engine/launch_options.h"
+#include "engine/windowed_roles.h"
 #include "platform/file_read.h"
 #include "support/dev_asset_dir.h"
 #include "support/temp_dir.h"

@@ -1,7 +1,8 @@
 // A program for the process tests on Windows, where they cannot write shell
 // scripts: what it does is chosen by its first argument, and it reads its
-// arguments back with the system's own splitter, so a test sees exactly
-// what a Windows program is handed.
+// arguments back as the game does (platform::program_arguments, the
+// system's own splitter), so a test sees exactly what a Windows program is
+// handed.
 //   echo-out ARGS...  "[arg]" for each on standard output, "oops" on
 //                     standard error, then "read {line}" if standard input
 //                     gave a line
@@ -21,22 +22,10 @@
 
 #include <windows.h>
 
-#include <shellapi.h>
-
+#include "platform/running_program.h"
 #include "platform/utf8.h"
 
 namespace {
-
-std::vector<std::string> arguments() {
-    int count = 0;
-    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    std::vector<std::string> args;
-    for (int i = 1; i < count; ++i) {
-        args.push_back(kr::utf8_from_wide(wide[i]));
-    }
-    LocalFree(wide);
-    return args;
-}
 
 void write_whole(const std::string& path, const std::string& text) {
     const std::wstring part = kr::wide_from_utf8(path + ".part");
@@ -62,8 +51,10 @@ void echo(std::FILE* to, const std::vector<std::string>& args) {
 
 }  // namespace
 
-int main() {
-    const std::vector<std::string> args = arguments();
+int main(int argc, char** argv) {
+    // The arguments after the program name.
+    std::vector<std::string> args = kr::platform::program_arguments(argc, argv);
+    args.erase(args.begin());
     if (const char* file = std::getenv("KR_CHILD_ARGS_FILE"); file != nullptr && *file != '\0') {
         std::string text = std::to_string(args.size()) + "|";
         for (const std::string& arg : args) {

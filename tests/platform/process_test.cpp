@@ -155,10 +155,12 @@ TEST_F(Process, FindProgramPassesOverRelativeFolders) {
 
 TEST_F(Process, RunProgramOutputCollectsStandardOutputOfAZeroExit) {
 #ifdef _WIN32
-    // The arguments arrive as given, nothing is read from standard input and
-    // standard error is not part of the output.
-    EXPECT_EQ(run_program_output(child(), with_mode("echo-out", {"-x", "two words", "%PATH%;dir"})),
-              "[-x][two words][%PATH%;dir]");
+    // The arguments arrive as given, characters outside the ANSI code page
+    // too, nothing is read from standard input and standard error is not
+    // part of the output.
+    EXPECT_EQ(run_program_output(child(), with_mode("echo-out", {"-x", "two words", "%PATH%;dir",
+                                                                 "Zürich \u2713"})),
+              "[-x][two words][%PATH%;dir][Zürich \u2713]");
 #else
     const fs::path tool = script(dir_, "tool",
                                  "for a in \"$@\"; do printf '[%s]' \"$a\"; done\n"

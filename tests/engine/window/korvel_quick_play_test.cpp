@@ -31,6 +31,7 @@
 #include "engine/window/menu_pass.h"
 #include "engine/window/sdl_leak_suppressions.h"
 #include "engine/window/sdl_window.h"
+#include "engine/windowed_roles.h"
 #include "game/world.h"
 #include "gameplay/object_registry.h"
 #include "import/game_data.h"
