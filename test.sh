@@ -50,13 +50,8 @@ if [ "${KR_SKIP_WINDOWS:-0}" != 1 ]; then
     kr_build "$KR_ROOT/build-win" -DCMAKE_TOOLCHAIN_FILE="$KR_ROOT/cmake/mingw-w64-x86_64.cmake" \
         -DKR_SERVER_ONLY=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_WERROR=ON
     ctest --test-dir "$KR_ROOT/build-win" -j "$jobs" --output-on-failure
-    windows_korvel="$KR_ROOT/build-win/src/engine/korvel.exe"
-    if [ -f "$windows_korvel" ]; then
-        KR_WINDOWS_KORVEL="$windows_korvel" ctest --test-dir "$KR_ROOT/build" -L windows \
-            --output-on-failure
-    else
-        echo "korvel: the Windows build makes no korvel.exe yet: its server is not joined" >&2
-    fi
+    KR_WINDOWS_KORVEL="$KR_ROOT/build-win/src/engine/korvel.exe" \
+        ctest --test-dir "$KR_ROOT/build" -L windows --output-on-failure
     done_with "$KR_ROOT/build-win"
     done_with "$KR_ROOT/build"
 fi

@@ -176,8 +176,12 @@ inline std::optional<std::uint16_t> wait_for_port(KorvelProcess& process,
         const std::size_t end = text.find('\n', start);
         if (start != std::string::npos && end != std::string::npos) {
             const std::size_t from = start + label.size();
-            const auto address = platform::parse_socket_address_text(
-                std::string_view(text).substr(from, end - from));
+            std::string_view line = std::string_view(text).substr(from, end - from);
+            // A Windows program's text output ends its lines with CR LF.
+            if (line.ends_with('\r')) {
+                line.remove_suffix(1);
+            }
+            const auto address = platform::parse_socket_address_text(line);
             if (!address || address->port == 0) {
                 return std::nullopt;
             }
