@@ -26,8 +26,8 @@ fi
 
 # CI starts from a fresh clone and reuses objects through the compiler cache
 # alone, so it removes each build tree once its tests have passed: the disk
-# then holds one tree at a time (the normal one stays beside the small
-# Windows one, whose server its client joins).
+# then holds one tree at a time, but for the normal tree, which stays until
+# the Windows stage is done: its client joins the Windows server.
 done_with() {
     if [ "${KR_CLEAN_AFTER:-0}" = 1 ]; then
         rm -rf "$1"
