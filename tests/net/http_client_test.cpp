@@ -12,9 +12,7 @@
 namespace kr::net {
 namespace {
 
-std::span<const std::uint8_t> bytes_of(const std::string& text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
+using test::bytes_of;
 
 // What a parse gave, as one text: "incomplete", "error: ...", or the status
 // and the body.
@@ -153,11 +151,11 @@ TEST(HttpRequest, BoundsSizeAndTime) {
 
     // A listener that accepts and says nothing costs the time-out, no more.
     std::uint16_t port = 0;
-    const int silent = test::loopback_socket(SOCK_STREAM, port);
-    ::listen(silent, 4);
+    platform::Socket silent = test::loopback_socket(platform::SocketKind::Stream, port);
+    ASSERT_TRUE(platform::listen_socket(silent, 4));
     const auto quiet =
         http_request({"127.0.0.1", port, "/"}, "GET", {}, {}, std::chrono::milliseconds(200));
-    ::close(silent);
+    silent.close();
     ASSERT_FALSE(quiet.ok());
     EXPECT_EQ(quiet.error(), "no answer from the router (timed out)");
 }

@@ -3,7 +3,6 @@
 #ifdef _WIN32
 #include <winsock2.h>
 #else
-#include <poll.h>
 #include <sys/socket.h>
 #endif
 
@@ -21,6 +20,7 @@
 #include "platform/datagram_socket.h"
 #include "platform/name_lookup.h"
 #include "platform/stream_socket.h"
+#include "support/socket_wait.h"
 
 namespace kr::platform {
 namespace {
@@ -74,16 +74,8 @@ std::optional<DatagramPeers> datagram_peers(const SocketEndpoint& loopback) {
     return peers;
 }
 
-// Loopback delivery is quick but not promised to be synchronous: waits
-// (bounded) for the socket to have something to read.
 void wait_readable(const Socket& socket) {
-#ifdef _WIN32
-    WSAPOLLFD readable{static_cast<SOCKET>(socket.native()), POLLRDNORM, 0};
-    ::WSAPoll(&readable, 1, 5000);
-#else
-    pollfd readable{socket.native(), POLLIN, 0};
-    ::poll(&readable, 1, 5000);
-#endif
+    test::wait_readable({socket.native()}, 5s);
 }
 
 // Whether the system still knows the handle as a socket.
