@@ -179,6 +179,28 @@ TEST(DatagramSocket, AnEmptySocketWouldBlock) {
     EXPECT_EQ(ring.count(), 0u);
 }
 
+// A blocking receive with nothing to read ends once its time-out passes
+// (Winsock honours one only on an overlapped socket; without, this waits
+// for ever).
+TEST(DatagramSocket, AReceiveTimeOutEndsABlockingReceive) {
+    for (const SocketEndpoint& loopback : kLoopbacks) {
+        SCOPED_TRACE(ip_address_text(loopback.ip));
+        auto socket = open_socket(family_of(loopback), SocketKind::Datagram);
+        ASSERT_TRUE(socket);
+        if (!bind_socket(*socket, loopback)) {
+            ASSERT_TRUE(loopback.ip.v6) << "IPv4 loopback must bind";
+            GTEST_SKIP() << "no IPv6 loopback on this machine";
+        }
+        ASSERT_TRUE(set_receive_timeout(*socket, 20ms));
+        std::array<std::uint8_t, 16> buffer{};
+        const auto received = receive_datagram(*socket, buffer);
+        ASSERT_FALSE(received);
+        EXPECT_TRUE(received.error().kind == SocketFailure::WouldBlock ||
+                    received.error().kind == SocketFailure::TimedOut)
+            << received.error().text;
+    }
+}
+
 TEST(DatagramSocket, BindingAPortInUseGivesTheSystemsReason) {
     // The second socket binds plainly, or asks to share the port as another
     // program taking it over would: on Windows SO_REUSEADDR shares a port
