@@ -132,8 +132,7 @@ private:
 
 // An HTTP server answering each request (read up to its header end and
 // Content-Length) with the raw bytes `answer` gives, then closing. Its
-// thread waits in a blocking accept, which the destructor ends by
-// connecting.
+// thread waits in a blocking accept, which the destructor's shutdown ends.
 class FakeHttpServer {
 public:
     using Answer = std::function<std::string(const std::string& request)>;
@@ -145,10 +144,7 @@ public:
     }
     ~FakeHttpServer() {
         stop_ = true;
-        if (auto waker =
-                platform::open_socket(platform::SocketFamily::V4, platform::SocketKind::Stream)) {
-            (void)platform::connect_socket(*waker, loopback_at(port_));
-        }
+        platform::shut_down_socket(listener_);
         thread_.join();
     }
     std::uint16_t port() const { return port_; }
