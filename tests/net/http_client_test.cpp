@@ -1,5 +1,11 @@
 #include "net/http_client.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <cerrno>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,9 +39,17 @@ TEST(PortMapErrorText, DisplaysEachKind) {
     EXPECT_EQ(port_map_timed_out(), "no answer from the router (timed out)");
     EXPECT_EQ(port_map_refused("NAT-PMP port closed on the router"),
               "refused by the router: NAT-PMP port closed on the router");
+#ifdef _WIN32
+    // The codes are Winsock's there, and the texts the system's own.
+    EXPECT_EQ(from_io_error(WSAEWOULDBLOCK), "no answer from the router (timed out)");
+    EXPECT_EQ(from_io_error(WSAETIMEDOUT), "no answer from the router (timed out)");
+    EXPECT_EQ(from_io_error(WSAENETUNREACH),
+              "network error: " + platform::socket_error(WSAENETUNREACH).text);
+#else
     EXPECT_EQ(from_io_error(EAGAIN), "no answer from the router (timed out)");
     EXPECT_EQ(from_io_error(ETIMEDOUT), "no answer from the router (timed out)");
     EXPECT_EQ(from_io_error(ENETUNREACH), "network error: Network is unreachable");
+#endif
 }
 
 TEST(HttpResponseParse, DecidesBodiesAndRefusesBrokenOnes) {
