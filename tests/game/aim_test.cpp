@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "game/params.h"
+#include "support/libm_bits.h"
 
 namespace kr::game {
 namespace {
@@ -288,6 +289,9 @@ TEST(PelletDirections, FanTurnsAboutTheMuzzleUpAcrossTheCone) {
 }
 
 TEST(PelletDirections, GoldenVectorsForFixedSeeds) {
+#ifdef _WIN32
+    GTEST_SKIP() << test::kLibmBitsDiffer;
+#endif
     // Ring: 5 pellets, 20 degree cone, full jitter, inner ring at half.
     const ProjectileParams ring = ring_weapon(5, 20.0f, 1.0f, 0.5f);
     struct Golden {

@@ -18,6 +18,7 @@
 #include "game/world.h"
 #include "game/world_step.h"
 #include "support/bot_world.h"
+#include "support/libm_bits.h"
 #include "support/terrain_gen.h"
 #include "support/world_fixtures.h"
 
@@ -159,6 +160,9 @@ TEST(CrowdRun, FortyBotsInASmallArenaGiveTheRecordedDigest) {
     EXPECT_GT(counts.damaged, counts.tank_hits);
     EXPECT_GE(counts.killed, 5);
     EXPECT_GE(counts.removed, 1);
+#ifdef _WIN32
+    GTEST_SKIP() << test::kLibmBitsDiffer;
+#endif
     // An intended change of the world's behaviour records the new digest.
     EXPECT_EQ(digest, 8581544804267896144u);
 }
