@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -367,6 +368,21 @@ TEST(StreamSocket, ConnectsAcceptsAndEchoes) {
             back.insert(back.end(), buffer.begin(), buffer.begin() + *got);
         }
         EXPECT_EQ(back, ping);
+    }
+}
+
+// Stopping a server ends the accept its listening thread waits in (on
+// Windows a shutdown alone would leave the thread waiting for ever).
+TEST(StreamSocket, ShuttingAListenerDownEndsTheAcceptAThreadWaitsIn) {
+    for (const SocketEndpoint& loopback : kLoopbacks) {
+        SCOPED_TRACE(ip_address_text(loopback.ip));
+        auto listener = open_socket(family_of(loopback), SocketKind::Stream);
+        ASSERT_TRUE(listener);
+        ASSERT_TRUE(bind_socket(*listener, loopback));
+        ASSERT_TRUE(listen_socket(*listener, 4));
+        std::thread waiting([&] { (void)accept_socket(*listener); });
+        shut_down_socket(*listener);
+        waiting.join();
     }
 }
 
