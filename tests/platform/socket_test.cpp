@@ -326,14 +326,21 @@ TEST(DatagramSocket, ADatagramLargerThanTheBufferArrivesCutToIt) {
     }
 }
 
+// A stream socket listening on `at`, or an unopened one.
+Socket listening_at(const SocketEndpoint& at) {
+    auto socket = open_socket(family_of(at), SocketKind::Stream);
+    if (!socket || !bind_socket(*socket, at) || !listen_socket(*socket, 4)) {
+        return Socket();
+    }
+    return std::move(socket).value();
+}
+
 TEST(StreamSocket, ConnectsAcceptsAndEchoes) {
     for (const SocketEndpoint& loopback : kLoopbacks) {
         SCOPED_TRACE(ip_address_text(loopback.ip));
-        auto listener = open_socket(family_of(loopback), SocketKind::Stream);
-        ASSERT_TRUE(listener);
-        ASSERT_TRUE(bind_socket(*listener, loopback));
-        ASSERT_TRUE(listen_socket(*listener, 4));
-        const auto at = local_endpoint(*listener);
+        const Socket listener = listening_at(loopback);
+        ASSERT_TRUE(listener.is_open());
+        const auto at = local_endpoint(listener);
         ASSERT_TRUE(at);
 
         auto client = open_socket(family_of(loopback), SocketKind::Stream, Blocking::No);
@@ -341,7 +348,7 @@ TEST(StreamSocket, ConnectsAcceptsAndEchoes) {
         const auto connected = connect_within(*client, *at, 5s);
         ASSERT_TRUE(connected) << connected.error().text;
         ASSERT_TRUE(set_non_blocking(*client, false));
-        auto server = accept_socket(*listener);
+        auto server = accept_socket(listener);
         ASSERT_TRUE(server) << server.error().text;
         // Generous limits, so that a fault fails the test instead of hanging.
         ASSERT_TRUE(set_receive_timeout(*client, 10s));
@@ -376,12 +383,10 @@ TEST(StreamSocket, ConnectsAcceptsAndEchoes) {
 TEST(StreamSocket, ShuttingAListenerDownEndsTheAcceptAThreadWaitsIn) {
     for (const SocketEndpoint& loopback : kLoopbacks) {
         SCOPED_TRACE(ip_address_text(loopback.ip));
-        auto listener = open_socket(family_of(loopback), SocketKind::Stream);
-        ASSERT_TRUE(listener);
-        ASSERT_TRUE(bind_socket(*listener, loopback));
-        ASSERT_TRUE(listen_socket(*listener, 4));
-        std::thread waiting([&] { (void)accept_socket(*listener); });
-        shut_down_socket(*listener);
+        const Socket listener = listening_at(loopback);
+        ASSERT_TRUE(listener.is_open());
+        std::thread waiting([&] { (void)accept_socket(listener); });
+        shut_down_socket(listener);
         waiting.join();
     }
 }
