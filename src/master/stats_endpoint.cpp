@@ -114,6 +114,9 @@ void accept_stats_connections(const StatsAccept& accept, const StatsServe& serve
             clock.sleep_until(platform::deadline_after(clock.now_us(), kAcceptRetryUs));
             continue;
         }
+        if (stopping.load()) {
+            break;  // the connection that woke the wait to stop
+        }
         failing = false;
         serve(std::move(accepted).value());
     }

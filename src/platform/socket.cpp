@@ -230,7 +230,11 @@ SocketResult<Socket> open_socket(SocketFamily family, SocketKind kind, Blocking 
     const int type = kind == SocketKind::Datagram ? SOCK_DGRAM : SOCK_STREAM;
 #ifdef _WIN32
     start_winsock();
-    Socket socket(::WSASocketW(domain, type, 0, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT));
+    // Overlapped as socket() makes them: Winsock honours a receive or send
+    // time-out only on such a socket, and a blocking call on one without it
+    // would wait for ever.
+    Socket socket(::WSASocketW(domain, type, 0, nullptr, 0,
+                               WSA_FLAG_NO_HANDLE_INHERIT | WSA_FLAG_OVERLAPPED));
     if (!socket.is_open()) {
         return err(last_socket_error());
     }

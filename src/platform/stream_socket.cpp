@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 namespace kr::platform {
 
@@ -35,6 +36,31 @@ SocketResult<Socket> accept_socket(const Socket& listener) {
 void shut_down_socket(const Socket& socket) {
 #ifdef _WIN32
     ::shutdown(socket.native(), SD_BOTH);
+    // A shutdown leaves a thread waiting in accept on a listener waiting:
+    // a connection of its own ends the wait.
+    BOOL listening = FALSE;
+    int length = sizeof listening;
+    if (::getsockopt(socket.native(), SOL_SOCKET, SO_ACCEPTCONN,
+                     reinterpret_cast<char*>(&listening), &length) != 0 ||
+        !listening) {
+        return;
+    }
+    auto at = local_endpoint(socket);
+    if (!at) {
+        return;
+    }
+    if (at->ip == IpAddress{at->ip.v6, {}}) {
+        // Bound to every address: its loopback reaches it.
+        if (at->ip.v6) {
+            at->ip.bytes[15] = 1;
+        } else {
+            at->ip.bytes[0] = 127;
+            at->ip.bytes[3] = 1;
+        }
+    }
+    if (auto waker = open_socket(family_of(*at), SocketKind::Stream, Blocking::No)) {
+        (void)connect_within(*waker, *at, std::chrono::seconds(1));
+    }
 #else
     ::shutdown(socket.native(), SHUT_RDWR);
 #endif

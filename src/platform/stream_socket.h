@@ -15,7 +15,10 @@ SocketStatus listen_socket(const Socket& socket, int backlog);
 // is not inherited by child processes. A signal that broke the wait is an
 // Interrupted failure.
 SocketResult<Socket> accept_socket(const Socket& listener);
-// Ends both directions: wakes a thread waiting on the socket.
+// Ends both directions: wakes a thread waiting on the socket. A thread
+// waiting in accept_socket on a listener returns, with a failure or (on
+// Windows, by a connection this call makes) a connection, and is to check
+// why it was woken.
 void shut_down_socket(const Socket& socket);
 // Connects a non-blocking socket within `limit` (at least a millisecond);
 // past it a TimedOut failure. The socket stays non-blocking.

@@ -257,7 +257,7 @@ TEST_F(AssetIndexTest, InstallsTheSameModsInTheOverlay) {
 
 TEST_F(AssetIndexTest, FoldsOnlyAsciiLetters) {
 #ifdef _WIN32
-    GTEST_SKIP() << "needs a file system that keeps names differing in case apart";
+    GTEST_SKIP() << test::kNeedsCaseKeptApart;
 #endif
     put(root_ /
             "\xc3\x89"

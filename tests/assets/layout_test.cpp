@@ -128,6 +128,21 @@ private:
     std::vector<fs::path> activated_;
 };
 
+// What a resolver gave against the file expected. Where the file system
+// keeps letter case apart the spelling on disk must be found; on Windows,
+// whose file systems fold case, every spelling names the file, and the one
+// asked for is the answer as it stands.
+void expect_resolved(const std::optional<fs::path>& got, const std::optional<fs::path>& want) {
+#ifdef _WIN32
+    ASSERT_EQ(got.has_value(), want.has_value()) << (got ? path_to_text(*got) : "none");
+    if (got) {
+        EXPECT_TRUE(fs::equivalent(*got, *want)) << path_to_text(*got);
+    }
+#else
+    EXPECT_EQ(got, want);
+#endif
+}
+
 // Runs the test with the working directory in a folder of its own, for the
 // searches that start from it ("gamedata", "assets").
 class WorkingDirectory {
@@ -172,8 +187,8 @@ TEST_F(LayoutTest, ResolvesAPathWhateverItsLetterCase) {
     touch("root/missions/kr1_1.ron");
     touch("root/Data/Tanks.ron");
     touch(
-        "root/textures/\xC3\xA9"
-        "clair.png");  // éclair.png
+        text_to_path("root/textures/\xC3\xA9"
+                     "clair.png"));  // éclair.png
     struct Case {
         const char* name;
         fs::path asked;
@@ -187,11 +202,11 @@ TEST_F(LayoutTest, ResolvesAPathWhateverItsLetterCase) {
          root / "." / "Data" / "." / "Tanks.ron"},
         {"non-ASCII capital folds",
          root / "TEXTURES" /
-             "\xC3\x89"
-             "CLAIR.PNG",
+             text_to_path("\xC3\x89"
+                          "CLAIR.PNG"),
          root / "textures" /
-             "\xC3\xA9"
-             "clair.png"},
+             text_to_path("\xC3\xA9"
+                          "clair.png")},
         {"missing file", root / "missions" / "kr1_2.ron", std::nullopt},
         {"missing folder", root / "maps" / "kr1_1.ron", std::nullopt},
         {"a file used as a folder", root / "missions" / "kr1_1.ron" / "x", std::nullopt},
@@ -199,7 +214,7 @@ TEST_F(LayoutTest, ResolvesAPathWhateverItsLetterCase) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(resolve_asset_path(c.asked), c.found);
+        expect_resolved(resolve_asset_path(c.asked), c.found);
     }
 }
 
@@ -212,11 +227,14 @@ TEST_F(LayoutTest, ResolveRefusesAPathThatClimbsOutOfItsTree) {
               std::nullopt);
     // A root given relative to the working directory may start above it.
     const WorkingDirectory cwd(dir_ / "work");
-    EXPECT_EQ(resolve_asset_path(fs::path("..") / "root" / "MISSIONS" / "kr1_1.ron"),
-              fs::path("..") / "root" / "missions" / "kr1_1.ron");
+    expect_resolved(resolve_asset_path(fs::path("..") / "root" / "MISSIONS" / "kr1_1.ron"),
+                    fs::path("..") / "root" / "missions" / "kr1_1.ron");
 }
 
 TEST_F(LayoutTest, ResolveTakesTheFirstListedOfNamesDifferingInCase) {
+#ifdef _WIN32
+    GTEST_SKIP() << test::kNeedsCaseKeptApart;
+#endif
     touch("root/data/Tanks.ron", "first?");
     touch("root/data/TANKS.RON", "second?");
     fs::path first_listed;
@@ -228,6 +246,9 @@ TEST_F(LayoutTest, ResolveTakesTheFirstListedOfNamesDifferingInCase) {
 }
 
 TEST_F(LayoutTest, ResolveTriesEachFolderOfANameInSeveralCases) {
+#ifdef _WIN32
+    GTEST_SKIP() << test::kNeedsCaseKeptApart;
+#endif
     // Two copies merged into one: the file is below only one of the folders.
     touch("root/data/missions/kr1_1.ron");
     const fs::path vent = touch("root/Data/Sound/VENT.OGG");
@@ -251,7 +272,7 @@ TEST_F(LayoutTest, ResolveAndJoinPreferAModsCopy) {
     EXPECT_EQ(resolve_asset_path(root / "DATA" / "TANKS.RON"), copy);
     EXPECT_EQ(resolve_asset_path(root / "data" / "ai.ron"), root / "data" / "ai.ron");
     // A mod's file naming a sibling it does not have gets the root's file.
-    EXPECT_EQ(resolve_asset_path(mod / "data" / "AI.ron"), root / "data" / "ai.ron");
+    expect_resolved(resolve_asset_path(mod / "data" / "AI.ron"), root / "data" / "ai.ron");
 
     const Result<fs::path> joined = join_asset_path(root, root / "missions", "data\\Tanks.ron");
     ASSERT_TRUE(joined.ok()) << joined.error();
@@ -334,7 +355,7 @@ TEST_F(LayoutTest, ResolvesAnImageByItsExtensionOrByAddingOne) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(resolve_image_path(c.asked), c.found);
+        expect_resolved(resolve_image_path(c.asked), c.found);
     }
 }
 
@@ -351,7 +372,13 @@ TEST_F(LayoutTest, IsAssetRootNeedsAllThreeProbeFilesInAnyCase) {
 }
 
 TEST_F(LayoutTest, ListsEveryFileSortedByBytesWithoutDotEntries) {
+    std::vector<std::string> expected{"B.txt", "a/deep/er.dts", "a/z.ron"};
+#ifndef _WIN32
+    // Where names differing in case are kept apart both are listed, each in
+    // its place by bytes (Windows would take the second for the first).
     touch("tree/b.txt");
+    expected.push_back("b.txt");
+#endif
     touch("tree/B.txt");
     touch("tree/a/z.ron");
     touch("tree/a/deep/er.dts");
@@ -359,9 +386,8 @@ TEST_F(LayoutTest, ListsEveryFileSortedByBytesWithoutDotEntries) {
     touch("tree/.git/config");
     touch("tree/a/.cache/x");
     const FileListing listing = list_asset_files(dir_ / "tree");
-    EXPECT_EQ(relative_paths(listing),
-              (std::vector<std::string>{"B.txt", "a/deep/er.dts", "a/z.ron", "b.txt"}));
-    ASSERT_EQ(listing.size(), 4u);
+    EXPECT_EQ(relative_paths(listing), expected);
+    ASSERT_EQ(listing.size(), expected.size());
     EXPECT_EQ(listing[1].full_path, dir_ / "tree" / "a" / "deep" / "er.dts");
 
     EXPECT_TRUE(list_asset_files(dir_ / "missing").empty());
@@ -500,7 +526,11 @@ TEST(ExecutableDirectory, IsTheFolderOfTheRunningProgram) {
     const std::optional<fs::path> dir = executable_directory();
     ASSERT_TRUE(dir);
     EXPECT_TRUE(fs::is_directory(*dir));
+#ifdef _WIN32
+    EXPECT_TRUE(fs::exists(*dir / "test_assets.exe"));
+#else
     EXPECT_TRUE(fs::exists(*dir / "test_assets"));
+#endif
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/layout.h"
 #include "support/temp_dir.h"
 
 namespace kr::assets {
@@ -100,9 +101,17 @@ TEST_F(ModsTest, TakesContentOnlyFromSubfolders) {
     const ModRecord mod = mod_at("Desert");
     EXPECT_EQ(mod.id, "Desert");
     EXPECT_EQ(mod.dir, dir_ / "Desert");
+#ifdef _WIN32
+    // Windows folds letter case: the two spellings are the one folder made
+    // first.
+    EXPECT_EQ(relative_paths(mod),
+              (std::vector<std::string>{"models/Rock.dts", "models/mod.ron", "textures/sand.png"}));
+    EXPECT_EQ(mod.files[0].full_path, dir_ / "Desert" / "models" / "Rock.dts");
+#else
     EXPECT_EQ(relative_paths(mod),
               (std::vector<std::string>{"Models/Rock.dts", "models/mod.ron", "textures/sand.png"}));
     EXPECT_EQ(mod.files[0].full_path, dir_ / "Desert/Models/Rock.dts");
+#endif
     EXPECT_FALSE(mod.affects_gameplay);
     EXPECT_EQ(mod.fingerprint, 0u);
     EXPECT_TRUE(mod.messages.empty());
@@ -279,11 +288,12 @@ TEST_F(ModsTest, RecordsManifestProblemsAndKeepsTheDefaults) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        const fs::path manifest = put("Folder/mod.ron", c.bytes);
+        put("Folder/mod.ron", c.bytes);
         put("Folder/data/x.ron");
         const ModRecord mod = mod_at("Folder");
         EXPECT_EQ(mod.name, "Folder");
-        EXPECT_EQ(mod.messages, std::vector<std::string>{manifest.string() + ": " + c.error});
+        EXPECT_EQ(mod.messages, std::vector<std::string>{path_to_text(dir_ / "Folder" / "mod.ron") +
+                                                         ": " + c.error});
         // The kind still follows from the files.
         EXPECT_TRUE(mod.affects_gameplay);
     }
@@ -305,7 +315,7 @@ TEST_F(ModsTest, FindsTheManifestInAnyLetterCase) {
     put("Folder/MOD.RON", "(name: \"Shouted\")");
     EXPECT_EQ(mod_at("Folder").name, "Shouted");
 #ifdef _WIN32
-    GTEST_SKIP() << "needs a file system that keeps names differing in case apart";
+    GTEST_SKIP() << test::kNeedsCaseKeptApart;
 #endif
     // Where both spellings exist, a broken one leaves the last good one.
     put("Folder/mod.ron", "(name: ");

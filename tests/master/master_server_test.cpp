@@ -1,11 +1,13 @@
 #include "master/master_server.h"
 
-#include <cstdlib>
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "net/transport.h"
 #include "platform/clock.h"
+#include "support/scoped_env.h"
 
 namespace kr::master {
 namespace {
@@ -28,17 +30,13 @@ TEST(MasterServer, AStatisticsUserNeedsThePasswordInTheEnvironment) {
     options.stats_user = "ops";
     options.stats_port = 0;
     const platform::ManualClock clock;
-    for (const char* value : {static_cast<const char*>(nullptr), ""}) {
-        if (value == nullptr) {
-            ::unsetenv(kStatsPasswordVariable);
-        } else {
-            ::setenv(kStatsPasswordVariable, value, 1);
-        }
+    for (const std::optional<std::string>& value :
+         {std::optional<std::string>(), std::optional<std::string>("")}) {
+        const test::ScopedEnv password(kStatsPasswordVariable, value);
         const Status run = master_server_run(options, clock);
         ASSERT_FALSE(run.ok());
         EXPECT_EQ(run.error(), "--stats-user needs the password in KORVEL_MASTER_STATS_PASSWORD");
     }
-    ::unsetenv(kStatsPasswordVariable);
 }
 
 TEST(MasterServer, TimestampsAreUtcDates) {

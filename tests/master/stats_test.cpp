@@ -2,12 +2,6 @@
 // to each kind of request, the limits on a request's head, and a real
 // loopback connection to a running endpoint.
 
-#include <netinet/in.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -15,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,7 +21,10 @@
 #include "master/stats_http.h"
 #include "master/stats_json.h"
 #include "net/master_message.h"
+#include "net/transport.h"
+#include "platform/stream_socket.h"
 #include "support/memory_network.h"
+#include "support/open_file_room.h"
 
 namespace kr::master {
 namespace {
@@ -270,25 +268,25 @@ TEST(StatsHttp, TheHeadMustArriveWithinThreeSecondsAnd8192Bytes) {
 // One request over a real connection; the whole response once the
 // endpoint closes it.
 std::string fetch(const SocketAddress& at, const std::string& request) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+    auto socket = platform::open_socket(platform::SocketFamily::V4, platform::SocketKind::Stream);
+    if (!socket) {
         return "no socket";
     }
-    timeval limit{30, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    sockaddr_storage to{};
-    const auto length = net::to_sockaddr(at, to);
+    (void)platform::set_receive_timeout(*socket, 30s);
     std::string response;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), length) == 0 &&
-        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
-            static_cast<ssize_t>(request.size())) {
-        char chunk[4096];
-        ssize_t got = 0;
-        while ((got = ::recv(fd, chunk, sizeof chunk, 0)) > 0) {
-            response.append(chunk, static_cast<std::size_t>(got));
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(request.data()),
+                                              request.size());
+    if (platform::connect_socket(*socket, net::endpoint_of(at)) &&
+        platform::send_all(*socket, bytes)) {
+        std::uint8_t chunk[4096];
+        for (;;) {
+            const auto got = platform::receive_bytes(*socket, chunk);
+            if (!got || *got == 0) {
+                break;
+            }
+            response.append(reinterpret_cast<const char*>(chunk), *got);
         }
     }
-    ::close(fd);
     return response;
 }
 
@@ -406,22 +404,16 @@ TEST(StatsEndpoint, ServesTheDocumentOverLoopbackBehindBasicAuth) {
 // another socket (a connection's own end, say): port 0 must still give a
 // listener on 127.0.0.1, however many IPv4 loopback ports are taken.
 TEST(StatsEndpoint, PortZeroListensOnBothLoopbacksAmongCrowdedIpv4Ports) {
-    constexpr rlim_t kHeld = 3000;
-    rlimit files{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
-    if (files.rlim_cur < kHeld + 100) {
-        files.rlim_cur = std::min<rlim_t>(files.rlim_max, kHeld + 100);
-        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
-    }
-    std::vector<int> held;
-    while (held.size() + 100 < files.rlim_cur && held.size() < kHeld) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        ASSERT_GE(fd, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-        held.push_back(fd);
+    constexpr std::size_t kHeld = 3000;
+    const std::size_t room = test::open_file_room(kHeld + 100);
+    std::vector<platform::Socket> held;
+    while (held.size() + 100 < room && held.size() < kHeld) {
+        auto socket =
+            platform::open_socket(platform::SocketFamily::V4, platform::SocketKind::Stream);
+        ASSERT_TRUE(socket) << socket.error().text;
+        ASSERT_TRUE(
+            platform::bind_socket(*socket, net::endpoint_of(SocketAddress::loopback_v4(0))));
+        held.push_back(std::move(socket).value());
     }
     auto document = std::make_shared<StatsDocument>();
     for (int start = 0; start < 100; ++start) {
@@ -431,9 +423,6 @@ TEST(StatsEndpoint, PortZeroListensOnBothLoopbacksAmongCrowdedIpv4Ports) {
         const bool v4 = std::any_of(addresses.begin(), addresses.end(),
                                     [](const SocketAddress& a) { return a.is_v4(); });
         ASSERT_TRUE(v4) << "start " << start << ", " << held.size() << " IPv4 ports held";
-    }
-    for (const int fd : held) {
-        ::close(fd);
     }
 }
 

@@ -1,5 +1,11 @@
 #include "net/http_client.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <cerrno>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,9 +18,7 @@
 namespace kr::net {
 namespace {
 
-std::span<const std::uint8_t> bytes_of(const std::string& text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
+using test::bytes_of;
 
 // What a parse gave, as one text: "incomplete", "error: ...", or the status
 // and the body.
@@ -35,9 +39,17 @@ TEST(PortMapErrorText, DisplaysEachKind) {
     EXPECT_EQ(port_map_timed_out(), "no answer from the router (timed out)");
     EXPECT_EQ(port_map_refused("NAT-PMP port closed on the router"),
               "refused by the router: NAT-PMP port closed on the router");
+#ifdef _WIN32
+    // The codes are Winsock's there, and the texts the system's own.
+    EXPECT_EQ(from_io_error(WSAEWOULDBLOCK), "no answer from the router (timed out)");
+    EXPECT_EQ(from_io_error(WSAETIMEDOUT), "no answer from the router (timed out)");
+    EXPECT_EQ(from_io_error(WSAENETUNREACH),
+              "network error: " + platform::socket_error(WSAENETUNREACH).text);
+#else
     EXPECT_EQ(from_io_error(EAGAIN), "no answer from the router (timed out)");
     EXPECT_EQ(from_io_error(ETIMEDOUT), "no answer from the router (timed out)");
     EXPECT_EQ(from_io_error(ENETUNREACH), "network error: Network is unreachable");
+#endif
 }
 
 TEST(HttpResponseParse, DecidesBodiesAndRefusesBrokenOnes) {
@@ -153,11 +165,11 @@ TEST(HttpRequest, BoundsSizeAndTime) {
 
     // A listener that accepts and says nothing costs the time-out, no more.
     std::uint16_t port = 0;
-    const int silent = test::loopback_socket(SOCK_STREAM, port);
-    ::listen(silent, 4);
+    platform::Socket silent = test::loopback_socket(platform::SocketKind::Stream, port);
+    ASSERT_TRUE(platform::listen_socket(silent, 4));
     const auto quiet =
         http_request({"127.0.0.1", port, "/"}, "GET", {}, {}, std::chrono::milliseconds(200));
-    ::close(silent);
+    silent.close();
     ASSERT_FALSE(quiet.ok());
     EXPECT_EQ(quiet.error(), "no answer from the router (timed out)");
 }

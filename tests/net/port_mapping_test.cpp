@@ -82,7 +82,7 @@ TEST(NatPmp, ReportsEachFailure) {
 
     // Nothing listens on a freed port: the refusal comes back as an ICMP error.
     std::uint16_t closed = 0;
-    ::close(test::loopback_socket(SOCK_DGRAM, closed));
+    test::loopback_socket(platform::SocketKind::Datagram, closed);
     const auto refused = natpmp_external_address({kLoopback, closed}, seconds(2));
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error(), "refused by the router: NAT-PMP port closed on the router");

@@ -1,11 +1,16 @@
 #include "net/transport.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -16,11 +21,21 @@
 
 #include <gtest/gtest.h>
 
+#include "support/open_file_room.h"
+#include "support/socket_wait.h"
+
 namespace kr::net {
 namespace {
 
 const SocketAddress kLoopbackV4 = SocketAddress::loopback_v4(0);
 const SocketAddress kLoopbackV6 = SocketAddress::loopback_v6(0);
+
+// The system's reason for a bind to a port another socket holds.
+#ifdef _WIN32
+const std::string kAddressInUse = platform::socket_error(WSAEADDRINUSE).text;
+#else
+const std::string kAddressInUse = "Address already in use";
+#endif
 
 // The pair of both families, on the loopback addresses only.
 Result<std::unique_ptr<UdpSocketPair>> bind_loopback_pair(std::uint16_t port) {
@@ -42,24 +57,36 @@ SocketAddress reach(const UdpSocketPair& pair, const SocketAddress& loopback) {
 // Loopback delivery is quick but not promised to be synchronous, so wait for
 // the socket to become readable (bounded) before asking the pair.
 std::optional<Received> receive(UdpSocketPair& pair, std::span<std::uint8_t> buffer) {
-    std::vector<pollfd> fds;
-    for (int fd : {pair.v4_socket(), pair.v6_socket()}) {
-        if (fd >= 0) {
-            fds.push_back({fd, POLLIN, 0});
-        }
-    }
-    ::poll(fds.data(), fds.size(), 2000);
+    test::wait_readable({pair.v4_socket(), pair.v6_socket()}, std::chrono::seconds(2));
     return pair.recv_from(buffer);
 }
 
-int socket_port(int fd) {
+int socket_port(platform::NativeSocket socket) {
     sockaddr_storage storage{};
+#ifdef _WIN32
+    int length = sizeof storage;
+    const int named =
+        ::getsockname(static_cast<SOCKET>(socket), reinterpret_cast<sockaddr*>(&storage), &length);
+#else
     socklen_t length = sizeof storage;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
+    const int named = ::getsockname(socket, reinterpret_cast<sockaddr*>(&storage), &length);
+#endif
+    if (named != 0) {
         return -1;
     }
     auto address = from_sockaddr(storage);
     return address ? address->port : -1;
+}
+
+// Whether programs the process starts are kept from the socket.
+bool not_inherited(platform::NativeSocket socket) {
+#ifdef _WIN32
+    DWORD flags = 0;
+    return GetHandleInformation(reinterpret_cast<HANDLE>(socket), &flags) != 0 &&
+           (flags & HANDLE_FLAG_INHERIT) == 0;
+#else
+    return (::fcntl(socket, F_GETFD) & FD_CLOEXEC) != 0;
+#endif
 }
 
 TEST(UdpTransport, BindPortZeroGivesEverySocketOnePortNonBlockingAndCloseOnExec) {
@@ -68,14 +95,19 @@ TEST(UdpTransport, BindPortZeroGivesEverySocketOnePortNonBlockingAndCloseOnExec)
     const UdpSocketPair& p = **pair;
     ASSERT_TRUE(p.has_v4() || p.has_v6());
     EXPECT_NE(p.local_address().port, 0);
-    for (int fd : {p.v4_socket(), p.v6_socket()}) {
-        if (fd < 0) {
+    for (const platform::NativeSocket socket : {p.v4_socket(), p.v6_socket()}) {
+        if (socket == platform::kNoSocket) {
             continue;
         }
-        SCOPED_TRACE(fd == p.v4_socket() ? "IPv4 socket" : "IPv6 socket");
-        EXPECT_EQ(socket_port(fd), p.local_address().port);
-        EXPECT_TRUE(::fcntl(fd, F_GETFL) & O_NONBLOCK);
-        EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC);
+        SCOPED_TRACE(socket == p.v4_socket() ? "IPv4 socket" : "IPv6 socket");
+        EXPECT_EQ(socket_port(socket), p.local_address().port);
+#ifndef _WIN32
+        // Winsock cannot be asked whether a socket blocks: there the receive
+        // that returns at once (ReceiveReturnsNothingAtOnceWhenNothingWaits)
+        // shows it.
+        EXPECT_TRUE(::fcntl(socket, F_GETFL) & O_NONBLOCK);
+#endif
+        EXPECT_TRUE(not_inherited(socket));
     }
     // The IPv4 socket's address is the one recorded when there is one.
     if (p.has_v4()) {
@@ -90,7 +122,7 @@ TEST(UdpTransport, Ipv6SocketServesAloneWhenIpv4BindCollides) {
     const std::uint16_t port = holder->local_address().port;
     auto pair = bind_loopback_pair(port);
     if (!pair) {
-        EXPECT_EQ(pair.error(), "Address already in use");
+        EXPECT_EQ(pair.error(), kAddressInUse);
         GTEST_SKIP() << "no IPv6 loopback on this machine, or its port is taken too";
     }
     ASSERT_TRUE((*pair)->has_v6());
@@ -106,15 +138,10 @@ TEST(UdpTransport, PortZeroGivesALoopbackPairBothFamiliesAmongCrowdedIpv4Ports) 
     if (!bind_at(kLoopbackV6)) {
         GTEST_SKIP() << "no IPv6 loopback on this machine";
     }
-    constexpr rlim_t kHeld = 3000;
-    rlimit files{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
-    if (files.rlim_cur < kHeld + 100) {
-        files.rlim_cur = std::min<rlim_t>(files.rlim_max, kHeld + 100);
-        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
-    }
+    constexpr std::size_t kHeld = 3000;
+    const std::size_t room = test::open_file_room(kHeld + 100);
     std::vector<std::unique_ptr<UdpSocketPair>> held;
-    while (held.size() + 100 < files.rlim_cur && held.size() < kHeld) {
+    while (held.size() + 100 < room && held.size() < kHeld) {
         held.push_back(bind_at(kLoopbackV4));
         ASSERT_TRUE(held.back());
     }
@@ -136,7 +163,7 @@ TEST(UdpTransport, BindFailsWithTheSystemErrorWhenThePortIsTaken) {
 
     auto again = bind_loopback_pair(port);
     ASSERT_FALSE(again);
-    EXPECT_EQ(again.error(), "Address already in use");
+    EXPECT_EQ(again.error(), kAddressInUse);
 
     held = bind_loopback_pair(0);  // the first pair is dropped here
     auto freed = bind_loopback_pair(port);
@@ -262,6 +289,9 @@ TEST(UdpTransport, ReceiveReturnsNothingAtOnceWhenNothingWaits) {
 }
 
 TEST(UdpTransport, FailingIpv4SocketDoesNotHideIpv6Datagrams) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the failing socket is a pipe, which Winsock does not take for a socket";
+#else
     // A pipe is not a socket: every receive on it fails and never "would
     // block", which is the socket that keeps reporting errors.
     int pipe_fds[2];
@@ -289,6 +319,7 @@ TEST(UdpTransport, FailingIpv4SocketDoesNotHideIpv6Datagrams) {
     EXPECT_EQ(got->source, sender->local_address());
     EXPECT_EQ(buffer[0], 42);
     ::close(pipe_fds[1]);
+#endif
 }
 
 // The payload of the i-th datagram of a run: its length and bytes tell it
@@ -311,13 +342,7 @@ std::vector<std::pair<SocketAddress, std::vector<std::uint8_t>>> receive_all(
         if (!received) {
             // A read that came back short answers nothing once.
             ++quiet;
-            std::vector<pollfd> fds;
-            for (int fd : {pair.v4_socket(), pair.v6_socket()}) {
-                if (fd >= 0) {
-                    fds.push_back({fd, POLLIN, 0});
-                }
-            }
-            ::poll(fds.data(), fds.size(), 2000);
+            test::wait_readable({pair.v4_socket(), pair.v6_socket()}, std::chrono::seconds(2));
             continue;
         }
         quiet = 0;
@@ -388,8 +413,8 @@ TEST(UdpTransport, SendBatchSendsEveryDatagramInOrderAndAnswersTheFirstFailure) 
             to_v4.push_back(numbered_payload(0, 10));
             ASSERT_TRUE(sender.send_to(to_v4.back(), v4_peer->local_address()));
         }
-        pollfd readable{v4_peer->v4_socket(), POLLIN, 0};
-        EXPECT_EQ(::poll(&readable, 1, 0), 0) << "a held datagram left before the batch ended";
+        EXPECT_FALSE(test::wait_readable({v4_peer->v4_socket()}, std::chrono::milliseconds(0)))
+            << "a held datagram left before the batch ended";
         // More than a batch holds at once, with a failing send among them and
         // runs that leave by the other socket.
         for (std::size_t i = 1; i < 100; ++i) {
@@ -447,9 +472,17 @@ TEST(UdpTransport, BroadcastTransportIsAnIpv4SocketWithBroadcastOn) {
     EXPECT_FALSE((*pair)->has_v6());
     EXPECT_TRUE((*pair)->local_address().is_v4());
     EXPECT_NE((*pair)->local_address().port, 0);
+#ifdef _WIN32
+    BOOL on = FALSE;
+    int length = sizeof on;
+    ASSERT_EQ(::getsockopt(static_cast<SOCKET>((*pair)->v4_socket()), SOL_SOCKET, SO_BROADCAST,
+                           reinterpret_cast<char*>(&on), &length),
+              0);
+#else
     int on = 0;
     socklen_t length = sizeof on;
     ASSERT_EQ(::getsockopt((*pair)->v4_socket(), SOL_SOCKET, SO_BROADCAST, &on, &length), 0);
+#endif
     EXPECT_NE(on, 0);
 }
 

@@ -3,7 +3,6 @@
 #ifdef _WIN32
 #include <winsock2.h>
 #else
-#include <poll.h>
 #include <sys/socket.h>
 #endif
 
@@ -14,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 #include "platform/datagram_socket.h"
 #include "platform/name_lookup.h"
 #include "platform/stream_socket.h"
+#include "support/socket_wait.h"
 
 namespace kr::platform {
 namespace {
@@ -74,16 +75,8 @@ std::optional<DatagramPeers> datagram_peers(const SocketEndpoint& loopback) {
     return peers;
 }
 
-// Loopback delivery is quick but not promised to be synchronous: waits
-// (bounded) for the socket to have something to read.
 void wait_readable(const Socket& socket) {
-#ifdef _WIN32
-    WSAPOLLFD readable{static_cast<SOCKET>(socket.native()), POLLRDNORM, 0};
-    ::WSAPoll(&readable, 1, 5000);
-#else
-    pollfd readable{socket.native(), POLLIN, 0};
-    ::poll(&readable, 1, 5000);
-#endif
+    test::wait_readable({socket.native()}, 5s);
 }
 
 // Whether the system still knows the handle as a socket.
@@ -185,6 +178,28 @@ TEST(DatagramSocket, AnEmptySocketWouldBlock) {
     DatagramRing ring;
     EXPECT_EQ(ring.fill(socket), DatagramRing::Fill::WouldBlock);
     EXPECT_EQ(ring.count(), 0u);
+}
+
+// A blocking receive with nothing to read ends once its time-out passes
+// (Winsock honours one only on an overlapped socket; without, this waits
+// for ever).
+TEST(DatagramSocket, AReceiveTimeOutEndsABlockingReceive) {
+    for (const SocketEndpoint& loopback : kLoopbacks) {
+        SCOPED_TRACE(ip_address_text(loopback.ip));
+        auto socket = open_socket(family_of(loopback), SocketKind::Datagram);
+        ASSERT_TRUE(socket);
+        if (!bind_socket(*socket, loopback)) {
+            ASSERT_TRUE(loopback.ip.v6) << "IPv4 loopback must bind";
+            GTEST_SKIP() << "no IPv6 loopback on this machine";
+        }
+        ASSERT_TRUE(set_receive_timeout(*socket, 20ms));
+        std::array<std::uint8_t, 16> buffer{};
+        const auto received = receive_datagram(*socket, buffer);
+        ASSERT_FALSE(received);
+        EXPECT_TRUE(received.error().kind == SocketFailure::WouldBlock ||
+                    received.error().kind == SocketFailure::TimedOut)
+            << received.error().text;
+    }
 }
 
 TEST(DatagramSocket, BindingAPortInUseGivesTheSystemsReason) {
@@ -311,14 +326,21 @@ TEST(DatagramSocket, ADatagramLargerThanTheBufferArrivesCutToIt) {
     }
 }
 
+// A stream socket listening on `at`, or an unopened one.
+Socket listening_at(const SocketEndpoint& at) {
+    auto socket = open_socket(family_of(at), SocketKind::Stream);
+    if (!socket || !bind_socket(*socket, at) || !listen_socket(*socket, 4)) {
+        return Socket();
+    }
+    return std::move(socket).value();
+}
+
 TEST(StreamSocket, ConnectsAcceptsAndEchoes) {
     for (const SocketEndpoint& loopback : kLoopbacks) {
         SCOPED_TRACE(ip_address_text(loopback.ip));
-        auto listener = open_socket(family_of(loopback), SocketKind::Stream);
-        ASSERT_TRUE(listener);
-        ASSERT_TRUE(bind_socket(*listener, loopback));
-        ASSERT_TRUE(listen_socket(*listener, 4));
-        const auto at = local_endpoint(*listener);
+        const Socket listener = listening_at(loopback);
+        ASSERT_TRUE(listener.is_open());
+        const auto at = local_endpoint(listener);
         ASSERT_TRUE(at);
 
         auto client = open_socket(family_of(loopback), SocketKind::Stream, Blocking::No);
@@ -326,7 +348,7 @@ TEST(StreamSocket, ConnectsAcceptsAndEchoes) {
         const auto connected = connect_within(*client, *at, 5s);
         ASSERT_TRUE(connected) << connected.error().text;
         ASSERT_TRUE(set_non_blocking(*client, false));
-        auto server = accept_socket(*listener);
+        auto server = accept_socket(listener);
         ASSERT_TRUE(server) << server.error().text;
         // Generous limits, so that a fault fails the test instead of hanging.
         ASSERT_TRUE(set_receive_timeout(*client, 10s));
@@ -353,6 +375,19 @@ TEST(StreamSocket, ConnectsAcceptsAndEchoes) {
             back.insert(back.end(), buffer.begin(), buffer.begin() + *got);
         }
         EXPECT_EQ(back, ping);
+    }
+}
+
+// Stopping a server ends the accept its listening thread waits in (on
+// Windows a shutdown alone would leave the thread waiting for ever).
+TEST(StreamSocket, ShuttingAListenerDownEndsTheAcceptAThreadWaitsIn) {
+    for (const SocketEndpoint& loopback : kLoopbacks) {
+        SCOPED_TRACE(ip_address_text(loopback.ip));
+        const Socket listener = listening_at(loopback);
+        ASSERT_TRUE(listener.is_open());
+        std::thread waiting([&] { (void)accept_socket(listener); });
+        shut_down_socket(listener);
+        waiting.join();
     }
 }
 

@@ -5,12 +5,6 @@
 // on threads of the test. Each answers through a function the test gives and
 // keeps what it was sent.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -19,24 +13,38 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "net/nat_pmp.h"
+#include "net/transport.h"
+#include "platform/datagram_socket.h"
+#include "platform/stream_socket.h"
 
 namespace kr::test {
 
-inline int loopback_socket(int type, std::uint16_t& port) {
-    const int fd = ::socket(AF_INET, type, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
-    socklen_t length = sizeof at;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length);
-    port = ntohs(at.sin_port);
-    return fd;
+inline std::span<const std::uint8_t> bytes_of(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// A socket of `kind` bound to 127.0.0.1 on a free port, which `port` is set
+// to; an unopened socket when the system refuses.
+inline platform::Socket loopback_socket(platform::SocketKind kind, std::uint16_t& port) {
+    auto socket = platform::open_socket(platform::SocketFamily::V4, kind);
+    if (!socket ||
+        !platform::bind_socket(*socket, net::endpoint_of(net::SocketAddress::loopback_v4(0)))) {
+        return {};
+    }
+    const auto at = platform::local_endpoint(*socket);
+    port = at ? at->port : 0;
+    return std::move(socket).value();
+}
+
+// Where a fake listens, as its callers reach it.
+inline platform::SocketEndpoint loopback_at(std::uint16_t port) {
+    return net::endpoint_of(net::SocketAddress::loopback_v4(port));
 }
 
 // The requests a fake has seen, and a wait for the next one.
@@ -72,51 +80,50 @@ private:
 };
 
 // A UDP service answering each datagram with the datagrams `answer` gives.
+// Its thread waits in a blocking receive, which the destructor ends with a
+// datagram of its own.
 class FakeUdpService {
 public:
     using Answer = std::function<std::vector<std::string>(const std::string& request)>;
 
     explicit FakeUdpService(Answer answer) : answer_(std::move(answer)) {
-        fd_ = loopback_socket(SOCK_DGRAM, port_);
+        socket_ = loopback_socket(platform::SocketKind::Datagram, port_);
         thread_ = std::thread([this] { run(); });
     }
     ~FakeUdpService() {
         stop_ = true;
+        std::uint16_t unused = 0;
+        const platform::Socket waker = loopback_socket(platform::SocketKind::Datagram, unused);
+        (void)platform::send_datagram(waker, {}, loopback_at(port_));
         thread_.join();
-        ::close(fd_);
     }
     std::uint16_t port() const { return port_; }
     RequestLog& log() { return log_; }
 
 private:
     void run() {
+        std::vector<std::uint8_t> buffer(2048);
         while (!stop_) {
-            pollfd waiting{fd_, POLLIN, 0};
-            if (::poll(&waiting, 1, 10) <= 0) {
+            const auto got = platform::receive_datagram(socket_, buffer);
+            if (stop_) {
+                break;
+            }
+            if (!got || !got->source) {
                 continue;
             }
-            char buffer[2048];
-            sockaddr_in from{};
-            socklen_t length = sizeof from;
-            const ssize_t got = ::recvfrom(fd_, buffer, sizeof buffer, 0,
-                                           reinterpret_cast<sockaddr*>(&from), &length);
-            if (got < 0) {
-                continue;
-            }
-            const std::string request(buffer, static_cast<std::size_t>(got));
+            const std::string request(reinterpret_cast<const char*>(buffer.data()), got->size);
             // Logged before the answer goes out: a caller that has its answer
             // then finds its request in the log.
             const std::vector<std::string> replies = answer_(request);
             log_.add(request);
             for (const auto& reply : replies) {
-                ::sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from),
-                         length);
+                (void)platform::send_datagram(socket_, bytes_of(reply), *got->source);
             }
         }
     }
 
     Answer answer_;
-    int fd_ = -1;
+    platform::Socket socket_;
     std::uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
     RequestLog log_;
@@ -124,26 +131,28 @@ private:
 };
 
 // An HTTP server answering each request (read up to its header end and
-// Content-Length) with the raw bytes `answer` gives, then closing.
+// Content-Length) with the raw bytes `answer` gives, then closing. Its
+// thread waits in a blocking accept, which the destructor's shutdown ends.
 class FakeHttpServer {
 public:
     using Answer = std::function<std::string(const std::string& request)>;
 
     explicit FakeHttpServer(Answer answer) : answer_(std::move(answer)) {
-        fd_ = loopback_socket(SOCK_STREAM, port_);
-        ::listen(fd_, 8);
+        listener_ = loopback_socket(platform::SocketKind::Stream, port_);
+        (void)platform::listen_socket(listener_, 8);
         thread_ = std::thread([this] { run(); });
     }
     ~FakeHttpServer() {
         stop_ = true;
+        platform::shut_down_socket(listener_);
         thread_.join();
-        ::close(fd_);
     }
     std::uint16_t port() const { return port_; }
     RequestLog& log() { return log_; }
 
 private:
-    static std::string read_request(int fd) {
+    static std::string read_request(const platform::Socket& client) {
+        (void)platform::set_receive_timeout(client, std::chrono::seconds(2));
         std::string data;
         for (int rounds = 0; rounds < 1000; ++rounds) {
             const auto head_end = data.find("\r\n\r\n");
@@ -157,40 +166,34 @@ private:
                     break;
                 }
             }
-            pollfd waiting{fd, POLLIN, 0};
-            if (::poll(&waiting, 1, 2000) <= 0) {
+            std::uint8_t buffer[4096];
+            const auto got = platform::receive_bytes(client, buffer);
+            if (!got || *got == 0) {
                 break;
             }
-            char buffer[4096];
-            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-            if (got <= 0) {
-                break;
-            }
-            data.append(buffer, static_cast<std::size_t>(got));
+            data.append(reinterpret_cast<const char*>(buffer), *got);
         }
         return data;
     }
     void run() {
         while (!stop_) {
-            pollfd waiting{fd_, POLLIN, 0};
-            if (::poll(&waiting, 1, 10) <= 0) {
+            auto client = platform::accept_socket(listener_);
+            if (stop_) {
+                break;
+            }
+            if (!client) {
                 continue;
             }
-            const int client = ::accept(fd_, nullptr, nullptr);
-            if (client < 0) {
-                continue;
-            }
-            const std::string request = read_request(client);
+            const std::string request = read_request(*client);
             const std::string reply = answer_(request);
             log_.add(request);
-            ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
-            ::shutdown(client, SHUT_WR);
-            ::close(client);
+            (void)platform::send_all(*client, bytes_of(reply));
+            platform::shut_down_socket(*client);
         }
     }
 
     Answer answer_;
-    int fd_ = -1;
+    platform::Socket listener_;
     std::uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
     RequestLog log_;

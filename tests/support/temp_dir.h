@@ -11,6 +11,12 @@
 
 namespace kr::test {
 
+// Why a test that makes names differing only in letter case is skipped on
+// Windows, whose file systems (and Wine's) fold case: the second name would
+// be the first file again.
+inline constexpr const char* kNeedsCaseKeptApart =
+    "needs a file system that keeps names differing in case apart";
+
 // A test whose files live in a fresh folder of their own, named after the
 // test and the process so that parallel test runs never share one, and
 // removed afterwards.

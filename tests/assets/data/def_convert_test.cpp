@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/data/def_fields.h"
+#include "assets/layout.h"
 #include "assets/mod_overlay.h"
 #include "assets/mods.h"
 #include "assets/number_text.h"
@@ -522,7 +523,10 @@ TEST_F(DefFilesTest, CategoriesChooseTheFileShapeByteForByte) {
     EXPECT_EQ(campaign_file_path(root_), root_ / "data" / "campaign.ron");
     put(root_ / "data/sounds.ron", kSoundsFile);
     put(root_ / "data/pickups.ron", kPickupsFile);
+#ifndef _WIN32
+    // Windows folds letter case: this would be pickups.ron again.
     put(root_ / "data/Pickups.ron", "[TankDef(name: \"T\")]");
+#endif
     put(root_ / "data/tanks.ron",
         "[TankDef(name: \"A\", max_speed: 11.9), CameraDef(name: \"C\")]");
 
@@ -563,33 +567,33 @@ TEST_F(DefFilesTest, CategoriesChooseTheFileShapeByteForByte) {
 
 TEST_F(DefFilesTest, AnyBadRecordFailsTheWholeFileNamingThePathRead) {
     const std::filesystem::path tanks =
-        put(root_ / "data/tanks.ron", "[TankDef(name: \"A\"), TankDef(name: \"B\", speed: 1)]");
+        put(root_ / "data" / "tanks.ron", "[TankDef(name: \"A\"), TankDef(name: \"B\", speed: 1)]");
     auto bad = load_defs_file(root_, "tanks");
     ASSERT_FALSE(bad.ok());
-    EXPECT_EQ(bad.error().rfind(tanks.string() + ": ", 0), 0u) << bad.error();
+    EXPECT_EQ(bad.error().rfind(path_to_text(tanks) + ": ", 0), 0u) << bad.error();
     EXPECT_NE(bad.error().find("speed"), std::string::npos) << bad.error();
 
     put(root_ / "data/ai.ron", "[Other(class: \"X\", name: \"\xff\")]");
     auto not_utf8 = load_defs_file(root_, "ai");
     ASSERT_FALSE(not_utf8.ok());
-    EXPECT_EQ(not_utf8.error().rfind((root_ / "data/ai.ron").string() + ": ", 0), 0u);
+    EXPECT_EQ(not_utf8.error().rfind(path_to_text(root_ / "data" / "ai.ron") + ": ", 0), 0u);
 
     auto missing = load_power_up_weapons(root_);
     ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.error().rfind(data_file_path(root_, "pickups").string() + ": ", 0), 0u);
+    EXPECT_EQ(missing.error().rfind(path_to_text(root_ / "data" / "pickups.ron") + ": ", 0), 0u);
 }
 
 TEST_F(DefFilesTest, ReadsAnActiveModsCopyInstead) {
     put(root_ / "data/tanks.ron", "[TankDef(name: \"Root\")]");
-    const std::filesystem::path modded =
-        put(dir_ / "mods/Heavy/data/tanks.ron", "[TankDef(name: \"Mod\"), TankDef(oops)]");
-    std::optional<ModRecord> mod = read_mod(dir_ / "mods/Heavy");
+    const std::filesystem::path modded = put(dir_ / "mods" / "Heavy" / "data" / "tanks.ron",
+                                             "[TankDef(name: \"Mod\"), TankDef(oops)]");
+    std::optional<ModRecord> mod = read_mod(dir_ / "mods" / "Heavy");
     ASSERT_TRUE(mod.has_value());
     activate_mods(build_mod_index(root_, std::vector<ModRecord>{*mod}));
 
     auto tanks = load_defs_file(root_, "tanks");
     ASSERT_FALSE(tanks.ok());
-    EXPECT_EQ(tanks.error().rfind(modded.string() + ": ", 0), 0u) << tanks.error();
+    EXPECT_EQ(tanks.error().rfind(path_to_text(modded) + ": ", 0), 0u) << tanks.error();
 
     put(modded, "[TankDef(name: \"Mod\")]");
     tanks = load_defs_file(root_, "tanks");
