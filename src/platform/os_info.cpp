@@ -30,7 +30,8 @@ const char* built_arch() {
 
 #ifdef _WIN32
 // RtlGetVersion, because GetVersionExW reports the version the program's
-// manifest declares it was made for (8.0 without one), not the running one.
+// manifest declares it was made for (6.2, Windows 8's, without one), not
+// the running one.
 std::string windows_version() {
     using RtlGetVersionFn = LONG(WINAPI*)(PRTL_OSVERSIONINFOW);
     const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
@@ -68,8 +69,8 @@ std::string_view built_os_name() {
 OsInfo os_info() {
     OsInfo info{std::string(built_os_name()), {}, built_arch()};
 #ifdef _WIN32
-    // A 32-bit or emulated build still reports the machine underneath.
     info.version = windows_version();
+    // A 32-bit or emulated build still reports the machine underneath.
     SYSTEM_INFO system;
     GetNativeSystemInfo(&system);
     switch (system.wProcessorArchitecture) {
