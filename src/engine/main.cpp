@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
 #else
     kr::engine::WindowedRoles* windowed = nullptr;
 #endif
-    return kr::engine::run_process(args, [windowed](kr::engine::LaunchOptions options) {
-        return kr::engine::run_engine_thread(std::move(options), windowed);
-    });
+    return kr::platform::finish_process(
+        kr::engine::run_process(args, [windowed](kr::engine::LaunchOptions options) {
+            return kr::engine::run_engine_thread(std::move(options), windowed);
+        }));
 }

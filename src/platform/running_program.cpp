@@ -1,5 +1,7 @@
 #include "platform/running_program.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -67,6 +69,15 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
     }
 #endif
     return std::vector<std::string>(argv, argv + argc);
+}
+
+int finish_process(int code) {
+#ifdef _WIN32
+    std::fflush(nullptr);
+    std::_Exit(code);
+#else
+    return code;
+#endif
 }
 
 }  // namespace kr::platform

@@ -22,4 +22,13 @@ std::optional<std::filesystem::path> executable_path();
 // character outside it; elsewhere they are argv as it is.
 std::vector<std::string> program_arguments(int argc, char** argv);
 
+// What main returns, `code`, once the process may end. On Windows it ends
+// the process here, the standard streams flushed, without the C runtime's
+// exit handlers: the console's reader thread is still blocked reading
+// standard input then, and the POSIX thread library's teardown of its thread
+// keys, which runs among those handlers, can wait on it until standard input
+// closes (a server told `quit` on a pipe that stays open hung so).
+// Elsewhere it gives `code` back for main to return.
+int finish_process(int code);
+
 }  // namespace kr::platform
