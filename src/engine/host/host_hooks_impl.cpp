@@ -403,6 +403,10 @@ void HostRulesHooks::reload_game_data() {
 void HostRulesHooks::reset_game_data() {
     // The mission's own records are those not marked permanent at boot.
     assets::remove_transient_records(host_.defs);
+    // The weapon list goes with the data files it came from: kept, it would
+    // name projectiles the registry no longer holds, and the rebuild would
+    // report each of them as not declared until the next load.
+    host_.power_up_weapons.clear();
     GameDataHost data = data_host(host_, host_.assets.asset_root);
     rebuild_gameplay_data(data);
     host_.used_data_names.clear();
