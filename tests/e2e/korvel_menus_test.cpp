@@ -41,8 +41,9 @@ constexpr float kLevelNameX = 888.0f;
 // line at the content's top-left corner.
 constexpr float kMissionX = 318.0f;
 constexpr float kMissionY = 286.0f;
-// Marks of the Loading dialog, a frame apart, until the match shows.
-constexpr int kLoadingMarks = 40;
+// Marks a frame apart from the launch on: the dialog shows in the first
+// ones, however few frames the load takes.
+constexpr int kLoadingMarks = 10;
 
 // Every key the game binds for play, as the Help screen labels them.
 const std::vector<std::string> kBindingLabels = {
@@ -137,7 +138,8 @@ TEST_F(KorvelMenus, LoadingNamesTheMissionOfAQuickMatch) {
         names.push_back(map.name);
     }
     ASSERT_FALSE(names.empty());
-    // Some frame of the dialog names the map on its mission line, its first.
+    // A frame of the dialog names the map on its mission line, under the
+    // dialog's title.
     bool loading_seen = false;
     std::optional<Mark> named;
     std::string seen;
