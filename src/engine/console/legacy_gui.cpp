@@ -163,6 +163,8 @@ void set_menu_screen(HostContext& host, LegacyGui screen, std::string_view text)
         return;
     }
     if (screen == LegacyGui::loadingGui) {
+        // A load begins: the mission an earlier game named is not this one.
+        host.received.load_info_text.clear();
         host.loading.title_text.clear();
         host.loading.status_text.clear();
         host.loading.progress = 0.0f;

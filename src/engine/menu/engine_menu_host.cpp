@@ -432,7 +432,10 @@ std::optional<menu::LoadingStatus> EngineMenuHost::loading_status() {
         return std::nullopt;
     }
     menu::LoadingStatus status;
-    status.title = host.loading.title_text;
+    // The server names the mission it loads as soon as the client is in;
+    // until then the line says what the engine started (a join's server).
+    status.title = host.received.load_info_text.empty() ? host.loading.title_text
+                                                        : host.received.load_info_text;
     status.stage = host.loading.status_text.empty() ? "Connecting..." : host.loading.status_text;
     status.progress = host.loading.progress;
     return status;

@@ -285,10 +285,15 @@ std::vector<menu::SoloLevelEntry> level_rows(
     std::vector<menu::SoloLevelEntry> rows;
     rows.reserve(levels.size());
     for (const shell::CampaignLevelRow& level : levels) {
-        rows.push_back(menu::SoloLevelEntry{
-            level.mission, mission_title ? mission_title(level.mission) : std::string(),
-            level.level_type, level.mission_briefing, level.level_number, level.occurrence,
-            level.level_number <= reached});
+        // A mission the game data does not title is titled by its id, a file
+        // name that the level list does not show.
+        std::string title = mission_title ? mission_title(level.mission) : std::string();
+        if (equals_ignore_ascii_case(title, level.mission)) {
+            title.clear();
+        }
+        rows.push_back(menu::SoloLevelEntry{level.mission, std::move(title), level.level_type,
+                                            level.mission_briefing, level.level_number,
+                                            level.occurrence, level.level_number <= reached});
     }
     return rows;
 }

@@ -25,6 +25,7 @@ constexpr float kHeadingSize = 28.0f;
 constexpr float kRowsTop = 48.0f;
 constexpr float kRowStep = 34.0f;
 constexpr float kRowSize = 22.0f;
+constexpr float kScrollBarOut = 10.0f;
 constexpr float kRuleTextLeft = 130.0f;
 constexpr float kRuleGap = 12.0f;
 
@@ -108,14 +109,24 @@ std::optional<MenuAction> help_screen(MenuCanvas& canvas, MenuState& state, Menu
     const Rect controls = chamfered_panel(canvas, controls_panel, kPanelInset);
     help_tabs(canvas, state, 0, controls_panel);
     field_label(canvas, controls.x0, controls.y0, "Controls", kHeadingSize, kGold, kLeftTop);
-    float y = controls.y0 + kRowsTop;
-    for (const BindingRow& row : host.bindable_actions()) {
-        if (y + kRowStep > controls.y1) {
+    // More actions than the panel holds scroll under the wheel, so that every
+    // key is reachable; only the rows wholly inside the list are drawn.
+    const std::vector<BindingRow> rows = host.bindable_actions();
+    const Rect list{controls.x0, controls.y0 + kRowsTop, controls.x1, controls.y1};
+    // The scroll bar stands in the panel's margin, clear of the keys.
+    const Rect scrolling{list.x0, list.y0, list.x1 + kScrollBarOut, list.y1};
+    const float scrolled = menu_scroll_area(canvas, "help-controls", scrolling,
+                                            kRowStep * static_cast<float>(rows.size()));
+    float y = list.y0 - scrolled;
+    for (const BindingRow& row : rows) {
+        if (y + kRowStep > list.y1) {
             break;
         }
-        field_label(canvas, controls.x0, y, row.label, kRowSize, kLabel, kLeftTop);
-        if (!row.keys.empty()) {
-            field_label(canvas, controls.x1, y, row.keys.front(), kRowSize, kValue, kRightTop);
+        if (y >= list.y0) {
+            field_label(canvas, list.x0, y, row.label, kRowSize, kLabel, kLeftTop);
+            if (!row.keys.empty()) {
+                field_label(canvas, list.x1, y, row.keys.front(), kRowSize, kValue, kRightTop);
+            }
         }
         y += kRowStep;
     }

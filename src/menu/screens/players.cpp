@@ -178,7 +178,9 @@ std::optional<MenuAction> player_select_screen(MenuCanvas& canvas, MenuState& st
         field_label(canvas, c.x, c.y, "No players yet - create one", kEmptyTextSize, kEmptyText,
                     kCentre);
     }
-    if (state.notice) {
+    // While the new-player dialog is open the notice is its error line, shown
+    // there and not a second time under the list.
+    if (state.notice && !state.new_player_name) {
         field_label(canvas, origin.x + kNotice.x, origin.y + kNotice.y, *state.notice, kNoticeSize,
                     kError, kLeftCentre);
     }

@@ -180,6 +180,10 @@ std::vector<std::uint32_t> selectable_level_numbers(std::span<const SoloLevelEnt
 }
 
 std::string level_display_name(std::string_view title, std::uint32_t occurrence) {
+    // A level whose map has no title of its own has no name to number.
+    if (title.empty()) {
+        return {};
+    }
     std::string name(title);
     if (occurrence >= 2 && occurrence <= 6) {
         name += kRepeatSuffixes[occurrence - 2];
@@ -201,8 +205,9 @@ std::vector<ListRow> solo_level_rows(std::span<const SoloLevelEntry> levels,
                              {std::move(name), kNameX, colour},
                              {level.type_label, kTypeX, kLabel}}});
         } else {
+            // Without a title a locked level is named by its lock alone.
             rows.push_back({{{std::to_string(level.number), kNumberX, kDim},
-                             {std::move(name), kNameX, kDim},
+                             {name.empty() ? std::string("Locked") : std::move(name), kNameX, kDim},
                              {"Locked", kTypeX, kDim}}});
         }
     }

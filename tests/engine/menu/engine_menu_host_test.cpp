@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/console/legacy_gui.h"
 #include "engine/host/host.h"
 #include "engine/host/host_mods.h"
 #include "gameplay/server_state.h"
@@ -465,6 +466,23 @@ TEST_F(EngineMenuHostTest, PendingDialogsOfTheFirstTwoModesAsk) {
     }
     menu.answer_dialog(1);
     EXPECT_FALSE(host->pending_dialog);
+}
+
+// The mission line names what the server said it loads; before that it
+// holds the engine's own line (a join's server), and a new load forgets the
+// mission of the one before.
+TEST_F(EngineMenuHostTest, LoadingNamesTheMissionTheServerLoads) {
+    host->legacy_front_end = true;
+    host->video_initialised = true;
+    host->received.load_info_text = "Old Fort";
+    set_menu_screen(*host, LegacyGui::loadingGui, {});
+    host->loading.title_text = "Joining Den";
+    EngineMenuHost menu = frame();
+    ASSERT_TRUE(menu.loading_status());
+    EXPECT_EQ(menu.loading_status()->title, "Joining Den");
+    host->received.load_info_text = "Hill Fort";
+    EXPECT_EQ(menu.loading_status()->title, "Hill Fort");
+    EXPECT_EQ(menu.loading_status()->stage, "Connecting...");
 }
 
 TEST_F(EngineMenuHostTest, OnlyWebAddressesAreOpened) {

@@ -84,6 +84,21 @@ TEST(SoloOverview, AGoToLevelIsFollowed) {
     EXPECT_EQ(build_solo_overview({std::nullopt, &levels, 1, title_of}).briefing, "brief 3");
 }
 
+// The engine's mission titles fall back to the id for a map the game data
+// lacks; the level list gets no title then, whatever the id's letter case.
+TEST(SoloOverview, ALevelWhoseMapHasOnlyItsIdHasNoTitle) {
+    const std::vector<shell::CampaignLevel> levels = campaign(3);
+    const auto titles = [](std::string_view id) {
+        return id == "m1" ? std::string("M1") : id == "m2" ? std::string(id) : title_of(id);
+    };
+    const menu::SoloOverview overview = build_solo_overview({std::nullopt, &levels, 1, titles});
+    ASSERT_EQ(overview.levels.size(), 3u);
+    EXPECT_EQ(overview.levels[0].mission_title, "Title m0");
+    EXPECT_EQ(overview.levels[1].mission_title, "");
+    EXPECT_EQ(overview.levels[2].mission_title, "");
+    EXPECT_EQ(overview.mission_title, "Title m0");
+}
+
 shell::LevelTally tally_with_lives(std::int32_t added) {
     using K = shell::TallyRowKind;
     shell::LevelTally tally;

@@ -217,6 +217,37 @@ TEST(HelpScreen, DrawsTheBindingsThatFitAndTheSixRules) {
     EXPECT_EQ(rig.panel.texts("Three lives. Quick kills in a row multiply the points.").size(), 1u);
 }
 
+// Rows past the panel's end scroll up under the wheel, whole rows only,
+// until the last one ends on the list's bottom edge (610); a wheel away
+// from the list moves nothing.
+TEST(HelpScreen, TheWheelBringsEveryBindingIntoTheList) {
+    MenuFrameRig rig;
+    rig.state.screen_stack = {Screen::MainMenu, Screen::Help};
+    rig.host.bindings = bindings(16);
+    rig.menu.pointer_at(900.0f, 400.0f);
+    rig.menu.wheel(0.0f, -1000.0f);
+    rig.frame();
+    EXPECT_TRUE(rig.panel.texts("Action 15").empty());
+
+    rig.menu.pointer_at(300.0f, 400.0f);
+    rig.menu.wheel(0.0f, -1000.0f);
+    rig.frame();
+    // 16 rows of 34 in 378 px: scrolled by 166, rows 5 to 15 are whole.
+    for (std::size_t k = 0; k < 16; ++k) {
+        SCOPED_TRACE(k);
+        const std::vector<TextCall> label = rig.panel.texts("Action " + std::to_string(k));
+        if (k < 5) {
+            EXPECT_TRUE(label.empty());
+            continue;
+        }
+        ASSERT_EQ(label.size(), 1u);
+        EXPECT_NEAR(box_top(label[0], 22.0f), 232.0f - 166.0f + 34.0f * static_cast<float>(k),
+                    1.0f);
+        EXPECT_EQ(rig.panel.texts("Key " + std::to_string(k)).size(), 1u);
+    }
+    EXPECT_EQ(rig.panel.texts("Controls").size(), 1u);
+}
+
 TEST(HelpTabs, StartTheMenuAgainFromItsOwnRoot) {
     struct Case {
         const char* name;

@@ -357,6 +357,16 @@ TEST(NewPlayerDialog, ABlankNameIsRefusedAndTheDialogStays) {
     EXPECT_EQ(d.state.screen_stack, Stack{Screen::PlayerSelect});
 }
 
+// The refusal is the dialog's error line; the list under the dialog keeps
+// its own notice line empty until the dialog closes.
+TEST(NewPlayerDialog, ARefusalShowsInTheDialogAlone) {
+    Dialog d;
+    d.enter("   ", {MenuKey::Enter});
+    d.frame();
+    EXPECT_EQ(d.overlay.texts("Please enter a player name.").size(), 1u);
+    EXPECT_FALSE(d.drawn(d.panel, "Please enter a player name."));
+}
+
 TEST(NewPlayerDialog, EnterWithEscapeCancelsAndClearsTheError) {
     Dialog d;
     d.enter("P1", {MenuKey::Enter});

@@ -193,6 +193,22 @@ TEST(SoloChooser, RepeatedMissionsAreNumbered) {
     EXPECT_EQ(s.panel.texts("Arena (7)").size(), 2u);
 }
 
+// A level whose map the game data does not title has no name of its own:
+// locked, its lock names it; unlocked, the name cell stays empty.
+TEST(SoloChooser, AnUntitledLevelIsNamedByItsLock) {
+    EXPECT_EQ(level_display_name("", 2), "");
+    std::vector<SoloLevelEntry> levels = campaign(3, 2);
+    levels[1].mission_title.clear();
+    levels[2].mission_title.clear();
+    levels[2].occurrence = 2;
+    const std::vector<ListRow> rows = solo_level_rows(levels, 1);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1].cells[1].text, "");
+    EXPECT_EQ(rows[2].cells[1].text, "Locked");
+    EXPECT_EQ(rows[2].cells[1].colour, kDim);
+    EXPECT_EQ(rows[2].cells[2].text, "Locked");
+}
+
 TEST(SoloChooser, BriefingIsCleanedAndMovesUpWithoutAPicture) {
     std::vector<SoloLevelEntry> levels = campaign(2, 2);
     levels[1].briefing = "Hold <b>the</b> bridge\x01";
