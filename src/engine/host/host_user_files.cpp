@@ -363,6 +363,9 @@ Status apply_audio_settings(HostContext& host) {
     const shell::SimResolution size = shell::get_sim_resolution(options);
     host.requested_video_mode = DisplayMode{size.width, size.height};
     host.requested_full_screen = shell::get_window_mode(options) != shell::WindowMode::Windowed;
+    // The window takes the mode at its next redraw, not at the next start.
+    set_video_mode(host, static_cast<std::int32_t>(size.width),
+                   static_cast<std::int32_t>(size.height), 32, host.requested_full_screen ? 1 : 0);
     return store_settings(host);
 }
 
