@@ -164,10 +164,9 @@ void full_screen_settings(shell::Settings& settings) {
     settings.video.window_mode = "fullscreen";
 }
 
-// Full screen asked for: with a window manager the window fills the screen;
-// without one the request is refused and the window keeps its size. Either
-// way the frame is the window's, and Options clicked where it shows on the
-// window opens Settings.
+// Full screen asked for: the window fills the screen, made so by the window
+// manager or, without one, by the game itself; the frame is the window's,
+// and Options clicked where it shows on the window opens Settings.
 TEST_F(KorvelWindowSize, FullScreenAskedTheFrameIsTheWindowsAndClicksLand) {
     const std::optional<Place> options = options_place();
     ASSERT_TRUE(options);
@@ -180,10 +179,8 @@ TEST_F(KorvelWindowSize, FullScreenAskedTheFrameIsTheWindowsAndClicksLand) {
     go("main_read");
     EXPECT_EQ(window_->wait_exit(kMarkLimit), std::optional<int>(0)) << logs();
     ASSERT_TRUE(window);
-    if (window_manager()) {
-        EXPECT_EQ(window->width, window->screen_width);
-        EXPECT_EQ(window->height, window->screen_height);
-    }
+    EXPECT_EQ(window->width, window->screen_width);
+    EXPECT_EQ(window->height, window->screen_height);
 
     // Again, Options clicked where the window shows it.
     const float zoom = canvas_zoom(window->width, window->height);
@@ -220,7 +217,7 @@ TEST_F(KorvelWindowSize, WindowedSwitchStartsAWindow) {
 
 // In a 1280 x 720 window: the Resolution row offers the usual windows below
 // the desktop's size, 1280 x 720 is chosen with Fullscreen and applied: the
-// window switches at once (with a window manager to fill the screen);
+// window switches at once to fill the screen;
 // Windowed applied brings the 1280 x 720 window back; the frame the
 // window's each time.
 TEST_F(KorvelWindowSize, ApplySwitchesTheWindowModeAtOnce) {
@@ -237,7 +234,7 @@ TEST_F(KorvelWindowSize, ApplySwitchesTheWindowModeAtOnce) {
     click(s, {kApplyX, kButtonY}, 1.0f);
     s.push_back("wait 30 frames");
     mark_held(s, "full");
-    const float full_zoom = window_manager() ? canvas_zoom(1920, 1080) : 1.0f;
+    const float full_zoom = canvas_zoom(1920, 1080);
     click(s, *options, full_zoom);
     click(s, {kWindowedX, kWindowRowY}, full_zoom);
     click(s, {kApplyX, kButtonY}, full_zoom);
@@ -255,12 +252,10 @@ TEST_F(KorvelWindowSize, ApplySwitchesTheWindowModeAtOnce) {
 
     const std::optional<ShownWindow> full = expect_frame_fills_window(marked("full"));
     ASSERT_TRUE(full);
-    if (window_manager()) {
-        EXPECT_EQ(full->x, 0);
-        EXPECT_EQ(full->y, 0);
-        EXPECT_EQ(full->width, full->screen_width);
-        EXPECT_EQ(full->height, full->screen_height);
-    }
+    EXPECT_EQ(full->x, 0);
+    EXPECT_EQ(full->y, 0);
+    EXPECT_EQ(full->width, full->screen_width);
+    EXPECT_EQ(full->height, full->screen_height);
     EXPECT_EQ(saved_settings().video.full_screen, std::optional<bool>(true));
     go("full_read");
 
@@ -292,6 +287,9 @@ TEST_F(KorvelWindowSize, DesktopSizedWindowStaysOnTheScreen) {
     EXPECT_GE(window->y, 0);
     EXPECT_LE(window->x + window->width, window->screen_width);
     EXPECT_LE(window->y + window->height, window->screen_height);
+    if (window_manager()) {
+        EXPECT_LT(window->height, window->screen_height);
+    }
 }
 
 }  // namespace

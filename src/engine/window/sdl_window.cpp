@@ -87,6 +87,15 @@ private:
     std::shared_ptr<SdlWindowHandle> handle_;
 };
 
+// A full-screen window where no window manager makes it one: over its
+// monitor all the same.
+void cover_monitor(SDL_Window* window) {
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &bounds) == 0) {
+        (void)x11_cover_unmanaged(window, bounds.x, bounds.y, bounds.w, bounds.h);
+    }
+}
+
 // Drawable pixels per window unit: SDL's mouse and window sizes are in
 // window units, the game's in pixels.
 double pixel_scale(SDL_Window* window) {
@@ -191,6 +200,9 @@ public:
     }
     void set_full_screen(bool on) override {
         SDL_SetWindowFullscreen(handle_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        if (on) {
+            cover_monitor(handle_->window);
+        }
     }
     void request_inner_size(std::uint32_t width, std::uint32_t height) override {
         double scale = pixel_scale(handle_->window);
@@ -695,7 +707,9 @@ Result<std::shared_ptr<Window>> SdlWindowSystem::create_window(const WindowAttri
         }
     }
     state_->window = window;
-    if (!a.full_screen) {
+    if (a.full_screen) {
+        cover_monitor(window);
+    } else {
         const int w = std::max(static_cast<int>(a.width), 1);
         const int h = std::max(static_cast<int>(a.height), 1);
         state_->fit = State::DesktopFit{window, w, h, {w, h}};

@@ -49,6 +49,13 @@ std::vector<long> property_items(Display* display, ::Window window, const char* 
     return items;
 }
 
+// Whether a window manager runs on the window's screen.
+bool managed(const XHandle& x) {
+    return !property_items(x.display, DefaultRootWindow(x.display), "_NET_SUPPORTING_WM_CHECK",
+                           XA_WINDOW)
+                .empty();
+}
+
 }  // namespace
 
 std::optional<XWindowSize> x11_window_size(SDL_Window* window) {
@@ -83,8 +90,7 @@ std::optional<XWindowFrame> x11_window_frame(SDL_Window* window) {
     frame.y -= frame.top;
     // The state is the window manager's to keep; without one it is only
     // what SDL wrote before the window was shown.
-    const ::Window root = DefaultRootWindow(x->display);
-    if (!property_items(x->display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty()) {
+    if (managed(*x)) {
         const Atom full = XInternAtom(x->display, "_NET_WM_STATE_FULLSCREEN", True);
         for (long state : property_items(x->display, x->window, "_NET_WM_STATE", XA_ATOM)) {
             frame.full_screen =
@@ -101,6 +107,18 @@ void x11_move_frame(SDL_Window* window, int x, int y) {
         XMoveWindow(handle->display, handle->window, x, y);
         XFlush(handle->display);
     }
+}
+
+bool x11_cover_unmanaged(SDL_Window* window, int x, int y, int width, int height) {
+    const std::optional<XHandle> handle = x_handle(window);
+    if (!handle || managed(*handle)) {
+        return false;
+    }
+    XMoveResizeWindow(handle->display, handle->window, x, y, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height));
+    XRaiseWindow(handle->display, handle->window);
+    XFlush(handle->display);
+    return true;
 }
 
 }  // namespace kr::engine

@@ -40,4 +40,9 @@ std::optional<XWindowFrame> x11_window_frame(SDL_Window* window);
 // Asks for the frame's top-left corner at (x, y) on the screen.
 void x11_move_frame(SDL_Window* window, int x, int y);
 
+// Without a window manager a full-screen request goes unheard: the window
+// is put over the monitor's rectangle directly. False, doing nothing, with
+// a window manager or for a window that is no X11 window.
+bool x11_cover_unmanaged(SDL_Window* window, int x, int y, int width, int height);
+
 }  // namespace kr::engine
