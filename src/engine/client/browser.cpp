@@ -74,6 +74,8 @@ net::ServerBrowser* open_browser_socket(HostContext& host) {
             console_log(host.console, 1, "server query: no socket: " + bound.error());
             return nullptr;
         }
+        // Without stamps a ping still reads, only up to a frame too long.
+        (void)(*bound)->stamp_arrivals();
         transport = std::move(*bound);
         if (const auto broadcast = net::guess_lan_broadcast()) {
             broadcasts.push_back(*broadcast);
