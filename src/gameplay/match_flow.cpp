@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/scrambler.h"
 #include "gameplay/campaign.h"
 #include "gameplay/host_hooks.h"
 #include "gameplay/mission_phases.h"
@@ -28,23 +29,15 @@ bool is_connected_client(const MatchPlayer& player) {
            player.kind == ConnectionKind::remote_client;
 }
 
-// The round results a client keeps, in a form that is not read as plain
-// numbers: each byte of "time TAB plain TAB kills TAB deaths" mixed with a
-// running key and written as two hex digits.
+// The round results a client adds to its player's record: "mark kills
+// deaths", the mark 1 for a game that counts, scrambled under the time text
+// that the player's SyncClock at its entry carried, the key the client keeps
+// from that message to read them back.
 std::string scramble_statistics(std::string_view time, bool plain_game, std::string_view kills,
                                 std::string_view deaths) {
-    const std::string text = std::string(time) + "\t" + (plain_game ? "1" : "0") + "\t" +
-                             std::string(kills) + "\t" + std::string(deaths);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    std::uint8_t key = 0x5a;
-    for (const char c : text) {
-        const auto mixed = static_cast<std::uint8_t>(static_cast<std::uint8_t>(c) ^ key);
-        out += kHex[mixed >> 4];
-        out += kHex[mixed & 0x0f];
-        key = static_cast<std::uint8_t>(key * 13 + 7);
-    }
-    return out;
+    const std::string plain =
+        std::string(plain_game ? "1" : "0") + " " + std::string(kills) + " " + std::string(deaths);
+    return game::scramble_value(game::make_scrambler(time), plain);
 }
 
 }  // namespace

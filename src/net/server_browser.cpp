@@ -103,7 +103,11 @@ std::size_t ServerBrowser::poll_browser_replies(NetTime now) {
             continue;
         }
         if (const auto* reply = std::get_if<InfoReply>(&*packet)) {
-            if (take_info_reply(*reply, received->source, now)) {
+            // The round trip ends when the answer arrived, however long it
+            // then waited for this poll: a ping tells of the network, not of
+            // the frame rate.
+            const NetTime arrived = std::max(NetTime::zero(), now - received->waited);
+            if (take_info_reply(*reply, received->source, now, arrived)) {
                 ++accepted;
             }
         }
@@ -146,7 +150,7 @@ void ServerBrowser::take_list_reply(const ListReply& reply, const SocketAddress&
 }
 
 bool ServerBrowser::take_info_reply(const InfoReply& reply, const SocketAddress& source,
-                                    NetTime now) {
+                                    NetTime now, NetTime arrived) {
     const auto pending = std::find_if(pending_.begin(), pending_.end(),
                                       [&](const Pending& p) { return p.id == reply.query_token; });
     if (pending == pending_.end()) {
@@ -156,7 +160,7 @@ bool ServerBrowser::take_info_reply(const InfoReply& reply, const SocketAddress&
     if (!info) {
         return false;
     }
-    const NetDuration rtt = std::max(NetDuration::zero(), now - pending->sent);
+    const NetDuration rtt = std::max(NetDuration::zero(), arrived - pending->sent);
     ++found_revision_;
     const auto same = std::find_if(found_.begin(), found_.end(), [&](const FoundServer& f) {
         return f.address == source ||

@@ -93,7 +93,8 @@ public:
 
 private:
     void take_list_reply(const ListReply& reply, const SocketAddress& source, NetTime now);
-    bool take_info_reply(const InfoReply& reply, const SocketAddress& source, NetTime now);
+    bool take_info_reply(const InfoReply& reply, const SocketAddress& source, NetTime now,
+                         NetTime arrived);
 
     std::vector<Pending> pending_;
     std::vector<FoundServer> found_;

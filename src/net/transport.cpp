@@ -1,6 +1,7 @@
 #include "net/transport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -179,7 +180,13 @@ std::optional<Received> UdpSocketPair::receive_from(const platform::Socket& sock
             const std::span<const std::uint8_t> datagram = ring->ring.datagram(slot);
             const std::size_t size = std::min(datagram.size(), buffer.size());
             std::memcpy(buffer.data(), datagram.data(), size);
-            return Received{size, *source};
+            NetDuration waited{};
+            if (const auto arrival = ring->ring.arrival(slot)) {
+                waited =
+                    std::max(NetDuration::zero(), std::chrono::duration_cast<NetDuration>(
+                                                      std::chrono::system_clock::now() - *arrival));
+            }
+            return Received{size, *source, waited};
         }
         if (ring->drained) {
             ring->drained = false;
@@ -197,6 +204,15 @@ std::optional<Received> UdpSocketPair::receive_from(const platform::Socket& sock
         }
     }
     return std::nullopt;
+}
+
+platform::SocketStatus UdpSocketPair::stamp_arrivals() const {
+    for (const platform::Socket* socket : {&v4_, &v6_}) {
+        if (socket->is_open()) {
+            KR_CHECK(platform::stamp_arrivals(*socket));
+        }
+    }
+    return {};
 }
 
 std::optional<Received> UdpSocketPair::recv_from(std::span<std::uint8_t> buffer) {

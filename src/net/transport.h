@@ -8,16 +8,20 @@
 #include <string>
 
 #include "net/address.h"
+#include "net/net_time.h"
 #include "platform/result.h"
 #include "platform/socket.h"
 
 namespace kr::net {
 
-// One datagram taken from a transport: its length in the caller's buffer and
-// where it came from.
+// One datagram taken from a transport: its length in the caller's buffer,
+// where it came from, and how long it had waited for the reader since it
+// arrived (zero where the transport cannot tell), so that a round trip ends
+// when the answer came, not when a frame got round to reading it.
 struct Received {
     std::size_t size = 0;
     SocketAddress source;
+    NetDuration waited{};
 };
 
 // Where every datagram of the system leaves and enters. The endpoints own one
@@ -110,6 +114,9 @@ public:
     platform::NativeSocket v6_socket() const { return v6_.native(); }
     // Turns on broadcast sending on the IPv4 socket.
     platform::SocketStatus allow_broadcast() const { return platform::set_broadcast(v4_); }
+    // Has each received datagram tell how long it waited (Received::waited),
+    // where the system stamps arrivals.
+    platform::SocketStatus stamp_arrivals() const;
 
     // What one socket has read ahead, and the sends a batch holds.
     struct ReceiveRing;

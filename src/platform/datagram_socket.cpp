@@ -7,11 +7,33 @@
 #endif
 
 #include <array>
+#include <chrono>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 namespace kr::platform {
 
 namespace {
+
+#ifdef __linux__
+// The SCM_TIMESTAMPNS stamp of a received message: the system's clock when
+// the datagram arrived.
+std::optional<std::chrono::system_clock::time_point> arrival_stamp(const msghdr& header) {
+    for (const cmsghdr* c = CMSG_FIRSTHDR(&header); c != nullptr;
+         c = CMSG_NXTHDR(const_cast<msghdr*>(&header), const_cast<cmsghdr*>(c))) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+            timespec stamp{};
+            std::memcpy(&stamp, CMSG_DATA(c), sizeof(stamp));
+            const auto since =
+                std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec);
+            return std::chrono::system_clock::time_point(
+                std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
+        }
+    }
+    return std::nullopt;
+}
+#endif
 
 #ifdef _WIN32
 constexpr int kNoSignal = 0;  // Winsock never raises a signal
@@ -167,9 +189,15 @@ SocketStatus DatagramBatch::release() {
 struct DatagramRing::Records {
     std::array<sockaddr_storage, kDatagrams> sources;
     std::array<std::size_t, kDatagrams> sizes{};
+    std::array<std::optional<std::chrono::system_clock::time_point>, kDatagrams> arrivals{};
 #ifdef __linux__
     std::array<iovec, kDatagrams> vectors;
     std::array<mmsghdr, kDatagrams> headers;
+    // Room for each datagram's arrival stamp.
+    struct alignas(cmsghdr) Control {
+        std::array<unsigned char, CMSG_SPACE(sizeof(timespec))> bytes;
+    };
+    std::array<Control, kDatagrams> controls;
 #endif
 };
 
@@ -198,8 +226,11 @@ DatagramRing::Fill DatagramRing::fill(const Socket& socket) {
                                                                            : Fill::Failed;
     };
 #ifdef __linux__
-    for (mmsghdr& header : records_->headers) {
-        header.msg_hdr.msg_namelen = sizeof(sockaddr_storage);
+    for (std::size_t i = 0; i < kDatagrams; ++i) {
+        msghdr& header = records_->headers[i].msg_hdr;
+        header.msg_namelen = sizeof(sockaddr_storage);
+        header.msg_control = records_->controls[i].bytes.data();
+        header.msg_controllen = records_->controls[i].bytes.size();
     }
     const int n = ::recvmmsg(socket.native(), records_->headers.data(), kDatagrams, 0, nullptr);
     if (n <= 0) {
@@ -208,6 +239,7 @@ DatagramRing::Fill DatagramRing::fill(const Socket& socket) {
     count_ = static_cast<std::size_t>(n);
     for (std::size_t i = 0; i < count_; ++i) {
         records_->sizes[i] = records_->headers[i].msg_len;
+        records_->arrivals[i] = arrival_stamp(records_->headers[i].msg_hdr);
     }
     drained_ = count_ < kDatagrams;
 #else
@@ -218,6 +250,7 @@ DatagramRing::Fill DatagramRing::fill(const Socket& socket) {
     }
     count_ = 1;
     records_->sizes[0] = static_cast<std::size_t>(n);
+    records_->arrivals[0].reset();
     // One datagram a read says nothing of what else waits: the next read
     // asks again, until the system says the queue is empty.
     drained_ = false;
@@ -231,6 +264,10 @@ std::span<const std::uint8_t> DatagramRing::datagram(std::size_t slot) const {
 
 std::optional<SocketEndpoint> DatagramRing::source(std::size_t slot) const {
     return from_sockaddr(records_->sources[slot]);
+}
+
+std::optional<std::chrono::system_clock::time_point> DatagramRing::arrival(std::size_t slot) const {
+    return records_->arrivals[slot];
 }
 
 }  // namespace kr::platform

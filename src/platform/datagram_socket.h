@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -76,6 +77,9 @@ public:
     bool drained() const { return drained_; }
     std::span<const std::uint8_t> datagram(std::size_t slot) const;
     std::optional<SocketEndpoint> source(std::size_t slot) const;
+    // When the datagram arrived on the socket, on the system's clock, for a
+    // socket told to stamp_arrivals; none where the system gave no stamp.
+    std::optional<std::chrono::system_clock::time_point> arrival(std::size_t slot) const;
 
     struct Records;
 

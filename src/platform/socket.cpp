@@ -396,6 +396,15 @@ SocketStatus set_broadcast(const Socket& socket) {
 #endif
 }
 
+SocketStatus stamp_arrivals(const Socket& socket) {
+#ifdef __linux__
+    return set_option(socket, SOL_SOCKET, SO_TIMESTAMPNS, int{1});
+#else
+    (void)socket;
+    return {};
+#endif
+}
+
 SocketStatus set_multicast_ttl(const Socket& socket, std::uint8_t hops) {
 #ifdef _WIN32
     return set_option(socket, IPPROTO_IP, IP_MULTICAST_TTL, DWORD{hops});

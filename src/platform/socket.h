@@ -152,6 +152,10 @@ bool carries_ipv4(const Socket& socket);
 // Lets a listener bind its port again at once after a restart.
 SocketStatus set_quick_rebind(const Socket& socket);
 SocketStatus set_broadcast(const Socket& socket);
+// Has the system stamp each datagram with the time it arrived, which a
+// DatagramRing then gives; where the system keeps no such stamps, nothing
+// changes and the rings give none.
+SocketStatus stamp_arrivals(const Socket& socket);
 SocketStatus set_multicast_ttl(const Socket& socket, std::uint8_t hops);
 
 }  // namespace kr::platform

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/scrambler.h"
 #include "gameplay/client_commands.h"
 #include "gameplay/host_hooks.h"
 #include "gameplay/mission_phases.h"
@@ -298,6 +299,33 @@ TEST(MatchFlow, TheConsoleSkipEndsTheRoundOnce) {
     EXPECT_EQ(round.host.calls_to("cancel_event").front(), "cancel_event 1");
     EXPECT_EQ(fires(round.host), std::vector<std::string>{"fire RoundEnd 0"});
     EXPECT_FALSE(flag_set(round.state.game_running));
+}
+
+// A client keeps the time text of the SyncClock at its entry as the key of
+// the round's statistics and adds them to its player's record only when the
+// first word says the game counts: a battle without teams does, a team game
+// does not.
+TEST(MatchFlow, TheRoundsStatisticsReadUnderTheKeyOfTheEntrysClock) {
+    struct Case {
+        bool teams;
+        const char* plain;
+    };
+    const Case kCases[] = {{false, "1 4 2"}, {true, "0 4 2"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.plain);
+        LocalRound round(900.0f);
+        ASSERT_EQ(std::count(round.host.calls.begin(), round.host.calls.end(),
+                             sent(round.client, SyncClock{"900", "0"})),
+                  1);
+        round.state.teams = c.teams;
+        round.state.players[round.client].kills = 4;
+        round.state.players[round.client].deaths = 2;
+        round.host.calls.clear();
+        endGame(round.state, round.host);
+        const std::string statistics = game::scramble_value(game::make_scrambler("900"), c.plain);
+        EXPECT_EQ(round.host.calls_to("send_to_player"),
+                  std::vector<std::string>{sent(round.client, GameEnd{statistics})});
+    }
 }
 
 TEST(MatchFlow, GameStartAndEndRefuseTheWrongState) {

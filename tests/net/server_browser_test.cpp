@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
+#include <optional>
+#include <span>
 #include <thread>
+#include <variant>
+#include <vector>
 
 #include "net/master_message.h"
 #include "net/packet.h"
@@ -79,19 +85,59 @@ void answer_info_query(Transport& server, const std::string& name, std::uint64_t
     answer_query(server, query->first, query->second, name, instance);
 }
 
-void answer_query(Transport& server, const std::vector<std::uint8_t>& bytes,
-                  const SocketAddress& from, const std::string& name, std::uint64_t instance) {
-    const auto packet = decode_game_packet(bytes);
-    ASSERT_TRUE(packet.ok());
+// The InfoReply of a server of that name and instance to an InfoQuery;
+// nothing for bytes that are none.
+std::optional<std::vector<std::uint8_t>> info_reply(const std::vector<std::uint8_t>& query,
+                                                    const std::string& name,
+                                                    std::uint64_t instance) {
+    const auto packet = decode_game_packet(query);
+    if (!packet.ok() || !std::holds_alternative<InfoQuery>(*packet)) {
+        return std::nullopt;
+    }
     const auto& info_query = std::get<InfoQuery>(*packet);
     ServerInfo info;
     info.instance_id = instance;
     info.name = name;
     info.mission_info = "a\tb\tDesert Run";
-    const auto reply = encode_game_packet(
+    return encode_game_packet(
         InfoReply{info_query.protocol_version, info_query.query_token, write_lan_info(info)});
-    ASSERT_TRUE(server.send_to(reply, from).ok());
 }
+
+void answer_query(Transport& server, const std::vector<std::uint8_t>& bytes,
+                  const SocketAddress& from, const std::string& name, std::uint64_t instance) {
+    const auto reply = info_reply(bytes, name, instance);
+    ASSERT_TRUE(reply);
+    ASSERT_TRUE(server.send_to(*reply, from).ok());
+}
+
+// A transport whose datagrams tell how long they lay on the socket before
+// the browser read them; what the browser sends is kept.
+class WaitingTransport final : public Transport {
+public:
+    struct Waiting {
+        std::vector<std::uint8_t> bytes;
+        SocketAddress from;
+        NetDuration waited{};
+    };
+    Result<void> send_to(std::span<const std::uint8_t> bytes, const SocketAddress&) override {
+        sent.emplace_back(bytes.begin(), bytes.end());
+        return {};
+    }
+    std::optional<Received> recv_from(std::span<std::uint8_t> buffer) override {
+        if (inbox.empty()) {
+            return std::nullopt;
+        }
+        const Waiting w = inbox.front();
+        inbox.erase(inbox.begin());
+        const std::size_t n = std::min(buffer.size(), w.bytes.size());
+        std::copy_n(w.bytes.begin(), n, buffer.begin());
+        return Received{n, w.from, w.waited};
+    }
+    SocketAddress local_address() const override { return SocketAddress::loopback_v4(40000); }
+
+    std::vector<std::vector<std::uint8_t>> sent;
+    std::vector<Waiting> inbox;
+};
 
 bool pump_to_server(ServerBrowser& browser, NetTime now, Transport& server, const std::string& name,
                     std::uint64_t instance) {
@@ -190,6 +236,40 @@ TEST(ServerBrowser, FindsALanServerOnLoopback) {
     // The batch of 0 s is 5 whole seconds old and pruned; that of 0.1 s stays.
     EXPECT_EQ(browser.pending().size(), 2u);
     EXPECT_EQ(browser.pending()[0].sent, start + milliseconds(100));
+}
+
+// The round trip ends when the answer arrived on the socket, not when the
+// browser's poll, once a frame, read it: at 10 frames a second an answer a
+// loopback server sent at once reads 3 ms, not 100.
+TEST(ServerBrowser, APingEndsWhenTheAnswerArrivedNotWhenThePollReadIt) {
+    struct Case {
+        const char* what;
+        milliseconds waited;
+        milliseconds rtt;
+    };
+    const Case kCases[] = {
+        {"arrived 3 ms after the query, read 97 ms later", milliseconds(97), milliseconds(3)},
+        {"a transport that cannot tell", milliseconds(0), milliseconds(100)},
+        {"a wait longer than the query's age", milliseconds(250), milliseconds(0)},
+    };
+    const SocketAddress server = SocketAddress::loopback_v4(28000);
+    const NetTime sent_at = milliseconds(1000);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        auto owned = std::make_unique<WaitingTransport>();
+        WaitingTransport& transport = *owned;
+        ServerBrowser browser(std::move(owned), 9, {});
+        browser.send_info_query({server}, sent_at);
+        ASSERT_EQ(transport.sent.size(), 1u);
+        const auto reply = info_reply(transport.sent[0], "Loopback", 3);
+        ASSERT_TRUE(reply);
+        transport.inbox.push_back({*reply, server, c.waited});
+        EXPECT_EQ(browser.poll_browser_replies(sent_at + milliseconds(100)), 1u);
+        ASSERT_EQ(browser.found().size(), 1u);
+        EXPECT_EQ(browser.found()[0].best_rtt, c.rtt);
+        EXPECT_EQ(build_server_row(browser.found()[0], 0, 0).ping,
+                  static_cast<std::uint32_t>(c.rtt.count()));
+    }
 }
 
 TEST(ServerBrowser, RankScoreAndPingCap) {

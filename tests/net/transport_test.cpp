@@ -14,9 +14,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -210,6 +212,42 @@ TEST(UdpTransport, RoundTripsADatagramOnEachFamily) {
         EXPECT_EQ(small, (std::array<std::uint8_t, 3>{1, 2, 3}));
         EXPECT_FALSE(b->recv_from(small)) << "the rest of a cut datagram is gone";
     }
+}
+
+// A datagram read late tells how long it lay on the socket: at least the
+// time since it had certainly arrived (the socket was readable), at most
+// the time since it was sent. A socket that does not stamp tells nothing.
+TEST(UdpTransport, AStampingSocketTellsHowLongADatagramWaitedForItsReader) {
+#ifndef __linux__
+    GTEST_SKIP() << "arrival stamps are read on Linux";
+#endif
+    using std::chrono::system_clock;
+    auto reader = bind_at(kLoopbackV4);
+    auto plain = bind_at(kLoopbackV4);
+    auto sender = bind_at(kLoopbackV4);
+    ASSERT_TRUE(reader && plain && sender);
+    ASSERT_TRUE(reader->stamp_arrivals().ok());
+    const std::vector<std::uint8_t> payload = {1, 2, 3};
+    const auto before_send = system_clock::now();
+    ASSERT_TRUE(sender->send_to(payload, reach(*reader, kLoopbackV4)));
+    ASSERT_TRUE(sender->send_to(payload, reach(*plain, kLoopbackV4)));
+    ASSERT_TRUE(test::wait_readable({reader->v4_socket()}, std::chrono::seconds(10)));
+    ASSERT_TRUE(test::wait_readable({plain->v4_socket()}, std::chrono::seconds(10)));
+    const auto arrived_by = system_clock::now();
+    // The reader comes late, as a frame loop's poll would.
+    constexpr auto kLate = std::chrono::milliseconds(5);
+    while (system_clock::now() - arrived_by < kLate) {
+        std::this_thread::yield();
+    }
+    std::array<std::uint8_t, 16> buffer{};
+    const auto got = reader->recv_from(buffer);
+    const auto read_by = system_clock::now();
+    ASSERT_TRUE(got);
+    EXPECT_GE(got->waited, kLate);
+    EXPECT_LE(got->waited, read_by - before_send);
+    const auto unstamped = plain->recv_from(buffer);
+    ASSERT_TRUE(unstamped);
+    EXPECT_EQ(unstamped->waited, NetDuration::zero());
 }
 
 TEST(UdpTransport, ReachesIpv4PeersAsPlainIpv4AddressesWhateverTheSocket) {

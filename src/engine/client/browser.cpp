@@ -11,6 +11,7 @@
 #include "engine/session/session.h"
 #include "net/random.h"
 #include "net/transport.h"
+#include "platform/text_replace.h"
 #include "shell/setting_keys.h"
 #include "shell/vars.h"
 
@@ -73,6 +74,8 @@ net::ServerBrowser* open_browser_socket(HostContext& host) {
             console_log(host.console, 1, "server query: no socket: " + bound.error());
             return nullptr;
         }
+        // Without stamps a ping still reads, only up to a frame too long.
+        (void)(*bound)->stamp_arrivals();
         transport = std::move(*bound);
         if (const auto broadcast = net::guess_lan_broadcast()) {
             broadcasts.push_back(*broadcast);
@@ -141,7 +144,14 @@ void refresh_servers(HostContext& host) {
     const std::string text = shell::get_setting_string(host.vars, "net.master_server");
     const auto masters = parse_master_list(text, host.name_lookup);
     if (masters.empty()) {
-        console_log(host.console, 1, "server list: no master server (net.master_server)");
+        // A list that names masters is no missing master: the Online screen
+        // shows them, so the line says that their names found no address.
+        const std::vector<std::string> entries = master_list_entries(text);
+        console_log(host.console, 1,
+                    entries.empty()
+                        ? std::string("server list: no master server (net.master_server)")
+                        : "server list: no address for master server " + join_texts(entries, ", ") +
+                              " (net.master_server)");
         return;
     }
     query_master_servers(host, masters, true);

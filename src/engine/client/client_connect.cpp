@@ -213,6 +213,13 @@ std::vector<net::SocketAddress> parse_master_list(std::string_view text, const N
     return list;
 }
 
+std::vector<std::string> master_list_entries(std::string_view text) {
+    std::vector<std::string> entries;
+    for_each_master_entry(
+        text, [&](std::string_view piece) { entries.emplace_back(ron::trim_white_space(piece)); });
+    return entries;
+}
+
 std::vector<std::string> malformed_master_entries(std::string_view text) {
     std::vector<std::string> malformed;
     for_each_master_entry(text, [&](std::string_view piece) {

@@ -47,6 +47,10 @@ std::optional<net::SocketAddress> resolve_host_port(std::string_view text,
 std::vector<net::SocketAddress> parse_master_list(std::string_view text,
                                                   const NameLookup& lookup = {});
 
+// The entries of the master list, trimmed, in the order written; blank
+// pieces are no entries.
+std::vector<std::string> master_list_entries(std::string_view text);
+
 // The entries of the master list that can be no address whatever the
 // resolver says: neither a numeric address nor a host name with an optional
 // port. Trimmed, in the order written; nothing is looked up.

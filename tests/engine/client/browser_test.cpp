@@ -271,6 +271,31 @@ TEST(BrowserHost, RefreshAsksTheSourceOfTheSettings) {
     EXPECT_TRUE(m.logged(1, "server list: no master server (net.master_server)"));
     EXPECT_EQ(m.host.browser.state, BrowserQueryState::NotStarted);
     EXPECT_EQ(m.sent(), 0u);
+    // Masters named whose names find no address are not "no master": the
+    // line names them. Blank pieces name none.
+    m.host.name_lookup = [](const std::string&, std::uint16_t) {
+        return std::vector<SocketAddress>{};
+    };
+    struct Case {
+        const char* list;
+        const char* line;
+    };
+    const Case kCases[] = {
+        {" master.example.net , ,other.example:28200",
+         "server list: no address for master server master.example.net, other.example:28200 "
+         "(net.master_server)"},
+        {" , ", "server list: no master server (net.master_server)"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.list);
+        m.host.console.lines.clear();
+        shell::set_setting_string(m.host.vars, "net.master_server", c.list);
+        refresh_servers(m.host);
+        EXPECT_TRUE(m.logged(1, c.line));
+        EXPECT_EQ(m.host.browser.state, BrowserQueryState::NotStarted);
+        EXPECT_EQ(m.sent(), 0u);
+    }
+    m.host.name_lookup = {};
 
     shell::set_setting_string(m.host.vars, "net.master_server", "198.51.100.1, 198.51.100.2:28200");
     refresh_servers(m.host);
