@@ -95,6 +95,30 @@ constexpr ValueOption kValueOptions[] = {
      }},
 };
 
+// Two roles on one command line, or a mission for the master server: only
+// one of them would run, and the operator would not learn which was left
+// out.
+std::optional<std::string> role_conflict(const LaunchOptions& options) {
+    std::vector<std::string_view> roles;
+    if (options.master) {
+        roles.push_back("--master");
+    }
+    if (options.dedicated) {
+        roles.push_back("--dedicated");
+    }
+    if (options.import_dir) {
+        roles.push_back("--import");
+    }
+    if (roles.size() >= 2) {
+        return std::string(roles[0]) + " and " + std::string(roles[1]) +
+               " are two roles: give one of them";
+    }
+    if (options.master && options.mission) {
+        return std::string("--mission is for a game server: --master runs no mission");
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string usage_text() {
@@ -124,18 +148,15 @@ Result<LaunchOptions, CommandLineStop> parse_launch_options(std::span<const std:
         const auto valued = std::find_if(std::begin(kValueOptions), std::end(kValueOptions),
                                          [&](const ValueOption& v) { return v.name == arg; });
         if (valued != std::end(kValueOptions)) {
-            if (at + 1 >= args.size()) {
-                return stop(std::string(valued->error));
-            }
-            // An option in the value's place means the value was left out:
-            // taken as the value, it would run with the wrong settings (and
-            // its own value would turn into a game argument). A directory whose
-            // name begins with "--" is given as "./--name".
-            if (args[at + 1].starts_with("--")) {
+            // A value left out or one the option cannot take stops the run
+            // with the usage, which shows what the option wants. An option
+            // in the value's place means the value was left out: taken as
+            // the value, it would run with the wrong settings (and its own
+            // value would turn into a game argument). A directory whose name
+            // begins with "--" is given as "./--name".
+            if (at + 1 >= args.size() || args[at + 1].starts_with("--") ||
+                !valued->apply(options, args[at + 1])) {
                 return stop(std::string(valued->error) + "\n" + usage_text());
-            }
-            if (!valued->apply(options, args[at + 1])) {
-                return stop(std::string(valued->error));
             }
             ++at;
         } else if (arg == "-h" || arg == "--help") {
@@ -148,6 +169,9 @@ Result<LaunchOptions, CommandLineStop> parse_launch_options(std::span<const std:
         } else {
             options.game_args.push_back(arg);
         }
+    }
+    if (std::optional<std::string> conflict = role_conflict(options)) {
+        return stop(*conflict + "\n" + usage_text());
     }
     if (options.dedicated) {
         options.game_args.push_back("-dedicated");

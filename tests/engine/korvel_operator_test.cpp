@@ -168,6 +168,22 @@ TEST_F(KorvelOperator, AStartThatCannotServeEndsWithItsLine) {
          2,
          "--data needs a directory\n" + kUsage,
          false},
+        {"a port that is no number",
+         {"--dedicated", "--mission", "kr1_5", "--port", "abc", "--data", user, "--assets", assets},
+         2,
+         "--port needs a number\n" + kUsage,
+         false},
+        {"a dedicated server and a master at once",
+         {"--dedicated", "--master", "--mission", "kr1_5", "--port", "0", "--data", user,
+          "--assets", assets},
+         2,
+         "--master and --dedicated are two roles: give one of them\n" + kUsage,
+         false},
+        {"a mission for the master",
+         {"--master", "--mission", "kr1_5", "--port", "0", "--data", user},
+         2,
+         "--mission is for a game server: --master runs no mission\n" + kUsage,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -67,8 +67,10 @@ TEST(LaunchOptions, BadAndUnknownArgumentsStopWithTheirText) {
         const auto parsed = parse(c.args);
         ASSERT_FALSE(parsed.ok());
         EXPECT_FALSE(parsed.error().help);
+        // A value left out or refused shows the usage as an unknown option
+        // does.
         const std::string expected =
-            c.error ? std::string(c.error) : "unknown option " + c.args.back() + "\n" + kUsage;
+            (c.error ? std::string(c.error) : "unknown option " + c.args.back()) + "\n" + kUsage;
         EXPECT_EQ(parsed.error().text, expected);
     }
 }
@@ -152,6 +154,32 @@ TEST(LaunchOptions, AnOptionWhereAValueBelongsIsAMissingValue) {
         EXPECT_FALSE(parsed.error().help);
         EXPECT_EQ(parsed.error().text, std::string(c.error) + "\n" + kUsage);
     }
+}
+
+// Only one role runs: a second one, or a mission the master would not run,
+// stops the start instead of being left out without a word.
+TEST(LaunchOptions, TwoRolesOrAMissionForTheMasterStop) {
+    struct Case {
+        Texts args;
+        const char* error;
+    };
+    const Case kCases[] = {
+        {{"--dedicated", "--master"}, "--master and --dedicated are two roles: give one of them"},
+        {{"--master", "--import", "v"}, "--master and --import are two roles: give one of them"},
+        {{"--import", "v", "--dedicated"},
+         "--dedicated and --import are two roles: give one of them"},
+        {{"--master", "--mission", "kr1_1"},
+         "--mission is for a game server: --master runs no mission"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.error);
+        const auto parsed = parse(c.args);
+        ASSERT_FALSE(parsed.ok());
+        EXPECT_FALSE(parsed.error().help);
+        EXPECT_EQ(parsed.error().text, std::string(c.error) + "\n" + kUsage);
+    }
+    // The master's own port and a game argument after "--" are no second role.
+    EXPECT_TRUE(parse({"--master", "--port", "28100", "--", "--dedicated"}).ok());
 }
 
 TEST(LaunchOptions, GameArgumentsKeepTheirOrder) {
