@@ -193,7 +193,7 @@ std::optional<Received> UdpSocketPair::receive_from(const platform::Socket& sock
             return std::nullopt;
         }
         ring->next = 0;
-        const platform::DatagramRing::Fill outcome = ring->ring.fill(socket);
+        const platform::DatagramRing::Fill outcome = ring->ring.fill(socket, stamped_);
         if (outcome == platform::DatagramRing::Fill::WouldBlock) {
             return std::nullopt;
         }
@@ -206,12 +206,13 @@ std::optional<Received> UdpSocketPair::receive_from(const platform::Socket& sock
     return std::nullopt;
 }
 
-platform::SocketStatus UdpSocketPair::stamp_arrivals() const {
+platform::SocketStatus UdpSocketPair::stamp_arrivals() {
     for (const platform::Socket* socket : {&v4_, &v6_}) {
         if (socket->is_open()) {
             KR_CHECK(platform::stamp_arrivals(*socket));
         }
     }
+    stamped_ = true;
     return {};
 }
 

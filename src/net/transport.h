@@ -116,7 +116,7 @@ public:
     platform::SocketStatus allow_broadcast() const { return platform::set_broadcast(v4_); }
     // Has each received datagram tell how long it waited (Received::waited),
     // where the system stamps arrivals.
-    platform::SocketStatus stamp_arrivals() const;
+    platform::SocketStatus stamp_arrivals();
 
     // What one socket has read ahead, and the sends a batch holds.
     struct ReceiveRing;
@@ -135,6 +135,7 @@ private:
     std::unique_ptr<ReceiveRing> v6_ring_;
     std::unique_ptr<HeldSends> held_;
     int batch_depth_ = 0;
+    bool stamped_ = false;
 };
 
 // Which addresses of the machine a socket pair listens on: all of them for a

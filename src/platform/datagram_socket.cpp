@@ -217,7 +217,7 @@ DatagramRing::DatagramRing()
 
 DatagramRing::~DatagramRing() = default;
 
-DatagramRing::Fill DatagramRing::fill(const Socket& socket) {
+DatagramRing::Fill DatagramRing::fill(const Socket& socket, bool with_arrivals) {
     count_ = 0;
     const auto failed = [] {
         // Told from the code alone: an empty queue is the common answer and
@@ -229,8 +229,8 @@ DatagramRing::Fill DatagramRing::fill(const Socket& socket) {
     for (std::size_t i = 0; i < kDatagrams; ++i) {
         msghdr& header = records_->headers[i].msg_hdr;
         header.msg_namelen = sizeof(sockaddr_storage);
-        header.msg_control = records_->controls[i].bytes.data();
-        header.msg_controllen = records_->controls[i].bytes.size();
+        header.msg_control = with_arrivals ? records_->controls[i].bytes.data() : nullptr;
+        header.msg_controllen = with_arrivals ? records_->controls[i].bytes.size() : 0;
     }
     const int n = ::recvmmsg(socket.native(), records_->headers.data(), kDatagrams, 0, nullptr);
     if (n <= 0) {
@@ -239,7 +239,8 @@ DatagramRing::Fill DatagramRing::fill(const Socket& socket) {
     count_ = static_cast<std::size_t>(n);
     for (std::size_t i = 0; i < count_; ++i) {
         records_->sizes[i] = records_->headers[i].msg_len;
-        records_->arrivals[i] = arrival_stamp(records_->headers[i].msg_hdr);
+        records_->arrivals[i] =
+            with_arrivals ? arrival_stamp(records_->headers[i].msg_hdr) : std::nullopt;
     }
     drained_ = count_ < kDatagrams;
 #else
@@ -250,6 +251,7 @@ DatagramRing::Fill DatagramRing::fill(const Socket& socket) {
     }
     count_ = 1;
     records_->sizes[0] = static_cast<std::size_t>(n);
+    (void)with_arrivals;
     records_->arrivals[0].reset();
     // One datagram a read says nothing of what else waits: the next read
     // asks again, until the system says the queue is empty.

@@ -69,8 +69,10 @@ public:
     DatagramRing(const DatagramRing&) = delete;
     DatagramRing& operator=(const DatagramRing&) = delete;
 
-    // Reads what waits into the ring, in place of what it held.
-    Fill fill(const Socket& socket);
+    // Reads what waits into the ring, in place of what it held; with
+    // arrivals, also each datagram's arrival stamp, for a socket told to
+    // stamp_arrivals (other sockets skip the stamps' room and their reading).
+    Fill fill(const Socket& socket, bool with_arrivals = false);
     std::size_t count() const { return count_; }
     // The last fill came back short of the ring, which says the queue was
     // empty then. Where a read takes one datagram, it never says so.
@@ -78,7 +80,7 @@ public:
     std::span<const std::uint8_t> datagram(std::size_t slot) const;
     std::optional<SocketEndpoint> source(std::size_t slot) const;
     // When the datagram arrived on the socket, on the system's clock, for a
-    // socket told to stamp_arrivals; none where the system gave no stamp.
+    // fill with arrivals; none where the system gave no stamp.
     std::optional<std::chrono::system_clock::time_point> arrival(std::size_t slot) const;
 
     struct Records;

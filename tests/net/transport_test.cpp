@@ -228,23 +228,35 @@ TEST(UdpTransport, AStampingSocketTellsHowLongADatagramWaitedForItsReader) {
     ASSERT_TRUE(reader && plain && sender);
     ASSERT_TRUE(reader->stamp_arrivals().ok());
     const std::vector<std::uint8_t> payload = {1, 2, 3};
-    const auto before_send = system_clock::now();
-    ASSERT_TRUE(sender->send_to(payload, reach(*reader, kLoopbackV4)));
-    ASSERT_TRUE(sender->send_to(payload, reach(*plain, kLoopbackV4)));
-    ASSERT_TRUE(test::wait_readable({reader->v4_socket()}, std::chrono::seconds(10)));
-    ASSERT_TRUE(test::wait_readable({plain->v4_socket()}, std::chrono::seconds(10)));
-    const auto arrived_by = system_clock::now();
-    // The reader comes late, as a frame loop's poll would.
-    constexpr auto kLate = std::chrono::milliseconds(5);
-    while (system_clock::now() - arrived_by < kLate) {
-        std::this_thread::yield();
-    }
     std::array<std::uint8_t, 16> buffer{};
-    const auto got = reader->recv_from(buffer);
-    const auto read_by = system_clock::now();
-    ASSERT_TRUE(got);
-    EXPECT_GE(got->waited, kLate);
-    EXPECT_LE(got->waited, read_by - before_send);
+    // The system turns its arrival stamps on a moment after the first socket
+    // asks for them, on a busy machine many datagrams later; until then it
+    // stamps a datagram when it is read. So the reader comes late, as a frame
+    // loop's poll would, until a datagram was stamped when it arrived.
+    constexpr auto kLate = std::chrono::milliseconds(5);
+    bool stamped_on_arrival = false;
+    for (int attempt = 0; attempt < 400 && !stamped_on_arrival; ++attempt) {
+        const auto before_send = system_clock::now();
+        ASSERT_TRUE(sender->send_to(payload, reach(*reader, kLoopbackV4)));
+        ASSERT_TRUE(test::wait_readable({reader->v4_socket()}, std::chrono::seconds(10)));
+        const auto arrived_by = system_clock::now();
+        while (system_clock::now() - arrived_by < kLate) {
+            std::this_thread::yield();
+        }
+        // The read after a short batch answers nothing, the one after it
+        // asks the socket again.
+        auto got = reader->recv_from(buffer);
+        if (!got) {
+            got = reader->recv_from(buffer);
+        }
+        const auto read_by = system_clock::now();
+        ASSERT_TRUE(got);
+        EXPECT_LE(got->waited, read_by - before_send);
+        stamped_on_arrival = got->waited >= kLate;
+    }
+    EXPECT_TRUE(stamped_on_arrival);
+    ASSERT_TRUE(sender->send_to(payload, reach(*plain, kLoopbackV4)));
+    ASSERT_TRUE(test::wait_readable({plain->v4_socket()}, std::chrono::seconds(10)));
     const auto unstamped = plain->recv_from(buffer);
     ASSERT_TRUE(unstamped);
     EXPECT_EQ(unstamped->waited, NetDuration::zero());

@@ -608,11 +608,6 @@ PlateEdge plate_edge(const test::DecodedPicture& frame, int x0, int y0, int x1, 
 // the bots' name tags on their plates and the centre print while the own
 // tank is down.
 TEST_F(KorvelJoined, TheHudShowsTheScoreBoardTheRadarTheNameTagsAndThePrints) {
-    // Whether a bot drives into view near enough for a full-strength tag
-    // depends on how far the match got between marks; a long run makes it
-    // all but certain on a busy machine too.
-    const std::vector<std::string> marks = join_and_mark(100);
-    ASSERT_FALSE(marks.empty());
     OffScreen off(dev(), "kr2_5");
     ASSERT_TRUE(off.error().empty()) << off.error();
     test::RecordingPainter fonts;
@@ -625,128 +620,140 @@ TEST_F(KorvelJoined, TheHudShowsTheScoreBoardTheRadarTheNameTagsAndThePrints) {
     std::size_t tags = 0;
     std::size_t tags_checked = 0;
     std::size_t full_plates = 0;
-    for (const std::string& mark : marks) {
-        SCOPED_TRACE(mark);
-        const std::string text = read_text(mark + ".txt");
-        const auto shown = test::decode_png(read_text(mark + ".png"));
-        const std::optional<Camera> camera = camera_of(text);
-        if (!shown || !camera) {
-            continue;
-        }
-        const std::vector<std::uint8_t> bare = off.draw(*camera);
-        // The frame shows a plate's fill blended over the scene, or the
-        // scene itself, within a few steps a channel.
-        const auto shows = [&](int x, int y, std::optional<menu::Rgba> fill) {
-            const std::uint8_t* behind = &bare[(static_cast<std::size_t>(y) * kWidth + x) * 4];
-            const std::array<int, 3> want =
-                fill ? blended_over(behind, *fill)
-                     : std::array<int, 3>{behind[0], behind[1], behind[2]};
-            const std::uint8_t* p = shown->at(x, y);
-            return std::abs(p[0] - want[0]) + std::abs(p[1] - want[1]) + std::abs(p[2] - want[2]) <=
-                   12;
-        };
-        const auto scene = [&](int x, int y) { return shows(x, y, std::nullopt); };
-        for (const HudText& t : hud_texts(text)) {
-            const menu::Rgba colour = menu::kHudText;
-            if (t.text == "Player" && std::abs(t.x / s - 48) < 0.5f) {
-                // A network game's score board in the top-left corner: a
-                // panel at (18, 18), 190 wide for the names plus its columns
-                // (Score 52, K, D and A 30 each, Ping 46, as the server
-                // sends them), its header 17 down.
-                EXPECT_NEAR(t.y / s + 0.5f * menu::lay_out_hud_text(fonts, t.text,
-                                                                    menu::FontFamily::display, 11,
-                                                                    menu::kHudLabel)
-                                                 .height,
-                            35.0f, 1.0f);
-                float right = 18 + 190 + 52;
-                for (const HudText& column : hud_texts(text)) {
-                    if (column.y == t.y &&
-                        (column.text == "K" || column.text == "D" || column.text == "A")) {
-                        right += 30;
-                    } else if (column.y == t.y && column.text == "Ping") {
-                        right += 46;
+    std::size_t marked = 0;
+    std::string last;
+    // Whether a bot drives into view at all depends on how the bots' fights
+    // went between marks, and on a busy machine a match may keep them far
+    // from the player's view throughout: a match without a tag in view is
+    // played again, a few times at most.
+    for (int match = 0; match < 3 && tags == 0; ++match) {
+        const std::vector<std::string> marks = join_and_mark(100);
+        ASSERT_FALSE(marks.empty());
+        marked += marks.size();
+        for (const std::string& mark : marks) {
+            SCOPED_TRACE(mark);
+            const std::string text = read_text(mark + ".txt");
+            const auto shown = test::decode_png(read_text(mark + ".png"));
+            const std::optional<Camera> camera = camera_of(text);
+            if (!shown || !camera) {
+                continue;
+            }
+            const std::vector<std::uint8_t> bare = off.draw(*camera);
+            // The frame shows a plate's fill blended over the scene, or the
+            // scene itself, within a few steps a channel.
+            const auto shows = [&](int x, int y, std::optional<menu::Rgba> fill) {
+                const std::uint8_t* behind = &bare[(static_cast<std::size_t>(y) * kWidth + x) * 4];
+                const std::array<int, 3> want =
+                    fill ? blended_over(behind, *fill)
+                         : std::array<int, 3>{behind[0], behind[1], behind[2]};
+                const std::uint8_t* p = shown->at(x, y);
+                return std::abs(p[0] - want[0]) + std::abs(p[1] - want[1]) +
+                           std::abs(p[2] - want[2]) <=
+                       12;
+            };
+            const auto scene = [&](int x, int y) { return shows(x, y, std::nullopt); };
+            for (const HudText& t : hud_texts(text)) {
+                const menu::Rgba colour = menu::kHudText;
+                if (t.text == "Player" && std::abs(t.x / s - 48) < 0.5f) {
+                    // A network game's score board in the top-left corner: a
+                    // panel at (18, 18), 190 wide for the names plus its columns
+                    // (Score 52, K, D and A 30 each, Ping 46, as the server
+                    // sends them), its header 17 down.
+                    EXPECT_NEAR(t.y / s + 0.5f * menu::lay_out_hud_text(fonts, t.text,
+                                                                        menu::FontFamily::display,
+                                                                        11, menu::kHudLabel)
+                                                     .height,
+                                35.0f, 1.0f);
+                    float right = 18 + 190 + 52;
+                    for (const HudText& column : hud_texts(text)) {
+                        if (column.y == t.y &&
+                            (column.text == "K" || column.text == "D" || column.text == "A")) {
+                            right += 30;
+                        } else if (column.y == t.y && column.text == "Ping") {
+                            right += 46;
+                        }
+                    }
+                    // The panel inside its right and top edges over the sky, and
+                    // the sky itself just outside them, unless something flies
+                    // through the sky there (a brain jar, a shot).
+                    const menu::Rgba fill = menu::premultiply(menu::kHudPanelFillUnmultiplied);
+                    const auto panel = [&](int x, int y) { return shows(x, y, fill); };
+                    const bool framed =
+                        share_in(px(right - 7), px(28), px(right - 2), px(54), panel) > 0.9f &&
+                        share_in(px(right + 3), px(28), px(right + 8), px(54), scene) > 0.7f &&
+                        share_in(px(40), px(22), px(100), px(26), panel) > 0.9f &&
+                        share_in(px(40), px(10), px(100), px(16), scene) > 0.7f;
+                    boards_framed += framed ? 1 : 0;
+                    ++boards;
+                }
+                // Away from the score board's name column.
+                if (t.text.starts_with("Bot") && t.text.ends_with(" [Bot]") &&
+                    std::abs(t.x / s - 48.5f) > 1.0f) {
+                    // A bot's name tag: its text 5 in and 2 down on a plate 10
+                    // wider and 4 higher, which darkens what lies behind it.
+                    const menu::LaidOutText laid =
+                        menu::lay_out_hud_text(fonts, t.text, menu::FontFamily::game, 16, colour);
+                    const float x0 = t.x / s - 5;
+                    const float y0 = t.y / s - 2;
+                    const float x1 = x0 + laid.width + 10;
+                    const float y1 = y0 + laid.height + 4;
+                    if (x0 >= 0 && y0 >= 8 && x1 * s <= kWidth && y1 * s <= kHeight) {
+                        const PlateEdge edge =
+                            plate_edge(*shown, px(x0), px(y0), px(x1), px(y1), px(4) + 2);
+                        // A tag fades with its bot's distance, down to nothing at
+                        // the mission's visible distance, and a faint plate is
+                        // lost in the scenery's own shading: the plates counted
+                        // are those over light scenery, at their full strength.
+                        if (edge.clear >= 20) {
+                            ++tags_checked;
+                            full_plates += std::abs(edge.strength - 1.0f) < 0.15f ? 1 : 0;
+                        }
+                        ++tags;
                     }
                 }
-                // The panel inside its right and top edges over the sky, and
-                // the sky itself just outside them, unless something flies
-                // through the sky there (a brain jar, a shot).
-                const menu::Rgba fill = menu::premultiply(menu::kHudPanelFillUnmultiplied);
-                const auto panel = [&](int x, int y) { return shows(x, y, fill); };
-                const bool framed =
-                    share_in(px(right - 7), px(28), px(right - 2), px(54), panel) > 0.9f &&
-                    share_in(px(right + 3), px(28), px(right + 8), px(54), scene) > 0.7f &&
-                    share_in(px(40), px(22), px(100), px(26), panel) > 0.9f &&
-                    share_in(px(40), px(10), px(100), px(16), scene) > 0.7f;
-                boards_framed += framed ? 1 : 0;
-                ++boards;
-            }
-            // Away from the score board's name column.
-            if (t.text.starts_with("Bot") && t.text.ends_with(" [Bot]") &&
-                std::abs(t.x / s - 48.5f) > 1.0f) {
-                // A bot's name tag: its text 5 in and 2 down on a plate 10
-                // wider and 4 higher, which darkens what lies behind it.
-                const menu::LaidOutText laid =
-                    menu::lay_out_hud_text(fonts, t.text, menu::FontFamily::game, 16, colour);
-                const float x0 = t.x / s - 5;
-                const float y0 = t.y / s - 2;
-                const float x1 = x0 + laid.width + 10;
-                const float y1 = y0 + laid.height + 4;
-                if (x0 >= 0 && y0 >= 8 && x1 * s <= kWidth && y1 * s <= kHeight) {
-                    const PlateEdge edge =
-                        plate_edge(*shown, px(x0), px(y0), px(x1), px(y1), px(4) + 2);
-                    // A tag fades with its bot's distance, down to nothing at
-                    // the mission's visible distance, and a faint plate is
-                    // lost in the scenery's own shading: the plates counted
-                    // are those over light scenery, at their full strength.
-                    if (edge.clear >= 20) {
-                        ++tags_checked;
-                        full_plates += std::abs(edge.strength - 1.0f) < 0.15f ? 1 : 0;
-                    }
-                    ++tags;
+                if (t.text.starts_with("Your brain has been separated")) {
+                    // The centre print: one line centred on (640, 0.36 x 960) on
+                    // a plate 36 wider and 14 higher than the text.
+                    const menu::LaidOutText laid = menu::lay_out_hud_text(
+                        fonts, t.text, menu::FontFamily::heading, 26, colour);
+                    EXPECT_NEAR(t.x / s + laid.width * 0.5f, 640.0f, 1.0f);
+                    EXPECT_NEAR(t.y / s + laid.height * 0.5f, 345.6f, 1.0f);
+                    const float x0 = 640 - (laid.width + 36) * 0.5f;
+                    const float y0 = 345.6f - (laid.height + 14) * 0.5f;
+                    // The print's bar along the plate's top, 4 in from either
+                    // side: its yellow shows over whatever lies behind (the
+                    // middle of the screen may hold a burning wreck).
+                    const float x1 = x0 + laid.width + 36;
+                    const int bar_row = static_cast<int>(std::ceil(y0 * s - 0.5f));
+                    EXPECT_GT(share_in(px(x0 + 4) + 1, bar_row, px(x1 - 4) - 1, bar_row + 1,
+                                       [&](int x, int y) {
+                                           const std::uint8_t* p = shown->at(x, y);
+                                           return p[0] > p[1] && p[1] > p[2] && p[0] > p[2] + 50;
+                                       }),
+                              0.9f);
+                    ++prints;
                 }
             }
-            if (t.text.starts_with("Your brain has been separated")) {
-                // The centre print: one line centred on (640, 0.36 x 960) on
-                // a plate 36 wider and 14 higher than the text.
-                const menu::LaidOutText laid =
-                    menu::lay_out_hud_text(fonts, t.text, menu::FontFamily::heading, 26, colour);
-                EXPECT_NEAR(t.x / s + laid.width * 0.5f, 640.0f, 1.0f);
-                EXPECT_NEAR(t.y / s + laid.height * 0.5f, 345.6f, 1.0f);
-                const float x0 = 640 - (laid.width + 36) * 0.5f;
-                const float y0 = 345.6f - (laid.height + 14) * 0.5f;
-                // The print's bar along the plate's top, 4 in from either
-                // side: its yellow shows over whatever lies behind (the
-                // middle of the screen may hold a burning wreck).
-                const float x1 = x0 + laid.width + 36;
-                const int bar_row = static_cast<int>(std::ceil(y0 * s - 0.5f));
-                EXPECT_GT(share_in(px(x0 + 4) + 1, bar_row, px(x1 - 4) - 1, bar_row + 1,
-                                   [&](int x, int y) {
-                                       const std::uint8_t* p = shown->at(x, y);
-                                       return p[0] > p[1] && p[1] > p[2] && p[0] > p[2] + 50;
-                                   }),
-                          0.9f);
-                ++prints;
+            // The radar's ring: 176 points high at (1280 - 194, 960 - 194), the
+            // stand-in's rim at 0.94 of its half height, in its own colour.
+            const float cx = (1086 + 88) * s;
+            const float cy = (766 + 88) * s;
+            const float rim = 0.94f * 88 * s;
+            int rim_hits = 0;
+            for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                rim_hits += distance(shown->at(static_cast<int>(std::lround(cx + dx * rim)),
+                                               static_cast<int>(std::lround(cy + dy * rim))),
+                                     {74, 82, 58, 255}) < 30;
             }
+            radars += rim_hits == 4 ? 1 : 0;
         }
-        // The radar's ring: 176 points high at (1280 - 194, 960 - 194), the
-        // stand-in's rim at 0.94 of its half height, in its own colour.
-        const float cx = (1086 + 88) * s;
-        const float cy = (766 + 88) * s;
-        const float rim = 0.94f * 88 * s;
-        int rim_hits = 0;
-        for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-            rim_hits += distance(shown->at(static_cast<int>(std::lround(cx + dx * rim)),
-                                           static_cast<int>(std::lround(cy + dy * rim))),
-                                 {74, 82, 58, 255}) < 30;
-        }
-        radars += rim_hits == 4 ? 1 : 0;
+        last = read_text(marks.back() + ".txt");
     }
-    const std::string last = read_text(marks.back() + ".txt");
     // Every mark of the game shows the score board and the radar; the first ones
     // may come before the game view does.
-    EXPECT_GT(boards, marks.size() / 2) << last;
+    EXPECT_GT(boards, marked / 2) << last;
     EXPECT_GT(boards_framed * 4, boards * 3) << boards_framed << " of " << boards;
-    EXPECT_GT(radars, marks.size() / 2) << last;
+    EXPECT_GT(radars, marked / 2) << last;
     RecordProperty("centre_prints_checked", static_cast<int>(prints));
     // The bots come for the player: some of them are in view with their
     // tags, and where a tag stood over light scenery a near one's plate
