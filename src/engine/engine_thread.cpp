@@ -58,18 +58,22 @@ Status run_dedicated(const LaunchOptions& options) {
     const bool has_data = import::has_game_data(options.assets);
     // The host and its console log come with the boot below: what the
     // operator learns of the game data before it goes to standard error.
-    if (!has_data) {
-        write_shell_line(stderr, "warning: " + no_game_data_text(options.assets) + "\n");
-    } else if (import::check_game_data(options.assets)) {
+    if (has_data && import::check_game_data(options.assets)) {
         import::refresh_builtin_files_logged(options.assets, std::cerr);
         write_shell_line(stderr,
                          "note: " + assets::path_to_text(options.assets) +
                              " was imported by another version; run `korvel --import DIR` to "
                              "refresh it\n");
     }
+    // A folder the boot cannot run on fails with the boot's own account
+    // alone (one that holds no missions says so and where to point
+    // --assets); the warning is for a folder a server can still run on.
     Result<std::unique_ptr<HostContext>> booted = boot(options, options.assets);
     if (!booted) {
-        return err(has_data ? std::move(booted).error() : no_game_data_text(options.assets));
+        return err(std::move(booted).error());
+    }
+    if (!has_data) {
+        write_shell_line(stderr, "warning: " + no_game_data_text(options.assets) + "\n");
     }
     std::unique_ptr<HostContext> host = std::move(booted).value();
     const std::optional<net::SocketAddress> address = server_local_address(host->session);
@@ -77,11 +81,10 @@ Status run_dedicated(const LaunchOptions& options) {
     // could join and get no game.
     const bool mission_loaded = host->server_state && host->server_state->mission_loaded;
     if (!address || !mission_loaded) {
-        // The mission may be fine: say first when it was the ports. The line
-        // belongs with the fatal one the process entry writes next on
-        // standard error; the log's echo goes to standard output.
+        // When it was the ports, the mission may be fine: the ports are then
+        // the whole account, without the guess at the mission.
         if (!address && !host->session.unbound_ports.empty()) {
-            write_shell_line(stderr, ports_in_use_text(host->session.unbound_ports) + "\n");
+            return err("dedicated server: " + ports_in_use_text(host->session.unbound_ports));
         }
         return err(std::string(kNoNetworkServer));
     }

@@ -43,8 +43,11 @@ int run_process(std::span<const std::string> args, const EngineBody& body) {
     const bool show_error_dialog = !options.import_dir && !options.master && !options.dedicated;
     // An import that cannot run is the user's folder or this build, not a
     // crash: it leaves no user folder behind, and the report of an earlier
-    // crash stays as it was.
+    // crash stays as it was. A server that cannot start is the operator's
+    // setting or folder, which the error line names: a crash report would
+    // only hide the crashes among them.
     const bool import_role = options.import_dir && !options.master;
+    const bool server_role = options.master || options.dedicated;
 
     Result<platform::Thread> thread = platform::Thread::start(
         "engine", kEngineThreadStack,
@@ -58,7 +61,7 @@ int run_process(std::span<const std::string> args, const EngineBody& body) {
         return 0;
     }
     const platform::ThreadError& failure = outcome.error();
-    if (!failure.panicked && import_role) {
+    if (!failure.panicked && (import_role || server_role)) {
         report_error_line(failure.message);
     } else if (!failure.panicked) {
         report_fatal_error(failure.message, show_error_dialog);

@@ -82,7 +82,9 @@ TEST_F(EngineThread, ABuildWithoutAWindowStillRunsTheDedicatedServer) {
     // the refusal.
     const Status run = run_engine_thread(o, nullptr);
     ASSERT_FALSE(run);
-    EXPECT_EQ(run.error(), no_game_data_text(o.assets));
+    EXPECT_EQ(run.error(), o.assets.string() +
+                               ": no game data (missions/) found; point --assets at the asset "
+                               "directory");
 }
 
 }  // namespace

@@ -139,7 +139,8 @@ protected:
 };
 
 // Starts that cannot give the operator what was asked for end at once, with
-// the exit code and the line that says why; nothing is saved.
+// the exit code and the line that says why; nothing is saved, and no crash
+// report is written.
 TEST_F(KorvelOperator, AStartThatCannotServeEndsWithItsLine) {
     const std::string user = (run_ / "user").string();
     const std::string assets = host.asset_dir.string();
@@ -158,6 +159,13 @@ TEST_F(KorvelOperator, AStartThatCannotServeEndsWithItsLine) {
          1,
          kNoNetworkServerLine,
          true},
+        {"an asset folder that does not exist",
+         {"--dedicated", "--mission", "kr1_5", "--port", "0", "--data", user, "--assets",
+          (run_ / "nosuch").string(), "--master-server", ""},
+         1,
+         "error: " + (run_ / "nosuch").string() +
+             ": no game data (missions/) found; point --assets at the asset directory\n",
+         false},
         {"a mission option without its mission",
          {"--dedicated", "--mission", "--data", user, "--port", "0", "--assets", assets},
          2,
@@ -197,6 +205,8 @@ TEST_F(KorvelOperator, AStartThatCannotServeEndsWithItsLine) {
             EXPECT_EQ(err(), c.err);
         }
         EXPECT_FALSE(fs::exists(run_ / "user" / "settings.ron"));
+        // The operator's mistake is no crash.
+        EXPECT_FALSE(fs::exists(run_ / "user" / "logs" / "crash.log"));
     }
 }
 
@@ -236,7 +246,7 @@ TEST_F(KorvelOperator, TheMissingMissionIsNamedAndTheWarningsPageExists) {
 }
 
 // With the ten ports from --port all held, the operator learns which ports
-// were tried before the server's own line.
+// were tried, and nothing of the mission.
 TEST_F(KorvelOperator, AllTenPortsTakenNamesTheRangeTried) {
     const std::optional<HeldPorts> held = hold_ten_ports();
     ASSERT_TRUE(held) << "no ten consecutive loopback ports came free";
@@ -246,9 +256,11 @@ TEST_F(KorvelOperator, AllTenPortsTakenNamesTheRangeTried) {
                                        "--data", (run_ / "user").string(), "--assets",
                                        host.asset_dir.string(), "--master-server", ""}));
     EXPECT_EQ(process.wait_exit(60s), std::optional<int>(1)) << out() << err();
-    EXPECT_TRUE(
-        err().ends_with("UDP ports " + first + "-" + last + " are in use\n" + kNoNetworkServerLine))
+    // The ports are the cause, and the line names them alone.
+    EXPECT_TRUE(err().ends_with("error: dedicated server: UDP ports " + first + "-" + last +
+                                " are in use\n"))
         << err();
+    EXPECT_EQ(err().find("mission"), std::string::npos) << err();
     EXPECT_NE(out().find("allowConnections: could not open UDP port " + first + ": "),
               std::string::npos)
         << out();
