@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -475,6 +477,29 @@ TEST(SettingsRecord, EveryFieldSurvivesWritingAndReading) {
     const std::string text = save_settings_text(s);
     EXPECT_EQ(read_ok(text), s);
     EXPECT_EQ(save_settings_text(read_ok(text)), text);
+}
+
+// The page the settings file's header sends its reader to is shipped, and
+// tells every key the record can carry.
+TEST(SettingsHeader, ThePageItCitesExistsAndNamesEveryKey) {
+    const std::string header(kSettingsHeader);
+    const std::size_t start = header.find("docs/");
+    ASSERT_NE(start, std::string::npos) << header;
+    const std::string page = header.substr(start, header.find(' ', start) - start);
+    std::ifstream in(std::string(KR_BUILTIN_DIR) + "/../" + page);
+    ASSERT_TRUE(in) << page;
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string body = text.str();
+    const std::size_t section = body.find("\n## Settings\n");
+    ASSERT_NE(section, std::string::npos) << page;
+    Settings settings;
+    for_each_section(settings, [&](std::string_view name, const auto& record) {
+        for_each_field(record, [&](std::string_view field, const auto&) {
+            const std::string key = std::string(name) + "." + std::string(field);
+            EXPECT_NE(body.find("| `" + key + "` |", section), std::string::npos) << key;
+        });
+    });
 }
 
 }  // namespace
