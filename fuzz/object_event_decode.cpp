@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the object event decoder, as a client reads the
 // body of a server's event message. Whatever decodes must write bits that
-// decode to the same event and write the same bits again.
+// decode to an event that writes the same bits again: the first write may
+// hold a value another peer sent to the writer's own range (a normal of
+// -128/127, a speed past 255), the second changes nothing.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> encoded = writer.finish_bits();
     kr::platform::BitReader again(encoded);
     const auto back = kr::game::decode_object_event(again);
-    kr::fuzz::require(back.ok() && *back == *event);
+    kr::fuzz::require(back.ok());
     kr::platform::BitWriter rewriter;
     kr::game::encode_object_event(*back, rewriter);
     const std::vector<std::uint8_t> reencoded = rewriter.finish_bits();

@@ -97,11 +97,12 @@ platform::WireResult<std::string> read_name_hash_text(platform::BitReader& r) {
 // as the writer's limit, so that what a client decodes writes back the same.
 platform::WireResult<Vec3> read_scaled_vec3(platform::BitReader& r, std::uint32_t bits,
                                             float scale) {
-    const std::int64_t limit = (std::int64_t{1} << (bits - 1)) - 1;
+    // Every raw value reads as it is, the lowest too, which the writer never
+    // makes but another peer may.
     std::array<float, 3> c{};
     for (float& value : c) {
         KR_TRY(raw, r.read_signed_bits(bits));
-        value = static_cast<float>(std::max(*raw, -limit)) / scale;
+        value = static_cast<float>(*raw) / scale;
     }
     return Vec3{c[0], c[1], c[2]};
 }
@@ -326,10 +327,9 @@ EventResult read_fired(platform::BitReader& r) {
 EventResult read_collided(platform::BitReader& r) {
     KR_TRY(tank, read_object_id(r));
     KR_TRY(target, read_hit_target(r));
+    // The writer stops at 255 m/s; the quarters above it read as they are.
     KR_TRY(speed, r.read_bits(10));
-    // The writer stops at 255 m/s.
-    const auto quarters = std::min<std::uint64_t>(*speed, 1020);
-    return NetObjectEvent{ev::Collided{*tank, *target, static_cast<float>(quarters) * 0.25f}};
+    return NetObjectEvent{ev::Collided{*tank, *target, static_cast<float>(*speed) * 0.25f}};
 }
 
 EventResult read_power_up_switched(platform::BitReader& r) {

@@ -165,9 +165,9 @@ TEST(ObjectEvents, NumbersAreClampedAndNaNGoesAsZero) {
     }
 }
 
-TEST(ObjectEvents, FieldEndsTheWriterNeverMakesReadAsItsLimits) {
-    // A normal of -128 and a speed of 1,023 quarters: a decoded event writes
-    // back as it reads.
+TEST(ObjectEvents, FieldEndsTheWriterNeverMakesReadAsTheyAre) {
+    // A normal of -128 and a speed of 1,023 quarters, which another peer may
+    // send: each raw value divided by its scale, as every other value is.
     platform::BitWriter exploded;
     exploded.write_bits(9, 8);
     exploded.write_varint(1);
@@ -180,7 +180,9 @@ TEST(ObjectEvents, FieldEndsTheWriterNeverMakesReadAsItsLimits) {
     exploded.write_varint(0);
     const auto normal = read(exploded.finish_bits());
     ASSERT_TRUE(normal.ok());
-    EXPECT_EQ(std::get<ev::ProjectileExploded>(*normal).normal, (Vec3{-1, -1, -1}));
+    const float lowest = -128.0f / 127.0f;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(lowest), 0xBF810204u);
+    EXPECT_EQ(std::get<ev::ProjectileExploded>(*normal).normal, (Vec3{lowest, lowest, lowest}));
 
     platform::BitWriter collided;
     collided.write_bits(12, 8);
@@ -189,7 +191,7 @@ TEST(ObjectEvents, FieldEndsTheWriterNeverMakesReadAsItsLimits) {
     collided.write_bits(1023, 10);
     const auto speed = read(collided.finish_bits());
     ASSERT_TRUE(speed.ok());
-    EXPECT_EQ(std::get<ev::Collided>(*speed).speed, 255.0f);
+    EXPECT_EQ(std::get<ev::Collided>(*speed).speed, 255.75f);
 
     platform::BitWriter bounced;
     bounced.write_bits(8, 8);
@@ -201,8 +203,8 @@ TEST(ObjectEvents, FieldEndsTheWriterNeverMakesReadAsItsLimits) {
     const auto far = read(bounced.finish_bits());
     ASSERT_TRUE(far.ok());
     const auto& b = std::get<ev::ProjectileBounced>(*far);
-    EXPECT_EQ(b.position.x, -16383.984375f);
-    EXPECT_EQ(b.velocity.x, -255.96875f);
+    EXPECT_EQ(b.position.x, -16384.0f);
+    EXPECT_EQ(b.velocity.x, -256.0f);
 }
 
 TEST(ObjectEvents, RawBitFieldsTravelUnchanged) {
