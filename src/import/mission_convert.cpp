@@ -1,5 +1,6 @@
 #include "import/mission_convert.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "platform/decimal_text.h"
 #include "platform/utf8.h"
 #include "ron/reader.h"
+#include "ron/writer.h"
 
 namespace kr::import {
 
@@ -216,6 +218,28 @@ std::string mission_header(std::string_view file_name, const std::vector<std::st
         header += ".";
     }
     return header;
+}
+
+// The most groups the mission writer takes inside each other (the outermost
+// counted), at the top or in a conditional block.
+constexpr std::size_t kDeepestGroups = 40;
+
+std::size_t deepest_groups(const std::vector<assets::MissionObject>& objects) {
+    std::size_t deepest = 0;
+    for (const assets::MissionObject& object : objects) {
+        if (const auto* group = std::get_if<assets::Group>(&object)) {
+            deepest = std::max(deepest, 1 + deepest_groups(group->children));
+        }
+    }
+    return deepest;
+}
+
+std::size_t deepest_groups(const assets::Mission& mission) {
+    std::size_t deepest = deepest_groups(mission.objects);
+    for (const assets::Conditional& block : mission.conditional) {
+        deepest = std::max(deepest, deepest_groups(block.objects));
+    }
+    return deepest;
 }
 
 }  // namespace
@@ -459,11 +483,21 @@ Result<ConvertedMission> convert_mission(std::string_view path, std::string_view
     Result<std::string> written = assets::write_mission_text(
         mission_header(file_name, converted->natives), converted->mission);
     if (!written.ok()) {
-        return kr::err(std::move(written).error());
+        if (written.error() != ron::kWriterDepthError) {
+            return kr::err(std::move(written).error());
+        }
+        // The user learns what in the mission is too deep, not how the
+        // writer counts.
+        const std::size_t groups = deepest_groups(converted->mission);
+        if (groups > kDeepestGroups) {
+            return failed("its groups stand " + std::to_string(groups) +
+                          " inside each other, and a mission holds at most " +
+                          std::to_string(kDeepestGroups));
+        }
+        return failed("its objects nest too deeply for a mission file");
     }
-    // The game's reader counts nesting its own way and stops before the
-    // writer does (some twenty nested groups against forty): a text it
-    // refuses would be a mission imported that no one can play.
+    // A text the game's reader refuses would be a mission imported that no
+    // one can play.
     if (const Result<assets::Mission> loaded = assets::parse_mission(*written); !loaded.ok()) {
         return failed("the converted mission does not load: " + loaded.error());
     }

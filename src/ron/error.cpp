@@ -172,7 +172,7 @@ std::string Error::message() const {
             return "`RawValue` cannot end in unclosed line comment, try using a block comment or "
                    "adding a newline";
         case ErrorCode::exceeded_recursion_limit:
-            return "Exceeded recursion limit: the file nests too deeply";
+            return std::string(kRecursionLimitText);
         case ErrorCode::expected_comma:
             return "Expected comma";
         case ErrorCode::expected_colon:

@@ -79,6 +79,13 @@ enum class ErrorCode {
     no_such_enum_variant,    // `name`, `expected`, `outer` (the enum)
 };
 
+// A value nested past the levels a reader or writer allows: the notation's
+// own words for it, which the readers of definitions and of every other file
+// give alike.
+inline constexpr std::string_view kRecursionLimitText =
+    "Exceeded recursion limit, try increasing `recursion_limit` and using `stack_guard` to "
+    "protect against a stack overflow";
+
 // A reading failure: what went wrong, with the details its message needs, and
 // where reading stopped.
 struct Error {

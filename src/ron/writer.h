@@ -34,9 +34,7 @@ struct WriterConfig {
 };
 
 // The failure of a value nested deeper than the depth limit.
-inline constexpr std::string_view kWriterDepthError =
-    "Exceeded recursion limit, try increasing `recursion_limit` and using `stack_guard` to "
-    "protect against a stack overflow";
+inline constexpr std::string_view kWriterDepthError = kRecursionLimitText;
 
 // settings.ron and the other user data files: CRLF, four blanks, type names,
 // implicit optional values.

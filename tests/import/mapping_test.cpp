@@ -1,4 +1,5 @@
 #include "import/mapping.h"
+#include "ron/error.h"
 
 #include <gtest/gtest.h>
 
@@ -311,7 +312,7 @@ TEST(ParseMapping, RefusesWithTheReadersMessage) {
     EXPECT_TRUE(parse_mapping(nested(100)).ok());
     const auto deep = parse_mapping(nested(130));
     ASSERT_FALSE(deep.ok());
-    EXPECT_EQ(deep.error(), "1:191-1:192: Exceeded recursion limit: the file nests too deeply");
+    EXPECT_EQ(deep.error(), "1:191-1:192: " + std::string(ron::kRecursionLimitText));
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.text);
         const auto m = parse_mapping(c.text);

@@ -425,48 +425,32 @@ TEST(MissionConvert, EveryFailureMessageNamesThePathAndWhatWasFound) {
               "dir/zero.mis: no mission objects in it (an empty or zero-filled file?)");
 }
 
-// 41 nested groups around an object with a position: the writer refuses the
-// depth, and its error comes unchanged, without the path.
-TEST(MissionConvert, WriterErrorComesUnchanged) {
+MisScript nested_groups(int depth) {
     MisObject inner{"TSStatic", "T", std::nullopt, kr::test::mis_placement("1 2 3"), {}};
-    for (int i = 0; i < 41; ++i) {
+    for (int i = 0; i < depth; ++i) {
         inner = MisObject{"SimGroup", "G" + std::to_string(i), std::nullopt, {}, {inner}};
     }
     MisScript script;
     script.objects.push_back(inner);
-    const std::string text = kr::test::write_mis_script(script);
-    auto built = convert_objects(text, "", kResolver);
-    ASSERT_TRUE(built.ok()) << built.error();
-    auto written = kr::assets::write_mission_text(
-        "Mission deep.mis, converted by `kr-import`; values are the .mis text.\n"
-        "See kr_assets::data::mission.",
-        built->mission);
-    ASSERT_FALSE(written.ok());
-    EXPECT_EQ(error_of(text, "x/deep.mis"), written.error());
+    return script;
 }
 
-TEST(MissionConvert, AMissionTheGameCannotLoadIsRefusedNotWritten) {
-    // The writer takes forty nested groups; the game's reader far fewer.
-    // Twelve convert and load, thirty are refused with the reader's reason.
-    for (const int depth : {12, 30}) {
+// 41 nested groups around an object with a position: the writer refuses the
+// depth, and the user reads what is too deep, in the game's words.
+TEST(MissionConvert, FortyOneNestedGroupsAreRefusedWithWhatIsTooDeep) {
+    const std::string text = kr::test::write_mis_script(nested_groups(41));
+    EXPECT_EQ(error_of(text, "x/deep.mis"),
+              "x/deep.mis: its groups stand 41 inside each other, and a mission holds at most 40");
+}
+
+TEST(MissionConvert, EveryMissionTheWriterTakesLoads) {
+    // Forty nested groups, the deepest the writer takes, convert and load.
+    for (const int depth : {12, 40}) {
         SCOPED_TRACE(depth);
-        MisObject inner{"TSStatic", "T", std::nullopt, kr::test::mis_placement("1 2 3"), {}};
-        for (int i = 0; i < depth; ++i) {
-            inner = MisObject{"SimGroup", "G" + std::to_string(i), std::nullopt, {}, {inner}};
-        }
-        MisScript script;
-        script.objects.push_back(inner);
-        const std::string text = kr::test::write_mis_script(script);
+        const std::string text = kr::test::write_mis_script(nested_groups(depth));
         auto converted = convert_mission("x/deep.mis", text, kResolver);
-        if (depth == 12) {
-            ASSERT_TRUE(converted.ok()) << converted.error();
-            EXPECT_TRUE(kr::assets::parse_mission(converted->text).ok());
-        } else {
-            ASSERT_FALSE(converted.ok());
-            EXPECT_TRUE(
-                converted.error().starts_with("x/deep.mis: the converted mission does not load: "))
-                << converted.error();
-        }
+        ASSERT_TRUE(converted.ok()) << converted.error();
+        EXPECT_TRUE(kr::assets::parse_mission(converted->text).ok());
     }
 }
 

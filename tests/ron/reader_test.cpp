@@ -476,8 +476,7 @@ TEST(DepthBudget, TakesAndGivesBackLevels) {
     ASSERT_TRUE(r.take_level().ok());
     ASSERT_TRUE(r.take_level().ok());
     EXPECT_EQ(r.depth_budget(), 0u);
-    EXPECT_EQ(error_text(r.take_level()),
-              "1:1: Exceeded recursion limit: the file nests too deeply");
+    EXPECT_EQ(error_text(r.take_level()), "1:1: " + std::string(kRecursionLimitText));
     r.give_level();
     EXPECT_EQ(r.depth_budget(), 1u);
 
@@ -500,7 +499,7 @@ std::string nested_lists(std::size_t depth) {
 }
 
 TEST(DepthBudget, The129thLevelFails) {
-    const std::string limit_text = "Exceeded recursion limit: the file nests too deeply";
+    const std::string limit_text(kRecursionLimitText);
     for (const bool skip : {false, true}) {
         SCOPED_TRACE(skip ? "skip_value" : "read_value");
         const auto read = [&](const std::string& text) -> ReadStatus {

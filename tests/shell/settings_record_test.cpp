@@ -1,4 +1,5 @@
 #include "shell/settings_record.h"
+#include "ron/error.h"
 #include "shell/user_file_text.h"
 
 #include <cmath>
@@ -253,8 +254,8 @@ TEST(SettingsRecord, NamesEveryExpectedRecordAsStructAndItsName) {
 
 TEST(SettingsRecord, RefusesNestingDeeperThan128Levels) {
     const std::string deep = "(junk: " + std::string(200, '[') + std::string(200, ']') + ")";
-    // The user reads where the file nests too deeply, not how to tune the reader.
-    EXPECT_EQ(read_error(deep), "1:134-1:135: Exceeded recursion limit: the file nests too deeply");
+    // Where the file nests too deeply, in the notation's own words.
+    EXPECT_EQ(read_error(deep), "1:134-1:135: " + std::string(ron::kRecursionLimitText));
     const std::string fits = "(junk: " + std::string(100, '[') + std::string(100, ']') + ")";
     EXPECT_EQ(read_ok(fits), Settings{});
 }

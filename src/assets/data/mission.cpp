@@ -46,7 +46,15 @@ constexpr auto kAlternativeReaders = []<std::size_t... I>(std::index_sequence<I.
 }  // namespace
 
 ron::ReaderOptions mission_reader_options() {
-    return def_reader_options();
+    ron::ReaderOptions options = def_reader_options();
+    // Every mission that can be written must load. The reader takes six
+    // levels for a group inside a group (its parent's field, the list, the
+    // element, the union, the variant and the record) where the writer
+    // counts three: the deepest mission the writer lets through, forty groups
+    // inside each other in a conditional block, takes 255 of the reader's
+    // levels, and 320 leave room for the writer's other deepest shapes.
+    options.recursion_limit = kMissionReadingLevels;
+    return options;
 }
 
 // --- Whole texts and files ---------------------------------------------------

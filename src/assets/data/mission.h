@@ -45,6 +45,8 @@ struct Mission {
 
 // 128 levels of nesting, implicit_some and unwrap_variant_newtypes on; a
 // text's own attributes add to these, never remove them.
+// The nesting levels mission reading allows.
+inline constexpr std::size_t kMissionReadingLevels = 320;
 ron::ReaderOptions mission_reader_options();
 
 // --- Whole texts and files ---------------------------------------------------

@@ -155,7 +155,7 @@ TEST(MissionFile, OptionsAlwaysSwitchOnBothExtensions) {
     const ron::ReaderOptions options = mission_reader_options();
     EXPECT_TRUE(options.extensions.implicit_some);
     EXPECT_TRUE(options.extensions.unwrap_variant_newtypes);
-    EXPECT_EQ(options.recursion_limit, std::optional<std::size_t>(128));
+    EXPECT_EQ(options.recursion_limit, std::optional<std::size_t>(320));
 
     // Options without them still read a mission with bare optional values.
     auto mission =
@@ -415,7 +415,7 @@ TEST(MissionObjectEntry, GroupsKeepTheirChildrenInOrder) {
               std::optional<MissionObject>(top));
 }
 
-// Each group in a group costs six levels of the budget of 128: its parent's
+// Each group in a group costs six levels of the budget of 320: its parent's
 // `children` value, the list, the element, the union, the variant and the
 // record. The mission record takes the first level.
 std::string group_chain(std::size_t depth) {
@@ -432,16 +432,16 @@ std::string group_chain(std::size_t depth) {
 
 TEST(MissionFile, NestsGroupsAsDeepAsTheBudgetAllows) {
     constexpr std::string_view kLimit = "Exceeded recursion limit";
-    ASSERT_TRUE(parse_mission(in_mission(group_chain(21))).ok());
-    EXPECT_TRUE(refusal(in_mission(group_chain(22))).starts_with(kLimit));
+    ASSERT_TRUE(parse_mission(in_mission(group_chain(53))).ok());
+    EXPECT_TRUE(refusal(in_mission(group_chain(54))).starts_with(kLimit));
 
     // A block's objects stand four levels deeper than the mission's own.
     const auto in_block = [](std::size_t depth) {
         return "(objects: [], conditional: [(unless: (\"$a\", \"1\"), add_to: \"G\", objects: [" +
                group_chain(depth) + "])])";
     };
-    ASSERT_TRUE(parse_mission(in_block(20)).ok());
-    EXPECT_TRUE(refusal(in_block(21)).starts_with(kLimit));
+    ASSERT_TRUE(parse_mission(in_block(52)).ok());
+    EXPECT_TRUE(refusal(in_block(53)).starts_with(kLimit));
 }
 
 // --- Conditional blocks ------------------------------------------------------

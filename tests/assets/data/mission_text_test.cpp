@@ -612,19 +612,19 @@ TEST(MissionTextRules, RepeatedFieldsFailBeforeTheirValues) {
 TEST(MissionTextRules, GroupChainsAreBoundedByTheNestingBudget) {
     const std::string kLimit = "Exceeded recursion limit";
 
-    MissionObject deepest = read_object(group_chain(21, "Group()"));
-    EXPECT_EQ(chain_depth(deepest), 21);
-    EXPECT_TRUE(starts_with(failure_message(in_objects(group_chain(22, "Group()"))), kLimit));
+    MissionObject deepest = read_object(group_chain(53, "Group()"));
+    EXPECT_EQ(chain_depth(deepest), 53);
+    EXPECT_TRUE(starts_with(failure_message(in_objects(group_chain(54, "Group()"))), kLimit));
 
-    // The innermost record stands at level 127: a text field still fits, an
+    // The innermost record stands at level 319: a text field still fits, an
     // optional one (one level more for the option) does not.
-    EXPECT_EQ(chain_depth(read_object(group_chain(21, "Group(name: \"deep\")"))), 21);
+    EXPECT_EQ(chain_depth(read_object(group_chain(53, "Group(name: \"deep\")"))), 53);
     EXPECT_TRUE(starts_with(
-        failure_message(in_objects(group_chain(21, "Group(music_track: \"x\")"))), kLimit));
+        failure_message(in_objects(group_chain(53, "Group(music_track: \"x\")"))), kLimit));
 
     // Levels come back when a group is done: chains side by side each get the
     // whole budget.
-    const std::string chain = group_chain(21, "Group()");
+    const std::string chain = group_chain(53, "Group()");
     EXPECT_EQ(read_ok("(objects: [" + chain + ", " + chain + "])").objects.size(), 2u);
 
     // A block's objects stand four levels deeper than the mission's own.
@@ -632,11 +632,11 @@ TEST(MissionTextRules, GroupChainsAreBoundedByTheNestingBudget) {
         return "(objects: [], conditional: [(unless: (\"a\", \"b\"), add_to: \"G\", objects: [" +
                std::string(object) + "])])";
     };
-    Mission in_condition = read_ok(in_block(group_chain(20, "Group()")));
+    Mission in_condition = read_ok(in_block(group_chain(52, "Group()")));
     ASSERT_EQ(in_condition.conditional.size(), 1u);
     ASSERT_EQ(in_condition.conditional[0].objects.size(), 1u);
-    EXPECT_EQ(chain_depth(in_condition.conditional[0].objects[0]), 20);
-    EXPECT_TRUE(starts_with(failure_message(in_block(group_chain(21, "Group()"))), kLimit));
+    EXPECT_EQ(chain_depth(in_condition.conditional[0].objects[0]), 52);
+    EXPECT_TRUE(starts_with(failure_message(in_block(group_chain(53, "Group()"))), kLimit));
 }
 
 TEST(MissionTextRules, ErrorsDeepInTheTreeNameTheInnermostRecord) {

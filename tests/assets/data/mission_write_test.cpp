@@ -266,9 +266,9 @@ Mission nested_groups(int depth) {
 }
 
 TEST(MissionWrite, FortyNestedGroupsAreWrittenFortyOneAreNot) {
-    // The reader takes fewer levels than the writer writes: what it takes
-    // reads back whole.
+    // What the writer lets through, the game's reader reads back whole.
     write_and_read_back(nested_groups(12));
+    write_and_read_back(nested_groups(40));
 
     const std::string forty = write_ok(nested_groups(40));
     const std::string innermost = std::string(4 * 40 + 6, ' ') + "position: (1, 2, 3),\r\n";
@@ -282,7 +282,7 @@ TEST(MissionWrite, FortyNestedGroupsAreWrittenFortyOneAreNot) {
     // groups still fit there.
     Mission in_block;
     in_block.conditional.push_back({{"a", "b"}, "MissionGroup", nested_groups(40).objects});
-    EXPECT_TRUE(write_mission_text({}, in_block).ok());
+    write_and_read_back(in_block);
     in_block.conditional.front().objects = nested_groups(41).objects;
     EXPECT_FALSE(write_mission_text({}, in_block).ok());
 }
