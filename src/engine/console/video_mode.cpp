@@ -73,7 +73,9 @@ void init_video_mode(HostContext& host, std::string_view title) {
         }
         host.display.bit_depth = static_cast<std::uint32_t>(depth);
     }
+    // Started with --windowed: a window whatever the settings say.
     host.display.full_screen =
+        !host.display.windowed_start &&
         gameplay::parse_int_text(shell::get_setting_string(host.vars, "video.full_screen")) != 0;
     host.video_mode_pending = true;
     host.video_initialised = true;
