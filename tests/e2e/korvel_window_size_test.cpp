@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -31,8 +32,9 @@ using test::ShownWindow;
 
 constexpr float kCanvasWidth = 1280.0f;
 constexpr float kCanvasHeight = 720.0f;
-// The Display tab's rows: Resolution's right arrow, the Window row's
-// segments ("Fullscreen", "Borderless", "Windowed"); Apply under the panel.
+// The Display tab's rows: Resolution's arrows, the Window row's segments
+// ("Fullscreen", "Borderless", "Windowed"); Apply under the panel.
+constexpr float kResolutionLeftX = 416.0f;
 constexpr float kResolutionRightX = 856.0f;
 constexpr float kResolutionY = 210.0f;
 constexpr float kFullscreenX = 476.0f;
@@ -157,6 +159,24 @@ protected:
     static void mark_held(std::vector<std::string>& s, const std::string& name) {
         s.insert(s.end(), {"mark " + name, "wait file " + name + "_read"});
     }
+
+    // korvel started with `args` up to the main menu and closed there: the
+    // window as shown at the menu, its frame held against it
+    // (expect_frame_fills_window); `settle` frames are waited first.
+    std::optional<ShownWindow> main_menu_window(const std::vector<std::string>& args,
+                                                int settle = 0) {
+        std::vector<std::string> s = to_main_menu();
+        if (settle > 0) {
+            s.push_back("wait " + std::to_string(settle) + " frames");
+        }
+        mark_held(s, "main");
+        s.push_back("close");
+        window_ = start_window(dev(), args, s, {});
+        const std::optional<ShownWindow> window = expect_frame_fills_window(marked("main"));
+        go("main_read");
+        EXPECT_EQ(window_->wait_exit(kMarkLimit), std::optional<int>(0)) << logs();
+        return window;
+    }
 };
 
 void full_screen_settings(shell::Settings& settings) {
@@ -171,20 +191,14 @@ TEST_F(KorvelWindowSize, FullScreenAskedTheFrameIsTheWindowsAndClicksLand) {
     const std::optional<Place> options = options_place();
     ASSERT_TRUE(options);
     write_user(full_screen_settings);
-    std::vector<std::string> s = to_main_menu();
-    mark_held(s, "main");
-    s.push_back("close");
-    window_ = start_window(dev(), {}, s, {});
-    const std::optional<ShownWindow> window = expect_frame_fills_window(marked("main"));
-    go("main_read");
-    EXPECT_EQ(window_->wait_exit(kMarkLimit), std::optional<int>(0)) << logs();
+    const std::optional<ShownWindow> window = main_menu_window({});
     ASSERT_TRUE(window);
     EXPECT_EQ(window->width, window->screen_width);
     EXPECT_EQ(window->height, window->screen_height);
 
     // Again, Options clicked where the window shows it.
     const float zoom = canvas_zoom(window->width, window->height);
-    s = to_main_menu();
+    std::vector<std::string> s = to_main_menu();
     click(s, *options, zoom);
     mark_held(s, "settings");
     s.push_back("close");
@@ -200,13 +214,7 @@ TEST_F(KorvelWindowSize, FullScreenAskedTheFrameIsTheWindowsAndClicksLand) {
 // settings, and the console says so.
 TEST_F(KorvelWindowSize, WindowedSwitchStartsAWindow) {
     write_user(full_screen_settings);
-    std::vector<std::string> s = to_main_menu();
-    mark_held(s, "main");
-    s.push_back("close");
-    window_ = start_window(dev(), {"--windowed"}, s, {});
-    const std::optional<ShownWindow> window = expect_frame_fills_window(marked("main"));
-    go("main_read");
-    EXPECT_EQ(window_->wait_exit(kMarkLimit), std::optional<int>(0)) << logs();
+    const std::optional<ShownWindow> window = main_menu_window({"--windowed"});
     ASSERT_TRUE(window);
     EXPECT_EQ(window->width, 1280);
     EXPECT_EQ(window->height, 720);
@@ -215,11 +223,11 @@ TEST_F(KorvelWindowSize, WindowedSwitchStartsAWindow) {
     EXPECT_EQ(saved_settings().video.full_screen, std::optional<bool>(true));
 }
 
-// In a 1280 x 720 window: the Resolution row offers the usual windows below
-// the desktop's size, 1280 x 720 is chosen with Fullscreen and applied: the
-// window switches at once to fill the screen;
-// Windowed applied brings the 1280 x 720 window back; the frame the
-// window's each time.
+// In a 1280 x 720 window: the Resolution row shows the window's size (a
+// first start's profile stores 800 x 600 as the play size) and offers the
+// usual smaller windows; Fullscreen applied switches the window at once to
+// fill the screen; Windowed applied brings the 1280 x 720 window back; the
+// frame the window's each time.
 TEST_F(KorvelWindowSize, ApplySwitchesTheWindowModeAtOnce) {
     const std::optional<Place> options = options_place();
     ASSERT_TRUE(options);
@@ -227,9 +235,13 @@ TEST_F(KorvelWindowSize, ApplySwitchesTheWindowModeAtOnce) {
     std::vector<std::string> s = to_main_menu();
     click(s, *options, 1.0f);
     s.push_back("mark display");
+    click(s, {kResolutionLeftX, kResolutionY}, 1.0f);
+    s.push_back("mark smaller");
+    click(s, {kResolutionLeftX, kResolutionY}, 1.0f);
+    s.push_back("mark smallest");
     click(s, {kResolutionRightX, kResolutionY}, 1.0f);
-    s.push_back("mark larger");
     click(s, {kResolutionRightX, kResolutionY}, 1.0f);
+    s.push_back("mark back");
     click(s, {kFullscreenX, kWindowRowY}, 1.0f);
     click(s, {kApplyX, kButtonY}, 1.0f);
     s.push_back("wait 30 frames");
@@ -243,12 +255,14 @@ TEST_F(KorvelWindowSize, ApplySwitchesTheWindowModeAtOnce) {
     s.push_back("close");
     window_ = start_window(dev(), {}, s, {});
 
-    // The play resolution a first start stores, the smallest window
-    // offered; the right arrow steps to the next larger ones.
-    const Mark display = marked("display", false);
-    EXPECT_TRUE(display.shows("800 x 600")) << listing(display);
-    const Mark larger = marked("larger", false);
-    EXPECT_TRUE(larger.shows("1024 x 768")) << listing(larger);
+    // The window's size; the left arrow steps to the smaller windows, the
+    // right one back.
+    for (const auto& [name, size] :
+         {std::pair{"display", "1280 x 720"}, std::pair{"smaller", "1024 x 768"},
+          std::pair{"smallest", "800 x 600"}, std::pair{"back", "1280 x 720"}}) {
+        const Mark step = marked(name, false);
+        EXPECT_TRUE(step.shows(size)) << name << "\n" << listing(step);
+    }
 
     const std::optional<ShownWindow> full = expect_frame_fills_window(marked("full"));
     ASSERT_TRUE(full);
@@ -274,14 +288,7 @@ TEST_F(KorvelWindowSize, DesktopSizedWindowStaysOnTheScreen) {
     write_user([](shell::Settings& settings) {
         settings.video.shell_resolution = shell::Resolution{1920, 1080, 32};
     });
-    std::vector<std::string> s = to_main_menu();
-    s.push_back("wait 20 frames");
-    mark_held(s, "main");
-    s.push_back("close");
-    window_ = start_window(dev(), {}, s, {});
-    const std::optional<ShownWindow> window = expect_frame_fills_window(marked("main"));
-    go("main_read");
-    EXPECT_EQ(window_->wait_exit(kMarkLimit), std::optional<int>(0)) << logs();
+    const std::optional<ShownWindow> window = main_menu_window({}, 20);
     ASSERT_TRUE(window);
     EXPECT_GE(window->x, 0);
     EXPECT_GE(window->y, 0);
