@@ -17,6 +17,9 @@ KR_PACKAGES=(
     libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0
     libimgui-dev fonts-dejavu-core fonts-dejavu-extra
     xvfb xauth
+    # The window manager the window tests run beside, and Xlib, which the
+    # window and those tests ask the X server through.
+    openbox libx11-dev
     # The yardstick the game frame bench runs beside it (its terrain scene).
     glmark2-x11
 )

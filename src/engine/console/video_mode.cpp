@@ -73,7 +73,9 @@ void init_video_mode(HostContext& host, std::string_view title) {
         }
         host.display.bit_depth = static_cast<std::uint32_t>(depth);
     }
+    // Started with --windowed: a window whatever the settings say.
     host.display.full_screen =
+        !host.display.windowed_start &&
         gameplay::parse_int_text(shell::get_setting_string(host.vars, "video.full_screen")) != 0;
     host.video_mode_pending = true;
     host.video_initialised = true;
@@ -83,6 +85,15 @@ void init_video_mode(HostContext& host, std::string_view title) {
                     std::to_string(host.display.bit_depth) + " " +
                     (host.display.full_screen ? "fullscreen" : "windowed") + " (OpenGL)");
     check_video_profile(host);
+    // The Resolution row of Settings shows the play size and Apply asks the
+    // window for it, so the play size is the one the window opens at: a
+    // profile written afresh resets it to 800 x 600, and settings from an
+    // earlier version may hold another size than the menus', and either way
+    // Apply would resize a window the player never asked to change.
+    const shell::SimResolution opened{host.display.window.width, host.display.window.height};
+    if (shell::get_sim_resolution(host.vars) != opened) {
+        shell::set_sim_resolution(host.vars, opened.width, opened.height);
+    }
 }
 
 void set_video_mode(HostContext& host, std::int32_t width, std::int32_t height,

@@ -18,7 +18,9 @@ struct HostContext;
 inline constexpr std::string_view kRendererMarker = "wgpu";
 
 // The window title becomes `title`; the pending video mode is read from
-// video.resolution and video.full_screen; ends with check_video_profile.
+// video.resolution and video.full_screen; then check_video_profile, and the
+// play size (video.sim_resolution and video.shell_resolution, as the options
+// set them) becomes the window's size read here where it differs.
 void init_video_mode(HostContext& host, std::string_view title);
 
 // Requests a video mode: full_screen 0 is off, 2 keeps the current choice,

@@ -348,6 +348,11 @@ float lenient_f32(const shell::Vars& vars, std::string_view key) {
 
 Status apply_audio_settings(HostContext& host) {
     const shell::Vars options = host.vars;
+    // The window takes the mode at its next redraw, not at the next start.
+    const shell::SimResolution size = shell::get_sim_resolution(options);
+    const bool full_screen = shell::get_window_mode(options) != shell::WindowMode::Windowed;
+    set_video_mode(host, static_cast<std::int32_t>(size.width),
+                   static_cast<std::int32_t>(size.height), 32, full_screen ? 1 : 0);
     const double level =
         platform::parse_number_lenient(shell::get_setting_string(options, "video.detail_level"));
     if (level == 0.0 || level == 1.0 || level == 2.0) {
@@ -360,9 +365,8 @@ Status apply_audio_settings(HostContext& host) {
     }
     host.vsync = shell::get_vsync(options);
     host.video_settings_changed = true;
-    const shell::SimResolution size = shell::get_sim_resolution(options);
     host.requested_video_mode = DisplayMode{size.width, size.height};
-    host.requested_full_screen = shell::get_window_mode(options) != shell::WindowMode::Windowed;
+    host.requested_full_screen = full_screen;
     return store_settings(host);
 }
 

@@ -128,10 +128,11 @@ std::string player_stat_text(const shell::Vars& roster, std::size_t slot,
                              std::string_view statistic);
 
 // The options screen's apply, read from a copy of the settings taken first:
-// the detail preset of "video.detail_level" (exactly 0, 1 or 2; any other
+// the window size and mode handed to the window for its next redraw
+// (set_video_mode), the detail preset of "video.detail_level" (exactly 0, 1 or 2; any other
 // value stores none), the music (channel 4) and sound (channel 2) volumes
 // and the master gain, the vertical-sync flag, the window size and mode
-// requested from the window code, then settings.ron; the write's failure is
+// recorded as requested, then settings.ron; the write's failure is
 // given to the caller.
 Status apply_audio_settings(HostContext& host);
 

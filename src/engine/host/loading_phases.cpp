@@ -243,7 +243,8 @@ void switch_window_resolution(HostContext& host) {
         leading_int(shell::get_setting_string(host.vars, "video.full_screen"));
     set_video_mode(host, leading_int(shell::nth_word(shell_mode, 0)),
                    leading_int(shell::nth_word(shell_mode, 1)),
-                   leading_int(shell::nth_word(shell_mode, 2)), full != 0 ? 1 : 0);
+                   leading_int(shell::nth_word(shell_mode, 2)),
+                   full != 0 && !host.display.windowed_start ? 1 : 0);
 }
 
 }  // namespace kr::engine

@@ -39,6 +39,21 @@ namespace fs = std::filesystem;
 constexpr std::size_t kMaxProfiles = shell::kMaxPlayers;
 static_assert(kMaxProfiles == menu::kMaxPlayerProfiles);
 constexpr std::uint64_t kBotLimit = 10;
+// The window sizes offered besides the monitor's modes, where they fit on
+// the desktop.
+constexpr std::array<menu::DisplayMode, 11> kUsualWindowSizes{{
+    {800, 600},
+    {1024, 768},
+    {1280, 720},
+    {1280, 800},
+    {1280, 1024},
+    {1366, 768},
+    {1440, 900},
+    {1600, 900},
+    {1680, 1050},
+    {1920, 1080},
+    {2560, 1440},
+}};
 constexpr std::uint32_t kMaxHealthPacks = 3;
 
 constexpr std::array<std::string_view, 7> kUiSoundProfiles{
@@ -537,6 +552,14 @@ std::vector<menu::DisplayMode> EngineMenuHost::display_modes() {
     std::vector<menu::DisplayMode> modes;
     for (const DisplayMode& mode : g.host.display.full_screen_modes) {
         modes.push_back({mode.width, mode.height});
+    }
+    // A window can have any size: a monitor (or a virtual one) that lists
+    // only its own mode still leaves the usual smaller windows to choose.
+    const DisplayMode desktop = g.host.display.desktop;
+    for (const menu::DisplayMode& size : kUsualWindowSizes) {
+        if (size.width <= desktop.width && size.height <= desktop.height) {
+            modes.push_back(size);
+        }
     }
     return modes;
 }

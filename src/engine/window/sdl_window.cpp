@@ -11,8 +11,12 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 #include "engine/window/test_input.h"
+#include "engine/window/x11_window.h"
 #include "platform/file_read.h"
 
 namespace kr::engine {
@@ -40,6 +44,29 @@ std::string sdl_error(const std::string& what) {
     return what + ": " + (error != nullptr && *error != '\0' ? error : "unknown SDL error");
 }
 
+// The window's size in window units and in drawable pixels as the server
+// has it: an X window is asked directly (x11_window.h), since SDL reports a
+// full-screen switch it asked for as made; X11 knows no other unit than the
+// pixel. Other drivers' sizes are SDL's.
+std::pair<int, int> window_units(SDL_Window* window) {
+    if (const std::optional<XWindowSize> x = x11_window_size(window)) {
+        return {x->width, x->height};
+    }
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    return {w, h};
+}
+std::pair<int, int> drawable_pixels(SDL_Window* window) {
+    if (const std::optional<XWindowSize> x = x11_window_size(window)) {
+        return {x->width, x->height};
+    }
+    int w = 0;
+    int h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    return {w, h};
+}
+
 class SdlGlContext final : public render::gpu::GlContext {
 public:
     explicit SdlGlContext(std::shared_ptr<SdlWindowHandle> handle) : handle_(std::move(handle)) {}
@@ -51,9 +78,7 @@ public:
     void swap_buffers() override { SDL_GL_SwapWindow(handle_->window); }
     bool set_swap_interval(int interval) override { return SDL_GL_SetSwapInterval(interval) == 0; }
     std::pair<std::uint32_t, std::uint32_t> drawable_size() const override {
-        int w = 0;
-        int h = 0;
-        SDL_GL_GetDrawableSize(handle_->window, &w, &h);
+        const auto [w, h] = drawable_pixels(handle_->window);
         return {static_cast<std::uint32_t>(std::max(w, 0)),
                 static_cast<std::uint32_t>(std::max(h, 0))};
     }
@@ -62,15 +87,20 @@ private:
     std::shared_ptr<SdlWindowHandle> handle_;
 };
 
+// A full-screen window where no window manager makes it one: over its
+// monitor all the same.
+void cover_monitor(SDL_Window* window) {
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &bounds) == 0) {
+        (void)x11_cover_unmanaged(window, bounds.x, bounds.y, bounds.w, bounds.h);
+    }
+}
+
 // Drawable pixels per window unit: SDL's mouse and window sizes are in
 // window units, the game's in pixels.
 double pixel_scale(SDL_Window* window) {
-    int w = 0;
-    int h = 0;
-    int pw = 0;
-    int ph = 0;
-    SDL_GetWindowSize(window, &w, &h);
-    SDL_GL_GetDrawableSize(window, &pw, &ph);
+    const auto [w, h] = window_units(window);
+    const auto [pw, ph] = drawable_pixels(window);
     return w > 0 && pw > 0 ? static_cast<double>(pw) / w : 1.0;
 }
 
@@ -106,6 +136,20 @@ struct SdlWindowSystem::State {
     // before it, so it is asked for once they have been handled.
     Uint32 mark_event = 0;
     std::deque<std::string> marks;
+
+    // A window size asked for and not yet seen on the usable desktop: a
+    // window manager frames and places the window after it is asked, and
+    // leaves full screen when it comes to it, so the fit is made once it has
+    // (keep_on_desktop).
+    struct DesktopFit {
+        SDL_Window* window = nullptr;
+        // Window units.
+        int width = 0;
+        int height = 0;
+        std::pair<int, int> asked{};
+        bool moved = false;
+    };
+    std::optional<DesktopFit> fit;
 };
 
 namespace {
@@ -117,6 +161,9 @@ public:
     ~SdlWindow() override {
         if (loop_->window == handle_->window) {
             loop_->window = nullptr;
+        }
+        if (loop_->fit && loop_->fit->window == handle_->window) {
+            loop_->fit.reset();
         }
     }
 
@@ -147,19 +194,26 @@ public:
         return true;
     }
     DisplayMode inner_size() const override {
-        int w = 0;
-        int h = 0;
-        SDL_GL_GetDrawableSize(handle_->window, &w, &h);
+        const auto [w, h] = drawable_pixels(handle_->window);
         return {static_cast<std::uint32_t>(std::max(w, 0)),
                 static_cast<std::uint32_t>(std::max(h, 0))};
     }
     void set_full_screen(bool on) override {
         SDL_SetWindowFullscreen(handle_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        if (on) {
+            cover_monitor(handle_->window);
+        }
     }
     void request_inner_size(std::uint32_t width, std::uint32_t height) override {
         double scale = pixel_scale(handle_->window);
-        SDL_SetWindowSize(handle_->window, static_cast<int>(std::lround(width / scale)),
-                          static_cast<int>(std::lround(height / scale)));
+        const int w = std::max(static_cast<int>(std::lround(width / scale)), 1);
+        const int h = std::max(static_cast<int>(std::lround(height / scale)), 1);
+        std::pair<int, int> asked{w, h};
+        if (SDL_Rect usable{}; SDL_GetDisplayUsableBounds(display(), &usable) == 0) {
+            asked = {std::min(w, std::max(usable.w, 1)), std::min(h, std::max(usable.h, 1))};
+        }
+        SDL_SetWindowSize(handle_->window, asked.first, asked.second);
+        loop_->fit = SdlWindowSystem::State::DesktopFit{handle_->window, w, h, asked};
     }
     void request_redraw() override { loop_->redraw_requested = true; }
     double scale_factor() const override { return pixel_scale(handle_->window); }
@@ -468,7 +522,7 @@ private:
                 int pw = w.data1;
                 int ph = w.data2;
                 if (window != nullptr) {
-                    SDL_GL_GetDrawableSize(window, &pw, &ph);
+                    std::tie(pw, ph) = drawable_pixels(window);
                 }
                 send(ResizedEvent{static_cast<std::uint32_t>(std::max(pw, 0)),
                                   static_cast<std::uint32_t>(std::max(ph, 0))});
@@ -545,6 +599,52 @@ private:
     LoopHandler& handler_;
 };
 
+// A window asked for a size is never larger than the usable desktop (the
+// monitor less the panels a window manager keeps) with its frame, and its
+// frame lies on it: checked before each redraw until the window is seen so.
+// The fit ends with a new full-screen switch or where the window is no X11
+// window (it cannot be seen framed).
+void keep_on_desktop(SdlWindowSystem::State& s) {
+    if (!s.fit) {
+        return;
+    }
+    SdlWindowSystem::State::DesktopFit& fit = *s.fit;
+    SDL_Window* window = fit.window;
+    const std::optional<XWindowFrame> frame = x11_window_frame(window);
+    SDL_Rect usable{};
+    if (!frame || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0 ||
+        SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &usable) != 0) {
+        s.fit.reset();
+        return;
+    }
+    if (frame->full_screen) {
+        return;
+    }
+    const int frame_w = frame->left + frame->right;
+    const int frame_h = frame->top + frame->bottom;
+    const std::pair<int, int> want{std::max(std::min(fit.width, usable.w - frame_w), 1),
+                                   std::max(std::min(fit.height, usable.h - frame_h), 1)};
+    if (window_units(window) != want) {
+        if (fit.asked != want) {
+            fit.asked = want;
+            SDL_SetWindowSize(window, want.first, want.second);
+        }
+        return;
+    }
+    const int x = std::clamp(frame->x, usable.x,
+                             std::max(usable.x, usable.x + usable.w - want.first - frame_w));
+    const int y = std::clamp(frame->y, usable.y,
+                             std::max(usable.y, usable.y + usable.h - want.second - frame_h));
+    if (x != frame->x || y != frame->y) {
+        if (!fit.moved) {
+            fit.moved = true;
+            x11_move_frame(window, x, y);
+        }
+        return;
+    }
+    s.fit.reset();
+}
+
 }  // namespace
 
 std::optional<KeyCode> sdl_scancode_from_name(const std::string& name) {
@@ -607,6 +707,13 @@ Result<std::shared_ptr<Window>> SdlWindowSystem::create_window(const WindowAttri
         }
     }
     state_->window = window;
+    if (a.full_screen) {
+        cover_monitor(window);
+    } else {
+        const int w = std::max(static_cast<int>(a.width), 1);
+        const int h = std::max(static_cast<int>(a.height), 1);
+        state_->fit = State::DesktopFit{window, w, h, {w, h}};
+    }
     return std::shared_ptr<Window>(std::make_shared<SdlWindow>(std::move(handle), state_));
 }
 
@@ -655,6 +762,7 @@ void SdlWindowSystem::run_event_loop(LoopHandler& handler) {
         }
         if (s.redraw_requested) {
             s.redraw_requested = false;
+            keep_on_desktop(s);
             handler.window_event(*this, RedrawRequestedEvent{});
             if (s.script.has_value()) {
                 s.script->frame_drawn();

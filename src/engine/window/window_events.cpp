@@ -103,6 +103,18 @@ void on_resized(Engine& engine, const ResizedEvent& resized) {
     configure_surface(graphics);
 }
 
+// The frame is drawn at the size the window has now, whether or not an
+// event said so: a full-screen switch refused, or made by the window
+// manager later, or at another size than asked, changes it unannounced.
+void follow_window_size(Engine& engine) {
+    GraphicsState& graphics = *engine.graphics;
+    const DisplayMode inner = graphics.window->inner_size();
+    const render::gpu::SurfaceSize size = render::gpu::surface_size(inner.width, inner.height);
+    if (size.width != graphics.config.width || size.height != graphics.config.height) {
+        on_resized(engine, ResizedEvent{inner.width, inner.height});
+    }
+}
+
 void on_focus(Engine& engine, const FocusEvent& focus) {
     engine.window_focused = focus.focused;
     if (!focus.focused) {
@@ -147,6 +159,7 @@ void on_redraw(Engine& engine, WindowSystem& loop) {
         host.video_mode_pending = false;
         apply_display_mode(engine);
     }
+    follow_window_size(engine);
     update_cursor_capture(engine);
     update_window_title(engine);
     if (engine.free_camera_mode) {

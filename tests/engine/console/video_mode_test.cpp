@@ -94,6 +94,41 @@ TEST_F(VideoMode, InitLogsTheModeThenChecksTheProfile) {
     }
 }
 
+// The play size the options show and Apply asks for is the size the window
+// opens at, though a profile written afresh resets it to 800 x 600; a play
+// size already the window's is left as it is written.
+TEST_F(VideoMode, InitMakesThePlaySizeTheWindowsSize) {
+    struct Case {
+        const char* sim;
+        bool profiled;
+        const char* want;
+    };
+    const Case kCases[] = {
+        {"1280 720 32", false, "1280 720 32"},
+        {"1024 768 32", true, "1280 720 32"},
+        {"1280 720 24", true, "1280 720 24"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.sim);
+        HostContext fresh;
+        fresh.console.echo = false;
+        shell::set_setting_value(fresh.vars, "video.resolution", SettingValue::Text{"1280 720 32"});
+        shell::set_setting_value(fresh.vars, "video.shell_resolution",
+                                 SettingValue::Text{"1280 720 32"});
+        shell::set_setting_value(fresh.vars, "video.sim_resolution", SettingValue::Text{c.sim});
+        if (c.profiled) {
+            shell::set_setting_value(fresh.vars, "video.profile_version", SettingValue::Text{"4"});
+            shell::set_setting_value(fresh.vars, "video.profiled_vendor",
+                                     SettingValue::Text{std::string(kRendererMarker)});
+            shell::set_setting_value(fresh.vars, "video.profiled_renderer",
+                                     SettingValue::Text{std::string(kRendererMarker)});
+        }
+        init_video_mode(fresh, "Korvel");
+        EXPECT_EQ(shell::get_setting_string(fresh.vars, "video.sim_resolution"), c.want);
+        EXPECT_EQ(shell::get_setting_string(fresh.vars, "video.shell_resolution"), "1280 720 32");
+    }
+}
+
 TEST_F(VideoMode, SetKeepsANonPositiveSizeAndAShallowDepthButWritesTheModeBack) {
     set_video_mode(host, 0, 600, 24, 2);
     EXPECT_EQ(host.display.window, (DisplayMode{800, 600}));

@@ -183,6 +183,30 @@ TEST_F(EngineMenuHostTest, OptionsSaveAndApply) {
     EXPECT_TRUE(fs::is_regular_file(dir_ / "user" / "settings.ron"));
 }
 
+// Apply hands the window its size and mode for the next redraw, in both
+// directions, rather than leaving them to the next start.
+TEST_F(EngineMenuHostTest, ApplyAsksTheWindowForTheVideoModeAtOnce) {
+    EngineMenuHost menu = frame();
+    menu::OptionsRecord options = menu.load_options();
+    options.width = 1024;
+    options.height = 768;
+    options.window_mode = 1;
+    menu.apply_options(options);
+    EXPECT_TRUE(host->video_mode_pending);
+    EXPECT_EQ(host->display.window, (DisplayMode{1024, 768}));
+    EXPECT_TRUE(host->display.full_screen);
+
+    host->video_mode_pending = false;
+    options.width = 1280;
+    options.height = 720;
+    options.window_mode = 0;
+    menu.apply_options(options);
+    EXPECT_TRUE(host->video_mode_pending);
+    EXPECT_EQ(host->display.window, (DisplayMode{1280, 720}));
+    EXPECT_FALSE(host->display.full_screen);
+    EXPECT_EQ(setting("video.full_screen"), "0");
+}
+
 TEST_F(EngineMenuHostTest, TheGameDataRecordAndTheInstalledMods) {
     set("game_data.source", "/games/varnath");
     set("game_data.imported", "2024-05-01T10:00:00Z");
