@@ -4,8 +4,9 @@
 // events of its test input script. The custom game is set up by clicks (the
 // round stepped down to one minute, a map picked from the list) and
 // launched: Loading, the bot match with the three bots of the first visit,
-// and the results once the round is over. Solo's Launch starts the
-// campaign's first level whose map the asset set holds. Every step's mark
+// and the results once the round is over, counting down to the next map.
+// Solo's Launch starts the campaign's first level whose map the asset set
+// holds. Every step's mark
 // (the frame and the texts it painted) is read back: the screen's texts at
 // their places, and known pixels (the primary button's face). The window is
 // 1280 x 720, so canvas points are window pixels.
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/layout.h"
+#include "gameplay/server_state.h"
 #include "shell/campaign_level.h"
 #include "shell/catalog.h"
 #include "support/custom_game_board.h"
@@ -37,10 +39,18 @@ constexpr float kZoom = 1.0f;
 constexpr int kWindowWidth = 1280;
 constexpr int kWindowHeight = 720;
 
-// Marks looked at while the round runs out, thirty frames apart: far more
-// than a minute's frames need at any frame rate the software rasteriser
-// reaches.
-constexpr int kRoundMarks = 4000;
+// Marks of the round running out and its results, three frames apart and
+// not waiting for the test: far more than the minute, the round pause and
+// the next map's load take at any frame rate the software rasteriser
+// reaches. The host clock advances at most 8 ticks of 32 ms a frame, so
+// three frames stay within a second of it however slow the machine is:
+// every second of the countdown comes into some mark.
+constexpr int kRoundMarks = 8000;
+
+// The seconds of a "Next map in N s" text.
+long seconds_of(const std::string& text) {
+    return std::strtol(text.c_str() + std::string("Next map in ").size(), nullptr, 10);
+}
 
 // The Solo chooser's Launch button.
 constexpr float kSoloLaunchX = 1120.0f;
@@ -102,10 +112,9 @@ TEST_F(KorvelCustomSolo, CustomGameOfOneMinuteOnAPickedMapPlaysToTheResults) {
     s.push_back("mark custom");
     click_at(s, test::custom_screen::kLaunchX, kButtonY);
     test::add_loading_and_play(s);
-    // The round runs out; the test asks for each look.
+    // The round runs out on its own.
     for (int k = 0; k < kRoundMarks; ++k) {
-        s.push_back("wait file ask" + std::to_string(k));
-        s.push_back("wait 30 frames");
+        s.push_back("wait 2 frames");
         s.push_back("mark round" + std::to_string(k));
     }
     window_ = start_window(dev(), {}, s, {});
@@ -146,19 +155,45 @@ TEST_F(KorvelCustomSolo, CustomGameOfOneMinuteOnAPickedMapPlaysToTheResults) {
     ASSERT_TRUE(loaded_match({picked->name}, custom_match_shows, kZoom));
 
     // A minute later the round is over: the final scores of the player and
-    // the three bots.
+    // the three bots, and the countdown to the next map of the rotation,
+    // which steps down through the round pause's seconds until that map
+    // loads. Each mark is dropped once read: there are hundreds.
     std::optional<Mark> results;
-    for (int k = 0; k < kRoundMarks && !results; ++k) {
-        go("ask" + std::to_string(k));
-        const Mark m = marked("round" + std::to_string(k), false);
+    std::vector<long> countdown;
+    std::string seen;
+    for (int k = 0; k < kRoundMarks; ++k) {
+        const std::string name = "round" + std::to_string(k);
+        const Mark m = marked(name, false);
+        std::filesystem::remove(mark(name).string() + ".png");
+        std::filesystem::remove(mark(name).string() + ".txt");
         if (m.title.empty()) {
             break;
         }
-        if (m.shows("Final scores")) {
+        if (!m.shows("Final scores")) {
+            if (results) {
+                break;
+            }
+            continue;
+        }
+        if (!results) {
             results = m;
+        }
+        for (const test::MarkText& t : m.texts) {
+            if (t.text.starts_with("Next map in ")) {
+                seen += name + ": " + t.text + "\n";
+                if (countdown.empty() || countdown.back() != seconds_of(t.text)) {
+                    countdown.push_back(seconds_of(t.text));
+                }
+            }
         }
     }
     ASSERT_TRUE(results) << logs();
+    // From the pause's seconds down, never up, through at least three.
+    ASSERT_GE(countdown.size(), 3u) << seen;
+    EXPECT_LE(countdown.front(), static_cast<long>(gameplay::kRoundPauseSeconds)) << seen;
+    for (std::size_t i = 1; i < countdown.size(); ++i) {
+        EXPECT_LT(countdown[i], countdown[i - 1]) << seen;
+    }
     EXPECT_TRUE(results->shows("Leave game")) << listing(*results);
     EXPECT_TRUE(results->shows("Tester")) << listing(*results);
     for (const std::string& bot : test::first_custom_bots()) {
