@@ -198,10 +198,14 @@ struct TankScales {
     float fire = 0.0f;
 };
 
+// The seconds between a round's end and the load of the next mission; no
+// setting changes them, so a client of any server counts down the same.
+inline constexpr std::uint32_t kRoundPauseSeconds = 3;
+
 struct ServerState {
     // Match configuration and mode.
     float round_length_s = 900.0f;
-    std::uint32_t round_pause_s = 3;
+    std::uint32_t round_pause_s = kRoundPauseSeconds;
     std::uint32_t vote_cooldown_ms = 180000;
     std::uint32_t stage2_delay_ms = 5000;
     bool scrum = false;

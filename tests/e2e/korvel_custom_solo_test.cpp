@@ -4,8 +4,9 @@
 // events of its test input script. The custom game is set up by clicks (the
 // round stepped down to one minute, a map picked from the list) and
 // launched: Loading, the bot match with the three bots of the first visit,
-// and the results once the round is over. Solo's Launch starts the
-// campaign's first level whose map the asset set holds. Every step's mark
+// and the results once the round is over, counting down to the next map.
+// Solo's Launch starts the campaign's first level whose map the asset set
+// holds, and a run lost there ends on the high scores. Every step's mark
 // (the frame and the texts it painted) is read back: the screen's texts at
 // their places, and known pixels (the primary button's face). The window is
 // 1280 x 720, so canvas points are window pixels.
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/layout.h"
+#include "gameplay/server_state.h"
 #include "shell/campaign_level.h"
 #include "shell/catalog.h"
 #include "support/custom_game_board.h"
@@ -37,10 +39,18 @@ constexpr float kZoom = 1.0f;
 constexpr int kWindowWidth = 1280;
 constexpr int kWindowHeight = 720;
 
-// Marks looked at while the round runs out, thirty frames apart: far more
-// than a minute's frames need at any frame rate the software rasteriser
-// reaches.
-constexpr int kRoundMarks = 4000;
+// Marks of the round running out and its results, three frames apart and
+// not waiting for the test: far more than the minute, the round pause and
+// the next map's load take at any frame rate the software rasteriser
+// reaches. The host clock advances at most 8 ticks of 32 ms a frame, so
+// three frames stay within a second of it however slow the machine is:
+// every second of the countdown comes into some mark.
+constexpr int kRoundMarks = 8000;
+
+// The seconds of a "Next map in N s" text.
+long seconds_of(const std::string& text) {
+    return std::strtol(text.c_str() + std::string("Next map in ").size(), nullptr, 10);
+}
 
 // The Solo chooser's Launch button.
 constexpr float kSoloLaunchX = 1120.0f;
@@ -52,9 +62,30 @@ void click_at(std::vector<std::string>& s, float x, float y) {
     test::add_click(s, x, y, kZoom);
 }
 
+// Marks of a solo run driven out of the mission area, ten frames apart,
+// each once the test has read the one before: far more than its three
+// tanks take to wear down to wrecks at any frame rate the software
+// rasteriser reaches.
+constexpr int kRunMarks = 600;
+// Space is pressed before every fourth of them: it takes the next tank
+// after a loss, as the centre print asks, and after the last one it ends
+// the run; while the tank lives it does nothing.
+constexpr int kMarksPerSpace = 4;
+
 // From the player list to the main menu, whose first card has the focus.
 std::vector<std::string> to_main_menu() {
     return {"move 1 1", "wait 10 frames", "key Escape", "wait 5 frames", "mark main"};
+}
+
+// From the player list to the Solo chooser (mark solo), whose Launch starts
+// the campaign, then Loading and the match's marks.
+std::vector<std::string> solo_launch_script() {
+    std::vector<std::string> s = to_main_menu();
+    // Solo campaign is the focused first card.
+    s.insert(s.end(), {"key Return", "wait 5 frames", "mark solo"});
+    click_at(s, kSoloLaunchX, kButtonY);
+    test::add_loading_and_play(s);
+    return s;
 }
 
 class KorvelCustomSolo : public test::KorvelMarkedRun {
@@ -65,6 +96,27 @@ protected:
         for (const shell::MapListing& map : map_listings()) {
             if (map.id == id) {
                 return map;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The campaign's first level whose map the asset set holds, the level
+    // Solo's Launch starts: its index in the list and its map.
+    struct HeldLevel {
+        std::size_t index = 0;
+        shell::MapListing map;
+    };
+    std::optional<HeldLevel> first_held_level(
+        const std::vector<shell::CampaignLevel>& levels) const {
+        for (std::size_t k = 0; k < levels.size(); ++k) {
+            if (std::filesystem::exists(dev() / assets::mission_asset_path(levels[k].mission))) {
+                const std::optional<shell::MapListing> map = map_of(levels[k].mission);
+                if (!map) {
+                    ADD_FAILURE() << levels[k].mission << " is not in the map list";
+                    return std::nullopt;
+                }
+                return HeldLevel{k, *map};
             }
         }
         return std::nullopt;
@@ -102,10 +154,9 @@ TEST_F(KorvelCustomSolo, CustomGameOfOneMinuteOnAPickedMapPlaysToTheResults) {
     s.push_back("mark custom");
     click_at(s, test::custom_screen::kLaunchX, kButtonY);
     test::add_loading_and_play(s);
-    // The round runs out; the test asks for each look.
+    // The round runs out on its own.
     for (int k = 0; k < kRoundMarks; ++k) {
-        s.push_back("wait file ask" + std::to_string(k));
-        s.push_back("wait 30 frames");
+        s.push_back("wait 2 frames");
         s.push_back("mark round" + std::to_string(k));
     }
     window_ = start_window(dev(), {}, s, {});
@@ -146,19 +197,45 @@ TEST_F(KorvelCustomSolo, CustomGameOfOneMinuteOnAPickedMapPlaysToTheResults) {
     ASSERT_TRUE(loaded_match({picked->name}, custom_match_shows, kZoom));
 
     // A minute later the round is over: the final scores of the player and
-    // the three bots.
+    // the three bots, and the countdown to the next map of the rotation,
+    // which steps down through the round pause's seconds until that map
+    // loads. Each mark is dropped once read: there are hundreds.
     std::optional<Mark> results;
-    for (int k = 0; k < kRoundMarks && !results; ++k) {
-        go("ask" + std::to_string(k));
-        const Mark m = marked("round" + std::to_string(k), false);
+    std::vector<long> countdown;
+    std::string seen;
+    for (int k = 0; k < kRoundMarks; ++k) {
+        const std::string name = "round" + std::to_string(k);
+        const Mark m = marked(name, false);
+        std::filesystem::remove(mark(name).string() + ".png");
+        std::filesystem::remove(mark(name).string() + ".txt");
         if (m.title.empty()) {
             break;
         }
-        if (m.shows("Final scores")) {
+        if (!m.shows("Final scores")) {
+            if (results) {
+                break;
+            }
+            continue;
+        }
+        if (!results) {
             results = m;
+        }
+        for (const test::MarkText& t : m.texts) {
+            if (t.text.starts_with("Next map in ")) {
+                seen += name + ": " + t.text + "\n";
+                if (countdown.empty() || countdown.back() != seconds_of(t.text)) {
+                    countdown.push_back(seconds_of(t.text));
+                }
+            }
         }
     }
     ASSERT_TRUE(results) << logs();
+    // From the pause's seconds down, never up, through at least three.
+    ASSERT_GE(countdown.size(), 3u) << seen;
+    EXPECT_LE(countdown.front(), static_cast<long>(gameplay::kRoundPauseSeconds)) << seen;
+    for (std::size_t i = 1; i < countdown.size(); ++i) {
+        EXPECT_LT(countdown[i], countdown[i - 1]) << seen;
+    }
     EXPECT_TRUE(results->shows("Leave game")) << listing(*results);
     EXPECT_TRUE(results->shows("Tester")) << listing(*results);
     for (const std::string& bot : test::first_custom_bots()) {
@@ -171,21 +248,11 @@ TEST_F(KorvelCustomSolo, SoloLaunchStartsTheFirstLevelTheAssetSetHolds) {
     // it are skipped, each with its console line.
     const std::vector<shell::CampaignLevel> levels = shell::load_campaign_levels(dev());
     ASSERT_FALSE(levels.empty());
-    std::size_t start = 0;
-    while (start < levels.size() &&
-           !std::filesystem::exists(dev() / assets::mission_asset_path(levels[start].mission))) {
-        ++start;
-    }
-    ASSERT_LT(start, levels.size());
-    const std::optional<shell::MapListing> map = map_of(levels[start].mission);
-    ASSERT_TRUE(map) << levels[start].mission;
-
-    std::vector<std::string> s = to_main_menu();
-    // Solo campaign is the focused first card.
-    s.insert(s.end(), {"key Return", "wait 5 frames", "mark solo"});
-    click_at(s, kSoloLaunchX, kButtonY);
-    test::add_loading_and_play(s);
-    window_ = start_window(dev(), {}, s, {});
+    const std::optional<HeldLevel> held = first_held_level(levels);
+    ASSERT_TRUE(held);
+    const std::size_t start = held->index;
+    const shell::MapListing& map = held->map;
+    window_ = start_window(dev(), {}, solo_launch_script(), {});
 
     expect_main_menu(marked("main", false));
 
@@ -198,13 +265,13 @@ TEST_F(KorvelCustomSolo, SoloLaunchStartsTheFirstLevelTheAssetSetHolds) {
         EXPECT_TRUE(solo.shows(text)) << text << "\n" << listing(solo);
     }
     if (start == 0) {
-        EXPECT_TRUE(solo.shows(map->name)) << map->name << "\n" << listing(solo);
+        EXPECT_TRUE(solo.shows(map.name)) << map.name << "\n" << listing(solo);
     }
     ASSERT_TRUE(solo.picture) << logs();
     EXPECT_TRUE(test::gold_face_at(solo, kSoloLaunchFaceX, kButtonFaceY, kZoom));
 
     ASSERT_TRUE(loaded_match(
-        {map->name},
+        {map.name},
         [](const Mark& m) { return !m.shows("Loading") && m.title.starts_with("Korvel - "); },
         kZoom));
     const std::string console = out();
@@ -215,6 +282,55 @@ TEST_F(KorvelCustomSolo, SoloLaunchStartsTheFirstLevelTheAssetSetHolds) {
         EXPECT_EQ(console.find(skipped) != std::string::npos, k < start) << skipped << "\n"
                                                                          << logs();
     }
+}
+
+// A solo run lost on purpose: the tank driven out of the mission area,
+// where it wears down to a wreck, with W held throughout, and Space pressed
+// now and then as the centre print of a loss asks. After the third loss the
+// run is over and its records saved: the high scores come up over the main
+// menu.
+TEST_F(KorvelCustomSolo, SoloRunLostOnPurposeEndsOnTheHighScores) {
+    const std::optional<HeldLevel> held = first_held_level(shell::load_campaign_levels(dev()));
+    ASSERT_TRUE(held);
+    std::vector<std::string> s = solo_launch_script();
+    s.push_back("down W");
+    for (int k = 0; k < kRunMarks; ++k) {
+        s.push_back("wait file ask" + std::to_string(k));
+        if (k % kMarksPerSpace == kMarksPerSpace - 1) {
+            s.push_back("key Space");
+        }
+        s.insert(s.end(), {"wait 10 frames", "mark run" + std::to_string(k)});
+    }
+    window_ = start_window(dev(), {}, s, {});
+
+    expect_main_menu(marked("main", false));
+    marked("solo", false);
+    ASSERT_TRUE(loaded_match(
+        {held->map.name},
+        [](const Mark& m) { return !m.shows("Loading") && m.title.starts_with("Korvel - "); },
+        kZoom));
+
+    std::optional<Mark> high_scores;
+    bool game_over_shown = false;
+    for (int k = 0; k < kRunMarks && !high_scores; ++k) {
+        go("ask" + std::to_string(k));
+        const Mark m = marked("run" + std::to_string(k), false);
+        if (m.title.empty()) {
+            break;
+        }
+        game_over_shown =
+            game_over_shown || std::any_of(m.hud.begin(), m.hud.end(), [](const test::MarkText& t) {
+                return t.text.find("G A M E") != std::string::npos;
+            });
+        if (m.shows("Solo high scores")) {
+            high_scores = test::read_mark(m.file);
+        }
+    }
+    ASSERT_TRUE(high_scores) << "game over shown: " << game_over_shown << "\n" << logs();
+    for (const char* text : {"OK", "Player", "Score", "Level"}) {
+        EXPECT_TRUE(high_scores->shows(text)) << text << "\n" << listing(*high_scores);
+    }
+    EXPECT_TRUE(test::painted_near(*high_scores, "Solo high scores", 40, 126, kZoom));
 }
 
 }  // namespace

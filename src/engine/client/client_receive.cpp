@@ -238,6 +238,7 @@ void apply_game_end(HostContext& host, std::string_view statistics) {
         return;
     }
     host.received.statistics_key = shell::IntForm{0};
+    host.received.game_end_ms = host.timers.clock_ms;
     gameplay::refresh_player_list(host.client_play);
     // The end-of-game screen becomes the content; the cursor comes back.
     set_dialog_content(host, LegacyGui::EndGameGui);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -22,6 +23,9 @@ struct ReceivedTexts {
     std::array<bool, 2> dialog_flags{};
     std::optional<audio::VoiceHandle> message_sound;
     bool map_list_requested = false;
+    // The host clock when the server's end of the game arrived: its next
+    // mission comes a round pause later.
+    std::optional<std::uint64_t> game_end_ms;
 };
 
 }  // namespace kr::engine

@@ -8,6 +8,7 @@
 
 #include "assets/asset_index.h"
 #include "assets/layout.h"
+#include "engine/client/client_receive.h"
 #include "engine/console/console_log.h"
 #include "engine/host/host_delivery.h"
 #include "engine/host/host_mission.h"
@@ -25,7 +26,6 @@
 #include "game/params.h"
 #include "game/transform_text.h"
 #include "game/world.h"
-#include "gameplay/hud_state.h"
 #include "platform/ascii.h"
 #include "platform/decimal_text.h"
 #include "platform/panic.h"
@@ -224,8 +224,10 @@ void HostRulesHooks::deliver_message(std::uint32_t target_kind, gameplay::Player
             return;
         }
     }
-    gameplay::apply_hud_command(host_.client_play.hud, host_.client_play.clock, command,
-                                host_.timers.clock_ms);
+    // The player at this machine takes it as its client takes the server's
+    // message, engine steps included: the solo game over's records, the end
+    // of target practice, a sound.
+    handle_local_server_message(host_, command);
 }
 
 void HostRulesHooks::play_sound_2d(gameplay::PlayerId player, std::uint16_t sound) {

@@ -358,19 +358,25 @@ std::optional<menu::ResultsView> EngineMenuHost::final_scores() {
     if (progress > 0.0) {
         view.load_progress = static_cast<float>(progress);
     }
-    // A results screen of a remote server's match: this engine hosts
-    // nothing, so there is no next-map delay of its own to count down.
+    // The countdown runs on the host clock, the clock of the rules' timer
+    // that loads the next mission.
+    const std::uint64_t now = host.timers.clock_ms;
+    const auto seconds_left = [now](std::uint32_t pause_s, std::uint64_t since_ms) {
+        const std::uint64_t elapsed_ms = now >= since_ms ? now - since_ms : 0;
+        const float left = static_cast<float>(pause_s) - static_cast<float>(elapsed_ms) / 1000.0f;
+        return left > 0.0f ? left : 0.0f;
+    };
     const bool hosted = !host.client_replication && host.server_state.has_value();
     if (!hosted) {
-        view.next_map_in = 0.0f;
+        // A remote server's match: its next mission comes the round pause
+        // after its end of the game arrived; without that end, no time is
+        // known.
+        const std::optional<std::uint64_t> end = host.received.game_end_ms;
+        view.next_map_in = end ? seconds_left(gameplay::kRoundPauseSeconds, *end) : 0.0f;
         return view;
     }
     const gameplay::ServerState& state = *host.server_state;
-    const std::uint32_t elapsed_ms =
-        links_.now_ms >= cache_.results_time ? links_.now_ms - cache_.results_time : 0;
-    const float left =
-        static_cast<float>(state.round_pause_s) - static_cast<float>(elapsed_ms) / 1000.0f;
-    view.next_map_in = left > 0.0f ? left : 0.0f;
+    view.next_map_in = seconds_left(state.round_pause_s, cache_.results_time);
     view.scrum = state.scrum;
     view.hosted = true;
     return view;

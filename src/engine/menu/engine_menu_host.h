@@ -29,12 +29,10 @@ inline constexpr std::string_view kDesktopOpener = "xdg-open";
 // back (modes from 4 on are connection errors, which close the game view).
 inline constexpr std::uint8_t kMenuNoticeMode = 3;
 
-// What the per-frame host reaches beyond the host record: the frame's clock
-// and the parts that live above the host (the window's held keys, the
-// update check's cell, the dialog handling of the menu's actions).
+// What the per-frame host reaches beyond the host record: the parts that
+// live above the host (the window's held keys, the update check's cell, the
+// dialog handling of the menu's actions).
 struct MenuHostLinks {
-    // The engine clock in milliseconds.
-    std::uint32_t now_ms = 0;
     // Releases every held key and binding; empty: nothing is held.
     std::function<void()> release_held_keys;
     // The update check's set-once text; empty: never set.

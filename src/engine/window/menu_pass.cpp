@@ -94,7 +94,6 @@ void MenuLayers::run_menu_frame(Engine& engine, render::GuiLayer& layer,
         menu_pass_frame(layer, graphics.gui_input.get(), menu.input, input, width, height, seconds,
                         pipeline ? &pipeline->painted : nullptr);
     MenuHostLinks links;
-    links.now_ms = static_cast<std::uint32_t>(seconds * 1000.0);
     links.release_held_keys = [&engine] {
         engine.held_keys.clear();
         release_all_bindings(engine);

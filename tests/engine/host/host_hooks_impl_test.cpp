@@ -17,6 +17,7 @@
 #include "engine/host/host_user_files.h"
 #include "engine/host/lending.h"
 #include "engine/host/local_link.h"
+#include "engine/menu/menu_states.h"
 #include "engine/world/game.h"
 #include "game/fields.h"
 #include "gameplay/server_state.h"
@@ -120,6 +121,29 @@ TEST(HostRulesHooksSettings, SettingsTimersAndTheConsole) {
     hooks.set_player_text(3, "a");
     hooks.set_player_text(3, "b");
     EXPECT_EQ(host.match.player_texts.at(3), "b");
+}
+
+// A HUD command of the rules for the player at this machine is carried out
+// as its client carries out the server's: the HUD's records, and the
+// engine's own steps of the solo game over and of target practice's end.
+TEST(HostRulesHooksMessages, TheLocalPlayersHudCommandsTakeTheEnginesSteps) {
+    HostContext host;
+    host.console.echo = false;
+    host.menus.emplace(create_menu_states(900.0f));
+    host.timers.clock_ms = 7000;
+    HostRulesHooks hooks(host);
+    hooks.deliver_message(gameplay::kTargetPlayer, 2001, {gameplay::HudKind::lives, "7"});
+    EXPECT_EQ(host.client_play.hud.lives_text, " X 7");
+
+    hooks.deliver_message(gameplay::kTargetPlayer, 2001, {gameplay::HudKind::soloGameOver, ""});
+    ASSERT_EQ(host.timers.queue.size(), 1u);
+    EXPECT_EQ(host.timers.queue.begin()->first.first, 7000u);
+    EXPECT_EQ(host.timers.queue.begin()->second, HostTimerKind::solo_game_end);
+
+    hooks.deliver_message(gameplay::kTargetPlayer, 2001,
+                          {gameplay::HudKind::targetPracticeDone, ""});
+    EXPECT_EQ(host.time_scale, shell::SettingValue(shell::FloatForm{0.00001f}));
+    EXPECT_FALSE(host.received.dialog_text.empty());
 }
 
 class HostRulesHooksFiles : public test::TempDirTest {};

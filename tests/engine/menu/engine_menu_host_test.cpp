@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/client/client_receive.h"
 #include "engine/console/legacy_gui.h"
 #include "engine/host/host.h"
 #include "engine/host/host_mods.h"
@@ -46,7 +47,6 @@ protected:
 
     MenuHostLinks links() {
         MenuHostLinks made;
-        made.now_ms = now_ms;
         made.release_held_keys = [this] { ++keys_released; };
         made.open_with = [this](std::string_view program, std::string_view argument) -> Status {
             opened.push_back(std::string(program) + " " + std::string(argument));
@@ -86,7 +86,6 @@ protected:
 
     std::unique_ptr<HostContext> host;
     MenuHostCache cache;
-    std::uint32_t now_ms = 0;
     int keys_released = 0;
     std::vector<std::string> opened;
     Status open_result;
@@ -441,15 +440,15 @@ TEST_F(EngineMenuHostTest, FinalScoresCountDownTheNextMap) {
     EXPECT_FALSE(frame().final_scores());
     cache.results_up = 1;
     cache.results_time = 4000;
-    now_ms = 4500;
+    host->timers.clock_ms = 4500;
     std::optional<menu::ResultsView> view = frame().final_scores();
     ASSERT_TRUE(view);
     EXPECT_EQ(view->next_map_in, 9.5f);
     EXPECT_TRUE(view->hosted);
-    now_ms = 16000;
+    host->timers.clock_ms = 16000;
     EXPECT_EQ(frame().final_scores()->next_map_in, 0.0f);
     // A clock earlier than the results counts as no time passed.
-    now_ms = 100;
+    host->timers.clock_ms = 100;
     EXPECT_EQ(frame().final_scores()->next_map_in, 10.0f);
 }
 
@@ -480,6 +479,24 @@ TEST_F(EngineMenuHostTest, FinalScoresOfARemoteServersMatch) {
     host->client_replication.reset();
     host->server_state.reset();
     EXPECT_FALSE(frame().final_scores()->hosted);
+}
+
+TEST_F(EngineMenuHostTest, FinalScoresOfARemoteServersMatchCountDownFromItsEnd) {
+    // The remote server loads its next mission a round pause after the end
+    // of the game it sent: the client counts down from that message on its
+    // own host clock.
+    host->client_replication.emplace();
+    host->timers.clock_ms = 20000;
+    client_receive_message(*host, gameplay::GameEnd{""});
+    cache.results_up = 1;
+    cache.results_time = 20032;
+    host->timers.clock_ms = 21500;
+    std::optional<menu::ResultsView> view = frame().final_scores();
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(view->hosted);
+    EXPECT_EQ(view->next_map_in, 1.5f);
+    host->timers.clock_ms = 24000;
+    EXPECT_EQ(frame().final_scores()->next_map_in, 0.0f);
 }
 
 TEST_F(EngineMenuHostTest, PendingDialogsOfTheFirstTwoModesAsk) {
