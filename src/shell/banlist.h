@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,11 @@ inline std::string normalise_ban_address(std::string_view text) {
 // Stores a ban of `guid` from `address` (reduced to its key) until `until`:
 // an earlier entry of the same guid and key goes, the new one is appended.
 void add_ban(BanList& list, std::string_view guid, std::string_view address, std::int64_t until);
+
+// add_ban for each of `bans` in turn (their addresses as written), in time
+// linear in the two lists' lengths: a list of a hundred thousand bans loads
+// at once.
+void add_bans(BanList& list, std::span<const Ban> bans);
 
 // Removes every entry with the guid of `ban` and the key of its address; the
 // others keep their order.

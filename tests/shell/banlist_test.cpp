@@ -243,6 +243,33 @@ TEST(AddBan, OneEntryPerGuidAndAddressKeyTheNewestLast) {
     EXPECT_EQ(raw.bans, (std::vector<Ban>{Ban{"g2", "192.0.2.9", 1}}));
 }
 
+// The whole file's bans at once give the list that adding them one by one
+// gives: held entries (one unreduced) replaced by a later twin, repeats
+// within the added bans, and guids and keys that would run together.
+TEST(AddBan, ManyAtOnceGiveWhatEachInTurnGives) {
+    const BanList held{
+        {Ban{"g1", "\"192.0.2.9:5\"", 1}, Ban{"g2", "192.0.2.9", 1}, Ban{"a", "bc", 1}}};
+    const std::vector<Ban> added = {
+        Ban{"g1", "IP:192.0.2.9:28000", 2}, Ban{"g3", "192.0.2.1", 2},  Ban{"ab", "c", 2},
+        Ban{"g3", "192.0.2.1:7", 3},        Ban{"g2", "192.0.2.10", 3}, Ban{"g3", "192.0.2.1", 4},
+    };
+    BanList in_turn = held;
+    for (const Ban& ban : added) {
+        add_ban(in_turn, ban.guid, ban.ip, ban.until);
+    }
+    BanList at_once = held;
+    add_bans(at_once, added);
+    EXPECT_EQ(at_once.bans, in_turn.bans);
+    EXPECT_EQ(at_once.bans, (std::vector<Ban>{
+                                Ban{"g2", "192.0.2.9", 1},
+                                Ban{"a", "bc", 1},
+                                Ban{"g1", "192.0.2.9", 2},
+                                Ban{"ab", "c", 2},
+                                Ban{"g2", "192.0.2.10", 3},
+                                Ban{"g3", "192.0.2.1", 4},
+                            }));
+}
+
 TEST(BanListText, LeavesOutTheBansThatHaveEnded) {
     const BanList list{{Ban{"past", "192.0.2.1", 99}, Ban{"now", "192.0.2.2", 100},
                         Ban{"later", "192.0.2.3", 101}}};

@@ -122,12 +122,8 @@ void load_ban_list(HostContext& host) {
     // repeats collapsed; a ban made before the file was read is the newer
     // word on its guid and address and replaces the file's.
     shell::BanList merged;
-    for (const shell::Ban& ban : read->bans) {
-        shell::add_ban(merged, ban.guid, ban.ip, ban.until);
-    }
-    for (const shell::Ban& ban : host.user_files.bans.bans) {
-        shell::add_ban(merged, ban.guid, ban.ip, ban.until);
-    }
+    shell::add_bans(merged, read->bans);
+    shell::add_bans(merged, host.user_files.bans.bans);
     host.user_files.bans = std::move(merged);
 }
 
