@@ -38,19 +38,34 @@ ron::ReadStatus read_ban(ron::Reader& r, Ban& ban) {
 constexpr std::array<std::string_view, 1> kBanListFields = {"bans"};
 constexpr std::array<bool, 1> kBanListRequired = {false};
 
-ron::ReadResult<BanList> read_ban_list(ron::Reader& r) {
-    BanList list;
-    auto st = ron::read_named_record(r, "BanList", kBanListFields, kBanListRequired,
-                                     ron::UnknownFields::skip, [&](std::size_t) {
-                                         return r.read_list([&] {
-                                             list.bans.emplace_back();
-                                             return read_ban(r, list.bans.back());
-                                         });
-                                     });
+// The list with every entry that reads; an entry that does not is skipped
+// by the notation's grammar alone and refused with its line and error. Only
+// a text whose grammar breaks, or a root record that does not read, fails.
+ron::ReadResult<BanListEntries> read_ban_list(ron::Reader& r) {
+    BanListEntries read;
+    auto st = ron::read_named_record(
+        r, "BanList", kBanListFields, kBanListRequired, ron::UnknownFields::skip, [&](std::size_t) {
+            return r.read_list([&]() -> ron::ReadStatus {
+                ron::Reader entry = r;
+                Ban ban;
+                auto one = read_ban(entry, ban);
+                if (one.ok()) {
+                    r = std::move(entry);
+                    read.list.bans.push_back(std::move(ban));
+                    return {};
+                }
+                const std::size_t line = r.position().line;
+                if (!r.skip_value().ok()) {
+                    return one;
+                }
+                read.refused.push_back(RefusedBan{line, std::move(one).error().to_string()});
+                return {};
+            });
+        });
     if (!st.ok()) {
         return kr::err(std::move(st).error());
     }
-    return list;
+    return read;
 }
 
 Status write_ban_list(const BanList& list, ron::Writer& w) {
@@ -161,12 +176,20 @@ kr::Result<std::string> render_banlist(const BanList& list) {
                             banlist_header());
 }
 
-kr::Result<BanList> read_banlist_file(std::string_view text) {
-    auto list = ron::read_document(text, ron::ReaderOptions{}, read_ban_list);
-    if (!list.ok()) {
-        return kr::err(list.error().to_string());
+kr::Result<BanListEntries> read_banlist_entries(std::string_view text) {
+    auto read = ron::read_document(text, ron::ReaderOptions{}, read_ban_list);
+    if (!read.ok()) {
+        return kr::err(read.error().to_string());
     }
-    return std::move(list).value();
+    return std::move(read).value();
+}
+
+kr::Result<BanList> read_banlist_file(std::string_view text) {
+    KR_TRY(entries, read_banlist_entries(text));
+    if (!entries->refused.empty()) {
+        return kr::err(std::move(entries->refused.front().error));
+    }
+    return std::move(entries->list);
 }
 
 void import_legacy_banlist(BanList& list, std::string_view text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -38,6 +39,25 @@ kr::Result<std::string> render_banlist(const BanList& list);
 
 // A banlist.ron text, or the reader's error (position and message).
 kr::Result<BanList> read_banlist_file(std::string_view text);
+
+// An entry of banlist.ron that did not read: the line it begins on and the
+// reader's error (position and message).
+struct RefusedBan {
+    std::size_t line = 0;
+    std::string error;
+};
+
+// What a banlist.ron text holds when some entries do not read: every entry
+// that reads, in file order, and the others refused. The first refusal is
+// the error read_banlist_file gives.
+struct BanListEntries {
+    BanList list;
+    std::vector<RefusedBan> refused;
+};
+
+// The entries of a banlist.ron text; fails with the reader's error only
+// where the text breaks the notation or its root record does not read.
+kr::Result<BanListEntries> read_banlist_entries(std::string_view text);
 
 // Adds the bans of the earlier game's ban-list script (decoded) to the list:
 // one for each BanList::addAbsolute(guid, ip, time); line, replacing an
