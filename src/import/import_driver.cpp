@@ -355,6 +355,15 @@ Status swap_in_work_dir(const fs::path& dir, const fs::path& work, const fs::pat
                " failed too: " + back.message() + "; the previous game data are in " + text(old));
 }
 
+Status check_game_data_target(const fs::path& dir) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(dir, ec);
+    if (fs::exists(status) && !fs::is_directory(status)) {
+        return err(text(dir) + " is a file, not a folder");
+    }
+    return {};
+}
+
 Result<ImportReport, ImportError> import_into_assets(ImportOptions options) {
     const Mapping mapping = builtin_mapping();
     return import_into_assets(std::move(options), mapping);
@@ -363,6 +372,10 @@ Result<ImportReport, ImportError> import_into_assets(ImportOptions options) {
 Result<ImportReport, ImportError> import_into_assets(ImportOptions options, const Mapping& mapping,
                                                      const DirectoryRename& rename) {
     const fs::path dir = options.assets;
+    // The swap moves aside whatever has the name and removes it at the end.
+    if (Status target = check_game_data_target(dir); !target) {
+        return err(ImportFailed{std::move(target).error()});
+    }
     const fs::path work = sibling_dir_path(dir, kWorkDirSuffix);
     const fs::path old = sibling_dir_path(dir, kOldDirSuffix);
     if (const fs::path parent = without_trailing_separator(dir).parent_path(); !parent.empty()) {

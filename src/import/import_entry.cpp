@@ -14,6 +14,7 @@
 
 #include "assets/layout.h"
 #include "import/explorer.h"
+#include "import/import_driver.h"
 #include "import/install_lookup.h"
 #include "import/mapping.h"
 #include "platform/overload.h"
@@ -106,6 +107,10 @@ void browse(ImportJob& job) {
 void start(ImportJob& job, const std::string& text) {
     job.ui.note.reset();
     job.ui.report.reset();
+    if (Status target = check_game_data_target(job.assets); !target) {
+        job.ui.error = std::move(target).error();
+        return;
+    }
     Result<fs::path> found = find_install(text, import_job_env(job));
     if (!found) {
         job.ui.error = std::move(found).error();

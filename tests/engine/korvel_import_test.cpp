@@ -395,6 +395,27 @@ TEST_F(KorvelImport, DamagedMissionsAndMissingOptionalFilesStillImport) {
         EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;
     }
 }
+
+// An --assets that names one of the user's files: the import refuses it
+// before it starts, rather than replacing the file with the game data.
+TEST_F(KorvelImport, AnAssetsPathThatIsAFileIsRefusedAndTheFileKept) {
+    const fs::path install = dir_ / "standin";
+    ASSERT_EQ(run({install.string()}, KR_STANDIN_EXE), std::optional<int>(0)) << err();
+    const fs::path notes = dir_ / "out";
+    write(notes, "the user's own notes");
+    fs::create_directories(dir_ / "user");
+    write(dir_ / "user" / "settings.ron", "// hand-written\n");
+    const std::map<std::string, std::string> user = tree(dir_ / "user");
+
+    EXPECT_EQ(run(import_args(install)), std::optional<int>(1)) << err();
+    EXPECT_EQ(err(), "importing " + install.string() + " into " + notes.string() +
+                         "\nerror: " + notes.string() + " is a file, not a folder\n");
+    EXPECT_EQ(out(), "");
+    EXPECT_EQ(read_text(notes), "the user's own notes");
+    EXPECT_EQ(tree(dir_ / "user"), user);
+    EXPECT_FALSE(fs::exists(dir_ / "out.tmp"));
+    EXPECT_FALSE(fs::exists(dir_ / "out.old"));
+}
 #endif
 
 }  // namespace
