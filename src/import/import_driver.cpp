@@ -124,10 +124,17 @@ bool skipped_as_optional(ImportRun& run, const Entry& entry) {
     if (!is_optional_entry(entry) || std::holds_alternative<how::Picture>(entry.how)) {
         return false;
     }
+    // A file the user may not read is left out as one not found, with a
+    // warning that says why.
     std::vector<std::string> missing_now;
+    std::vector<std::string> unreadable;
     for (std::string& path : entry_game_files(entry.how)) {
-        if (!read_game_file(run.options.install, path)) {
+        std::optional<std::string> problem = game_file_read_problem(run.options.install, path);
+        if (problem || !read_game_file(run.options.install, path)) {
             missing_now.push_back(std::move(path));
+        }
+        if (problem) {
+            unreadable.push_back(std::move(*problem));
         }
     }
     const std::vector<std::string> required = required_game_files(entry.how);
@@ -142,6 +149,11 @@ bool skipped_as_optional(ImportRun& run, const Entry& entry) {
     }
     for (const std::string& path : missing_now) {
         note_missing(run, path);
+    }
+    for (std::string& problem : unreadable) {
+        if (std::find(run.warnings.begin(), run.warnings.end(), problem) == run.warnings.end()) {
+            run.warnings.push_back(std::move(problem));
+        }
     }
     skip_entry(run, entry.asset,
                is_tutorial_art(entry.asset)

@@ -118,6 +118,19 @@ void start(ImportJob& job, const std::string& text) {
     }
     const fs::path install = std::move(found).value();
     job.ui.path = assets::path_to_text(install);
+    // A folder the user may not read hides the files in it: they are not
+    // called missing, and reinstalling would not help.
+    const std::vector<std::string> unreadable = unreadable_game_files(install, builtin_mapping());
+    if (!unreadable.empty()) {
+        std::vector<std::string> details{"Cannot be read (" + std::to_string(unreadable.size()) +
+                                         "):"};
+        for (const std::string& problem : unreadable) {
+            details.push_back("  " + problem);
+        }
+        report_import_failure(job, install, unreadable_install_message(install, unreadable),
+                              details);
+        return;
+    }
     const std::vector<std::string> missing = missing_game_files(install, builtin_mapping());
     if (!missing.empty()) {
         std::vector<std::string> details{"Missing from the install (" +

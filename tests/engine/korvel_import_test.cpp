@@ -4,6 +4,8 @@
 // files left out, cut short or spoilt, none of which may touch the asset
 // directory of an earlier import.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -415,6 +417,92 @@ TEST_F(KorvelImport, AnAssetsPathThatIsAFileIsRefusedAndTheFileKept) {
     EXPECT_EQ(tree(dir_ / "user"), user);
     EXPECT_FALSE(fs::exists(dir_ / "out.tmp"));
     EXPECT_FALSE(fs::exists(dir_ / "out.old"));
+}
+
+// What the user may not read is said to be unreadable, not missing: a
+// folder of files the game needs refuses the import before it starts, and
+// an optional file is left out as one not found, with a warning. Root
+// reads whatever the permission bits say, so the unreadable folder and file
+// are also made in ways that fail for root: a link that loops, and a folder
+// in place of the file.
+TEST_F(KorvelImport, WhatCannotBeReadIsSaidSoAndAnOptionalFileIsLeftOut) {
+    const fs::path install = dir_ / "standin";
+    ASSERT_EQ(run({install.string()}, KR_STANDIN_EXE), std::optional<int>(0)) << err();
+    const fs::path sound = install / "game" / "data" / "sound";
+    const fs::path assets = dir_ / "out";
+    const std::string log = (dir_ / "user" / "logs" / "import.log").string();
+    struct Spoil {
+        const char* name;
+        std::function<void()> spoil;
+        std::function<void()> mend;
+        const char* reason;
+    };
+    std::vector<Spoil> folders = {
+        {"a link that loops",
+         [&] {
+             fs::rename(sound, sound.string() + ".real");
+             fs::create_symlink("sound", sound);
+         },
+         [&] {
+             fs::remove(sound);
+             fs::rename(sound.string() + ".real", sound);
+         },
+         "Too many levels of symbolic links"},
+    };
+    std::vector<Spoil> files = {
+        {"a folder in place of the file",
+         [&] {
+             fs::rename(sound / "b1.ogg", dir_ / "b1.ogg");
+             fs::create_directories(sound / "b1.ogg");
+         },
+         [&] {
+             fs::remove(sound / "b1.ogg");
+             fs::rename(dir_ / "b1.ogg", sound / "b1.ogg");
+         },
+         "Is a directory"},
+    };
+    if (::geteuid() != 0) {
+        folders.push_back({"no permission", [&] { fs::permissions(sound, fs::perms::none); },
+                           [&] { fs::permissions(sound, fs::perms::owner_all); },
+                           "Permission denied"});
+        files.push_back({"no permission",
+                         [&] { fs::permissions(sound / "b1.ogg", fs::perms::none); },
+                         [&] { fs::permissions(sound / "b1.ogg", fs::perms::owner_all); },
+                         "Permission denied"});
+    }
+    for (const Spoil& folder : folders) {
+        SCOPED_TRACE(folder.name);
+        fs::remove_all(assets);
+        folder.spoil();
+        const std::optional<int> code = run(import_args(install));
+        folder.mend();
+        EXPECT_EQ(code, std::optional<int>(1)) << err();
+        EXPECT_EQ(last_err_line(), "error: Not all of the Varnath installation in " +
+                                       install.string() + " can be read: game/data/sound cannot " +
+                                       "be read (" + folder.reason +
+                                       "). Let your user read these files or choose another "
+                                       "copy. The full report is in " +
+                                       log + ".")
+            << err();
+        EXPECT_EQ(err().find("Preparing"), std::string::npos) << err();
+        EXPECT_FALSE(fs::exists(assets));
+    }
+    for (const Spoil& file : files) {
+        SCOPED_TRACE(file.name);
+        fs::remove_all(assets);
+        file.spoil();
+        const std::optional<int> code = run(import_args(install));
+        file.mend();
+        ASSERT_EQ(code, std::optional<int>(0)) << err();
+        EXPECT_FALSE(fs::exists(assets / "sound" / "music" / "b1.ogg"));
+        const std::string written = read_text(log);
+        for (const std::string& part :
+             {std::string("\n  game/data/sound/b1.ogg cannot be read (") + file.reason + ")\n",
+              std::string("  sound/music/b1.ogg: optional, not found: game/data/sound/b1.ogg\n"),
+              std::string("Not found in the install (1):\n  game/data/sound/b1.ogg\n")}) {
+            EXPECT_NE(written.find(part), std::string::npos) << part << "\n" << written;
+        }
+    }
 }
 #endif
 
