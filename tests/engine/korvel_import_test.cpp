@@ -504,6 +504,62 @@ TEST_F(KorvelImport, WhatCannotBeReadIsSaidSoAndAnOptionalFileIsLeftOut) {
         }
     }
 }
+
+// A user folder on a full file system: the import's data go elsewhere and
+// are written, but its report and the record in settings.ron cannot be;
+// the user is told so, and the settings stay as they were. The full file
+// system is a small one of a mount namespace of the test's own (no root
+// rights needed where the system lets a user make one; skipped elsewhere).
+TEST_F(KorvelImport, AFullUserFolderIsToldAndNothingIsCalledWrittenThatWasNot) {
+    const std::string unshare = "/usr/bin/unshare";
+    const fs::path user = dir_ / "user";
+    const fs::path keep = dir_ / "keep";
+    fs::create_directories(user);
+    fs::create_directories(keep);
+    const std::string settings = "#![enable(implicit_some)]\r\n// mine\n(\r\n)\n";
+    // Mounts a 256 KiB file system on the user folder, puts the user's
+    // settings there and fills the rest; runs the command; copies what the
+    // user folder then holds out of the namespace.
+    const std::string script =
+        "user=\"$1\"; keep=\"$2\"; shift 2\n"
+        "mount -t tmpfs -o size=256k tmpfs \"$user\" || exit 77\n"
+        "cp \"$keep/settings.ron\" \"$user/settings.ron\"\n"
+        "dd if=/dev/zero of=\"$user/filler\" bs=4k 2>/dev/null\n"
+        "\"$@\"; code=$?\n"
+        "rm -f \"$keep/settings.ron\"\n"
+        "cp -R \"$user/.\" \"$keep/\"; rm -f \"$keep/filler\"\n"
+        "exit $code\n";
+    const auto in_full_folder = [&](std::vector<std::string> command) {
+        write(keep / "settings.ron", settings);
+        command.insert(command.begin(), {"--user", "--map-root-user", "--mount", "sh", "-c", script,
+                                         "sh", user.string(), keep.string()});
+        return run(command, unshare);
+    };
+    if (!fs::exists(unshare) || in_full_folder({"true"}) != std::optional<int>(0)) {
+        GTEST_SKIP() << "no mount namespace for a small file system here: " << err();
+    }
+
+    const fs::path install = dir_ / "standin";
+    ASSERT_EQ(run({install.string()}, KR_STANDIN_EXE), std::optional<int>(0)) << err();
+    std::vector<std::string> import = import_args(install);
+    import.insert(import.begin(), KR_KORVEL_EXE);
+    ASSERT_EQ(in_full_folder(import), std::optional<int>(0)) << err();
+    const std::string text = err();
+    for (const std::string& warning :
+         {"warning: the import's report was not saved: cannot write " +
+              (user / "logs" / "import.log").string() + ": No space left on device\n",
+          "warning: the import's source was not recorded in settings.ron: cannot write " +
+              (user / "settings.ron").string() + ": No space left on device\n"}) {
+        EXPECT_NE(text.find(warning), std::string::npos) << warning << "\n" << text;
+    }
+    EXPECT_EQ(text.find("The full report is in"), std::string::npos) << text;
+    // The game data were written, elsewhere.
+    const std::map<std::string, std::string> data = tree(dir_ / "out");
+    EXPECT_EQ(out(), std::to_string(data.size() - 1) + " files written to " +
+                         (dir_ / "out").string() + "\n");
+    EXPECT_EQ(read_text(keep / "settings.ron"), settings);
+    EXPECT_FALSE(fs::exists(keep / "logs" / "import.log"));
+}
 #endif
 
 }  // namespace
