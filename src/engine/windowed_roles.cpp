@@ -15,6 +15,7 @@
 #include "import/import_entry.h"
 #include "import/install_lookup.h"
 #include "platform/quit.h"
+#include "shell/settings_file.h"
 
 namespace kr::engine {
 
@@ -40,7 +41,10 @@ Status run_import(const LaunchOptions& options, const fs::path& game_data_dir) {
     job.picture_renderer = import_picture_renderer();
     import::ShownProgress shown;
     KR_TRY(report, import::run_cli_import(job, folder, shown));
-    KR_CHECK(record_imported_data(options, game_data_dir));
+    KR_TRY(warnings, record_imported_data(options, game_data_dir));
+    for (const std::string& warning : *warnings) {
+        write_shell_line(stderr, "warning: " + warning + "\n");
+    }
     write_shell_line(stdout, std::to_string(report->written) + " files written to " +
                                  assets::path_to_text(game_data_dir) + "\n");
     return {};
@@ -91,7 +95,8 @@ Status GameWindowRoles::run_import(const LaunchOptions& options, const fs::path&
     return kr::engine::run_import(options, game_data_dir);
 }
 
-Status record_imported_data(const LaunchOptions& options, const fs::path& game_data_dir) {
+Result<std::vector<std::string>> record_imported_data(const LaunchOptions& options,
+                                                      const fs::path& game_data_dir) {
     Result<fs::path> found = import::find_install(assets::path_to_text(*options.import_dir));
     const fs::path source = found ? std::move(found).value() : *options.import_dir;
     HostStartOptions start;
@@ -104,12 +109,16 @@ Status record_imported_data(const LaunchOptions& options, const fs::path& game_d
     std::unique_ptr<HostContext> host = std::move(created).value();
     // Data the boot cannot load are still written: only the record of their
     // source and the save are skipped.
+    std::vector<std::string> warnings;
     if (host_boot(*host)) {
-        record_import_source(*host, source);
+        if (Status recorded = record_import_source(*host, source); !recorded) {
+            warnings.push_back("the import's source was not recorded in " +
+                               std::string(shell::kSettingsFileName) + ": " + recorded.error());
+        }
         HostRulesHooks hooks(*host);
         shutdown_and_save(*host, hooks);
     }
-    return {};
+    return warnings;
 }
 
 std::unique_ptr<Engine> make_engine(std::unique_ptr<HostContext> host, const fs::path& assets,

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/engine_thread.h"
 #include "engine/launch_options.h"
@@ -27,9 +29,10 @@ public:
 // install is looked up again from `--import`'s folder (the folder found is
 // the source, else the given one), and a host booted from the new data
 // records that source and saves the settings. A boot that fails skips the
-// record and the save; only host creation's error is returned.
-Status record_imported_data(const LaunchOptions& options,
-                            const std::filesystem::path& game_data_dir);
+// record and the save; only host creation's error is returned. The warnings
+// are the writes that failed, each naming its file and the reason.
+Result<std::vector<std::string>> record_imported_data(const LaunchOptions& options,
+                                                      const std::filesystem::path& game_data_dir);
 
 // The windowed game over a booted host: in the free viewer camera when a
 // mission was given on the command line.

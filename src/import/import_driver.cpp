@@ -124,10 +124,17 @@ bool skipped_as_optional(ImportRun& run, const Entry& entry) {
     if (!is_optional_entry(entry) || std::holds_alternative<how::Picture>(entry.how)) {
         return false;
     }
+    // A file the user may not read is left out as one not found, with a
+    // warning that says why.
     std::vector<std::string> missing_now;
+    std::vector<std::string> unreadable;
     for (std::string& path : entry_game_files(entry.how)) {
-        if (!read_game_file(run.options.install, path)) {
+        std::optional<std::string> problem = game_file_read_problem(run.options.install, path);
+        if (problem || !read_game_file(run.options.install, path)) {
             missing_now.push_back(std::move(path));
+        }
+        if (problem) {
+            unreadable.push_back(std::move(*problem));
         }
     }
     const std::vector<std::string> required = required_game_files(entry.how);
@@ -142,6 +149,11 @@ bool skipped_as_optional(ImportRun& run, const Entry& entry) {
     }
     for (const std::string& path : missing_now) {
         note_missing(run, path);
+    }
+    for (std::string& problem : unreadable) {
+        if (std::find(run.warnings.begin(), run.warnings.end(), problem) == run.warnings.end()) {
+            run.warnings.push_back(std::move(problem));
+        }
     }
     skip_entry(run, entry.asset,
                is_tutorial_art(entry.asset)
@@ -355,6 +367,15 @@ Status swap_in_work_dir(const fs::path& dir, const fs::path& work, const fs::pat
                " failed too: " + back.message() + "; the previous game data are in " + text(old));
 }
 
+Status check_game_data_target(const fs::path& dir) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(dir, ec);
+    if (fs::exists(status) && !fs::is_directory(status)) {
+        return err(text(dir) + " is a file, not a folder");
+    }
+    return {};
+}
+
 Result<ImportReport, ImportError> import_into_assets(ImportOptions options) {
     const Mapping mapping = builtin_mapping();
     return import_into_assets(std::move(options), mapping);
@@ -363,6 +384,10 @@ Result<ImportReport, ImportError> import_into_assets(ImportOptions options) {
 Result<ImportReport, ImportError> import_into_assets(ImportOptions options, const Mapping& mapping,
                                                      const DirectoryRename& rename) {
     const fs::path dir = options.assets;
+    // The swap moves aside whatever has the name and removes it at the end.
+    if (Status target = check_game_data_target(dir); !target) {
+        return err(ImportFailed{std::move(target).error()});
+    }
     const fs::path work = sibling_dir_path(dir, kWorkDirSuffix);
     const fs::path old = sibling_dir_path(dir, kOldDirSuffix);
     if (const fs::path parent = without_trailing_separator(dir).parent_path(); !parent.empty()) {

@@ -57,6 +57,11 @@ std::error_code rename_directory(const std::filesystem::path& from,
 Status swap_in_work_dir(const std::filesystem::path& dir, const std::filesystem::path& work,
                         const std::filesystem::path& old, const DirectoryRename& rename);
 
+// Whether `dir` can take the game data: fine when it is a folder (or a link
+// to one) or not there yet; "{dir} is a file, not a folder" when something
+// else has its name, which the import must leave as it is.
+Status check_game_data_target(const std::filesystem::path& dir);
+
 // The import thread's whole import into `options.assets` with the program's
 // own mapping; runs to its end on the calling thread. Cancelled when the
 // cancel flag was seen at a file or after the passes (D untouched, the work

@@ -14,6 +14,7 @@
 
 #include "assets/layout.h"
 #include "import/explorer.h"
+#include "import/import_driver.h"
 #include "import/install_lookup.h"
 #include "import/mapping.h"
 #include "platform/overload.h"
@@ -106,6 +107,10 @@ void browse(ImportJob& job) {
 void start(ImportJob& job, const std::string& text) {
     job.ui.note.reset();
     job.ui.report.reset();
+    if (Status target = check_game_data_target(job.assets); !target) {
+        job.ui.error = std::move(target).error();
+        return;
+    }
     Result<fs::path> found = find_install(text, import_job_env(job));
     if (!found) {
         job.ui.error = std::move(found).error();
@@ -113,6 +118,19 @@ void start(ImportJob& job, const std::string& text) {
     }
     const fs::path install = std::move(found).value();
     job.ui.path = assets::path_to_text(install);
+    // A folder the user may not read hides the files in it: they are not
+    // called missing, and reinstalling would not help.
+    const std::vector<std::string> unreadable = unreadable_game_files(install, builtin_mapping());
+    if (!unreadable.empty()) {
+        std::vector<std::string> details{"Cannot be read (" + std::to_string(unreadable.size()) +
+                                         "):"};
+        for (const std::string& problem : unreadable) {
+            details.push_back("  " + problem);
+        }
+        report_import_failure(job, install, unreadable_install_message(install, unreadable),
+                              details);
+        return;
+    }
     const std::vector<std::string> missing = missing_game_files(install, builtin_mapping());
     if (!missing.empty()) {
         std::vector<std::string> details{"Missing from the install (" +

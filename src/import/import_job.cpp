@@ -205,11 +205,15 @@ void collect_import(ImportJob& job) {
     ImportResult result = join_import_thread(handle);
     if (result) {
         const std::vector<std::string> lines = import_report_text(*result);
-        const std::optional<fs::path> log = write_import_log(job, handle.install, true, lines);
+        const Result<std::optional<fs::path>> log =
+            write_import_log(job, handle.install, true, lines);
         menu::ImportReportView view;
         view.summary = lines.front();
         view.lines.assign(lines.begin() + 1, lines.end());
-        view.log_path = log ? assets::path_to_text(*log) : std::string();
+        if (!log) {
+            view.lines.push_back("Warning: " + log.error());
+        }
+        view.log_path = log && *log ? assets::path_to_text(**log) : std::string();
         view.succeeded = true;
         job.ui.report = std::move(view);
         job.finished = FinishedImport{job.assets, handle.install, std::move(result).value()};
@@ -243,14 +247,16 @@ void report_import_failure(ImportJob& job, const fs::path& install, const std::s
                            const std::vector<std::string>& details) {
     std::vector<std::string> lines{headline};
     lines.insert(lines.end(), details.begin(), details.end());
-    const std::optional<fs::path> log = write_import_log(job, install, false, lines);
-    const std::string log_text = log ? assets::path_to_text(*log) : std::string();
-    job.ui.error = log ? headline + " The full report is in " + log_text + "." : headline;
+    const Result<std::optional<fs::path>> log = write_import_log(job, install, false, lines);
+    const bool saved = log && *log;
+    const std::string log_text = saved ? assets::path_to_text(**log) : std::string();
+    job.ui.error = saved ? headline + " The full report is in " + log_text + "." : headline;
     job.ui.report = menu::ImportReportView{headline, details, log_text, false};
 }
 
-std::optional<fs::path> write_import_log(ImportJob& job, const fs::path& install, bool success,
-                                         const std::vector<std::string>& lines) {
+Result<std::optional<fs::path>> write_import_log(ImportJob& job, const fs::path& install,
+                                                 bool success,
+                                                 const std::vector<std::string>& lines) {
     const std::int64_t now = job.clock ? job.clock() : platform::unix_time_seconds();
     const std::string text = import_log_text(install, job.assets, success, lines, now);
     if (job.echo != nullptr) {
@@ -263,18 +269,28 @@ std::optional<fs::path> write_import_log(ImportJob& job, const fs::path& install
         std::fflush(job.echo);
     }
     if (!job.logs_dir) {
-        return std::nullopt;
+        return std::optional<fs::path>();
     }
+    // The user reads where the report is; a report that is not there is
+    // said so, never pointed to.
+    const auto not_saved = [&](const std::string& why) -> Result<std::optional<fs::path>> {
+        std::string problem = "the import's report was not saved: " + why;
+        if (job.echo != nullptr) {
+            std::fputs(("warning: " + problem + "\n").c_str(), job.echo);
+            std::fflush(job.echo);
+        }
+        return err(std::move(problem));
+    };
     std::error_code ec;
     fs::create_directories(*job.logs_dir, ec);
     if (ec) {
-        return std::nullopt;
+        return not_saved(assets::path_to_text(*job.logs_dir) + ": " + ec.message());
     }
     const fs::path log = *job.logs_dir / "import.log";
-    if (!platform::replace_file_atomically(log, text)) {
-        return std::nullopt;
+    if (Status written = platform::replace_file_atomically(log, text); !written) {
+        return not_saved(written.error());
     }
-    return log;
+    return std::optional<fs::path>(log);
 }
 
 std::string import_time_stamp(std::int64_t unix_seconds) {

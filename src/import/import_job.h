@@ -171,11 +171,11 @@ void report_import_failure(ImportJob& job, const std::filesystem::path& install,
 
 // Echoes the log's lines, "import: {line}", on the job's stream and writes
 // it to logs_dir/import.log; that file's path, or none when there is no
-// logs_dir or it cannot be written.
-std::optional<std::filesystem::path> write_import_log(ImportJob& job,
-                                                      const std::filesystem::path& install,
-                                                      bool success,
-                                                      const std::vector<std::string>& lines);
+// logs_dir. A log that cannot be written gives the text that says so, which
+// is echoed too ("warning: {text}").
+Result<std::optional<std::filesystem::path>> write_import_log(
+    ImportJob& job, const std::filesystem::path& install, bool success,
+    const std::vector<std::string>& lines);
 
 // The import log's text: the header line with the time stamp, the from:,
 // into: and result: lines, an empty line and the lines, each ended.

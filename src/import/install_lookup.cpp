@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <system_error>
 #include <utility>
 
@@ -151,6 +153,83 @@ std::vector<std::string> alternative_paths(std::string_view game_path) {
     return out;
 }
 
+// The entry of `folder` named `name` ignoring ASCII case, the exact name
+// first; none when there is none. The folder's own listing error otherwise.
+Result<std::optional<fs::path>> find_in_folder(const fs::path& folder, const fs::path& name) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) {
+        return err(ec.message());
+    }
+    std::optional<fs::path> found;
+    const std::string wanted = assets::path_to_text(name);
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) {
+            return err(ec.message());
+        }
+        const std::string here = assets::path_to_text(it->path().filename());
+        if (here == wanted) {
+            return std::optional<fs::path>(it->path());
+        }
+        if (!found && equals_ignore_ascii_case(here, wanted)) {
+            found = it->path();
+        }
+    }
+    return found;
+}
+
+// The system's reason a file cannot be read, trying its first byte (a
+// folder opens but does not read); none when it reads.
+std::optional<std::string> file_read_failure(const fs::path& file) {
+    std::FILE* f = std::fopen(file.string().c_str(), "rb");
+    if (f == nullptr) {
+        return std::generic_category().message(errno);
+    }
+    errno = 0;
+    const bool failed = std::fgetc(f) == EOF && std::ferror(f) != 0;
+    const int error = errno;
+    std::fclose(f);
+    if (failed) {
+        return std::generic_category().message(error != 0 ? error : EIO);
+    }
+    return std::nullopt;
+}
+
+std::string listed_texts(const std::vector<std::string>& texts) {
+    const std::size_t n = texts.size();
+    const std::size_t shown = std::min<std::size_t>(n, 3);
+    std::string listed;
+    for (std::size_t i = 0; i < shown; ++i) {
+        listed += (i == 0 ? "" : ", ");
+        listed += texts[i];
+    }
+    if (n > shown) {
+        listed += " and " + std::to_string(n - shown) + " more";
+    }
+    return listed;
+}
+
+// What `note` says of each game file the entries that need theirs name
+// (every entry but the optional ones, without Image masks), sorted by bytes
+// and each once; a file it says nothing of is left out.
+template <typename Note>
+std::vector<std::string> for_required_files(const Mapping& mapping, Note note) {
+    std::vector<std::string> out;
+    for (const Entry& entry : mapping.files) {
+        if (is_optional_entry(entry)) {
+            continue;
+        }
+        for (const std::string& path : required_game_files(entry.how)) {
+            if (std::optional<std::string> said = note(path)) {
+                out.push_back(std::move(*said));
+            }
+        }
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
 // A game path that stays inside the install: no ".." step, no root or drive,
 // backslashes read as separators too (they are on Windows).
 bool stays_in_install(std::string_view game_path) {
@@ -249,34 +328,63 @@ std::optional<fs::path> read_game_file(const fs::path& install, std::string_view
 }
 
 std::vector<std::string> missing_game_files(const fs::path& install, const Mapping& mapping) {
-    std::vector<std::string> out;
-    for (const Entry& entry : mapping.files) {
-        if (is_optional_entry(entry)) {
-            continue;
+    return for_required_files(mapping, [&](const std::string& path) -> std::optional<std::string> {
+        if (read_game_file(install, path)) {
+            return std::nullopt;
         }
-        for (std::string& path : required_game_files(entry.how)) {
-            if (!read_game_file(install, path)) {
-                out.push_back(std::move(path));
-            }
-        }
+        return path;
+    });
+}
+
+std::optional<std::string> game_file_read_problem(const fs::path& install,
+                                                  std::string_view game_path) {
+    if (!stays_in_install(game_path)) {
+        return std::nullopt;
     }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
+    if (std::optional<fs::path> found = read_game_file(install, game_path)) {
+        if (std::optional<std::string> why = file_read_failure(*found)) {
+            const fs::path relative = found->lexically_relative(install);
+            return assets::path_to_text(relative.empty() ? *found : relative) +
+                   " cannot be read (" + *why + ")";
+        }
+        return std::nullopt;
+    }
+    std::string slashed(game_path);
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    const fs::path relative = assets::text_to_path(slashed);
+    fs::path folder = install;
+    std::string walked;
+    for (const fs::path& part : relative) {
+        Result<std::optional<fs::path>> next = find_in_folder(folder, part);
+        if (!next) {
+            const std::string name = walked.empty() ? assets::path_to_text(install) : walked;
+            return name + " cannot be read (" + next.error() + ")";
+        }
+        if (!*next) {
+            return std::nullopt;
+        }
+        folder = **next;
+        walked += (walked.empty() ? "" : "/") + assets::path_to_text(folder.filename());
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> unreadable_game_files(const fs::path& install, const Mapping& mapping) {
+    return for_required_files(
+        mapping, [&](const std::string& path) { return game_file_read_problem(install, path); });
+}
+
+std::string unreadable_install_message(const fs::path& install,
+                                       const std::vector<std::string>& problems) {
+    return "Not all of the Varnath installation in " + assets::path_to_text(install) +
+           " can be read: " + listed_texts(problems) +
+           ". Let your user read these files or choose another copy.";
 }
 
 std::string incomplete_install_message(const fs::path& install,
                                        const std::vector<std::string>& missing) {
     const std::size_t n = missing.size();
-    const std::size_t shown = std::min<std::size_t>(n, 3);
-    std::string listed;
-    for (std::size_t i = 0; i < shown; ++i) {
-        listed += (i == 0 ? "" : ", ");
-        listed += missing[i];
-    }
-    if (n > shown) {
-        listed += " and " + std::to_string(n - shown) + " more";
-    }
+    const std::string listed = listed_texts(missing);
     return "The Varnath installation in " + assets::path_to_text(install) +
            " is incomplete: " + std::to_string(n) + " of the files the game needs " +
            (n == 1 ? "is" : "are") + " missing (" + listed +

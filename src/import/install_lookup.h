@@ -49,6 +49,25 @@ std::optional<std::filesystem::path> read_game_file(const std::filesystem::path&
 std::vector<std::string> missing_game_files(const std::filesystem::path& install,
                                             const Mapping& mapping);
 
+// Why a game path cannot be read although it may be there: the first folder
+// on its way (the install's own included) that exists but cannot be listed,
+// or the file itself when it is found but cannot be read, as "{game path or
+// folder} cannot be read ({the system's reason})". None when the path reads
+// or is simply not there.
+std::optional<std::string> game_file_read_problem(const std::filesystem::path& install,
+                                                  std::string_view game_path);
+
+// The read problems (game_file_read_problem) of the game files the entries
+// that need theirs name, sorted by bytes and each once: folders the user may
+// not read are not reported as the files in them missing.
+std::vector<std::string> unreadable_game_files(const std::filesystem::path& install,
+                                               const Mapping& mapping);
+
+// The message for an install whose files cannot be read (`problems`, at
+// least one): their number and the first three.
+std::string unreadable_install_message(const std::filesystem::path& install,
+                                       const std::vector<std::string>& problems);
+
 // The message for an install that lacks the files in `missing` (at least
 // one): their number and the first three.
 std::string incomplete_install_message(const std::filesystem::path& install,

@@ -144,14 +144,11 @@ std::vector<std::uint8_t> write_lan_info(const ServerInfo& info) {
     PacketWriter w(kMaxInfoRecord);
     write_head(w, info);
     const std::vector<std::uint8_t> tail = encode_tail(info);
-    // Long texts and many mods together would not fit in an InfoReply, and a
-    // record cut short there reads as nothing at all. So the mod list gets
-    // at most the room that an empty player list and the tail leave, which
-    // changes nothing for a record that fits; the modded flag still tells
-    // the browser about the mods left out. The player list then takes what
+    // The mod list has its own 140-byte limit and nothing else: peers lay
+    // the record out the same way, so a record with long texts and many mods
+    // may grow past what an InfoReply carries. The player list takes what
     // room remains.
-    const std::size_t room = kMaxInfoRecord - w.bytes.size() - tail.size() - kEmptyPlayers;
-    write_mods(w, info.mods, std::min(kModListLimit, room));
+    write_mods(w, info.mods, kModListLimit);
     write_players(w, info, tail.size());
     w.raw(tail);
     return std::move(w.bytes);

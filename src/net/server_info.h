@@ -21,7 +21,7 @@ struct ModEntry {
 };
 
 // What a game server tells the browser and the master about itself. It rides
-// in an InfoReply, so its encoded form never exceeds kMaxInfoRecord bytes.
+// in an InfoReply, which carries at most kMaxInfoRecord bytes of it.
 struct ServerInfo {
     std::uint64_t instance_id = 0;
     std::uint64_t build = 0;
@@ -64,11 +64,10 @@ inline constexpr std::size_t kModVersionLimit = 12;
 inline constexpr std::size_t kModListLimit = 140;
 inline constexpr std::size_t kProgramVersionLimit = 16;
 
-// The encoded record, never longer than kMaxInfoRecord bytes and always
-// readable by read_server_info. Texts are cut at character boundaries; mods
-// that would push the list past kModListLimit, or the record past its
-// limit, are left out while the modded flag stays set; the player list gets
-// what room is left.
+// The encoded record. Texts are cut at character boundaries; mods that would
+// push the list past kModListLimit are left out while the modded flag stays
+// set; the player list gets what room is left of kMaxInfoRecord. Only very
+// long texts together with many mods make it longer than kMaxInfoRecord.
 std::vector<std::uint8_t> write_lan_info(const ServerInfo& info);
 platform::WireResult<ServerInfo> read_server_info(std::span<const std::uint8_t> bytes);
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <limits>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/ip_text.h"
@@ -37,19 +38,34 @@ ron::ReadStatus read_ban(ron::Reader& r, Ban& ban) {
 constexpr std::array<std::string_view, 1> kBanListFields = {"bans"};
 constexpr std::array<bool, 1> kBanListRequired = {false};
 
-ron::ReadResult<BanList> read_ban_list(ron::Reader& r) {
-    BanList list;
-    auto st = ron::read_named_record(r, "BanList", kBanListFields, kBanListRequired,
-                                     ron::UnknownFields::skip, [&](std::size_t) {
-                                         return r.read_list([&] {
-                                             list.bans.emplace_back();
-                                             return read_ban(r, list.bans.back());
-                                         });
-                                     });
+// The list with every entry that reads; an entry that does not is skipped
+// by the notation's grammar alone and refused with its line and error. Only
+// a text whose grammar breaks, or a root record that does not read, fails.
+ron::ReadResult<BanListEntries> read_ban_list(ron::Reader& r) {
+    BanListEntries read;
+    auto st = ron::read_named_record(
+        r, "BanList", kBanListFields, kBanListRequired, ron::UnknownFields::skip, [&](std::size_t) {
+            return r.read_list([&]() -> ron::ReadStatus {
+                ron::Reader entry = r;
+                Ban ban;
+                auto one = read_ban(entry, ban);
+                if (one.ok()) {
+                    r = std::move(entry);
+                    read.list.bans.push_back(std::move(ban));
+                    return {};
+                }
+                const std::size_t line = r.position().line;
+                if (!r.skip_value().ok()) {
+                    return one;
+                }
+                read.refused.push_back(RefusedBan{line, std::move(one).error().to_string()});
+                return {};
+            });
+        });
     if (!st.ok()) {
         return kr::err(std::move(st).error());
     }
-    return list;
+    return read;
 }
 
 Status write_ban_list(const BanList& list, ron::Writer& w) {
@@ -141,7 +157,8 @@ std::optional<Ban> read_legacy_ban_line(std::string_view line) {
     if (!until) {
         return std::nullopt;
     }
-    return Ban{std::string(strip_char(args[0], '"')), normalize_ban_address(args[1]), *until};
+    // The address as written: add_bans reduces it to its key.
+    return Ban{std::string(strip_char(args[0], '"')), std::string(args[1]), *until};
 }
 
 }  // namespace
@@ -159,15 +176,24 @@ kr::Result<std::string> render_banlist(const BanList& list) {
                             banlist_header());
 }
 
-kr::Result<BanList> read_banlist_file(std::string_view text) {
-    auto list = ron::read_document(text, ron::ReaderOptions{}, read_ban_list);
-    if (!list.ok()) {
-        return kr::err(list.error().to_string());
+kr::Result<BanListEntries> read_banlist_entries(std::string_view text) {
+    auto read = ron::read_document(text, ron::ReaderOptions{}, read_ban_list);
+    if (!read.ok()) {
+        return kr::err(read.error().to_string());
     }
-    return std::move(list).value();
+    return std::move(read).value();
+}
+
+kr::Result<BanList> read_banlist_file(std::string_view text) {
+    KR_TRY(entries, read_banlist_entries(text));
+    if (!entries->refused.empty()) {
+        return kr::err(std::move(entries->refused.front().error));
+    }
+    return std::move(entries->list);
 }
 
 void import_legacy_banlist(BanList& list, std::string_view text) {
+    std::vector<Ban> read;
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find('\n', start);
@@ -177,18 +203,50 @@ void import_legacy_banlist(BanList& list, std::string_view text) {
         const std::optional<Ban> ban =
             read_legacy_ban_line(ron::trim_white_space(text.substr(start, end - start)));
         start = end + 1;
-        if (!ban) {
-            continue;
+        if (ban) {
+            read.push_back(std::move(*ban));
         }
-        remove_ban_entries(list, *ban);
-        list.bans.push_back(*ban);
     }
+    add_bans(list, read);
 }
 
 void add_ban(BanList& list, std::string_view guid, std::string_view address, std::int64_t until) {
     Ban ban{std::string(guid), normalize_ban_address(address), until};
     remove_ban_entries(list, ban);
     list.bans.push_back(std::move(ban));
+}
+
+void add_bans(BanList& list, std::span<const Ban> bans) {
+    const std::size_t held = list.bans.size();
+    std::vector<Ban> all = std::move(list.bans);
+    all.reserve(held + bans.size());
+    for (const Ban& ban : bans) {
+        all.push_back(Ban{ban.guid, normalize_ban_address(ban.ip), ban.until});
+    }
+    // An entry stays unless a ban added after it has its guid and key, as
+    // when each ban removed its earlier twins in turn; walking back from the
+    // end, one set of the added bans' identities answers that for every entry.
+    // The guid's length goes first: a guid may hold any character, and "a"
+    // from "bc" must not meet "ab" from "c".
+    const auto identity = [](const Ban& ban) {
+        return std::to_string(ban.guid.size()) + ':' + ban.guid + normalize_ban_address(ban.ip);
+    };
+    std::unordered_set<std::string> added_later;
+    std::vector<bool> stays(all.size(), true);
+    for (std::size_t i = all.size(); i-- > 0;) {
+        std::string id = identity(all[i]);
+        stays[i] = !added_later.contains(id);
+        if (i >= held) {
+            added_later.insert(std::move(id));
+        }
+    }
+    list.bans.clear();
+    list.bans.reserve(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (stays[i]) {
+            list.bans.push_back(std::move(all[i]));
+        }
+    }
 }
 
 void remove_ban_entries(BanList& list, const Ban& ban) {

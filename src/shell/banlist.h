@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +40,25 @@ kr::Result<std::string> render_banlist(const BanList& list);
 // A banlist.ron text, or the reader's error (position and message).
 kr::Result<BanList> read_banlist_file(std::string_view text);
 
+// An entry of banlist.ron that did not read: the line it begins on and the
+// reader's error (position and message).
+struct RefusedBan {
+    std::size_t line = 0;
+    std::string error;
+};
+
+// What a banlist.ron text holds when some entries do not read: every entry
+// that reads, in file order, and the others refused. The first refusal is
+// the error read_banlist_file gives.
+struct BanListEntries {
+    BanList list;
+    std::vector<RefusedBan> refused;
+};
+
+// The entries of a banlist.ron text; fails with the reader's error only
+// where the text breaks the notation or its root record does not read.
+kr::Result<BanListEntries> read_banlist_entries(std::string_view text);
+
 // Adds the bans of the earlier game's ban-list script (decoded) to the list:
 // one for each BanList::addAbsolute(guid, ip, time); line, replacing an
 // earlier ban of the same guid and address at the end. Other lines are
@@ -56,6 +77,11 @@ inline std::string normalise_ban_address(std::string_view text) {
 // Stores a ban of `guid` from `address` (reduced to its key) until `until`:
 // an earlier entry of the same guid and key goes, the new one is appended.
 void add_ban(BanList& list, std::string_view guid, std::string_view address, std::int64_t until);
+
+// add_ban for each of `bans` in turn (their addresses as written), in time
+// linear in the two lists' lengths: a list of a hundred thousand bans loads
+// at once.
+void add_bans(BanList& list, std::span<const Ban> bans);
 
 // Removes every entry with the guid of `ban` and the key of its address; the
 // others keep their order.

@@ -59,7 +59,7 @@ TEST_F(ImportRole, TheBootedDataRecordTheInstallFoundAgainOrTheGivenFolder) {
 
 TEST_F(ImportRole, DataNoHostCanBeMadeOfGiveTheHostsTextAndSaveNothing) {
     fs::create_directories(dir_ / "empty");
-    const Status recorded = record_imported_data(options(dir_ / "varnath"), dir_ / "empty");
+    const auto recorded = record_imported_data(options(dir_ / "varnath"), dir_ / "empty");
     ASSERT_FALSE(recorded);
     EXPECT_NE(recorded.error().find("no game data"), std::string::npos) << recorded.error();
     EXPECT_FALSE(fs::exists(dir_ / "user" / "settings.ron"));

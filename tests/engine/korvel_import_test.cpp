@@ -4,6 +4,8 @@
 // files left out, cut short or spoilt, none of which may touch the asset
 // directory of an earlier import.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -394,6 +396,169 @@ TEST_F(KorvelImport, DamagedMissionsAndMissingOptionalFilesStillImport) {
          }) {
         EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;
     }
+}
+
+// An --assets that names one of the user's files: the import refuses it
+// before it starts, rather than replacing the file with the game data.
+TEST_F(KorvelImport, AnAssetsPathThatIsAFileIsRefusedAndTheFileKept) {
+    const fs::path install = dir_ / "standin";
+    ASSERT_EQ(run({install.string()}, KR_STANDIN_EXE), std::optional<int>(0)) << err();
+    const fs::path notes = dir_ / "out";
+    write(notes, "the user's own notes");
+    fs::create_directories(dir_ / "user");
+    write(dir_ / "user" / "settings.ron", "// hand-written\n");
+    const std::map<std::string, std::string> user = tree(dir_ / "user");
+
+    EXPECT_EQ(run(import_args(install)), std::optional<int>(1)) << err();
+    EXPECT_EQ(err(), "importing " + install.string() + " into " + notes.string() +
+                         "\nerror: " + notes.string() + " is a file, not a folder\n");
+    EXPECT_EQ(out(), "");
+    EXPECT_EQ(read_text(notes), "the user's own notes");
+    EXPECT_EQ(tree(dir_ / "user"), user);
+    EXPECT_FALSE(fs::exists(dir_ / "out.tmp"));
+    EXPECT_FALSE(fs::exists(dir_ / "out.old"));
+}
+
+// What the user may not read is said to be unreadable, not missing: a
+// folder of files the game needs refuses the import before it starts, and
+// an optional file is left out as one not found, with a warning. Root
+// reads whatever the permission bits say, so the unreadable folder and file
+// are also made in ways that fail for root: a link that loops, and a folder
+// in place of the file.
+TEST_F(KorvelImport, WhatCannotBeReadIsSaidSoAndAnOptionalFileIsLeftOut) {
+    const fs::path install = dir_ / "standin";
+    ASSERT_EQ(run({install.string()}, KR_STANDIN_EXE), std::optional<int>(0)) << err();
+    const fs::path sound = install / "game" / "data" / "sound";
+    const fs::path assets = dir_ / "out";
+    const std::string log = (dir_ / "user" / "logs" / "import.log").string();
+    struct Spoil {
+        const char* name;
+        std::function<void()> spoil;
+        std::function<void()> mend;
+        const char* reason;
+    };
+    std::vector<Spoil> folders = {
+        {"a link that loops",
+         [&] {
+             fs::rename(sound, sound.string() + ".real");
+             fs::create_symlink("sound", sound);
+         },
+         [&] {
+             fs::remove(sound);
+             fs::rename(sound.string() + ".real", sound);
+         },
+         "Too many levels of symbolic links"},
+    };
+    std::vector<Spoil> files = {
+        {"a folder in place of the file",
+         [&] {
+             fs::rename(sound / "b1.ogg", dir_ / "b1.ogg");
+             fs::create_directories(sound / "b1.ogg");
+         },
+         [&] {
+             fs::remove(sound / "b1.ogg");
+             fs::rename(dir_ / "b1.ogg", sound / "b1.ogg");
+         },
+         "Is a directory"},
+    };
+    if (::geteuid() != 0) {
+        folders.push_back({"no permission", [&] { fs::permissions(sound, fs::perms::none); },
+                           [&] { fs::permissions(sound, fs::perms::owner_all); },
+                           "Permission denied"});
+        files.push_back({"no permission",
+                         [&] { fs::permissions(sound / "b1.ogg", fs::perms::none); },
+                         [&] { fs::permissions(sound / "b1.ogg", fs::perms::owner_all); },
+                         "Permission denied"});
+    }
+    for (const Spoil& folder : folders) {
+        SCOPED_TRACE(folder.name);
+        fs::remove_all(assets);
+        folder.spoil();
+        const std::optional<int> code = run(import_args(install));
+        folder.mend();
+        EXPECT_EQ(code, std::optional<int>(1)) << err();
+        EXPECT_EQ(last_err_line(), "error: Not all of the Varnath installation in " +
+                                       install.string() + " can be read: game/data/sound cannot " +
+                                       "be read (" + folder.reason +
+                                       "). Let your user read these files or choose another "
+                                       "copy. The full report is in " +
+                                       log + ".")
+            << err();
+        EXPECT_EQ(err().find("Preparing"), std::string::npos) << err();
+        EXPECT_FALSE(fs::exists(assets));
+    }
+    for (const Spoil& file : files) {
+        SCOPED_TRACE(file.name);
+        fs::remove_all(assets);
+        file.spoil();
+        const std::optional<int> code = run(import_args(install));
+        file.mend();
+        ASSERT_EQ(code, std::optional<int>(0)) << err();
+        EXPECT_FALSE(fs::exists(assets / "sound" / "music" / "b1.ogg"));
+        const std::string written = read_text(log);
+        for (const std::string& part :
+             {std::string("\n  game/data/sound/b1.ogg cannot be read (") + file.reason + ")\n",
+              std::string("  sound/music/b1.ogg: optional, not found: game/data/sound/b1.ogg\n"),
+              std::string("Not found in the install (1):\n  game/data/sound/b1.ogg\n")}) {
+            EXPECT_NE(written.find(part), std::string::npos) << part << "\n" << written;
+        }
+    }
+}
+
+// A user folder on a full file system: the import's data go elsewhere and
+// are written, but its report and the record in settings.ron cannot be;
+// the user is told so, and the settings stay as they were. The full file
+// system is a small one of a mount namespace of the test's own (no root
+// rights needed where the system lets a user make one; skipped elsewhere).
+TEST_F(KorvelImport, AFullUserFolderIsToldAndNothingIsCalledWrittenThatWasNot) {
+    const std::string unshare = "/usr/bin/unshare";
+    const fs::path user = dir_ / "user";
+    const fs::path keep = dir_ / "keep";
+    fs::create_directories(user);
+    fs::create_directories(keep);
+    const std::string settings = "#![enable(implicit_some)]\r\n// mine\n(\r\n)\n";
+    // Mounts a 256 KiB file system on the user folder, puts the user's
+    // settings there and fills the rest; runs the command; copies what the
+    // user folder then holds out of the namespace.
+    const std::string script =
+        "user=\"$1\"; keep=\"$2\"; shift 2\n"
+        "mount -t tmpfs -o size=256k tmpfs \"$user\" || exit 77\n"
+        "cp \"$keep/settings.ron\" \"$user/settings.ron\"\n"
+        "dd if=/dev/zero of=\"$user/filler\" bs=4k 2>/dev/null\n"
+        "\"$@\"; code=$?\n"
+        "rm -f \"$keep/settings.ron\"\n"
+        "cp -R \"$user/.\" \"$keep/\"; rm -f \"$keep/filler\"\n"
+        "exit $code\n";
+    const auto in_full_folder = [&](std::vector<std::string> command) {
+        write(keep / "settings.ron", settings);
+        command.insert(command.begin(), {"--user", "--map-root-user", "--mount", "sh", "-c", script,
+                                         "sh", user.string(), keep.string()});
+        return run(command, unshare);
+    };
+    if (!fs::exists(unshare) || in_full_folder({"true"}) != std::optional<int>(0)) {
+        GTEST_SKIP() << "no mount namespace for a small file system here: " << err();
+    }
+
+    const fs::path install = dir_ / "standin";
+    ASSERT_EQ(run({install.string()}, KR_STANDIN_EXE), std::optional<int>(0)) << err();
+    std::vector<std::string> import = import_args(install);
+    import.insert(import.begin(), KR_KORVEL_EXE);
+    ASSERT_EQ(in_full_folder(import), std::optional<int>(0)) << err();
+    const std::string text = err();
+    for (const std::string& warning :
+         {"warning: the import's report was not saved: cannot write " +
+              (user / "logs" / "import.log").string() + ": No space left on device\n",
+          "warning: the import's source was not recorded in settings.ron: cannot write " +
+              (user / "settings.ron").string() + ": No space left on device\n"}) {
+        EXPECT_NE(text.find(warning), std::string::npos) << warning << "\n" << text;
+    }
+    EXPECT_EQ(text.find("The full report is in"), std::string::npos) << text;
+    // The game data were written, elsewhere.
+    const std::map<std::string, std::string> data = tree(dir_ / "out");
+    EXPECT_EQ(out(), std::to_string(data.size() - 1) + " files written to " +
+                         (dir_ / "out").string() + "\n");
+    EXPECT_EQ(read_text(keep / "settings.ron"), settings);
+    EXPECT_FALSE(fs::exists(keep / "logs" / "import.log"));
 }
 #endif
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,7 @@
 #include "engine/host/local_link.h"
 #include "net/address.h"
 #include "net/transport.h"
+#include "shell/banlist.h"
 #include "support/korvel_process.h"
 #include "support/korvel_run.h"
 
@@ -315,6 +317,36 @@ TEST_F(KorvelOperator, AFailedImportLeavesNothingBehind) {
     EXPECT_FALSE(fs::exists(run_ / "xdg"));
     EXPECT_FALSE(fs::exists(run_ / "home"));
     EXPECT_TRUE(fs::is_empty(run_ / "cwd"));
+}
+
+// One mistyped value in a hand-edited banlist.ron costs only that ban: the
+// server says which line it left out, keeps every other ban, and the file
+// as the operator left it stays beside the one it writes.
+TEST_F(KorvelOperator, OneBadBanIsLeftOutWithItsLineAndTheOthersHold) {
+    const std::int64_t until = 4'000'000'000;
+    const std::string text = std::string("BanList(\n    bans: [\n") +
+                             "        Ban(guid: \"a\", ip: \"192.0.2.1\", until: 4000000000),\n" +
+                             "        Ban(guid: \"b\", ip: \"192.0.2.2\", until: soon),\n" +
+                             "        Ban(guid: \"c\", ip: \"192.0.2.3\", until: 4000000000),\n" +
+                             "    ],\n)\n";
+    test::KorvelProcess::Start s = server();
+    std::ofstream(run_ / "user" / "banlist.ron", std::ios::binary) << text;
+    s.stdin_pipe = true;
+    test::KorvelProcess process(s);
+    ASSERT_TRUE(listening_port(process)) << out() << err();
+    ASSERT_TRUE(process.write_stdin("quit\n"));
+    ASSERT_EQ(process.wait_exit(60s), std::optional<int>(0)) << err();
+
+    EXPECT_NE(
+        out().find(
+            "ban list banlist.ron: the ban at line 4 is left out: 4:47-4:48: Expected integer\n"),
+        std::string::npos)
+        << out();
+    const auto saved = shell::read_banlist_file(test::read_text(run_ / "user" / "banlist.ron"));
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_EQ(saved->bans, (std::vector<shell::Ban>{shell::Ban{"a", "192.0.2.1", until},
+                                                    shell::Ban{"c", "192.0.2.3", until}}));
+    EXPECT_EQ(test::read_text(run_ / "user" / "banlist.ron.bad"), text);
 }
 
 // A client of our own in the game when the operator stops the server hears

@@ -330,6 +330,17 @@ TEST_F(ImportDriver, AParentThatCannotBeMadeFailsWithoutTouchingAnything) {
     EXPECT_TRUE(text.starts_with((dir_ / "file").string() + ": ")) << text;
 }
 
+// The swap would move a file of that name aside and remove it.
+TEST_F(ImportDriver, AnAssetsPathThatIsAFileFailsAndTheFileStays) {
+    put(dir_ / "file", "not a folder");
+    assets_ = dir_ / "file";
+    EXPECT_EQ(expect_failed(import(playable_mapping(), options())),
+              (dir_ / "file").string() + " is a file, not a folder");
+    EXPECT_EQ(read(dir_ / "file"), "not a folder");
+    EXPECT_FALSE(fs::exists(dir_ / "file.tmp"));
+    EXPECT_FALSE(fs::exists(dir_ / "file.old"));
+}
+
 TEST_F(ImportDriver, WithoutNormalMapsNoneIsReportedOrCounted) {
     ImportOptions o = recording_options();
     o.normal_maps = false;

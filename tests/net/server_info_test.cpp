@@ -241,7 +241,7 @@ TEST(ServerInfo, PlayerListGetsTheRoomLeft) {
     EXPECT_GT(bytes.size() + next_pair, kMaxInfoRecord);
 }
 
-TEST(ServerInfo, OversizeRecordKeepsOnlyTheModsThatFit) {
+TEST(ServerInfo, ModListStopsPast140BytesWhateverTheTexts) {
     ServerInfo info = sample_info();
     info.game_type = std::string(30, 'g');
     info.name = std::string(60, 'n');
@@ -254,41 +254,29 @@ TEST(ServerInfo, OversizeRecordKeepsOnlyTheModsThatFit) {
         info.mods.push_back(
             {std::string(24, 'm'), std::string(12, 'v'), static_cast<std::uint64_t>(i)});
     }
-    // 260 bytes of head and texts and a 21-byte tail leave 88 bytes for the
-    // mods once the player list's two bytes are counted: one 46-byte entry.
+    // Head 23 bytes, texts 5 + 24 + 48 + 32 + 64 + 64 = 237: the mod count
+    // sits at byte 260. Each mod is 1 + 24 + 1 + 12 + 8 = 46 bytes, so three
+    // make 1 + 3 x 46 = 139 and a fourth would make 185: the count is 3 and
+    // the list ends at 399. No room is left for players (371 - 399 - 21 - 2
+    // is negative): an empty text and count, 2 bytes. The tail is
+    // 1 + 16 + 2 + 2 = 21 bytes: 399 + 2 + 21 = 422.
     const auto bytes = write_lan_info(info);
-    EXPECT_LE(bytes.size(), kMaxInfoRecord);
+    ASSERT_EQ(bytes.size(), 422u);
+    EXPECT_EQ(bytes[260], 3);
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 399, bytes.begin() + 401),
+              (std::vector<std::uint8_t>{0, 0}));
     auto back = read_server_info(bytes);
     ASSERT_TRUE(back.ok()) << describe(back.error());
-    ASSERT_EQ(back->mods.size(), 1u);
-    EXPECT_EQ(back->mods[0].fingerprint, 0u);
-    EXPECT_TRUE(back->modded);
-    EXPECT_EQ(back->player_text, info.player_text);
-    EXPECT_EQ(back->version, std::string(16, 'v'));
-
-    // Whatever the texts, the record fits and reads, and a mod is left out
-    // only when the list is full or one more entry would not have fitted.
-    for (std::size_t length : {0u, 10u, 30u, 48u, 64u, 200u}) {
-        SCOPED_TRACE(length);
-        info.name = std::string(length, 'n');
-        info.mission_info = std::string(length, 'i');
-        info.mission_id = std::string(length, 'd');
-        const auto record = write_lan_info(info);
-        ASSERT_LE(record.size(), kMaxInfoRecord);
-        auto read = read_server_info(record);
-        ASSERT_TRUE(read.ok()) << describe(read.error());
-        const std::size_t kept = read->mods.size();
-        for (std::size_t i = 0; i < kept; ++i) {
-            EXPECT_EQ(read->mods[i].fingerprint, i);
-        }
-        const std::size_t players = read->player_text.size() + 2 * read->scores.size();
-        const std::size_t entry = 1 + 24 + 1 + 12 + 8;
-        if (kept < 3) {
-            EXPECT_GT(record.size() - players + entry, kMaxInfoRecord);
-        }
+    ASSERT_EQ(back->mods.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(back->mods[i].fingerprint, i);
     }
+    EXPECT_TRUE(back->modded);
+    EXPECT_EQ(back->version, std::string(16, 'v'));
+    // An InfoReply carries only the first 371 bytes, which read as cut short.
+    EXPECT_FALSE(read_server_info(std::span(bytes).first(kMaxInfoRecord)).ok());
 
-    // With the same mods and short texts the 140-byte list is kept whole.
+    // With the same mods and short texts the 140-byte list is the same.
     info.name = "n";
     info.mission_info = "i";
     info.mission_id = "d";

@@ -4,6 +4,8 @@
 #include <limits>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +162,54 @@ TEST(BanListFile, RefusesBrokenFilesWithThePlace) {
     }
 }
 
+// An entry that does not read costs only itself: the others stay in file
+// order and each refused one keeps its line and the reader's error, the
+// same error that read_banlist_file gives for the whole file.
+TEST(BanListFile, AnEntryThatDoesNotReadIsRefusedAlone) {
+    const std::string text =
+        "BanList(\n"
+        "    bans: [\n"
+        "        Ban(guid: \"a\", ip: \"192.0.2.1\", until: 10),\n"
+        "        Ban(guid: \"b\", ip: \"192.0.2.2\", until: 1.5),\n"
+        "        (guid: \"c\", ip: \"192.0.2.3\", until: 30),\n"
+        "        Ban(guid: \"d\", ip: 4, until: 40),\n"
+        "        Banned(guid: \"e\", ip: \"192.0.2.5\", until: 50),\n"
+        "        Ban(\n"
+        "            guid: \"f\",\n"
+        "            ip: \"192.0.2.6\",\n"
+        "        ),\n"
+        "        Ban(guid: \"g\", ip: \"192.0.2.7\", until: 99999999999999999999),\n"
+        "        Ban(guid: \"h\", ip: \"192.0.2.8\", until: 80, note: [1, (2)]),\n"
+        "    ],\n"
+        ")\n";
+    const auto read = read_banlist_entries(text);
+    ASSERT_TRUE(read.ok()) << read.error();
+    EXPECT_EQ(read->list.bans,
+              (std::vector<Ban>{Ban{"a", "192.0.2.1", 10}, Ban{"c", "192.0.2.3", 30},
+                                Ban{"h", "192.0.2.8", 80}}));
+    std::vector<std::pair<std::size_t, std::string>> refused;
+    for (const RefusedBan& r : read->refused) {
+        refused.emplace_back(r.line, r.error);
+    }
+    EXPECT_EQ(refused, (std::vector<std::pair<std::size_t, std::string>>{
+                           {4, "4:48-4:51: Expected integer"},
+                           {6, "6:27-6:28: Expected string"},
+                           {7, "7:9-7:15: Expected struct `Ban` but found `Banned`"},
+                           {8, "10:29-11:9: Unexpected missing field named `until` in `Ban`"},
+                           {12, "12:48-12:68: Integer is out of bounds"},
+                       }));
+    const auto whole = read_banlist_file(text);
+    ASSERT_FALSE(whole.ok());
+    EXPECT_EQ(whole.error(), refused.front().second);
+
+    // Where the text itself breaks, nothing of it is used.
+    for (const char* broken : {"(bans: [(guid: \"a\", ip: \"b\", until: 1), (guid: \"x\"",
+                               "(bans: [(guid: \"a\", ip: \"b\", until: 1), (guid: ])"}) {
+        SCOPED_TRACE(broken);
+        EXPECT_FALSE(read_banlist_entries(broken).ok());
+    }
+}
+
 TEST(LegacyBanList, ImportsTheAddAbsoluteLines) {
     BanList list{{Ban{"held", "10.0.0.1", 5}}};
     import_legacy_banlist(list,
@@ -241,6 +291,33 @@ TEST(AddBan, OneEntryPerGuidAndAddressKeyTheNewestLast) {
     BanList raw{{Ban{"g1", "\"192.0.2.9:5\"", 1}, Ban{"g2", "192.0.2.9", 1}}};
     remove_ban_entries(raw, Ban{"g1", "192.0.2.9", 0});
     EXPECT_EQ(raw.bans, (std::vector<Ban>{Ban{"g2", "192.0.2.9", 1}}));
+}
+
+// The whole file's bans at once give the list that adding them one by one
+// gives: held entries (one unreduced) replaced by a later twin, repeats
+// within the added bans, and guids and keys that would run together.
+TEST(AddBan, ManyAtOnceGiveWhatEachInTurnGives) {
+    const BanList held{
+        {Ban{"g1", "\"192.0.2.9:5\"", 1}, Ban{"g2", "192.0.2.9", 1}, Ban{"a", "bc", 1}}};
+    const std::vector<Ban> added = {
+        Ban{"g1", "IP:192.0.2.9:28000", 2}, Ban{"g3", "192.0.2.1", 2},  Ban{"ab", "c", 2},
+        Ban{"g3", "192.0.2.1:7", 3},        Ban{"g2", "192.0.2.10", 3}, Ban{"g3", "192.0.2.1", 4},
+    };
+    BanList in_turn = held;
+    for (const Ban& ban : added) {
+        add_ban(in_turn, ban.guid, ban.ip, ban.until);
+    }
+    BanList at_once = held;
+    add_bans(at_once, added);
+    EXPECT_EQ(at_once.bans, in_turn.bans);
+    EXPECT_EQ(at_once.bans, (std::vector<Ban>{
+                                Ban{"g2", "192.0.2.9", 1},
+                                Ban{"a", "bc", 1},
+                                Ban{"g1", "192.0.2.9", 2},
+                                Ban{"ab", "c", 2},
+                                Ban{"g2", "192.0.2.10", 3},
+                                Ban{"g3", "192.0.2.1", 4},
+                            }));
 }
 
 TEST(BanListText, LeavesOutTheBansThatHaveEnded) {

@@ -102,32 +102,43 @@ void load_ban_list(HostContext& host) {
     if (fs::symlink_status(path, ec).type() == fs::file_type::not_found) {
         return;
     }
-    const auto unreadable = [&](const std::string& why) {
-        console_log(host.console, 1, "ban list " + name + ": " + why);
+    // The next write keeps the file as it was beside the new one.
+    const auto keep_aside_on_write = [&] {
         shell::UserFileReport report;
         report.unreadable.push_back(name);
         note_unreadable(host.user_files, report);
+    };
+    const auto unreadable = [&](const std::string& why) {
+        console_log(host.console, 1, "ban list " + name + ": " + why);
+        keep_aside_on_write();
     };
     auto bytes = platform::read_whole_file(path);
     if (!bytes) {
         unreadable(bytes.error());
         return;
     }
-    auto read = shell::read_banlist_file(to_valid_utf8(*bytes));
+    auto read = shell::read_banlist_entries(to_valid_utf8(*bytes));
     if (!read) {
         unreadable(read.error());
         return;
+    }
+    // One entry that does not read costs only itself; the file as it was
+    // goes aside before the list replaces it, so that the refused entry can
+    // be mended by hand.
+    for (const shell::RefusedBan& refused : read->refused) {
+        console_log(host.console, 1,
+                    "ban list " + name + ": the ban at line " + std::to_string(refused.line) +
+                        " is left out: " + refused.error);
+    }
+    if (!read->refused.empty()) {
+        keep_aside_on_write();
     }
     // The file's bans come first, their addresses reduced to keys and
     // repeats collapsed; a ban made before the file was read is the newer
     // word on its guid and address and replaces the file's.
     shell::BanList merged;
-    for (const shell::Ban& ban : read->bans) {
-        shell::add_ban(merged, ban.guid, ban.ip, ban.until);
-    }
-    for (const shell::Ban& ban : host.user_files.bans.bans) {
-        shell::add_ban(merged, ban.guid, ban.ip, ban.until);
-    }
+    shell::add_bans(merged, read->list.bans);
+    shell::add_bans(merged, host.user_files.bans.bans);
     host.user_files.bans = std::move(merged);
 }
 

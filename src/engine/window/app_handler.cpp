@@ -20,6 +20,7 @@
 #include "render/gpu/gl_context.h"
 #include "render/gpu_choice.h"
 #include "render/gui/gui_draw.h"
+#include "shell/settings_file.h"
 #include "shell/vars.h"
 
 namespace kr::engine {
@@ -61,13 +62,13 @@ std::unique_ptr<AppHandler> new_setup_app(fs::path boot_dir, fs::path game_data_
     return app;
 }
 
-void record_import_source(HostContext& host, const fs::path& install_folder) {
+Status record_import_source(HostContext& host, const fs::path& install_folder) {
     shell::set_setting_value(host.vars, import::kImportSourceKey,
                              shell::TextForm{assets::path_to_text(install_folder)});
     shell::set_setting_value(
         host.vars, import::kImportedAtKey,
         shell::TextForm{import::import_time_stamp(platform::unix_time_seconds())});
-    save_settings(host);
+    return store_settings(host);
 }
 
 std::shared_ptr<const import::PictureRenderer> import_picture_renderer() {
@@ -193,7 +194,11 @@ void AppHandler::enter_game(WindowSystem& system, std::shared_ptr<Window> window
     }
     std::unique_ptr<Engine> engine = std::move(made).value();
     if (install_folder) {
-        record_import_source(*engine->host, *install_folder);
+        if (Status recorded = record_import_source(*engine->host, *install_folder); !recorded) {
+            console_log(
+                engine->host->console, 2,
+                "saves: write " + std::string(shell::kSettingsFileName) + ": " + recorded.error());
+        }
     }
     boot_dir_ = dir;
     engine->handed_window = std::move(window);
