@@ -35,9 +35,14 @@ struct ClockState {
     std::string show_text;
     // What the view drew last; it ticks whenever the drawn value changes.
     std::optional<std::int32_t> last_shown;
-    // Host time in ms at which `set_text` arrived.
+    // The HUD clock's time in ms at which `set_text` arrived: the host time,
+    // or for a player joined to another machine the server's steps it has seen.
     std::uint64_t time_set = 0;
+    // The countdown: drawn, and ticking as its seconds change.
     bool visible = false;
+    // A timed round's time left is known: the view draws it all round long,
+    // silently outside the countdown.
+    bool shows_time_left = false;
 };
 
 HudState new_hud_state();

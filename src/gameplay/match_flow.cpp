@@ -131,6 +131,16 @@ void startGame(ServerState& state, HostHooks& host) {
             found->second.deaths = 0;
         }
     }
+    // The game scores from nothing, bots as players: the clients' boards set
+    // every score to 0 at GameStart, and a bot's next points count from there.
+    if (state.bot_ids) {
+        for (const PlayerId id : *state.bot_ids) {
+            const auto found = state.players.find(id);
+            if (found != state.players.end() && keeps_scores(found->second)) {
+                found->second.score = 0.0;
+            }
+        }
+    }
     if (state.team_table) {
         for (Team& team : *state.team_table) {
             team.score = 0.0;

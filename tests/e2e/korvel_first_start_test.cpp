@@ -199,7 +199,7 @@ TEST_F(KorvelFirstStart, NamesAPlayerPlaysQuickPlayPausesLeavesAndQuits) {
     }
 
     // Quick play: Loading, then the match: the HUD's score board lists Ann and
-    // the six bots. (The HUD's clock shows only in a round's last 30 s.)
+    // the six bots.
     const Mark loading = marked("loading");
     EXPECT_TRUE(painted_near(loading, "Loading", 318, 234));
     EXPECT_TRUE(loading.shows("Cancel")) << listing(loading);

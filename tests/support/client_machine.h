@@ -5,14 +5,19 @@
 // stand-in, that joins the server over loopback UDP as the game's client
 // does.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <thread>
 #include <utility>
 
 #include "assets/data/registry.h"
+#include "engine/client/client_connect.h"
 #include "engine/host/host.h"
 #include "engine/host/host_hooks_impl.h"
 #include "engine/host/host_session.h"
+#include "engine/session/session_port.h"
 #include "gameplay/server_state.h"
 #include "net/transport.h"
 #include "support/dev_asset_host.h"
@@ -48,6 +53,23 @@ struct ClientMachine {
         for (assets::DefRegistryEntry& entry : host.defs.entries) {
             entry.permanent = true;
         }
+    }
+
+    // Joins the game of `server`, in this process, over loopback, up to the
+    // end of the lookup of its address (at most 10 s): false when the lookup
+    // has not ended or the server has no local address.
+    bool join(const engine::HostContext& server) {
+        const auto local = engine::server_local_address(server.session);
+        if (!local) {
+            return false;
+        }
+        (void)engine::join_remote_server(host, "127.0.0.1:" + std::to_string(local->port), "");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (host.pending_join && std::chrono::steady_clock::now() < deadline) {
+            engine::poll_pending_join(host);
+            std::this_thread::yield();
+        }
+        return !host.pending_join;
     }
 };
 

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "audio/audio_backend.h"
+#include "engine/client/client_replication.h"
 #include "engine/console/console_log.h"
 #include "engine/console/legacy_gui.h"
 #include "engine/host/host.h"
@@ -18,6 +19,7 @@
 #include "game/scrambler.h"
 #include "gameplay/action_maps.h"
 #include "gameplay/chat_wrap.h"
+#include "gameplay/client_players.h"
 #include "gameplay/client_text.h"
 #include "gameplay/hud_state.h"
 #include "gameplay/prints.h"
@@ -161,7 +163,7 @@ void handle_local_server_message(HostContext& host, const gameplay::HudCommand& 
             host.client_play.clock.show_text = text;
             break;
         case HudKind::clockSetTime:
-            gameplay::set_clock_time(host.client_play.clock, text, host_ms(host.timers));
+            gameplay::set_clock_time(host.client_play.clock, text, hud_clock_ms(host));
             break;
         case HudKind::clockVisible:
             host.client_play.clock.visible = gameplay::parse_hud_flag(text);
@@ -207,15 +209,47 @@ void handle_local_server_message(HostContext& host, const gameplay::HudCommand& 
     }
 }
 
+std::uint64_t hud_clock_ms(const HostContext& host) {
+    if (host.client_replication) {
+        return host.client_replication->server_steps_ms;
+    }
+    return host_ms(host.timers);
+}
+
 void apply_sync_clock(HostContext& host, std::string_view time, std::string_view mode) {
+    gameplay::ClockState& clock = host.client_play.clock;
     if (leading_integer(mode).value_or(0) != 0) {
-        gameplay::set_clock_time(host.client_play.clock, time, host_ms(host.timers));
-        host.client_play.clock.show_text = "30";
+        gameplay::set_clock_time(clock, time, hud_clock_ms(host));
+        clock.show_text = "30";
         return;
     }
     host.received.statistics_key = shell::TextForm{std::string(time)};
-    host.client_play.clock.show_text = "-1";
-    host.client_play.clock.visible = false;
+    clock.show_text = "-1";
+    clock.visible = false;
+    // The round's time left as the player enters it: a player is shown how
+    // long the round still runs, not only its last half minute. An untimed
+    // round sends 0 and shows no clock.
+    clock.shows_time_left = platform::parse_number_lenient(time) > 0.0;
+    if (clock.shows_time_left) {
+        gameplay::set_clock_time(clock, time, hud_clock_ms(host));
+    }
+}
+
+void apply_game_start(HostContext& host) {
+    // A new game starts from nothing: the last one's clock is not this one's
+    // (the server sets it as the player enters the round), and in a network
+    // game every column of the board goes back to 0, the kills, deaths and
+    // assists with the scores: the server's statistics restart with the
+    // game, and its next list fills them in.
+    gameplay::ClockState& clock = host.client_play.clock;
+    const std::optional<std::int32_t> last_shown = clock.last_shown;
+    clock = gameplay::ClockState{};
+    clock.last_shown = last_shown;
+    if (!solo_game(host)) {
+        gameplay::PlayerList& board = host.client_play.player_list;
+        gameplay::reset_score_board(board);
+        gameplay::apply_player_stats(board, {}, true);
+    }
 }
 
 void apply_game_end(HostContext& host, std::string_view statistics) {
@@ -283,7 +317,7 @@ void client_receive_message(HostContext& host, const gameplay::GameMessage& mess
             } else if constexpr (std::is_same_v<M, gameplay::MissionStartPhase3>) {
                 loading_phase_3(host, m.mission_counter, m.mission_name);
             } else if constexpr (std::is_same_v<M, gameplay::GameStart>) {
-                // Seam: the score board's sort, in a network game only.
+                apply_game_start(host);
             } else if constexpr (std::is_same_v<M, gameplay::GameEnd>) {
                 apply_game_end(host, arg(args, 0));
             } else if constexpr (std::is_same_v<M, gameplay::KRClient>) {

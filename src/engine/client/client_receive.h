@@ -31,9 +31,22 @@ void handle_scoreboard_message(HostContext& host, std::string_view type,
 // One HUD command of the server.
 void handle_local_server_message(HostContext& host, const gameplay::HudCommand& command);
 
-// A SyncClock: a non-zero mode sets the clock (shown from 30 s); otherwise
-// the time text is kept as the statistics key and the clock is hidden.
+// A SyncClock: a non-zero mode sets the clock (its countdown shown from
+// 30 s); otherwise the time text is kept as the statistics key, the
+// countdown is hidden and, for a timed round (a time above 0), the clock is
+// set to the round's time left, which the HUD shows from then on.
 void apply_sync_clock(HostContext& host, std::string_view time, std::string_view mode);
+
+// The time in ms that the HUD clock is set and read at. A player joined to
+// another machine's server counts on the server's steps as its snapshots
+// bring them: its own steps fall behind real time whenever its frames are
+// slower than the frame loop's catch-up, the server's, which the round's end
+// keeps, do not. The server's own machine counts on the host time.
+std::uint64_t hud_clock_ms(const HostContext& host);
+
+// A GameStart: the last game's clock is forgotten and, in a network game,
+// every column of the board (score, kills, deaths, assists) goes back to 0.
+void apply_game_start(HostContext& host);
 
 // A GameEnd: the sounds stop; a network game resets the statistics key,
 // rebuilds the score board and shows the end-of-game screen.

@@ -28,6 +28,7 @@ void reset_client_replication(HostContext& host) {
     ClientReplication fresh = new_client_replication();
     fresh.inputs = std::move(old.inputs);
     fresh.prediction.statistics = std::move(old.prediction.statistics);
+    fresh.server_steps_ms = old.server_steps_ms;
     host.client_replication = std::move(fresh);
     if (host.game) {
         for (const gameplay::ObjectId id : made) {

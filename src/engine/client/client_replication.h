@@ -176,6 +176,14 @@ struct ClientReplication {
     std::uint64_t snapshots_rejected = 0;
     std::uint32_t newest_sequence = 0;
     std::uint32_t newest_tick = 0;
+    // The server's steps this client has seen, in ms: each newer snapshot
+    // adds the steps since the one before. It runs on through the server's
+    // new worlds, whose ticks start again, so the HUD clock set in one world
+    // reads on in the next (reset_client_replication keeps it).
+    std::uint64_t server_steps_ms = 0;
+    // The tick counted last into `server_steps_ms`; none before a world's
+    // first snapshot.
+    std::optional<std::uint32_t> server_steps_tick;
     std::uint32_t controlled_id = 0;
     std::uint32_t controlled_rounds = 0;
     bool clock_started = false;

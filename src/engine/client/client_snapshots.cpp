@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "game/world.h"
+
 namespace kr::engine {
 
 namespace {
@@ -107,6 +109,13 @@ void client_receive_snapshot(ClientReplication& replication, std::span<const std
         std::max(inputs.acknowledged, std::min(decoded->header.input_ack, last_made));
 
     const std::uint32_t tick = decoded->header.tick;
+    if (replication.server_steps_tick && tick > *replication.server_steps_tick) {
+        replication.server_steps_ms += std::uint64_t{tick - *replication.server_steps_tick} *
+                                       static_cast<std::uint64_t>(game::kStepMs);
+    }
+    if (!replication.server_steps_tick || tick > *replication.server_steps_tick) {
+        replication.server_steps_tick = tick;
+    }
     if (tick > replication.newest_tick || !replication.clock_started) {
         take_timing(replication, decoded->header, decoded->snapshot);
     }

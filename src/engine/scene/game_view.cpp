@@ -13,6 +13,7 @@
 #include "assets/data/registry.h"
 #include "assets/field_list.h"
 #include "assets/layout.h"
+#include "engine/client/client_receive.h"
 #include "engine/console/legacy_gui.h"
 #include "engine/host/local_link.h"
 #include "engine/scene/tank_pose.h"
@@ -164,10 +165,11 @@ std::optional<LooseInteger> read_loose_integer(std::string_view text) {
 }
 
 // The clock's visible flag, the tick and its text (the flag and the shown
-// seconds stay in the client's clock between frames).
+// seconds stay in the client's clock between frames). A round's time left
+// shows outside the countdown too, without its tick.
 std::optional<std::string> update_clock(HostContext& host) {
     gameplay::ClockState& clock = host.client_play.clock;
-    const std::int32_t secs = gameplay::clock_seconds_left(clock, host.timers.clock_ms);
+    const std::int32_t secs = gameplay::clock_seconds_left(clock, hud_clock_ms(host));
     if (const std::optional<LooseInteger> show = read_loose_integer(clock.show_text)) {
         if (show->blank) {
             clock.visible = secs <= 0;
@@ -176,6 +178,9 @@ std::optional<std::string> update_clock(HostContext& host) {
         }
     }
     if (!clock.visible) {
+        if (clock.shows_time_left) {
+            return hud_clock_text(secs);
+        }
         return std::nullopt;
     }
     if (clock.last_shown && *clock.last_shown != secs && host.audio) {

@@ -3,14 +3,12 @@
 // predicted tank agrees with the server's.
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -50,15 +48,7 @@ protected:
     // The client joins the server's game and the lookup of its address has
     // ended; both clocks then start from 0 and move one step at a time.
     void join(test::ClientMachine& client) {
-        const auto local = server_local_address(host.session);
-        ASSERT_TRUE(local);
-        (void)join_remote_server(client.host, "127.0.0.1:" + std::to_string(local->port), "");
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (client.host.pending_join && std::chrono::steady_clock::now() < deadline) {
-            poll_pending_join(client.host);
-            std::this_thread::yield();
-        }
-        ASSERT_FALSE(client.host.pending_join);
+        ASSERT_TRUE(client.join(host));
         host.session.fixed_clock_ms = 0.0;
         client.host.session.fixed_clock_ms = 0.0;
     }

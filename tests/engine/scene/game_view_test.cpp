@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/client/client_receive.h"
 #include "engine/console/legacy_gui.h"
 #include "engine/host/host.h"
 #include "engine/world/world_objects.h"
@@ -18,6 +19,7 @@
 #include "gameplay/client_players.h"
 #include "gameplay/hud_state.h"
 #include "gameplay/object_registry.h"
+#include "gameplay/server_state.h"
 #include "shell/vars.h"
 #include "support/field_stores.h"
 #include "support/recording_audio.h"
@@ -146,6 +148,36 @@ TEST_F(GameView, ClockShowTimeHidesUntilItsSecondsAndTicksOnLaterChanges) {
     EXPECT_EQ(view()->clock_text, "00:28");
     const std::vector<std::string> tick(2, "play_profile(\"AudioTickToc\", none)");
     EXPECT_EQ(sound.calls_to("play_profile"), tick);
+}
+
+TEST_F(GameView, ARoundsTimeLeftShowsAllRoundAndTicksOnlyInItsCountdown) {
+    auto audio = std::make_unique<test::RecordingAudio>();
+    test::RecordingAudio& sound = *audio;
+    host.audio = std::move(audio);
+    host.server_state = gameplay::new_server_state();
+    // A player entering a 15-minute round 2 s after its start, then the
+    // countdown of its last 35 s.
+    apply_sync_clock(host, "898", "0");
+    EXPECT_EQ(view()->clock_text, "14:58");
+    host.timers.clock_ms = 1000;
+    EXPECT_EQ(view()->clock_text, "14:57");
+    host.timers.clock_ms = 863000;
+    apply_sync_clock(host, "35", "1");
+    EXPECT_EQ(view()->clock_text, "00:35");
+    host.timers.clock_ms = 868000;
+    EXPECT_EQ(view()->clock_text, "00:30");
+    EXPECT_TRUE(sound.calls_to("play_profile").empty());
+    host.timers.clock_ms = 869000;
+    EXPECT_EQ(view()->clock_text, "00:29");
+    EXPECT_EQ(sound.calls_to("play_profile").size(), 1u);
+    // An untimed round shows no clock; the next game forgets the last one's.
+    apply_sync_clock(host, "0", "0");
+    EXPECT_EQ(view()->clock_text, std::nullopt);
+    apply_sync_clock(host, "35", "1");
+    host.timers.clock_ms = 1000000;
+    EXPECT_EQ(view()->clock_text, "00:00");
+    apply_game_start(host);
+    EXPECT_EQ(view()->clock_text, std::nullopt);
 }
 
 TEST_F(GameView, ClockShowTimeBlanksShowAtZeroAndANegativeLeavesClockVisible) {

@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -765,6 +768,162 @@ TEST_F(KorvelJoined, TheHudShowsTheScoreBoardTheRadarTheNameTagsAndThePrints) {
     }
     RecordProperty("name_tags", static_cast<int>(tags));
     RecordProperty("name_tags_checked", static_cast<int>(tags_checked));
+}
+
+// A score board row of the HUD: a bot's name in the name column and the
+// texts on its line to the right of it, left to right (score, kills,
+// deaths, assists, ping).
+struct BoardLine {
+    std::string name;
+    std::vector<std::string> columns;
+};
+std::vector<BoardLine> board_lines(const std::vector<HudText>& texts, float s) {
+    std::vector<BoardLine> lines;
+    for (const HudText& t : texts) {
+        if (!t.text.ends_with(" [Bot]") || std::abs(t.x / s - 48.5f) > 1.0f) {
+            continue;
+        }
+        std::vector<HudText> row;
+        for (const HudText& c : texts) {
+            if (std::abs(c.y - t.y) < 0.5f && c.x > t.x + 1.0f) {
+                row.push_back(c);
+            }
+        }
+        std::sort(row.begin(), row.end(),
+                  [](const HudText& a, const HudText& b) { return a.x < b.x; });
+        BoardLine line{t.text, {}};
+        for (const HudText& c : row) {
+            line.columns.push_back(c.text);
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+// The HUD clock's seconds: a text "MM:SS".
+std::optional<int> painted_clock(const std::vector<HudText>& texts) {
+    for (const HudText& t : texts) {
+        const std::string& c = t.text;
+        if (c.size() == 5 && c[2] == ':' && std::isdigit(static_cast<unsigned char>(c[0])) &&
+            std::isdigit(static_cast<unsigned char>(c[1])) &&
+            std::isdigit(static_cast<unsigned char>(c[3])) &&
+            std::isdigit(static_cast<unsigned char>(c[4]))) {
+            return std::stoi(c.substr(0, 2)) * 60 + std::stoi(c.substr(3, 2));
+        }
+    }
+    return std::nullopt;
+}
+
+double number(const std::string& text) {
+    return std::strtod(text.c_str(), nullptr);
+}
+
+// A 15-minute round of the dedicated server as the joined window shows it:
+// its HUD clock shows the time left all round long, from the 900 s the
+// server gives its first player, and once the server's console skips to
+// the next round, that round's board starts from nothing: no bot brings its
+// points of the last round along while its kills, deaths and assists begin
+// anew, and the clock shows the new round's time, not the last one's end.
+TEST_F(KorvelJoined, RoundsShowTheirTimeLeftAndTheNextRoundsBoardStartsAtZero) {
+    constexpr int kMarks = 2000;
+    write_settings();
+    std::optional<std::uint16_t> port;
+    const std::unique_ptr<test::KorvelProcess> server =
+        start_dedicated("kr2_5", server_settings(), port);
+    ASSERT_TRUE(port) << server_err();
+    std::vector<std::string> script = {"wait 3 frames"};
+    for (int k = 0; k < kMarks; ++k) {
+        script.insert(script.end(), {"wait file ask" + std::to_string(k), "wait 2 frames",
+                                     "mark " + mark("m" + std::to_string(k)).string()});
+    }
+    const std::unique_ptr<test::KorvelProcess> window =
+        start_window(dev(), {"--connect", "127.0.0.1:" + std::to_string(*port)}, script, {});
+    const float s = 0.75f * static_cast<float>(kWidth) / 960.0f;
+    int next = 0;
+    const auto marked = [&]() -> std::optional<std::vector<HudText>> {
+        const std::string name = "m" + std::to_string(next);
+        std::ofstream(mark("ask" + std::to_string(next))) << "";
+        ++next;
+        if (!test::wait_for_text(*window, mark(name).string() + ".txt", "title: ", 240s)) {
+            return std::nullopt;
+        }
+        return hud_texts(read_text(mark(name).string() + ".txt"));
+    };
+    // The window is asked to quit as a desktop's session asks it.
+    const auto finish = [&] {
+        window->signal(SIGTERM);
+        EXPECT_TRUE(window->wait_exit(120s)) << err();
+        quit_dedicated(*server);
+    };
+
+    // The first round, once the board shows.
+    std::optional<std::vector<HudText>> texts;
+    while (next < kMarks && (texts = marked()) && board_lines(*texts, s).empty()) {
+    }
+    ASSERT_TRUE(texts && !board_lines(*texts, s).empty()) << out();
+    // From then on every look shows the clock, counting down from the
+    // round's 15 minutes, until some bot has scored a few points.
+    int last = 900;
+    std::string leader;
+    std::size_t clocks = 0;
+    while ((leader.empty() || clocks < 3 || last > 895) && next < kMarks - 500 &&
+           (texts = marked())) {
+        const std::optional<int> shown = painted_clock(*texts);
+        ASSERT_TRUE(shown) << "no clock at the look " << next - 1 << " after " << last << " s left";
+        EXPECT_LE(*shown, last);
+        EXPECT_GT(*shown, 800);
+        last = *shown;
+        ++clocks;
+        for (const BoardLine& line : board_lines(*texts, s)) {
+            if (!line.columns.empty() && number(line.columns[0]) >= 4.0) {
+                leader = line.name + " " + line.columns[0];
+            }
+        }
+    }
+    ASSERT_FALSE(leader.empty()) << "no bot scored 4";
+    // The server skips to the next round: its end, the pause and the next
+    // mission's load. The window's HUD stays over the loading, the last
+    // round's board on it, until the window enters the new round, whose
+    // clock the server sets afresh.
+    const std::size_t from = server_out().size();
+    ASSERT_TRUE(server->write_stdin("next\n"));
+    ASSERT_TRUE(
+        test::wait_for_text(*server, run_ / "server_out.txt", "*** Mission loaded", 240s, from))
+        << server_out();
+    std::optional<std::vector<HudText>> first;
+    while (!first && next < kMarks && (texts = marked())) {
+        if (const std::optional<int> shown = painted_clock(*texts); shown && *shown > last) {
+            first = texts;
+        }
+    }
+    ASSERT_TRUE(first) << "no next round after " << leader;
+    // The new round's time left, which the window's start gave it.
+    const std::optional<int> clock = painted_clock(*first);
+    EXPECT_TRUE(clock && *clock > 800) << (clock ? *clock : -1);
+    // Its board, from the first look and while the bots fight on: points
+    // only from this round's kills (2 each) and assists (1), with one
+    // kill's worth the score may come before its statistics.
+    double kills = 0.0;
+    std::size_t rows = 0;
+    for (int k = 0; k < 150 && texts; ++k) {
+        kills = 0.0;
+        for (const BoardLine& line : board_lines(*texts, s)) {
+            SCOPED_TRACE(line.name);
+            // A bot's name in a message line, not on the board.
+            if (line.columns.size() < 4) {
+                continue;
+            }
+            ++rows;
+            const double earned = 2.0 * number(line.columns[1]) + number(line.columns[3]);
+            ASSERT_LE(number(line.columns[0]), earned + 2.0)
+                << "at the look " << next - 1 << " after " << leader;
+            kills += number(line.columns[1]);
+        }
+        texts = next < kMarks ? marked() : std::nullopt;
+    }
+    EXPECT_GT(rows, 0u);
+    EXPECT_GT(kills, 0.0) << "no kill in the next round";
+    finish();
 }
 
 }  // namespace
