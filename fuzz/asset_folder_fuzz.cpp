@@ -6,8 +6,6 @@
 // finds is a file of the tree with an image extension (a texture's in the
 // folder named, whatever its letter case).
 
-#include <unistd.h>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +22,7 @@
 #include "platform/ascii.h"
 #include "platform/utf8.h"
 #include "render/textures/texture_caches.h"
+#include "scratch_tree.h"
 
 namespace {
 
@@ -36,31 +35,17 @@ constexpr std::array<std::string_view, 1> kSkip = {"legacy"};
 
 const fs::path& scratch() {
     static const fs::path dir = [] {
-        fs::path path =
-            fs::temp_directory_path() / ("kr_fuzz_asset_folder_" + std::to_string(::getpid()));
+        fs::path path = kr::fuzz::scratch_path("asset_folder");
         fs::remove_all(path);
         return path;
     }();
     return dir;
 }
 
-// A path the system can make below the root: no empty, "." or ".." step.
 // Names that are not UTF-8 are left out: the index spells them with
 // replacement characters, under which they cannot be opened.
 bool makeable(std::string_view path) {
-    if (path.empty() || path.size() > kMostPathBytes || !kr::is_valid_utf8(path)) {
-        return false;
-    }
-    std::size_t start = 0;
-    while (start < path.size()) {
-        const std::size_t end = std::min(path.find('/', start), path.size());
-        const std::string_view step = path.substr(start, end - start);
-        if (step.empty() || step == "." || step == "..") {
-            return false;
-        }
-        start = end + 1;
-    }
-    return true;
+    return kr::fuzz::makeable_path(path, kMostPathBytes) && kr::is_valid_utf8(path);
 }
 
 // By the name's end, since a file named ".png" has no extension of its own.

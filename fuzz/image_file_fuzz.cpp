@@ -3,8 +3,6 @@
 // bytes do not, taken from the input's length). A refusal names the path; a
 // picture that reads is written as a PNG and reads back as the same pixels.
 
-#include <unistd.h>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +16,7 @@
 #include "assets/layout.h"
 #include "assets/picture_convert.h"
 #include "fuzz_require.h"
+#include "scratch_tree.h"
 
 namespace {
 
@@ -29,8 +28,7 @@ constexpr std::array<std::string_view, 6> kExtensions = {".png", ".jpg", ".bmp",
 
 const fs::path& scratch() {
     static const fs::path dir = [] {
-        fs::path path =
-            fs::temp_directory_path() / ("kr_fuzz_image_file_" + std::to_string(::getpid()));
+        fs::path path = kr::fuzz::scratch_path("image_file");
         fs::remove_all(path);
         fs::create_directories(path);
         return path;

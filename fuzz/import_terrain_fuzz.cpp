@@ -5,8 +5,6 @@
 // drawn as the mission's placeholder picture, which is whole whenever the
 // terrain reads.
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +16,7 @@
 #include "fuzz_require.h"
 #include "import/terrain_placeholder.h"
 #include "platform/ascii.h"
+#include "scratch_tree.h"
 
 namespace {
 
@@ -26,8 +25,7 @@ using kr::fuzz::require;
 
 const fs::path& scratch() {
     static const fs::path dir = [] {
-        fs::path path =
-            fs::temp_directory_path() / ("kr_fuzz_import_terrain_" + std::to_string(::getpid()));
+        fs::path path = kr::fuzz::scratch_path("import_terrain");
         fs::remove_all(path);
         fs::create_directories(path / "missions");
         return path;

@@ -5,8 +5,6 @@
 // odd letter case. What is found is an install below home; a refusal is a
 // message; a game path looked up in what is found is inside it.
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -19,6 +17,7 @@
 #include "fuzz_require.h"
 #include "import/install_lookup.h"
 #include "nul_split.h"
+#include "scratch_tree.h"
 
 namespace {
 
@@ -28,26 +27,8 @@ using kr::fuzz::require;
 constexpr std::size_t kMostFolders = 16;
 
 const fs::path& scratch() {
-    static const fs::path dir =
-        fs::temp_directory_path() / ("kr_fuzz_install_lookup_" + std::to_string(::getpid()));
+    static const fs::path dir = kr::fuzz::scratch_path("install_lookup");
     return dir;
-}
-
-// A folder the system can make below home: no empty, "." or ".." step.
-bool makeable(std::string_view path) {
-    if (path.empty() || path.size() > 200 || path.find('\0') != std::string_view::npos) {
-        return false;
-    }
-    std::size_t start = 0;
-    while (start < path.size()) {
-        const std::size_t end = std::min(path.find('/', start), path.size());
-        const std::string_view step = path.substr(start, end - start);
-        if (step.empty() || step == "." || step == "..") {
-            return false;
-        }
-        start = end + 1;
-    }
-    return true;
 }
 
 bool below(const fs::path& path, const fs::path& folder) {
@@ -70,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream(home / "Games/Tank/game/data/missions.txt") << "not a folder";
     std::ofstream(home / "Games/Tank/GAME/Data/Missions/Lush.mis") << "mission";
     for (std::size_t i = 1; i < parts.size() && i <= kMostFolders; ++i) {
-        if (makeable(parts[i])) {
+        if (kr::fuzz::makeable_path(parts[i], 200)) {
             std::error_code ec;
             fs::create_directories(home / parts[i], ec);
         }

@@ -7,8 +7,6 @@
 // packets, the messages within the mixer's list, and every sample mixed is
 // a number.
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +26,7 @@
 #include "audio/streaming.h"
 #include "fuzz_require.h"
 #include "platform/clock.h"
+#include "scratch_tree.h"
 
 namespace {
 
@@ -40,8 +39,7 @@ constexpr std::size_t kMostRingSamples = 8 * 4096 * 8 + 65536;
 
 const fs::path& scratch() {
     static const fs::path dir = [] {
-        fs::path path =
-            fs::temp_directory_path() / ("kr_fuzz_music_stream_" + std::to_string(::getpid()));
+        fs::path path = kr::fuzz::scratch_path("music_stream");
         fs::remove_all(path);
         fs::create_directories(path / "m");
         return path;

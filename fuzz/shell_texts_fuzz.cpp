@@ -6,8 +6,6 @@
 // one of the earlier game's scripts on disk (read as its Latin-1 text: UTF-8
 // with one character a byte).
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -20,6 +18,7 @@
 #include "fuzz_require.h"
 #include "nul_split.h"
 #include "platform/utf8.h"
+#include "scratch_tree.h"
 #include "shell/legacy.h"
 #include "shell/mission_lists.h"
 #include "shell/setting_text.h"
@@ -77,8 +76,7 @@ void read_number_fields(std::string_view text) {
 }
 
 void read_legacy_file(std::string_view bytes) {
-    static const fs::path dir =
-        fs::temp_directory_path() / ("kr_fuzz_shell_texts_" + std::to_string(::getpid()));
+    static const fs::path dir = kr::fuzz::scratch_path("shell_texts");
     fs::create_directories(dir / "game/client");
     std::ofstream(dir / "game/client/prefs.cs", std::ios::binary | std::ios::trunc)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

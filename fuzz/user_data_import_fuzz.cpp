@@ -6,8 +6,6 @@
 // finds nothing left to do (but the second of a script found in two letter
 // cases).
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -21,6 +19,7 @@
 #include "engine/userdata/user_data.h"
 #include "fuzz_require.h"
 #include "nul_split.h"
+#include "scratch_tree.h"
 #include "shell/user_dir.h"
 #include "shell/user_files.h"
 
@@ -50,8 +49,7 @@ constexpr std::array<std::string_view, 16> kPlaces = {
 
 const fs::path& scratch() {
     static const fs::path dir = [] {
-        fs::path path =
-            fs::temp_directory_path() / ("kr_fuzz_user_data_" + std::to_string(::getpid()));
+        fs::path path = kr::fuzz::scratch_path("user_data");
         fs::remove_all(path);
         return path;
     }();
