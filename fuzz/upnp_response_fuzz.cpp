@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the readers of a router's HTTP answers: the
-// response parser (open and closed connection), the SOAP outcome, the
-// description reader and the SSDP header lookup. None may read out of
-// bounds, and a parsed body is never longer than what came.
+// response parser (open and closed connection), the SOAP outcome and the
+// error shown for it, the description reader and the SSDP header lookup.
+// None may read out of bounds, a parsed body is never longer than what came,
+// and a fault is shown as the router's refusal with the code it sent.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (const auto* response = std::get_if<kr::net::HttpResponse>(&parsed)) {
             // Every replaced byte costs at most three, so the body stays bounded.
             require(response->body.size() <= 3 * size);
-            (void)kr::net::soap_outcome("AddPortMapping", *response);
+            auto outcome = kr::net::soap_outcome("AddPortMapping", *response);
+            if (const auto* fault = std::get_if<kr::net::SoapFault>(&outcome)) {
+                const std::string shown =
+                    "refused by the router: UPnP error " + std::to_string(fault->code);
+                require(kr::net::soap_fault_error(outcome).starts_with(shown));
+            } else if (std::holds_alternative<kr::net::SoapFailed>(outcome)) {
+                require(kr::net::soap_fault_error(outcome).starts_with("UPnP: AddPortMapping"));
+            }
         }
     }
     const std::string text(bytes.begin(), bytes.end());

@@ -7,6 +7,7 @@
 //
 // usage: write_fuzz_seeds OUT_DIR
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include <unistd.h>
@@ -37,6 +39,7 @@
 #include "game/object_events.h"
 #include "game/snapshot.h"
 #include "gameplay/message_coding.h"
+#include "import/mapping.h"
 #include "net/input_moves.h"
 #include "net/master_message.h"
 #include "net/server_info.h"
@@ -666,6 +669,20 @@ void write_user_file_seeds(const fs::path& out) {
     write_file(out / "players_reader" / "written_empty", sh::save_players(sh::new_roster()));
     write_file(out / "hiscores_reader" / "written_builtin",
                sh::save_hiscores(sh::default_hiscore_table()));
+    // The user folder of the first-start import: a selector byte (the
+    // target's list of places) before each file, the files cut by NUL bytes.
+    const auto place = [](char selector, const std::string& text) {
+        return std::string(1, selector) + text;
+    };
+    const std::string cut(1, '\0');
+    const std::string players_ron = sh::save_players(roster);
+    write_file(out / "user_data_import" / "written_players_beside_script",
+               place(8, players_ron) + cut + place(16, "$pref::Player::Name = \"Ann\";\n"));
+    write_file(out / "user_data_import" / "written_files_and_scripts",
+               place(8, players_ron) + cut +
+                   place(11, sh::save_banlist_text(sh::BanList{{sh::Ban{"Bob", "myserver", -1}}})) +
+                   cut + place(1, sh::save_hiscores(sh::default_hiscore_table())) + cut +
+                   place(6, "$Ban::Name0 = \"Ann\";\n"));
 }
 
 // A full snapshot of two tanks and two flags, and the next one coded
@@ -969,6 +986,33 @@ void write_mission_convert_seeds(const fs::path& dir) {
 // Files of the stand-in installation as the import meets them: a picture of
 // each format the install holds and a mask, a sound of each format, a frame
 // list and a material list.
+// The music target's inputs: a selector byte (streamed voice or music, the
+// voice looping), its pitch or the sequence text's length, the text, then
+// the Ogg file the tests' encoder writes.
+void write_music_stream_seeds(const fs::path& dir) {
+    namespace t = kr::test;
+    const std::string mono = t::ogg_bytes(t::sine_frames(1, 22050, 2205, 440, 0.5f), 1, 22050);
+    const std::string stereo = t::ogg_bytes(t::sine_frames(2, 44100, 8820, 330, 0.4f), 2, 44100);
+    write_file(dir / "stream_once_mono", std::string("\x00\x20") + mono);
+    write_file(dir / "stream_looping_fast_stereo", std::string("\x02\x60") + stereo);
+    const std::string sequence = "1 1 2 3 1 x 3";
+    write_file(dir / "music_sequence_mono",
+               std::string("\x01") + static_cast<char>(sequence.size()) + sequence + mono);
+    write_file(dir / "music_empty_sequence_stereo", std::string("\x01\x00") + stereo);
+}
+
+// Every recipe of the mapping the program carries, as the built-in mixer
+// gets it.
+void write_filter_graph_seeds(const fs::path& dir) {
+    for (const kr::import::Entry& entry : kr::import::builtin_mapping().files) {
+        if (const auto* sound = std::get_if<kr::import::how::Sound>(&entry.how)) {
+            std::string name = entry.asset;
+            std::replace(name.begin(), name.end(), '/', '_');
+            write_file(dir / ("mapping_" + name), sound->filter);
+        }
+    }
+}
+
 void write_standin_seeds(const fs::path& out) {
     const fs::path install = fs::temp_directory_path() /
                              ("kr_seeds_standin_" + std::to_string(static_cast<long>(::getpid())));
@@ -991,6 +1035,9 @@ void write_standin_seeds(const fs::path& out) {
         {"audio_file_decode", "game/data/sound/pickuppup.ogg", "standin_sound.ogg"},
         {"list_rewrite", "game/data/shapes/tanks/ltread.ifl", "standin_frames.ifl"},
         {"list_rewrite", "game/data/skies/SkyBlue.dml", "standin_materials.dml"},
+        {"import_pictures", "game/data/shapes/tanks/Tank01.jpg", "standin_picture.jpg"},
+        {"import_pictures", "game/data/skies/skyred04.gif", "standin_picture.gif"},
+        {"import_terrain", "game/data/missions/KR1_1.ter", "standin_terrain.ter"},
     };
     for (const Seed& seed : kSeeds) {
         auto bytes = kr::platform::read_whole_file(install / seed.file);
@@ -1015,6 +1062,12 @@ int main(int argc, char** argv) {
         write_text_seeds(out);
         write_picture_seeds(out / "texture_decode");
         write_picture_seeds(out / "image_decode");
+        write_picture_seeds(out / "image_file");
+        write_picture_seeds(out / "import_pictures");
+        write_dts_seeds(out / "shape_meshes");
+        write_ter_seeds(out / "import_terrain");
+        write_music_stream_seeds(out / "music_stream");
+        write_filter_graph_seeds(out / "filter_graph");
         write_audio_file_seeds(out / "audio_file_decode");
         write_standin_seeds(out);
         write_user_file_seeds(out);

@@ -34,14 +34,17 @@ bool glob_match(std::string_view pattern_text, std::string_view text_bytes) {
     std::size_t star_p = 0;
     std::size_t star_t = 0;
     while (t < text.size()) {
-        if (p < pattern.size() && (pattern[p] == U'?' || pattern[p] == text[t])) {
-            ++p;
-            ++t;
-        } else if (p < pattern.size() && pattern[p] == U'*') {
+        // A star is a wild card even where the text holds a star itself:
+        // taken as that character, it could not stretch when a later one
+        // fails to match.
+        if (p < pattern.size() && pattern[p] == U'*') {
             starred = true;
             star_p = p;
             star_t = t;
             ++p;
+        } else if (p < pattern.size() && (pattern[p] == U'?' || pattern[p] == text[t])) {
+            ++p;
+            ++t;
         } else if (starred) {
             p = star_p + 1;
             ++star_t;

@@ -30,6 +30,10 @@ TEST(GlobMatch, MatchesCharactersExactlyWithOneBacktrackingStar) {
         {"*b", "aab", true},
         {"a*b*c", "axbyc", true},
         {"a*b*c", "axbyd", false},
+        // A star meeting a star of the text still stretches past it.
+        {"*", "*2", true},
+        {"a*", "a*b", true},
+        {"m/*.ron", "m/*x.ron", true},
         // '?' is one character, not one byte.
         {"?.ron", "\xC3\xA9.ron", true},
         {"??.ron", "\xC3\xA9.ron", false},

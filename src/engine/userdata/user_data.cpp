@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "assets/layout.h"
 #include "gameplay/binds_file.h"
@@ -211,55 +212,59 @@ void move_superseded_scripts(shell::UserDir& files, UserDataReport& report) {
     }
 }
 
-// The folder below `root` whose components match the relative path ignoring
-// ASCII case, one level at a time; none when a level cannot be listed or has
-// no such folder.
-std::optional<fs::path> find_folder(const fs::path& root, std::string_view relative) {
-    fs::path reached = root;
-    while (!relative.empty()) {
+// Every folder below `root` whose components match the relative path ignoring
+// ASCII case, one level at a time, in the order each level is listed: a user
+// folder copied onto a system that tells case apart may hold "game" and
+// "GAME" side by side, and each is the earlier game's. A level that cannot be
+// listed adds nothing.
+std::vector<fs::path> find_folders(const fs::path& root, std::string_view relative) {
+    std::vector<fs::path> reached = {root};
+    while (!relative.empty() && !reached.empty()) {
         const std::size_t slash = relative.find('/');
         const std::string_view component = relative.substr(0, slash);
         relative =
             slash == std::string_view::npos ? std::string_view() : relative.substr(slash + 1);
-        std::error_code ec;
-        fs::directory_iterator it(reached, ec);
-        if (ec) {
-            return std::nullopt;
-        }
-        std::optional<fs::path> match;
-        for (; it != fs::directory_iterator(); it.increment(ec)) {
-            if (ec) {
-                return std::nullopt;
-            }
-            std::error_code type_ec;
-            // A link is never taken for the folder: removing it would remove
-            // only the link, and the walk must stay inside the user folder.
-            if (it->symlink_status(type_ec).type() != fs::file_type::directory) {
-                continue;
-            }
-            if (equals_ignore_ascii_case(assets::path_to_text(it->path().filename()), component)) {
-                match = it->path();
-                break;
+        std::vector<fs::path> matches;
+        for (const fs::path& folder : reached) {
+            std::error_code ec;
+            fs::directory_iterator it(folder, ec);
+            for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+                std::error_code type_ec;
+                // A link is never taken for the folder: removing it would
+                // remove only the link, and the walk must stay inside the
+                // user folder.
+                if (it->symlink_status(type_ec).type() != fs::file_type::directory) {
+                    continue;
+                }
+                if (equals_ignore_ascii_case(assets::path_to_text(it->path().filename()),
+                                             component)) {
+                    matches.push_back(it->path());
+                }
             }
         }
-        if (!match) {
-            return std::nullopt;
-        }
-        reached = *match;
+        reached = std::move(matches);
     }
     return reached;
 }
 
+// Each earlier-game folder, in every letter case it is found in, is removed
+// when empty; one note tells it was and one that some spelling was kept.
 void remove_empty_folders(const fs::path& user_dir, UserDataReport& report) {
     for (const std::string_view folder : kLegacyFolders) {
-        const std::optional<fs::path> found = find_folder(user_dir, folder);
-        if (!found) {
-            continue;
+        bool removed = false;
+        bool kept = false;
+        for (const fs::path& found : find_folders(user_dir, folder)) {
+            std::error_code ec;
+            if (fs::remove(found, ec) && !ec) {
+                removed = true;
+            } else {
+                kept = true;
+            }
         }
-        std::error_code ec;
-        if (fs::remove(*found, ec) && !ec) {
+        if (removed) {
             report.notes.push_back("removed the empty directory " + std::string(folder));
-        } else {
+        }
+        if (kept) {
             report.notes.push_back("kept the directory " + std::string(folder) +
                                    ": it holds files the game does not know");
         }

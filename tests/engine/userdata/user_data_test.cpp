@@ -172,6 +172,22 @@ TEST_F(UserDataTest, AScriptInOtherLetterCaseIsFoundAndMovedUnderItsOwnSpelling)
     EXPECT_EQ(user_file("legacy/Game/Client/Players.CS"), "an older copy");
 }
 
+TEST_F(UserDataTest, EveryLetterCaseOfAnEmptiedFolderIsRemovedOnTheFirstStart) {
+    // A user folder copied onto a system that tells case apart can hold the
+    // earlier game's folders twice.
+    put("game/client/players.cs", kPlayersScript);
+    fs::create_directories(dir_ / "user" / "GAME" / "Client");
+    const UserDataReport report = run();
+    EXPECT_EQ(report.notes, (Lines{"imported game/client/players.cs into players.ron",
+                                   "moved game/client/players.cs to legacy/game/client/players.cs "
+                                   "(players.ron supersedes it)",
+                                   "removed the empty directory game/client",
+                                   "removed the empty directory game"}));
+    EXPECT_FALSE(exists("game"));
+    EXPECT_FALSE(exists("GAME"));
+    EXPECT_EQ(run().notes, Lines{});
+}
+
 TEST_F(UserDataTest, ScriptsBesideTheirUserFilesAreMovedWithoutImport) {
     put("players.ron", "not even a record");
     put("game/client/players.cs", kPlayersScript);
