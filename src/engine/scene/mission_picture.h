@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -89,10 +90,12 @@ assets::RgbaImage downsample_gamma(const assets::RgbaImage& picture, std::uint32
 
 // The import's picture hook: one picture per call, on the caller's thread,
 // with a fresh scene, device and renderer. `asset` is the picture's path
-// below the asset directory ("missions/kr1_1.png"). Success, or the first
-// error text.
+// below the asset directory ("missions/kr1_1.png"). The renderer's lines
+// (a texture not found) are added to `warnings`, without their "warning: "
+// and with files named below the asset directory, and nothing is printed.
+// Success, or the first error text.
 Status mission_picture_hook(const std::filesystem::path& asset_dir,
                             const std::filesystem::path& asset, std::string_view mission,
-                            const PictureCamera& camera);
+                            const PictureCamera& camera, std::vector<std::string>& warnings);
 
 }  // namespace kr::engine
