@@ -33,9 +33,11 @@ constexpr TextureFormat kPictureFormat = TextureFormat::rgba8unorm_srgb;
 constexpr float kDegToRad = 0.017453292f;
 constexpr float kEncodeExponent = 0.45454544f;  // 1 / 2.2
 
-// Every extra at the strengths a player starts with, full detail, no
-// texture reduction and the highest anisotropy: a picture is drawn once
-// and looked at for long.
+// Every extra at the strengths a player starts with, full detail and no
+// texture reduction: a picture is drawn once and looked at for long. Not
+// anisotropic filtering: on a software rasteriser (the machine without a
+// GPU) it alone doubles the cost of the frame, and a picture drawn from
+// above the ground shows little of what it sharpens.
 render::RenderSettings picture_render_settings() {
     render::RenderSettings settings;
     settings.detail_adjust = 1.0f;
@@ -46,7 +48,7 @@ render::RenderSettings picture_render_settings() {
     settings.tex_detail = 0;
     settings.render_scale = 1.0f;
     settings.graphics = render::GraphicsExtras{};
-    settings.anisotropy = 16;
+    settings.anisotropy = 1;
     return settings;
 }
 

@@ -2,8 +2,9 @@
 
 // The import's mission pictures: a mission drawn without a running game
 // from a camera the mapping gives, with its power-ups and boost pads posed
-// and its fire and pickup lights lit, at twice the picture's size, read back
-// and reduced with gamma-correct averaging, written as an 8-bit RGB PNG.
+// and its fire and pickup lights lit, at the picture's size (a larger
+// factor draws it larger and reduces it with gamma-correct averaging), read
+// back and written as an 8-bit RGB PNG.
 // Everything runs on the calling thread (the import's) on a GPU device of
 // its own, so nothing is shared with the window's renderer.
 
@@ -33,10 +34,11 @@ namespace kr::engine {
 // degrees, horizontal field of view in degrees.
 using PictureCamera = std::array<float, 6>;
 
-// What one import picture is: 1528 × 528, drawn at twice that size.
+// What one import picture is: 1528 × 528, drawn at that size: four times
+// the pixels cost the import most of its time on a machine without a GPU.
 inline constexpr std::uint32_t kMissionPictureWidth = 1528;
 inline constexpr std::uint32_t kMissionPictureHeight = 528;
-inline constexpr std::uint32_t kMissionPictureFactor = 2;
+inline constexpr std::uint32_t kMissionPictureFactor = 1;
 inline constexpr std::uint32_t kMaxPictureFactor = 4;
 
 struct PictureTarget {
