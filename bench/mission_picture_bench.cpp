@@ -1,7 +1,7 @@
 // The import's mission pictures: the gamma-correct reduction of one frame
 // drawn at twice the picture's size (3056 x 1056 to 1528 x 528, under 30 ms
-// wanted), and one whole picture of a built-in mission (scene, headless
-// device, renderer, frame, read-back, reduction and PNG) on whatever GPU the
+// wanted, for a picture drawn with a factor of 2), and one whole picture of a built-in mission
+// (scene, headless device, renderer, frame, read-back, reduction and PNG) on whatever GPU the
 // machine offers (llvmpipe without one).
 //
 //   bench_mission_picture [--benchmark_filter=...]
@@ -23,15 +23,16 @@ namespace fs = std::filesystem;
 using namespace kr::engine;
 
 void BM_DownsampleGamma3056x1056(benchmark::State& state) {
-    constexpr std::uint32_t kW = kMissionPictureWidth * kMissionPictureFactor;
-    constexpr std::uint32_t kH = kMissionPictureHeight * kMissionPictureFactor;
+    constexpr std::uint32_t kFactor = 2;
+    constexpr std::uint32_t kW = kMissionPictureWidth * kFactor;
+    constexpr std::uint32_t kH = kMissionPictureHeight * kFactor;
     kr::assets::RgbaImage frame{kW, kH, std::vector<std::uint8_t>(std::size_t{kW} * kH * 4)};
     // A pattern that is neither flat nor a single value per channel.
     for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
         frame.pixels[i] = static_cast<std::uint8_t>((i * 37) ^ (i >> 9));
     }
     for (auto _ : state) {
-        kr::assets::RgbaImage out = downsample_gamma(frame, kMissionPictureFactor);
+        kr::assets::RgbaImage out = downsample_gamma(frame, kFactor);
         benchmark::DoNotOptimize(out.pixels.data());
     }
 }

@@ -190,8 +190,17 @@ bool rendered(ImportRun& run, const Entry& entry) {
     if (picture == nullptr || !run.options.render_picture || !*run.options.render_picture) {
         return false;
     }
+    std::vector<std::string> warned;
     const Status made = (*run.options.render_picture)(
-        run.options.assets, PictureRequest{entry.asset, picture->mission, picture->camera});
+        run.options.assets, PictureRequest{entry.asset, picture->mission, picture->camera}, warned);
+    // The pictures draw the same shapes: what one of them warned of is told
+    // once.
+    for (const std::string& line : warned) {
+        const std::string warning = "mission pictures: " + line;
+        if (std::find(run.warnings.begin(), run.warnings.end(), warning) == run.warnings.end()) {
+            run.warnings.push_back(warning);
+        }
+    }
     if (!made) {
         run.warnings.push_back(entry.asset + ": not rendered (" + made.error() + ")");
         return false;

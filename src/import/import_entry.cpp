@@ -216,22 +216,27 @@ void handle_import_action(ImportJob& job, const menu::SetupAction& action) {
 
 namespace {
 
+// A mission picture takes long enough to be a step of its own: its line
+// names it.
 void show_progress(ImportJob& job, ShownProgress& shown, const menu::ImportProgressView& progress) {
     const std::string& stage = progress.stage;
     const std::uint64_t index = progress.done;
     const std::uint64_t t = std::max<std::uint64_t>(progress.total, 1);
     const std::uint64_t bucket = index * 20 / t;
-    if (stage == shown.stage && bucket == shown.bucket) {
+    const bool picture = stage == import_stage_name(kStagePictures);
+    const std::string& file = picture ? progress.current_file : std::string();
+    if (stage == shown.stage && bucket == shown.bucket && file == shown.file) {
         return;
     }
     std::array<char, 32> percent{};
     std::snprintf(percent.data(), percent.size(), "  %3llu%%  ",
                   static_cast<unsigned long long>(index * 100 / t));
     std::FILE* out = job.echo != nullptr ? job.echo : stderr;
-    std::fputs((percent.data() + stage + "\n").c_str(), out);
+    std::fputs((percent.data() + stage + (file.empty() ? "" : ": " + file) + "\n").c_str(), out);
     std::fflush(out);
     shown.stage = stage;
     shown.bucket = bucket;
+    shown.file = file;
 }
 
 }  // namespace
@@ -247,10 +252,10 @@ Result<ImportReport> run_cli_import(ImportJob& job, const std::string& text, Sho
         // report is shown before the result is collected and the stage
         // cleared.
         const bool ended = import_thread_finished(*job.running);
-        relay_import_progress(job);
-        if (job.ui.progress) {
-            show_progress(job, shown, *job.ui.progress);
+        for (ImportProgress& step : take_progress_steps(*job.running)) {
+            show_progress(job, shown, progress_view(std::move(step)));
         }
+        relay_import_progress(job);
         if (ended) {
             collect_import(job);
         }

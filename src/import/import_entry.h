@@ -33,11 +33,15 @@ void handle_import_action(ImportJob& job, const menu::SetupAction& action);
 struct ShownProgress {
     std::string stage;
     std::uint64_t bucket = 0;
+    // The mission picture of the line; empty in the other stages.
+    std::string file;
 };
 
 // The import of the folder `text`, polled every 100 ms, printing a line
 // "  {percent:>3}%  {stage}" on the job's stream at every stage and every
-// twentieth of the work. The report, or the text the setup would show.
+// twentieth of the work, however short, and "  {percent:>3}%  Rendering
+// mission pictures: {picture}" for every mission picture. The report, or
+// the text the setup would show.
 Result<ImportReport> run_cli_import(ImportJob& job, const std::string& text, ShownProgress& shown);
 
 // After an update of the program, on a re-import job whose folder text is

@@ -51,6 +51,10 @@ ImportHandle start_import_thread(ImportOptions options, ImportBody body) {
     options.progress = std::make_shared<const ProgressCallback>(
         [slot = handle.slot](const ImportProgress& report) {
             const std::lock_guard<std::mutex> lock(slot->mutex);
+            if (opens_progress_step(slot->progress, report, slot->stages_seen)) {
+                slot->steps.push_back(report);
+                slot->stages_seen |= 1u << (report.stage % 32);
+            }
             slot->progress = report;
         });
     options.cancel = handle.cancel;
@@ -82,6 +86,28 @@ std::optional<ImportProgress> latest_progress(const ImportHandle& handle) {
     }
     const std::lock_guard<std::mutex> lock(handle.slot->mutex);
     return handle.slot->progress;
+}
+
+std::vector<ImportProgress> take_progress_steps(const ImportHandle& handle) {
+    if (!handle.slot) {
+        return {};
+    }
+    const std::lock_guard<std::mutex> lock(handle.slot->mutex);
+    return std::exchange(handle.slot->steps, {});
+}
+
+bool opens_progress_step(const std::optional<ImportProgress>& previous, const ImportProgress& next,
+                         std::uint32_t stages_seen) {
+    if (!previous || (stages_seen & (1u << (next.stage % 32))) == 0) {
+        return true;
+    }
+    if (next.stage == kStagePictures) {
+        return previous->stage != next.stage || previous->file != next.file;
+    }
+    const auto twentieth = [](const ImportProgress& r) {
+        return r.index * 20 / std::max<std::uint64_t>(r.total, 1);
+    };
+    return twentieth(*previous) != twentieth(next);
 }
 
 bool import_thread_finished(const ImportHandle& handle) {
@@ -175,12 +201,17 @@ void relay_import_progress(ImportJob& job) {
     if (!report) {
         return;
     }
-    menu::ImportProgressView& view = job.ui.progress.emplace();
-    view.stage = std::string(import_stage_name(report->stage));
-    view.current_file = std::move(report->file);
-    view.total = report->total;
+    job.ui.progress = progress_view(std::move(*report));
+}
+
+menu::ImportProgressView progress_view(ImportProgress report) {
+    menu::ImportProgressView view;
+    view.stage = std::string(import_stage_name(report.stage));
+    view.current_file = std::move(report.file);
+    view.total = report.total;
     // The last stage is the whole work done, whatever the count said.
-    view.done = report->stage == kStageFinishing ? report->total : report->index;
+    view.done = report.stage == kStageFinishing ? report.total : report.index;
+    return view;
 }
 
 std::string import_failure_headline(const std::vector<std::string>& problems) {

@@ -38,11 +38,24 @@ inline constexpr std::string_view kNoImport = "no import";
 inline constexpr std::string_view kImportStoppedUnexpectedly = "the import stopped unexpectedly";
 
 // The newest progress report, written by the import thread and read by the
-// engine thread, each under a short lock.
+// engine thread, each under a short lock. Beside it every report that opens
+// a step of the command line's progress (`opens_progress_step`), kept until
+// taken: a poll every 100 ms would miss a stage shorter than that.
 struct ProgressSlot {
     std::mutex mutex;
     std::optional<ImportProgress> progress;
+    std::vector<ImportProgress> steps;
+    // Bit s set once stage s has opened a step.
+    std::uint32_t stages_seen = 0;
 };
+
+// Whether `next` opens a step after `previous` (none at first), given the
+// stages that opened one before: a stage's first report (a pass mixes the
+// stages of its entries, so a stage met again opens none), another
+// twentieth of the work, or another mission picture, which takes long enough
+// to be worth a line of its own.
+bool opens_progress_step(const std::optional<ImportProgress>& previous, const ImportProgress& next,
+                         std::uint32_t stages_seen);
 
 using ImportResult = Result<ImportReport, ImportError>;
 // What the import thread runs: the whole import for the options.
@@ -130,6 +143,13 @@ ImportHandle start_import_thread(ImportOptions options, ImportBody body = {});
 
 // A copy of the newest progress report, which stays in the slot.
 std::optional<ImportProgress> latest_progress(const ImportHandle& handle);
+
+// The reports that opened a step since the last call, oldest first; they
+// leave the slot.
+std::vector<ImportProgress> take_progress_steps(const ImportHandle& handle);
+
+// A progress report as the setup shows it.
+menu::ImportProgressView progress_view(ImportProgress report);
 
 // Whether the thread has ended (or there is none), so that a join does not
 // wait.

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "platform/result.h"
 
@@ -70,9 +71,12 @@ struct PictureRequest {
 
 using ProgressCallback = std::function<void(const ImportProgress&)>;
 // Renders the requested picture of a mission read from the asset directory
-// (the import's work directory) and writes it there; the error is its text.
+// (the import's work directory) and writes it there, adding what the
+// renderer warned of to `warnings` (a line each, for the report); the error
+// is its text.
 using PictureRenderer =
-    std::function<Status(const std::filesystem::path& assets, const PictureRequest&)>;
+    std::function<Status(const std::filesystem::path& assets, const PictureRequest&,
+                         std::vector<std::string>& warnings)>;
 
 struct ImportOptions {
     // The install folder of the earlier game.

@@ -20,7 +20,7 @@ public:
     RendererShapes(Renderer& renderer, const gpu::Queue& queue) : r_(renderer), queue_(queue) {}
 
     std::optional<DynamicShapeInfo> load_shape(const std::filesystem::path& path) override {
-        RegistryShapeHost host(r_.shared->textures);
+        RegistryShapeHost host(r_.shared->textures, r_.shared->lines);
         const auto built = build_shape_mesh_set(path.string(), host);
         if (!built) {
             return std::nullopt;

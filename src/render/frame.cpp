@@ -72,7 +72,7 @@ ScaledView& scaled_view(Renderer& r, std::uint32_t width, std::uint32_t height) 
 void prepare_frame_sprites(Renderer& r, const Queue& queue, const RenderView& view,
                            const TextureView& depth_only) {
     TextureCaches& caches = r.shared->textures;
-    RegistryShapeHost host(caches);
+    RegistryShapeHost host(caches, r.shared->lines);
     const Vec4& f = r.globals.cam_forward;
     prepare_sprites(r.sprites, r.device, queue, host, caches, r.pending_sprites,
                     {view.position[0], view.position[1], view.position[2]}, {f[0], f[1], f[2]});

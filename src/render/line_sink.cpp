@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace kr::render {
 
@@ -27,6 +28,16 @@ private:
 LineSink& standard_error_lines() {
     static StandardErrorLines lines;
     return lines;
+}
+
+void KeptLines::write_line(std::string_view line) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    lines_.emplace_back(line);
+}
+
+std::vector<std::string> KeptLines::take() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(lines_, {});
 }
 
 }  // namespace kr::render

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <mutex>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace kr::render {
 
@@ -16,5 +19,18 @@ struct LineSink {
 // of several threads never interleave. The renderer's one direct writer: the
 // sink of the programs that have no console log (the tools, the benchmarks).
 LineSink& standard_error_lines();
+
+// The lines kept in order under a lock (the scene build and the preload
+// write from their workers) until their reader takes them.
+class KeptLines : public LineSink {
+public:
+    void write_line(std::string_view line) override;
+    // The lines written since the last call, oldest first.
+    std::vector<std::string> take();
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
 
 }  // namespace kr::render

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "import/import_options.h"
 #include "import/mapping.h"
 #include "support/korvel_process.h"
 #include "support/temp_dir.h"
@@ -155,6 +156,44 @@ TEST_F(KorvelImport, TheStandinImportsTwiceIntoTheSameTree) {
             }
         }
     }
+}
+
+// What a user follows on the terminal: a line for every stage however short
+// it is and one for every mission picture, with nothing of the renderer's
+// own lines; what the renderer warned of is in the report instead.
+TEST_F(KorvelImport, ProgressShowsEveryStageAndPictureAndTheRendererWarnsInTheReport) {
+    const fs::path install = dir_ / "standin";
+    ASSERT_EQ(run({install.string()}, KR_STANDIN_EXE), std::optional<int>(0)) << err();
+    ASSERT_EQ(run(import_args(install)), std::optional<int>(0)) << err();
+    const std::string text = err();
+    const std::vector<std::string> lines = progress_lines(text);
+    const auto shown = [&](const std::string& tail) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.substr(8) == tail; });
+    };
+    for (const std::string_view stage : import::kImportStageNames) {
+        const bool named = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.substr(8).starts_with(stage);
+        });
+        EXPECT_TRUE(named) << stage << "\n" << text;
+    }
+    std::size_t pictures = 0;
+    for (const import::Entry& entry : import::builtin_mapping().files) {
+        if (std::holds_alternative<import::how::Picture>(entry.how)) {
+            ++pictures;
+            EXPECT_TRUE(shown("Rendering mission pictures: " + entry.asset)) << entry.asset;
+        }
+    }
+    EXPECT_GT(pictures, 1u);
+    EXPECT_EQ(text.find("power-ups/pads"), std::string::npos) << text;
+    EXPECT_EQ(text.find("warning: "), std::string::npos) << text;
+    // The stand-in's pads and power-ups name textures it does not ship.
+    const std::string log = read_text(dir_ / "user" / "logs" / "import.log");
+    const std::string warned =
+        "mission pictures: models/items/jumppad.dts: texture jumppad.png not found";
+    EXPECT_NE(log.find(warned + "\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find(warned), log.rfind(warned)) << log;
+    EXPECT_NE(text.find("import:   " + warned + "\n"), std::string::npos) << text;
 }
 
 // Spoils a mission script of a stand-in in the ways the earlier game's

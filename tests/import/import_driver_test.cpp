@@ -485,7 +485,8 @@ TEST_F(ImportDriver, TheRendererMakesMissionPicturesOrFallsBackWithAWarning) {
     bool fail = false;
     ImportOptions o = options();
     o.render_picture = std::make_shared<const PictureRenderer>(
-        [&](const fs::path& assets, const PictureRequest& request) -> Status {
+        [&](const fs::path& assets, const PictureRequest& request,
+            std::vector<std::string>&) -> Status {
             requests.emplace_back(assets, request);
             if (fail) {
                 return err("no window");

@@ -354,6 +354,42 @@ TEST_F(ImportEntry, TheCommandLineShowsEachStageAndTwentiethOnceFromPreparingToF
     EXPECT_EQ(shown.bucket, 20u);
 }
 
+// Stages far shorter than a poll each get their line, a stage met again in a
+// mixed pass only at a new twentieth, and every mission picture its own.
+TEST_F(ImportEntry, TheCommandLineShowsShortStagesAndEveryPicture) {
+    ImportJob job = make_job();
+    job.import_body = [](ImportOptions options) -> ImportResult {
+        const ImportProgress reports[] = {
+            {"b0", 0, 100, kStageBundledFiles},
+            {"b1", 1, 100, kStageBundledFiles},
+            {"m0", 2, 100, kStageModels},
+            {"t0", 3, 100, kStageTextures},
+            {"m1", 4, 100, kStageModels},
+            {"t1", 5, 100, kStageTextures},
+            {"missions/a.png", 97, 100, kStagePictures},
+            {"missions/b.png", 98, 100, kStagePictures},
+            {"", 100, 100, kStageFinishing},
+        };
+        for (const ImportProgress& report : reports) {
+            (*options.progress)(report);
+        }
+        return ImportReport{.written = 100};
+    };
+    ShownProgress shown;
+    ASSERT_TRUE(run_cli_import(job, install_text(), shown));
+    const std::vector<std::string> expected = {
+        "    0%  Preparing",
+        "    0%  Copying bundled files",
+        "    2%  Copying models",
+        "    3%  Converting textures",
+        "    5%  Converting textures",
+        "   97%  Rendering mission pictures: missions/a.png",
+        "   98%  Rendering mission pictures: missions/b.png",
+        "  100%  Finishing",
+    };
+    EXPECT_EQ(progress_lines(echoed()), expected);
+}
+
 TEST_F(ImportEntry, TheCommandLineFailsWithTheScreensText) {
     struct Case {
         const char* name;

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "assets/layout.h"
 #include "assets/picture_file.h"
 #include "engine/scene/game_view.h"
 #include "platform/ascii.h"
@@ -32,9 +33,11 @@ constexpr TextureFormat kPictureFormat = TextureFormat::rgba8unorm_srgb;
 constexpr float kDegToRad = 0.017453292f;
 constexpr float kEncodeExponent = 0.45454544f;  // 1 / 2.2
 
-// Every extra at the strengths a player starts with, full detail, no
-// texture reduction and the highest anisotropy: a picture is drawn once
-// and looked at for long.
+// Every extra at the strengths a player starts with, full detail and no
+// texture reduction: a picture is drawn once and looked at for long. Not
+// anisotropic filtering: on a software rasteriser (the machine without a
+// GPU) it alone doubles the cost of the frame, and a picture drawn from
+// above the ground shows little of what it sharpens.
 render::RenderSettings picture_render_settings() {
     render::RenderSettings settings;
     settings.detail_adjust = 1.0f;
@@ -45,7 +48,7 @@ render::RenderSettings picture_render_settings() {
     settings.tex_detail = 0;
     settings.render_scale = 1.0f;
     settings.graphics = render::GraphicsExtras{};
-    settings.anisotropy = 16;
+    settings.anisotropy = 1;
     return settings;
 }
 
@@ -172,10 +175,14 @@ void draw_snapshot(PictureRenderer& p, const PictureTarget& target, std::uint32_
 
 }  // namespace
 
-Result<PictureRenderer> create_picture_renderer(const std::filesystem::path& asset_dir,
-                                                std::string_view mission, float time, bool animated,
-                                                std::uint32_t factor) {
-    auto shared = std::make_unique<render::RenderShared>();
+namespace {
+
+// The count line is a developer's check of the posed objects; the import's
+// pictures leave it out of a user's run.
+Result<PictureRenderer> make_picture_renderer(std::unique_ptr<render::RenderShared> shared,
+                                              const std::filesystem::path& asset_dir,
+                                              std::string_view mission, float time, bool animated,
+                                              std::uint32_t factor, bool count_line) {
     auto built = render::scene::build_mission_scene(asset_dir, mission, *shared);
     if (!built.ok()) {
         return err(std::move(built).error());
@@ -202,8 +209,10 @@ Result<PictureRenderer> create_picture_renderer(const std::filesystem::path& ass
         shapes.emplace_back(instance.shape);
     }
     render::preload_shapes(*renderer, gpu->device, gpu->queue, shapes, {}, std::nullopt);
-    shared->lines.write_line(std::string(mission) + ": " + std::to_string(instances.size()) +
-                             " power-ups/pads");
+    if (count_line) {
+        shared->lines.write_line(std::string(mission) + ": " + std::to_string(instances.size()) +
+                                 " power-ups/pads");
+    }
 
     PictureRenderer picture{std::move(shared),
                             std::move(built->scene),
@@ -216,6 +225,15 @@ Result<PictureRenderer> create_picture_renderer(const std::filesystem::path& ass
                             time,
                             factor == 0 ? 1u : std::min(factor, kMaxPictureFactor)};
     return picture;
+}
+
+}  // namespace
+
+Result<PictureRenderer> create_picture_renderer(const std::filesystem::path& asset_dir,
+                                                std::string_view mission, float time, bool animated,
+                                                std::uint32_t factor) {
+    return make_picture_renderer(std::make_unique<render::RenderShared>(), asset_dir, mission, time,
+                                 animated, factor, true);
 }
 
 Status render_mission_picture(PictureRenderer& p, const std::filesystem::path& out,
@@ -306,13 +324,33 @@ assets::RgbaImage downsample_gamma(const assets::RgbaImage& picture, std::uint32
 
 Status mission_picture_hook(const std::filesystem::path& asset_dir,
                             const std::filesystem::path& asset, std::string_view mission,
-                            const PictureCamera& camera) {
-    auto renderer = create_picture_renderer(asset_dir, mission, 1.0f, true, kMissionPictureFactor);
-    if (!renderer.ok()) {
-        return err(std::move(renderer).error());
+                            const PictureCamera& camera, std::vector<std::string>& warnings) {
+    // The renderer's lines, kept for the import's report rather than printed
+    // amid its progress; declared first, so that it outlives the renderer.
+    render::KeptLines kept;
+    Status made = [&]() -> Status {
+        auto renderer =
+            make_picture_renderer(std::make_unique<render::RenderShared>(kept, false), asset_dir,
+                                  mission, 1.0f, true, kMissionPictureFactor, false);
+        if (!renderer.ok()) {
+            return err(std::move(renderer).error());
+        }
+        return render_mission_picture(*renderer, asset_dir / asset, camera, kMissionPictureWidth,
+                                      kMissionPictureHeight);
+    }();
+    // The asset directory is the import's work folder: a line names a file
+    // by its asset path, as the rest of the report does.
+    const std::string folder = assets::path_to_text(asset_dir) + "/";
+    for (std::string line : kept.take()) {
+        if (line.starts_with("warning: ")) {
+            line.erase(0, 9);
+        }
+        for (std::size_t at = line.find(folder); at != std::string::npos; at = line.find(folder)) {
+            line.erase(at, folder.size());
+        }
+        warnings.push_back(std::move(line));
     }
-    return render_mission_picture(*renderer, asset_dir / asset, camera, kMissionPictureWidth,
-                                  kMissionPictureHeight);
+    return made;
 }
 
 }  // namespace kr::engine

@@ -2,8 +2,9 @@
 
 // The import's mission pictures: a mission drawn without a running game
 // from a camera the mapping gives, with its power-ups and boost pads posed
-// and its fire and pickup lights lit, at twice the picture's size, read back
-// and reduced with gamma-correct averaging, written as an 8-bit RGB PNG.
+// and its fire and pickup lights lit, at the picture's size (a larger
+// factor draws it larger and reduces it with gamma-correct averaging), read
+// back and written as an 8-bit RGB PNG.
 // Everything runs on the calling thread (the import's) on a GPU device of
 // its own, so nothing is shared with the window's renderer.
 
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -32,10 +34,11 @@ namespace kr::engine {
 // degrees, horizontal field of view in degrees.
 using PictureCamera = std::array<float, 6>;
 
-// What one import picture is: 1528 × 528, drawn at twice that size.
+// What one import picture is: 1528 × 528, drawn at that size: four times
+// the pixels cost the import most of its time on a machine without a GPU.
 inline constexpr std::uint32_t kMissionPictureWidth = 1528;
 inline constexpr std::uint32_t kMissionPictureHeight = 528;
-inline constexpr std::uint32_t kMissionPictureFactor = 2;
+inline constexpr std::uint32_t kMissionPictureFactor = 1;
 inline constexpr std::uint32_t kMaxPictureFactor = 4;
 
 struct PictureTarget {
@@ -89,10 +92,12 @@ assets::RgbaImage downsample_gamma(const assets::RgbaImage& picture, std::uint32
 
 // The import's picture hook: one picture per call, on the caller's thread,
 // with a fresh scene, device and renderer. `asset` is the picture's path
-// below the asset directory ("missions/kr1_1.png"). Success, or the first
-// error text.
+// below the asset directory ("missions/kr1_1.png"). The renderer's lines
+// (a texture not found) are added to `warnings`, without their "warning: "
+// and with files named below the asset directory, and nothing is printed.
+// Success, or the first error text.
 Status mission_picture_hook(const std::filesystem::path& asset_dir,
                             const std::filesystem::path& asset, std::string_view mission,
-                            const PictureCamera& camera);
+                            const PictureCamera& camera, std::vector<std::string>& warnings);
 
 }  // namespace kr::engine

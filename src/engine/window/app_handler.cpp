@@ -75,10 +75,12 @@ std::shared_ptr<const import::PictureRenderer> import_picture_renderer() {
     if (!render::gpu::create_headless_context()) {
         return nullptr;
     }
-    return std::make_shared<const import::PictureRenderer>(
-        [](const fs::path& assets, const import::PictureRequest& request) {
-            return mission_picture_hook(assets, request.asset, request.mission, request.camera);
-        });
+    return std::make_shared<const import::PictureRenderer>([](const fs::path& assets,
+                                                              const import::PictureRequest& request,
+                                                              std::vector<std::string>& warnings) {
+        return mission_picture_hook(assets, request.asset, request.mission, request.camera,
+                                    warnings);
+    });
 }
 
 void AppHandler::take_content() {

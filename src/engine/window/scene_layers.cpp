@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <mutex>
 #include <set>
 #include <utility>
 
@@ -72,20 +71,9 @@ bool same_detail(const render::RenderSettings& a, const render::RenderSettings& 
 // The load statistics and scene warnings of the render side: kept under a
 // lock (the scene build and the preload write from their workers) and
 // handed to the console log on the engine thread.
-struct QueuedLines final : render::LineSink {
-    std::mutex mutex;
-    std::vector<std::string> lines;
-    void write_line(std::string_view line) override {
-        const std::lock_guard<std::mutex> lock(mutex);
-        lines.emplace_back(line);
-    }
+struct QueuedLines final : render::KeptLines {
     void flush(ConsoleLog& console) {
-        std::vector<std::string> taken;
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            taken.swap(lines);
-        }
-        for (const std::string& line : taken) {
+        for (const std::string& line : take()) {
             console_log(console, 0, line);
         }
     }

@@ -27,8 +27,8 @@ std::optional<std::string> count_label(const char* prefix, std::size_t count, co
 
 // The parsing, mesh building and texture warming of one shape, on a worker.
 std::optional<PosedShapeMeshSet> preload_job(const std::filesystem::path& path, bool normal_maps,
-                                             TextureCaches& caches) {
-    RegistryShapeHost host(caches);
+                                             TextureCaches& caches, LineSink& lines) {
+    RegistryShapeHost host(caches, lines);
     auto built = build_shape_mesh_set(path.string(), host);
     if (!built) {
         return built;
@@ -69,6 +69,7 @@ void preload_shapes(Renderer& r, const gpu::Device& device, const gpu::Queue& qu
     }
 
     TextureCaches& caches = r.shared->textures;
+    LineSink& lines = r.shared->lines;
     LoadStats& stats = r.shared->load_stats;
     // The sprite textures are decoded and their mip tails built on workers
     // of their own while the shapes are built and uploaded; only their
@@ -89,9 +90,9 @@ void preload_shapes(Renderer& r, const gpu::Device& device, const gpu::Queue& qu
             sprite_files.push_back(*file);
         }
     }
-    ConcurrentJob sprite_decode([&caches, &sprite_keys, &sprite_files] {
+    ConcurrentJob sprite_decode([&caches, &lines, &sprite_keys, &sprite_files] {
         load_textures_parallel(sprite_files, caches);
-        RegistryShapeHost host(caches);
+        RegistryShapeHost host(caches, lines);
         std::vector<SharedPixels> layers;
         for (const std::string& key : sprite_keys) {
             const std::filesystem::path p(key);
@@ -112,9 +113,10 @@ void preload_shapes(Renderer& r, const gpu::Device& device, const gpu::Queue& qu
         std::erase_if(shapes,
                       [&](const std::filesystem::path& p) { return r.shape_map.contains(p); });
         const bool normal_maps = r.shapes.normal_maps;
-        built = parallel_map(shapes, [normal_maps, &caches](const std::filesystem::path& p) {
-            return preload_job(p, normal_maps, caches);
-        });
+        built =
+            parallel_map(shapes, [normal_maps, &caches, &lines](const std::filesystem::path& p) {
+                return preload_job(p, normal_maps, caches, lines);
+            });
     }
     {
         const Stopwatch watch = Stopwatch::with_label(
@@ -134,7 +136,7 @@ void preload_shapes(Renderer& r, const gpu::Device& device, const gpu::Queue& qu
         const Stopwatch watch = Stopwatch::with_label(
             count_label("preload: ", textures.size(), " sprite textures", stats), stats);
         sprite_decode.wait();
-        RegistryShapeHost host(caches);
+        RegistryShapeHost host(caches, lines);
         for (const std::string& key : sprite_keys) {
             sprite_texture(r.sprites, device, queue, host, caches, key);
         }

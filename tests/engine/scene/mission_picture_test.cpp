@@ -305,9 +305,10 @@ TEST_F(MissionPictureFiles, EveryMissionsPictureOnAThreadBesideTheWindowsFrames)
     std::atomic<bool> done = false;
     const auto started = std::chrono::steady_clock::now();
     std::thread import([&] {
+        std::vector<std::string> warned;
         for (std::size_t i = 0; i < ids.size(); ++i) {
             Status made = mission_picture_hook(root_, fs::path("missions") / (ids[i] + ".png"),
-                                               ids[i], cameras[i]);
+                                               ids[i], cameras[i], warned);
             if (!made.ok()) {
                 errors[i] = made.error();
             }
