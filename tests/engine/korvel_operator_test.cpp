@@ -289,6 +289,32 @@ TEST_F(KorvelOperator, ARunningServerNamesWhatItCannotUseNow) {
         << out();
 }
 
+// The operator's console takes a number key's value only within its range:
+// a refused value leaves what the server starts with next, and a lower
+// player limit than the match holds says that nobody is dropped.
+TEST_F(KorvelOperator, TheConsoleRefusesAValueOutsideItsKeysRange) {
+    test::KorvelProcess::Start s = server();
+    s.stdin_pipe = true;
+    test::KorvelProcess process(s);
+    ASSERT_TRUE(listening_port(process)) << out() << err();
+    ASSERT_TRUE(
+        process.write_stdin("set server.max_bots abc\nset server.max_bots -5\n"
+                            "set server.max_players 4\nstatus\nquit\n"));
+    EXPECT_EQ(process.wait_exit(60s), std::optional<int>(0)) << err();
+    EXPECT_NE(out().find("server.max_bots: abc refused (a whole number from 0 to 255)\n"
+                         "server.max_bots: -5 refused (a whole number from 0 to 255)\n"
+                         "server.max_players = 4 (6 are in, 6 of them bots: nobody is dropped, "
+                         "and a player joins in a bot's place while fewer than 4 people play)\n"),
+              std::string::npos)
+        << out();
+    EXPECT_NE(out().find("; 6/4 players, 6 bots\n"), std::string::npos) << out();
+    // The next start runs the bots it ran.
+    const auto saved = shell::load_settings_file(test::read_text(run_ / "user" / "settings.ron"));
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_EQ(saved.value().server.max_bots, std::optional<std::uint32_t>(6));
+    EXPECT_EQ(saved.value().server.max_players, std::optional<std::uint32_t>(4));
+}
+
 // An import that cannot run leaves no gamedata folder beside the program and
 // no user folder: the program runs from a folder of its own, with its own
 // home.

@@ -1,6 +1,7 @@
 #include "engine/console/console_commands.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <variant>
@@ -17,6 +18,7 @@
 #include "gameplay/chat.h"
 #include "gameplay/match_flow.h"
 #include "gameplay/messages.h"
+#include "gameplay/player_names.h"
 #include "gameplay/script_text.h"
 #include "gameplay/server_start.h"
 #include "net/address.h"
@@ -254,8 +256,59 @@ std::vector<std::string> get_lines(const shell::Vars& vars, const std::string& k
     return {key + " = " + shown_value(key, shell::get_setting_string(vars, key))};
 }
 
-std::string set_value(shell::Vars& vars, const console::Set& set) {
+// The number a typed value gives: an integer or a float as parsed, or a text
+// that is one number whole (a quoted "12").
+std::optional<double> typed_number(const shell::SettingValue& value) {
+    if (const auto* i = std::get_if<shell::IntForm>(&value.v)) {
+        return static_cast<double>(i->value);
+    }
+    if (const auto* f = std::get_if<shell::FloatForm>(&value.v)) {
+        return static_cast<double>(f->value);
+    }
+    return platform::parse_whole_f64(std::get<shell::TextForm>(value.v).value);
+}
+
+bool within(const shell::SettingRange& range, double v) {
+    return v >= range.lo && v <= range.hi && (!range.whole || std::floor(v) == v);
+}
+
+// What a lower player limit does to a match that holds more than it: the
+// players and bots already in stay; new players are let in as the connect
+// check counts (bots a player may replace do not count).
+std::string player_limit_note(HostContext& host, double limit) {
+    if (!host.server_state) {
+        return {};
+    }
+    const auto [people, bots] = gameplay::player_counts(*host.server_state);
+    if (static_cast<double>(people + bots) <= limit) {
+        return {};
+    }
+    const std::string in = std::to_string(people + bots) + " are in";
+    const std::string shown_limit = no_decimals(limit);
+    HostRulesHooks hooks(host);
+    if (bots > 0 && gameplay::replace_bots_on(hooks)) {
+        return " (" + in + ", " + std::to_string(bots) +
+               " of them bots: nobody is dropped, and a player joins in a bot's place while "
+               "fewer than " +
+               shown_limit + " people play)";
+    }
+    return " (" + in + ": nobody is dropped, and new players are turned away until fewer than " +
+           shown_limit + " are in)";
+}
+
+std::string set_value(HostContext& host, const console::Set& set) {
+    shell::Vars& vars = host.vars;
     const std::string shown = shell::setting_value_to_string(set.value);
+    // A number key's value, once it is known to be one in range.
+    double number = 0;
+    if (const std::optional<shell::SettingRange> range = shell::setting_range(set.key)) {
+        const std::optional<double> typed = typed_number(set.value);
+        if (!typed || !within(*range, *typed)) {
+            return set.key + ": " + shown_value(set.key, shown) + " refused (" +
+                   shell::setting_range_text(*range) + ")";
+        }
+        number = *typed;
+    }
     // A key already there keeps its place and spelling; a new one is stored
     // in lower case like every key made from typed input.
     if (shell::has_setting(vars, set.key)) {
@@ -266,6 +319,9 @@ std::string set_value(shell::Vars& vars, const console::Set& set) {
     std::string reply = set.key + " = " + shown_value(set.key, shown);
     if (shell::read_only_at_start(set.key)) {
         reply += " (takes effect on the next start)";
+    }
+    if (equals_ignore_ascii_case(set.key, "server.max_players")) {
+        reply += player_limit_note(host, number);
     }
     return reply;
 }
@@ -352,7 +408,7 @@ std::vector<std::string> run_console_command(HostContext& host, std::string_view
             } else if constexpr (std::is_same_v<C, Next>) {
                 return {next_round(host)};
             } else if constexpr (std::is_same_v<C, console::Set>) {
-                return {set_value(host.vars, c)};
+                return {set_value(host, c)};
             } else if constexpr (std::is_same_v<C, Get>) {
                 return get_lines(host.vars, c.key);
             } else if constexpr (std::is_same_v<C, SimLag>) {

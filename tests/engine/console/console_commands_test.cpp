@@ -190,6 +190,48 @@ TEST_F(ConsoleCommands, ASettingReadOnlyAtStartSaysWhenItTakesEffect) {
     EXPECT_EQ(shell::get_setting_string(host.vars, "server.port"), "28020");
 }
 
+// A typed number key takes only a number of its kind within the range its
+// reads are held to; anything else is refused with the range and leaves the
+// stored value as it was.
+TEST_F(ConsoleCommands, AValueOutsideItsKeysRangeIsRefusedWithTheRange) {
+    set("server.max_bots", "6");
+    set("audio.master_volume", "1");
+    struct Case {
+        const char* line;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"set server.max_bots abc",
+         "server.max_bots: abc refused (a whole number from 0 to 255)\n"},
+        {"set server.max_bots -5", "server.max_bots: -5 refused (a whole number from 0 to 255)\n"},
+        {"set server.max_bots 2.5",
+         "server.max_bots: 2.5 refused (a whole number from 0 to 255)\n"},
+        {"server.max_bots = 256", "server.max_bots: 256 refused (a whole number from 0 to 255)\n"},
+        {"set Server.Max_Players 0",
+         "Server.Max_Players: 0 refused (a whole number from 1 to 64)\n"},
+        {"set server.port 70000", "server.port: 70000 refused (a whole number from 1 to 65535)\n"},
+        {"set audio.master_volume 1.5",
+         "audio.master_volume: 1.5 refused (a number from 0 to 1)\n"},
+        {"set video.max_fps fast",
+         "video.max_fps: fast refused (a whole number from -2147483648 to 2147483647)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(type({c.line}), c.answer);
+    }
+    EXPECT_EQ(shell::get_setting_string(host.vars, "server.max_bots"), "6");
+    EXPECT_EQ(shell::get_setting_string(host.vars, "audio.master_volume"), "1");
+    EXPECT_FALSE(shell::has_setting(host.vars, "server.port"));
+    EXPECT_FALSE(shell::has_setting(host.vars, "server.max_players"));
+    // Within the range, a quoted number and a whole float are numbers too.
+    EXPECT_EQ(type({"set server.max_bots 0", "set server.max_bots \"10\"", "host.minutes = 1e1",
+                    "set audio.master_volume 0.5"}),
+              "server.max_bots = 0 (takes effect on the next start)\n"
+              "server.max_bots = 10 (takes effect on the next start)\n"
+              "host.minutes = 10\n"
+              "audio.master_volume = 0.5\n");
+}
+
 TEST_F(ConsoleCommands, PasswordsAreStoredButNeverShown) {
     EXPECT_EQ(type({"set server.password hunter2", "server.Admin_Password = \"x y\"",
                     "get server.password", "get server.*"})
@@ -306,6 +348,17 @@ TEST_F(ConsoleKickTargets, TheTargetIsTheIdThenTheNameThenTheOnePrefix) {
         EXPECT_EQ(state().players.size(), c.gone ? 4u : 5u);
         EXPECT_EQ(host.user_files.bans.bans.size(), c.gone ? 1u : 0u);
     }
+}
+
+// A limit below the players in the match drops nobody, and says so.
+TEST_F(ConsoleKickTargets, ALowerPlayerLimitSaysWhatHappensToThoseAboveIt) {
+    seat_everybody();
+    set("server.replace_bots", "1");
+    EXPECT_EQ(type({"set server.max_players 4", "set server.max_players 5"}),
+              "server.max_players = 4 (5 are in: nobody is dropped, and new players are turned "
+              "away until fewer than 4 are in)\n"
+              "server.max_players = 5\n");
+    EXPECT_EQ(state().players.size(), 5u);
 }
 
 TEST_F(ConsoleKickTargets, StatusListsThePlayersByConnectionWithoutStatistics) {
