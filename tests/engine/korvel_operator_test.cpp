@@ -315,6 +315,51 @@ TEST_F(KorvelOperator, TheConsoleRefusesAValueOutsideItsKeysRange) {
     EXPECT_EQ(saved.value().server.max_players, std::optional<std::uint32_t>(4));
 }
 
+// The number that follows `label` in `text`, up to the next blank.
+std::string word_after(const std::string& text, const std::string& label) {
+    const std::size_t at = text.find(label);
+    if (at == std::string::npos) {
+        return {};
+    }
+    const std::size_t from = at + label.size();
+    return text.substr(from, text.find(' ', from) - from);
+}
+
+// The operator kicks the player by the connection id the log named, hears
+// how long its address stays banned, and hears which missions a refused
+// rotation change left out.
+TEST_F(KorvelOperator, KickTakesTheLoggedConnectionAndSaysHowLongItBans) {
+    test::KorvelProcess::Start s = server();
+    s.stdin_pipe = true;
+    test::KorvelProcess process(s);
+    const std::optional<std::uint16_t> port = listening_port(process);
+    ASSERT_TRUE(port) << out() << err();
+
+    HostParts parts(hooks);
+    (void)join_remote_server(host, "127.0.0.1:" + std::to_string(*port), "");
+    ASSERT_TRUE(tick_client_until(parts, [&] {
+        return host.client_replication && host.client_replication->snapshots_received > 0;
+    })) << "no snapshot arrived";
+    ASSERT_TRUE(wait_for_output(process, "CADD: ", 30s)) << out();
+    const std::string connection = word_after(out(), "Connection established: ");
+    const std::string player = word_after(out(), "CADD: ");
+    ASSERT_FALSE(connection.empty()) << out();
+    ASSERT_NE(connection, player);
+
+    ASSERT_TRUE(process.write_stdin("kick " + connection + "\nrotation add kr4_1 nosuch\n"));
+    EXPECT_TRUE(tick_client_until(parts, [&] { return !host.session.client; }))
+        << "the client still holds its connection";
+    ASSERT_TRUE(process.write_stdin("quit\n"));
+    EXPECT_EQ(process.wait_exit(60s), std::optional<int>(0)) << err();
+    EXPECT_NE(out().find(" (" + player + ") and banned for 300 s (server.kick_ban_time)\n"),
+              std::string::npos)
+        << out();
+    EXPECT_NE(out().find("\nno mission nosuch: the rotation is unchanged, kr4_1 not added\n"),
+              std::string::npos)
+        << out();
+    EXPECT_EQ(out().find("kr4_1.ron"), std::string::npos) << out();
+}
+
 // An import that cannot run leaves no gamedata folder beside the program and
 // no user folder: the program runs from a folder of its own, with its own
 // home.

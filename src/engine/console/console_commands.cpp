@@ -10,6 +10,7 @@
 #include "assets/layout.h"
 #include "engine/console/console_log.h"
 #include "engine/host/host_hooks_impl.h"
+#include "engine/host/host_user_files.h"
 #include "engine/host/lending.h"
 #include "engine/host/server_information.h"
 #include "engine/session/session.h"
@@ -123,15 +124,41 @@ std::optional<std::uint32_t> player_number(std::string_view text) {
     return static_cast<std::uint32_t>(value);
 }
 
+// What the kick or ban left behind: the time the player's address is kept
+// out for and the key that gave it. Nothing for a player without an address
+// of its own (a bot, the player at this machine).
+std::string ban_note(const HostContext& host, bool kick, std::string_view address) {
+    if (address.empty() || address == gameplay::kLocalAddress) {
+        return {};
+    }
+    const std::string_view key = kick ? "server.kick_ban_time" : "server.ban_time";
+    const std::int64_t seconds = ban_seconds_of(shell::get_setting_string(host.vars, key));
+    if (seconds == 0) {
+        return std::string("; ") + std::string(key) + " is 0, so no ban";
+    }
+    return std::string(kick ? " and banned" : "") + " for " + std::to_string(seconds) + " s (" +
+           std::string(key) + ")";
+}
+
 std::string kick_or_ban(HostContext& host, std::string_view verb, const std::string& typed) {
+    const auto listed = listed_players(host);
     std::vector<gameplay::PlayerId> candidates;
-    for (const auto& listed : listed_players(host)) {
-        candidates.push_back(listed.second);
+    for (const auto& entry : listed) {
+        candidates.push_back(entry.second);
     }
     std::optional<gameplay::PlayerId> target;
-    if (const auto number = player_number(typed);
-        number && std::find(candidates.begin(), candidates.end(), *number) != candidates.end()) {
-        target = *number;
+    if (const auto number = player_number(typed)) {
+        if (std::find(candidates.begin(), candidates.end(), *number) != candidates.end()) {
+            target = *number;
+        } else {
+            // The log names a player by its connection ("Connection
+            // established: ID from ...", "Client ID dropped").
+            const auto by_connection = std::find_if(
+                listed.begin(), listed.end(), [&](const auto& e) { return e.first == *number; });
+            if (by_connection != listed.end()) {
+                target = by_connection->second;
+            }
+        }
     }
     if (!target) {
         for (gameplay::PlayerId id : candidates) {
@@ -159,11 +186,13 @@ std::string kick_or_ban(HostContext& host, std::string_view verb, const std::str
     }
     const std::string name = console_player_name(host, *target);
     HostRulesHooks hooks(host);
+    const std::string address = hooks.player_address(*target);
     if (!console_kick_or_ban(host, hooks, verb, *target)) {
         return std::string(verb) + " failed: no match is running";
     }
-    return std::string(verb == "kick" ? "kicked " : "banned ") + name + " (" +
-           std::to_string(*target) + ")";
+    const bool kick = verb == "kick";
+    return std::string(kick ? "kicked " : "banned ") + name + " (" + std::to_string(*target) + ")" +
+           ban_note(host, kick, address);
 }
 
 std::vector<std::string> rotation_listing(const HostContext& host) {
@@ -175,12 +204,28 @@ std::vector<std::string> rotation_listing(const HostContext& host) {
 
 std::vector<std::string> change_rotation(HostContext& host, const RotationChange& change) {
     std::vector<std::string> found;
+    std::string known;
+    std::string unknown;
+    const auto append = [](std::string& list, std::string_view word) {
+        list += list.empty() ? "" : " ";
+        list += word;
+    };
     for (const std::string& word : change.missions) {
-        std::optional<std::string> file = find_mission_file(host, word);
-        if (!file) {
-            return {"no mission " + word};
+        if (std::optional<std::string> file = find_mission_file(host, word)) {
+            found.push_back(std::move(*file));
+            append(known, word);
+        } else {
+            append(unknown, word);
         }
-        found.push_back(std::move(*file));
+    }
+    // One unknown word keeps the known ones out too: the operator hears of
+    // both, and of every word the change could not take.
+    if (!unknown.empty()) {
+        const std::string_view done = change.subcommand == "add"      ? " added"
+                                      : change.subcommand == "remove" ? " removed"
+                                                                      : " set";
+        return {"no mission " + unknown + ": the rotation is unchanged" +
+                (known.empty() ? std::string() : ", " + known + " not" + std::string(done))};
     }
     std::vector<std::string> list;
     const std::vector<std::string> current =

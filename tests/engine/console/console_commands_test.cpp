@@ -314,34 +314,43 @@ protected:
 };
 
 TEST_F(ConsoleKickTargets, TheTargetIsTheIdThenTheNameThenTheOnePrefix) {
+    set("server.kick_ban_time", "300");
+    set("server.ban_time", "1800");
+    // How long each address is kept out, and the key that says so.
+    const std::string kicked = " and banned for 300 s (server.kick_ban_time)";
+    const std::string banned = " for 1800 s (server.ban_time)";
     struct Case {
         const char* line;
-        const char* answer;
+        std::string answer;
         std::optional<gameplay::PlayerId> gone;
     };
     const Case cases[] = {
         // An id wins over a player named by it.
-        {"kick 3", "kicked Zed (3)", 3},
-        {"kick +3", "kicked Zed (3)", 3},
-        {"kick 2002", "kicked 3 (2002)", 2002},
+        {"kick 3", "kicked Zed (3)" + kicked, 3},
+        {"kick +3", "kicked Zed (3)" + kicked, 3},
+        {"kick 2002", "kicked 3 (2002)" + kicked, 2002},
+        // The connection id the log names, when no player bears it.
+        {"kick 1073741826", "kicked Zed (3)" + kicked, 3},
+        {"ban +1073741825", "banned 3 (2002)" + banned, 2002},
+        {"kick 1073741830", "no player 1073741830 (status lists them)", std::nullopt},
         // A whole name wins over a longer one it begins.
-        {"kick ace", "kicked Ace (2001)", 2001},
-        {"KICK ACER", "kicked Acer (2003)", 2003},
+        {"kick ace", "kicked Ace (2001)" + kicked, 2001},
+        {"KICK ACER", "kicked Acer (2003)" + kicked, 2003},
         {"kick ac", "ac matches several players", std::nullopt},
         {"kick nobody", "no player nobody (status lists them)", std::nullopt},
         {"kick 99", "no player 99 (status lists them)", std::nullopt},
         // Control characters are neither matched nor shown.
-        {"kick bobby", "kicked Bobby (2004)", 2004},
-        {"kick z", "kicked Zed (3)", 3},
-        {"BAN z", "banned Zed (3)", 3},
-        {"Ban Bob", "banned Bobby (2004)", 2004},
+        {"kick bobby", "kicked Bobby (2004)" + kicked, 2004},
+        {"kick z", "kicked Zed (3)" + kicked, 3},
+        {"BAN z", "banned Zed (3)" + banned, 3},
+        {"Ban Bob", "banned Bobby (2004)" + banned, 2004},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         seat_everybody();
         host.user_files.bans.bans.clear();
         const std::string text = type({c.line});
-        EXPECT_EQ(last_line(text), std::string(c.answer) + "\n");
+        EXPECT_EQ(last_line(text), c.answer + "\n");
         // The rules log the drop of a kicked player; a refusal logs nothing.
         EXPECT_EQ(text.starts_with("CDROP: "), c.gone.has_value()) << text;
         EXPECT_EQ(state().players.contains(c.gone.value_or(0)), false);
@@ -406,7 +415,8 @@ TEST_F(ConsoleCommands, KickEndsARemotePlayersConnectionWithTheReasonAndBansItsA
             EXPECT_NE(text.find("; 1/8 players, 0 bots\n"), std::string::npos) << text;
             EXPECT_NE(text.find("  Remy                 127.0.0.1:"), std::string::npos) << text;
             EXPECT_EQ(last_line(type({"KICK remy"})),
-                      "kicked Remy (" + std::to_string(player) + ")\n");
+                      "kicked Remy (" + std::to_string(player) +
+                          ") and banned for 300 s (server.kick_ban_time)\n");
             kicked = true;
             EXPECT_TRUE(listed_players(host).empty());
             EXPECT_FALSE(state().players.contains(player));
@@ -464,11 +474,19 @@ TEST_F(ConsoleCommands, TheRotationChangesOnlyToAListOfKnownMissions) {
     };
     const std::vector<std::string> unchanged_marker = {"-"};
     const Case cases[] = {
-        {"rotation add nowhere", {"-"}, "no mission nowhere"},
+        {"rotation add nowhere", {"-"}, "no mission nowhere: the rotation is unchanged"},
         {"rotation set kr2_5 KR2_5 kr1_5",
          {"missions/kr2_5.ron", "missions/kr1_5.ron"},
          "rotation (2 maps, in turn):"},
-        {"rotation add kr3_5 kr2_5 nowhere", {"-"}, "no mission nowhere"},
+        {"rotation add kr3_5 kr2_5 nowhere",
+         {"-"},
+         "no mission nowhere: the rotation is unchanged, kr3_5 kr2_5 not added"},
+        {"rotation set nowhere kr3_5 nosuch",
+         {"-"},
+         "no mission nowhere nosuch: the rotation is unchanged, kr3_5 not set"},
+        {"rotation remove kr2_5 nowhere",
+         {"-"},
+         "no mission nowhere: the rotation is unchanged, kr2_5 not removed"},
         {"rotation add kr3_5 kr2_5",
          {"missions/kr2_5.ron", "missions/kr1_5.ron", "missions/kr3_5.ron"},
          "rotation (3 maps, in turn):"},
