@@ -360,6 +360,32 @@ TEST_F(KorvelOperator, KickTakesTheLoggedConnectionAndSaysHowLongItBans) {
     EXPECT_EQ(out().find("kr4_1.ron"), std::string::npos) << out();
 }
 
+// A dedicated server registering with a master of our own is told listed
+// once the master answers, and never "not listed" while it waits for that.
+TEST_F(KorvelOperator, ARegistrationIsToldListedWithoutANotListedFirst) {
+    test::KorvelProcess::Start m = start({"--master", "--port", "0"});
+    m.out = run_ / "master_out.txt";
+    m.err = run_ / "master_err.txt";
+    test::KorvelProcess master(m);
+    const std::optional<std::uint16_t> master_port =
+        test::wait_for_port(master, m.out, "Korvel master server on UDP ", 60s);
+    ASSERT_TRUE(master_port) << test::read_text(m.err);
+    const std::string master_address = "127.0.0.1:" + std::to_string(*master_port);
+
+    test::KorvelProcess::Start s = server();
+    s.args.insert(s.args.end(), {"--master-server", master_address});
+    s.stdin_pipe = true;
+    test::KorvelProcess process(s);
+    ASSERT_TRUE(listening_port(process)) << out() << err();
+    ASSERT_TRUE(wait_for_output(process, "Master server " + master_address + ": listed; ", 60s))
+        << out();
+    ASSERT_TRUE(process.write_stdin("quit\n"));
+    EXPECT_EQ(process.wait_exit(60s), std::optional<int>(0)) << err();
+    EXPECT_EQ(out().find("not listed"), std::string::npos) << out();
+    master.signal(SIGTERM);
+    EXPECT_EQ(master.wait_exit(60s), std::optional<int>(0));
+}
+
 // An import that cannot run leaves no gamedata folder beside the program and
 // no user folder: the program runs from a folder of its own, with its own
 // home.

@@ -43,6 +43,29 @@ std::uint64_t instance_id(SessionBlock& block, std::uint16_t port) {
     return net::compute_instance_id(port, block.instance_random);
 }
 
+bool same_state(const net::MasterRegistration& registration, const MasterStatus& logged) {
+    return registration.master == logged.master && registration.registered == logged.registered &&
+           registration.public_address == logged.public_address;
+}
+
+// A listing is told when it comes; a registration without one only once it
+// has waited kUnlistedReportSeconds for the master's answer, and then once.
+void report_when_due(MasterStatus& entry, SessionHost& host, net::NetTime now) {
+    if (entry.told) {
+        return;
+    }
+    const std::string master = net::address_text(entry.master);
+    if (entry.registered && entry.public_address) {
+        host.log(0, format_text("Master server %s: listed; this server's internet address is %s",
+                                master.c_str(), net::address_text(*entry.public_address).c_str()));
+        entry.told = true;
+    } else if (whole_seconds_passed(now, entry.since, kUnlistedReportSeconds)) {
+        host.log(0, format_text("Master server %s: not listed (no answer for %u s); still trying",
+                                master.c_str(), static_cast<unsigned>(kUnlistedReportSeconds)));
+        entry.told = true;
+    }
+}
+
 }  // namespace
 
 void update_master_listing(SessionBlock& block, SessionHost& host, net::NetTime now) {
@@ -85,36 +108,27 @@ void update_master_listing(SessionBlock& block, SessionHost& host, net::NetTime 
     // builds no list.
     const std::vector<net::MasterRegistration>& registrations =
         block.server->master_registrations();
-    if (std::equal(registrations.begin(), registrations.end(), block.master_status.begin(),
-                   block.master_status.end(),
-                   [](const net::MasterRegistration& registration, const MasterStatus& logged) {
-                       return registration.master == logged.master &&
-                              registration.registered == logged.registered &&
-                              registration.public_address == logged.public_address;
-                   })) {
-        return;
-    }
-    std::vector<MasterStatus> status;
-    status.reserve(registrations.size());
-    for (const auto& registration : registrations) {
-        status.push_back(
-            {registration.master, registration.registered, registration.public_address});
-    }
-    for (const auto& entry : status) {
-        if (std::find(block.master_status.begin(), block.master_status.end(), entry) !=
-            block.master_status.end()) {
-            continue;
+    if (!std::equal(registrations.begin(), registrations.end(), block.master_status.begin(),
+                    block.master_status.end(), same_state)) {
+        std::vector<MasterStatus> status;
+        status.reserve(registrations.size());
+        for (const auto& registration : registrations) {
+            MasterStatus entry{registration.master, registration.registered,
+                               registration.public_address, now, false};
+            const auto old = std::find_if(
+                block.master_status.begin(), block.master_status.end(),
+                [&](const MasterStatus& logged) { return same_state(registration, logged); });
+            if (old != block.master_status.end()) {
+                entry.since = old->since;
+                entry.told = old->told;
+            }
+            status.push_back(entry);
         }
-        const std::string master = net::address_text(entry.master);
-        if (entry.registered && entry.public_address) {
-            host.log(0,
-                     format_text("Master server %s: listed; this server's internet address is %s",
-                                 master.c_str(), net::address_text(*entry.public_address).c_str()));
-        } else {
-            host.log(0, format_text("Master server %s: not listed", master.c_str()));
-        }
+        block.master_status = std::move(status);
     }
-    block.master_status = std::move(status);
+    for (MasterStatus& entry : block.master_status) {
+        report_when_due(entry, host, now);
+    }
 }
 
 }  // namespace kr::engine

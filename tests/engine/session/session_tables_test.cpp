@@ -245,7 +245,15 @@ TEST(SessionTablesTest, TheMasterListFollowsTheSettings) {
     server.run(2);
     EXPECT_EQ(resolutions, 1);
     ASSERT_EQ(server.block.server->master_registrations().size(), 1u);
-    EXPECT_TRUE(server.host.logged("Master server 10.0.0.9:28100: not listed"));
+    // No master answers here: the registration is reported once it has
+    // waited for an answer, and once only.
+    const std::string unlisted =
+        "Master server 10.0.0.9:28100: not listed (no answer for 10 s); still trying";
+    EXPECT_FALSE(server.host.logged(unlisted));
+    server.run(11, 1000.0);
+    EXPECT_TRUE(server.host.logged(unlisted));
+    server.run(11, 1000.0);
+    EXPECT_EQ(server.host.count_prefix(unlisted), 1);
 
     for (const char* never : {"never", "NEVER", "Never"}) {
         server.host.settings["server.display_on_master"] = never;
