@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -384,6 +385,27 @@ TEST_F(KorvelOperator, ARegistrationIsToldListedWithoutANotListedFirst) {
     EXPECT_EQ(out().find("not listed"), std::string::npos) << out();
     master.signal(SIGTERM);
     EXPECT_EQ(master.wait_exit(60s), std::optional<int>(0));
+}
+
+// A master name the resolver cannot find is told at once, with the
+// resolver's reason; the server goes on with the masters it found.
+TEST_F(KorvelOperator, AMasterNameThatDoesNotResolveIsToldOnce) {
+    test::KorvelProcess::Start s = server();
+    s.args.insert(s.args.end(), {"--master-server", "nosuch.invalid,127.0.0.1:9"});
+    s.stdin_pipe = true;
+    test::KorvelProcess process(s);
+    ASSERT_TRUE(listening_port(process)) << out() << err();
+    ASSERT_TRUE(wait_for_output(process, "master server nosuch.invalid: cannot resolve (", 60s))
+        << out();
+    ASSERT_TRUE(process.write_stdin("quit\n"));
+    EXPECT_EQ(process.wait_exit(60s), std::optional<int>(0)) << err();
+    const std::string text = out();
+    const std::size_t at = text.find("master server nosuch.invalid: cannot resolve (");
+    const std::size_t end = text.find('\n', at);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_TRUE(std::string_view(text).substr(0, end).ends_with("); retrying")) << text;
+    EXPECT_EQ(text.find("master server nosuch.invalid", end), std::string::npos) << text;
+    EXPECT_EQ(text.find("master server 127.0.0.1"), std::string::npos) << text;
 }
 
 // An import that cannot run leaves no gamedata folder beside the program and

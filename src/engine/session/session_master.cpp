@@ -20,9 +20,10 @@ void start_resolution(SessionBlock& block, SessionHost& host, const std::string&
     auto channel = std::make_shared<ResolverChannel>();
     MasterResolver resolve = block.resolve_master_list;
     const bool started = host.start_thread([channel, resolve, wanted] {
-        auto addresses = resolve ? resolve(wanted) : std::vector<net::SocketAddress>{};
+        MasterLookup found = resolve ? resolve(wanted) : MasterLookup{};
         std::lock_guard lock(channel->mutex);
-        channel->result = std::move(addresses);
+        channel->result = std::move(found.addresses);
+        channel->unresolved = std::move(found.unresolved);
     });
     if (!started) {
         // Tried again at the next poll; the text stays unresolved until then.
@@ -41,6 +42,24 @@ std::uint64_t instance_id(SessionBlock& block, std::uint16_t port) {
         block.instance_random = net::random_seed();
     }
     return net::compute_instance_id(port, block.instance_random);
+}
+
+// Each entry whose name does not resolve is told once, with the reason,
+// until it resolves; the list is looked up again every kMasterResolveSeconds.
+void report_unresolved(SessionBlock& block, SessionHost& host,
+                       const std::vector<std::pair<std::string, std::string>>& unresolved) {
+    std::erase_if(block.unresolved_told, [&](const std::string& entry) {
+        return std::none_of(unresolved.begin(), unresolved.end(),
+                            [&](const auto& failed) { return failed.first == entry; });
+    });
+    for (const auto& [entry, reason] : unresolved) {
+        if (std::find(block.unresolved_told.begin(), block.unresolved_told.end(), entry) !=
+            block.unresolved_told.end()) {
+            continue;
+        }
+        host.log(1, "master server " + entry + ": cannot resolve (" + reason + "); retrying");
+        block.unresolved_told.push_back(entry);
+    }
 }
 
 bool same_state(const net::MasterRegistration& registration, const MasterStatus& logged) {
@@ -77,16 +96,20 @@ void update_master_listing(SessionBlock& block, SessionHost& host, net::NetTime 
     }
     if (block.resolver) {
         std::optional<std::vector<net::SocketAddress>> result;
+        std::vector<std::pair<std::string, std::string>> unresolved;
         {
             std::lock_guard lock(block.resolver->mutex);
             result = std::move(block.resolver->result);
+            unresolved = std::move(block.resolver->unresolved);
         }
         if (result) {
             block.resolved_masters = std::move(*result);
             block.resolver.reset();
+            report_unresolved(block, host, unresolved);
         }
     }
     if (wanted != block.master_text) {
+        block.unresolved_told.clear();
         // A resolution still running is for the old text: its answer must
         // not register the server with masters it no longer wants.
         block.resolver.reset();

@@ -298,6 +298,39 @@ TEST(SessionTablesTest, TheSameMasterTextIsResolvedAgainEveryFiveMinutes) {
     EXPECT_EQ(server.block.server->master_registrations().size(), 1u);
 }
 
+// A master name that does not resolve is told once with the resolver's
+// reason, however often it is looked up again; once it resolved, a later
+// failure is told again.
+TEST(SessionTablesTest, AMasterNameThatDoesNotResolveIsToldOnceUntilItResolves) {
+    MemoryServer server;
+    server.host.settings["net.master_server"] = "m, nowhere";
+    server.block.list_on_master = true;
+    int resolutions = 0;
+    bool resolves = false;
+    server.block.resolve_master_list = [&](const std::string&) {
+        ++resolutions;
+        MasterLookup found(std::vector<SocketAddress>{SocketAddress::v4(10, 0, 0, 9, 28100)});
+        if (!resolves) {
+            found.unresolved.emplace_back("nowhere", "Name or service not known");
+        }
+        return found;
+    };
+    const std::string told =
+        "master server nowhere: cannot resolve (Name or service not known); retrying";
+    server.run(2);
+    EXPECT_EQ(server.host.count_prefix(told), 1);
+    EXPECT_EQ(server.block.server->master_registrations().size(), 1u);
+    server.run(4, 100'000.0);
+    EXPECT_EQ(resolutions, 2);
+    EXPECT_EQ(server.host.count_prefix(told), 1);
+    resolves = true;
+    server.run(4, 100'000.0);
+    resolves = false;
+    server.run(4, 100'000.0);
+    EXPECT_EQ(resolutions, 4);
+    EXPECT_EQ(server.host.count_prefix(told), 2);
+}
+
 TEST(SessionTablesTest, AResolverThatCannotStartIsTriedAgain) {
     MemoryServer server;
     server.host.settings["net.master_server"] = "m";
