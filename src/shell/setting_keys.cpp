@@ -696,6 +696,17 @@ std::optional<SettingRange> setting_range(std::string_view key) {
     return std::nullopt;
 }
 
+std::optional<std::size_t> setting_text_limit(std::string_view key) {
+    static constexpr std::pair<std::string_view, std::size_t> kLimits[] = {
+        {kServerName, 24}, {kServerPassword, 16}, {kPlayerName, 16}};
+    for (const auto& [k, limit] : kLimits) {
+        if (equals_ignore_ascii_case(k, key)) {
+            return limit;
+        }
+    }
+    return std::nullopt;
+}
+
 std::string setting_range_text(const SettingRange& range) {
     // Whole bounds in full: six digits would write the 32-bit limits with
     // an exponent.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -211,6 +212,11 @@ struct SettingRange {
     double lo = 0;
     double hi = 0;
 };
+
+// The most characters the text keys a person types may hold: what the host
+// form lets a server name (24) and a password (16) hold, and a player's name
+// (16). None for other keys.
+std::optional<std::size_t> setting_text_limit(std::string_view key);
 
 // The range of a typed number key (any ASCII case); none for the keys read
 // as text or as flags and for keys outside the table. The reads clamp what

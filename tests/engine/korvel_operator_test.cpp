@@ -408,6 +408,23 @@ TEST_F(KorvelOperator, AMasterNameThatDoesNotResolveIsToldOnce) {
     EXPECT_EQ(text.find("master server 127.0.0.1"), std::string::npos) << text;
 }
 
+// A server name far longer than the host form takes is refused at the
+// console, and the settings the server saves keep the name it had.
+TEST_F(KorvelOperator, AHugeServerNameIsRefusedAndNotWrittenBack) {
+    test::KorvelProcess::Start s = server("Box");
+    s.stdin_pipe = true;
+    test::KorvelProcess process(s);
+    ASSERT_TRUE(listening_port(process)) << out() << err();
+    ASSERT_TRUE(
+        process.write_stdin("set server.name " + std::string(10'000'000, 'x') + "\nquit\n"));
+    EXPECT_EQ(process.wait_exit(60s), std::optional<int>(0)) << err();
+    EXPECT_NE(out().find("server.name: 10000000 characters refused (at most 24)\n"),
+              std::string::npos);
+    const auto saved = shell::load_settings_file(test::read_text(run_ / "user" / "settings.ron"));
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_EQ(saved.value().server.name, std::optional<std::string>("Box"));
+}
+
 // An import that cannot run leaves no gamedata folder beside the program and
 // no user folder: the program runs from a folder of its own, with its own
 // home.

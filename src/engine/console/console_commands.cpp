@@ -354,6 +354,12 @@ std::string set_value(HostContext& host, const console::Set& set) {
         }
         number = *typed;
     }
+    if (const std::optional<std::size_t> limit = shell::setting_text_limit(set.key)) {
+        if (const std::size_t length = gameplay::count_chars(shown); length > *limit) {
+            return set.key + ": " + std::to_string(length) + " characters refused (at most " +
+                   std::to_string(*limit) + ")";
+        }
+    }
     // A key already there keeps its place and spelling; a new one is stored
     // in lower case like every key made from typed input.
     if (shell::has_setting(vars, set.key)) {

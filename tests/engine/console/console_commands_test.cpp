@@ -232,6 +232,27 @@ TEST_F(ConsoleCommands, AValueOutsideItsKeysRangeIsRefusedWithTheRange) {
               "audio.master_volume = 0.5\n");
 }
 
+// A typed name or password is held to what the host form lets it hold;
+// a longer one is refused whole, never shown, and leaves the old value.
+TEST_F(ConsoleCommands, ANameOrPasswordLongerThanTheFormTakesIsRefused) {
+    set("server.name", "Box");
+    const std::string huge(10'000'000, 'x');
+    EXPECT_EQ(type({"set server.name " + huge}),
+              "server.name: 10000000 characters refused (at most 24)\n");
+    EXPECT_EQ(type({"server.password = " + std::string(17, 'p')}),
+              "server.password: 17 characters refused (at most 16)\n");
+    EXPECT_EQ(type({"set Player.Name \"" + std::string(17, 'n') + "\""}),
+              "Player.Name: 17 characters refused (at most 16)\n");
+    EXPECT_EQ(shell::get_setting_string(host.vars, "server.name"), "Box");
+    EXPECT_FALSE(shell::has_setting(host.vars, "server.password"));
+    // Characters count, not bytes: 24 of two bytes each are taken.
+    std::string wide;
+    for (int i = 0; i < 24; ++i) {
+        wide += "\xc3\xa9";
+    }
+    EXPECT_EQ(type({"set server.name " + wide}), "server.name = " + wide + "\n");
+}
+
 TEST_F(ConsoleCommands, PasswordsAreStoredButNeverShown) {
     EXPECT_EQ(type({"set server.password hunter2", "server.Admin_Password = \"x y\"",
                     "get server.password", "get server.*"})
