@@ -41,8 +41,8 @@ std::string summary_line(const MasterState& state) {
     return std::to_string(state.servers.size()) + " servers; " + std::to_string(c.heartbeats) +
            " heartbeats, " + std::to_string(c.registrations) + " registrations, " +
            std::to_string(c.list_requests) + " lists, " + std::to_string(c.introductions) +
-           " introductions, " + std::to_string(c.dropped) + " dropped, " +
-           std::to_string(c.malformed) + " malformed";
+           " introductions, " + std::to_string(c.servers_dropped) + " dropped, " +
+           std::to_string(c.dropped) + " refused, " + std::to_string(c.malformed) + " malformed";
 }
 
 Status master_server_run(const MasterOptions& options, const platform::Clock& clock,
@@ -55,7 +55,10 @@ Status master_server_run(const MasterOptions& options, const platform::Clock& cl
         }
         credentials = base64_encode(*options.stats_user + ":" + *password);
     }
-    KR_TRY(bound, net::bind_udp_sockets(options.port));
+    auto bound = net::bind_udp_sockets(options.port);
+    if (!bound) {
+        return err("UDP port " + std::to_string(options.port) + ": " + bound.error());
+    }
     const net::SocketAddress local = (*bound)->local_address();
     MasterState state =
         make_master_state(std::move(bound).value(), net::random_seed(), options.public_address);

@@ -28,7 +28,9 @@ Status master_server_run(const MasterOptions& options, const platform::Clock& cl
 // 1970-01-01 00:00:00 UTC.
 std::string utc_timestamp(std::int64_t unix_seconds);
 
-// "{n} servers; {h} heartbeats, ..." of the periodic summary line.
+// "{n} servers; {h} heartbeats, ..." of the periodic summary line. Its
+// "dropped" counts the servers its "dropped" lines took off the list; the
+// datagrams refused over a limit are "refused".
 std::string summary_line(const MasterState& state);
 
 }  // namespace kr::master

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #ifdef _WIN32
 #include "platform/utf8.h"
@@ -44,7 +45,7 @@ std::string reason_text(int code) {
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     if (length == 0 || buffer == nullptr) {
-        return "Winsock error " + std::to_string(code);
+        return winsock_error_text(code);
     }
     std::u16string_view wide(reinterpret_cast<const char16_t*>(buffer), length);
     while (!wide.empty() && (wide.back() == u'\r' || wide.back() == u'\n' || wide.back() == u' ')) {
@@ -108,6 +109,54 @@ std::string reason_text(int code) {
 
 #endif
 
+// Winsock's codes and their meanings, in the words the POSIX systems use
+// for the same errors where they have them.
+constexpr std::pair<int, std::string_view> kWinsockTexts[] = {
+    {10004, "Interrupted function call"},
+    {10009, "Bad file descriptor"},
+    {10013, "Permission denied"},
+    {10014, "Bad address"},
+    {10022, "Invalid argument"},
+    {10024, "Too many open sockets"},
+    {10035, "Resource temporarily unavailable"},
+    {10036, "Operation now in progress"},
+    {10037, "Operation already in progress"},
+    {10038, "Socket operation on non-socket"},
+    {10039, "Destination address required"},
+    {10040, "Message too long"},
+    {10041, "Protocol wrong type for socket"},
+    {10042, "Bad protocol option"},
+    {10043, "Protocol not supported"},
+    {10044, "Socket type not supported"},
+    {10045, "Operation not supported"},
+    {10046, "Protocol family not supported"},
+    {10047, "Address family not supported by protocol"},
+    {10048, "Address already in use"},
+    {10049, "Cannot assign requested address"},
+    {10050, "Network is down"},
+    {10051, "Network is unreachable"},
+    {10052, "Network dropped connection on reset"},
+    {10053, "Software caused connection abort"},
+    {10054, "Connection reset by peer"},
+    {10055, "No buffer space available"},
+    {10056, "Socket is already connected"},
+    {10057, "Socket is not connected"},
+    {10058, "Cannot send after socket shutdown"},
+    {10060, "Connection timed out"},
+    {10061, "Connection refused"},
+    {10064, "Host is down"},
+    {10065, "No route to host"},
+    {10067, "Too many processes"},
+    {10091, "Network subsystem is unavailable"},
+    {10092, "Winsock version not supported"},
+    {10093, "Winsock not initialised"},
+    {10101, "Graceful shutdown in progress"},
+    {11001, "Host not found"},
+    {11002, "Host not found, or the name server failed; try again"},
+    {11003, "A name server error that cannot be recovered from"},
+    {11004, "The name has no address of the requested kind"},
+};
+
 template <typename T>
 SocketStatus set_option(const Socket& socket, int level, int option, const T& value) {
     if (::setsockopt(socket.native(), level, option, reinterpret_cast<const char*>(&value),
@@ -131,6 +180,16 @@ SocketStatus set_timeout(const Socket& socket, int option, std::chrono::microsec
 }
 
 }  // namespace
+
+std::string winsock_error_text(int code) {
+    const std::string number = "Winsock error " + std::to_string(code);
+    for (const auto& [known, text] : kWinsockTexts) {
+        if (known == code) {
+            return std::string(text) + " (" + number + ")";
+        }
+    }
+    return number;
+}
 
 #ifdef _WIN32
 int buffer_length(std::span<const std::uint8_t> buffer) {

@@ -89,6 +89,12 @@ SocketError socket_error(int code);
 // The failure the last socket call of this thread left.
 SocketError last_socket_error();
 
+// The meaning of a Winsock error code with its number, "Network is
+// unreachable (Winsock error 10051)", for a system that gives no sentence of
+// its own for the code (Wine has none for Winsock's); "Winsock error N" alone
+// for a code outside Winsock's table. The same on every system.
+std::string winsock_error_text(int code);
+
 // One socket, closed once, when its owner lets it go.
 class Socket {
 public:

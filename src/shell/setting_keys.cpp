@@ -9,6 +9,7 @@
 #include "assets/layout.h"
 #include "net/address.h"
 #include "platform/ascii.h"
+#include "platform/decimal_text.h"
 #include "ron/reader.h"
 #include "shell/setting_text.h"
 
@@ -89,6 +90,8 @@ constexpr CountKey kHostMinutes{"host.minutes", 15, 1, 60};
 constexpr FlagKey kPortMapping{"net.port_mapping", true, true};
 constexpr CountKey kServerPort{"server.port", net::kDefaultGamePort, 1, 65535};
 constexpr CountKey kMaxPlayers{"server.max_players", 16, 1, 64};
+// Read by the server's bot roster, which ends at kMaxServerBots.
+constexpr CountKey kMaxBots{"server.max_bots", 0, 0, kMaxServerBots};
 constexpr FlagKey kMapRotationRandom{"server.map_rotation_random", false, true};
 
 // Keys read and written as text, with no default but the empty text.
@@ -113,6 +116,28 @@ constexpr std::string_view kMapRotation = "server.map_rotation";
 constexpr std::string_view kStartOnlyKeys[] = {"server.max_bots", "server.port", "mods.enabled"};
 
 constexpr std::size_t kMaxRecentServers = 8;
+
+constexpr std::pair<std::string_view, SettingRange> range_row(const FloatKey& k) {
+    return {k.key, SettingRange{false, k.lo, k.hi}};
+}
+constexpr std::pair<std::string_view, SettingRange> range_row(const WholeKey& k) {
+    return {k.key, SettingRange{true, static_cast<double>(k.lo), static_cast<double>(k.hi)}};
+}
+constexpr std::pair<std::string_view, SettingRange> range_row(const CountKey& k) {
+    return {k.key, SettingRange{true, k.lo, k.hi}};
+}
+
+// Every typed number key of the table above. The aim mode is left out: its
+// own readers take it as a flag.
+constexpr std::pair<std::string_view, SettingRange> kRanges[] = {
+    range_row(kPlayerTank),  range_row(kDetailLevel),      range_row(kMaxFps),
+    range_row(kBloom),       range_row(kNormalStrength),   range_row(kSsao),
+    range_row(kAoStrength),  range_row(kShadows),          range_row(kDynamicLightStrength),
+    range_row(kHudScale),    range_row(kMasterVolume),     range_row(kMusicVolume),
+    range_row(kSoundVolume), range_row(kMouseSensitivity), range_row(kHostMode),
+    range_row(kHostMinutes), range_row(kServerPort),       range_row(kMaxPlayers),
+    range_row(kMaxBots),
+};
 
 float clamp_float(float v, float lo, float hi) {
     return v < lo ? lo : (v > hi ? hi : v);
@@ -660,6 +685,36 @@ TankClass parse_tank_class_name(std::string_view name) {
         tank.weight = WeightClass::Medium;
     }
     return tank;
+}
+
+std::optional<SettingRange> setting_range(std::string_view key) {
+    for (const auto& [k, range] : kRanges) {
+        if (equals_ignore_ascii_case(k, key)) {
+            return range;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> setting_text_limit(std::string_view key) {
+    static constexpr std::pair<std::string_view, std::size_t> kLimits[] = {
+        {kServerName, 24}, {kServerPassword, 16}, {kPlayerName, 16}};
+    for (const auto& [k, limit] : kLimits) {
+        if (equals_ignore_ascii_case(k, key)) {
+            return limit;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string setting_range_text(const SettingRange& range) {
+    // Whole bounds in full: six digits would write the 32-bit limits with
+    // an exponent.
+    const auto bound = [&](double v) {
+        return range.whole ? std::to_string(static_cast<std::int64_t>(v)) : platform::format_f64(v);
+    };
+    return std::string(range.whole ? "a whole number" : "a number") + " from " + bound(range.lo) +
+           " to " + bound(range.hi);
 }
 
 bool read_only_at_start(std::string_view key) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -198,6 +200,30 @@ void set_server_map_rotation_random(Vars& vars, bool on);
 // Whether the key (any ASCII case) is read only at start, so that a change
 // takes effect on the next start.
 bool read_only_at_start(std::string_view key);
+
+// The most bots a server's roster holds, whatever "server.max_bots" says: a
+// server reports at most 255 players and bots.
+inline constexpr std::uint32_t kMaxServerBots = 255;
+
+// The numbers a typed number key's reads are held to: whole numbers or any
+// number, from `lo` to `hi`.
+struct SettingRange {
+    bool whole = false;
+    double lo = 0;
+    double hi = 0;
+};
+
+// The most characters the text keys a person types may hold: what the host
+// form lets a server name (24) and a password (16) hold, and a player's name
+// (16). None for other keys.
+std::optional<std::size_t> setting_text_limit(std::string_view key);
+
+// The range of a typed number key (any ASCII case); none for the keys read
+// as text or as flags and for keys outside the table. The reads clamp what
+// a file holds into it; what an operator types can be refused by it.
+std::optional<SettingRange> setting_range(std::string_view key);
+// "a whole number from 1 to 64", "a number from 0 to 1".
+std::string setting_range_text(const SettingRange& range);
 
 // --- composite ------------------------------------------------------------
 // A new store holding the values a first start begins with, keys exactly as

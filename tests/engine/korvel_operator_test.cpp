@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -289,6 +290,141 @@ TEST_F(KorvelOperator, ARunningServerNamesWhatItCannotUseNow) {
                          "server.name = Box\n"),
               std::string::npos)
         << out();
+}
+
+// The operator's console takes a number key's value only within its range:
+// a refused value leaves what the server starts with next, and a lower
+// player limit than the match holds says that nobody is dropped.
+TEST_F(KorvelOperator, TheConsoleRefusesAValueOutsideItsKeysRange) {
+    test::KorvelProcess::Start s = server();
+    s.stdin_pipe = true;
+    test::KorvelProcess process(s);
+    ASSERT_TRUE(listening_port(process)) << out() << err();
+    ASSERT_TRUE(
+        process.write_stdin("set server.max_bots abc\nset server.max_bots -5\n"
+                            "set server.max_players 4\nstatus\nquit\n"));
+    EXPECT_EQ(process.wait_exit(60s), std::optional<int>(0)) << err();
+    EXPECT_NE(out().find("server.max_bots: abc refused (a whole number from 0 to 255)\n"
+                         "server.max_bots: -5 refused (a whole number from 0 to 255)\n"
+                         "server.max_players = 4 (6 are in, 6 of them bots: nobody is dropped, "
+                         "and a player joins in a bot's place while fewer than 4 people play)\n"),
+              std::string::npos)
+        << out();
+    EXPECT_NE(out().find("; 6/4 players, 6 bots\n"), std::string::npos) << out();
+    // The next start runs the bots it ran.
+    const auto saved = shell::load_settings_file(test::read_text(run_ / "user" / "settings.ron"));
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_EQ(saved.value().server.max_bots, std::optional<std::uint32_t>(6));
+    EXPECT_EQ(saved.value().server.max_players, std::optional<std::uint32_t>(4));
+}
+
+// The number that follows `label` in `text`, up to the next blank.
+std::string word_after(const std::string& text, const std::string& label) {
+    const std::size_t at = text.find(label);
+    if (at == std::string::npos) {
+        return {};
+    }
+    const std::size_t from = at + label.size();
+    return text.substr(from, text.find(' ', from) - from);
+}
+
+// The operator kicks the player by the connection id the log named, hears
+// how long its address stays banned, and hears which missions a refused
+// rotation change left out.
+TEST_F(KorvelOperator, KickTakesTheLoggedConnectionAndSaysHowLongItBans) {
+    test::KorvelProcess::Start s = server();
+    s.stdin_pipe = true;
+    test::KorvelProcess process(s);
+    const std::optional<std::uint16_t> port = listening_port(process);
+    ASSERT_TRUE(port) << out() << err();
+
+    HostParts parts(hooks);
+    (void)join_remote_server(host, "127.0.0.1:" + std::to_string(*port), "");
+    ASSERT_TRUE(tick_client_until(parts, [&] {
+        return host.client_replication && host.client_replication->snapshots_received > 0;
+    })) << "no snapshot arrived";
+    ASSERT_TRUE(wait_for_output(process, "CADD: ", 30s)) << out();
+    const std::string connection = word_after(out(), "Connection established: ");
+    const std::string player = word_after(out(), "CADD: ");
+    ASSERT_FALSE(connection.empty()) << out();
+    ASSERT_NE(connection, player);
+
+    ASSERT_TRUE(process.write_stdin("kick " + connection + "\nrotation add kr4_1 nosuch\n"));
+    EXPECT_TRUE(tick_client_until(parts, [&] { return !host.session.client; }))
+        << "the client still holds its connection";
+    ASSERT_TRUE(process.write_stdin("quit\n"));
+    EXPECT_EQ(process.wait_exit(60s), std::optional<int>(0)) << err();
+    EXPECT_NE(out().find(" (" + player + ") and banned for 300 s (server.kick_ban_time)\n"),
+              std::string::npos)
+        << out();
+    EXPECT_NE(out().find("\nno mission nosuch: the rotation is unchanged, kr4_1 not added\n"),
+              std::string::npos)
+        << out();
+    EXPECT_EQ(out().find("kr4_1.ron"), std::string::npos) << out();
+}
+
+// A dedicated server registering with a master of our own is told listed
+// once the master answers, and never "not listed" while it waits for that.
+TEST_F(KorvelOperator, ARegistrationIsToldListedWithoutANotListedFirst) {
+    test::KorvelProcess::Start m = start({"--master", "--port", "0"});
+    m.out = run_ / "master_out.txt";
+    m.err = run_ / "master_err.txt";
+    test::KorvelProcess master(m);
+    const std::optional<std::uint16_t> master_port =
+        test::wait_for_port(master, m.out, "Korvel master server on UDP ", 60s);
+    ASSERT_TRUE(master_port) << test::read_text(m.err);
+    const std::string master_address = "127.0.0.1:" + std::to_string(*master_port);
+
+    test::KorvelProcess::Start s = server();
+    s.args.insert(s.args.end(), {"--master-server", master_address});
+    s.stdin_pipe = true;
+    test::KorvelProcess process(s);
+    ASSERT_TRUE(listening_port(process)) << out() << err();
+    ASSERT_TRUE(wait_for_output(process, "Master server " + master_address + ": listed; ", 60s))
+        << out();
+    ASSERT_TRUE(process.write_stdin("quit\n"));
+    EXPECT_EQ(process.wait_exit(60s), std::optional<int>(0)) << err();
+    EXPECT_EQ(out().find("not listed"), std::string::npos) << out();
+    master.signal(SIGTERM);
+    EXPECT_EQ(master.wait_exit(60s), std::optional<int>(0));
+}
+
+// A master name the resolver cannot find is told at once, with the
+// resolver's reason; the server goes on with the masters it found.
+TEST_F(KorvelOperator, AMasterNameThatDoesNotResolveIsToldOnce) {
+    test::KorvelProcess::Start s = server();
+    s.args.insert(s.args.end(), {"--master-server", "nosuch.invalid,127.0.0.1:9"});
+    s.stdin_pipe = true;
+    test::KorvelProcess process(s);
+    ASSERT_TRUE(listening_port(process)) << out() << err();
+    ASSERT_TRUE(wait_for_output(process, "master server nosuch.invalid: cannot resolve (", 60s))
+        << out();
+    ASSERT_TRUE(process.write_stdin("quit\n"));
+    EXPECT_EQ(process.wait_exit(60s), std::optional<int>(0)) << err();
+    const std::string text = out();
+    const std::size_t at = text.find("master server nosuch.invalid: cannot resolve (");
+    const std::size_t end = text.find('\n', at);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_TRUE(std::string_view(text).substr(0, end).ends_with("); retrying")) << text;
+    EXPECT_EQ(text.find("master server nosuch.invalid", end), std::string::npos) << text;
+    EXPECT_EQ(text.find("master server 127.0.0.1"), std::string::npos) << text;
+}
+
+// A server name far longer than the host form takes is refused at the
+// console, and the settings the server saves keep the name it had.
+TEST_F(KorvelOperator, AHugeServerNameIsRefusedAndNotWrittenBack) {
+    test::KorvelProcess::Start s = server("Box");
+    s.stdin_pipe = true;
+    test::KorvelProcess process(s);
+    ASSERT_TRUE(listening_port(process)) << out() << err();
+    ASSERT_TRUE(
+        process.write_stdin("set server.name " + std::string(10'000'000, 'x') + "\nquit\n"));
+    EXPECT_EQ(process.wait_exit(60s), std::optional<int>(0)) << err();
+    EXPECT_NE(out().find("server.name: 10000000 characters refused (at most 24)\n"),
+              std::string::npos);
+    const auto saved = shell::load_settings_file(test::read_text(run_ / "user" / "settings.ron"));
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_EQ(saved.value().server.name, std::optional<std::string>("Box"));
 }
 
 // An import that cannot run leaves no gamedata folder beside the program and

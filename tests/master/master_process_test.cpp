@@ -149,6 +149,12 @@ TEST_F(MasterProcess, APortInUseEndsTheRoleWithTheMasterError) {
     EXPECT_EQ(process.wait_exit(60s), std::optional<int>(1));
     EXPECT_NE(read(dir_ / "err.txt").find("error: master server: "), std::string::npos)
         << read(dir_ / "err.txt");
+    // The operator learns which port it was.
+    EXPECT_NE(read(dir_ / "err.txt")
+                  .find("error: master server: UDP port " +
+                        std::to_string((*held)->local_address().port) + ": "),
+              std::string::npos)
+        << read(dir_ / "err.txt");
 }
 
 }  // namespace

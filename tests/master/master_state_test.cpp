@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "master/master_server.h"
 #include "net/master_message.h"
 #include "net/packet.h"
 #include "net/server_info.h"
@@ -179,6 +180,32 @@ TEST_F(MasterLoop, ServersExpireAfter70SecondsAndTheirRecordsAfter90) {
     master_main_loop(state_, now());
     EXPECT_FALSE(state_.servers.at(b).info.has_value());
     EXPECT_EQ(state_.servers.count(b), 1u);
+}
+
+// The summary's "dropped" counts the servers its "dropped" lines took off
+// the list; a refused datagram is counted apart.
+TEST_F(MasterLoop, TheSummaryCountsTheDroppedLinesApartFromRefusedDatagrams) {
+    const SocketAddress a = SocketAddress::v4(203, 0, 113, 5, 28000);
+    const SocketAddress b = SocketAddress::v4(203, 0, 113, 6, 28000);
+    beat(a, 1);
+    beat(b, 2);
+    beat(a, 1, true);
+    clock_.advance_ms(70'001);
+    master_main_loop(state_, now());
+    for (int i = 0; i < 41; ++i) {
+        network_->inject(SocketAddress::v4(203, 0, 113, 9, 5000), kMaster,
+                         net::encode_net_message(net::ListRequest{1, 1, 0}));
+    }
+    master_main_loop(state_, now());
+    EXPECT_EQ(state_.pending_log,
+              (std::vector<std::string>{
+                  "added 203.0.113.5:28000 (id 0000000000000001)",
+                  "added 203.0.113.6:28000 (id 0000000000000002)",
+                  "dropped 203.0.113.5:28000 (id 0000000000000001): server closed",
+                  "dropped 203.0.113.6:28000 (id 0000000000000002): no heartbeat for 70s"}));
+    EXPECT_EQ(summary_line(state_),
+              "0 servers; 3 heartbeats, 2 registrations, 40 lists, 0 introductions, 2 dropped, 1 "
+              "refused, 0 malformed");
 }
 
 TEST_F(MasterLoop, FortyDatagramsASecondPerAddress) {

@@ -415,5 +415,25 @@ TEST(NameLookup, TheLoopbackInterfaceHasAnIndexAndAnUnknownNameNone) {
     EXPECT_EQ(interface_index("no-such-interface0"), 0u);
 }
 
+// Where the system has no sentence for a Winsock code (under Wine), the
+// operator still reads what went wrong, with the number to look up.
+TEST(SocketErrors, AWinsockCodeReadsAsItsMeaningWithItsNumber) {
+    struct Case {
+        int code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {10051, "Network is unreachable (Winsock error 10051)"},
+        {10048, "Address already in use (Winsock error 10048)"},
+        {10060, "Connection timed out (Winsock error 10060)"},
+        {11001, "Host not found (Winsock error 11001)"},
+        {10999, "Winsock error 10999"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(winsock_error_text(c.code), c.text);
+    }
+}
+
 }  // namespace
 }  // namespace kr::platform

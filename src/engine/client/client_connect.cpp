@@ -125,11 +125,15 @@ void finish_join(HostContext& host, PendingJoin& join, const PendingJoin::Lookup
 
 }  // namespace
 
-std::vector<net::SocketAddress> system_name_lookup(const std::string& name, std::uint16_t port) {
+namespace {
+
+// The system's resolver, with its reason when it fails.
+Result<std::vector<net::SocketAddress>> system_name_lookup_reason(const std::string& name,
+                                                                  std::uint16_t port) {
     const auto answers = platform::lookup_name(name, platform::LookupFamily::Any,
                                                platform::SocketKind::Datagram, std::nullopt);
     if (!answers) {
-        return {};
+        return err(answers.error().text);
     }
     std::vector<net::SocketAddress> found;
     for (const platform::SocketEndpoint& answer : *answers) {
@@ -138,6 +142,13 @@ std::vector<net::SocketAddress> system_name_lookup(const std::string& name, std:
         found.push_back(address);
     }
     return found;
+}
+
+}  // namespace
+
+std::vector<net::SocketAddress> system_name_lookup(const std::string& name, std::uint16_t port) {
+    auto found = system_name_lookup_reason(name, port);
+    return found ? std::move(found).value() : std::vector<net::SocketAddress>{};
 }
 
 std::optional<net::SocketAddress> resolve_host_port(std::string_view text,
@@ -228,6 +239,41 @@ std::vector<std::string> malformed_master_entries(std::string_view text) {
         }
     });
     return malformed;
+}
+
+MasterLookup resolve_master_entries(std::string_view text, const NameLookup& lookup) {
+    MasterLookup found;
+    for_each_master_entry(text, [&](std::string_view piece) {
+        // Set when a name was looked up and gave nothing.
+        std::string reason;
+        const NameLookup keeping_reason = [&](const std::string& name, std::uint16_t port) {
+            std::vector<net::SocketAddress> answers;
+            if (lookup) {
+                answers = lookup(name, port);
+            } else if (auto system = system_name_lookup_reason(name, port)) {
+                answers = std::move(system).value();
+            } else {
+                reason = system.error();
+                return answers;
+            }
+            if (answers.empty()) {
+                reason = "no address";
+            }
+            return answers;
+        };
+        if (const auto address =
+                resolve_host_port(piece, net::kDefaultMasterPort, keeping_reason)) {
+            if (std::find(found.addresses.begin(), found.addresses.end(), *address) ==
+                found.addresses.end()) {
+                found.addresses.push_back(*address);
+            }
+        } else if (!reason.empty() &&
+                   resolve_host_port(piece, net::kDefaultMasterPort, any_host_name)) {
+            // An entry that can be no address is told at start, not here.
+            found.unresolved.emplace_back(std::string(ron::trim_white_space(piece)), reason);
+        }
+    });
+    return found;
 }
 
 void resolve_master_list(const std::string& text, const std::shared_ptr<ResolverChannel>& channel,

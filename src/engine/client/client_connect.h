@@ -47,6 +47,10 @@ std::optional<net::SocketAddress> resolve_host_port(std::string_view text,
 std::vector<net::SocketAddress> parse_master_list(std::string_view text,
                                                   const NameLookup& lookup = {});
 
+// parse_master_list of the text, with each entry whose host name gave no
+// address and the resolver's reason (or "no address").
+MasterLookup resolve_master_entries(std::string_view text, const NameLookup& lookup = {});
+
 // The entries of the master list, trimmed, in the order written; blank
 // pieces are no entries.
 std::vector<std::string> master_list_entries(std::string_view text);

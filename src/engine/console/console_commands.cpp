@@ -1,6 +1,7 @@
 #include "engine/console/console_commands.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <variant>
@@ -9,6 +10,7 @@
 #include "assets/layout.h"
 #include "engine/console/console_log.h"
 #include "engine/host/host_hooks_impl.h"
+#include "engine/host/host_user_files.h"
 #include "engine/host/lending.h"
 #include "engine/host/server_information.h"
 #include "engine/session/session.h"
@@ -17,6 +19,7 @@
 #include "gameplay/chat.h"
 #include "gameplay/match_flow.h"
 #include "gameplay/messages.h"
+#include "gameplay/player_names.h"
 #include "gameplay/script_text.h"
 #include "gameplay/server_start.h"
 #include "net/address.h"
@@ -121,15 +124,41 @@ std::optional<std::uint32_t> player_number(std::string_view text) {
     return static_cast<std::uint32_t>(value);
 }
 
+// What the kick or ban left behind: the time the player's address is kept
+// out for and the key that gave it. Nothing for a player without an address
+// of its own (a bot, the player at this machine).
+std::string ban_note(const HostContext& host, bool kick, std::string_view address) {
+    if (address.empty() || address == gameplay::kLocalAddress) {
+        return {};
+    }
+    const std::string_view key = kick ? "server.kick_ban_time" : "server.ban_time";
+    const std::int64_t seconds = ban_seconds_of(shell::get_setting_string(host.vars, key));
+    if (seconds == 0) {
+        return std::string("; ") + std::string(key) + " is 0, so no ban";
+    }
+    return std::string(kick ? " and banned" : "") + " for " + std::to_string(seconds) + " s (" +
+           std::string(key) + ")";
+}
+
 std::string kick_or_ban(HostContext& host, std::string_view verb, const std::string& typed) {
+    const auto listed = listed_players(host);
     std::vector<gameplay::PlayerId> candidates;
-    for (const auto& listed : listed_players(host)) {
-        candidates.push_back(listed.second);
+    for (const auto& entry : listed) {
+        candidates.push_back(entry.second);
     }
     std::optional<gameplay::PlayerId> target;
-    if (const auto number = player_number(typed);
-        number && std::find(candidates.begin(), candidates.end(), *number) != candidates.end()) {
-        target = *number;
+    if (const auto number = player_number(typed)) {
+        if (std::find(candidates.begin(), candidates.end(), *number) != candidates.end()) {
+            target = *number;
+        } else {
+            // The log names a player by its connection ("Connection
+            // established: ID from ...", "Client ID dropped").
+            const auto by_connection = std::find_if(
+                listed.begin(), listed.end(), [&](const auto& e) { return e.first == *number; });
+            if (by_connection != listed.end()) {
+                target = by_connection->second;
+            }
+        }
     }
     if (!target) {
         for (gameplay::PlayerId id : candidates) {
@@ -157,11 +186,13 @@ std::string kick_or_ban(HostContext& host, std::string_view verb, const std::str
     }
     const std::string name = console_player_name(host, *target);
     HostRulesHooks hooks(host);
+    const std::string address = hooks.player_address(*target);
     if (!console_kick_or_ban(host, hooks, verb, *target)) {
         return std::string(verb) + " failed: no match is running";
     }
-    return std::string(verb == "kick" ? "kicked " : "banned ") + name + " (" +
-           std::to_string(*target) + ")";
+    const bool kick = verb == "kick";
+    return std::string(kick ? "kicked " : "banned ") + name + " (" + std::to_string(*target) + ")" +
+           ban_note(host, kick, address);
 }
 
 std::vector<std::string> rotation_listing(const HostContext& host) {
@@ -173,12 +204,28 @@ std::vector<std::string> rotation_listing(const HostContext& host) {
 
 std::vector<std::string> change_rotation(HostContext& host, const RotationChange& change) {
     std::vector<std::string> found;
+    std::string known;
+    std::string unknown;
+    const auto append = [](std::string& list, std::string_view word) {
+        list += list.empty() ? "" : " ";
+        list += word;
+    };
     for (const std::string& word : change.missions) {
-        std::optional<std::string> file = find_mission_file(host, word);
-        if (!file) {
-            return {"no mission " + word};
+        if (std::optional<std::string> file = find_mission_file(host, word)) {
+            found.push_back(std::move(*file));
+            append(known, word);
+        } else {
+            append(unknown, word);
         }
-        found.push_back(std::move(*file));
+    }
+    // One unknown word keeps the known ones out too: the operator hears of
+    // both, and of every word the change could not take.
+    if (!unknown.empty()) {
+        const std::string_view done = change.subcommand == "add"      ? " added"
+                                      : change.subcommand == "remove" ? " removed"
+                                                                      : " set";
+        return {"no mission " + unknown + ": the rotation is unchanged" +
+                (known.empty() ? std::string() : ", " + known + " not" + std::string(done))};
     }
     std::vector<std::string> list;
     const std::vector<std::string> current =
@@ -254,8 +301,65 @@ std::vector<std::string> get_lines(const shell::Vars& vars, const std::string& k
     return {key + " = " + shown_value(key, shell::get_setting_string(vars, key))};
 }
 
-std::string set_value(shell::Vars& vars, const console::Set& set) {
+// The number a typed value gives: an integer or a float as parsed, or a text
+// that is one number whole (a quoted "12").
+std::optional<double> typed_number(const shell::SettingValue& value) {
+    if (const auto* i = std::get_if<shell::IntForm>(&value.v)) {
+        return static_cast<double>(i->value);
+    }
+    if (const auto* f = std::get_if<shell::FloatForm>(&value.v)) {
+        return static_cast<double>(f->value);
+    }
+    return platform::parse_whole_f64(std::get<shell::TextForm>(value.v).value);
+}
+
+bool within(const shell::SettingRange& range, double v) {
+    return v >= range.lo && v <= range.hi && (!range.whole || std::floor(v) == v);
+}
+
+// What a lower player limit does to a match that holds more than it: the
+// players and bots already in stay; new players are let in as the connect
+// check counts (bots a player may replace do not count).
+std::string player_limit_note(HostContext& host, double limit) {
+    if (!host.server_state) {
+        return {};
+    }
+    const auto [people, bots] = gameplay::player_counts(*host.server_state);
+    if (static_cast<double>(people + bots) <= limit) {
+        return {};
+    }
+    const std::string in = std::to_string(people + bots) + " are in";
+    const std::string shown_limit = no_decimals(limit);
+    HostRulesHooks hooks(host);
+    if (bots > 0 && gameplay::replace_bots_on(hooks)) {
+        return " (" + in + ", " + std::to_string(bots) +
+               " of them bots: nobody is dropped, and a player joins in a bot's place while "
+               "fewer than " +
+               shown_limit + " people play)";
+    }
+    return " (" + in + ": nobody is dropped, and new players are turned away until fewer than " +
+           shown_limit + " are in)";
+}
+
+std::string set_value(HostContext& host, const console::Set& set) {
+    shell::Vars& vars = host.vars;
     const std::string shown = shell::setting_value_to_string(set.value);
+    // A number key's value, once it is known to be one in range.
+    double number = 0;
+    if (const std::optional<shell::SettingRange> range = shell::setting_range(set.key)) {
+        const std::optional<double> typed = typed_number(set.value);
+        if (!typed || !within(*range, *typed)) {
+            return set.key + ": " + shown_value(set.key, shown) + " refused (" +
+                   shell::setting_range_text(*range) + ")";
+        }
+        number = *typed;
+    }
+    if (const std::optional<std::size_t> limit = shell::setting_text_limit(set.key)) {
+        if (const std::size_t length = gameplay::count_chars(shown); length > *limit) {
+            return set.key + ": " + std::to_string(length) + " characters refused (at most " +
+                   std::to_string(*limit) + ")";
+        }
+    }
     // A key already there keeps its place and spelling; a new one is stored
     // in lower case like every key made from typed input.
     if (shell::has_setting(vars, set.key)) {
@@ -266,6 +370,9 @@ std::string set_value(shell::Vars& vars, const console::Set& set) {
     std::string reply = set.key + " = " + shown_value(set.key, shown);
     if (shell::read_only_at_start(set.key)) {
         reply += " (takes effect on the next start)";
+    }
+    if (equals_ignore_ascii_case(set.key, "server.max_players")) {
+        reply += player_limit_note(host, number);
     }
     return reply;
 }
@@ -352,7 +459,7 @@ std::vector<std::string> run_console_command(HostContext& host, std::string_view
             } else if constexpr (std::is_same_v<C, Next>) {
                 return {next_round(host)};
             } else if constexpr (std::is_same_v<C, console::Set>) {
-                return {set_value(host.vars, c)};
+                return {set_value(host, c)};
             } else if constexpr (std::is_same_v<C, Get>) {
                 return get_lines(host.vars, c.key);
             } else if constexpr (std::is_same_v<C, SimLag>) {

@@ -73,7 +73,7 @@ Result<std::unique_ptr<HostContext>> host_create(const HostStartOptions& options
     // The server's master listing looks its masters up through the system's
     // resolver, on the listing's own thread.
     host->session.resolve_master_list = [](const std::string& text) {
-        return parse_master_list(text);
+        return resolve_master_entries(text);
     };
     for (const std::string& note : imported.notes) {
         console_log(host->console, 0, "user data: " + note);

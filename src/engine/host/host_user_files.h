@@ -11,6 +11,7 @@
 #include "engine/host/host.h"
 #include "gameplay/server_state.h"
 #include "platform/clock.h"
+#include "shell/setting_keys.h"
 #include "shell/vars.h"
 
 // The host's side of the settings store and the user files: loading them at
@@ -112,9 +113,8 @@ void bump_play_count(HostContext& host);
 // lenient reading, anything else the text.
 shell::SettingValue parse_tank_setting(std::string_view text);
 
-// Bot rosters end here, whatever "server.max_bots" says: a server reports at
-// most 255 players and bots.
-inline constexpr std::size_t kMaxBotSlots = 255;
+// Bot rosters end here, whatever "server.max_bots" says.
+inline constexpr std::size_t kMaxBotSlots = shell::kMaxServerBots;
 
 // The bot roster: one slot (tank "server.bot.{m}", name "server.bot_name.{m}",
 // team "server.bot_team.{m}") for each m below "server.max_bots" read

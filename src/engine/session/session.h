@@ -179,6 +179,9 @@ struct SessionBlock {
     // the next poll tries again.
     bool resolve_wanted = false;
     MasterResolver resolve_master_list;
+    // The master entries whose failed lookup the log has told, each once
+    // until it resolves or the list changes.
+    std::vector<std::string> unresolved_told;
     std::vector<MasterStatus> master_status;
     std::uint64_t instance_random = 0;
 

@@ -113,6 +113,25 @@ TEST(ClientConnectAddress, TheMasterListKeepsItsOrderOnceEach) {
               (std::vector<SocketAddress>{with_port(kB4, 28100), with_port(kA, 28100)}));
 }
 
+// The server's own resolution keeps what the log tells of a name that gave
+// no address; an entry that can be no address is left to the start's line.
+TEST(ClientConnectAddress, TheMasterLookupNamesTheEntriesThatDidNotResolve) {
+    FakeNames names;
+    const MasterLookup found =
+        resolve_master_entries(" alpha, nowhere ,a:b:c,both,nowhere:99", names.lookup());
+    EXPECT_EQ(found.addresses,
+              (std::vector<SocketAddress>{with_port(kA, 28100), with_port(kB4, 28100)}));
+    EXPECT_EQ(found.unresolved, (std::vector<std::pair<std::string, std::string>>{
+                                    {"nowhere", "no address"}, {"nowhere:99", "no address"}}));
+    // The system's resolver gives its own reason.
+    const MasterLookup system = resolve_master_entries("nosuch.invalid");
+    EXPECT_TRUE(system.addresses.empty());
+    ASSERT_EQ(system.unresolved.size(), 1u);
+    EXPECT_EQ(system.unresolved[0].first, "nosuch.invalid");
+    EXPECT_FALSE(system.unresolved[0].second.empty());
+    EXPECT_NE(system.unresolved[0].second, "no address");
+}
+
 // Only the form counts: a name that does not resolve today is no mistake of
 // the list, a piece that can be no address is.
 TEST(ClientConnectAddress, TheMasterListNamesEntriesThatCanBeNoAddress) {

@@ -190,6 +190,69 @@ TEST_F(ConsoleCommands, ASettingReadOnlyAtStartSaysWhenItTakesEffect) {
     EXPECT_EQ(shell::get_setting_string(host.vars, "server.port"), "28020");
 }
 
+// A typed number key takes only a number of its kind within the range its
+// reads are held to; anything else is refused with the range and leaves the
+// stored value as it was.
+TEST_F(ConsoleCommands, AValueOutsideItsKeysRangeIsRefusedWithTheRange) {
+    set("server.max_bots", "6");
+    set("audio.master_volume", "1");
+    struct Case {
+        const char* line;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"set server.max_bots abc",
+         "server.max_bots: abc refused (a whole number from 0 to 255)\n"},
+        {"set server.max_bots -5", "server.max_bots: -5 refused (a whole number from 0 to 255)\n"},
+        {"set server.max_bots 2.5",
+         "server.max_bots: 2.5 refused (a whole number from 0 to 255)\n"},
+        {"server.max_bots = 256", "server.max_bots: 256 refused (a whole number from 0 to 255)\n"},
+        {"set Server.Max_Players 0",
+         "Server.Max_Players: 0 refused (a whole number from 1 to 64)\n"},
+        {"set server.port 70000", "server.port: 70000 refused (a whole number from 1 to 65535)\n"},
+        {"set audio.master_volume 1.5",
+         "audio.master_volume: 1.5 refused (a number from 0 to 1)\n"},
+        {"set video.max_fps fast",
+         "video.max_fps: fast refused (a whole number from -2147483648 to 2147483647)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(type({c.line}), c.answer);
+    }
+    EXPECT_EQ(shell::get_setting_string(host.vars, "server.max_bots"), "6");
+    EXPECT_EQ(shell::get_setting_string(host.vars, "audio.master_volume"), "1");
+    EXPECT_FALSE(shell::has_setting(host.vars, "server.port"));
+    EXPECT_FALSE(shell::has_setting(host.vars, "server.max_players"));
+    // Within the range, a quoted number and a whole float are numbers too.
+    EXPECT_EQ(type({"set server.max_bots 0", "set server.max_bots \"10\"", "host.minutes = 1e1",
+                    "set audio.master_volume 0.5"}),
+              "server.max_bots = 0 (takes effect on the next start)\n"
+              "server.max_bots = 10 (takes effect on the next start)\n"
+              "host.minutes = 10\n"
+              "audio.master_volume = 0.5\n");
+}
+
+// A typed name or password is held to what the host form lets it hold;
+// a longer one is refused whole, never shown, and leaves the old value.
+TEST_F(ConsoleCommands, ANameOrPasswordLongerThanTheFormTakesIsRefused) {
+    set("server.name", "Box");
+    const std::string huge(10'000'000, 'x');
+    EXPECT_EQ(type({"set server.name " + huge}),
+              "server.name: 10000000 characters refused (at most 24)\n");
+    EXPECT_EQ(type({"server.password = " + std::string(17, 'p')}),
+              "server.password: 17 characters refused (at most 16)\n");
+    EXPECT_EQ(type({"set Player.Name \"" + std::string(17, 'n') + "\""}),
+              "Player.Name: 17 characters refused (at most 16)\n");
+    EXPECT_EQ(shell::get_setting_string(host.vars, "server.name"), "Box");
+    EXPECT_FALSE(shell::has_setting(host.vars, "server.password"));
+    // Characters count, not bytes: 24 of two bytes each are taken.
+    std::string wide;
+    for (int i = 0; i < 24; ++i) {
+        wide += "\xc3\xa9";
+    }
+    EXPECT_EQ(type({"set server.name " + wide}), "server.name = " + wide + "\n");
+}
+
 TEST_F(ConsoleCommands, PasswordsAreStoredButNeverShown) {
     EXPECT_EQ(type({"set server.password hunter2", "server.Admin_Password = \"x y\"",
                     "get server.password", "get server.*"})
@@ -272,40 +335,60 @@ protected:
 };
 
 TEST_F(ConsoleKickTargets, TheTargetIsTheIdThenTheNameThenTheOnePrefix) {
+    set("server.kick_ban_time", "300");
+    set("server.ban_time", "1800");
+    // How long each address is kept out, and the key that says so.
+    const std::string kicked = " and banned for 300 s (server.kick_ban_time)";
+    const std::string banned = " for 1800 s (server.ban_time)";
     struct Case {
         const char* line;
-        const char* answer;
+        std::string answer;
         std::optional<gameplay::PlayerId> gone;
     };
     const Case cases[] = {
         // An id wins over a player named by it.
-        {"kick 3", "kicked Zed (3)", 3},
-        {"kick +3", "kicked Zed (3)", 3},
-        {"kick 2002", "kicked 3 (2002)", 2002},
+        {"kick 3", "kicked Zed (3)" + kicked, 3},
+        {"kick +3", "kicked Zed (3)" + kicked, 3},
+        {"kick 2002", "kicked 3 (2002)" + kicked, 2002},
+        // The connection id the log names, when no player bears it.
+        {"kick 1073741826", "kicked Zed (3)" + kicked, 3},
+        {"ban +1073741825", "banned 3 (2002)" + banned, 2002},
+        {"kick 1073741830", "no player 1073741830 (status lists them)", std::nullopt},
         // A whole name wins over a longer one it begins.
-        {"kick ace", "kicked Ace (2001)", 2001},
-        {"KICK ACER", "kicked Acer (2003)", 2003},
+        {"kick ace", "kicked Ace (2001)" + kicked, 2001},
+        {"KICK ACER", "kicked Acer (2003)" + kicked, 2003},
         {"kick ac", "ac matches several players", std::nullopt},
         {"kick nobody", "no player nobody (status lists them)", std::nullopt},
         {"kick 99", "no player 99 (status lists them)", std::nullopt},
         // Control characters are neither matched nor shown.
-        {"kick bobby", "kicked Bobby (2004)", 2004},
-        {"kick z", "kicked Zed (3)", 3},
-        {"BAN z", "banned Zed (3)", 3},
-        {"Ban Bob", "banned Bobby (2004)", 2004},
+        {"kick bobby", "kicked Bobby (2004)" + kicked, 2004},
+        {"kick z", "kicked Zed (3)" + kicked, 3},
+        {"BAN z", "banned Zed (3)" + banned, 3},
+        {"Ban Bob", "banned Bobby (2004)" + banned, 2004},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         seat_everybody();
         host.user_files.bans.bans.clear();
         const std::string text = type({c.line});
-        EXPECT_EQ(last_line(text), std::string(c.answer) + "\n");
+        EXPECT_EQ(last_line(text), c.answer + "\n");
         // The rules log the drop of a kicked player; a refusal logs nothing.
         EXPECT_EQ(text.starts_with("CDROP: "), c.gone.has_value()) << text;
         EXPECT_EQ(state().players.contains(c.gone.value_or(0)), false);
         EXPECT_EQ(state().players.size(), c.gone ? 4u : 5u);
         EXPECT_EQ(host.user_files.bans.bans.size(), c.gone ? 1u : 0u);
     }
+}
+
+// A limit below the players in the match drops nobody, and says so.
+TEST_F(ConsoleKickTargets, ALowerPlayerLimitSaysWhatHappensToThoseAboveIt) {
+    seat_everybody();
+    set("server.replace_bots", "1");
+    EXPECT_EQ(type({"set server.max_players 4", "set server.max_players 5"}),
+              "server.max_players = 4 (5 are in: nobody is dropped, and new players are turned "
+              "away until fewer than 4 are in)\n"
+              "server.max_players = 5\n");
+    EXPECT_EQ(state().players.size(), 5u);
 }
 
 TEST_F(ConsoleKickTargets, StatusListsThePlayersByConnectionWithoutStatistics) {
@@ -353,7 +436,8 @@ TEST_F(ConsoleCommands, KickEndsARemotePlayersConnectionWithTheReasonAndBansItsA
             EXPECT_NE(text.find("; 1/8 players, 0 bots\n"), std::string::npos) << text;
             EXPECT_NE(text.find("  Remy                 127.0.0.1:"), std::string::npos) << text;
             EXPECT_EQ(last_line(type({"KICK remy"})),
-                      "kicked Remy (" + std::to_string(player) + ")\n");
+                      "kicked Remy (" + std::to_string(player) +
+                          ") and banned for 300 s (server.kick_ban_time)\n");
             kicked = true;
             EXPECT_TRUE(listed_players(host).empty());
             EXPECT_FALSE(state().players.contains(player));
@@ -411,11 +495,19 @@ TEST_F(ConsoleCommands, TheRotationChangesOnlyToAListOfKnownMissions) {
     };
     const std::vector<std::string> unchanged_marker = {"-"};
     const Case cases[] = {
-        {"rotation add nowhere", {"-"}, "no mission nowhere"},
+        {"rotation add nowhere", {"-"}, "no mission nowhere: the rotation is unchanged"},
         {"rotation set kr2_5 KR2_5 kr1_5",
          {"missions/kr2_5.ron", "missions/kr1_5.ron"},
          "rotation (2 maps, in turn):"},
-        {"rotation add kr3_5 kr2_5 nowhere", {"-"}, "no mission nowhere"},
+        {"rotation add kr3_5 kr2_5 nowhere",
+         {"-"},
+         "no mission nowhere: the rotation is unchanged, kr3_5 kr2_5 not added"},
+        {"rotation set nowhere kr3_5 nosuch",
+         {"-"},
+         "no mission nowhere nosuch: the rotation is unchanged, kr3_5 not set"},
+        {"rotation remove kr2_5 nowhere",
+         {"-"},
+         "no mission nowhere: the rotation is unchanged, kr2_5 not removed"},
         {"rotation add kr3_5 kr2_5",
          {"missions/kr2_5.ron", "missions/kr1_5.ron", "missions/kr3_5.ron"},
          "rotation (3 maps, in turn):"},

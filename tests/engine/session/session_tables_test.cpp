@@ -245,7 +245,15 @@ TEST(SessionTablesTest, TheMasterListFollowsTheSettings) {
     server.run(2);
     EXPECT_EQ(resolutions, 1);
     ASSERT_EQ(server.block.server->master_registrations().size(), 1u);
-    EXPECT_TRUE(server.host.logged("Master server 10.0.0.9:28100: not listed"));
+    // No master answers here: the registration is reported once it has
+    // waited for an answer, and once only.
+    const std::string unlisted =
+        "Master server 10.0.0.9:28100: not listed (no answer for 10 s); still trying";
+    EXPECT_FALSE(server.host.logged(unlisted));
+    server.run(11, 1000.0);
+    EXPECT_TRUE(server.host.logged(unlisted));
+    server.run(11, 1000.0);
+    EXPECT_EQ(server.host.count_prefix(unlisted), 1);
 
     for (const char* never : {"never", "NEVER", "Never"}) {
         server.host.settings["server.display_on_master"] = never;
@@ -288,6 +296,39 @@ TEST(SessionTablesTest, TheSameMasterTextIsResolvedAgainEveryFiveMinutes) {
     server.run(2, 1.0);
     EXPECT_EQ(server.host.threads, 3);
     EXPECT_EQ(server.block.server->master_registrations().size(), 1u);
+}
+
+// A master name that does not resolve is told once with the resolver's
+// reason, however often it is looked up again; once it resolved, a later
+// failure is told again.
+TEST(SessionTablesTest, AMasterNameThatDoesNotResolveIsToldOnceUntilItResolves) {
+    MemoryServer server;
+    server.host.settings["net.master_server"] = "m, nowhere";
+    server.block.list_on_master = true;
+    int resolutions = 0;
+    bool resolves = false;
+    server.block.resolve_master_list = [&](const std::string&) {
+        ++resolutions;
+        MasterLookup found(std::vector<SocketAddress>{SocketAddress::v4(10, 0, 0, 9, 28100)});
+        if (!resolves) {
+            found.unresolved.emplace_back("nowhere", "Name or service not known");
+        }
+        return found;
+    };
+    const std::string told =
+        "master server nowhere: cannot resolve (Name or service not known); retrying";
+    server.run(2);
+    EXPECT_EQ(server.host.count_prefix(told), 1);
+    EXPECT_EQ(server.block.server->master_registrations().size(), 1u);
+    server.run(4, 100'000.0);
+    EXPECT_EQ(resolutions, 2);
+    EXPECT_EQ(server.host.count_prefix(told), 1);
+    resolves = true;
+    server.run(4, 100'000.0);
+    resolves = false;
+    server.run(4, 100'000.0);
+    EXPECT_EQ(resolutions, 4);
+    EXPECT_EQ(server.host.count_prefix(told), 2);
 }
 
 TEST(SessionTablesTest, AResolverThatCannotStartIsTriedAgain) {
