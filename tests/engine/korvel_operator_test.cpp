@@ -103,6 +103,17 @@ protected:
         return true;
     }
 
+    // Joins the started server with the fixture's host and waits for its
+    // snapshots.
+    void join_until_snapshots(test::KorvelProcess& process, HostParts& parts) {
+        const std::optional<std::uint16_t> port = listening_port(process);
+        ASSERT_TRUE(port) << out() << err();
+        (void)join_remote_server(host, "127.0.0.1:" + std::to_string(*port), "");
+        ASSERT_TRUE(tick_client_until(parts, [&] {
+            return host.client_replication && host.client_replication->snapshots_received > 0;
+        })) << "no snapshot arrived";
+    }
+
     // Joins a dedicated server with the fixture's host, waits for its
     // snapshots, stops the server with `stop` and follows the client until
     // its connection has ended.
@@ -111,14 +122,8 @@ protected:
         test::KorvelProcess::Start s = server();
         s.stdin_pipe = true;
         test::KorvelProcess process(s);
-        const std::optional<std::uint16_t> port = listening_port(process);
-        ASSERT_TRUE(port) << out() << err();
-
         HostParts parts(hooks);
-        (void)join_remote_server(host, "127.0.0.1:" + std::to_string(*port), "");
-        ASSERT_TRUE(tick_client_until(parts, [&] {
-            return host.client_replication && host.client_replication->snapshots_received > 0;
-        })) << "no snapshot arrived";
+        ASSERT_NO_FATAL_FAILURE(join_until_snapshots(process, parts));
 
         ASSERT_TRUE(stop(process));
         EXPECT_TRUE(tick_client_until(parts, [&] { return !host.session.client; }))
@@ -335,14 +340,8 @@ TEST_F(KorvelOperator, KickTakesTheLoggedConnectionAndSaysHowLongItBans) {
     test::KorvelProcess::Start s = server();
     s.stdin_pipe = true;
     test::KorvelProcess process(s);
-    const std::optional<std::uint16_t> port = listening_port(process);
-    ASSERT_TRUE(port) << out() << err();
-
     HostParts parts(hooks);
-    (void)join_remote_server(host, "127.0.0.1:" + std::to_string(*port), "");
-    ASSERT_TRUE(tick_client_until(parts, [&] {
-        return host.client_replication && host.client_replication->snapshots_received > 0;
-    })) << "no snapshot arrived";
+    ASSERT_NO_FATAL_FAILURE(join_until_snapshots(process, parts));
     ASSERT_TRUE(wait_for_output(process, "CADD: ", 30s)) << out();
     const std::string connection = word_after(out(), "Connection established: ");
     const std::string player = word_after(out(), "CADD: ");

@@ -47,12 +47,14 @@ public:
         if (start.stdin_pipe && ::pipe(pipe_fds) != 0) {
             return;
         }
+        // Opened before the fork, so that a caller reading them after this
+        // returns never sees what an earlier process of the same files wrote.
+        const int out = ::open(start.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int err = ::open(start.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         std::fflush(nullptr);
         pid_ = ::fork();
         if (pid_ == 0) {
             const int in = start.stdin_pipe ? pipe_fds[0] : ::open("/dev/null", O_RDONLY);
-            const int out = ::open(start.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int err = ::open(start.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(in, 0);
             ::dup2(out, 1);
             ::dup2(err, 2);
@@ -75,6 +77,11 @@ public:
             argv.push_back(nullptr);
             ::execv(program.c_str(), argv.data());
             ::_exit(127);
+        }
+        for (const int fd : {out, err}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
         }
         if (start.stdin_pipe) {
             ::close(pipe_fds[0]);
