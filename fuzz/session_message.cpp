@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the session message decoder, as a server reads a
 // player's reliable messages and a client reads the server's (one receive
-// table for the whole input). Whatever decodes must re-encode and decode
-// again to the same value.
+// table for the whole input). Whatever decodes must re-encode to bytes that
+// decode to a value which encodes to the same bytes again: the first encode
+// may hold a value another peer sent to the writer's own range (an object
+// event's lowest normal, a speed past 255), the second changes nothing.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto encoded = kr::engine::encode_session_message(*message, send_table);
     kr::net::TextTable again_table;
     const auto back = kr::engine::decode_session_message(encoded, again_table);
-    kr::fuzz::require(back.ok() && *back == *message);
+    kr::fuzz::require(back.ok());
+    kr::net::TextTable resend_table;
+    const auto reencoded = kr::engine::encode_session_message(*back, resend_table);
+    kr::fuzz::require(reencoded == encoded);
     return 0;
 }
