@@ -463,15 +463,20 @@ Result<fs::path> join_asset_path(const fs::path& root, const fs::path& base,
 }
 
 std::optional<fs::path> resolve_image_path(const fs::path& path) {
+    // A folder named like a picture is no picture.
+    const auto picture = [](const std::optional<fs::path>& found) {
+        std::error_code ec;
+        return found && fs::is_regular_file(*found, ec);
+    };
     if (has_image_extension(path)) {
-        if (std::optional<fs::path> found = resolve_asset_path(path)) {
+        if (std::optional<fs::path> found = resolve_asset_path(path); picture(found)) {
             return found;
         }
     }
     for (const char* extension : kImageExtensions) {
         fs::path candidate = path;
         candidate += std::string(".") + extension;
-        if (std::optional<fs::path> found = resolve_asset_path(candidate)) {
+        if (std::optional<fs::path> found = resolve_asset_path(candidate); picture(found)) {
             return found;
         }
     }

@@ -339,6 +339,9 @@ TEST_F(LayoutTest, ResolvesAnImageByItsExtensionOrByAddingOne) {
     touch("textures/shot.jpeg.gif");
     touch("textures/old.tga.png");
     touch("textures/only.gif.png");
+    fs::create_directories(dir_ / "textures" / "hollow.jpg");
+    touch("textures/hollow.png");
+    fs::create_directories(dir_ / "textures" / "folder.png");
     const fs::path t = dir_ / "textures";
     struct Case {
         const char* name;
@@ -352,6 +355,8 @@ TEST_F(LayoutTest, ResolvesAnImageByItsExtensionOrByAddingOne) {
         {"tga is appended to, never replaced", t / "old.tga", t / "old.tga.png"},
         {"a missing known extension falls back", t / "only.gif", t / "only.gif.png"},
         {"nothing found", t / "none", std::nullopt},
+        {"a folder named like a picture is passed over", t / "hollow", t / "hollow.png"},
+        {"a folder alone is no picture", t / "folder", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
