@@ -171,7 +171,7 @@ void draw_fps_overlay(FrameState& frame, const render::DrawTarget& target, float
     render::draw_gui(*frame.gui_pipeline, target, list);
 }
 
-void draw_menu_layer(Engine& engine, const render::DrawTarget& target) {
+void draw_menu_layer(Engine& engine, const render::DrawTarget& target, bool alone) {
     FrameState& frame = *engine.graphics->frame;
     FrameLayers& layers = frame_layers(engine);
     const double seconds = seconds_between(frame.created, engine.now());
@@ -185,7 +185,13 @@ void draw_menu_layer(Engine& engine, const render::DrawTarget& target) {
     layers.run_menu_frame(engine, *frame.menu_gui, std::move(frame.pending_gui_input), target.width,
                           target.height, seconds);
     frame.pending_gui_input.reset();
-    held_by(engine.link_keeper.get(), [&] { render::paint_gui(*frame.menu_gui, target, "menu"); });
+    held_by(engine.link_keeper.get(), [&] {
+        if (alone) {
+            render::paint_menu_gui(*frame.menu_gui, target, "menu");
+        } else {
+            render::paint_gui(*frame.menu_gui, target, "menu");
+        }
+    });
     layers.render_tank_preview(engine, *frame.menu_gui, seconds);
 }
 
@@ -232,8 +238,7 @@ void draw_frame(Engine& engine, const render::DrawTarget& target, float elapsed_
 
     const MenuShow menu = layers.menu_show(engine);
     if (menu == MenuShow::alone) {
-        render::clear_pass(target.device, target.queue, target.view);
-        draw_menu_layer(engine, target);
+        draw_menu_layer(engine, target, true);
     } else {
         const float h_fov =
             horizontal_fov_degrees(host.key_functions.camera_fov, layers.tank_camera_fov(engine));
@@ -284,7 +289,7 @@ void draw_frame(Engine& engine, const render::DrawTarget& target, float elapsed_
             layers.load_stats_mark(engine, "first game frame drawn");
         }
         if (menu == MenuShow::over_game) {
-            draw_menu_layer(engine, target);
+            draw_menu_layer(engine, target, false);
         }
     }
 

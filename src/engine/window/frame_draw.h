@@ -29,8 +29,10 @@ std::unique_ptr<FrameState> new_frame_state(const render::gpu::Device& device,
 // an off-screen target with elapsed 0.
 void draw_frame(Engine& engine, const render::DrawTarget& target, float elapsed_ms);
 
-// Runs the menu frame and paints it over the target ("menu").
-void draw_menu_layer(Engine& engine, const render::DrawTarget& target);
+// Runs the menu frame and paints it over the target ("menu"); `alone`: the
+// menu is all the frame shows, and the target is cleared under it (what did
+// not change since the frame before is painted from that frame's).
+void draw_menu_layer(Engine& engine, const render::DrawTarget& target, bool alone);
 
 // The HUD over the target ("hud"), zoomed by hud_ui_scale; the painter is
 // made on first use.

@@ -204,10 +204,16 @@ struct TextureViewDescriptor {
     std::optional<std::uint32_t> array_layer_count;
 };
 
+class Texture;
+
 class TextureView {
 public:
     TextureView() = default;
     bool valid() const { return impl_ != nullptr; }
+    // The texture when the view is its first level of a one-layer texture,
+    // so that a copy into the texture writes what the view shows; none
+    // otherwise.
+    Texture level0_texture() const;
     std::shared_ptr<struct TextureViewImpl> impl_;
 };
 

@@ -87,6 +87,16 @@ std::uint32_t Texture::usage() const {
     return impl_->descriptor.usage;
 }
 
+Texture TextureView::level0_texture() const {
+    Texture texture;
+    if (impl_ != nullptr && impl_->base_mip_level == 0 &&
+        impl_->dimension == TextureViewDimension::d2 &&
+        impl_->texture->descriptor.size.depth_or_array_layers == 1) {
+        texture.impl_ = impl_->texture;
+    }
+    return texture;
+}
+
 TextureView Texture::create_view(const TextureViewDescriptor& d) const {
     const TextureImpl& t = *impl_;
     const TextureDescriptor& td = t.descriptor;

@@ -289,7 +289,7 @@ void clear_pass(const gpu::Device& device, const gpu::Queue& queue, const gpu::T
         gpu::RenderPassColorAttachment colour;
         colour.view = view;
         colour.load = gpu::LoadOp::clear;
-        colour.clear_value = {0.02, 0.02, 0.03, 1.0};
+        colour.clear_value = kFrameClearColour;
         colour.store = gpu::StoreOp::store;
         gpu::RenderPass pass = encoder.begin_render_pass({"clear", {colour}, {}});
         pass.end();

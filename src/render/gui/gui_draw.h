@@ -63,6 +63,8 @@ struct GuiTexture {
     gpu::BindGroup bind_group;
     gpu::Texture texture;
     gpu::TextureView view;
+    // Drawn elsewhere: its picture changes while the record stays.
+    bool live = false;
 };
 
 // 32 bytes: clip-space position, atlas coordinates, colour.
@@ -94,6 +96,8 @@ struct GuiDrawStats {
     std::uint32_t vertices = 0;
     std::uint32_t batches = 0;
     std::uint32_t passes = 0;
+    // The still part of the frame was painted from the frame before's.
+    bool layer_reused = false;
 };
 
 // The GUI pipeline state of a frame-drawing state.
@@ -165,7 +169,10 @@ void push_quad(GuiBatchState& state, bool textured, float x0, float y0, float x1
 
 GuiDrawStats draw_gui(GuiRenderer& renderer, const DrawTarget& target, const GuiDrawList& list);
 
-// The clear pass of a frame: (0.02, 0.02, 0.03, 1).
+// What a frame's target is cleared to before anything is drawn.
+inline constexpr gpu::Color kFrameClearColour{0.02, 0.02, 0.03, 1.0};
+
+// The clear pass of a frame: kFrameClearColour.
 void clear_pass(const gpu::Device& device, const gpu::Queue& queue, const gpu::TextureView& view);
 
 // The 3D part of a frame, drawn between the clear and the overlay; the

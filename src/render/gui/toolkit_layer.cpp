@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/panic.h"
+#include "render/gui/toolkit_renderer.h"
 
 namespace kr::render {
 
@@ -26,26 +27,6 @@ ToolkitContextScope::ToolkitContextScope(ImGuiContext* context)
 ToolkitContextScope::~ToolkitContextScope() {
     ImGui::SetCurrentContext(previous_);
 }
-
-struct ToolkitRenderer {
-    gpu::Device device;
-    gpu::Queue queue;
-    bool srgb = false;
-    gpu::RenderPipeline pipeline;
-    gpu::BindGroupLayout projection_layout;
-    gpu::BindGroupLayout texture_layout;
-    // One sampler for each way of sampling, shared by every texture.
-    std::array<gpu::Sampler, 4> samplers;
-    static std::size_t slot(GuiSampling sampling) {
-        return (sampling.nearest ? 2u : 0u) + (sampling.repeat ? 1u : 0u);
-    }
-    const gpu::Sampler& sampler(GuiSampling sampling) const { return samplers[slot(sampling)]; }
-    // The toolkit's font atlas, premultiplied; its ImTextureID.
-    GuiTexture font_texture;
-    // Reused from paint to paint.
-    std::vector<ImDrawVert> vertices;
-    std::vector<ImDrawIdx> indices;
-};
 
 namespace {
 
@@ -404,6 +385,7 @@ std::unique_ptr<GuiLayer> create_gui_layer(const gpu::Device& device, const gpu:
     r->device = device;
     r->queue = queue;
     r->srgb = is_srgb_format(format);
+    r->format = format;
     std::string source = r->srgb ? "#define KR_SRGB_TARGET 1\n" : "";
     source += "#line 1\n";
     source += kGuiShaderGlsl;
@@ -482,104 +464,10 @@ GuiTexture toolkit_texture_over(GuiLayer& layer, const gpu::Texture& texture,
                                 const gpu::TextureView& view, std::uint32_t width,
                                 std::uint32_t height, GuiSampling sampling) {
     ToolkitRenderer& r = *layer.renderer;
-    return gui_texture_over(r.device, r.texture_layout, r.sampler(sampling), texture, view, width,
-                            height);
-}
-
-GuiDrawStats paint_gui(GuiLayer& layer, const DrawTarget& target, const char* label) {
-    ToolkitContextScope scope(layer.context);
-    ToolkitRenderer& r = *layer.renderer;
-    GuiDrawStats stats;
-    const ImDrawData* data = ImGui::GetDrawData();
-    if (data == nullptr || !data->Valid || data->TotalVtxCount == 0 ||
-        data->DisplaySize.x <= 0.0f || data->DisplaySize.y <= 0.0f) {
-        return stats;
-    }
-    r.vertices.clear();
-    r.indices.clear();
-    for (int n = 0; n < data->CmdListsCount; ++n) {
-        const ImDrawList* list = data->CmdLists[n];
-        r.vertices.insert(r.vertices.end(), list->VtxBuffer.begin(), list->VtxBuffer.end());
-        r.indices.insert(r.indices.end(), list->IdxBuffer.begin(), list->IdxBuffer.end());
-    }
-    // Buffers are written in whole 4-byte words.
-    if (r.indices.size() % 2 != 0) {
-        r.indices.push_back(0);
-    }
-    const gpu::Buffer vertex_buffer =
-        r.device.create_buffer_init("toolkit vertices", gpu::BufferUsage::VERTEX,
-                                    {reinterpret_cast<const std::uint8_t*>(r.vertices.data()),
-                                     r.vertices.size() * sizeof(ImDrawVert)});
-    const gpu::Buffer index_buffer =
-        r.device.create_buffer_init("toolkit indices", gpu::BufferUsage::INDEX,
-                                    {reinterpret_cast<const std::uint8_t*>(r.indices.data()),
-                                     r.indices.size() * sizeof(ImDrawIdx)});
-    // Display units to clip space: the display rectangle covers the target.
-    const ImVec2 pos = data->DisplayPos;
-    const ImVec2 size = data->DisplaySize;
-    const float transform[4] = {2.0f / size.x, -2.0f / size.y, -1.0f - pos.x * 2.0f / size.x,
-                                1.0f + pos.y * 2.0f / size.y};
-    const gpu::Buffer projection = r.device.create_buffer_init(
-        "toolkit projection", gpu::BufferUsage::UNIFORM,
-        {reinterpret_cast<const std::uint8_t*>(transform), sizeof(transform)});
-    const gpu::BindGroup projection_group = r.device.create_bind_group(
-        {"toolkit projection", r.projection_layout, {{0, gpu::BufferBinding{projection, 0, {}}}}});
-
-    const ImVec2 scale = data->FramebufferScale;
-    const auto width = static_cast<float>(target.width);
-    const auto height = static_cast<float>(target.height);
-    gpu::CommandEncoder encoder = r.device.create_command_encoder(label);
-    {
-        gpu::RenderPassColorAttachment colour;
-        colour.view = target.view;
-        colour.load = gpu::LoadOp::load;
-        colour.store = gpu::StoreOp::store;
-        gpu::RenderPass pass = encoder.begin_render_pass({label, {colour}, {}});
-        pass.set_pipeline(r.pipeline);
-        pass.set_bind_group(0, projection_group);
-        pass.set_vertex_buffer(0, vertex_buffer);
-        pass.set_index_buffer(index_buffer, sizeof(ImDrawIdx) == 2 ? gpu::IndexFormat::uint16
-                                                                   : gpu::IndexFormat::uint32);
-        std::uint32_t vertex_base = 0;
-        std::uint32_t index_base = 0;
-        for (int n = 0; n < data->CmdListsCount; ++n) {
-            const ImDrawList* list = data->CmdLists[n];
-            for (const ImDrawCmd& cmd : list->CmdBuffer) {
-                if (cmd.UserCallback != nullptr) {
-                    // Our renderer keeps no state a callback could reset;
-                    // other callbacks are the caller's own.
-                    if (cmd.UserCallback != ImDrawCallback_ResetRenderState) {
-                        cmd.UserCallback(list, &cmd);
-                    }
-                    continue;
-                }
-                const float left = std::clamp((cmd.ClipRect.x - pos.x) * scale.x, 0.0f, width);
-                const float top = std::clamp((cmd.ClipRect.y - pos.y) * scale.y, 0.0f, height);
-                const float right = std::clamp((cmd.ClipRect.z - pos.x) * scale.x, 0.0f, width);
-                const float bottom = std::clamp((cmd.ClipRect.w - pos.y) * scale.y, 0.0f, height);
-                if (!(left < right) || !(top < bottom) || cmd.ElemCount == 0) {
-                    continue;
-                }
-                const auto* texture = static_cast<const GuiTexture*>(cmd.GetTexID());
-                pass.set_bind_group(
-                    1, texture != nullptr ? texture->bind_group : r.font_texture.bind_group);
-                const auto sx = static_cast<std::uint32_t>(left);
-                const auto sy = static_cast<std::uint32_t>(top);
-                pass.set_scissor_rect(sx, sy, static_cast<std::uint32_t>(std::ceil(right)) - sx,
-                                      static_cast<std::uint32_t>(std::ceil(bottom)) - sy);
-                pass.draw_indexed(cmd.ElemCount, 1, index_base + cmd.IdxOffset,
-                                  static_cast<std::int32_t>(vertex_base + cmd.VtxOffset), 0);
-                ++stats.batches;
-            }
-            vertex_base += static_cast<std::uint32_t>(list->VtxBuffer.Size);
-            index_base += static_cast<std::uint32_t>(list->IdxBuffer.Size);
-        }
-        pass.end();
-    }
-    r.queue.submit(encoder.finish());
-    stats.vertices = static_cast<std::uint32_t>(data->TotalVtxCount);
-    stats.passes = 1;
-    return stats;
+    GuiTexture over = gui_texture_over(r.device, r.texture_layout, r.sampler(sampling), texture,
+                                       view, width, height);
+    over.live = true;
+    return over;
 }
 
 }  // namespace kr::render

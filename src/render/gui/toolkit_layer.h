@@ -133,7 +133,8 @@ void end_gui_frame(GuiLayer& layer);
 GuiTexture new_toolkit_texture(GuiLayer& layer, std::uint32_t width, std::uint32_t height,
                                std::span<const std::uint8_t> pixels, GuiSampling sampling = {});
 // The same over a texture drawn elsewhere (a render target made for
-// sampling), width x height texels.
+// sampling), width x height texels: a live texture, its picture changing
+// under the same record.
 GuiTexture toolkit_texture_over(GuiLayer& layer, const gpu::Texture& texture,
                                 const gpu::TextureView& view, std::uint32_t width,
                                 std::uint32_t height, GuiSampling sampling = {});
@@ -145,5 +146,11 @@ inline void* gui_texture_id(const GuiTexture& texture) {
 // command buffer and render pass labelled `label` ("menu", "hud"); no pass
 // when there is nothing to draw. batches counts the draw calls.
 GuiDrawStats paint_gui(GuiLayer& layer, const DrawTarget& target, const char* label);
+// The same for a menu shown alone: the target cleared to kFrameClearColour
+// and the draw data painted over it, the part of it up to the first live
+// texture's command reused from the frame before when it drew the same
+// (one quad then stands for it; layer_reused says so). The picture is the
+// one paint_gui gives over clear_pass.
+GuiDrawStats paint_menu_gui(GuiLayer& layer, const DrawTarget& target, const char* label);
 
 }  // namespace kr::render
