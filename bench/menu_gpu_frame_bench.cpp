@@ -93,6 +93,7 @@ struct Bench {
     render::RenderShared shared;
     engine::MenuStates states = engine::create_menu_states(300.0f);
     std::optional<engine::TankPreview> preview;
+    double tank_ms = 0.0;
 
     void draw_preview() {
         if (host.preview_requests.empty()) {
@@ -101,8 +102,8 @@ struct Bench {
         const auto [index, size] = host.preview_requests.back();
         host.preview_requests.clear();
         const std::filesystem::path dir = std::filesystem::path(KR_DEV_ASSETS_DIR) / "models/tanks";
-        states.host_cache.preview_request =
-            engine::PreviewRequest{dir / "tank02.dts", dir / "brainjar02.dts", index, size};
+        states.host_cache.preview_request = engine::PreviewRequest{
+            dir / "tank02.dts", dir / "brainjar02.dts", static_cast<std::uint32_t>(index), size};
         const engine::PreviewGpu g{gpu.device, gpu.queue, *layer, shared};
         if (const Status drawn =
                 engine::render_tank_preview(preview, g, &states, static_cast<float>(input.time));
@@ -131,7 +132,14 @@ struct Bench {
             reused += render::paint_menu_gui(*layer, draw, "menu").layer_reused ? 1 : 0;
         }
         if (turning_tank) {
+            // The menu's own share apart from the tank's.
+            gpu.device.poll(render::gpu::Maintain::wait);
+            const auto tank_start = std::chrono::steady_clock::now();
             draw_preview();
+            gpu.device.poll(render::gpu::Maintain::wait);
+            tank_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                                 tank_start)
+                           .count();
         }
         gpu.device.poll(render::gpu::Maintain::wait);
         input.time += 1.0 / 60.0;
@@ -142,6 +150,7 @@ struct Bench {
 
     double mean_ms(int frames) {
         reused = 0;
+        tank_ms = 0.0;
         double total = 0.0;
         for (int k = 0; k < frames; ++k) {
             total += frame();
@@ -204,7 +213,8 @@ int main(int argc, char** argv) {
                          ? make_bench({Screen::MainMenu, Screen::Garage}, false, false, true)
                          : make_bench({Screen::MainMenu}, false);
         std::printf("%s  %.3f ms a frame\n", argv[3], alone->mean_ms(frames));
-        std::printf("still layer reused in %d of %d frames\n", alone->reused, frames);
+        std::printf("still layer reused in %d of %d frames; the tank %.3f ms a frame\n",
+                    alone->reused, frames, alone->tank_ms / frames);
         return 0;
     }
     auto main_menu = make_bench({Screen::MainMenu}, false);
@@ -214,7 +224,8 @@ int main(int argc, char** argv) {
     std::printf("main, drawn whole every frame  %.3f ms a frame\n", whole->mean_ms(frames));
     std::printf("main menu      %.3f ms a frame\n", main_menu->mean_ms(frames));
     std::printf("main, pointer  %.3f ms a frame\n", hovered->mean_ms(frames));
-    std::printf("garage, turning tank  %.3f ms a frame\n", garage->mean_ms(frames));
+    std::printf("garage, turning tank  %.3f ms a frame", garage->mean_ms(frames));
+    std::printf(" (the tank %.3f ms)\n", garage->tank_ms / frames);
     if (rounds == 0) {
         return 0;
     }

@@ -57,8 +57,8 @@ struct Painting {
     MenuState state = new_menu_state(Screen::MainMenu);
     MenuScreens screens = built_in_screens();
     MenuInput input;
-    // A target a copy may write: the still layer is copied in, else drawn
-    // as one quad.
+    // A target a copy may write: the still layers are copied in, else the
+    // frame is painted whole.
     bool copy = true;
     gpu::Texture shown;
     gpu::Texture whole = target_texture(g, "menu painted whole");
@@ -97,16 +97,15 @@ struct Painting {
 TEST(MenuStillLayer, ReusedFramesShowTheWholePaintAndAHoverRedraws) {
     KR_HEADLESS_GPU(g);
     for (const bool copy : {true, false}) {
-        SCOPED_TRACE(copy ? "copied into the target" : "drawn as a quad");
+        SCOPED_TRACE(copy ? "copied into the target" : "painted whole");
         Painting p(g, {Screen::MainMenu}, copy);
         // The first frame only installs the fonts; the second bakes sizes.
         p.frame();
         p.frame();
         p.frame();
         const Painting::Frame still = p.frame();
-        ASSERT_TRUE(still.stats.layer_reused);
-        // The quad samples the layer's sRGB texels back: at most a step.
-        EXPECT_LE(largest_difference(still.shown, still.whole), copy ? 0 : 1);
+        EXPECT_EQ(still.stats.layer_reused, copy);
+        EXPECT_EQ(largest_difference(still.shown, still.whole), 0);
 
         // The pointer over the second card (40, 257) to (460, 352) lights
         // it: the layer is drawn again, and shows what a whole paint shows.
@@ -114,15 +113,15 @@ TEST(MenuStillLayer, ReusedFramesShowTheWholePaintAndAHoverRedraws) {
         const Painting::Frame hovered = p.frame();
         EXPECT_FALSE(hovered.stats.layer_reused);
         EXPECT_GT(largest_difference(hovered.shown, still.shown), 16);
-        EXPECT_LE(largest_difference(hovered.shown, hovered.whole), copy ? 0 : 1);
+        EXPECT_EQ(largest_difference(hovered.shown, hovered.whole), 0);
         // Once the light has settled the layer is reused again, lit.
         Painting::Frame settled = p.frame();
-        for (int k = 0; k < 60 && !settled.stats.layer_reused; ++k) {
+        for (int k = 0; k < 60 && copy && !settled.stats.layer_reused; ++k) {
             settled = p.frame();
         }
-        EXPECT_TRUE(settled.stats.layer_reused);
+        EXPECT_EQ(settled.stats.layer_reused, copy);
         EXPECT_GT(largest_difference(settled.shown, still.shown), 16);
-        EXPECT_LE(largest_difference(settled.shown, settled.whole), copy ? 0 : 1);
+        EXPECT_EQ(largest_difference(settled.shown, settled.whole), 0);
     }
 }
 
@@ -149,6 +148,11 @@ TEST(MenuStillLayer, ALiveTextureIsPaintedEveryFrame) {
     EXPECT_TRUE(purple.stats.layer_reused);
     EXPECT_GT(largest_difference(purple.shown, green.shown), 100);
     EXPECT_EQ(largest_difference(purple.shown, purple.whole), 0);
+    // A clear picture shows the cell under it, not the frame before's tank.
+    test::clear_view(g, tank.create_view(), {0.0, 0.0, 0.0, 0.0});
+    const Painting::Frame clear = p.frame();
+    EXPECT_TRUE(clear.stats.layer_reused);
+    EXPECT_EQ(largest_difference(clear.shown, clear.whole), 0);
 }
 
 }  // namespace

@@ -147,10 +147,11 @@ inline void* gui_texture_id(const GuiTexture& texture) {
 // when there is nothing to draw. batches counts the draw calls.
 GuiDrawStats paint_gui(GuiLayer& layer, const DrawTarget& target, const char* label);
 // The same for a menu shown alone: the target cleared to kFrameClearColour
-// and the draw data painted over it, the part of it up to the first live
-// texture's command reused from the frame before when it drew the same
-// (one quad then stands for it; layer_reused says so). The picture is the
-// one paint_gui gives over clear_pass.
+// and the draw data painted over it. While the draw data stays the same the
+// picture is copied from layers kept from the frame that drew it, and only
+// the rectangle of the live textures' commands is drawn again (layer_reused
+// says so); a target a copy cannot write is painted whole. The picture is
+// the one paint_gui gives over clear_pass.
 GuiDrawStats paint_menu_gui(GuiLayer& layer, const DrawTarget& target, const char* label);
 
 }  // namespace kr::render

@@ -145,35 +145,136 @@ std::uint32_t record_commands(gpu::RenderPass& pass, const ToolkitRenderer& r, s
     return draws;
 }
 
-// Where the frame's still part ends: the first command whose picture changes
-// without its draw data changing (a texture drawn elsewhere, the Garage's
-// turning tank) or that runs the caller's code; everything after it is
-// painted every frame.
-std::size_t still_commands(const ToolkitRenderer& r) {
-    for (std::size_t i = 0; i < r.commands.size(); ++i) {
-        if (r.commands[i].live || r.commands[i].callback != nullptr) {
-            return i;
-        }
-    }
-    return r.commands.size();
-}
-
 bool same_command(const ToolkitCommand& a, const ToolkitCommand& b) {
     return a.texture.impl_ == b.texture.impl_ && a.scissor == b.scissor &&
            a.first_index == b.first_index && a.count == b.count && a.base_vertex == b.base_vertex;
 }
 
-// The vertices the first `commands` commands read: up to the highest index
-// they use.
-std::size_t vertices_read(const ToolkitRenderer& r, std::size_t commands) {
-    std::size_t end = 0;
-    for (std::size_t i = 0; i < commands; ++i) {
-        const ToolkitCommand& c = r.commands[i];
-        const auto* first = r.indices.data() + c.first_index;
-        const ImDrawIdx top = *std::max_element(first, first + c.count);
-        end = std::max(end, static_cast<std::size_t>(c.base_vertex) + top + 1);
+// Whether the frame draws what the layers were drawn from.
+bool same_frame(const StillLayer& cache, const ToolkitRenderer& r, const DrawTarget& target,
+                const std::array<float, 4>& transform) {
+    return cache.around.valid() && cache.width == target.width && cache.height == target.height &&
+           cache.transform == transform && cache.commands.size() == r.commands.size() &&
+           std::equal(cache.commands.begin(), cache.commands.end(), r.commands.begin(),
+                      same_command) &&
+           cache.indices == r.indices && cache.vertices.size() == r.vertices.size() &&
+           std::memcmp(cache.vertices.data(), r.vertices.data(),
+                       r.vertices.size() * sizeof(ImDrawVert)) == 0;
+}
+
+// The pixels the live commands' triangles cover, within their scissors.
+std::array<std::uint32_t, 4> live_rect(const ToolkitRenderer& r, const ImDrawData& data,
+                                       const DrawTarget& target) {
+    float x0 = static_cast<float>(target.width);
+    float y0 = static_cast<float>(target.height);
+    float x1 = 0.0f;
+    float y1 = 0.0f;
+    const ImVec2 pos = data.DisplayPos;
+    const ImVec2 scale = data.FramebufferScale;
+    for (const ToolkitCommand& c : r.commands) {
+        if (!c.live) {
+            continue;
+        }
+        float cx0 = x0;
+        float cy0 = y0;
+        float cx1 = x1;
+        float cy1 = y1;
+        for (std::uint32_t i = 0; i < c.count; ++i) {
+            const ImVec2 p =
+                r.vertices[static_cast<std::size_t>(c.base_vertex) + r.indices[c.first_index + i]]
+                    .pos;
+            const float x = (p.x - pos.x) * scale.x;
+            const float y = (p.y - pos.y) * scale.y;
+            cx0 = std::min(cx0, x);
+            cy0 = std::min(cy0, y);
+            cx1 = std::max(cx1, x);
+            cy1 = std::max(cy1, y);
+        }
+        x0 = std::min(x0, std::max(cx0, static_cast<float>(c.scissor[0])));
+        y0 = std::min(y0, std::max(cy0, static_cast<float>(c.scissor[1])));
+        x1 = std::max(x1, std::min(cx1, static_cast<float>(c.scissor[0] + c.scissor[2])));
+        y1 = std::max(y1, std::min(cy1, static_cast<float>(c.scissor[1] + c.scissor[3])));
     }
-    return end;
+    const auto left = static_cast<std::uint32_t>(std::clamp(std::floor(x0), 0.0f, 1.0e9f));
+    const auto top = static_cast<std::uint32_t>(std::clamp(std::floor(y0), 0.0f, 1.0e9f));
+    const auto right =
+        std::min(target.width, static_cast<std::uint32_t>(std::clamp(std::ceil(x1), 0.0f, 1.0e9f)));
+    const auto bottom = std::min(
+        target.height, static_cast<std::uint32_t>(std::clamp(std::ceil(y1), 0.0f, 1.0e9f)));
+    if (left >= right || top >= bottom) {
+        return {0, 0, 0, 0};
+    }
+    return {left, top, right - left, bottom - top};
+}
+
+// The scissor within `rect`; its width is 0 when they do not meet.
+std::array<std::uint32_t, 4> within(const std::array<std::uint32_t, 4>& scissor,
+                                    const std::array<std::uint32_t, 4>& rect) {
+    const std::uint32_t left = std::max(scissor[0], rect[0]);
+    const std::uint32_t top = std::max(scissor[1], rect[1]);
+    const std::uint32_t right = std::min(scissor[0] + scissor[2], rect[0] + rect[2]);
+    const std::uint32_t bottom = std::min(scissor[1] + scissor[3], rect[1] + rect[3]);
+    if (left >= right || top >= bottom) {
+        return {0, 0, 0, 0};
+    }
+    return {left, top, right - left, bottom - top};
+}
+
+gpu::Texture layer_texture(const ToolkitRenderer& r, const char* label, std::uint32_t width,
+                           std::uint32_t height) {
+    gpu::TextureDescriptor d;
+    d.label = label;
+    d.size = {width, height, 1};
+    d.format = r.format;
+    d.usage = gpu::TextureUsage::RENDER_ATTACHMENT | gpu::TextureUsage::COPY_SRC |
+              gpu::TextureUsage::COPY_DST;
+    return r.device.create_texture(d);
+}
+
+// Draws both layers from the gathered frame and keeps what they show.
+std::uint32_t draw_still_layers(ToolkitRenderer& r, gpu::CommandEncoder& encoder,
+                                const FrameBuffers& buffers, const ImDrawData& data,
+                                const DrawTarget& target, const std::array<float, 4>& transform) {
+    StillLayer& cache = r.still;
+    if (!cache.under.valid() || cache.width != target.width || cache.height != target.height) {
+        cache.under = layer_texture(r, "menu still layer", target.width, target.height);
+        cache.around = layer_texture(r, "menu still layer around", target.width, target.height);
+        cache.width = target.width;
+        cache.height = target.height;
+    }
+    std::size_t first_live = r.commands.size();
+    for (std::size_t i = 0; i < r.commands.size(); ++i) {
+        if (r.commands[i].live) {
+            first_live = i;
+            break;
+        }
+    }
+    std::uint32_t draws = 0;
+    {
+        gpu::RenderPass pass = begin_toolkit_pass(encoder, r, cache.under.create_view(),
+                                                  "menu still", kFrameClearColour, buffers);
+        draws += record_commands(pass, r, 0, first_live);
+        pass.end();
+    }
+    encoder.copy_texture_to_texture({cache.under, 0, {}}, {cache.around, 0, {}},
+                                    {target.width, target.height, 1});
+    if (first_live < r.commands.size()) {
+        gpu::RenderPass pass = begin_toolkit_pass(encoder, r, cache.around.create_view(),
+                                                  "menu still around", std::nullopt, buffers);
+        for (std::size_t i = first_live; i < r.commands.size(); ++i) {
+            if (!r.commands[i].live) {
+                draws += record_commands(pass, r, i, i + 1);
+            }
+        }
+        pass.end();
+    }
+    cache.transform = transform;
+    cache.commands = r.commands;
+    cache.indices = r.indices;
+    cache.vertices = r.vertices;
+    cache.first_live = first_live;
+    cache.live_rect = live_rect(r, data, target);
+    return draws;
 }
 
 }  // namespace
@@ -204,107 +305,59 @@ GuiDrawStats paint_gui(GuiLayer& layer, const DrawTarget& target, const char* la
 GuiDrawStats paint_menu_gui(GuiLayer& layer, const DrawTarget& target, const char* label) {
     ToolkitContextScope scope(layer.context);
     ToolkitRenderer& r = *layer.renderer;
-    GuiDrawStats stats;
     const ImDrawData* data = ImGui::GetDrawData();
-    if (!paintable(data)) {
-        clear_pass(target.device, target.queue, target.view);
-        return stats;
-    }
-    gather_draw_data(r, *data, target.width, target.height);
-    const std::size_t still = still_commands(r);
-    const std::size_t still_indices =
-        still < r.commands.size() && r.commands[still].callback == nullptr
-            ? r.commands[still].first_index
-            : r.indices.size();
-    const std::size_t still_vertices = vertices_read(r, still);
-    const std::array<float, 4> transform = display_transform(*data);
-    StillLayer& cache = r.still;
-    const bool reuse = cache.texture.valid() && cache.width == target.width &&
-                       cache.height == target.height && cache.transform == transform &&
-                       cache.commands.size() == still &&
-                       std::equal(cache.commands.begin(), cache.commands.end(), r.commands.begin(),
-                                  same_command) &&
-                       cache.indices.size() == still_indices &&
-                       std::equal(cache.indices.begin(), cache.indices.end(), r.indices.begin()) &&
-                       cache.vertices.size() == still_vertices &&
-                       std::memcmp(cache.vertices.data(), r.vertices.data(),
-                                   still_vertices * sizeof(ImDrawVert)) == 0;
-
-    // The still layer as one quad over the whole display, after the frame's
-    // own vertices and indices.
-    const auto quad_vertex = static_cast<std::uint32_t>(r.vertices.size());
-    const ImVec2 p0 = data->DisplayPos;
-    const ImVec2 p1(p0.x + data->DisplaySize.x, p0.y + data->DisplaySize.y);
-    const ImU32 white = 0xFFFFFFFFu;
-    r.vertices.push_back({p0, ImVec2(0.0f, 0.0f), white});
-    r.vertices.push_back({ImVec2(p1.x, p0.y), ImVec2(1.0f, 0.0f), white});
-    r.vertices.push_back({p1, ImVec2(1.0f, 1.0f), white});
-    r.vertices.push_back({ImVec2(p0.x, p1.y), ImVec2(0.0f, 1.0f), white});
-    if (r.indices.size() % 2 != 0) {
-        r.indices.push_back(0);
-    }
-    const auto quad_index = static_cast<std::uint32_t>(r.indices.size());
-    for (const ImDrawIdx k : {0, 1, 2, 0, 2, 3}) {
-        r.indices.push_back(static_cast<ImDrawIdx>(k));
-    }
-    const FrameBuffers buffers = upload_frame(r, transform);
-
-    gpu::CommandEncoder encoder = r.device.create_command_encoder(label);
-    if (!reuse) {
-        if (!cache.texture.valid() || cache.width != target.width ||
-            cache.height != target.height) {
-            gpu::TextureDescriptor d;
-            d.label = "menu still layer";
-            d.size = {target.width, target.height, 1};
-            d.format = r.format;
-            d.usage = gpu::TextureUsage::RENDER_ATTACHMENT | gpu::TextureUsage::TEXTURE_BINDING |
-                      gpu::TextureUsage::COPY_SRC;
-            cache.texture = r.device.create_texture(d);
-            cache.sampled = gui_texture_over(r.device, r.texture_layout, r.sampler({true, false}),
-                                             cache.texture, cache.texture.create_view(),
-                                             target.width, target.height);
-            cache.width = target.width;
-            cache.height = target.height;
-        }
-        gpu::RenderPass pass = begin_toolkit_pass(encoder, r, cache.sampled.view, "menu still",
-                                                  kFrameClearColour, buffers);
-        stats.batches += record_commands(pass, r, 0, still);
-        pass.end();
-        cache.transform = transform;
-        cache.commands.assign(r.commands.begin(),
-                              r.commands.begin() + static_cast<std::ptrdiff_t>(still));
-        cache.indices.assign(r.indices.begin(),
-                             r.indices.begin() + static_cast<std::ptrdiff_t>(still_indices));
-        cache.vertices.assign(r.vertices.begin(),
-                              r.vertices.begin() + static_cast<std::ptrdiff_t>(still_vertices));
-        stats.passes = 1;
-    }
-    // A copy moves the layer's bytes; a quad would shade every pixel again.
+    // The layers are copied into the target: without a copy (or with the
+    // caller's callbacks in the frame) it is painted whole.
     const gpu::Texture shown = target.view.level0_texture();
     const bool copy = shown.valid() && shown.format() == r.format &&
                       (shown.usage() & gpu::TextureUsage::COPY_DST) != 0 &&
                       shown.size().width == target.width && shown.size().height == target.height;
-    if (copy) {
-        encoder.copy_texture_to_texture({cache.texture, 0, {}}, {shown, 0, {}},
-                                        {target.width, target.height, 1});
+    if (!paintable(data) || !copy) {
+        clear_pass(target.device, target.queue, target.view);
+        return paint_gui(layer, target, label);
     }
-    if (!copy || still < r.commands.size()) {
-        const std::optional<gpu::Color> clear =
-            copy ? std::nullopt : std::optional<gpu::Color>(kFrameClearColour);
-        gpu::RenderPass pass = begin_toolkit_pass(encoder, r, target.view, label, clear, buffers);
-        if (!copy) {
-            pass.set_bind_group(1, cache.sampled.bind_group);
-            pass.set_scissor_rect(0, 0, target.width, target.height);
-            pass.draw_indexed(6, 1, quad_index, static_cast<std::int32_t>(quad_vertex), 0);
+    gather_draw_data(r, *data, target.width, target.height);
+    for (const ToolkitCommand& c : r.commands) {
+        if (c.callback != nullptr) {
+            clear_pass(target.device, target.queue, target.view);
+            return paint_gui(layer, target, label);
+        }
+    }
+    GuiDrawStats stats;
+    const std::array<float, 4> transform = display_transform(*data);
+    StillLayer& cache = r.still;
+    // Uploading pads the indices as the layers' copy of them was padded.
+    const FrameBuffers buffers = upload_frame(r, transform);
+    stats.layer_reused = same_frame(cache, r, target, transform);
+    gpu::CommandEncoder encoder = r.device.create_command_encoder(label);
+    if (!stats.layer_reused) {
+        stats.batches += draw_still_layers(r, encoder, buffers, *data, target, transform);
+        stats.passes += 2;
+    }
+    encoder.copy_texture_to_texture({cache.around, 0, {}}, {shown, 0, {}},
+                                    {target.width, target.height, 1});
+    const std::array<std::uint32_t, 4>& rect = cache.live_rect;
+    if (cache.first_live < r.commands.size() && rect[2] > 0) {
+        encoder.copy_texture_to_texture({cache.under, 0, {rect[0], rect[1], 0}},
+                                        {shown, 0, {rect[0], rect[1], 0}}, {rect[2], rect[3], 1});
+        gpu::RenderPass pass =
+            begin_toolkit_pass(encoder, r, target.view, label, std::nullopt, buffers);
+        for (std::size_t i = cache.first_live; i < r.commands.size(); ++i) {
+            const ToolkitCommand& c = r.commands[i];
+            const std::array<std::uint32_t, 4> scissor = within(c.scissor, rect);
+            if (scissor[2] == 0) {
+                continue;
+            }
+            pass.set_bind_group(1, c.texture);
+            pass.set_scissor_rect(scissor[0], scissor[1], scissor[2], scissor[3]);
+            pass.draw_indexed(c.count, 1, c.first_index, c.base_vertex, 0);
             ++stats.batches;
         }
-        stats.batches += record_commands(pass, r, still, r.commands.size());
         pass.end();
         ++stats.passes;
     }
     r.queue.submit(encoder.finish());
     stats.vertices = static_cast<std::uint32_t>(data->TotalVtxCount);
-    stats.layer_reused = reuse;
     return stats;
 }
 

@@ -32,20 +32,29 @@ struct ToolkitCommand {
 
 // A menu over a cleared target whose picture did not change is painted
 // from the last frame's: llvmpipe would otherwise shade the full-window
-// steel, the vignette and every panel and glyph again each frame. The layer
-// holds the frame's still commands (up to the first live one) painted over
-// the clear, and what they were drawn from, compared whole with the next
-// frame's; the commands keep their textures' bind groups alive, so a
-// texture made anew never compares equal to an old one.
+// steel, the vignette and every panel and glyph again each frame. A live
+// texture (the Garage's turning tank) changes under draw data that stays
+// the same, so two layers are kept: `under`, the commands before the first
+// live one over the clear, and `around`, every command but the live ones.
+// A frame is `around` with the live commands' rectangle taken from `under`
+// and the live commands and those after them drawn again within it; outside
+// it the live commands draw nothing. What the layers were drawn from is
+// compared whole with the next frame's; the commands keep their textures'
+// bind groups alive, so a texture made anew never compares equal to an old
+// one.
 struct StillLayer {
-    gpu::Texture texture;
-    GuiTexture sampled;
+    gpu::Texture under;
+    gpu::Texture around;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::array<float, 4> transform{};
     std::vector<ToolkitCommand> commands;
     std::vector<ImDrawIdx> indices;
     std::vector<ImDrawVert> vertices;
+    // The first live command (commands.size() for none) and the pixels the
+    // live commands cover (x, y, width, height).
+    std::size_t first_live = 0;
+    std::array<std::uint32_t, 4> live_rect{};
 };
 
 struct ToolkitRenderer {
