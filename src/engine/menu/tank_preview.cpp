@@ -92,6 +92,9 @@ Status render_tank_preview(std::optional<TankPreview>& slot, const PreviewGpu& g
         made.texture = std::make_shared<menu::ToolkitTexture>();
         made.renderer = std::move(renderer).value();
         made.renderer.background = kBackground;
+        // The tank is lit by ambient light alone (the sun is black), so a
+        // shadow would darken nothing: the shadow pass is left out.
+        made.renderer.renderer.settings.shadow_detail = 0.0f;
         made.orbit = {kStartYaw, kStartDistance, {0.0f, 0.0f, 0.0f}};
         slot = std::move(made);
         retarget(*slot, gpu, size);
