@@ -17,6 +17,7 @@
 #include "import/import_job.h"
 #include "import/install_lookup.h"
 #include "platform/file_read.h"
+#include "platform/heap.h"
 #include "platform/overload.h"
 #include "platform/text_replace.h"
 #include "platform/work_ahead.h"
@@ -524,7 +525,10 @@ Result<ImportReport, ImportError> import_into_assets(ImportOptions options, cons
     in_work.assets = work;
     const auto cancelled = [&options] { return options.cancel && options.cancel->load(); };
     ImportRun run = new_import_run(in_work, mapping);
-    Result<ImportReport> report = run_import(run);
+    Result<ImportReport> report = [&run] {
+        const platform::HeapBurst burst;
+        return run_import(run);
+    }();
     if (!report) {
         remove_quietly(work);
         if (report.error() == kImportCancelled || cancelled()) {
