@@ -241,6 +241,7 @@ void start_ahead(const ImportRun& run, const std::vector<const Entry*>& entries,
     if (jobs.empty()) {
         return;
     }
+    // A pass holds one of the two kinds (entry_pass).
     if (pictures) {
         ahead.work.emplace(
             jobs.size(), renderer->threads,
