@@ -2,7 +2,7 @@
 // drawn at twice the picture's size (3056 x 1056 to 1528 x 528, under 30 ms
 // wanted, for a picture drawn with a factor of 2), and one whole picture of a built-in mission
 // (scene, headless device, renderer, frame, read-back, reduction and PNG) on whatever GPU the
-// machine offers (llvmpipe without one).
+// machine offers (llvmpipe without one), alone and as the next picture of a session.
 //
 //   bench_mission_picture [--benchmark_filter=...]
 
@@ -61,6 +61,30 @@ void BM_OneMissionPicture(benchmark::State& state) {
     kr::test::remove_dev_asset_dir(root);
 }
 BENCHMARK(BM_OneMissionPicture)->Unit(benchmark::kSecond)->Iterations(3);
+
+// The same picture from one session, as the import's drawers make theirs:
+// after the first, a picture no longer opens a device or decodes the
+// textures it shares with the one before.
+void BM_MissionPictureInASession(benchmark::State& state) {
+    const fs::path root = kr::test::make_dev_asset_dir("mission_picture_bench");
+    const fs::path asset = fs::path("missions") / "kr1_5.png";
+    const PictureCamera camera{0.0f, -150.0f, 140.0f, 0.0f, -30.0f, 90.0f};
+    PictureSession session;
+    std::vector<std::string> warnings;
+    // The session's first picture, outside the timing.
+    if (kr::Status first = session.draw(root, asset, "kr1_5", camera, warnings); !first.ok()) {
+        state.SkipWithError(first.error().c_str());
+    }
+    for (auto _ : state) {
+        kr::Status written = session.draw(root, asset, "kr1_5", camera, warnings);
+        if (!written.ok()) {
+            state.SkipWithError(written.error().c_str());
+            break;
+        }
+    }
+    kr::test::remove_dev_asset_dir(root);
+}
+BENCHMARK(BM_MissionPictureInASession)->Unit(benchmark::kSecond)->Iterations(3);
 
 }  // namespace
 

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <string>
 
-#include "platform/half_round.h"
 #include "platform/panic.h"
 
 namespace kr::assets {
@@ -100,12 +99,20 @@ void accumulate_gradients(const std::vector<float>& blurred, float weight, std::
     }
 }
 
+// round_half_away of the scaled value, clamped to 0..255. Between 0 and 255
+// the rounding is the truncation plus one when the fraction left is a half
+// or more, which is what round_half_away does there, without its checks for
+// the values the clamp takes first: a map has three channels a cell.
 std::uint8_t channel(float v) {
-    const float scaled = platform::round_half_away((v * 0.5f + 0.5f) * 255.0f);
+    const float scaled = (v * 0.5f + 0.5f) * 255.0f;
     if (!(scaled > 0.0f)) {
         return 0;
     }
-    return scaled >= 255.0f ? 255 : static_cast<std::uint8_t>(scaled);
+    if (scaled >= 255.0f) {
+        return 255;
+    }
+    const int whole = static_cast<int>(scaled);
+    return static_cast<std::uint8_t>(whole + (scaled - static_cast<float>(whole) >= 0.5f ? 1 : 0));
 }
 
 std::vector<float> heights_of(const Picture& picture) {

@@ -151,20 +151,28 @@ Status convert_mission_entry(ImportRun& run, std::string_view asset, const how::
 }
 
 Status convert_normal_map(ImportRun& run, std::string_view asset, const how::NormalMap& normal) {
+    KR_TRY(written, write_normal_map(run, asset, normal));
+    if (*written) {
+        note_written(run, asset);
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<bool> write_normal_map(const ImportRun& run, std::string_view asset,
+                              const how::NormalMap& normal) {
     KR_TRY(source, asset_file(run, normal.asset));
     KR_TRY(picture, assets::decode_image(*source));
     std::optional<assets::RgbImage> map = assets::make_normal_map(*picture);
     // Too small a picture has no slopes worth a map: nothing to write.
     if (!map) {
-        return {};
+        return false;
     }
     KR_TRY(file, asset_file(run, asset));
     KR_CHECK(assets::save_png(std::move(*map), *file));
-    note_written(run, asset);
-    return {};
+    return true;
 }
-
-}  // namespace
 
 Result<std::filesystem::path> find_game_file(const ImportOptions& options,
                                              std::string_view game_path) {

@@ -36,4 +36,11 @@ std::optional<std::string> resolve_game_ref(const ImportRun& run, std::string_vi
 // Makes the entry's asset in the run's output directory and counts it.
 Status convert_entry(ImportRun& run, const Entry& entry);
 
+// Writes the normal map of the entry's picture at `asset` without counting
+// it: true when a file was written, false for a picture too small to have
+// one. It reads only the run's options, so that several can be made at once
+// while the run goes on.
+Result<bool> write_normal_map(const ImportRun& run, std::string_view asset,
+                              const how::NormalMap& normal);
+
 }  // namespace kr::import

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -13,10 +14,13 @@
 #include "import/entry_class.h"
 #include "import/entry_convert.h"
 #include "import/game_data.h"
+#include "import/import_job.h"
 #include "import/install_lookup.h"
 #include "platform/file_read.h"
+#include "platform/heap.h"
 #include "platform/overload.h"
 #include "platform/text_replace.h"
+#include "platform/work_ahead.h"
 
 namespace kr::import {
 
@@ -166,16 +170,19 @@ bool skipped_as_optional(ImportRun& run, const Entry& entry) {
 // make the placeholder from (its mission was left out) cannot be made at
 // all; being optional, it is left out like any other optional file rather
 // than failing the whole import.
-bool skipped_picture(ImportRun& run, const Entry& entry) {
-    const auto* picture = std::get_if<how::Picture>(&entry.how);
-    if (picture == nullptr || !picture->game_file ||
-        read_game_file(run.options.install, *picture->game_file)) {
+bool unmakeable_picture(const ImportRun& run, const how::Picture& picture) {
+    if (!picture.game_file || read_game_file(run.options.install, *picture.game_file)) {
         return false;
     }
     std::error_code ec;
     const fs::path terrain =
-        run.options.assets / assets::text_to_path("missions/" + picture->mission + ".ter");
-    if (fs::exists(terrain, ec)) {
+        run.options.assets / assets::text_to_path("missions/" + picture.mission + ".ter");
+    return !fs::exists(terrain, ec);
+}
+
+bool skipped_picture(ImportRun& run, const Entry& entry) {
+    const auto* picture = std::get_if<how::Picture>(&entry.how);
+    if (picture == nullptr || !unmakeable_picture(run, *picture)) {
         return false;
     }
     note_missing(run, *picture->game_file);
@@ -183,26 +190,109 @@ bool skipped_picture(ImportRun& run, const Entry& entry) {
     return true;
 }
 
+// What a worker made of one entry ahead of the pass's loop: a normal map
+// (`written` false when its picture was too small for one) or a rendered
+// mission picture with what the renderer warned of.
+struct MadeAhead {
+    Status status;
+    bool written = false;
+    std::vector<std::string> warnings;
+};
+
+// The entries of a pass that are made on workers ahead of the loop, which
+// still reports, checks and counts each in mapping order: normal maps take
+// a core each, and mission pictures take the renderer's drawers. The loop's
+// effects (the report, the counts, the warnings) are those of making each
+// entry in turn.
+struct PassAhead {
+    // For each entry of the pass, its job, if it has one.
+    std::vector<std::optional<std::size_t>> job_of;
+    std::optional<platform::WorkAhead<MadeAhead>> work;
+
+    std::optional<MadeAhead> take(std::size_t entry) {
+        if (!work || !job_of[entry]) {
+            return std::nullopt;
+        }
+        return work->take(*job_of[entry]);
+    }
+};
+
+// The pass's entries that are made ahead: the normal maps whose picture was
+// imported, and, with a renderer, the mission pictures that can be made.
+// Neither kind is left out by the loop's checks once these hold.
+void start_ahead(const ImportRun& run, const std::vector<const Entry*>& entries, PassAhead& ahead) {
+    ahead.job_of.assign(entries.size(), std::nullopt);
+    std::vector<const Entry*> jobs;
+    bool pictures = false;
+    const std::shared_ptr<const PictureRenderer>& renderer = run.options.render_picture;
+    const bool can_render = renderer && renderer->start;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& entry = *entries[i];
+        const auto* picture = std::get_if<how::Picture>(&entry.how);
+        const bool normal_map =
+            std::holds_alternative<how::NormalMap>(entry.how) && !skipped_source(run, entry);
+        if (normal_map ||
+            (picture != nullptr && can_render && !unmakeable_picture(run, *picture))) {
+            ahead.job_of[i] = jobs.size();
+            jobs.push_back(&entry);
+            pictures = pictures || picture != nullptr;
+        }
+    }
+    if (jobs.empty()) {
+        return;
+    }
+    // A pass holds one of the two kinds (entry_pass).
+    if (pictures) {
+        ahead.work.emplace(
+            jobs.size(), renderer->threads,
+            [&run, renderer, jobs]() -> platform::WorkAhead<MadeAhead>::Job {
+                return [&run, jobs, draw = renderer->start()](std::size_t i) {
+                    const Entry& entry = *jobs[i];
+                    const auto& picture = std::get<how::Picture>(entry.how);
+                    MadeAhead made;
+                    made.status =
+                        draw ? draw(run.options.assets,
+                                    PictureRequest{entry.asset, picture.mission, picture.camera},
+                                    made.warnings)
+                             : err("no picture renderer");
+                    return made;
+                };
+            },
+            "kr-picture", kImportStackSize);
+        return;
+    }
+    ahead.work.emplace(
+        jobs.size(), platform::usable_cores(),
+        [&run, jobs]() -> platform::WorkAhead<MadeAhead>::Job {
+            return [&run, jobs](std::size_t i) {
+                const Entry& entry = *jobs[i];
+                Result<bool> written =
+                    write_normal_map(run, entry.asset, std::get<how::NormalMap>(entry.how));
+                MadeAhead made;
+                if (written) {
+                    made.written = *written;
+                } else {
+                    made.status = err(std::move(written).error());
+                }
+                return made;
+            };
+        },
+        "kr-normal-map");
+}
+
 // True when the renderer made the picture; its failure is a warning and the
 // entry goes on to the fallback conversion.
-bool rendered(ImportRun& run, const Entry& entry) {
-    const auto* picture = std::get_if<how::Picture>(&entry.how);
-    if (picture == nullptr || !run.options.render_picture || !*run.options.render_picture) {
-        return false;
-    }
-    std::vector<std::string> warned;
-    const Status made = (*run.options.render_picture)(
-        run.options.assets, PictureRequest{entry.asset, picture->mission, picture->camera}, warned);
+bool rendered(ImportRun& run, const Entry& entry, const MadeAhead& made) {
     // The pictures draw the same shapes: what one of them warned of is told
     // once.
-    for (const std::string& line : warned) {
+    for (const std::string& line : made.warnings) {
         const std::string warning = "mission pictures: " + line;
         if (std::find(run.warnings.begin(), run.warnings.end(), warning) == run.warnings.end()) {
             run.warnings.push_back(warning);
         }
     }
-    if (!made) {
-        run.warnings.push_back(entry.asset + ": not rendered (" + made.error() + ")");
+    if (!made.status) {
+        run.warnings.push_back(entry.asset + ": not rendered (" + made.status.error() + ")");
         return false;
     }
     note_written(run, entry.asset);
@@ -226,17 +316,31 @@ void leave_mission_out(ImportRun& run, const Entry& entry, const how::Mission& m
 // One entry of a pass: the cancel check and report, the checks that leave it
 // out, then its conversion. An error of the conversion goes to `errors`;
 // the error returned ends the run (a cancel).
-Status handle_entry(ImportRun& run, const Entry& entry, std::vector<std::string>& errors) {
+Status handle_entry(ImportRun& run, const Entry& entry, std::optional<MadeAhead> made,
+                    std::vector<std::string>& errors) {
     KR_CHECK(check_cancel_and_report(run, entry_stage(entry), entry.asset));
     if (const std::optional<std::string_view> from = skipped_source(run, entry)) {
         skip_entry(run, entry.asset,
                    "made from " + std::string(*from) + ", which was not imported");
         return {};
     }
-    if (skipped_as_optional(run, entry) || skipped_picture(run, entry) || rendered(run, entry)) {
+    if (skipped_as_optional(run, entry) || skipped_picture(run, entry)) {
         return {};
     }
-    Status converted = convert_entry(run, entry);
+    Status converted;
+    if (made && std::holds_alternative<how::Picture>(entry.how)) {
+        if (rendered(run, entry, *made)) {
+            return {};
+        }
+        converted = convert_entry(run, entry);
+    } else if (made) {
+        converted = std::move(made->status);
+        if (converted && made->written) {
+            note_written(run, entry.asset);
+        }
+    } else {
+        converted = convert_entry(run, entry);
+    }
     if (converted) {
         return {};
     }
@@ -323,10 +427,18 @@ Result<ImportReport> run_import(ImportRun& run) {
     // reports all broken entries at once.
     std::vector<std::string> errors;
     for (int pass = 0; pass < 4; ++pass) {
+        std::vector<const Entry*> entries;
         for (const Entry& entry : files) {
             if (entry_pass(entry.how) == pass && is_counted(entry, options)) {
-                KR_CHECK(handle_entry(run, entry, errors));
+                entries.push_back(&entry);
             }
+        }
+        // Dropped before the next pass, which may read what this one made;
+        // on a cancel it waits for the entries being made.
+        PassAhead ahead;
+        start_ahead(run, entries, ahead);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            KR_CHECK(handle_entry(run, *entries[i], ahead.take(i), errors));
         }
     }
     if (!errors.empty()) {
@@ -414,7 +526,10 @@ Result<ImportReport, ImportError> import_into_assets(ImportOptions options, cons
     in_work.assets = work;
     const auto cancelled = [&options] { return options.cancel && options.cancel->load(); };
     ImportRun run = new_import_run(in_work, mapping);
-    Result<ImportReport> report = run_import(run);
+    Result<ImportReport> report = [&run] {
+        const platform::HeapBurst burst;
+        return run_import(run);
+    }();
     if (!report) {
         remove_quietly(work);
         if (report.error() == kImportCancelled || cancelled()) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -74,9 +75,19 @@ using ProgressCallback = std::function<void(const ImportProgress&)>;
 // (the import's work directory) and writes it there, adding what the
 // renderer warned of to `warnings` (a line each, for the report); the error
 // is its text.
-using PictureRenderer =
+using PictureDrawer =
     std::function<Status(const std::filesystem::path& assets, const PictureRequest&,
                          std::vector<std::string>& warnings)>;
+
+// The mission-picture renderer. `start` makes a drawer on the thread that
+// then draws the pictures it is given with it, one after another, and drops
+// it after the last: what the pictures can share (a GPU device, decoded
+// textures) is made once per thread rather than once per picture. Up to
+// `threads` drawers draw at once, each on a thread of its own.
+struct PictureRenderer {
+    std::function<PictureDrawer()> start;
+    std::size_t threads = 1;
+};
 
 struct ImportOptions {
     // The install folder of the earlier game.

@@ -1,10 +1,25 @@
 #include "platform/heap.h"
 
+#include <mutex>
+
 #ifndef _WIN32
 #include <malloc.h>
 #endif
 
 namespace kr::platform {
+
+namespace {
+
+#ifndef _WIN32
+// glibc's own trim threshold, which a fixed mapping threshold leaves as it is.
+constexpr int kLongRunTrimBytes = 128 * 1024;
+#endif
+
+// The bursts alive: the heap is the process's, so its settings are too.
+std::mutex burst_mutex;
+int bursts = 0;
+
+}  // namespace
 
 void configure_heap_for_long_runs() {
 #ifndef _WIN32
@@ -17,6 +32,29 @@ void configure_heap_for_long_runs() {
     // and gives its pages back when it is freed; the threshold does not
     // move, so there is nothing to set.
 #endif
+}
+
+HeapBurst::HeapBurst() {
+    const std::lock_guard<std::mutex> lock(burst_mutex);
+    if (bursts++ == 0) {
+#ifndef _WIN32
+        // The free space kept at the heap's top must hold a freed block too,
+        // or each free would shrink the heap and the next block grow it.
+        (void)mallopt(M_MMAP_THRESHOLD, kHeapBurstBlockBytes);
+        (void)mallopt(M_TRIM_THRESHOLD, 2 * kHeapBurstBlockBytes);
+#endif
+    }
+}
+
+HeapBurst::~HeapBurst() {
+    const std::lock_guard<std::mutex> lock(burst_mutex);
+    if (--bursts == 0) {
+#ifndef _WIN32
+        (void)mallopt(M_MMAP_THRESHOLD, kHeapOwnMappingBytes);
+        (void)mallopt(M_TRIM_THRESHOLD, kLongRunTrimBytes);
+        (void)malloc_trim(0);
+#endif
+    }
 }
 
 }  // namespace kr::platform

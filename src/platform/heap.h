@@ -11,4 +11,22 @@ void configure_heap_for_long_runs();
 // The block size from which the heap maps blocks on their own.
 inline constexpr int kHeapOwnMappingBytes = 128 * 1024;
 
+// While one lives, blocks of up to `kHeapBurstBlockBytes` come from the heap
+// and stay there when freed: a burst of work that makes and drops blocks of
+// megabytes by the thousand (an import's normal maps and mission pictures)
+// would otherwise have each one mapped, its pages faulted in and zeroed, and
+// unmapped again, which costs more than the work itself. When the last one
+// goes, the long run's settings are back and the free pages are given back
+// to the system. Any thread may hold one.
+class HeapBurst {
+public:
+    HeapBurst();
+    HeapBurst(const HeapBurst&) = delete;
+    HeapBurst& operator=(const HeapBurst&) = delete;
+    ~HeapBurst();
+};
+
+// The largest block the heap serves itself in a burst (the most glibc takes).
+inline constexpr int kHeapBurstBlockBytes = 32 * 1024 * 1024;
+
 }  // namespace kr::platform

@@ -7,9 +7,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -484,15 +487,18 @@ TEST_F(ImportDriver, TheRendererMakesMissionPicturesOrFallsBackWithAWarning) {
     std::vector<std::pair<fs::path, PictureRequest>> requests;
     bool fail = false;
     ImportOptions o = options();
-    o.render_picture = std::make_shared<const PictureRenderer>(
-        [&](const fs::path& assets, const PictureRequest& request,
-            std::vector<std::string>&) -> Status {
+    PictureRenderer renderer;
+    renderer.start = [&] {
+        return PictureDrawer([&](const fs::path& assets, const PictureRequest& request,
+                                 std::vector<std::string>&) -> Status {
             requests.emplace_back(assets, request);
             if (fail) {
                 return err("no window");
             }
             return {};
         });
+    };
+    o.render_picture = std::make_shared<const PictureRenderer>(std::move(renderer));
     Mapping mapping = playable_mapping();
     mapping.files.push_back(
         {"missions/kr1_1.png",
@@ -512,6 +518,91 @@ TEST_F(ImportDriver, TheRendererMakesMissionPicturesOrFallsBackWithAWarning) {
     EXPECT_EQ(fallen_back.warnings, Texts{"missions/kr1_1.png: not rendered (no window)"});
     EXPECT_EQ(fallen_back.written, 5u);
     EXPECT_TRUE(assets::decode_image(assets_ / "missions/kr1_1.png").ok());
+}
+
+// Two drawers at once, each made, used and dropped on a thread of its own,
+// give the report of one drawer taking the pictures in turn: the same files
+// counted, the warnings told once in mapping order, the same fallback.
+TEST_F(ImportDriver, PicturesDrawnAtOnceGiveTheReportOfPicturesDrawnInTurn) {
+    struct Drawn {
+        std::mutex mutex;
+        std::vector<std::thread::id> made;
+        std::vector<std::thread::id> dropped;
+        std::vector<std::pair<std::string, std::thread::id>> drawn;
+    };
+    struct DropNote {
+        std::shared_ptr<Drawn> drawn;
+        ~DropNote() {
+            const std::lock_guard<std::mutex> lock(drawn->mutex);
+            drawn->dropped.push_back(std::this_thread::get_id());
+        }
+    };
+    const auto renderer_with = [](std::size_t threads, const std::shared_ptr<Drawn>& drawn) {
+        PictureRenderer renderer;
+        renderer.threads = threads;
+        renderer.start = [drawn] {
+            {
+                const std::lock_guard<std::mutex> lock(drawn->mutex);
+                drawn->made.push_back(std::this_thread::get_id());
+            }
+            auto note = std::make_shared<DropNote>(drawn);
+            return PictureDrawer([drawn, note](const fs::path&, const PictureRequest& request,
+                                               std::vector<std::string>& warnings) -> Status {
+                {
+                    const std::lock_guard<std::mutex> lock(drawn->mutex);
+                    drawn->drawn.emplace_back(request.mission, std::this_thread::get_id());
+                }
+                // Each picture but the second misses a texture of its own and
+                // the pad's; the third fails.
+                if (request.mission != "kr1_2") {
+                    warnings.push_back("ramp.dts: texture " + request.mission + ".png not found");
+                    warnings.push_back("pad.dts: texture pad.png not found");
+                }
+                if (request.mission == "kr1_3") {
+                    return err("no window");
+                }
+                return {};
+            });
+        };
+        return std::make_shared<const PictureRenderer>(std::move(renderer));
+    };
+    Mapping mapping = playable_mapping();
+    for (const char* mission : {"kr1_1", "kr1_2", "kr1_3", "kr1_4", "kr1_5"}) {
+        mapping.files.push_back({std::string("missions/") + mission + ".png",
+                                 how::Picture{mission, {}, "game/data/shapes/Ramp.png"}});
+    }
+    const auto in_turn = std::make_shared<Drawn>();
+    ImportOptions one = options();
+    one.render_picture = renderer_with(1, in_turn);
+    const ImportReport alone = expect_report(import(mapping, one));
+    EXPECT_EQ(alone.warnings, (Texts{
+                                  "mission pictures: ramp.dts: texture kr1_1.png not found",
+                                  "mission pictures: pad.dts: texture pad.png not found",
+                                  "mission pictures: ramp.dts: texture kr1_3.png not found",
+                                  "missions/kr1_3.png: not rendered (no window)",
+                                  "mission pictures: ramp.dts: texture kr1_4.png not found",
+                                  "mission pictures: ramp.dts: texture kr1_5.png not found",
+                              }));
+    EXPECT_EQ(in_turn->made.size(), 1u);
+
+    const auto at_once = std::make_shared<Drawn>();
+    ImportOptions two = options();
+    two.render_picture = renderer_with(2, at_once);
+    const ImportReport together = expect_report(import(mapping, two));
+    EXPECT_EQ(together.warnings, alone.warnings);
+    EXPECT_EQ(together.skipped, alone.skipped);
+    EXPECT_EQ(together.written, alone.written);
+    EXPECT_TRUE(assets::decode_image(assets_ / "missions/kr1_3.png").ok());
+
+    ASSERT_EQ(at_once->drawn.size(), 5u);
+    ASSERT_LE(at_once->made.size(), 2u);
+    const std::set<std::thread::id> makers(at_once->made.begin(), at_once->made.end());
+    EXPECT_EQ(makers.size(), at_once->made.size());
+    EXPECT_EQ(makers.count(std::this_thread::get_id()), 0u);
+    for (const auto& [mission, thread] : at_once->drawn) {
+        EXPECT_EQ(makers.count(thread), 1u) << mission;
+    }
+    EXPECT_EQ(std::set<std::thread::id>(at_once->dropped.begin(), at_once->dropped.end()), makers);
 }
 
 TEST_F(ImportDriver, OwnFilesComeFromTheFolderOrTheProgram) {

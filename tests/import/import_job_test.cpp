@@ -214,10 +214,7 @@ TEST_F(ImportJobRun, AnImportThatPanicsOrIsMissingFailsWithItsOwnText) {
 
 TEST_F(ImportJobRun, TheThreadIsCalledImportAndGetsTheOptionsWithTheHandlesFlag) {
     const auto name = std::make_shared<std::optional<std::string>>();
-    const auto renderer = std::make_shared<const PictureRenderer>(
-        [](const fs::path&, const PictureRequest&, std::vector<std::string>&) -> Status {
-            return {};
-        });
+    const auto renderer = std::make_shared<const PictureRenderer>();
     ImportHandle handle = start_import_thread(
         import_options_for_job("install", "assets", renderer),
         [name, renderer](ImportOptions options) -> ImportResult {

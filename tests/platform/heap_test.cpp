@@ -44,5 +44,34 @@ TEST(Heap, ALargeBlockIsMappedOnItsOwnAfterALargerOneWasFreed) {
 #endif
 }
 
+// An import's burst: while it lasts a block of megabytes comes from the heap
+// rather than a mapping of its own, and once it is over blocks are mapped
+// again, as the long run wants them.
+TEST(Heap, ABurstKeepsLargeBlocksInTheHeapUntilItEnds) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer brings its own allocator";
+#elif defined(_WIN32)
+    { const HeapBurst burst; }
+    GTEST_SKIP() << "the Windows heap has no count of mapped blocks to read (glibc's mallinfo2)";
+#else
+    configure_heap_for_long_runs();
+    const std::size_t mapped_before = mallinfo2().hblks;
+    {
+        const HeapBurst burst;
+        {
+            // A second holder (another import's thread) changes nothing.
+            const HeapBurst nested;
+        }
+        void* block = take(4u << 20);
+        EXPECT_EQ(mallinfo2().hblks, mapped_before);
+        std::free(block);
+    }
+    void* block = take(4u << 20);
+    EXPECT_EQ(mallinfo2().hblks, mapped_before + 1);
+    std::free(block);
+    EXPECT_EQ(mallinfo2().hblks, mapped_before);
+#endif
+}
+
 }  // namespace
 }  // namespace kr::platform

@@ -13,6 +13,7 @@
 #include "platform/ascii.h"
 #include "platform/file_write.h"
 #include "platform/panic.h"
+#include "platform/work_ahead.h"
 #include "render/device_setup.h"
 #include "render/dynamic_draw.h"
 #include "render/effects_gpu/resource_reuse.h"
@@ -179,7 +180,9 @@ namespace {
 
 // The count line is a developer's check of the posed objects; the import's
 // pictures leave it out of a user's run.
-Result<PictureRenderer> make_picture_renderer(std::unique_ptr<render::RenderShared> shared,
+// `gpu` is the device to draw with, opened here when there is none yet.
+Result<PictureRenderer> make_picture_renderer(std::shared_ptr<render::RenderShared> shared,
+                                              std::optional<render::GpuDevice>& gpu,
                                               const std::filesystem::path& asset_dir,
                                               std::string_view mission, float time, bool animated,
                                               std::uint32_t factor, bool count_line) {
@@ -187,9 +190,12 @@ Result<PictureRenderer> make_picture_renderer(std::unique_ptr<render::RenderShar
     if (!built.ok()) {
         return err(std::move(built).error());
     }
-    auto gpu = render::create_gpu(nullptr, render::create_gpu_instance());
-    if (!gpu.ok()) {
-        return err(std::move(gpu).error());
+    if (!gpu) {
+        auto opened = render::create_gpu(nullptr, render::create_gpu_instance());
+        if (!opened.ok()) {
+            return err(std::move(opened).error());
+        }
+        gpu = std::move(opened).value();
     }
     auto renderer = render::create_renderer(gpu->device, gpu->queue, kPictureFormat,
                                             render::renderer_scene_of(built->scene),
@@ -217,7 +223,7 @@ Result<PictureRenderer> make_picture_renderer(std::unique_ptr<render::RenderShar
     PictureRenderer picture{std::move(shared),
                             std::move(built->scene),
                             asset_dir,
-                            std::move(*gpu),
+                            *gpu,
                             {},
                             std::move(*renderer),
                             std::move(instances),
@@ -232,8 +238,9 @@ Result<PictureRenderer> make_picture_renderer(std::unique_ptr<render::RenderShar
 Result<PictureRenderer> create_picture_renderer(const std::filesystem::path& asset_dir,
                                                 std::string_view mission, float time, bool animated,
                                                 std::uint32_t factor) {
-    return make_picture_renderer(std::make_unique<render::RenderShared>(), asset_dir, mission, time,
-                                 animated, factor, true);
+    std::optional<render::GpuDevice> gpu;
+    return make_picture_renderer(std::make_shared<render::RenderShared>(), gpu, asset_dir, mission,
+                                 time, animated, factor, true);
 }
 
 Status render_mission_picture(PictureRenderer& p, const std::filesystem::path& out,
@@ -322,16 +329,19 @@ assets::RgbaImage downsample_gamma(const assets::RgbaImage& picture, std::uint32
     return out;
 }
 
-Status mission_picture_hook(const std::filesystem::path& asset_dir,
+PictureSession::PictureSession() : shared_(std::make_shared<render::RenderShared>(kept_, false)) {}
+
+PictureSession::~PictureSession() {
+    // The caches go before the lines they write to.
+    shared_.reset();
+}
+
+Status PictureSession::draw(const std::filesystem::path& asset_dir,
                             const std::filesystem::path& asset, std::string_view mission,
                             const PictureCamera& camera, std::vector<std::string>& warnings) {
-    // The renderer's lines, kept for the import's report rather than printed
-    // amid its progress; declared first, so that it outlives the renderer.
-    render::KeptLines kept;
     Status made = [&]() -> Status {
-        auto renderer =
-            make_picture_renderer(std::make_unique<render::RenderShared>(kept, false), asset_dir,
-                                  mission, 1.0f, true, kMissionPictureFactor, false);
+        auto renderer = make_picture_renderer(shared_, gpu_, asset_dir, mission, 1.0f, true,
+                                              kMissionPictureFactor, false);
         if (!renderer.ok()) {
             return err(std::move(renderer).error());
         }
@@ -341,7 +351,7 @@ Status mission_picture_hook(const std::filesystem::path& asset_dir,
     // The asset directory is the import's work folder: a line names a file
     // by its asset path, as the rest of the report does.
     const std::string folder = assets::path_to_text(asset_dir) + "/";
-    for (std::string line : kept.take()) {
+    for (std::string line : kept_.take()) {
         if (line.starts_with("warning: ")) {
             line.erase(0, 9);
         }
@@ -351,6 +361,17 @@ Status mission_picture_hook(const std::filesystem::path& asset_dir,
         warnings.push_back(std::move(line));
     }
     return made;
+}
+
+Status mission_picture_hook(const std::filesystem::path& asset_dir,
+                            const std::filesystem::path& asset, std::string_view mission,
+                            const PictureCamera& camera, std::vector<std::string>& warnings) {
+    PictureSession session;
+    return session.draw(asset_dir, asset, mission, camera, warnings);
+}
+
+std::size_t picture_threads() {
+    return std::min(platform::usable_cores(), kMaxPictureThreads);
 }
 
 }  // namespace kr::engine

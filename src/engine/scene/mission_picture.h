@@ -5,14 +5,17 @@
 // and its fire and pickup lights lit, at the picture's size (a larger
 // factor draws it larger and reduces it with gamma-correct averaging), read
 // back and written as an 8-bit RGB PNG.
-// Everything runs on the calling thread (the import's) on a GPU device of
-// its own, so nothing is shared with the window's renderer.
+// Everything runs on the calling thread (one of the import's picture
+// threads) on a GPU device of its own, so nothing is shared with the
+// window's renderer or with another picture thread.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +26,7 @@
 #include "render/dynamic_instance.h"
 #include "render/gpu/gpu.h"
 #include "render/gpu_choice.h"
+#include "render/line_sink.h"
 #include "render/render_shared.h"
 #include "render/renderer.h"
 #include "render/scene/animated_instances.h"
@@ -50,10 +54,10 @@ struct PictureTarget {
 // the posed animated objects. Made for one picture callback and dropped
 // after it; a second picture of the same size reuses the cached target.
 struct PictureRenderer {
-    // The texture caches of this renderer alone: the import thread shares
-    // no state with the window's renderer. Held by pointer because the
-    // renderer keeps a reference to it.
-    std::unique_ptr<render::RenderShared> shared;
+    // The texture caches of this renderer, or of the pictures of one
+    // session: the import shares no state with the window's renderer. Held
+    // by pointer because the renderer keeps a reference to it.
+    std::shared_ptr<render::RenderShared> shared;
     render::scene::RenderScene scene;
     std::filesystem::path asset_dir;
     // Declared before what is drawn with it, so that it is dropped last.
@@ -90,14 +94,42 @@ Status render_mission_picture(PictureRenderer& renderer, const std::filesystem::
 // factor of 0 is a broken invariant.
 assets::RgbaImage downsample_gamma(const assets::RgbaImage& picture, std::uint32_t factor);
 
-// The import's picture hook: one picture per call, on the caller's thread,
-// with a fresh scene, device and renderer. `asset` is the picture's path
-// below the asset directory ("missions/kr1_1.png"). The renderer's lines
-// (a texture not found) are added to `warnings`, without their "warning: "
-// and with files named below the asset directory, and nothing is printed.
-// Success, or the first error text.
+// The import's pictures on one thread, one after another: a GPU device and
+// decoded textures of the session's own, made at its first picture and kept
+// for the others, so that a picture costs its scene, its renderer and its
+// frame. Each picture still gets a scene and a renderer of its own and comes
+// out as it would alone. Used and dropped on the thread that made it.
+class PictureSession {
+public:
+    PictureSession();
+    PictureSession(const PictureSession&) = delete;
+    PictureSession& operator=(const PictureSession&) = delete;
+    ~PictureSession();
+
+    // One picture: `asset` is its path below the asset directory
+    // ("missions/kr1_1.png"). The renderer's lines (a texture not found) are
+    // added to `warnings`, without their "warning: " and with files named
+    // below the asset directory, and nothing is printed. Success, or the
+    // first error text.
+    Status draw(const std::filesystem::path& asset_dir, const std::filesystem::path& asset,
+                std::string_view mission, const PictureCamera& camera,
+                std::vector<std::string>& warnings);
+
+private:
+    // Declared first: the shared caches write to it until they are dropped.
+    render::KeptLines kept_;
+    std::shared_ptr<render::RenderShared> shared_;
+    std::optional<render::GpuDevice> gpu_;
+};
+
+// One picture of a session of its own: a fresh scene, device and renderer.
 Status mission_picture_hook(const std::filesystem::path& asset_dir,
                             const std::filesystem::path& asset, std::string_view mission,
                             const PictureCamera& camera, std::vector<std::string>& warnings);
+
+// How many pictures the import draws at once, each on a thread and device
+// of its own: the cores this process may use, at most `kMaxPictureThreads`.
+inline constexpr std::size_t kMaxPictureThreads = 4;
+std::size_t picture_threads();
 
 }  // namespace kr::engine

@@ -75,12 +75,18 @@ std::shared_ptr<const import::PictureRenderer> import_picture_renderer() {
     if (!render::gpu::create_headless_context()) {
         return nullptr;
     }
-    return std::make_shared<const import::PictureRenderer>([](const fs::path& assets,
-                                                              const import::PictureRequest& request,
-                                                              std::vector<std::string>& warnings) {
-        return mission_picture_hook(assets, request.asset, request.mission, request.camera,
-                                    warnings);
-    });
+    import::PictureRenderer renderer;
+    renderer.start = [] {
+        // Dropped with the drawer on the thread that drew with it.
+        auto session = std::make_shared<PictureSession>();
+        return import::PictureDrawer([session](const fs::path& assets,
+                                               const import::PictureRequest& request,
+                                               std::vector<std::string>& warnings) {
+            return session->draw(assets, request.asset, request.mission, request.camera, warnings);
+        });
+    };
+    renderer.threads = picture_threads();
+    return std::make_shared<const import::PictureRenderer>(std::move(renderer));
 }
 
 void AppHandler::take_content() {

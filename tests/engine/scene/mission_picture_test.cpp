@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -338,6 +339,61 @@ TEST_F(MissionPictureFiles, EveryMissionsPictureOnAThreadBesideTheWindowsFrames)
         EXPECT_EQ(r.height, kMissionPictureHeight);
         EXPECT_EQ(r.channels, 3);
         EXPECT_FALSE(r.uniform);
+    }
+}
+
+// The import's drawers: two sessions drawing at once on their own threads,
+// each keeping its device and decoded textures from picture to picture,
+// write byte for byte the pictures that a fresh session for each picture
+// writes, and warn of the same textures.
+TEST_F(MissionPictureFiles, TwoSessionsAtOnceWriteThePicturesOfAFreshSessionEach) {
+    const std::vector<std::string> ids = missions();
+    ASSERT_GE(ids.size(), 4u);
+    fs::create_directories(root_ / "alone");
+    fs::create_directories(root_ / "shared");
+    std::vector<PictureCamera> cameras;
+    for (const std::string& id : ids) {
+        cameras.push_back(camera_of(id));
+    }
+    std::set<std::string> alone_warned;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        std::vector<std::string> warned;
+        const Status made = mission_picture_hook(root_, fs::path("alone") / (ids[i] + ".png"),
+                                                 ids[i], cameras[i], warned);
+        EXPECT_TRUE(made.ok()) << ids[i] << ": " << made.error();
+        alone_warned.insert(warned.begin(), warned.end());
+    }
+
+    std::atomic<std::size_t> next = 0;
+    std::vector<std::string> errors(ids.size());
+    std::vector<std::vector<std::string>> warned(2);
+    std::vector<std::size_t> drawn(2, 0);
+    const auto session_thread = [&](std::size_t s) {
+        PictureSession session;
+        for (std::size_t i = next++; i < ids.size(); i = next++) {
+            const Status made = session.draw(root_, fs::path("shared") / (ids[i] + ".png"), ids[i],
+                                             cameras[i], warned[s]);
+            errors[i] = made.ok() ? "" : made.error();
+            ++drawn[s];
+        }
+    };
+    std::thread first(session_thread, 0);
+    std::thread second(session_thread, 1);
+    first.join();
+    second.join();
+    std::set<std::string> shared_warned;
+    for (const auto& lines : warned) {
+        shared_warned.insert(lines.begin(), lines.end());
+    }
+    EXPECT_EQ(shared_warned, alone_warned);
+    EXPECT_EQ(drawn[0] + drawn[1], ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(ids[i]);
+        EXPECT_EQ(errors[i], "");
+        const auto alone = platform::read_whole_file(root_ / "alone" / (ids[i] + ".png"));
+        const auto shared = platform::read_whole_file(root_ / "shared" / (ids[i] + ".png"));
+        ASSERT_TRUE(alone.ok() && shared.ok());
+        EXPECT_TRUE(*alone == *shared);
     }
 }
 
