@@ -58,6 +58,7 @@ public:
             server_.tick();
         }
         kr::fuzz::harness_network()->log.clear();
+        server_.forget_lines();
     }
 
     void step(const kr::fuzz::ScriptStep& s) {

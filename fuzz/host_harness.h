@@ -92,6 +92,16 @@ struct FuzzHost {
         check();
     }
 
+    // Forgets the kept console lines, once checked: a host that lives for
+    // the whole run keeps up to the log's limit otherwise, and each input
+    // would leave more memory taken than it found, which libFuzzer's leak
+    // check takes for a leak until it gives up checking.
+    void forget_lines() {
+        check();
+        host.console.lines.clear();
+        lines_checked = 0;
+    }
+
     void check() {
         const auto& lines = host.console.lines;
         for (; lines_checked < lines.size(); ++lines_checked) {

@@ -190,6 +190,7 @@ public:
             tick();
         }
         Player::network()->log.clear();
+        server_.forget_lines();
     }
 
     void step(const kr::fuzz::ScriptStep& s) {

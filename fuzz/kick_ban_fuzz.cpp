@@ -103,6 +103,7 @@ public:
         server_.host.user_files.bans = {};
         kr::fuzz::harness_network()->log.clear();
         kr::fuzz::harness_network()->inboxes.clear();
+        server_.forget_lines();
     }
 
     void join(const std::vector<std::string>& names) {
