@@ -5,7 +5,9 @@
 // data: a step's action sends its bytes as a session message on the
 // reliable channel or the small-message channel, or as a datagram on the
 // unreliable one (a snapshot when its first byte is 1), pauses or resumes
-// the server's own ticks, or has the player leave and join again. Its
+// the server's own ticks, has the player leave and join again, or has the
+// server's operator end the round, so that the server moves to the next
+// mission of its rotation and the client through its load phases. Its
 // advance gives how many ticks follow. The client host's promises are
 // checked after every tick (host_harness.h).
 
@@ -22,6 +24,7 @@
 
 #include "datagram_script.h"
 #include "engine/client/client_connect.h"
+#include "engine/console/console_commands.h"
 #include "engine/host/host.h"
 #include "engine/session/session.h"
 #include "host_harness.h"
@@ -32,10 +35,12 @@ using kr::fuzz::require;
 namespace engine = kr::engine;
 namespace net = kr::net;
 
-// Ticks after a step, by its advance, and in all for one input: enough for
-// two joins and some play, so that one input stays under a second or so.
-constexpr int kTicks[8] = {0, 1, 2, 3, 5, 8, 16, 40};
-constexpr int kMaxTicks = 600;
+// Host ticks after a step, by its advance, and in all for one input: enough
+// for joins, a long play, a vote's tally, the mission change it brings (the
+// round's end, the next mission's load phases) and the leaving, about four
+// minutes of the host's clock.
+constexpr int kTicks[8] = {0, 1, 2, 4, 16, 40, 160, 640};
+constexpr int kMaxTicks = 8000;
 
 class Join {
 public:
@@ -53,6 +58,7 @@ public:
             server_.tick();
         }
         kr::fuzz::harness_network()->log.clear();
+        server_.forget_lines();
     }
 
     void step(const kr::fuzz::ScriptStep& s) {
@@ -73,6 +79,9 @@ public:
             case 5:
                 leave();
                 start();
+                break;
+            case 6:
+                (void)engine::run_console_command(server_.host, "next");
                 break;
             default:
                 break;

@@ -22,6 +22,7 @@
 #include "engine/host/host.h"
 #include "engine/host/host_hooks_impl.h"
 #include "engine/host/host_session.h"
+#include "engine/host/lending.h"
 #include "fuzz_require.h"
 #include "gameplay/server_state.h"
 #include "net/address.h"
@@ -91,6 +92,16 @@ struct FuzzHost {
         check();
     }
 
+    // Forgets the kept console lines, once checked: a host that lives for
+    // the whole run keeps up to the log's limit otherwise, and each input
+    // would leave more memory taken than it found, which libFuzzer's leak
+    // check takes for a leak until it gives up checking.
+    void forget_lines() {
+        check();
+        host.console.lines.clear();
+        lines_checked = 0;
+    }
+
     void check() {
         const auto& lines = host.console.lines;
         for (; lines_checked < lines.size(); ++lines_checked) {
@@ -114,14 +125,23 @@ inline const std::shared_ptr<test::MemoryNetwork>& harness_network() {
     return network;
 }
 
+// The wait after a join before a player may call a vote: three minutes in a
+// game, five seconds here, so that an input reaches a vote's tally and the
+// mission change it brings in a few hundred ticks.
+inline constexpr std::uint32_t kHarnessVoteCooldownMs = 5000;
+
 // The server lives for the whole run, as a server does: the menu's hosted
-// network game on the mission, with one bot and room for four players.
-// Each input's players join it afresh and leave at the end.
+// network game on the mission, with one bot and room for four players, and
+// a second mission in its rotation to vote for or move on to. Each input's
+// players join it afresh and leave at the end.
 inline FuzzHost& network_game_server() {
     static FuzzHost* server = [] {
         auto* made = new FuzzHost(harness_network(), true);
+        shell::set_setting_value(made->host.vars, "server.map_rotation",
+                                 shell::TextForm{"kr1_5 kr2_5"});
         test::host_network_game(made->host, made->hooks, "missions/kr1_5.ron", 1, 4);
         require(made->host.session.server && made->host.session.accepting);
+        engine::change_server_state(made->host).vote_cooldown_ms = kHarnessVoteCooldownMs;
         return made;
     }();
     return *server;

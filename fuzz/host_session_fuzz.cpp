@@ -41,9 +41,11 @@ namespace net = kr::net;
 using Bytes = std::vector<std::uint8_t>;
 
 // Host ticks after a step, by its advance, and in all for one input: enough
-// for two joins and some play, so that one input stays under a second or so.
-constexpr int kTicks[8] = {0, 1, 2, 3, 5, 8, 16, 40};
-constexpr int kMaxTicks = 600;
+// for joins, a long play, a vote's tally, the mission change it brings (the
+// round's end, the next mission's load phases) and the leaving, about four
+// minutes of the host's clock.
+constexpr int kTicks[8] = {0, 1, 2, 4, 16, 40, 160, 640};
+constexpr int kMaxTicks = 8000;
 
 std::vector<std::string> split_texts(std::span<const std::uint8_t> bytes) {
     return kr::fuzz::split_at_nul(
@@ -188,6 +190,7 @@ public:
             tick();
         }
         Player::network()->log.clear();
+        server_.forget_lines();
     }
 
     void step(const kr::fuzz::ScriptStep& s) {

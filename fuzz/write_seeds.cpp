@@ -651,6 +651,37 @@ void write_console_command_seeds(const fs::path& dir) {
     }
 }
 
+// The kick and ban target's inputs: the word's byte, then the argument and
+// the three players' names, cut at NUL bytes. Exact names before prefixes,
+// a prefix of two names, numbers of players and of connections, a name that
+// is a number, a name with a control character, and nobody.
+void write_kick_ban_seeds(const fs::path& dir) {
+    constexpr char kKick = 0, kBan = 1, kCapitals = 2;
+    struct Seed {
+        const char* name;
+        char word;
+        std::vector<std::string> texts;
+    };
+    const Seed seeds[] = {
+        {"exact_name_before_prefix", kKick, {"ann", "Ann", "Bob", "Annie"}},
+        {"prefix_of_two", kBan, {"An", "Ann", "Bob", "Annie"}},
+        {"unique_prefix", kKick | kCapitals, {"bo", "Ann", "Bob", "Annie"}},
+        {"player_number", kBan, {"+2", "Ann", "Bob", "Annie"}},
+        {"connection_number", kKick, {"1", "Ann", "Bob", "Annie"}},
+        {"name_is_a_number", kBan | kCapitals, {"7", "7", "70", "Remy"}},
+        {"control_character", kKick, {"Ann", std::string("A\x01nn"), "Bob"}},
+        {"quoted_with_space", kBan, {"\"Big Al\"", "Big Al", "Al", "Big"}},
+        {"nobody", kKick, {"Zed"}},
+    };
+    for (const Seed& seed : seeds) {
+        std::string bytes(1, seed.word);
+        for (std::size_t i = 0; i < seed.texts.size(); ++i) {
+            bytes += (i == 0 ? "" : std::string(1, '\0')) + seed.texts[i];
+        }
+        write_file(dir / seed.name, bytes);
+    }
+}
+
 // The user files as the game writes them: a roster with statistics and an
 // empty one, and the built-in high-score table.
 void write_user_file_seeds(const fs::path& out) {
@@ -746,7 +777,8 @@ void write_host_session_seeds(const fs::path& dir) {
     // The actions and tick counts of host_session_fuzz.cpp.
     constexpr std::uint8_t kJoin = 0, kRawPayload = 1, kRawMessage = 2, kInput = 3, kCommand = 4,
                            kLoadAnswer = 5, kLeave = 6;
-    constexpr std::uint8_t kTicks1 = 1, kTicks16 = 6, kTicks40 = 7;
+    constexpr std::uint8_t kTicks1 = 1, kTicks4 = 3, kTicks16 = 4, kTicks40 = 5, kTicks160 = 6,
+                           kTicks640 = 7;
     const auto text = [](std::string_view t) { return Bytes(t.begin(), t.end()); };
     const auto command = [&](std::uint8_t pick, std::string_view t) {
         Bytes bytes = {pick};
@@ -772,22 +804,72 @@ void write_host_session_seeds(const fs::path& dir) {
                                   "\x04"
                                   "12"));
     kr::fuzz::append_step(one, script_control(0, kTicks1, kCommand), command(1, ""));
-    {
+    // An input datagram of two moves from `first` on, the one before them
+    // acknowledged, turning one way and then the other as `first` grows.
+    const auto input_datagram = [](std::uint32_t first) {
         using Move = kr::net::InputMove<kr::game::TankInput>;
         kr::game::TankInput input;
         input.throttle = 1.0f;
-        input.turn = 0.5f;
-        const std::vector<Move> moves = {{0, input}, {1, input}};
+        input.turn = (first / 32) % 2 == 0 ? 0.5f : -0.5f;
+        input.buttons = first % 8 == 0 ? kr::game::kFireButton : 0;
+        const std::vector<Move> moves = {{first, input}, {first + 1, input}};
         kr::platform::BitWriter writer;
-        kr::net::write_input_moves<kr::game::TankInputCodec>(std::span<const Move>(moves), 0,
-                                                             writer);
+        kr::net::write_input_moves<kr::game::TankInputCodec>(
+            std::span<const Move>(moves), first == 0 ? std::nullopt : std::optional(first - 1),
+            writer);
         Bytes datagram = {2};
         const Bytes section = writer.finish_bits();
         datagram.insert(datagram.end(), section.begin(), section.end());
-        kr::fuzz::append_step(one, script_control(0, kTicks1, kInput), datagram);
-    }
+        return datagram;
+    };
+    kr::fuzz::append_step(one, script_control(0, kTicks1, kInput), input_datagram(0));
     kr::fuzz::append_step(one, script_control(0, kTicks16, kLeave), text("bye"));
     write_file(dir / "join_chat_vote_drive_leave", one);
+
+    // A whole match: two players join and drive a while, one calls a vote
+    // for the rotation's other mission and the second's yes passes it; the
+    // round ends, the players load the new mission and drive on it, and a
+    // second vote takes the server back to the mission it began with (the
+    // next input's players find it there); then both leave.
+    Bytes match;
+    join(match, 0, std::string_view("Ann\0\0GoldHeavyTank", 18));
+    join(match, 1, std::string_view("Bob\0\0SilverMediumTank", 21));
+    std::uint32_t sequence[2] = {0, 0};
+    const auto drive = [&](int steps) {
+        for (int i = 0; i < steps; ++i) {
+            for (std::uint8_t player = 0; player < 2; ++player) {
+                kr::fuzz::append_step(match,
+                                      script_control(player, i % 2 == 0 ? 0 : kTicks4, kInput),
+                                      input_datagram(sequence[player]));
+                sequence[player] += 2;
+            }
+        }
+    };
+    const auto vote = [&](std::uint8_t caller, std::string_view mission) {
+        kr::fuzz::append_step(match, script_control(caller, kTicks16, kCommand), command(7, ""));
+        kr::fuzz::append_step(match, script_control(caller, kTicks16, kCommand),
+                              command(5, mission));
+        kr::fuzz::append_step(match, script_control(caller ^ 1, kTicks16, kCommand),
+                              command(6, "\x01"));
+        // The round's end and the next mission's load phases.
+        for (int i = 0; i < 2; ++i) {
+            kr::fuzz::append_step(match, script_control(caller, kTicks640, 7), {});
+            kr::fuzz::append_step(match, script_control(caller, 0, 7), {});
+        }
+        kr::fuzz::append_step(match, script_control(caller, kTicks160, kCommand), command(1, ""));
+        kr::fuzz::append_step(match, script_control(caller ^ 1, kTicks16, kCommand),
+                              command(1, ""));
+    };
+    kr::fuzz::append_step(match, script_control(0, kTicks160, kCommand), command(2, "gl hf"));
+    drive(48);
+    vote(0, "kr2_5");
+    drive(48);
+    kr::fuzz::append_step(match, script_control(1, kTicks160, kCommand), command(3, "back?"));
+    vote(1, "kr1_5");
+    drive(16);
+    kr::fuzz::append_step(match, script_control(0, kTicks16, kLeave), text("gg"));
+    kr::fuzz::append_step(match, script_control(1, kTicks40, kLeave), text("bye"));
+    write_file(dir / "whole_match_two_votes_two_missions", match);
 
     Bytes two;
     join(two, 0, std::string_view("Ann\0\0GoldHeavyTank", 18));
@@ -828,8 +910,8 @@ void write_client_session_seeds(const fs::path& dir) {
     namespace s = kr::engine::session;
     // The actions and tick counts of client_session_fuzz.cpp.
     constexpr std::uint8_t kReliable = 0, kSmall = 1, kUnreliable = 2, kAfterTick = 3, kPause = 4,
-                           kRejoin = 5;
-    constexpr std::uint8_t kTicks1 = 1, kTicks16 = 6, kTicks40 = 7;
+                           kRejoin = 5, kNextMission = 6;
+    constexpr std::uint8_t kTicks1 = 1, kTicks16 = 4, kTicks40 = 5, kTicks640 = 7;
     const auto joined = [](Bytes& script) {
         for (int i = 0; i < 4; ++i) {
             kr::fuzz::append_step(script, script_control(0, kTicks40, 7), {});
@@ -888,6 +970,27 @@ void write_client_session_seeds(const fs::path& dir) {
                           kr::engine::encode_session_message(s::LoadReset{}, load_table));
     joined(load);
     write_file(dir / "loading_data_out_of_turn_and_rejoin", load);
+
+    // A whole visit: the player joins and plays among the server's own
+    // messages and snapshots, the operator ends the round twice, so that the
+    // server moves on through its rotation's other mission and back to the
+    // first, and the player goes through both loads, plays on, leaves and
+    // joins again.
+    Bytes visit;
+    joined(visit);
+    kr::net::TextTable visit_table;
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& message : messages) {
+            kr::fuzz::append_step(visit, script_control(0, kTicks16, kReliable),
+                                  kr::engine::encode_session_message(message, visit_table));
+        }
+        kr::fuzz::append_step(visit, script_control(0, kTicks16, kNextMission), {});
+        kr::fuzz::append_step(visit, script_control(0, kTicks640, 7), {});
+        kr::fuzz::append_step(visit, script_control(0, kTicks640, 7), {});
+    }
+    kr::fuzz::append_step(visit, script_control(0, kTicks40, kRejoin), {});
+    joined(visit);
+    write_file(dir / "whole_visit_two_mission_changes_rejoin", visit);
 }
 
 // The server browser's scripts: the master list, two pages of one master's
@@ -1074,6 +1177,7 @@ int main(int argc, char** argv) {
         write_game_message_seeds(out / "game_message");
         write_session_message_seeds(out / "session_message");
         write_console_command_seeds(out / "console_command");
+        write_kick_ban_seeds(out / "kick_ban");
         write_progress_seeds(out / "progress_reader");
         write_banlist_seeds(out / "banlist_reader");
         write_client_input_seeds(out / "client_input");

@@ -32,6 +32,11 @@ run_target() {
             ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}$picture_asan_options
             limits=(-timeout=90 -rss_limit_mb=4096)
             ;;
+        # One input of the whole-session targets is a whole match: joins, a
+        # long play, votes, a mission change and the leaving.
+        fuzz_host_session | fuzz_client_session)
+            limits+=(-max_len=16384)
+            ;;
     esac
     # Crash and slow units go to the scratch folder, not the caller's; the
     # log keeps a failing unit's bytes.

@@ -51,7 +51,11 @@ void build_file_index(const fs::path& root, const fs::path& dir,
             continue;
         }
         std::string relative = path_to_text(path.lexically_relative(root));
-        std::replace(relative.begin(), relative.end(), '\\', '/');
+        // Windows' own separator becomes '/'; elsewhere a backslash is a
+        // character of a name, and the file opens only under its own name.
+        if constexpr (fs::path::preferred_separator != '/') {
+            std::replace(relative.begin(), relative.end(), '\\', '/');
+        }
         index.insert_or_assign(file_index_key(relative), std::move(relative));
     }
 }

@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <limits>
 #include <utility>
+#include <variant>
 
 #include "assets/layout.h"
 #include "net/address.h"
 #include "platform/ascii.h"
 #include "platform/decimal_text.h"
+#include "platform/utf8.h"
 #include "ron/reader.h"
 #include "shell/setting_text.h"
 
@@ -705,6 +707,38 @@ std::optional<std::size_t> setting_text_limit(std::string_view key) {
         }
     }
     return std::nullopt;
+}
+
+std::vector<std::string> cut_long_setting_texts(Vars& vars) {
+    std::vector<std::string> lines;
+    std::vector<std::pair<std::string, std::string>> cut;
+    for (const SettingEntry& entry : vars.entries) {
+        const std::optional<std::size_t> limit = setting_text_limit(entry.key);
+        const auto* text = std::get_if<TextForm>(&entry.value.v);
+        if (!limit || text == nullptr || text->value.size() <= *limit) {
+            continue;
+        }
+        // Characters as the typed check counts them: each maximal invalid
+        // subpart is one.
+        std::size_t chars = 0;
+        std::size_t kept = 0;
+        for (std::size_t pos = 0; pos < text->value.size(); ++chars) {
+            if (chars == *limit) {
+                kept = pos;
+            }
+            pos += decode_utf8(text->value, pos).len;
+        }
+        if (chars <= *limit) {
+            continue;
+        }
+        lines.push_back(entry.key + ": " + std::to_string(chars) + " characters cut to " +
+                        std::to_string(*limit) + " (at most " + std::to_string(*limit) + ")");
+        cut.emplace_back(entry.key, text->value.substr(0, kept));
+    }
+    for (auto& [key, value] : cut) {
+        store_setting(vars, key, SettingValue(TextForm{std::move(value)}));
+    }
+    return lines;
 }
 
 std::string setting_range_text(const SettingRange& range) {

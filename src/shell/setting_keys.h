@@ -218,6 +218,14 @@ struct SettingRange {
 // (16). None for other keys.
 std::optional<std::size_t> setting_text_limit(std::string_view key);
 
+// Holds the texts a file or a command line gives to the limits of
+// setting_text_limit, as the forms and the console hold typed ones: a longer
+// text keeps its first characters (a password cut so still lets in whoever
+// types what the join form holds of it, where a dropped one would open the
+// server). Gives one line for each text cut, naming the key and the limit,
+// never the value: "server.name: 10485760 characters cut to 24 (at most 24)".
+std::vector<std::string> cut_long_setting_texts(Vars& vars);
+
 // The range of a typed number key (any ASCII case); none for the keys read
 // as text or as flags and for keys outside the table. The reads clamp what
 // a file holds into it; what an operator types can be refused by it.

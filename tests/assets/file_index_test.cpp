@@ -3,6 +3,7 @@
 #include <array>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -136,6 +137,20 @@ TEST_F(FileIndexTest, ListsOnlyFilesNotPipes) {
     EXPECT_EQ(sorted(build()), expected);
 }
 #endif
+
+// A backslash is no separator here: the file is listed and found under the
+// name it has, which opens.
+TEST_F(FileIndexTest, ABackslashInANameStaysPartOfTheName) {
+    put("textures/a\\b.png");
+    const FileIndex index = build();
+    const std::map<std::string, std::string> expected = {
+        {"textures/a\\b.png", "textures/a\\b.png"}};
+    EXPECT_EQ(sorted(index), expected);
+    const std::optional<std::string> found = find_indexed_file(index, "Textures/A\\B.png");
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(fs::is_regular_file(dir_ / *found));
+    EXPECT_FALSE(find_indexed_file(index, "textures/a/b.png"));
+}
 
 TEST_F(FileIndexTest, ANameThatIsNotUtf8IsListedWithReplacementCharacters) {
     put("saves/a\xff.ron");

@@ -426,6 +426,53 @@ TEST_F(KorvelOperator, AHugeServerNameIsRefusedAndNotWrittenBack) {
     EXPECT_EQ(saved.value().server.name, std::optional<std::string>("Box"));
 }
 
+// The texts a settings file gives are held to what the forms take, as typed
+// ones are: a server name of megabytes, a long password and a player's name
+// of more characters than the form holds (counted as characters, not bytes)
+// keep their first characters, each cut said once with its key and limit and
+// never the value; the server runs and saves the cut texts, and the file's
+// other values hold.
+TEST_F(KorvelOperator, LongTextsInTheSettingsFileAreCutToTheirLimits) {
+    const std::string name = "Big Box " + std::string(10'000'000, 'x');
+    const std::string password = "opensesame-0123456789";
+    std::string player;
+    for (int i = 0; i < 20; ++i) {
+        player += "\xc3\xbc";
+    }
+    test::KorvelProcess::Start s = server(name);
+    auto settings = shell::load_settings_file(test::read_text(run_ / "user" / "settings.ron"));
+    ASSERT_TRUE(settings.ok()) << settings.error();
+    settings.value().server.password = password;
+    settings.value().server.max_bots = 3;
+    settings.value().player.name = player;
+    std::ofstream(run_ / "user" / "settings.ron", std::ios::binary)
+        << shell::save_settings_file(settings.value(), shell::kSettingsHeader);
+    s.stdin_pipe = true;
+    test::KorvelProcess process(s);
+    ASSERT_TRUE(listening_port(process)) << err();
+    ASSERT_TRUE(process.write_stdin("status\nquit\n"));
+    EXPECT_EQ(process.wait_exit(60s), std::optional<int>(0)) << err();
+    const std::string text = out();
+    for (const std::string line :
+         {"settings.ron: server.name: 10000008 characters cut to 24 (at most 24)\n",
+          "settings.ron: server.password: 21 characters cut to 16 (at most 16)\n",
+          "settings.ron: player.name: 20 characters cut to 16 (at most 16)\n"}) {
+        const std::size_t at = text.find(line);
+        EXPECT_NE(at, std::string::npos) << line << text.substr(0, 2000);
+        EXPECT_EQ(text.find(line, at + 1), std::string::npos) << line;
+    }
+    EXPECT_EQ(text.find("opensesame"), std::string::npos);
+    EXPECT_NE(text.find("server Big Box xxxxxxxxxxxxxxxx on "), std::string::npos);
+    EXPECT_EQ(text.find("xxxxxxxxxxxxxxxxx"), std::string::npos);
+    EXPECT_LT(text.size(), 100'000u);
+    const auto saved = shell::load_settings_file(test::read_text(run_ / "user" / "settings.ron"));
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_EQ(saved.value().server.name, std::optional<std::string>(name.substr(0, 24)));
+    EXPECT_EQ(saved.value().server.password, std::optional<std::string>(password.substr(0, 16)));
+    EXPECT_EQ(saved.value().player.name, std::optional<std::string>(player.substr(0, 32)));
+    EXPECT_EQ(saved.value().server.max_bots, std::optional<std::uint32_t>(3));
+}
+
 // An import that cannot run leaves no gamedata folder beside the program and
 // no user folder: the program runs from a folder of its own, with its own
 // home.

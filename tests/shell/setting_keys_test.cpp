@@ -706,5 +706,44 @@ TEST(SettingKeys, SettingsBatchStoresEachKindWithTheKeyAsGiven) {
     EXPECT_EQ(vars.entries[3].value, SettingValue(Text{"pw"}));
 }
 
+TEST(SettingKeys, LongTextsFromOutsideKeepTheirFirstCharactersWithALineEach) {
+    struct Case {
+        const char* key;
+        std::string text;
+        std::string kept;
+        const char* line;
+    };
+    const std::string umlauts = "\xc3\xbc\xc3\xbc\xc3\xbc\xc3\xbc\xc3\xbc\xc3\xbc\xc3\xbc\xc3\xbc";
+    // Nine broken bytes are nine characters, as the typed check counts them.
+    const std::string broken(9, '\xff');
+    const Case kCases[] = {
+        {"Server.Name", std::string(30, 'n'), std::string(24, 'n'),
+         "Server.Name: 30 characters cut to 24 (at most 24)"},
+        {"server.name", std::string(24, 'n'), std::string(24, 'n'), nullptr},
+        {"server.password", "0123456789abcdefXY", "0123456789abcdef",
+         "server.password: 18 characters cut to 16 (at most 16)"},
+        {"player.name", umlauts + umlauts + umlauts, umlauts + umlauts,
+         "player.name: 24 characters cut to 16 (at most 16)"},
+        {"player.name", umlauts + umlauts, umlauts + umlauts, nullptr},
+        {"player.name", broken + broken, broken + broken.substr(0, 7),
+         "player.name: 18 characters cut to 16 (at most 16)"},
+        {"server.motd", std::string(400, 'm'), std::string(400, 'm'), nullptr},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.key + (": " + c.text.substr(0, 40)));
+        Vars vars;
+        store_setting(vars, "server.port", Text{"28000"});
+        store_setting(vars, c.key, Text{c.text});
+        const std::vector<std::string> lines = cut_long_setting_texts(vars);
+        EXPECT_EQ(lines, c.line ? Strings{c.line} : Strings{});
+        EXPECT_EQ(keys_of(vars), (Strings{"server.port", c.key}));
+        EXPECT_EQ(vars.entries[1].value, SettingValue(Text{c.kept}));
+    }
+    // A number where a text belongs is no text to cut.
+    Vars numbers;
+    store_setting(numbers, "server.name", SettingValue::Int{123456789});
+    EXPECT_TRUE(cut_long_setting_texts(numbers).empty());
+}
+
 }  // namespace
 }  // namespace kr::shell

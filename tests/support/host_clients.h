@@ -126,14 +126,17 @@ public:
         : server_(server), make_transport_(std::move(make)) {}
 
     // Starts the join of n more players, each at an address of its own, with
-    // a name and one of the given tank kinds in turn.
-    void join(std::size_t n, std::span<const std::string> tanks, net::NetTime now) {
+    // a name (the given ones in turn, then "Remote" and its number) and one
+    // of the given tank kinds in turn.
+    void join(std::size_t n, std::span<const std::string> tanks, net::NetTime now,
+              std::span<const std::string> names = {}) {
         for (std::size_t k = 0; k < n; ++k) {
             const std::size_t i = clients_.size();
             HostClient c;
-            c.name = "Remote" + std::to_string(i);
-            c.address = net::SocketAddress::v4(10, 2, static_cast<std::uint8_t>(i / 200),
-                                               static_cast<std::uint8_t>(i % 200 + 1),
+            c.name = k < names.size() ? names[k] : "Remote" + std::to_string(i);
+            const std::size_t at = i + first_address;
+            c.address = net::SocketAddress::v4(10, 2, static_cast<std::uint8_t>(at / 200),
+                                               static_cast<std::uint8_t>(at % 200 + 1),
                                                static_cast<std::uint16_t>(5000 + i));
             c.client = std::make_unique<net::NetClient>(make_transport_(c.address),
                                                         engine::kProtocolIdentity,
@@ -214,6 +217,10 @@ public:
         }
         return n;
     }
+
+    // Where the players' addresses start: a server that has just seen the
+    // players of one set leave takes a join from a new address at once.
+    std::size_t first_address = 0;
 
     // False when a connect attempt could not even start.
     bool connects_started() const { return connect_ok_; }

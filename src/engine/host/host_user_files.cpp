@@ -59,6 +59,15 @@ void write_rendered(HostContext& host, std::string_view name, const Result<std::
     write_user_file(host, name, *text);
 }
 
+// Settings from a file take the limits typed ones keep, each text cut with a
+// warning that names its source.
+void merge_outside_settings(HostContext& host, shell::Vars entries, std::string_view source) {
+    for (const std::string& line : shell::cut_long_setting_texts(entries)) {
+        console_log(host.console, 1, std::string(source) + ": " + line);
+    }
+    shell::merge_settings(host.vars, entries);
+}
+
 }  // namespace
 
 void host_load_settings(HostContext& host) {
@@ -70,7 +79,7 @@ void host_load_settings(HostContext& host) {
     const std::optional<shell::Settings> settings = shell::load_settings(files, report);
     log_report(host, report);
     if (settings) {
-        shell::merge_settings(host.vars, shell::settings_to_vars(*settings));
+        merge_outside_settings(host, shell::settings_to_vars(*settings), shell::kSettingsFileName);
     }
 }
 
@@ -277,9 +286,9 @@ void load_prefs_file(HostContext& host, const assets::AssetIndex& assets, std::s
     }
     const std::string text = assets::latin1_to_string(*bytes);
     const auto settings = shell::load_settings_file(text);
-    const shell::Vars entries =
-        settings ? shell::settings_to_vars(*settings) : shell::parse_legacy_script_vars(text);
-    shell::merge_settings(host.vars, entries);
+    merge_outside_settings(
+        host, settings ? shell::settings_to_vars(*settings) : shell::parse_legacy_script_vars(text),
+        path);
 }
 
 void bump_play_count(HostContext& host) {
