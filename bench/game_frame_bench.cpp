@@ -6,8 +6,10 @@
 // objects, the projectiles' sprites, the effects, the dynamic lights, the
 // scene pass, and the HUD over it in its own toolkit frame: name tags over
 // the bots, the radar, the lives, messages and prints, with the development
-// set's HUD pictures), with the settings a first run starts with on this
-// adapter.
+// set's HUD pictures). The graphics settings are the ones a fresh user
+// folder gets on this adapter, chosen by the game's own first-run choice
+// (choose_first_run_graphics: the cheap set on a software rasteriser, the
+// full set on a GPU); with --all-effects every graphics extra is on instead.
 //
 // The game is the host screen's network game on a built-in map: the local
 // player and 15 bots, all of which play (drive, aim, fire, die and come
@@ -20,15 +22,18 @@
 // frames a second of game time, whatever a frame takes. Each frame waits for
 // the GPU.
 //
-// Prints the mean and 95th-percentile frame time, the frames per second, how
-// many tanks the frames drew with their centre inside the view, and the
-// frame as a share of the frame time of Debian's glmark2 terrain scene at
-// the same size, run after it on the same machine, since llvmpipe's speed
-// moves with the machine's; then llvmpipe's thread count, the cores and the
-// load average.
-// The game's target is at most 0.16 of glmark2's frame.
+// llvmpipe's speed moves with the machine and its load, so the frame is
+// measured as a share of Debian's glmark2 terrain frame at the same size:
+// ROUNDS rounds of FRAMES frames, each followed by one glmark2 terrain run
+// (bench/support/glmark2_yardstick.h), and the ratio of the two medians.
+// Prints the settings in force, the median of the rounds' mean frame times
+// and the 95th percentile of all frames, how many tanks the frames drew with
+// their centre inside the view, glmark2's median and the ratio; then
+// llvmpipe's thread count, the cores and the load average.
+// The game's targets are at most 0.16 of glmark2's frame with the first-run
+// settings and at most 0.33 with every effect.
 //
-//   xvfb-run -a build/bench/bench_game_frame [FRAMES]
+//   xvfb-run -a build/bench/bench_game_frame [--all-effects] [FRAMES] [ROUNDS]
 //
 // glmark2 needs a display: without DISPLAY it runs under xvfb-run.
 
@@ -58,6 +63,7 @@
 #include "engine/host/lending.h"
 #include "engine/host/local_link.h"
 #include "engine/window/engine.h"
+#include "engine/window/first_run_graphics.h"
 #include "engine/window/frame_draw.h"
 #include "engine/window/frame_step.h"
 #include "engine/window/scene_layers.h"
@@ -76,6 +82,7 @@
 #include "render/renderer.h"
 #include "shell/vars.h"
 #include "support/dev_asset_dir.h"
+#include "support/glmark2_yardstick.h"
 #include "support/host_clients.h"
 #include "support/memory_network.h"
 #include "support/menu_sink.h"
@@ -90,7 +97,9 @@ constexpr std::uint32_t kHeight = 720;
 constexpr const char* kMission = "missions/kr2_5.ron";
 constexpr std::size_t kTanks = 16;
 constexpr int kDefaultFrames = 150;
+constexpr int kDefaultRounds = 5;
 constexpr double kTargetShare = 0.16;
+constexpr double kAllEffectsTargetShare = 0.33;
 constexpr auto kFramePeriod = std::chrono::microseconds(16667);
 // Frames of game time the game gets to load and fill before the measure,
 // and the frames it then plays with the tanks in their places first.
@@ -130,36 +139,6 @@ std::optional<Headless> make_headless() {
         return std::nullopt;
     }
     return Headless{*adapter, *device, device->queue()};
-}
-
-// glmark2's terrain frame time in ms, or why there is none.
-std::optional<double> glmark2_terrain_ms(std::string& why) {
-    if (std::system("command -v glmark2 >/dev/null 2>&1") != 0) {
-        why = "glmark2 not found";
-        return std::nullopt;
-    }
-    std::string command = "glmark2 --off-screen -s 1280x720 -b terrain 2>&1";
-    if (std::getenv("DISPLAY") == nullptr) {
-        command = "xvfb-run -a -s '-screen 0 1920x1080x24' " + command;
-    }
-    FILE* out = popen(command.c_str(), "r");
-    if (out == nullptr) {
-        why = "glmark2 did not start";
-        return std::nullopt;
-    }
-    std::optional<double> ms;
-    char line[512];
-    while (std::fgets(line, sizeof line, out) != nullptr) {
-        if (const char* at = std::strstr(line, "FrameTime:"); at != nullptr) {
-            ms = std::strtod(at + 10, nullptr);
-        }
-    }
-    pclose(out);
-    if (!ms || !(*ms > 0.0)) {
-        why = "glmark2 gave no terrain frame time";
-        return std::nullopt;
-    }
-    return ms;
 }
 
 std::string llvmpipe_threads(unsigned cores) {
@@ -365,7 +344,7 @@ std::string load_average() {
     return one + " " + five + " " + fifteen;
 }
 
-int run(int frames) {
+int run(bool all_effects, int frames, int rounds) {
     const fs::path root = test::make_dev_asset_dir("GameFrameBench", "assets");
     struct Cleanup {
         fs::path root;
@@ -383,6 +362,9 @@ int run(int frames) {
     engine::HostContext& host = *made_host;
     host.console.echo = false;
     host.asset_dir = root / "assets";
+    // A fresh user folder: no settings.ron yet.
+    host.user_dir = root / "user";
+    host.boot.settings_file_absent = true;
     host.assets = assets::build_asset_index(host.asset_dir, root / "user", {});
     host.server_state = gameplay::new_server_state();
     test::MenuSink menus;
@@ -411,6 +393,13 @@ int run(int frames) {
     e.graphics->queue = gpu->queue;
     e.graphics->frame = engine::new_frame_state(gpu->device, gpu->queue, kFormat,
                                                 assets::path_to_text(host.asset_dir), false);
+    // The window's first-run choice, made where the window makes it: once the
+    // adapter is open.
+    engine::choose_first_run_graphics(host, gpu->adapter.info());
+    if (all_effects) {
+        engine::write_render_settings(host.vars,
+                                      render::all_effects_render_settings(gpu->adapter.info()));
+    }
     const auto image =
         render::create_capture_texture(gpu->device, "frame", kWidth, kHeight, kFormat);
     const render::DrawTarget target{gpu->device, gpu->queue, image.create_view(), kWidth, kHeight};
@@ -452,41 +441,58 @@ int run(int frames) {
 
     std::vector<double> ms;
     std::vector<std::size_t> drawn;
-    ms.reserve(static_cast<std::size_t>(frames));
-    drawn.reserve(static_cast<std::size_t>(frames));
+    ms.reserve(static_cast<std::size_t>(frames * rounds));
+    drawn.reserve(static_cast<std::size_t>(frames * rounds));
     const std::uint64_t steps_before = host.tick_stats.steps;
-    for (int i = 0; i < frames; ++i) {
-        keep_tanks_in_view(e, formation);
-        const auto start = std::chrono::steady_clock::now();
-        frame();
-        ms.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
-        drawn.push_back(tanks_drawn(e));
-    }
+    // One round: the mean of `frames` frames.
+    const auto round = [&] {
+        double sum = 0.0;
+        for (int i = 0; i < frames; ++i) {
+            keep_tanks_in_view(e, formation);
+            const auto start = std::chrono::steady_clock::now();
+            frame();
+            const double took =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
+            ms.push_back(took);
+            sum += took;
+            drawn.push_back(tanks_drawn(e));
+        }
+        return sum / static_cast<double>(frames);
+    };
+    std::string why;
+    const std::optional<bench::Alternated> measured =
+        bench::measure_alternately(rounds, round, why);
     const std::uint64_t steps = host.tick_stats.steps - steps_before;
-    const double mean = std::accumulate(ms.begin(), ms.end(), 0.0) / static_cast<double>(frames);
     std::vector<double> sorted = ms;
     std::sort(sorted.begin(), sorted.end());
     const double p95 = sorted[std::min(sorted.size() - 1, sorted.size() * 95 / 100)];
+    const double mean =
+        measured ? measured->ours_ms
+                 : std::accumulate(ms.begin(), ms.end(), 0.0) / static_cast<double>(ms.size());
     const double drawn_mean =
         static_cast<double>(std::accumulate(drawn.begin(), drawn.end(), std::size_t{0})) /
-        static_cast<double>(frames);
+        static_cast<double>(drawn.size());
     const std::size_t drawn_min = *std::min_element(drawn.begin(), drawn.end());
+    const std::optional<render::RenderSettings>& in_force =
+        engine::scene_frame(e).settings_snapshot;
 
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     std::printf(
-        "game frame %ux%u, %s, local player and %zu bots, first-run settings, %d frames, "
+        "game frame %ux%u, %s, local player and %zu bots, %s, %d rounds of %d frames, "
         "%llu host ticks\n",
-        kWidth, kHeight, kMission, kTanks - 1, frames, static_cast<unsigned long long>(steps));
-    std::printf("  mean %.2f ms, p95 %.2f ms, %.1f fps\n", mean, p95, 1000.0 / mean);
+        kWidth, kHeight, kMission, kTanks - 1, all_effects ? "every effect" : "first-run settings",
+        rounds, frames, static_cast<unsigned long long>(steps));
+    std::printf("  adapter %s: %s\n", gpu->adapter.info().name.c_str(),
+                in_force ? render::describe_render_settings(*in_force).c_str() : "no renderer");
+    std::printf("  median of the rounds' means %.2f ms (%.1f fps), p95 %.2f ms\n", mean,
+                1000.0 / mean, p95);
     std::printf("  tanks drawn in view: mean %.1f, least %zu (of %zu in the game)\n", drawn_mean,
                 drawn_min, host.game ? host.game->world.tanks.size() : std::size_t{0});
-    std::fflush(stdout);
-    std::string why;
-    if (const auto glmark = glmark2_terrain_ms(why)) {
-        std::printf("  glmark2 terrain frame %.2f ms: ratio %.3f (target at most %.2f)\n", *glmark,
-                    mean / *glmark, kTargetShare);
+    if (measured) {
+        std::printf("  glmark2 terrain frame, median %.2f ms: ratio %.3f (target at most %.2f)\n",
+                    measured->glmark2_ms, measured->ratio(),
+                    all_effects ? kAllEffectsTargetShare : kTargetShare);
     } else {
         std::printf("  %s: no ratio\n", why.c_str());
     }
@@ -498,9 +504,16 @@ int run(int frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int frames = kDefaultFrames;
-    if (argc > 1) {
-        frames = std::max(1, std::atoi(argv[1]));
+    bool all_effects = false;
+    std::vector<int> numbers;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--all-effects") == 0) {
+            all_effects = true;
+        } else {
+            numbers.push_back(std::max(1, std::atoi(argv[i])));
+        }
     }
-    return run(frames);
+    const int frames = numbers.size() > 0 ? numbers[0] : kDefaultFrames;
+    const int rounds = numbers.size() > 1 ? numbers[1] : kDefaultRounds;
+    return run(all_effects, frames, rounds);
 }

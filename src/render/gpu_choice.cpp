@@ -1,8 +1,10 @@
 #include "render/gpu_choice.h"
 
 #include <array>
+#include <string_view>
 #include <utility>
 
+#include "platform/ascii.h"
 #include "render/device_setup.h"
 #include "render/gpu/gl_context.h"
 
@@ -45,15 +47,24 @@ std::string describe_adapter(const AdapterDescription& adapter) {
 }
 
 AdapterType adapter_type_from_renderer(const std::string& renderer) {
-    static const std::array<const char*, 3> kSoftware = {"llvmpipe", "softpipe", "swrast"};
-    static const std::array<const char*, 3> kVirtual = {"virgl", "SVGA3D", "VirtualBox"};
-    for (const char* word : kSoftware) {
-        if (renderer.find(word) != std::string::npos) {
+    // Drivers spell their names in their own case ("LLVMPIPE" under some
+    // builds, "Software Rasterizer" under others).
+    const std::string name = to_ascii_lower(renderer);
+    constexpr std::array<std::string_view, 7> kSoftware = {"llvmpipe",
+                                                           "softpipe",
+                                                           "swrast",
+                                                           "swiftshader",
+                                                           "software rasterizer",
+                                                           "microsoft basic render",
+                                                           "gdi generic"};
+    constexpr std::array<std::string_view, 3> kVirtual = {"virgl", "svga3d", "virtualbox"};
+    for (const std::string_view word : kSoftware) {
+        if (name.find(word) != std::string::npos) {
             return AdapterType::Cpu;
         }
     }
-    for (const char* word : kVirtual) {
-        if (renderer.find(word) != std::string::npos) {
+    for (const std::string_view word : kVirtual) {
+        if (name.find(word) != std::string::npos) {
             return AdapterType::VirtualGpu;
         }
     }

@@ -31,9 +31,12 @@ struct AdapterDescription {
 // "name (back end, type)", as failure texts list adapters.
 std::string describe_adapter(const AdapterDescription& adapter);
 
-// What a GL renderer string tells of the device: Mesa's software
-// rasterisers are the CPU, its virtual drivers a virtual GPU; anything else
-// is "other", since GL does not say whether a GPU is discrete.
+// What a GL renderer string tells of the device, in any letter case: the
+// software rasterisers (Mesa's llvmpipe, softpipe and swrast, SwiftShader,
+// Microsoft's WARP and GDI renderers) are the CPU, the virtual drivers a
+// virtual GPU; anything else is "other", since GL does not say whether a GPU
+// is discrete. The one judgement of a CPU adapter: the first-run settings
+// follow it too.
 AdapterType adapter_type_from_renderer(const std::string& renderer);
 
 // The adapter to open from a list: the first that can present (the first of

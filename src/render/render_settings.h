@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "render/post/graphics_extras.h"
 
@@ -50,6 +51,11 @@ RenderSettings all_effects_render_settings(const gpu::AdapterInfo& adapter);
 inline bool wants_post_stage(const GraphicsExtras& extras) {
     return extras.ssao != 0 || extras.glass_jar || extras.hdr;
 }
+
+// The passes and extras a renderer made with `settings` draws, as one line:
+// "post stage off, ambient occlusion off, dynamic shadows off, glass off,
+// HDR off, bloom 0, normal maps on, anisotropy 1".
+std::string describe_render_settings(const RenderSettings& settings);
 
 struct PointLight {
     std::array<float, 3> position{};

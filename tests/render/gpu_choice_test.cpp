@@ -76,6 +76,11 @@ TEST(ChooseAdapter, RendererStringsGiveTheDeviceType) {
     EXPECT_EQ(adapter_type_from_renderer("llvmpipe (LLVM 15.0.6, 256 bits)"), AdapterType::Cpu);
     EXPECT_EQ(adapter_type_from_renderer("softpipe"), AdapterType::Cpu);
     EXPECT_EQ(adapter_type_from_renderer("Mesa X11 swrast"), AdapterType::Cpu);
+    // The one list of software rasterisers, in any letter case: the
+    // first-run settings follow the same ranking.
+    EXPECT_EQ(adapter_type_from_renderer("LLVMPIPE"), AdapterType::Cpu);
+    EXPECT_EQ(adapter_type_from_renderer("Google SwiftShader"), AdapterType::Cpu);
+    EXPECT_EQ(adapter_type_from_renderer("Microsoft Basic Render Driver"), AdapterType::Cpu);
     EXPECT_EQ(adapter_type_from_renderer("virgl (AMD Radeon)"), AdapterType::VirtualGpu);
     EXPECT_EQ(adapter_type_from_renderer("NVIDIA GeForce RTX 3060/PCIe/SSE2"), AdapterType::Other);
 }

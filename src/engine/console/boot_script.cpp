@@ -1,6 +1,7 @@
 #include "engine/console/boot_script.h"
 
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <variant>
@@ -24,6 +25,7 @@
 #include "platform/decimal_text.h"
 #include "shell/legacy_args.h"
 #include "shell/setting_keys.h"
+#include "shell/settings_file.h"
 #include "shell/user_dir.h"
 #include "shell/user_file_text.h"
 #include "shell/vars.h"
@@ -209,6 +211,12 @@ bool legacy_boot_script(HostContext& host) {
     host.console.log_mode = static_cast<std::uint32_t>(args.log_mode.value_or(0));
     apply_boot_prefs(host.vars);
     write_server_defaults(host.vars);
+    if (host.user_dir) {
+        std::error_code ec;
+        host.boot.settings_file_absent =
+            fs::symlink_status(*host.user_dir / shell::kSettingsFileName, ec).type() ==
+            fs::file_type::not_found;
+    }
     host_load_settings(host);
     // A host given its own sockets (a test's) keeps away from real masters.
     if (!host.session.transport_factory) {

@@ -14,6 +14,10 @@ struct BootState {
     bool dialogs_capture_mouse = false;
     bool interface_sounds_registered = false;
     bool music_list_registered = false;
+    // The user folder held no settings.ron at this start: the first window
+    // writes the graphics settings its adapter starts with
+    // (choose_first_run_graphics), once.
+    bool settings_file_absent = false;
 };
 
 }  // namespace kr::engine

@@ -211,6 +211,7 @@ std::optional<render::Renderer> SceneLayers::make_renderer(Engine& engine,
         console_log(engine.host->console, 1, "scene: " + made.error());
         return std::nullopt;
     }
+    console_log(engine.host->console, 0, "Renderer: " + render::describe_render_settings(settings));
     return std::move(made).value();
 }
 

@@ -11,6 +11,7 @@
 #include "engine/host/host_session.h"
 #include "engine/session/session_send.h"
 #include "engine/window/display_modes.h"
+#include "engine/window/first_run_graphics.h"
 #include "engine/window/frame_draw.h"
 #include "engine/window/frame_step.h"
 #include "engine/window/menu_pass.h"
@@ -122,6 +123,7 @@ void create_window(Engine& engine, WindowSystem& system) {
         platform::panic("graphics: " + made.error());
     }
     render::GpuDevice gpu_device = std::move(made).value();
+    choose_first_run_graphics(host, gpu_device.adapter.info());
 
     const DisplayMode inner = window->inner_size();
     const gpu::SurfaceSize size = gpu::surface_size(inner.width, inner.height);

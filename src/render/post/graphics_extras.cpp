@@ -1,9 +1,6 @@
 #include "render/post/graphics_extras.h"
 
-#include <string>
-#include <string_view>
-
-#include "platform/ascii.h"
+#include "render/gpu_choice.h"
 
 namespace kr::render {
 
@@ -25,20 +22,7 @@ GraphicsExtras all_graphics_extras() {
 }
 
 bool is_software_renderer(const gpu::AdapterInfo& adapter) {
-    const std::string name = to_ascii_lower(adapter.name);
-    constexpr std::string_view kSoftware[] = {"llvmpipe",
-                                              "softpipe",
-                                              "swrast",
-                                              "swiftshader",
-                                              "software rasterizer",
-                                              "microsoft basic render",
-                                              "gdi generic"};
-    for (std::string_view word : kSoftware) {
-        if (name.find(word) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
+    return adapter_type_from_renderer(adapter.name) == AdapterType::Cpu;
 }
 
 }  // namespace kr::render

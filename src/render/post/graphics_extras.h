@@ -38,9 +38,8 @@ GraphicsExtras cheap_graphics_extras();
 // is drawn with.
 GraphicsExtras all_graphics_extras();
 
-// Whether the adapter rasterises on the CPU (Mesa's llvmpipe, softpipe and
-// swrast, SwiftShader, Microsoft's WARP and GDI renderers), judged from its
-// GL renderer string.
+// Whether the adapter rasterises on the CPU: create_gpu's ranking of its GL
+// renderer string (adapter_type_from_renderer).
 bool is_software_renderer(const gpu::AdapterInfo& adapter);
 
 }  // namespace kr::render
