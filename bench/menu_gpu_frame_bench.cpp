@@ -34,6 +34,7 @@
 #include "menu/menu_frame.h"
 #include "render/gui/gui_draw.h"
 #include "render/gui/toolkit_layer.h"
+#include "support/glmark2_yardstick.h"
 #include "support/headless_gpu.h"
 #include "support/recording_menu_host.h"
 
@@ -42,35 +43,6 @@ namespace {
 
 constexpr std::uint32_t kWidth = 1920;
 constexpr std::uint32_t kHeight = 1080;
-
-double median_of(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2.0;
-}
-
-// ---- glmark2 yardstick: the lead wires this to the shared one in bench/. ----
-// glmark2's terrain frame at 1280 x 720 off-screen, in ms, from one run.
-std::optional<double> glmark2_terrain_ms() {
-    std::string command = "glmark2 --off-screen -s 1280x720 -b terrain 2>&1";
-    if (std::getenv("DISPLAY") == nullptr) {
-        command = "xvfb-run -a -s '-screen 0 1920x1080x24' " + command;
-    }
-    FILE* out = popen(command.c_str(), "r");
-    if (out == nullptr) {
-        return std::nullopt;
-    }
-    std::optional<double> ms;
-    char line[512];
-    while (std::fgets(line, sizeof line, out) != nullptr) {
-        if (const char* at = std::strstr(line, "FrameTime:"); at != nullptr) {
-            ms = std::strtod(at + 10, nullptr);
-        }
-    }
-    pclose(out);
-    return ms && *ms > 0.0 ? ms : std::nullopt;
-}
-// ---- end of the glmark2 yardstick ----
 
 struct Bench {
     test::HeadlessGpu gpu;
@@ -229,22 +201,16 @@ int main(int argc, char** argv) {
     if (rounds == 0) {
         return 0;
     }
-    std::vector<double> ours;
-    std::vector<double> yardstick;
-    for (int r = 0; r < rounds; ++r) {
-        ours.push_back(main_menu->mean_ms(frames));
-        const auto ms = glmark2_terrain_ms();
-        if (!ms) {
-            std::fprintf(stderr, "glmark2 gave no terrain frame time\n");
-            return 1;
-        }
-        yardstick.push_back(*ms);
+    std::string why;
+    const std::optional<bench::Alternated> measured = bench::measure_alternately(
+        rounds, [&] { return main_menu->mean_ms(frames); }, why);
+    if (!measured) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return 1;
     }
-    const double menu_ms = median_of(ours);
-    const double glmark_ms = median_of(yardstick);
     std::printf(
         "main menu %.3f ms, glmark2 terrain %.3f ms (medians of %d rounds): ratio %.4f "
         "(target <= 0.05)\n",
-        menu_ms, glmark_ms, rounds, menu_ms / glmark_ms);
+        measured->ours_ms, measured->glmark2_ms, rounds, measured->ratio());
     return 0;
 }
