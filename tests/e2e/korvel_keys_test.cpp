@@ -88,31 +88,35 @@ protected:
         EXPECT_GT(test::share_as_shown(*window, *saved), 0.9) << "of the points as shown";
     }
 
-    void quits() { EXPECT_EQ(window_->wait_exit(kMarkLimit), std::optional<int>(0)) << logs(); }
+    // The script's last wait ends: the window closes.
+    void quits() {
+        go("end");
+        EXPECT_EQ(window_->wait_exit(kMarkLimit), std::optional<int>(0)) << logs();
+    }
 
     std::size_t out_before_ = 0;
 };
 
 // The steps of a script that waits for the test at each of `steps`: the
 // test's file STEP, then a few frames for the keys to arrive, then the
-// mark STEP_shown.
+// mark STEP_shown; at the end the file "end" closes the window.
 std::vector<std::string> waiting_script(const std::vector<std::string>& steps) {
     std::vector<std::string> s = {"move 1 1", "wait 10 frames", "mark start"};
     for (const std::string& step : steps) {
         s.insert(s.end(), {"wait file " + step, "wait 5 frames", "mark " + step + "_shown"});
     }
-    s.push_back("close");
+    s.insert(s.end(), {"wait file end", "close"});
     return s;
 }
 
 // A first start opens the New-player dialog by itself: Ctrl+P saves the
 // dialog as shown and types nothing; letters, digits, the blank, the
 // console's key and its shifted tilde all go to the name; Escape closes the
-// dialog; Ctrl+N opens it again and Enter creates the player typed.
+// dialog; New player opens it again and Enter creates the player typed.
 TEST_F(KorvelKeys, NewPlayerDialogTakesWhatIsTypedAndCtrlPSavesIt) {
     write_user_settings(menu_user_settings());
-    window_ =
-        start_window(dev(), {}, waiting_script({"typed", "cancelled", "reopened", "created"}), {});
+    window_ = start_window(
+        dev(), {}, waiting_script({"typed", "cancelled", "new", "reopened", "created"}), {});
     const Mark start = marked("start", false);
     ASSERT_TRUE(start.shows("New player") && start.shows("Create")) << listing(start) << logs();
 
@@ -128,7 +132,8 @@ TEST_F(KorvelKeys, NewPlayerDialogTakesWhatIsTypedAndCtrlPSavesIt) {
     const Mark cancelled = marked("cancelled_shown", false);
     EXPECT_FALSE(cancelled.shows("Create")) << listing(cancelled);
 
-    press({"Control_L+n"});
+    // The empty list takes no keys: the button opens the dialog.
+    click_text(cancelled, "New player", "new");
     go("reopened");
     const Mark reopened = marked("reopened_shown", false);
     EXPECT_TRUE(reopened.shows("Create")) << listing(reopened);
@@ -198,11 +203,8 @@ TEST_F(KorvelKeys, AltEnterSwitchesTheMainMenuToFullScreenAndBack) {
     go("menu");
     ASSERT_TRUE(marked("menu_shown", false).shows("Quick play")) << logs();
 
-    const auto switched_to = [&](const std::string& line, int width, int height,
-                                 const std::string& step) {
-        const std::size_t from = out().size();
+    const auto switched_to = [&](int width, int height, const std::string& step) {
         press({"Alt_L+Return"});
-        ASSERT_TRUE(wait_for_text(*window_, run_ / "out.txt", line, kMarkLimit, from)) << logs();
         // The window manager, or the game without one, gets there.
         std::optional<ShownWindow> window;
         const auto until = std::chrono::steady_clock::now() + kMarkLimit;
@@ -224,8 +226,8 @@ TEST_F(KorvelKeys, AltEnterSwitchesTheMainMenuToFullScreenAndBack) {
         EXPECT_EQ(mark.picture->width, width);
         EXPECT_EQ(mark.picture->height, height);
     };
-    switched_to("Video mode 1280x720x32 fullscreen", 1920, 1080, "full");
-    switched_to("Video mode 1280x720x32 windowed", 1280, 720, "windowed");
+    switched_to(1920, 1080, "full");
+    switched_to(1280, 720, "windowed");
     quits();
 }
 

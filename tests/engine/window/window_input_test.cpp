@@ -223,10 +223,13 @@ TEST_F(WindowInput, GlobalKeysActOverTheMenuAndAnOpenFieldTakesWhatIsTyped) {
     tap(SDL_SCANCODE_P);
     key(SDL_SCANCODE_LCTRL, false);
     EXPECT_EQ(host().key_functions.pending_screenshot, "screenshots/screenshot_00001.png");
+    host().video_mode_pending = false;
+    const bool full_screen = host().display.full_screen;
     key(SDL_SCANCODE_LALT, true);
     tap(SDL_SCANCODE_RETURN);
     key(SDL_SCANCODE_LALT, false);
     EXPECT_TRUE(host().video_mode_pending);
+    EXPECT_NE(host().display.full_screen, full_screen);
     // The console's key is counted as it goes down and as it comes up.
     tap(SDL_SCANCODE_GRAVE, "`");
     EXPECT_EQ(console_uses(), 2u);
