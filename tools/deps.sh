@@ -18,8 +18,9 @@ KR_PACKAGES=(
     libimgui-dev fonts-dejavu-core fonts-dejavu-extra
     xvfb xauth
     # The window manager the window tests run beside, and Xlib, which the
-    # window and those tests ask the X server through.
-    openbox libx11-dev
+    # window and those tests ask the X server through; the X test
+    # extension's library, with which the tests press keys as a keyboard.
+    openbox libx11-dev libxtst-dev
     # The yardstick the game frame bench runs beside it (its terrain scene).
     glmark2-x11
 )

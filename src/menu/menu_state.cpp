@@ -78,4 +78,9 @@ Screen top_screen(const MenuState& state) {
     return state.screen_stack.empty() ? Screen::PlayerSelect : state.screen_stack.back();
 }
 
+bool text_field_open(const MenuState& state) {
+    return state.new_player_name || state.password_prompt || state.master_dialog ||
+           (top_screen(state) == Screen::Online && state.browser_focus != 255);
+}
+
 }  // namespace kr::menu

@@ -211,4 +211,8 @@ void reset_screen_stack(MenuState& state, Screen screen);
 // The current screen; PlayerSelect for an empty stack.
 Screen top_screen(const MenuState& state);
 
+// A text field takes what is typed: the new-player or a password dialog,
+// the master-servers dialog, or a focused field of the Online screen.
+bool text_field_open(const MenuState& state);
+
 }  // namespace kr::menu

@@ -109,20 +109,7 @@ protected:
         if (mark.picture->width != window->width || mark.picture->height != window->height) {
             return window;
         }
-        int points = 0;
-        int same = 0;
-        for (int y = 10; y < window->visible_height; y += 40) {
-            for (int x = 10; x < window->visible_width; x += 40) {
-                const std::uint8_t* p = mark.picture->at(x, y);
-                const std::uint32_t q = window->at(x, y);
-                const int d = std::abs(p[0] - static_cast<int>((q >> 16) & 0xFF)) +
-                              std::abs(p[1] - static_cast<int>((q >> 8) & 0xFF)) +
-                              std::abs(p[2] - static_cast<int>(q & 0xFF));
-                ++points;
-                same += d <= 12 ? 1 : 0;
-            }
-        }
-        EXPECT_GT(same, points * 9 / 10) << same << " of " << points << " points as drawn";
+        EXPECT_GT(test::share_as_shown(*window, *mark.picture), 0.9) << "of the points as drawn";
         return window;
     }
 

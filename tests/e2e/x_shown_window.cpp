@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 namespace kr::test {
 namespace {
@@ -47,26 +48,82 @@ Window find_titled(Display* display, Window parent, const std::string& title) {
     return found;
 }
 
+// The display, opened with the server's refusals noted, and on it the
+// mapped window titled so; closed at the end.
+struct TitledWindow {
+    Display* display = nullptr;
+    Window window = 0;
+
+    TitledWindow(const std::string& title, std::string& error) {
+        display = XOpenDisplay(nullptr);
+        if (display == nullptr) {
+            error = "no X display";
+            return;
+        }
+        XSetErrorHandler(note_refusal);
+        x_refused = false;
+        window = find_titled(display, DefaultRootWindow(display), title);
+        if (window == 0) {
+            error = "no window titled " + title;
+        }
+    }
+    ~TitledWindow() {
+        if (display != nullptr) {
+            XCloseDisplay(display);
+        }
+    }
+    TitledWindow(const TitledWindow&) = delete;
+    TitledWindow& operator=(const TitledWindow&) = delete;
+
+    // What was asked reached the server; else the reason in `error`.
+    bool sent(std::string& error) const {
+        XSync(display, False);
+        if (x_refused) {
+            error = "the X server refused the input";
+        }
+        return !x_refused;
+    }
+};
+
+// The pointer moved to (x, y) in the window titled so, then the button
+// clicked there when `click`.
+bool pointer_to(const std::string& title, int x, int y, bool click, std::string& error) {
+    const TitledWindow t(title, error);
+    int rx = 0;
+    int ry = 0;
+    Window child = 0;
+    if (t.window == 0) {
+        return false;
+    }
+    if (XTranslateCoordinates(t.display, t.window, DefaultRootWindow(t.display), x, y, &rx, &ry,
+                              &child) == 0) {
+        error = "the window cannot be asked";
+        return false;
+    }
+    XTestFakeMotionEvent(t.display, DefaultScreen(t.display), rx, ry, CurrentTime);
+    if (click) {
+        XTestFakeButtonEvent(t.display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(t.display, 1, False, CurrentTime);
+    }
+    return t.sent(error);
+}
+
 }  // namespace
 
 std::optional<ShownWindow> shown_window(const std::string& title, std::string& error) {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-        error = "no X display";
+    const TitledWindow t(title, error);
+    if (t.window == 0) {
         return std::nullopt;
     }
-    XSetErrorHandler(note_refusal);
-    x_refused = false;
+    Display* display = t.display;
+    const Window window = t.window;
     std::optional<ShownWindow> shown;
     const Window root = DefaultRootWindow(display);
-    const Window window = find_titled(display, root, title);
     XWindowAttributes attributes;
     Window child = 0;
     ShownWindow s;
-    if (window == 0) {
-        error = "no window titled " + title;
-    } else if (XGetWindowAttributes(display, window, &attributes) == 0 ||
-               XTranslateCoordinates(display, window, root, 0, 0, &s.x, &s.y, &child) == 0) {
+    if (XGetWindowAttributes(display, window, &attributes) == 0 ||
+        XTranslateCoordinates(display, window, root, 0, 0, &s.x, &s.y, &child) == 0) {
         error = "the window cannot be asked";
     } else {
         s.width = attributes.width;
@@ -99,8 +156,46 @@ std::optional<ShownWindow> shown_window(const std::string& title, std::string& e
             XDestroyImage(image);
         }
     }
-    XCloseDisplay(display);
     return shown;
+}
+
+bool press_keys(const std::string& title, const std::vector<std::string>& chords,
+                std::string& error) {
+    const TitledWindow t(title, error);
+    if (t.window == 0) {
+        return false;
+    }
+    XSetInputFocus(t.display, t.window, RevertToParent, CurrentTime);
+    for (const std::string& chord : chords) {
+        std::vector<KeyCode> keys;
+        for (std::size_t from = 0; from <= chord.size();) {
+            const std::size_t plus = std::min(chord.find('+', from), chord.size());
+            const std::string name = chord.substr(from, plus - from);
+            const KeySym sym = XStringToKeysym(name.c_str());
+            const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(t.display, sym);
+            if (code == 0) {
+                error = "no key named " + name;
+                return false;
+            }
+            keys.push_back(code);
+            from = plus + 1;
+        }
+        for (const KeyCode code : keys) {
+            XTestFakeKeyEvent(t.display, code, True, CurrentTime);
+        }
+        for (auto code = keys.rbegin(); code != keys.rend(); ++code) {
+            XTestFakeKeyEvent(t.display, *code, False, CurrentTime);
+        }
+    }
+    return t.sent(error);
+}
+
+bool point_window(const std::string& title, int x, int y, std::string& error) {
+    return pointer_to(title, x, y, false, error);
+}
+
+bool click_window(const std::string& title, int x, int y, std::string& error) {
+    return pointer_to(title, x, y, true, error);
 }
 
 }  // namespace kr::test

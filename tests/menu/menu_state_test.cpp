@@ -110,6 +110,40 @@ TEST(MenuState, EveryScreenLightsItsTab) {
     }
 }
 
+// What is typed goes to a field only while one is open: a dialog with a
+// name or password, or a focused field of the Online screen; a focus left
+// over on another screen takes nothing.
+TEST(MenuState, ATextFieldIsOpenOnlyWhileADialogOrAFocusedOnlineFieldShows) {
+    using kr::menu::MenuState;
+    struct Case {
+        const char* what;
+        void (*change)(MenuState&);
+        bool open;
+    };
+    const Case kCases[] = {
+        {"main menu", [](MenuState&) {}, false},
+        {"new player", [](MenuState& s) { s.new_player_name = ""; }, true},
+        {"delete player", [](MenuState& s) { s.delete_prompt = "Tester"; }, false},
+        {"password", [](MenuState& s) { s.password_prompt = kr::menu::PendingJoin{}; }, true},
+        {"master servers", [](MenuState& s) { s.master_dialog = kr::menu::MasterServersDialog{}; },
+         true},
+        {"online, no focus", [](MenuState& s) { kr::menu::push_screen(s, Screen::Online); }, false},
+        {"online address",
+         [](MenuState& s) {
+             kr::menu::push_screen(s, Screen::Online);
+             s.browser_focus = 0;
+         },
+         true},
+        {"focus left on the main menu", [](MenuState& s) { s.browser_focus = 1; }, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        MenuState state = kr::menu::new_menu_state(Screen::MainMenu);
+        c.change(state);
+        EXPECT_EQ(kr::menu::text_field_open(state), c.open);
+    }
+}
+
 TEST(MenuAction, ModeBitsTellTeamsAndScrum) {
     struct Case {
         std::uint32_t mode;

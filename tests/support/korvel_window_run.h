@@ -66,17 +66,24 @@ protected:
             << shell::save_settings_file(settings, shell::kSettingsHeader);
     }
 
-    // The user folder of a player who has used the menu before: windowed
-    // settings at 1280 x 720 without the outside services, and a roster with
-    // `name` chosen, so that the start shows the menu rather than the
-    // new-player prompt. False when the roster refuses the name.
-    bool write_menu_user(const std::string& name) const {
+    // The settings of write_menu_user: a 1280 x 720 window, no outside
+    // services, no frame counter.
+    static shell::Settings menu_user_settings() {
         shell::Settings settings;
         settings.video.full_screen = false;
         settings.video.shell_resolution = shell::Resolution{1280, 720, 32};
         settings.net.port_mapping = false;
         settings.net.master_server = "";
         settings.graphics.show_fps = false;
+        return settings;
+    }
+
+    // The user folder of a player who has used the menu before: windowed
+    // settings at 1280 x 720 without the outside services, and a roster with
+    // `name` chosen, so that the start shows the menu rather than the
+    // new-player prompt. False when the roster refuses the name.
+    bool write_menu_user(const std::string& name) const {
+        shell::Settings settings = menu_user_settings();
         settings.player.name = name;
         write_user_settings(settings);
         shell::Vars roster = shell::new_roster();

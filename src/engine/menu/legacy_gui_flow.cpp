@@ -128,4 +128,16 @@ bool menu_on_screen(const MenuStates& menus, const HostContext& host) {
            host.pending_dialog.has_value() || menus.host_cache.results_up == 1;
 }
 
+const menu::MenuState& shown_menu_state(const MenuStates& menus, const HostContext& host) {
+    if (menus.mode != MenuMode::InGame) {
+        return menus.shell;
+    }
+    return menus.overlay ? *menus.overlay : host.pending_dialog ? menus.in_game : menus.results;
+}
+
+menu::MenuState& shown_menu_state(MenuStates& menus, const HostContext& host) {
+    return const_cast<menu::MenuState&>(
+        shown_menu_state(static_cast<const MenuStates&>(menus), host));
+}
+
 }  // namespace kr::engine

@@ -28,4 +28,9 @@ void show_legacy_gui(MenuStates& menus, HostContext& host, gameplay::HostHooks& 
 // the window's input routing and its mouse capture all ask this.
 bool menu_on_screen(const MenuStates& menus, const HostContext& host);
 
+// The menu state the frame shows: the shell's, or over a game the overlay,
+// else the pending dialog's, else the results'.
+menu::MenuState& shown_menu_state(MenuStates& menus, const HostContext& host);
+const menu::MenuState& shown_menu_state(const MenuStates& menus, const HostContext& host);
+
 }  // namespace kr::engine

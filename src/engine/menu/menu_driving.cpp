@@ -332,12 +332,7 @@ std::optional<menu::MenuAction> run_menu(MenuStates& menus, const MenuFrameConte
         menus.new_player_prompt_opened = false;
     }
 
-    menu::MenuState* state = &menus.shell;
-    if (in_game) {
-        state = menus.overlay         ? &*menus.overlay
-                : host.pending_dialog ? &menus.in_game
-                                      : &menus.results;
-    }
+    menu::MenuState* state = &shown_menu_state(menus, host);
     std::optional<menu::MenuAction> action;
     {
         MenuHostLinks links = frame.host_links;

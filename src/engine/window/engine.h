@@ -116,6 +116,9 @@ struct Engine {
     // no menu, which leaves every input to the game; the menu layers set it
     // (true unless the menu shows the game view without a screen over it).
     std::function<bool(const Engine&)> menu_takes_input;
+    // While the menu takes the input: a text field of it takes what is
+    // typed, so a printable key goes to the field before any binding.
+    std::function<bool(const Engine&)> menu_takes_text;
     // Started with --debug: the window title also shows the dialog stack.
     bool debug_title = false;
     // Keeps the server's link alive while the frame is held in long work

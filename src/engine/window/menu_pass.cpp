@@ -7,6 +7,7 @@
 #include "engine/window/frame_state.h"
 #include "engine/window/gui_input_adapter.h"
 #include "engine/window/input_routing.h"
+#include "menu/menu_state.h"
 #include "menu/toolkit_painter.h"
 #include "render/gui/toolkit_layer.h"
 
@@ -121,6 +122,10 @@ void MenuLayers::render_tank_preview(Engine& engine, render::GuiLayer& layer, do
 void install_menu_layers(Engine& engine) {
     engine.layers = std::make_unique<MenuLayers>();
     engine.menu_takes_input = [](const Engine& e) { return menu_on_screen(e); };
+    engine.menu_takes_text = [](const Engine& e) {
+        const HostContext& host = *e.host;
+        return host.menus && menu::text_field_open(shown_menu_state(*host.menus, host));
+    };
 }
 
 }  // namespace kr::engine

@@ -148,6 +148,11 @@ struct SdlWindowSystem::State {
         int height = 0;
         std::pair<int, int> asked{};
         bool moved = false;
+        // The size has been asked again since the window manager showed the
+        // window framed: one asked while it still held the window full
+        // screen may have been dropped, and leaving full screen gives back
+        // the window manager's own idea of its size.
+        bool asked_framed = false;
     };
     std::optional<DesktopFit> fit;
 };
@@ -625,8 +630,9 @@ void keep_on_desktop(SdlWindowSystem::State& s) {
     const std::pair<int, int> want{std::max(std::min(fit.width, usable.w - frame_w), 1),
                                    std::max(std::min(fit.height, usable.h - frame_h), 1)};
     if (window_units(window) != want) {
-        if (fit.asked != want) {
+        if (fit.asked != want || !fit.asked_framed) {
             fit.asked = want;
+            fit.asked_framed = true;
             SDL_SetWindowSize(window, want.first, want.second);
         }
         return;

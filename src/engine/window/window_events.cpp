@@ -14,6 +14,7 @@
 #include "engine/window/input_routing.h"
 #include "engine/window/key_names.h"
 #include "engine/window/screenshot.h"
+#include "gameplay/action_maps.h"
 #include "platform/overload.h"
 #include "render/gui/toolkit_layer.h"
 
@@ -60,6 +61,45 @@ void on_keyboard(Engine& engine, const KeyboardEvent& key) {
     if (const std::optional<std::string_view> name = key_name(key.key)) {
         route_key(engine, *name, key.pressed, key.text);
     }
+}
+
+// A key while the menu takes the input. The program-wide bindings (a
+// screenshot, full screen, the console) act on every screen, so the global
+// map sees the key first, unless it types into an open text field without
+// control or alt held. True when a binding took it: the menu then never
+// sees it (alt+Enter does not also press the focused button).
+bool menu_key_to_bindings(Engine& engine, const KeyboardEvent& key) {
+    if (key.synthetic && key.pressed) {
+        return false;
+    }
+    const std::optional<std::string_view> name = key_name(key.key);
+    if (!key.pressed && engine.held_keys.erase(key.key) > 0) {
+        // A key the game saw go down still comes up in the game, and in the
+        // menu too.
+        if (name) {
+            route_key(engine, *name, false, std::nullopt);
+        }
+        return false;
+    }
+    if (!name) {
+        return false;
+    }
+    const bool command_held =
+        (engine.host->action_maps.modifiers & (gameplay::kModControl | gameplay::kModAlt)) != 0;
+    if (key.pressed && key.text && !key.text->empty() && !command_held && engine.menu_takes_text &&
+        engine.menu_takes_text(engine)) {
+        return false;
+    }
+    // The release of a key whose press a binding took is the binding's too,
+    // though a make-only action does nothing with it.
+    const std::vector<gameplay::HeldKey>& held = engine.host->action_maps.held;
+    const bool bound_down =
+        !key.pressed && std::any_of(held.begin(), held.end(), [&](const gameplay::HeldKey& h) {
+            return h.device == gameplay::Device::Keyboard && h.key_name == *name;
+        });
+    const bool fired = dispatch_action(
+        engine, InputEvent{0, 0, key.pressed, 0.0f, std::string(*name)}, true, false);
+    return fired || bound_down;
 }
 
 void on_cursor_moved(Engine& engine, const CursorMovedEvent& moved) {
@@ -196,18 +236,16 @@ void on_window_event(Engine& engine, WindowSystem& loop, const WindowEvent& even
     collect_gui_input(engine.gui_input_queue, event, graphics.config.width, graphics.config.height,
                       engine.cursor_mode == CursorMode::Released, gui_input);
     const bool input = is_input_event(event);
-    if ((!input || gui_input) && graphics.gui_input) {
-        gui_window_event(*graphics.gui_input, event);
-    }
     if (input && gui_input) {
-        // A key the game saw go down still comes up in the game.
         const auto* key = std::get_if<KeyboardEvent>(&event);
-        if (key != nullptr && !key->pressed && engine.held_keys.erase(key->key) > 0) {
-            if (const std::optional<std::string_view> name = key_name(key->key)) {
-                route_key(engine, *name, false, std::nullopt);
-            }
+        const bool taken = key != nullptr && menu_key_to_bindings(engine, *key);
+        if (!taken && graphics.gui_input) {
+            gui_window_event(*graphics.gui_input, event);
         }
         return;
+    }
+    if (!input && graphics.gui_input) {
+        gui_window_event(*graphics.gui_input, event);
     }
     std::visit(
         Overload{

@@ -202,6 +202,75 @@ TEST_F(WindowInput, AKeyHeldBeforeTheGuiTookTheInputIsReleasedInTheGame) {
                         {SDL_SCANCODE_S, true}, {SDL_SCANCODE_W, false}, {SDL_SCANCODE_S, false}}));
 }
 
+// Over a menu the program-wide keys still act, and the menu never sees
+// them; its own keys (Escape, Enter, the arrows, letters) stay its own and
+// reach no game binding. An open text field takes every printable key, the
+// console's too, while a key with control or alt held still goes to its
+// global binding.
+TEST_F(WindowInput, GlobalKeysActOverTheMenuAndAnOpenFieldTakesWhatIsTyped) {
+    engine.graphics->gui_input = std::make_unique<GuiInputAdapter>();
+    GuiInputAdapter& gui = *engine.graphics->gui_input;
+    bool field_open = false;
+    engine.menu_takes_input = [](const Engine&) { return true; };
+    engine.menu_takes_text = [&field_open](const Engine&) { return field_open; };
+    const auto console_uses = [&] {
+        const auto& counts = host().key_functions.command_use_counts;
+        const auto found = counts.find("toggleConsole");
+        return found == counts.end() ? 0u : found->second;
+    };
+
+    key(SDL_SCANCODE_LCTRL, true);
+    tap(SDL_SCANCODE_P);
+    key(SDL_SCANCODE_LCTRL, false);
+    EXPECT_EQ(host().key_functions.pending_screenshot, "screenshots/screenshot_00001.png");
+    host().video_mode_pending = false;
+    const bool full_screen = host().display.full_screen;
+    key(SDL_SCANCODE_LALT, true);
+    tap(SDL_SCANCODE_RETURN);
+    key(SDL_SCANCODE_LALT, false);
+    EXPECT_TRUE(host().video_mode_pending);
+    EXPECT_NE(host().display.full_screen, full_screen);
+    // The console's key is counted as it goes down and as it comes up.
+    tap(SDL_SCANCODE_GRAVE, "`");
+    EXPECT_EQ(console_uses(), 2u);
+    EXPECT_EQ(gui.text, "");
+
+    for (const SDL_Scancode own : {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_RETURN, SDL_SCANCODE_UP,
+                                   SDL_SCANCODE_W, SDL_SCANCODE_SPACE}) {
+        tap(own);
+    }
+    EXPECT_EQ(text(move().move_forward), "");
+    EXPECT_FALSE(host().key_functions.pause_requested);
+    EXPECT_FALSE(host().client_play.chat.chat_open);
+
+    field_open = true;
+    tap(SDL_SCANCODE_GRAVE, "`");
+    tap(SDL_SCANCODE_P, "p");
+    EXPECT_EQ(console_uses(), 2u);
+    EXPECT_EQ(gui.text, "`p");
+    key(SDL_SCANCODE_LCTRL, true);
+    tap(SDL_SCANCODE_P);
+    key(SDL_SCANCODE_LCTRL, false);
+    EXPECT_EQ(host().key_functions.pending_screenshot, "screenshots/screenshot_00002.png");
+
+    std::vector<std::pair<KeyCode, bool>> keys;
+    for (const GuiKeyEvent& k : gui.keys) {
+        keys.emplace_back(k.key, k.pressed);
+    }
+    const auto both = [](SDL_Scancode code) {
+        return std::vector<std::pair<KeyCode, bool>>{{code, true}, {code, false}};
+    };
+    std::vector<std::pair<KeyCode, bool>> want;
+    for (const SDL_Scancode seen :
+         {SDL_SCANCODE_LCTRL, SDL_SCANCODE_LALT, SDL_SCANCODE_ESCAPE, SDL_SCANCODE_RETURN,
+          SDL_SCANCODE_UP, SDL_SCANCODE_W, SDL_SCANCODE_SPACE, SDL_SCANCODE_GRAVE, SDL_SCANCODE_P,
+          SDL_SCANCODE_LCTRL}) {
+        const auto pair = both(seen);
+        want.insert(want.end(), pair.begin(), pair.end());
+    }
+    EXPECT_EQ(keys, want);
+}
+
 TEST_F(WindowInput, CtrlPTakesAScreenshotWhileTheChatLineIsOpenAndPlainPTypes) {
     tap(SDL_SCANCODE_U, "u");
     ASSERT_TRUE(host().client_play.chat.chat_open);

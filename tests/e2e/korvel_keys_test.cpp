@@ -1,0 +1,250 @@
+// The program-wide keys as a player presses them, end to end: `korvel` on
+// the development assets under Xvfb, with a window manager (openbox) and
+// without one, its keys and clicks pressed into the window through the X
+// server's test extension, as a keyboard and a mouse would. Ctrl+P saves
+// the next screenshot, the frame the window shows, on the first start's
+// New-player dialog, the main menu, Settings and in a game; Alt+Enter
+// switches the main menu between full screen and a window; the dialog's
+// name still takes every printable key typed, the console's too, and
+// Escape and Enter still cancel and create. The script of the window only
+// waits for the test's files and takes marks.
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/png_decode.h"
+#include "support/window_marks.h"
+#include "x_shown_window.h"
+
+namespace kr::engine {
+namespace {
+
+using test::listing;
+using test::Mark;
+using test::ShownWindow;
+
+constexpr const char* kSaved = "Screenshot saved: ";
+
+class KorvelKeys : public test::KorvelMarkedRun {
+protected:
+    // Keys pressed into the window, each chord after the one before.
+    void press(const std::vector<std::string>& chords) const {
+        std::string error;
+        EXPECT_TRUE(test::press_keys("Korvel", chords, error)) << error;
+    }
+    // A left click where the mark painted `text`, a few pixels into its
+    // glyphs: the pointer goes there first and the click follows once the
+    // window has drawn frames with the pointer over it (the mark `hover`).
+    void click_text(const Mark& mark, const std::string& text, const std::string& hover) {
+        const std::optional<test::MarkText> t = mark.find(text);
+        ASSERT_TRUE(t) << listing(mark);
+        const int x = static_cast<int>(t->x) + 8;
+        const int y = static_cast<int>(t->y) + 8;
+        std::string error;
+        ASSERT_TRUE(test::point_window("Korvel", x, y, error)) << error;
+        go(hover);
+        (void)marked(hover + "_shown", false);
+        ASSERT_TRUE(test::click_window("Korvel", x, y, error)) << error;
+    }
+
+    std::optional<ShownWindow> shown() const {
+        std::string error;
+        std::optional<ShownWindow> window = test::shown_window("Korvel", error);
+        EXPECT_TRUE(window) << error;
+        return window;
+    }
+
+    // Ctrl+P pressed: the console says where the next screenshot went,
+    // the `count`th of the run, and the file is the frame as the X server
+    // shows the window.
+    void expect_screenshot(std::size_t count) {
+        const std::size_t from = out_before_;
+        press({"Control_L+p"});
+        ASSERT_TRUE(wait_for_text(*window_, run_ / "out.txt", kSaved, kMarkLimit, from)) << logs();
+        const std::string log = out();
+        const std::size_t at = log.find(kSaved, from);
+        const std::size_t end = log.find('\n', at);
+        const std::string path =
+            log.substr(at + std::string(kSaved).size(), end - at - std::string(kSaved).size());
+        out_before_ = end;
+        char name[32];
+        std::snprintf(name, sizeof name, "screenshot_%05zu.png", count);
+        EXPECT_TRUE(path.ends_with(std::string("screenshots/") + name)) << path;
+        const std::optional<test::DecodedPicture> saved = test::decode_png(test::read_text(path));
+        const std::optional<ShownWindow> window = shown();
+        ASSERT_TRUE(saved) << path;
+        ASSERT_TRUE(window);
+        ASSERT_EQ(saved->width, window->width);
+        ASSERT_EQ(saved->height, window->height);
+        // The frame shown, but for a caret's blink or a hover's glow.
+        EXPECT_GT(test::share_as_shown(*window, *saved), 0.9) << "of the points as shown";
+    }
+
+    // The script's last wait ends: the window closes.
+    void quits() {
+        go("end");
+        EXPECT_EQ(window_->wait_exit(kMarkLimit), std::optional<int>(0)) << logs();
+    }
+
+    std::size_t out_before_ = 0;
+};
+
+// The steps of a script that waits for the test at each of `steps`: the
+// test's file STEP, then a few frames for the keys to arrive, then the
+// mark STEP_shown; at the end the file "end" closes the window.
+std::vector<std::string> waiting_script(const std::vector<std::string>& steps) {
+    std::vector<std::string> s = {"move 1 1", "wait 10 frames", "mark start"};
+    for (const std::string& step : steps) {
+        s.insert(s.end(), {"wait file " + step, "wait 5 frames", "mark " + step + "_shown"});
+    }
+    s.insert(s.end(), {"wait file end", "close"});
+    return s;
+}
+
+// A first start opens the New-player dialog by itself: Ctrl+P saves the
+// dialog as shown and types nothing; letters, digits, the blank, the
+// console's key and its shifted tilde all go to the name; Escape closes the
+// dialog; New player opens it again and Enter creates the player typed.
+TEST_F(KorvelKeys, NewPlayerDialogTakesWhatIsTypedAndCtrlPSavesIt) {
+    write_user_settings(menu_user_settings());
+    window_ = start_window(
+        dev(), {}, waiting_script({"typed", "cancelled", "new", "reopened", "created"}), {});
+    const Mark start = marked("start", false);
+    ASSERT_TRUE(start.shows("New player") && start.shows("Create")) << listing(start) << logs();
+
+    expect_screenshot(1);
+    press({"Shift_L+k", "o", "r", "grave", "Shift_L+grave", "1", "space", "Shift_L+z"});
+    go("typed");
+    const Mark typed = marked("typed_shown", false);
+    EXPECT_TRUE(typed.shows("Kor`~1 Z")) << listing(typed);
+    EXPECT_TRUE(typed.shows("Create")) << listing(typed);
+
+    press({"Escape"});
+    go("cancelled");
+    const Mark cancelled = marked("cancelled_shown", false);
+    EXPECT_FALSE(cancelled.shows("Create")) << listing(cancelled);
+
+    // The empty list takes no keys: the button opens the dialog.
+    click_text(cancelled, "New player", "new");
+    go("reopened");
+    const Mark reopened = marked("reopened_shown", false);
+    EXPECT_TRUE(reopened.shows("Create")) << listing(reopened);
+    EXPECT_FALSE(reopened.shows("Kor`~1 Z")) << listing(reopened);
+
+    press({"Shift_L+t", "e", "s", "t", "e", "r", "Return"});
+    go("created");
+    const Mark created = marked("created_shown", false);
+    EXPECT_FALSE(created.shows("Create")) << listing(created);
+    quits();
+    EXPECT_NE(test::read_text(run_ / "user" / "players.ron").find("\"Tester\""), std::string::npos);
+    // One screenshot: no key typed into the name reached a binding.
+    EXPECT_EQ(out().find(kSaved, out().find(kSaved) + 1), std::string::npos) << logs();
+}
+
+// Ctrl+P on the main menu and on Settings saves each menu as shown, and in
+// a quick match the next one; Escape still leaves Settings and Down and
+// Enter still start Quick play from the main menu.
+TEST_F(KorvelKeys, CtrlPSavesTheMainMenuSettingsAndAGame) {
+    ASSERT_TRUE(write_menu_user("Tester"));
+    window_ = start_window(
+        dev(), {}, waiting_script({"menu", "options", "settings", "back", "down", "play", "game"}),
+        {});
+    (void)marked("start", false);
+    press({"Escape"});
+    go("menu");
+    const Mark menu = marked("menu_shown", false);
+    ASSERT_TRUE(menu.shows("Quick play")) << listing(menu) << logs();
+    expect_screenshot(1);
+
+    click_text(menu, "Options", "options");
+    go("settings");
+    const Mark settings = marked("settings_shown", false);
+    ASSERT_TRUE(settings.shows("Resolution") && settings.shows("Apply")) << listing(settings);
+    expect_screenshot(2);
+
+    press({"Escape"});
+    go("back");
+    const Mark back = marked("back_shown", false);
+    ASSERT_TRUE(back.shows("Quick play")) << listing(back);
+
+    press({"Down"});
+    go("down");
+    (void)marked("down_shown", false);
+    const std::size_t from = out().size();
+    press({"Return"});
+    go("play");
+    for (const char* begun : {"*** Initial Control Object", "Scene built: "}) {
+        ASSERT_TRUE(wait_for_text(*window_, run_ / "out.txt", begun, kMarkLimit, from)) << logs();
+    }
+    go("game");
+    const Mark game = marked("game_shown", false);
+    EXPECT_TRUE(game.title.starts_with("Korvel - ")) << game.title;
+    // The client's start counts its screenshots afresh; the name taken
+    // is the next free one.
+    expect_screenshot(3);
+    quits();
+}
+
+// Alt+Enter on the main menu fills the screen with the window, and again
+// gives back a window: the 1280 x 720 one without a window manager; with
+// one, a framed window smaller than the screen (openbox now and then keeps
+// the window at the desktop's size on leaving full screen). The menu stays
+// where it was and the frame is the window's each time.
+TEST_F(KorvelKeys, AltEnterSwitchesTheMainMenuToFullScreenAndBack) {
+    ASSERT_TRUE(write_menu_user("Tester"));
+    window_ = start_window(dev(), {}, waiting_script({"menu", "full", "windowed"}), {});
+    (void)marked("start", false);
+    press({"Escape"});
+    go("menu");
+    ASSERT_TRUE(marked("menu_shown", false).shows("Quick play")) << logs();
+    const char* wm = std::getenv("KR_TEST_WINDOW_MANAGER");
+    const bool window_manager = wm != nullptr && *wm != '\0';
+
+    const auto switched_to = [&](bool full, const std::string& step) {
+        const auto reached = [&](const ShownWindow& w) {
+            const bool fills = w.width == w.screen_width && w.height == w.screen_height;
+            if (full || fills) {
+                return full && fills;
+            }
+            return window_manager ? w.width <= 1280 || w.height < w.screen_height
+                                  : w.width == 1280 && w.height == 720;
+        };
+        press({"Alt_L+Return"});
+        // The window manager, or the game without one, gets there.
+        std::optional<ShownWindow> window;
+        const auto until = std::chrono::steady_clock::now() + kMarkLimit;
+        while (std::chrono::steady_clock::now() < until) {
+            std::string error;
+            window = test::shown_window("Korvel", error);
+            if (window && reached(*window)) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(window && reached(*window))
+            << (window ? std::to_string(window->width) + " x " + std::to_string(window->height)
+                       : std::string("no window"));
+        go(step);
+        const Mark mark = marked(step + "_shown");
+        EXPECT_TRUE(mark.shows("Quick play")) << listing(mark);
+        ASSERT_TRUE(mark.picture);
+        const std::optional<ShownWindow> now = shown();
+        ASSERT_TRUE(now);
+        EXPECT_EQ(mark.picture->width, now->width);
+        EXPECT_EQ(mark.picture->height, now->height);
+    };
+    switched_to(true, "full");
+    switched_to(false, "windowed");
+    quits();
+}
+
+}  // namespace
+}  // namespace kr::engine
