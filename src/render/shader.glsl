@@ -610,12 +610,16 @@ void terrain_fragment() {
         lw[i] = layer_weight(w, i, KR_MATERIAL_LAYERS);
         weighed |= lw[i] > 0.0 ? 1u << uint(i) : 0u;
     }
+    // Tested at the end: a rasteriser that runs a group of pixels together
+    // would otherwise run one more round, sampling for none of them, to see
+    // that every pixel is done. A pixel with no weight adds nothing.
     vec3 sum = vec3(0.0);
-    while (weighed != 0u) {
-        int i = findLSB(weighed);
+    do {
+        int i = max(findLSB(weighed), 0);
+        float wi = weighed != 0u ? lw[i] : 0.0;
         weighed &= weighed - 1u;
-        sum += lw[i] * textureGrad(materials, vec3(muv, float(i)), gx, gy).rgb;
-    }
+        sum += wi * textureGrad(materials, vec3(muv, float(i)), gx, gy).rgb;
+    } while (weighed != 0u);
     vec3 c = sum / max(total, 0.001);
     if (g.terrain.w > 0.0) {
         c *= pow(macro_c, vec3(2.2));
@@ -751,27 +755,6 @@ void fs_shadow_atlas() { out_color = vec4(1.0); }
 uniform sampler2DArray sky_faces;
 uniform sampler2DArray sky_sprite_tex;
 layout(std140) uniform SkySprites { vec4 info[3]; } sky;
-#endif
-
-#ifdef KR_ENTRY_vs_sky
-layout(location = 0) in vec3 dir;
-layout(location = 1) in vec2 uv;
-layout(location = 2) in uint layer;
-layout(location = 0) out vec3 s_dir;
-layout(location = 1) out vec2 s_uv;
-layout(location = 2) flat out uint s_layer;
-// The box sits at infinite distance: every fragment is pinned to the far
-// plane, so the sky fills only what nothing nearer covered.
-void vs_sky() {
-    vec4 p = g.view_proj * vec4(g.camera.xyz + dir, 1.0);
-    gl_Position = p.xyww;
-    s_dir = dir;
-    s_uv = uv;
-    s_layer = layer;
-}
-#endif
-
-#ifdef KR_ENTRY_fs_sky
 // What the scene's sky has, fixed when its pipeline is made: the sky
 // sprites (0 to 2) and whether the sun glow can be on. A rasteriser that
 // runs every branch on every pixel then pays for no sprite the sky lacks.
@@ -781,25 +764,57 @@ void vs_sky() {
 #ifndef KR_SUN_GLOW
 #define KR_SUN_GLOW 1
 #endif
+// Each sprite sits on the plane that touches the sky at its direction s,
+// with axes right = normalize(s x z) and up = right x s. The view ray d
+// meets that plane at d / dot(d, s), whose place on it is
+// (dot(d, right), -dot(d, up)) / dot(d, s): three values linear in d, so
+// the vertices give them for the rasteriser to interpolate and each pixel
+// only divides.
+#define KR_SKY_PROJECTIONS (KR_SKY_SPRITES > 0 ? KR_SKY_SPRITES : 1)
+#endif
 
+#ifdef KR_ENTRY_vs_sky
+layout(location = 0) in vec3 dir;
+layout(location = 1) in vec2 uv;
+layout(location = 2) in uint layer;
+layout(location = 0) out vec3 s_dir;
+layout(location = 1) out vec2 s_uv;
+layout(location = 2) flat out uint s_layer;
+layout(location = 3) out vec3 s_sprite[KR_SKY_PROJECTIONS];
+// The box sits at infinite distance: every fragment is pinned to the far
+// plane, so the sky fills only what nothing nearer covered.
+void vs_sky() {
+    vec4 p = g.view_proj * vec4(g.camera.xyz + dir, 1.0);
+    gl_Position = p.xyww;
+    s_dir = dir;
+    s_uv = uv;
+    s_layer = layer;
+    for (int k = 0; k < KR_SKY_PROJECTIONS; ++k) {
+        vec3 c = sky.info[1 + k].xyz;
+        vec3 right = normalize(cross(c, vec3(0.0, 0.0, 1.0)));
+        vec3 up = cross(right, c);
+        s_sprite[k] = vec3(dot(dir, right), -dot(dir, up), dot(dir, c));
+    }
+}
+#endif
+
+#ifdef KR_ENTRY_fs_sky
 layout(location = 0) in vec3 s_dir;
 layout(location = 1) in vec2 s_uv;
 layout(location = 2) flat in uint s_layer;
+layout(location = 3) in vec3 s_sprite[KR_SKY_PROJECTIONS];
 layout(location = 0) out vec4 out_color;
 
-// Up to two images fixed in directions of the sky, each on the plane that
-// touches the sky at its direction.
-vec3 sky_sprites(vec3 c, vec3 d) {
+// Up to two images fixed in directions of the sky. `len` is the length of
+// the interpolated ray, whose direction's cosine to sprite k is
+// s_sprite[k].z / len.
+vec3 sky_sprites(vec3 c, float len) {
     for (int k = 0; k < KR_SKY_SPRITES; ++k) {
         if (float(k) < sky.info[0].x) {
-            vec4 s = sky.info[1 + k];
-            vec3 right = normalize(cross(s.xyz, vec3(0.0, 0.0, 1.0)));
-            vec3 up = cross(right, s.xyz);
-            float cosang = dot(d, s.xyz);
-            vec3 p = d / max(cosang, 0.001) - s.xyz;
-            vec2 suv = vec2(dot(p, right), -dot(p, up)) / s.w * 0.5 + 0.5;
+            vec3 q = s_sprite[k];
+            vec2 suv = q.xy / (max(q.z, 0.001 * len) * sky.info[1 + k].w) * 0.5 + 0.5;
             vec4 t = texture(sky_sprite_tex, vec3(suv, float(k)));
-            bool inside = cosang > 0.0 && all(greaterThanEqual(suv, vec2(0.0))) &&
+            bool inside = q.z > 0.0 && all(greaterThanEqual(suv, vec2(0.0))) &&
                           all(lessThanEqual(suv, vec2(1.0)));
             c = mix(c, t.rgb, t.a * (inside ? 1.0 : 0.0));
         }
@@ -808,7 +823,8 @@ vec3 sky_sprites(vec3 c, vec3 d) {
 }
 
 void fs_sky() {
-    vec3 d = normalize(s_dir);
+    float len = length(s_dir);
+    vec3 d = s_dir / len;
     vec3 base = texture(sky_faces, vec3(s_uv, float(s_layer))).rgb;
 #if KR_SUN_GLOW
     if (g.extras.w > 0.0) {
@@ -816,7 +832,7 @@ void fs_sky() {
         base += g.sun_color.rgb * g.extras.w * (pow(s, 900.0) * 6.0 + pow(s, 24.0) * 0.35);
     }
 #endif
-    vec3 c = sky_sprites(base, d);
+    vec3 c = sky_sprites(base, len);
     float f = 1.0 - smoothstep(0.0, 0.35, d.z);
     out_color = vec4(mix(c, g.fog_color.rgb, f), 1.0);
 }

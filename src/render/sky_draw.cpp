@@ -48,12 +48,12 @@ Result<std::optional<SkyRenderer>> create_sky_pipeline(const Device& device, con
 
     const TextureBindingLayout array{TextureSampleType::float_filterable,
                                      TextureViewDimension::d2_array};
-    const BindGroupLayout layout =
-        device.create_bind_group_layout({"sky",
-                                         {{0, ShaderStage::FRAGMENT, array},
-                                          {1, ShaderStage::FRAGMENT, SamplerBindingLayout{}},
-                                          {2, ShaderStage::FRAGMENT, array},
-                                          {3, ShaderStage::FRAGMENT, BufferBindingLayout{}}}});
+    const BindGroupLayout layout = device.create_bind_group_layout(
+        {"sky",
+         {{0, ShaderStage::FRAGMENT, array},
+          {1, ShaderStage::FRAGMENT, SamplerBindingLayout{}},
+          {2, ShaderStage::FRAGMENT, array},
+          {3, ShaderStage::VERTEX | ShaderStage::FRAGMENT, BufferBindingLayout{}}}});
 
     const scene::SkySpriteLayers sprites = scene::sky_sprite_layers(scene.sky_sprites);
     std::vector<std::uint8_t> sprite_bytes;
