@@ -678,33 +678,37 @@ float caster_shadow(uint k, vec3 world) {
     float len = c.dir.w;
     vec3 rel = world - c.center.xyz;
     float along = dot(rel, c.dir.xyz);
-    if (along < -r || along > len) {
-        return 0.0;
-    }
     float x = dot(rel, c.u.xyz) / r;
     float y = dot(rel, c.v.xyz) / r;
-    if (abs(x) >= 1.0 || abs(y) >= 1.0) {
-        return 0.0;
-    }
+    // Outside the caster's box nothing darkens. The taps below run as a
+    // loop of as many rounds as the pixel needs, none outside the box: a
+    // rasteriser that runs a group of pixels together leaves the loop as
+    // soon as no pixel of the group is inside, where a branch around the
+    // taps would sample them for every pixel of the span.
+    bool inside = along >= -r && along <= len && abs(x) < 1.0 && abs(y) < 1.0;
     vec2 tile = vec2(mod(c.v.w, 8.0), floor(c.v.w / 8.0));
     float texel = 1.0 / g.light_info.y;
     float quality = g.light_info.z;
     vec2 centre = vec2(x * 0.5 + 0.5, 0.5 - y * 0.5);
     vec2 lo = vec2(0.5 * texel);
     vec2 hi = vec2(1.0 - 0.5 * texel);
-    if (quality < 0.5) {
-        return c.u.w * textureLod(shadow_atlas, (tile + clamp(centre, lo, hi)) / 8.0, 0.0).r;
-    }
     float t = clamp((along + r) / max(len, 0.001), 0.0, 1.0);
     bool high = quality > 1.5;
     float radius = texel * (high ? mix(1.2, 10.0, t) : mix(1.2, 5.0, t));
-    int taps = high ? 16 : 8;
+    int taps = quality < 0.5 ? 1 : (high ? 16 : 8);
+    int rounds = inside ? taps : 0;
     float sum = 0.0;
-    for (int i = 0; i < taps; ++i) {
+    for (int i = 0; i < rounds; ++i) {
         float angle = float(i) * 2.39996 + 0.5;
-        float d = sqrt((float(i) + 0.5) / float(taps)) * radius;
+        float d = quality < 0.5 ? 0.0 : sqrt((float(i) + 0.5) / float(taps)) * radius;
         vec2 local = clamp(centre + vec2(cos(angle), sin(angle)) * d, lo, hi);
         sum += textureLod(shadow_atlas, (tile + local) / 8.0, 0.0).r;
+    }
+    if (!inside) {
+        return 0.0;
+    }
+    if (quality < 0.5) {
+        return c.u.w * sum;
     }
     return c.u.w * (sum / float(taps)) * (1.0 - smoothstep(0.6, 1.0, t));
 }
