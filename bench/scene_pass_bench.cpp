@@ -32,6 +32,7 @@
 #include <sys/resource.h>
 
 #include "assets/picture_file.h"
+#include "mission_rig.h"
 #include "render/device_setup.h"
 #include "render/dynamic_draw.h"
 #include "render/frame.h"
@@ -50,18 +51,9 @@ namespace {
 using namespace kr;
 using namespace kr::render;
 
-constexpr std::uint32_t kWidth = 1280;
-constexpr std::uint32_t kHeight = 720;
-constexpr const char* kMission = "kr2_5";
-constexpr const char* kTank = "models/tanks/tank01.dts";
-constexpr float kYaw = 0.6f;
-constexpr float kPitch = -0.12f;
-
-struct Headless {
-    gpu::Adapter adapter;
-    gpu::Device device;
-    gpu::Queue queue;
-};
+using bench::Headless;
+constexpr std::uint32_t kWidth = bench::kMissionWidth;
+constexpr std::uint32_t kHeight = bench::kMissionHeight;
 
 struct Rig {
     std::filesystem::path root;
@@ -75,32 +67,12 @@ struct Rig {
     ~Rig() { test::remove_dev_asset_dir(root); }
 };
 
-std::optional<Headless> make_headless() {
-    auto context = gpu::create_headless_context();
-    if (!context.ok()) {
-        std::fprintf(stderr, "scene pass bench: %s\n", context.error().c_str());
-        return std::nullopt;
-    }
-    auto adapter = create_gpu_instance().request_adapter(std::move(*context));
-    if (!adapter.ok()) {
-        return std::nullopt;
-    }
-    gpu::DeviceDescriptor d;
-    d.required_features = choose_device_features(adapter->features());
-    d.required_limits = choose_device_limits(adapter->limits());
-    auto device = adapter->request_device(d);
-    if (!device.ok()) {
-        return std::nullopt;
-    }
-    return Headless{*adapter, *device, device->queue()};
-}
-
 // The mission with 16 tanks in four rows of four, 20 to 65 m ahead of a
 // camera 12 m above the first spawn point.
 std::unique_ptr<Rig> make_rig(const Headless& h, const RenderSettings& settings, const char* name) {
     auto rig = std::make_unique<Rig>();
     rig->root = test::make_dev_asset_dir(name);
-    auto world = scene::build_mission_scene(rig->root, kMission, rig->shared);
+    auto world = scene::build_mission_scene(rig->root, bench::kMission, rig->shared);
     if (!world.ok()) {
         std::fprintf(stderr, "scene pass bench: %s\n", world.error().c_str());
         return nullptr;
@@ -115,29 +87,11 @@ std::unique_ptr<Rig> make_rig(const Headless& h, const RenderSettings& settings,
     rig->renderer = std::move(*renderer);
     rig->target = create_capture_texture(h.device, "frame", kWidth, kHeight,
                                          gpu::TextureFormat::rgba8unorm_srgb);
-    const scene::Vec3f spawn = rig->world->spawn_point.value_or(scene::Vec3f{0.0f, 0.0f, 0.0f});
-    rig->view.position = {spawn[0], spawn[1], spawn[2] + 12.0f};
-    rig->view.yaw = kYaw;
-    rig->view.pitch = kPitch;
-    rig->view.fov = 60.0f;
-    const float fx = std::sin(kYaw);
-    const float fy = std::cos(kYaw);
-    const std::string tank = (rig->root / kTank).string();
-    for (int row = 0; row < 4; ++row) {
-        for (int col = 0; col < 4; ++col) {
-            const float ahead = 20.0f + static_cast<float>(row) * 15.0f;
-            const float across = (static_cast<float>(col) - 1.5f) * 8.0f;
-            DynamicInstance instance;
-            instance.shape = tank;
-            instance.model[12] = spawn[0] + fx * ahead + fy * across;
-            instance.model[13] = spawn[1] + fy * ahead - fx * across;
-            instance.model[14] = spawn[2];
-            rig->tanks.push_back(instance);
-            InstanceState state;
-            state.casts_shadow = true;
-            rig->casts.push_back(state);
-        }
-    }
+    bench::MissionTanks placed =
+        bench::mission_tanks(*rig->world, (rig->root / bench::kMissionTank).string());
+    rig->view = placed.view;
+    rig->tanks = std::move(placed.tanks);
+    rig->casts = std::move(placed.casts);
     return rig;
 }
 
@@ -222,7 +176,7 @@ void measure(const Headless& h, const RenderSettings& settings, const char* name
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
-    const std::optional<Headless> h = make_headless();
+    const std::optional<Headless> h = bench::make_headless("scene pass bench");
     if (!h) {
         std::fprintf(stderr, "scene pass bench: no headless OpenGL 4.5 device\n");
         return 1;

@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <array>
 #include <utility>
 
 #include "render/gpu/draw_census_hooks.h"
@@ -10,26 +11,41 @@ namespace kr::render::gpu {
 
 namespace {
 
+// What each draw is measured by, in the order of the entry's fields.
+constexpr std::array<GLenum, 3> kTargets{GL_VERTEX_SHADER_INVOCATIONS_ARB,
+                                         GL_FRAGMENT_SHADER_INVOCATIONS_ARB, GL_TIME_ELAPSED};
+
 struct Tally {
     std::string pipeline;
     std::uint64_t draws = 0;
-    std::vector<GLuint> queries;
-    std::vector<GLuint> timers;
-    std::vector<GLuint> vertex_queries;
+    std::array<std::vector<GLuint>, 3> queries;  // per target of kTargets
 };
 
 struct Census {
     bool open = false;
-    bool fragments = false;
+    bool invocations = false;
     std::vector<Tally> tallies;
-    GLuint current = 0;
-    GLuint timer = 0;
-    GLuint vertices = 0;
+    bool drawing = false;
 };
 
 Census& census() {
     static Census c;
     return c;
+}
+
+// The sum of the queries' results; the queries are deleted.
+std::uint64_t take_results(std::vector<GLuint>& queries) {
+    std::uint64_t sum = 0;
+    for (const GLuint q : queries) {
+        GLuint64 n = 0;
+        glGetQueryObjectui64v(q, GL_QUERY_RESULT, &n);
+        sum += n;
+    }
+    if (!queries.empty()) {
+        glDeleteQueries(static_cast<GLsizei>(queries.size()), queries.data());
+    }
+    queries.clear();
+    return sum;
 }
 
 }  // namespace
@@ -42,38 +58,19 @@ void open_draw_census() {
     Census& c = census();
     c = Census{};
     c.open = true;
-    c.fragments = draw_census_counts_fragments();
+    c.invocations = draw_census_counts_fragments();
 }
 
 std::vector<DrawCensusEntry> close_draw_census() {
     Census& c = census();
     std::vector<DrawCensusEntry> out;
     for (Tally& t : c.tallies) {
-        DrawCensusEntry e{t.pipeline, t.draws, 0, 0, 0};
-        for (const GLuint q : t.vertex_queries) {
-            GLuint64 n = 0;
-            glGetQueryObjectui64v(q, GL_QUERY_RESULT, &n);
-            e.vertices += n;
-        }
-        if (!t.vertex_queries.empty()) {
-            glDeleteQueries(static_cast<GLsizei>(t.vertex_queries.size()), t.vertex_queries.data());
-        }
-        for (const GLuint q : t.queries) {
-            GLuint64 n = 0;
-            glGetQueryObjectui64v(q, GL_QUERY_RESULT, &n);
-            e.fragments += n;
-        }
-        for (const GLuint q : t.timers) {
-            GLuint64 ns = 0;
-            glGetQueryObjectui64v(q, GL_QUERY_RESULT, &ns);
-            e.nanoseconds += ns;
-        }
-        if (!t.timers.empty()) {
-            glDeleteQueries(static_cast<GLsizei>(t.timers.size()), t.timers.data());
-        }
-        if (!t.queries.empty()) {
-            glDeleteQueries(static_cast<GLsizei>(t.queries.size()), t.queries.data());
-        }
+        DrawCensusEntry e;
+        e.pipeline = t.pipeline;
+        e.draws = t.draws;
+        e.vertices = take_results(t.queries[0]);
+        e.fragments = take_results(t.queries[1]);
+        e.nanoseconds = take_results(t.queries[2]);
         out.push_back(std::move(e));
     }
     c = Census{};
@@ -93,37 +90,28 @@ void census_begin_draw(const std::string& pipeline) {
         }
     }
     if (tally == nullptr) {
-        c.tallies.push_back(Tally{pipeline, 0, {}, {}, {}});
+        c.tallies.push_back(Tally{pipeline, 0, {}});
         tally = &c.tallies.back();
     }
     ++tally->draws;
-    glGenQueries(1, &c.timer);
-    glBeginQuery(GL_TIME_ELAPSED, c.timer);
-    tally->timers.push_back(c.timer);
-    if (c.fragments) {
+    for (std::size_t k = c.invocations ? 0 : 2; k < kTargets.size(); ++k) {
         GLuint q = 0;
         glGenQueries(1, &q);
-        glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, q);
-        tally->queries.push_back(q);
-        c.current = q;
-        glGenQueries(1, &c.vertices);
-        glBeginQuery(GL_VERTEX_SHADER_INVOCATIONS_ARB, c.vertices);
-        tally->vertex_queries.push_back(c.vertices);
+        glBeginQuery(kTargets[k], q);
+        tally->queries[k].push_back(q);
     }
+    c.drawing = true;
 }
 
 void census_end_draw() {
     Census& c = census();
-    if (c.open && c.current != 0) {
-        glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
-        glEndQuery(GL_VERTEX_SHADER_INVOCATIONS_ARB);
-        c.current = 0;
-        c.vertices = 0;
+    if (!c.drawing) {
+        return;
     }
-    if (c.open && c.timer != 0) {
-        glEndQuery(GL_TIME_ELAPSED);
-        c.timer = 0;
+    for (std::size_t k = c.invocations ? 0 : 2; k < kTargets.size(); ++k) {
+        glEndQuery(kTargets[k]);
     }
+    c.drawing = false;
 }
 
 }  // namespace kr::render::gpu
