@@ -630,13 +630,21 @@ void terrain_fragment() {
     float nfade = 1.0 - smoothstep(NORMAL_NEAR, NORMAL_FAR, dist);
 #if KR_NORMAL_LAYERS > 0
     if (g.extras.x > 0.0 && nfade > 0.0) {
-        vec3 t = vec3(0.0);
+        // As the material loop: only the layers this pixel weighs, where a
+        // branch per layer would read every normal layer for every pixel.
+        float nw[KR_NORMAL_LAYERS];
+        uint mapped = 0u;
         for (int i = 0; i < KR_NORMAL_LAYERS; ++i) {
-            float wi = layer_weight(w, i, KR_NORMAL_LAYERS);
-            if (wi > 0.0) {
-                t += wi * textureGrad(terrain_normals, vec3(muv, float(i)), gx, gy).rgb;
-            }
+            nw[i] = layer_weight(w, i, KR_NORMAL_LAYERS);
+            mapped |= nw[i] > 0.0 ? 1u << uint(i) : 0u;
         }
+        vec3 t = vec3(0.0);
+        do {
+            int i = max(findLSB(mapped), 0);
+            float wi = mapped != 0u ? nw[i] : 0.0;
+            mapped &= mapped - 1u;
+            t += wi * textureGrad(terrain_normals, vec3(muv, float(i)), gx, gy).rgb;
+        } while (mapped != 0u);
         vec3 tn = t / max(total, 0.001) * 2.0 - 1.0;
         vec3 ng = normalize(t_normal);
         // Tangent frame of the world-XY mapping; the image's +Y is -v.
