@@ -763,26 +763,17 @@ layout(location = 0) out vec4 out_color;
 void fs_shadow_atlas() { out_color = vec4(1.0); }
 #endif
 
-#if defined(KR_ENTRY_vs_sky) || defined(KR_ENTRY_fs_sky)
+#if defined(KR_ENTRY_vs_sky) || defined(KR_ENTRY_fs_sky) || defined(KR_ENTRY_vs_sky_sprite) || \
+    defined(KR_ENTRY_fs_sky_sprite)
 uniform sampler2DArray sky_faces;
 uniform sampler2DArray sky_sprite_tex;
 layout(std140) uniform SkySprites { vec4 info[3]; } sky;
-// What the scene's sky has, fixed when its pipeline is made: the sky
-// sprites (0 to 2) and whether the sun glow can be on. A rasteriser that
-// runs every branch on every pixel then pays for no sprite the sky lacks.
-#ifndef KR_SKY_SPRITES
-#define KR_SKY_SPRITES 2
-#endif
+// Whether the sun glow can be on, fixed when the pipeline is made. A
+// rasteriser that runs every branch on every pixel then pays for no glow
+// the settings leave out.
 #ifndef KR_SUN_GLOW
 #define KR_SUN_GLOW 1
 #endif
-// Each sprite sits on the plane that touches the sky at its direction s,
-// with axes right = normalize(s x z) and up = right x s. The view ray d
-// meets that plane at d / dot(d, s), whose place on it is
-// (dot(d, right), -dot(d, up)) / dot(d, s): three values linear in d, so
-// the vertices give them for the rasteriser to interpolate and each pixel
-// only divides.
-#define KR_SKY_PROJECTIONS (KR_SKY_SPRITES > 0 ? KR_SKY_SPRITES : 1)
 #endif
 
 #ifdef KR_ENTRY_vs_sky
@@ -792,7 +783,6 @@ layout(location = 2) in uint layer;
 layout(location = 0) out vec3 s_dir;
 layout(location = 1) out vec2 s_uv;
 layout(location = 2) flat out uint s_layer;
-layout(location = 3) out vec3 s_sprite[KR_SKY_PROJECTIONS];
 // The box sits at infinite distance: every fragment is pinned to the far
 // plane, so the sky fills only what nothing nearer covered.
 void vs_sky() {
@@ -801,12 +791,48 @@ void vs_sky() {
     s_dir = dir;
     s_uv = uv;
     s_layer = layer;
-    for (int k = 0; k < KR_SKY_PROJECTIONS; ++k) {
-        vec3 c = sky.info[1 + k].xyz;
-        vec3 right = normalize(cross(c, vec3(0.0, 0.0, 1.0)));
-        vec3 up = cross(right, c);
-        s_sprite[k] = vec3(dot(dir, right), -dot(dir, up), dot(dir, c));
-    }
+}
+#endif
+
+#ifdef KR_ENTRY_vs_sky_sprite
+layout(location = 0) out vec3 s_dir;
+layout(location = 1) out vec2 s_uv;
+layout(location = 2) flat out uint s_sprite;
+// Sky sprite k (six vertices each) is the square of its image on the plane
+// that touches the sky at its direction s, with axes right = normalize(s x
+// z) and up = right x s and half-size tan(angular size): the view rays
+// through it are the ones its image covers, so only its own pixels pay for
+// it. Pinned to the far plane like the box, over which it is drawn.
+void vs_sky_sprite() {
+    const vec2 corners[6] = vec2[6](vec2(-1.0, -1.0), vec2(1.0, -1.0), vec2(1.0, 1.0),
+                                    vec2(-1.0, -1.0), vec2(1.0, 1.0), vec2(-1.0, 1.0));
+    int k = gl_VertexID / 6;
+    vec2 c = corners[gl_VertexID % 6];
+    vec4 s = sky.info[1 + k];
+    vec3 right = normalize(cross(s.xyz, vec3(0.0, 0.0, 1.0)));
+    vec3 up = cross(right, s.xyz);
+    vec3 dir = s.xyz + (right * c.x + up * c.y) * s.w;
+    vec4 p = g.view_proj * vec4(g.camera.xyz + dir, 1.0);
+    gl_Position = p.xyww;
+    s_dir = dir;
+    s_uv = vec2(c.x, -c.y) * 0.5 + 0.5;
+    s_sprite = uint(k);
+}
+#endif
+
+#ifdef KR_ENTRY_fs_sky_sprite
+layout(location = 0) in vec3 s_dir;
+layout(location = 1) in vec2 s_uv;
+layout(location = 2) flat in uint s_sprite;
+layout(location = 0) out vec4 out_color;
+// Blended over the fogged box by its alpha: the same as laying the image
+// over the box's colour before the horizon's fog, since both mixes are
+// linear.
+void fs_sky_sprite() {
+    vec3 d = normalize(s_dir);
+    vec4 t = texture(sky_sprite_tex, vec3(s_uv, float(s_sprite)));
+    float f = 1.0 - smoothstep(0.0, 0.35, d.z);
+    out_color = vec4(mix(t.rgb, g.fog_color.rgb, f), t.a);
 }
 #endif
 
@@ -814,37 +840,17 @@ void vs_sky() {
 layout(location = 0) in vec3 s_dir;
 layout(location = 1) in vec2 s_uv;
 layout(location = 2) flat in uint s_layer;
-layout(location = 3) in vec3 s_sprite[KR_SKY_PROJECTIONS];
 layout(location = 0) out vec4 out_color;
 
-// Up to two images fixed in directions of the sky. `len` is the length of
-// the interpolated ray, whose direction's cosine to sprite k is
-// s_sprite[k].z / len.
-vec3 sky_sprites(vec3 c, float len) {
-    for (int k = 0; k < KR_SKY_SPRITES; ++k) {
-        if (float(k) < sky.info[0].x) {
-            vec3 q = s_sprite[k];
-            vec2 suv = q.xy / (max(q.z, 0.001 * len) * sky.info[1 + k].w) * 0.5 + 0.5;
-            vec4 t = texture(sky_sprite_tex, vec3(suv, float(k)));
-            bool inside = q.z > 0.0 && all(greaterThanEqual(suv, vec2(0.0))) &&
-                          all(lessThanEqual(suv, vec2(1.0)));
-            c = mix(c, t.rgb, t.a * (inside ? 1.0 : 0.0));
-        }
-    }
-    return c;
-}
-
 void fs_sky() {
-    float len = length(s_dir);
-    vec3 d = s_dir / len;
-    vec3 base = texture(sky_faces, vec3(s_uv, float(s_layer))).rgb;
+    vec3 d = normalize(s_dir);
+    vec3 c = texture(sky_faces, vec3(s_uv, float(s_layer))).rgb;
 #if KR_SUN_GLOW
     if (g.extras.w > 0.0) {
         float s = max(dot(d, g.sun_dir.xyz), 0.0);
-        base += g.sun_color.rgb * g.extras.w * (pow(s, 900.0) * 6.0 + pow(s, 24.0) * 0.35);
+        c += g.sun_color.rgb * g.extras.w * (pow(s, 900.0) * 6.0 + pow(s, 24.0) * 0.35);
     }
 #endif
-    vec3 c = sky_sprites(base, len);
     float f = 1.0 - smoothstep(0.0, 0.35, d.z);
     out_color = vec4(mix(c, g.fog_color.rgb, f), 1.0);
 }
