@@ -49,68 +49,36 @@ constexpr std::uint32_t kWidth = bench::kMissionWidth;
 constexpr std::uint32_t kHeight = bench::kMissionHeight;
 
 struct Rig {
-    std::filesystem::path root;
-    RenderShared shared;
     std::optional<Headless> gpu;
-    std::optional<scene::RenderScene> world;
-    std::optional<Renderer> renderer;
-    gpu::Texture target;
-    RenderView view;
-    std::vector<DynamicInstance> tanks;
-    std::vector<InstanceState> casts;
-    ~Rig() { test::remove_dev_asset_dir(root); }
+    std::unique_ptr<bench::MissionRig> mission;
 };
-
-std::optional<scene::RenderScene> load_world(const std::filesystem::path& assets,
-                                             RenderShared& shared) {
-    auto world = scene::build_mission_scene(assets, bench::kMission, shared);
-    if (!world.ok()) {
-        std::fprintf(stderr, "mission frame bench: %s\n", world.error().c_str());
-        return std::nullopt;
-    }
-    return std::move(world->scene);
-}
 
 std::unique_ptr<Rig> make_rig(bool all_effects) {
     auto rig = std::make_unique<Rig>();
-    rig->root = test::make_dev_asset_dir(all_effects ? "MissionFrameAll" : "MissionFrame");
     rig->gpu = bench::make_headless("mission frame bench");
     if (!rig->gpu) {
-        return nullptr;
-    }
-    rig->world = load_world(rig->root, rig->shared);
-    if (!rig->world) {
         return nullptr;
     }
     const RenderSettings settings = all_effects
                                         ? all_effects_render_settings(rig->gpu->adapter.info())
                                         : default_render_settings(rig->gpu->adapter.info());
-    const Headless& h = *rig->gpu;
-    auto renderer = create_renderer(h.device, h.queue, gpu::TextureFormat::rgba8unorm_srgb,
-                                    renderer_scene_of(*rig->world), settings, rig->shared);
-    if (!renderer.ok()) {
-        std::fprintf(stderr, "mission frame bench: %s\n", renderer.error().c_str());
+    rig->mission = bench::make_mission_rig(*rig->gpu, settings,
+                                           all_effects ? "MissionFrameAll" : "MissionFrame",
+                                           "mission frame bench");
+    if (!rig->mission) {
         return nullptr;
     }
-    rig->renderer = std::move(*renderer);
-    rig->target = create_capture_texture(h.device, "frame", kWidth, kHeight,
-                                         gpu::TextureFormat::rgba8unorm_srgb);
-
-    bench::MissionTanks placed =
-        bench::mission_tanks(*rig->world, (rig->root / bench::kMissionTank).string());
-    rig->view = placed.view;
-    rig->tanks = std::move(placed.tanks);
-    rig->casts = std::move(placed.casts);
     return rig;
 }
 
 void run_frames(benchmark::State& state, Rig& rig) {
     const Headless& h = *rig.gpu;
-    const FrameOutput output{h.device, h.queue, rig.target.create_view(), kWidth, kHeight};
+    bench::MissionRig& m = *rig.mission;
+    const FrameOutput output{h.device, h.queue, m.target.create_view(), kWidth, kHeight};
     float seconds = 0.0f;
     const auto frame = [&] {
-        build_dynamic_instances_default(*rig.renderer, h.queue, rig.tanks, rig.casts);
-        render_frame(*rig.renderer, output, rig.view, seconds);
+        build_dynamic_instances_default(*m.renderer, h.queue, m.placed.tanks, m.placed.casts);
+        render_frame(*m.renderer, output, m.placed.view, seconds);
         h.device.poll(gpu::Maintain::wait);
         seconds += 0.016f;
     };
@@ -139,9 +107,9 @@ void BM_EmptyFrame1280x720(benchmark::State& state, bool all_effects) {
         state.SkipWithError("no headless OpenGL 4.5 device or no mission");
         return;
     }
-    rig->renderer->draw_world = false;
-    rig->tanks.clear();
-    rig->casts.clear();
+    rig->mission->renderer->draw_world = false;
+    rig->mission->placed.tanks.clear();
+    rig->mission->placed.casts.clear();
     run_frames(state, *rig);
 }
 BENCHMARK_CAPTURE(BM_MissionFrame1280x720With16Tanks, default_settings, false)

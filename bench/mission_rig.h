@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,7 +18,13 @@
 #include "render/dynamic_draw.h"
 #include "render/frame.h"
 #include "render/gpu/gl_context.h"
+#include "render/render_settings.h"
+#include "render/render_shared.h"
+#include "render/renderer.h"
+#include "render/scene/mission_scene.h"
 #include "render/scene/render_scene.h"
+#include "render/world_passes.h"
+#include "support/dev_asset_dir.h"
 
 namespace kr::bench {
 
@@ -91,6 +99,45 @@ inline MissionTanks mission_tanks(const render::scene::RenderScene& world,
         }
     }
     return out;
+}
+
+// The mission in a development asset folder of its own, its renderer with
+// the settings, a capture target of the benches' size and the 16 tanks.
+struct MissionRig {
+    std::filesystem::path root;
+    render::RenderShared shared;
+    std::optional<render::scene::RenderScene> world;
+    std::optional<render::Renderer> renderer;
+    render::gpu::Texture target;
+    MissionTanks placed;
+    ~MissionRig() { test::remove_dev_asset_dir(root); }
+};
+
+// None when the mission or its renderer cannot be made (the reason told on
+// standard error under `who`).
+inline std::unique_ptr<MissionRig> make_mission_rig(const Headless& h,
+                                                    const render::RenderSettings& settings,
+                                                    const char* folder, const char* who) {
+    auto rig = std::make_unique<MissionRig>();
+    rig->root = test::make_dev_asset_dir(folder);
+    auto world = render::scene::build_mission_scene(rig->root, kMission, rig->shared);
+    if (!world.ok()) {
+        std::fprintf(stderr, "%s: %s\n", who, world.error().c_str());
+        return nullptr;
+    }
+    rig->world = std::move(world->scene);
+    auto renderer =
+        render::create_renderer(h.device, h.queue, render::gpu::TextureFormat::rgba8unorm_srgb,
+                                render::renderer_scene_of(*rig->world), settings, rig->shared);
+    if (!renderer.ok()) {
+        std::fprintf(stderr, "%s: %s\n", who, renderer.error().c_str());
+        return nullptr;
+    }
+    rig->renderer = std::move(*renderer);
+    rig->target = render::create_capture_texture(h.device, "frame", kMissionWidth, kMissionHeight,
+                                                 render::gpu::TextureFormat::rgba8unorm_srgb);
+    rig->placed = mission_tanks(*rig->world, (rig->root / kMissionTank).string());
+    return rig;
 }
 
 }  // namespace kr::bench

@@ -55,46 +55,6 @@ using bench::Headless;
 constexpr std::uint32_t kWidth = bench::kMissionWidth;
 constexpr std::uint32_t kHeight = bench::kMissionHeight;
 
-struct Rig {
-    std::filesystem::path root;
-    RenderShared shared;
-    std::optional<scene::RenderScene> world;
-    std::optional<Renderer> renderer;
-    gpu::Texture target;
-    RenderView view;
-    std::vector<DynamicInstance> tanks;
-    std::vector<InstanceState> casts;
-    ~Rig() { test::remove_dev_asset_dir(root); }
-};
-
-// The mission with 16 tanks in four rows of four, 20 to 65 m ahead of a
-// camera 12 m above the first spawn point.
-std::unique_ptr<Rig> make_rig(const Headless& h, const RenderSettings& settings, const char* name) {
-    auto rig = std::make_unique<Rig>();
-    rig->root = test::make_dev_asset_dir(name);
-    auto world = scene::build_mission_scene(rig->root, bench::kMission, rig->shared);
-    if (!world.ok()) {
-        std::fprintf(stderr, "scene pass bench: %s\n", world.error().c_str());
-        return nullptr;
-    }
-    rig->world = std::move(world->scene);
-    auto renderer = create_renderer(h.device, h.queue, gpu::TextureFormat::rgba8unorm_srgb,
-                                    renderer_scene_of(*rig->world), settings, rig->shared);
-    if (!renderer.ok()) {
-        std::fprintf(stderr, "scene pass bench: %s\n", renderer.error().c_str());
-        return nullptr;
-    }
-    rig->renderer = std::move(*renderer);
-    rig->target = create_capture_texture(h.device, "frame", kWidth, kHeight,
-                                         gpu::TextureFormat::rgba8unorm_srgb);
-    bench::MissionTanks placed =
-        bench::mission_tanks(*rig->world, (rig->root / bench::kMissionTank).string());
-    rig->view = placed.view;
-    rig->tanks = std::move(placed.tanks);
-    rig->casts = std::move(placed.casts);
-    return rig;
-}
-
 // The process's CPU time so far (every llvmpipe thread's), in ms: on a busy
 // machine a steadier measure of the frame's work than its wall time.
 double cpu_ms() {
@@ -106,15 +66,17 @@ double cpu_ms() {
 
 void measure(const Headless& h, const RenderSettings& settings, const char* name, int frames,
              const std::filesystem::path& picture) {
-    const std::unique_ptr<Rig> rig = make_rig(h, settings, name);
+    const std::unique_ptr<bench::MissionRig> rig =
+        bench::make_mission_rig(h, settings, name, "scene pass bench");
     if (!rig) {
         return;
     }
     const FrameOutput output{h.device, h.queue, rig->target.create_view(), kWidth, kHeight};
     float seconds = 0.0f;
     const auto frame = [&] {
-        build_dynamic_instances_default(*rig->renderer, h.queue, rig->tanks, rig->casts);
-        render_frame(*rig->renderer, output, rig->view, seconds);
+        build_dynamic_instances_default(*rig->renderer, h.queue, rig->placed.tanks,
+                                        rig->placed.casts);
+        render_frame(*rig->renderer, output, rig->placed.view, seconds);
         h.device.poll(gpu::Maintain::wait);
         seconds += 0.016f;
     };

@@ -557,6 +557,31 @@ float layer_weight(float w[8], int i, int layers) {
     return sum;
 }
 
+// The sum of an array's first `layers` layers, each by its layer weight,
+// reading only the layers this pixel weighs, in layer order, each once: a
+// rasteriser that runs a group of pixels together runs the loop as often as
+// the pixel of the group with the most layers needs, where a branch per
+// layer would read every layer for every pixel. The loop tests at its end,
+// or such a rasteriser would run one more round, sampling for none of the
+// pixels, to see that all are done; a pixel with no weight adds nothing.
+vec3 weighed_layers(sampler2DArray layers_tex, float w[8], int layers, vec2 uv, vec2 gx,
+                    vec2 gy) {
+    float lw[8];
+    uint weighed = 0u;
+    for (int i = 0; i < layers; ++i) {
+        lw[i] = layer_weight(w, i, layers);
+        weighed |= lw[i] > 0.0 ? 1u << uint(i) : 0u;
+    }
+    vec3 sum = vec3(0.0);
+    do {
+        int i = max(findLSB(weighed), 0);
+        float wi = weighed != 0u ? lw[i] : 0.0;
+        weighed &= weighed - 1u;
+        sum += wi * textureGrad(layers_tex, vec3(uv, float(i)), gx, gy).rgb;
+    } while (weighed != 0u);
+    return sum;
+}
+
 layout(location = 0) in vec3 t_world;
 layout(location = 1) in vec3 t_normal;
 layout(location = 2) in vec2 t_grid;
@@ -600,26 +625,7 @@ void terrain_fragment() {
     for (int i = 0; i < KR_TERRAIN_WEIGHTS; ++i) {
         total += w[i];
     }
-    // Only the layers this pixel weighs, in layer order, each read once: a
-    // rasteriser that runs a group of pixels together runs the loop as often
-    // as the pixel of the group with the most layers needs, where a branch
-    // per layer would read every layer for every pixel.
-    float lw[KR_MATERIAL_LAYERS];
-    uint weighed = 0u;
-    for (int i = 0; i < KR_MATERIAL_LAYERS; ++i) {
-        lw[i] = layer_weight(w, i, KR_MATERIAL_LAYERS);
-        weighed |= lw[i] > 0.0 ? 1u << uint(i) : 0u;
-    }
-    // Tested at the end: a rasteriser that runs a group of pixels together
-    // would otherwise run one more round, sampling for none of them, to see
-    // that every pixel is done. A pixel with no weight adds nothing.
-    vec3 sum = vec3(0.0);
-    do {
-        int i = max(findLSB(weighed), 0);
-        float wi = weighed != 0u ? lw[i] : 0.0;
-        weighed &= weighed - 1u;
-        sum += wi * textureGrad(materials, vec3(muv, float(i)), gx, gy).rgb;
-    } while (weighed != 0u);
+    vec3 sum = weighed_layers(materials, w, KR_MATERIAL_LAYERS, muv, gx, gy);
     vec3 c = sum / max(total, 0.001);
     if (g.terrain.w > 0.0) {
         c *= pow(macro_c, vec3(2.2));
@@ -630,21 +636,7 @@ void terrain_fragment() {
     float nfade = 1.0 - smoothstep(NORMAL_NEAR, NORMAL_FAR, dist);
 #if KR_NORMAL_LAYERS > 0
     if (g.extras.x > 0.0 && nfade > 0.0) {
-        // As the material loop: only the layers this pixel weighs, where a
-        // branch per layer would read every normal layer for every pixel.
-        float nw[KR_NORMAL_LAYERS];
-        uint mapped = 0u;
-        for (int i = 0; i < KR_NORMAL_LAYERS; ++i) {
-            nw[i] = layer_weight(w, i, KR_NORMAL_LAYERS);
-            mapped |= nw[i] > 0.0 ? 1u << uint(i) : 0u;
-        }
-        vec3 t = vec3(0.0);
-        do {
-            int i = max(findLSB(mapped), 0);
-            float wi = mapped != 0u ? nw[i] : 0.0;
-            mapped &= mapped - 1u;
-            t += wi * textureGrad(terrain_normals, vec3(muv, float(i)), gx, gy).rgb;
-        } while (mapped != 0u);
+        vec3 t = weighed_layers(terrain_normals, w, KR_NORMAL_LAYERS, muv, gx, gy);
         vec3 tn = t / max(total, 0.001) * 2.0 - 1.0;
         vec3 ng = normalize(t_normal);
         // Tangent frame of the world-XY mapping; the image's +Y is -v.
