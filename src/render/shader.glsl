@@ -557,6 +557,16 @@ float layer_weight(float w[8], int i, int layers) {
     return sum;
 }
 
+// lw[i], chosen among the layers by value: an array indexed by a pixel's
+// own number costs a software rasteriser a memory access per pixel.
+float weight_of_layer(float lw[8], int i, int layers) {
+    float wi = 0.0;
+    for (int k = 0; k < layers; ++k) {
+        wi = k == i ? lw[k] : wi;
+    }
+    return wi;
+}
+
 // The sum of an array's first `layers` layers, each by its layer weight,
 // reading only the layers this pixel weighs, in layer order, each once: a
 // rasteriser that runs a group of pixels together runs the loop as often as
@@ -564,22 +574,30 @@ float layer_weight(float w[8], int i, int layers) {
 // layer would read every layer for every pixel. The loop tests at its end,
 // or such a rasteriser would run one more round, sampling for none of the
 // pixels, to see that all are done; a pixel with no weight adds nothing.
-vec3 weighed_layers(sampler2DArray layers_tex, float w[8], int layers, vec2 uv, vec2 gx,
-                    vec2 gy) {
+// A layer weighing under LAYER_CUT of the pixel's whole weight is left out
+// and the rest are averaged by what they weigh: each could move the colour by
+// less than a level of 255, yet the soft edges of the alpha maps give most
+// pixels near a border such slivers, each a round of sampling for its group.
+const float LAYER_CUT = 1.0 / 256.0;
+vec3 weighed_layers(sampler2DArray layers_tex, float w[8], int layers, float total, vec2 uv,
+                    vec2 gx, vec2 gy) {
     float lw[8];
     uint weighed = 0u;
+    float kept = 0.0;
     for (int i = 0; i < layers; ++i) {
         lw[i] = layer_weight(w, i, layers);
-        weighed |= lw[i] > 0.0 ? 1u << uint(i) : 0u;
+        bool shows = lw[i] > total * LAYER_CUT;
+        weighed |= shows ? 1u << uint(i) : 0u;
+        kept += shows ? lw[i] : 0.0;
     }
     vec3 sum = vec3(0.0);
     do {
         int i = max(findLSB(weighed), 0);
-        float wi = weighed != 0u ? lw[i] : 0.0;
+        float wi = weighed != 0u ? weight_of_layer(lw, i, layers) : 0.0;
         weighed &= weighed - 1u;
         sum += wi * textureGrad(layers_tex, vec3(uv, float(i)), gx, gy).rgb;
     } while (weighed != 0u);
-    return sum;
+    return sum / max(kept, 0.001);
 }
 
 layout(location = 0) in vec3 t_world;
@@ -625,8 +643,7 @@ void terrain_fragment() {
     for (int i = 0; i < KR_TERRAIN_WEIGHTS; ++i) {
         total += w[i];
     }
-    vec3 sum = weighed_layers(materials, w, KR_MATERIAL_LAYERS, muv, gx, gy);
-    vec3 c = sum / max(total, 0.001);
+    vec3 c = weighed_layers(materials, w, KR_MATERIAL_LAYERS, total, muv, gx, gy);
     if (g.terrain.w > 0.0) {
         c *= pow(macro_c, vec3(2.2));
     }
@@ -636,8 +653,8 @@ void terrain_fragment() {
     float nfade = 1.0 - smoothstep(NORMAL_NEAR, NORMAL_FAR, dist);
 #if KR_NORMAL_LAYERS > 0
     if (g.extras.x > 0.0 && nfade > 0.0) {
-        vec3 t = weighed_layers(terrain_normals, w, KR_NORMAL_LAYERS, muv, gx, gy);
-        vec3 tn = t / max(total, 0.001) * 2.0 - 1.0;
+        vec3 tn =
+            weighed_layers(terrain_normals, w, KR_NORMAL_LAYERS, total, muv, gx, gy) * 2.0 - 1.0;
         vec3 ng = normalize(t_normal);
         // Tangent frame of the world-XY mapping; the image's +Y is -v.
         vec3 tx = normalize(vec3(1.0, 0.0, 0.0) - ng * ng.x);
