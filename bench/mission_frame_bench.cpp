@@ -37,127 +37,48 @@
 #include "render/world_passes.h"
 #include "support/dev_asset_dir.h"
 
+#include "mission_rig.h"
+
 namespace {
 
 using namespace kr;
 using namespace kr::render;
 
-constexpr std::uint32_t kWidth = 1280;
-constexpr std::uint32_t kHeight = 720;
-constexpr const char* kMission = "kr2_5";
-constexpr const char* kTank = "models/tanks/tank01.dts";
-constexpr float kYaw = 0.6f;
-constexpr float kPitch = -0.12f;
-
-struct Headless {
-    gpu::Adapter adapter;
-    gpu::Device device;
-    gpu::Queue queue;
-};
+using bench::Headless;
+constexpr std::uint32_t kWidth = bench::kMissionWidth;
+constexpr std::uint32_t kHeight = bench::kMissionHeight;
 
 struct Rig {
-    std::filesystem::path root;
-    RenderShared shared;
     std::optional<Headless> gpu;
-    std::optional<scene::RenderScene> world;
-    std::optional<Renderer> renderer;
-    gpu::Texture target;
-    RenderView view;
-    std::vector<DynamicInstance> tanks;
-    std::vector<InstanceState> casts;
-    ~Rig() { test::remove_dev_asset_dir(root); }
+    std::unique_ptr<bench::MissionRig> mission;
 };
-
-std::optional<Headless> make_headless() {
-    auto context = gpu::create_headless_context();
-    if (!context.ok()) {
-        std::fprintf(stderr, "mission frame bench: %s\n", context.error().c_str());
-        return std::nullopt;
-    }
-    auto adapter = create_gpu_instance().request_adapter(std::move(*context));
-    if (!adapter.ok()) {
-        return std::nullopt;
-    }
-    gpu::DeviceDescriptor d;
-    d.required_features = choose_device_features(adapter->features());
-    d.required_limits = choose_device_limits(adapter->limits());
-    auto device = adapter->request_device(d);
-    if (!device.ok()) {
-        return std::nullopt;
-    }
-    return Headless{*adapter, *device, device->queue()};
-}
-
-std::optional<scene::RenderScene> load_world(const std::filesystem::path& assets,
-                                             RenderShared& shared) {
-    auto world = scene::build_mission_scene(assets, kMission, shared);
-    if (!world.ok()) {
-        std::fprintf(stderr, "mission frame bench: %s\n", world.error().c_str());
-        return std::nullopt;
-    }
-    return std::move(world->scene);
-}
 
 std::unique_ptr<Rig> make_rig(bool all_effects) {
     auto rig = std::make_unique<Rig>();
-    rig->root = test::make_dev_asset_dir(all_effects ? "MissionFrameAll" : "MissionFrame");
-    rig->gpu = make_headless();
+    rig->gpu = bench::make_headless("mission frame bench");
     if (!rig->gpu) {
-        return nullptr;
-    }
-    rig->world = load_world(rig->root, rig->shared);
-    if (!rig->world) {
         return nullptr;
     }
     const RenderSettings settings = all_effects
                                         ? all_effects_render_settings(rig->gpu->adapter.info())
                                         : default_render_settings(rig->gpu->adapter.info());
-    const Headless& h = *rig->gpu;
-    auto renderer = create_renderer(h.device, h.queue, gpu::TextureFormat::rgba8unorm_srgb,
-                                    renderer_scene_of(*rig->world), settings, rig->shared);
-    if (!renderer.ok()) {
-        std::fprintf(stderr, "mission frame bench: %s\n", renderer.error().c_str());
+    rig->mission = bench::make_mission_rig(*rig->gpu, settings,
+                                           all_effects ? "MissionFrameAll" : "MissionFrame",
+                                           "mission frame bench");
+    if (!rig->mission) {
         return nullptr;
-    }
-    rig->renderer = std::move(*renderer);
-    rig->target = create_capture_texture(h.device, "frame", kWidth, kHeight,
-                                         gpu::TextureFormat::rgba8unorm_srgb);
-
-    // The mission picture's camera: 12 m above the first spawn point.
-    const scene::Vec3f spawn = rig->world->spawn_point.value_or(scene::Vec3f{0.0f, 0.0f, 0.0f});
-    rig->view.position = {spawn[0], spawn[1], spawn[2] + 12.0f};
-    rig->view.yaw = kYaw;
-    rig->view.pitch = kPitch;
-    rig->view.fov = 60.0f;
-    // Four rows of four, 20 to 65 m ahead, 8 m apart across the view.
-    const float fx = std::sin(kYaw);
-    const float fy = std::cos(kYaw);
-    const std::string tank = (rig->root / kTank).string();
-    for (int row = 0; row < 4; ++row) {
-        for (int col = 0; col < 4; ++col) {
-            const float ahead = 20.0f + static_cast<float>(row) * 15.0f;
-            const float across = (static_cast<float>(col) - 1.5f) * 8.0f;
-            DynamicInstance instance;
-            instance.shape = tank;
-            instance.model[12] = spawn[0] + fx * ahead + fy * across;
-            instance.model[13] = spawn[1] + fy * ahead - fx * across;
-            instance.model[14] = spawn[2];
-            rig->tanks.push_back(instance);
-            InstanceState state;
-            state.casts_shadow = true;
-            rig->casts.push_back(state);
-        }
     }
     return rig;
 }
 
 void run_frames(benchmark::State& state, Rig& rig) {
     const Headless& h = *rig.gpu;
-    const FrameOutput output{h.device, h.queue, rig.target.create_view(), kWidth, kHeight};
+    bench::MissionRig& m = *rig.mission;
+    const FrameOutput output{h.device, h.queue, m.target.create_view(), kWidth, kHeight};
     float seconds = 0.0f;
     const auto frame = [&] {
-        build_dynamic_instances_default(*rig.renderer, h.queue, rig.tanks, rig.casts);
-        render_frame(*rig.renderer, output, rig.view, seconds);
+        build_dynamic_instances_default(*m.renderer, h.queue, m.placed.tanks, m.placed.casts);
+        render_frame(*m.renderer, output, m.placed.view, seconds);
         h.device.poll(gpu::Maintain::wait);
         seconds += 0.016f;
     };
@@ -186,9 +107,9 @@ void BM_EmptyFrame1280x720(benchmark::State& state, bool all_effects) {
         state.SkipWithError("no headless OpenGL 4.5 device or no mission");
         return;
     }
-    rig->renderer->draw_world = false;
-    rig->tanks.clear();
-    rig->casts.clear();
+    rig->mission->renderer->draw_world = false;
+    rig->mission->placed.tanks.clear();
+    rig->mission->placed.casts.clear();
     run_frames(state, *rig);
 }
 BENCHMARK_CAPTURE(BM_MissionFrame1280x720With16Tanks, default_settings, false)

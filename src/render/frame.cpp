@@ -290,8 +290,9 @@ RenderPass begin_scene_pass(const Renderer& r, CommandEncoder& encoder, const ch
     return pass;
 }
 
-// The opaque scene: the viewport clear, the terrain, the opaque shapes and
-// the rest of the world; without a blended pass, the blended surfaces too.
+// The opaque scene: the viewport clear, the moving opaque shapes, the
+// terrain, the static opaque shapes and the rest of the world; without a
+// blended pass, the blended surfaces too.
 void record_scene_pass(Renderer& r, CommandEncoder& encoder, const RenderView& view,
                        const ScenePassInputs& in, bool blended_pass) {
     const FrameTargets& t = in.targets;
@@ -304,10 +305,15 @@ void record_scene_pass(Renderer& r, CommandEncoder& encoder, const RenderView& v
         pass.set_pipeline(r.viewport_clear);
         pass.draw(3, 1);
     }
+    // Nearest first, so that hidden pixels fail the depth test before they
+    // are shaded: the moving instances (the tanks close around the camera)
+    // stand in front of the ground they are on, and the ground, nearest
+    // rows first, hides the static shapes behind its hills.
+    pass.set_pipeline(r.shapes.pipelines[0]);
+    draw_dynamic_opaque(in.dynamics, pass);
     draw_world_terrain(r, pass);
     pass.set_pipeline(r.shapes.pipelines[0]);
     draw_static_kind(in.statics, pass, SurfaceKind::Opaque);
-    draw_dynamic_opaque(in.dynamics, pass);
     draw_world_colour(r, pass);
     // No sprites: the blended surfaces go in this pass.
     if (!blended_pass) {

@@ -557,6 +557,49 @@ float layer_weight(float w[8], int i, int layers) {
     return sum;
 }
 
+// lw[i], chosen among the layers by value: an array indexed by a pixel's
+// own number costs a software rasteriser a memory access per pixel.
+float weight_of_layer(float lw[8], int i, int layers) {
+    float wi = 0.0;
+    for (int k = 0; k < layers; ++k) {
+        wi = k == i ? lw[k] : wi;
+    }
+    return wi;
+}
+
+// The sum of an array's first `layers` layers, each by its layer weight,
+// reading only the layers this pixel weighs, in layer order, each once: a
+// rasteriser that runs a group of pixels together runs the loop as often as
+// the pixel of the group with the most layers needs, where a branch per
+// layer would read every layer for every pixel. The loop tests at its end,
+// or such a rasteriser would run one more round, sampling for none of the
+// pixels, to see that all are done; a pixel with no weight adds nothing.
+// A layer weighing under LAYER_CUT of the pixel's whole weight is left out
+// and the rest are averaged by what they weigh: each could move the colour by
+// less than a level of 255, yet the soft edges of the alpha maps give most
+// pixels near a border such slivers, each a round of sampling for its group.
+const float LAYER_CUT = 1.0 / 256.0;
+vec3 weighed_layers(sampler2DArray layers_tex, float w[8], int layers, float total, vec2 uv,
+                    vec2 gx, vec2 gy) {
+    float lw[8];
+    uint weighed = 0u;
+    float kept = 0.0;
+    for (int i = 0; i < layers; ++i) {
+        lw[i] = layer_weight(w, i, layers);
+        bool shows = lw[i] > total * LAYER_CUT;
+        weighed |= shows ? 1u << uint(i) : 0u;
+        kept += shows ? lw[i] : 0.0;
+    }
+    vec3 sum = vec3(0.0);
+    do {
+        int i = max(findLSB(weighed), 0);
+        float wi = weighed != 0u ? weight_of_layer(lw, i, layers) : 0.0;
+        weighed &= weighed - 1u;
+        sum += wi * textureGrad(layers_tex, vec3(uv, float(i)), gx, gy).rgb;
+    } while (weighed != 0u);
+    return sum / max(kept, 0.001);
+}
+
 layout(location = 0) in vec3 t_world;
 layout(location = 1) in vec3 t_normal;
 layout(location = 2) in vec2 t_grid;
@@ -600,23 +643,7 @@ void terrain_fragment() {
     for (int i = 0; i < KR_TERRAIN_WEIGHTS; ++i) {
         total += w[i];
     }
-    // Only the layers this pixel weighs, in layer order, each read once: a
-    // rasteriser that runs a group of pixels together runs the loop as often
-    // as the pixel of the group with the most layers needs, where a branch
-    // per layer would read every layer for every pixel.
-    float lw[KR_MATERIAL_LAYERS];
-    uint weighed = 0u;
-    for (int i = 0; i < KR_MATERIAL_LAYERS; ++i) {
-        lw[i] = layer_weight(w, i, KR_MATERIAL_LAYERS);
-        weighed |= lw[i] > 0.0 ? 1u << uint(i) : 0u;
-    }
-    vec3 sum = vec3(0.0);
-    while (weighed != 0u) {
-        int i = findLSB(weighed);
-        weighed &= weighed - 1u;
-        sum += lw[i] * textureGrad(materials, vec3(muv, float(i)), gx, gy).rgb;
-    }
-    vec3 c = sum / max(total, 0.001);
+    vec3 c = weighed_layers(materials, w, KR_MATERIAL_LAYERS, total, muv, gx, gy);
     if (g.terrain.w > 0.0) {
         c *= pow(macro_c, vec3(2.2));
     }
@@ -626,14 +653,8 @@ void terrain_fragment() {
     float nfade = 1.0 - smoothstep(NORMAL_NEAR, NORMAL_FAR, dist);
 #if KR_NORMAL_LAYERS > 0
     if (g.extras.x > 0.0 && nfade > 0.0) {
-        vec3 t = vec3(0.0);
-        for (int i = 0; i < KR_NORMAL_LAYERS; ++i) {
-            float wi = layer_weight(w, i, KR_NORMAL_LAYERS);
-            if (wi > 0.0) {
-                t += wi * textureGrad(terrain_normals, vec3(muv, float(i)), gx, gy).rgb;
-            }
-        }
-        vec3 tn = t / max(total, 0.001) * 2.0 - 1.0;
+        vec3 tn =
+            weighed_layers(terrain_normals, w, KR_NORMAL_LAYERS, total, muv, gx, gy) * 2.0 - 1.0;
         vec3 ng = normalize(t_normal);
         // Tangent frame of the world-XY mapping; the image's +Y is -v.
         vec3 tx = normalize(vec3(1.0, 0.0, 0.0) - ng * ng.x);
@@ -674,33 +695,37 @@ float caster_shadow(uint k, vec3 world) {
     float len = c.dir.w;
     vec3 rel = world - c.center.xyz;
     float along = dot(rel, c.dir.xyz);
-    if (along < -r || along > len) {
-        return 0.0;
-    }
     float x = dot(rel, c.u.xyz) / r;
     float y = dot(rel, c.v.xyz) / r;
-    if (abs(x) >= 1.0 || abs(y) >= 1.0) {
-        return 0.0;
-    }
+    // Outside the caster's box nothing darkens. The taps below run as a
+    // loop of as many rounds as the pixel needs, none outside the box: a
+    // rasteriser that runs a group of pixels together leaves the loop as
+    // soon as no pixel of the group is inside, where a branch around the
+    // taps would sample them for every pixel of the span.
+    bool inside = along >= -r && along <= len && abs(x) < 1.0 && abs(y) < 1.0;
     vec2 tile = vec2(mod(c.v.w, 8.0), floor(c.v.w / 8.0));
     float texel = 1.0 / g.light_info.y;
     float quality = g.light_info.z;
     vec2 centre = vec2(x * 0.5 + 0.5, 0.5 - y * 0.5);
     vec2 lo = vec2(0.5 * texel);
     vec2 hi = vec2(1.0 - 0.5 * texel);
-    if (quality < 0.5) {
-        return c.u.w * textureLod(shadow_atlas, (tile + clamp(centre, lo, hi)) / 8.0, 0.0).r;
-    }
     float t = clamp((along + r) / max(len, 0.001), 0.0, 1.0);
     bool high = quality > 1.5;
     float radius = texel * (high ? mix(1.2, 10.0, t) : mix(1.2, 5.0, t));
-    int taps = high ? 16 : 8;
+    int taps = quality < 0.5 ? 1 : (high ? 16 : 8);
+    int rounds = inside ? taps : 0;
     float sum = 0.0;
-    for (int i = 0; i < taps; ++i) {
+    for (int i = 0; i < rounds; ++i) {
         float angle = float(i) * 2.39996 + 0.5;
-        float d = sqrt((float(i) + 0.5) / float(taps)) * radius;
+        float d = quality < 0.5 ? 0.0 : sqrt((float(i) + 0.5) / float(taps)) * radius;
         vec2 local = clamp(centre + vec2(cos(angle), sin(angle)) * d, lo, hi);
         sum += textureLod(shadow_atlas, (tile + local) / 8.0, 0.0).r;
+    }
+    if (!inside) {
+        return 0.0;
+    }
+    if (quality < 0.5) {
+        return c.u.w * sum;
     }
     return c.u.w * (sum / float(taps)) * (1.0 - smoothstep(0.6, 1.0, t));
 }
@@ -747,10 +772,17 @@ layout(location = 0) out vec4 out_color;
 void fs_shadow_atlas() { out_color = vec4(1.0); }
 #endif
 
-#if defined(KR_ENTRY_vs_sky) || defined(KR_ENTRY_fs_sky)
+#if defined(KR_ENTRY_vs_sky) || defined(KR_ENTRY_fs_sky) || defined(KR_ENTRY_vs_sky_sprite) || \
+    defined(KR_ENTRY_fs_sky_sprite)
 uniform sampler2DArray sky_faces;
 uniform sampler2DArray sky_sprite_tex;
 layout(std140) uniform SkySprites { vec4 info[3]; } sky;
+// Whether the sun glow can be on, fixed when the pipeline is made. A
+// rasteriser that runs every branch on every pixel then pays for no glow
+// the settings leave out.
+#ifndef KR_SUN_GLOW
+#define KR_SUN_GLOW 1
+#endif
 #endif
 
 #ifdef KR_ENTRY_vs_sky
@@ -771,52 +803,63 @@ void vs_sky() {
 }
 #endif
 
-#ifdef KR_ENTRY_fs_sky
-// What the scene's sky has, fixed when its pipeline is made: the sky
-// sprites (0 to 2) and whether the sun glow can be on. A rasteriser that
-// runs every branch on every pixel then pays for no sprite the sky lacks.
-#ifndef KR_SKY_SPRITES
-#define KR_SKY_SPRITES 2
-#endif
-#ifndef KR_SUN_GLOW
-#define KR_SUN_GLOW 1
+#ifdef KR_ENTRY_vs_sky_sprite
+layout(location = 0) out vec3 s_dir;
+layout(location = 1) out vec2 s_uv;
+layout(location = 2) flat out uint s_sprite;
+// Sky sprite k (six vertices each) is the square of its image on the plane
+// that touches the sky at its direction s, with axes right = normalize(s x
+// z) and up = right x s and half-size tan(angular size): the view rays
+// through it are the ones its image covers, so only its own pixels pay for
+// it. Pinned to the far plane like the box, over which it is drawn.
+void vs_sky_sprite() {
+    const vec2 corners[6] = vec2[6](vec2(-1.0, -1.0), vec2(1.0, -1.0), vec2(1.0, 1.0),
+                                    vec2(-1.0, -1.0), vec2(1.0, 1.0), vec2(-1.0, 1.0));
+    int k = gl_VertexID / 6;
+    vec2 c = corners[gl_VertexID % 6];
+    vec4 s = sky.info[1 + k];
+    vec3 right = normalize(cross(s.xyz, vec3(0.0, 0.0, 1.0)));
+    vec3 up = cross(right, s.xyz);
+    vec3 dir = s.xyz + (right * c.x + up * c.y) * s.w;
+    vec4 p = g.view_proj * vec4(g.camera.xyz + dir, 1.0);
+    gl_Position = p.xyww;
+    s_dir = dir;
+    s_uv = vec2(c.x, -c.y) * 0.5 + 0.5;
+    s_sprite = uint(k);
+}
 #endif
 
+#ifdef KR_ENTRY_fs_sky_sprite
+layout(location = 0) in vec3 s_dir;
+layout(location = 1) in vec2 s_uv;
+layout(location = 2) flat in uint s_sprite;
+layout(location = 0) out vec4 out_color;
+// Blended over the fogged box by its alpha: the same as laying the image
+// over the box's colour before the horizon's fog, since both mixes are
+// linear.
+void fs_sky_sprite() {
+    vec3 d = normalize(s_dir);
+    vec4 t = texture(sky_sprite_tex, vec3(s_uv, float(s_sprite)));
+    float f = 1.0 - smoothstep(0.0, 0.35, d.z);
+    out_color = vec4(mix(t.rgb, g.fog_color.rgb, f), t.a);
+}
+#endif
+
+#ifdef KR_ENTRY_fs_sky
 layout(location = 0) in vec3 s_dir;
 layout(location = 1) in vec2 s_uv;
 layout(location = 2) flat in uint s_layer;
 layout(location = 0) out vec4 out_color;
 
-// Up to two images fixed in directions of the sky, each on the plane that
-// touches the sky at its direction.
-vec3 sky_sprites(vec3 c, vec3 d) {
-    for (int k = 0; k < KR_SKY_SPRITES; ++k) {
-        if (float(k) < sky.info[0].x) {
-            vec4 s = sky.info[1 + k];
-            vec3 right = normalize(cross(s.xyz, vec3(0.0, 0.0, 1.0)));
-            vec3 up = cross(right, s.xyz);
-            float cosang = dot(d, s.xyz);
-            vec3 p = d / max(cosang, 0.001) - s.xyz;
-            vec2 suv = vec2(dot(p, right), -dot(p, up)) / s.w * 0.5 + 0.5;
-            vec4 t = texture(sky_sprite_tex, vec3(suv, float(k)));
-            bool inside = cosang > 0.0 && all(greaterThanEqual(suv, vec2(0.0))) &&
-                          all(lessThanEqual(suv, vec2(1.0)));
-            c = mix(c, t.rgb, t.a * (inside ? 1.0 : 0.0));
-        }
-    }
-    return c;
-}
-
 void fs_sky() {
     vec3 d = normalize(s_dir);
-    vec3 base = texture(sky_faces, vec3(s_uv, float(s_layer))).rgb;
+    vec3 c = texture(sky_faces, vec3(s_uv, float(s_layer))).rgb;
 #if KR_SUN_GLOW
     if (g.extras.w > 0.0) {
         float s = max(dot(d, g.sun_dir.xyz), 0.0);
-        base += g.sun_color.rgb * g.extras.w * (pow(s, 900.0) * 6.0 + pow(s, 24.0) * 0.35);
+        c += g.sun_color.rgb * g.extras.w * (pow(s, 900.0) * 6.0 + pow(s, 24.0) * 0.35);
     }
 #endif
-    vec3 c = sky_sprites(base, d);
     float f = 1.0 - smoothstep(0.0, 0.35, d.z);
     out_color = vec4(mix(c, g.fog_color.rgb, f), 1.0);
 }

@@ -48,12 +48,12 @@ Result<std::optional<SkyRenderer>> create_sky_pipeline(const Device& device, con
 
     const TextureBindingLayout array{TextureSampleType::float_filterable,
                                      TextureViewDimension::d2_array};
-    const BindGroupLayout layout =
-        device.create_bind_group_layout({"sky",
-                                         {{0, ShaderStage::FRAGMENT, array},
-                                          {1, ShaderStage::FRAGMENT, SamplerBindingLayout{}},
-                                          {2, ShaderStage::FRAGMENT, array},
-                                          {3, ShaderStage::FRAGMENT, BufferBindingLayout{}}}});
+    const BindGroupLayout layout = device.create_bind_group_layout(
+        {"sky",
+         {{0, ShaderStage::FRAGMENT, array},
+          {1, ShaderStage::FRAGMENT, SamplerBindingLayout{}},
+          {2, ShaderStage::FRAGMENT, array},
+          {3, ShaderStage::VERTEX | ShaderStage::FRAGMENT, BufferBindingLayout{}}}});
 
     const scene::SkySpriteLayers sprites = scene::sky_sprite_layers(scene.sky_sprites);
     std::vector<std::uint8_t> sprite_bytes;
@@ -96,6 +96,26 @@ Result<std::optional<SkyRenderer>> create_sky_pipeline(const Device& device, con
         return err(pipeline.error());
     }
     sky.pipeline = *pipeline;
+
+    // The sprites over the box where their images lie; the box's alpha
+    // is kept.
+    sky.sprite_count =
+        static_cast<std::uint32_t>(std::min<std::size_t>(scene.sky_sprites.size(), 2));
+    RenderPipelineDescriptor sd;
+    sd.label = "sky sprites";
+    sd.layout = d.layout;
+    sd.vertex = {module, "vs_sky_sprite", {}};
+    sd.depth_stencil = d.depth_stencil;
+    ColorTargetState over;
+    over.format = scene_format;
+    over.blend = BlendState{{BlendFactor::src_alpha, BlendFactor::one_minus_src_alpha},
+                            {BlendFactor::zero, BlendFactor::one}};
+    sd.fragment = FragmentState{module, "fs_sky_sprite", {over}};
+    auto sprite_pipeline = device.create_render_pipeline(sd);
+    if (!sprite_pipeline.ok()) {
+        return err(sprite_pipeline.error());
+    }
+    sky.sprite_pipeline = *sprite_pipeline;
     static_assert(sizeof(scene::SkyVertex) == 24);
     // A buffer is never empty: a box without vertices gets one unused one.
     std::vector<scene::SkyVertex> v = scene.sky_vertices;
@@ -107,12 +127,10 @@ Result<std::optional<SkyRenderer>> create_sky_pipeline(const Device& device, con
     return std::optional<SkyRenderer>{std::move(sky)};
 }
 
-std::string sky_shader_defines(const RenderSettings& settings, const scene::RenderScene& scene) {
-    const std::size_t sprites = std::min<std::size_t>(scene.sky_sprites.size(), 2);
+std::string sky_shader_defines(const RenderSettings& settings, const scene::RenderScene&) {
     const bool glow =
         globals_extras(settings.graphics, wants_post_stage(settings.graphics))[3] > 0.0f;
-    return "#define KR_SKY_SPRITES " + std::to_string(sprites) + "\n#define KR_SUN_GLOW " +
-           (glow ? "1" : "0") + "\n";
+    return std::string("#define KR_SUN_GLOW ") + (glow ? "1" : "0") + "\n";
 }
 
 void draw_sky(const SkyRenderer& sky, RenderPass& pass) {
@@ -123,6 +141,10 @@ void draw_sky(const SkyRenderer& sky, RenderPass& pass) {
     pass.set_bind_group(1, sky.group);
     pass.set_vertex_buffer(0, sky.vertices);
     pass.draw(sky.vertex_count, 1);
+    if (sky.sprite_count > 0) {
+        pass.set_pipeline(sky.sprite_pipeline);
+        pass.draw(6 * sky.sprite_count, 1);
+    }
 }
 
 }  // namespace kr::render

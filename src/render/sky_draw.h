@@ -2,7 +2,8 @@
 
 // The sky on the GPU: the five smoothed faces and up to two sky sprites as
 // texture arrays, the "sky sprites" uniform, the box's vertices and the
-// "sky" pipeline, drawn with one draw at the far plane.
+// "sky" pipeline, drawn with one draw at the far plane, and the sprites'
+// squares over it with a second.
 
 #include <cstdint>
 #include <optional>
@@ -20,6 +21,9 @@ struct SkyRenderer {
     gpu::BindGroup group;          // "sky"
     gpu::Buffer vertices;          // "sky"
     std::uint32_t vertex_count = 0;
+    // "sky sprites": each sprite's square over the box, six vertices each.
+    gpu::RenderPipeline sprite_pipeline;
+    std::uint32_t sprite_count = 0;
 };
 
 // None when the scene has no sky faces (the clear colour shows instead).
@@ -28,8 +32,8 @@ Result<std::optional<SkyRenderer>> create_sky_pipeline(
     const gpu::BindGroupLayout& globals_layout, gpu::TextureFormat scene_format,
     const RenderSettings& settings, const scene::RenderScene& scene);
 
-// The sky shader's "#define" lines for the scene and the settings: its sky
-// sprites (at most two) and whether the sun glow can show.
+// The sky shader's "#define" lines for the scene and the settings: whether
+// the sun glow can show.
 std::string sky_shader_defines(const RenderSettings& settings, const scene::RenderScene& scene);
 
 // Inside the scene pass, bind group 0 set.

@@ -3,6 +3,7 @@
 // command buffer runs them in order on the device's context.
 #include <array>
 
+#include "render/gpu/draw_census_hooks.h"
 #include "render/gpu/gl_objects.h"
 #include "render/gpu/gpu.h"
 
@@ -369,10 +370,12 @@ void RenderPass::draw(std::uint32_t vertex_count, std::uint32_t instance_count,
             if (vertex_count == 0 || instance_count == 0) {
                 return;
             }
+            census_begin_draw(pass->pipeline->label);
             glDrawArraysInstancedBaseInstance(pass->pipeline->topology,
                                               static_cast<GLint>(first_vertex),
                                               static_cast<GLsizei>(vertex_count),
                                               static_cast<GLsizei>(instance_count), first_instance);
+            census_end_draw();
         });
 }
 
@@ -388,11 +391,13 @@ void RenderPass::draw_indexed(std::uint32_t index_count, std::uint32_t instance_
             }
             bool wide = pass->index_format == IndexFormat::uint32;
             std::uint64_t offset = pass->index_offset + std::uint64_t{first_index} * (wide ? 4 : 2);
+            census_begin_draw(pass->pipeline->label);
             glDrawElementsInstancedBaseVertexBaseInstance(
                 pass->pipeline->topology, static_cast<GLsizei>(index_count),
                 wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                 reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offset)),
                 static_cast<GLsizei>(instance_count), base_vertex, first_instance);
+            census_end_draw();
         });
 }
 

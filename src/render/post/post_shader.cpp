@@ -224,9 +224,19 @@ void fs_bloom_up() {
 }
 #endif
 
-#ifdef KR_ENTRY_fs_composite
-void fs_composite() {
-    vec4 c = textureLod(src, v_uv, 0.0);
+#if defined(KR_ENTRY_fs_composite) || defined(KR_ENTRY_fs_composite_unscaled)
+// With the scene as large as the output, each pixel reads its own texel: one
+// read where a filtered read at a texel's centre takes four.
+#ifdef KR_ENTRY_fs_composite_unscaled
+vec4 scene_colour() {
+    ivec2 size = textureSize(src, 0);
+    return texelFetch(src, clamp_texel(ivec2(v_uv * vec2(size)), size), 0);
+}
+#else
+vec4 scene_colour() { return textureLod(src, v_uv, 0.0); }
+#endif
+void composite() {
+    vec4 c = scene_colour();
     if (p.params.z > 0.0) {
         // Only the surface under the fog is occluded.
         float ao = mix(textureLod(ao_tex, v_uv, 0.0).r, 1.0, fog_at(v_uv));
@@ -240,6 +250,12 @@ void fs_composite() {
     }
     out_color = c;
 }
+#endif
+#ifdef KR_ENTRY_fs_composite
+void fs_composite() { composite(); }
+#endif
+#ifdef KR_ENTRY_fs_composite_unscaled
+void fs_composite_unscaled() { composite(); }
 #endif
 #endif
 )GLSL";

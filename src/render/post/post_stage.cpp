@@ -189,6 +189,10 @@ Result<PostStage> create_post_pipelines(const Device& device, const Queue& queue
     KR_TRY(replace, full_screen_pipeline(device, layout, module, "fs_composite", output_format));
     KR_TRY(blend, full_screen_pipeline(device, layout, module, "fs_composite", output_format,
                                        BlendState{over, over}));
+    KR_TRY(replace_unscaled,
+           full_screen_pipeline(device, layout, module, "fs_composite_unscaled", output_format));
+    KR_TRY(blend_unscaled, full_screen_pipeline(device, layout, module, "fs_composite_unscaled",
+                                                output_format, BlendState{over, over}));
     p.ssao_depth = *ssao_depth;
     p.ssao = *ssao;
     p.ssao_blur = *ssao_blur;
@@ -196,6 +200,7 @@ Result<PostStage> create_post_pipelines(const Device& device, const Queue& queue
     p.bloom_down = *bloom_down;
     p.bloom_up = *bloom_up;
     p.composite = {*replace, *blend};
+    p.composite_unscaled = {*replace_unscaled, *blend_unscaled};
 
     stage.dummy = one_pixel(device, queue, "post dummy", 0);
     stage.dummy_ao = one_pixel(device, queue, "post dummy ao", 255);
@@ -370,7 +375,9 @@ void run_post(const PostStage& stage, const Queue& queue, CommandEncoder& encode
                     static_cast<float>(output.width), static_cast<float>(output.height), 0.0f,
                     1.0f);
     rp.set_scissor_rect(output.x, output.y, output.width, output.height);
-    rp.set_pipeline(p.composite[output.mode == CompositeMode::blend ? 1 : 0]);
+    const bool unscaled = t.width == output.width && t.height == output.height;
+    rp.set_pipeline((unscaled ? p.composite_unscaled
+                              : p.composite)[output.mode == CompositeMode::blend ? 1 : 0]);
     rp.set_bind_group(0, t.composite_group);
     rp.draw(3, 1, 0, 0);
     rp.end();

@@ -82,6 +82,8 @@ struct PostPipelines {
     gpu::RenderPipeline bloom_down;
     gpu::RenderPipeline bloom_up;
     std::array<gpu::RenderPipeline, 2> composite;  // by CompositeMode
+    // The same for a scene as large as the output, read texel by texel.
+    std::array<gpu::RenderPipeline, 2> composite_unscaled;
 };
 
 inline constexpr std::size_t kBloomLevels = 4;
