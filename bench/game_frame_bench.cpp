@@ -87,6 +87,8 @@
 #include "support/memory_network.h"
 #include "support/menu_sink.h"
 
+#include "mission_rig.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -112,34 +114,6 @@ constexpr float kDriftMetres = 6.0f;
 constexpr float kSpacingMetres = 10.0f;
 // A wreck keeps its place until it goes: room for the bots' new tanks.
 constexpr std::size_t kPlaces = kTanks + 7;
-
-struct Headless {
-    render::gpu::Adapter adapter;
-    render::gpu::Device device;
-    render::gpu::Queue queue;
-};
-
-std::optional<Headless> make_headless() {
-    auto context = render::gpu::create_headless_context();
-    if (!context.ok()) {
-        std::fprintf(stderr, "game frame bench: %s\n", context.error().c_str());
-        return std::nullopt;
-    }
-    auto adapter = render::create_gpu_instance().request_adapter(std::move(*context));
-    if (!adapter.ok()) {
-        std::fprintf(stderr, "game frame bench: %s\n", adapter.error().c_str());
-        return std::nullopt;
-    }
-    render::gpu::DeviceDescriptor d;
-    d.required_features = render::choose_device_features(adapter->features());
-    d.required_limits = render::choose_device_limits(adapter->limits());
-    auto device = adapter->request_device(d);
-    if (!device.ok()) {
-        std::fprintf(stderr, "game frame bench: %s\n", device.error().c_str());
-        return std::nullopt;
-    }
-    return Headless{*adapter, *device, device->queue()};
-}
 
 std::string llvmpipe_threads(unsigned cores) {
     if (const char* set = std::getenv("LP_NUM_THREADS"); set != nullptr) {
@@ -352,7 +326,7 @@ int run(bool all_effects, int frames, int rounds) {
     } cleanup{root};
     fs::create_directories(root / "user");
 
-    auto gpu = make_headless();
+    auto gpu = bench::make_headless("game frame bench");
     if (!gpu) {
         return 1;
     }

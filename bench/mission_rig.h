@@ -49,6 +49,7 @@ inline std::optional<Headless> make_headless(const char* who) {
     }
     auto adapter = render::create_gpu_instance().request_adapter(std::move(*context));
     if (!adapter.ok()) {
+        std::fprintf(stderr, "%s: %s\n", who, adapter.error().c_str());
         return std::nullopt;
     }
     render::gpu::DeviceDescriptor d;
@@ -56,6 +57,7 @@ inline std::optional<Headless> make_headless(const char* who) {
     d.required_limits = render::choose_device_limits(adapter->limits());
     auto device = adapter->request_device(d);
     if (!device.ok()) {
+        std::fprintf(stderr, "%s: %s\n", who, device.error().c_str());
         return std::nullopt;
     }
     return Headless{*adapter, *device, device->queue()};
