@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::string why;
-    const std::optional<bench::Alternated> measured = bench::measure_alternately(
+    const std::optional<kr::bench::Alternated> measured = kr::bench::measure_alternately(
         rounds, [&] { return main_menu->mean_ms(frames); }, why);
     if (!measured) {
         std::fprintf(stderr, "%s\n", why.c_str());
