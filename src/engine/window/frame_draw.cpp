@@ -234,6 +234,7 @@ void draw_frame(Engine& engine, const render::DrawTarget& target, float elapsed_
     if (menu == MenuShow::alone) {
         render::clear_pass(target.device, target.queue, target.view);
         draw_menu_layer(engine, target);
+        layers.warm_up_pipelines(engine);
     } else {
         const float h_fov =
             horizontal_fov_degrees(host.key_functions.camera_fov, layers.tank_camera_fov(engine));

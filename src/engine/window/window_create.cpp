@@ -122,6 +122,10 @@ void create_window(Engine& engine, WindowSystem& system) {
         platform::panic("graphics: " + made.error());
     }
     render::GpuDevice gpu_device = std::move(made).value();
+    if (host.user_dir) {
+        // Linked programs kept for the next start; the menu links them.
+        gpu_device.device.keep_program_binaries(*host.user_dir / "programs");
+    }
 
     const DisplayMode inner = window->inner_size();
     const gpu::SurfaceSize size = gpu::surface_size(inner.width, inner.height);

@@ -702,6 +702,10 @@ public:
     // of them share them; the number linked, 0 once every kept file was
     // looked at. Files that do not fit are removed.
     std::size_t link_kept_programs(std::size_t most) const;
+    // Whether the driver gives program binaries (Mesa gives none with its own
+    // shader cache switched off): without, kept programs hold their sources
+    // only and are compiled when linked ahead.
+    bool gives_program_binaries() const;
 
     // Runs the completions of mappings whose work has finished; with `wait`,
     // first blocks until all submitted work is done.

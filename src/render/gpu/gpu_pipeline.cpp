@@ -45,8 +45,8 @@ Result<std::string> stage_source(const ShaderModuleImpl& module, GLenum stage,
                                  const std::string& entry) {
     const char* stage_name = stage == GL_VERTEX_SHADER ? "vertex" : "fragment";
     if (!is_identifier(entry)) {
-        return err("shader \"" + module.descriptor.label + "\": " + stage_name +
-                   " entry point \"" + entry + "\" is not a GLSL name");
+        return err("shader \"" + module.descriptor.label + "\": " + stage_name + " entry point \"" +
+                   entry + "\" is not a GLSL name");
     }
     std::string source = "#version 450 core\n";
     source += stage == GL_VERTEX_SHADER ? "#define KR_VERTEX 1\n" : "#define KR_FRAGMENT 1\n";
@@ -209,8 +209,7 @@ std::vector<PipelineBind> assign_units(GLuint program, const std::vector<NamedBi
     return binds;
 }
 
-Result<GLuint> link_stages(GLuint vertex, std::optional<GLuint> fragment,
-                           const std::string& what) {
+Result<GLuint> link_stages(GLuint vertex, std::optional<GLuint> fragment, const std::string& what) {
     const GLuint program = glCreateProgram();
     glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
     glAttachShader(program, vertex);
@@ -267,8 +266,9 @@ Result<GLuint> link_program(const RenderPipelineDescriptor& d, const ProgramKey&
 
 // The device's program for the pipeline's stages: one it linked before,
 // else one loaded from a kept binary, else one compiled, linked and kept.
-Result<LinkedProgram> pipeline_program(DeviceCore& core, const RenderPipelineDescriptor& d,
-                                       const std::vector<std::shared_ptr<ShaderModuleImpl>>& modules) {
+Result<LinkedProgram> pipeline_program(
+    DeviceCore& core, const RenderPipelineDescriptor& d,
+    const std::vector<std::shared_ptr<ShaderModuleImpl>>& modules) {
     ProgramKey key;
     KR_TRY(vertex_source,
            stage_source(*d.vertex.module.impl_, GL_VERTEX_SHADER, d.vertex.entry_point));

@@ -132,8 +132,8 @@ std::optional<KeptProgram> read_kept(std::string_view bytes) {
         const auto binding = in.u64();
         const auto sampler = in.u64();
         const auto kind = in.u64();
-        if (!name || !group || !binding || !sampler || !kind || *kind > 2 ||
-            *group > UINT32_MAX || *binding > UINT32_MAX || *sampler > UINT32_MAX) {
+        if (!name || !group || !binding || !sampler || !kind || *kind > 2 || *group > UINT32_MAX ||
+            *binding > UINT32_MAX || *sampler > UINT32_MAX) {
             return std::nullopt;
         }
         NamedBinding n{{std::string(*name), static_cast<std::uint32_t>(*group),
@@ -147,7 +147,8 @@ std::optional<KeptProgram> read_kept(std::string_view bytes) {
     const auto format = in.u64();
     const auto length = in.u64();
     const auto binary_hash = in.u64();
-    if (!format || !length || !binary_hash || *hash != program_key_hash(program_key_text(kept.key))) {
+    if (!format || !length || !binary_hash ||
+        *hash != program_key_hash(program_key_text(kept.key))) {
         return std::nullopt;
     }
     // The driver is never handed bytes other than those it gave.
@@ -279,6 +280,13 @@ void keep_program_binary(const DeviceCore& core, const ProgramKey& key, GLuint p
     std::filesystem::create_directories(*core.binary_folder, ignored);
     // A program not kept is compiled again next time: nothing to report.
     (void)platform::replace_file_atomically(program_file(*core.binary_folder, text), out);
+}
+
+bool Device::gives_program_binaries() const {
+    impl_->make_current();
+    GLint formats = 0;
+    glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+    return formats > 0;
 }
 
 std::size_t Device::link_kept_programs(std::size_t most) const {

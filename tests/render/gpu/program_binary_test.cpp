@@ -42,7 +42,14 @@ void fs_main() { out_colour = colour; }
 struct Drawn {
     gpu::ProgramCounts counts;
     std::vector<std::uint8_t> pixel;
+    bool binaries = false;
 };
+
+// What a start that finds `kept` programs in the folder counts for them: a
+// driver without binaries compiles them from their kept sources.
+gpu::ProgramCounts loaded(const Drawn& d, std::uint64_t kept, std::uint64_t shared = 0) {
+    return d.binaries ? gpu::ProgramCounts{0, kept, shared} : gpu::ProgramCounts{kept, 0, shared};
+}
 
 Drawn draw_with_program(test::HeadlessGpu& g, const std::string& extra = {}) {
     gpu::BindGroupLayout layout = g.device.create_bind_group_layout(
@@ -64,8 +71,10 @@ Drawn draw_with_program(test::HeadlessGpu& g, const std::string& extra = {}) {
     gpu::Buffer params = g.device.create_buffer_init(
         "params", gpu::BufferUsage::UNIFORM,
         {reinterpret_cast<const std::uint8_t*>(colour.data()), colour.size() * sizeof(float)});
-    gpu::BindGroup group = g.device.create_bind_group({"params", layout, {{0, test::whole(params)}}});
-    gpu::Texture target = create_capture_texture(g.device, "target", 2, 2, TextureFormat::rgba8unorm);
+    gpu::BindGroup group =
+        g.device.create_bind_group({"params", layout, {{0, test::whole(params)}}});
+    gpu::Texture target =
+        create_capture_texture(g.device, "target", 2, 2, TextureFormat::rgba8unorm);
     gpu::TextureView view = target.create_view();
     gpu::CommandEncoder encoder = g.device.create_command_encoder();
     {
@@ -77,7 +86,9 @@ Drawn draw_with_program(test::HeadlessGpu& g, const std::string& extra = {}) {
     g.queue.submit(encoder.finish());
     const std::vector<std::uint8_t> pixels =
         read_texture_pixels(g.device, g.queue, target, 2, 2, TextureFormat::rgba8unorm);
-    return {g.device.program_counts(), {pixels.begin(), pixels.begin() + 4}};
+    return {g.device.program_counts(),
+            {pixels.begin(), pixels.begin() + 4},
+            g.device.gives_program_binaries()};
 }
 
 const std::vector<std::uint8_t> kGreen = {0, 255, 0, 255};
@@ -136,7 +147,7 @@ TEST_F(ProgramBinaries, TheSecondStartLoadsTheKeptProgram) {
     const fs::path file = kept();
     ASSERT_FALSE(file.empty());
     const Drawn second = start();
-    EXPECT_EQ(second.counts, (gpu::ProgramCounts{0, 1, 0}));
+    EXPECT_EQ(second.counts, loaded(second, 1));
     EXPECT_EQ(second.pixel, kGreen);
     // Another source is another file, and compiled.
     EXPECT_EQ(start("#define OTHER 1\n").counts, (gpu::ProgramCounts{1, 0, 0}));
@@ -149,7 +160,7 @@ TEST_F(ProgramBinaries, TheSecondStartLoadsTheKeptProgram) {
     EXPECT_EQ(g->device.link_kept_programs(5), 1u);
     EXPECT_EQ(g->device.link_kept_programs(5), 0u);
     const Drawn warmed = draw_with_program(*g);
-    EXPECT_EQ(warmed.counts, (gpu::ProgramCounts{0, 2, 1}));
+    EXPECT_EQ(warmed.counts, loaded(warmed, 2, 1));
     EXPECT_EQ(warmed.pixel, kGreen);
 }
 
@@ -211,7 +222,8 @@ TEST_F(ProgramBinaries, AForeignOrDamagedFileIsDroppedAndTheProgramCompiledAndKe
         EXPECT_EQ(after.counts, (gpu::ProgramCounts{1, 0, 0}));
         EXPECT_EQ(after.pixel, kGreen);
         // Kept anew: the next start loads it.
-        EXPECT_EQ(start().counts, (gpu::ProgramCounts{0, 1, 0}));
+        const Drawn next = start();
+        EXPECT_EQ(next.counts, loaded(next, 1));
     }
 }
 
