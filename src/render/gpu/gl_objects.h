@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "render/gpu/gpu.h"
+#include "render/gpu/program_file.h"
 
 namespace kr::render::gpu {
 
@@ -176,23 +177,6 @@ struct RenderPipelineImpl {
     ~RenderPipelineImpl();
 };
 
-// One resource a program's modules name, with the kind of layout entry it
-// meets: what the program's GL units are given by.
-struct NamedBinding {
-    ShaderBinding binding;
-    enum class Kind { uniform_buffer, storage_buffer, texture } kind;
-};
-
-// Everything a linked program depends on: its stages' whole GLSL texts and
-// its named resources.
-struct ProgramKey {
-    std::string vertex;
-    std::optional<std::string> fragment;
-    std::vector<NamedBinding> bindings;
-};
-// The key as one text, which names the program in the device's table.
-std::string program_key_text(const ProgramKey& key);
-
 // Gives each named resource that the linked program uses its GL unit,
 // numbering uniform blocks, storage blocks and texture units apart, in the
 // order the modules name them.
@@ -206,7 +190,6 @@ Result<GLuint> link_stages(GLuint vertex, std::optional<GLuint> fragment, const 
 
 // Kept programs (program_binaries.cpp), one file for each, named by the
 // hash of the key's text.
-std::uint64_t program_key_hash(std::string_view text);
 // The program linked from the key's kept binary, when the folder has a file
 // for it that fits this driver and key; a file that does not fit is removed.
 std::optional<GLuint> load_program_binary(const DeviceCore& core, const ProgramKey& key);
