@@ -90,6 +90,9 @@ struct FrameLayers {
                                 double /*seconds*/) {}
     // The garage preview the menu asked for.
     virtual void render_tank_preview(Engine&, render::GuiLayer&, double /*seconds*/) {}
+    // After a frame of the menu alone: one step of linking the programs the
+    // game frame will use, so that a mission's start finds them linked.
+    virtual void warm_up_pipelines(Engine&) {}
 };
 
 // The engine's layers, or ones that draw nothing while it has none.

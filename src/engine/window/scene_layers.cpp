@@ -335,6 +335,7 @@ void SceneLayers::rebuild_scene(Engine& engine) {
     render::LoadStats& stats = scene.shared->load_stats;
     render::load_stats_begin("scene rebuild", stats);
     render::load_stats_mark("scene rebuild starts", false, stats);
+    programs_at_rebuild = engine.graphics->device.program_counts();
     const std::int64_t started_us = scene.shared->clock.now_us();
 
     FrameSceneOutcome outcome = [&] {
@@ -712,12 +713,63 @@ bool SceneLayers::draw_scene(Engine& engine, const render::DrawTarget& target, f
     return drawn;
 }
 
+void SceneLayers::warm_up_pipelines(Engine& engine) {
+    // A renderer over an empty scene for each number of fog bands a mission
+    // may have (their shaders are built for it), with the game's settings.
+    constexpr std::uint32_t kWarmRenderers = 4;
+    // Kept programs linked in one frame: few enough for the menu to answer.
+    constexpr std::size_t kKeptPerFrame = 4;
+    if (!engine.graphics || !engine.graphics->frame) {
+        return;
+    }
+    // The first menu frame shows before anything is linked.
+    if (!warmed_after_first_frame) {
+        warmed_after_first_frame = true;
+        return;
+    }
+    GraphicsState& graphics = *engine.graphics;
+    if (warm_renderers == kWarmRenderers) {
+        // Then what earlier runs kept: among them the variants of the
+        // missions played, which no empty scene has.
+        (void)graphics.device.link_kept_programs(kKeptPerFrame);
+        return;
+    }
+    // First every pipeline the renderer makes, through its own creation, so
+    // that a pipeline added to it is warmed too; one renderer a frame.
+    if (!warm_shared) {
+        warm_shared = std::make_unique<render::RenderShared>(render_lines(), false);
+    }
+    render::RendererScene empty;
+    empty.fog_volumes.assign(warm_renderers, render::Vec4{1.0f, 0.0f, 1.0f, 0.0f});
+    const render::RenderSettings settings =
+        read_render_settings(engine.host->vars, first_run_settings(engine));
+    Result<render::Renderer> made =
+        render::create_renderer(graphics.device, graphics.queue, graphics.frame->surface_format,
+                                empty, settings, *warm_shared);
+    if (!made) {
+        console_log(engine.host->console, 1, "scene: " + made.error());
+    }
+    if (++warm_renderers == kWarmRenderers) {
+        warm_shared.reset();
+    }
+}
+
 void SceneLayers::load_stats_mark(Engine& engine, const char* label) {
     FrameState& frame = *engine.graphics->frame;
     if (!frame.scene) {
         return;
     }
-    render::load_stats_mark(label, true, frame.scene->shared->load_stats);
+    render::LoadStats& stats = frame.scene->shared->load_stats;
+    if (render::load_stats_enabled(stats)) {
+        // Programs the mission's load compiled are what the warm-up missed.
+        const render::gpu::ProgramCounts now = engine.graphics->device.program_counts();
+        stats.write("programs: " + std::to_string(now.compiled - programs_at_rebuild.compiled) +
+                    " compiled, " +
+                    std::to_string(now.from_binary - programs_at_rebuild.from_binary) +
+                    " from kept binaries, " +
+                    std::to_string(now.shared - programs_at_rebuild.shared) + " shared");
+    }
+    render::load_stats_mark(label, true, stats);
     flush_render_lines(engine);
 }
 

@@ -138,6 +138,13 @@ struct SceneLayers : FrameLayers {
     std::shared_ptr<render::RenderShared> shared;
     // Every renderer this engine made (tests count rebuilds by it).
     std::uint32_t renderers_created = 0;
+    // The device's program counts when the last scene rebuild began.
+    render::gpu::ProgramCounts programs_at_rebuild;
+    // The warm-up's renderers over empty scenes made so far, and the
+    // decoder and caches they use (without load statistics).
+    bool warmed_after_first_frame = false;
+    std::uint32_t warm_renderers = 0;
+    std::unique_ptr<render::RenderShared> warm_shared;
 
     void push_graphics_settings(Engine&) override;
     void rebuild_scene(Engine&) override;
@@ -156,6 +163,7 @@ struct SceneLayers : FrameLayers {
     void run_hud_frame(Engine&, render::GuiLayer&, float width, float height,
                        double seconds) override;
     void load_stats_mark(Engine&, const char* label) override;
+    void warm_up_pipelines(Engine&) override;
 
     // A renderer of the frame state's scene with these settings, counted.
     std::optional<render::Renderer> make_renderer(Engine& engine,

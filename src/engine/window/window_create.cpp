@@ -124,6 +124,10 @@ void create_window(Engine& engine, WindowSystem& system) {
     }
     render::GpuDevice gpu_device = std::move(made).value();
     choose_first_run_graphics(host, gpu_device.adapter.info());
+    if (host.user_dir) {
+        // Linked programs kept for the next start; the menu links them.
+        gpu_device.device.keep_program_binaries(*host.user_dir / "programs");
+    }
 
     const DisplayMode inner = window->inner_size();
     const gpu::SurfaceSize size = gpu::surface_size(inner.width, inner.height);

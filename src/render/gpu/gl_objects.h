@@ -5,13 +5,17 @@
 
 #include <epoxy/gl.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "render/gpu/gpu.h"
+#include "render/gpu/program_file.h"
 
 namespace kr::render::gpu {
 
@@ -34,6 +38,21 @@ GLenum gl_compare_function(CompareFunction function);
 std::uint64_t image_data_extent(const ImageDataLayout& layout, Extent3d size,
                                 std::uint32_t row_bytes);
 
+// One resource a pipeline binds before each draw: where it comes from in the
+// bind groups, and the GL unit it goes to.
+struct PipelineBind {
+    enum class Kind { uniform_buffer, storage_buffer, texture } kind;
+    std::uint32_t group = 0;
+    std::uint32_t binding = 0;
+    std::optional<std::uint32_t> sampler_binding;
+    GLuint unit = 0;
+};
+
+struct LinkedProgram {
+    GLuint program = 0;
+    std::vector<PipelineBind> binds;
+};
+
 // The device: its context and what its objects share. Every object holds it,
 // so the context outlives every GL name made in it.
 struct DeviceCore {
@@ -47,6 +66,16 @@ struct DeviceCore {
     std::vector<std::function<void(MapStatus)>> refused_maps;
     // Framebuffers by their attachments' view names (colours, then depth).
     std::map<std::vector<GLuint>, GLuint> framebuffers;
+    // Every program linked, by its stages' whole sources and bindings, for
+    // the device's life: a pipeline made again (the next mission's renderer)
+    // takes the program and whatever the driver built for it at its first
+    // draws, instead of compiling it again.
+    std::map<std::string, LinkedProgram> programs;
+    // Where linked programs' binaries are kept between runs; none keeps none.
+    std::optional<std::filesystem::path> binary_folder;
+    // The kept files not yet looked at by link_kept_programs, in name order.
+    std::optional<std::vector<std::filesystem::path>> kept_to_link;
+    ProgramCounts program_counts;
 
     DeviceCore() = default;
     DeviceCore(const DeviceCore&) = delete;
@@ -131,20 +160,10 @@ struct ShaderModuleImpl {
     ~ShaderModuleImpl();
 };
 
-// One resource a pipeline binds before each draw: where it comes from in the
-// bind groups, and the GL unit it goes to.
-struct PipelineBind {
-    enum class Kind { uniform_buffer, storage_buffer, texture } kind;
-    std::uint32_t group = 0;
-    std::uint32_t binding = 0;
-    std::optional<std::uint32_t> sampler_binding;
-    GLuint unit = 0;
-};
-
 struct RenderPipelineImpl {
     std::shared_ptr<DeviceCore> core;
     std::string label;
-    GLuint program = 0;
+    GLuint program = 0;  // the device's
     GLuint vertex_array = 0;
     std::shared_ptr<PipelineLayoutImpl> layout;
     std::vector<std::uint64_t> strides;  // per vertex buffer slot
@@ -157,6 +176,26 @@ struct RenderPipelineImpl {
     std::vector<std::shared_ptr<ShaderModuleImpl>> modules;
     ~RenderPipelineImpl();
 };
+
+// Gives each named resource that the linked program uses its GL unit,
+// numbering uniform blocks, storage blocks and texture units apart, in the
+// order the modules name them.
+std::vector<PipelineBind> assign_units(GLuint program, const std::vector<NamedBinding>& named);
+// A shader of the stage compiled from the whole source, or the driver's log
+// after "{what} does not compile:".
+Result<GLuint> compile_shader(GLenum stage, const std::string& source, const std::string& what);
+// The compiled stages linked into a new program, or the driver's log after
+// "{what} does not link:".
+Result<GLuint> link_stages(GLuint vertex, std::optional<GLuint> fragment, const std::string& what);
+
+// Kept programs (program_binaries.cpp), one file for each, named by the
+// hash of the key's text.
+// The program linked from the key's kept binary, when the folder has a file
+// for it that fits this driver and key; a file that does not fit is removed.
+std::optional<GLuint> load_program_binary(const DeviceCore& core, const ProgramKey& key);
+// Writes the key and the linked program's binary, when a folder is set (the
+// key alone when the driver gives no binaries).
+void keep_program_binary(const DeviceCore& core, const ProgramKey& key, GLuint program);
 
 // Puts a pipeline's fixed-function state, program and vertex array into GL.
 void apply_pipeline_state(const RenderPipelineImpl& pipeline);

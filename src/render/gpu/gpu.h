@@ -22,6 +22,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -660,6 +661,16 @@ public:
 
 enum class Maintain { poll, wait };
 
+// Where the device's pipelines got their programs from, counted since it
+// was made: compiled and linked from source, loaded from a kept binary, or
+// shared with an earlier pipeline of the same sources and bindings.
+struct ProgramCounts {
+    std::uint64_t compiled = 0;
+    std::uint64_t from_binary = 0;
+    std::uint64_t shared = 0;
+    bool operator==(const ProgramCounts&) const = default;
+};
+
 class Device {
 public:
     Device() = default;
@@ -684,6 +695,23 @@ public:
     Result<RenderPipeline> create_render_pipeline(const RenderPipelineDescriptor& descriptor) const;
     QuerySet create_query_set(const QuerySetDescriptor& descriptor) const;
     CommandEncoder create_command_encoder(const std::string& label = {}) const;
+
+    ProgramCounts program_counts() const;
+    // Keeps each program linked from now on as a file in `folder` (created
+    // when missing) and loads a program from its file instead of compiling
+    // it. A file is used only when its header names this driver, its GL
+    // version, the program's source hash and the binary's length; any other
+    // file of the name is removed and the program compiled and kept anew.
+    void keep_program_binaries(const std::filesystem::path& folder) const;
+    // Links up to `most` of the programs kept in that folder by earlier runs
+    // that this device has not linked yet, so that the pipelines made later
+    // of them share them; the number linked, 0 once every kept file was
+    // looked at. Files that do not fit are removed.
+    std::size_t link_kept_programs(std::size_t most) const;
+    // Whether the driver gives program binaries (Mesa gives none with its own
+    // shader cache switched off): without, kept programs hold their sources
+    // only and are compiled when linked ahead.
+    bool gives_program_binaries() const;
 
     // Runs the completions of mappings whose work has finished; with `wait`,
     // first blocks until all submitted work is done.

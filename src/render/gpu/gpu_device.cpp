@@ -218,6 +218,9 @@ DeviceCore::~DeviceCore() {
     for (const auto& [key, fbo] : framebuffers) {
         glDeleteFramebuffers(1, &fbo);
     }
+    for (const auto& [key, linked] : programs) {
+        glDeleteProgram(linked.program);
+    }
     if (current_context == context.get()) {
         current_context = nullptr;
     }

@@ -40,17 +40,13 @@ std::string program_log(GLuint program) {
     return log;
 }
 
-// The module's stage for one entry point, compiled on first use.
-Result<GLuint> compile_stage(ShaderModuleImpl& module, GLenum stage, const std::string& entry) {
+// The whole GLSL text of the module's stage for one entry point.
+Result<std::string> stage_source(const ShaderModuleImpl& module, GLenum stage,
+                                 const std::string& entry) {
     const char* stage_name = stage == GL_VERTEX_SHADER ? "vertex" : "fragment";
-    const std::string& label = module.descriptor.label;
     if (!is_identifier(entry)) {
-        return err("shader \"" + label + "\": " + stage_name + " entry point \"" + entry +
-                   "\" is not a GLSL name");
-    }
-    auto key = std::make_pair(stage, entry);
-    if (auto found = module.stages.find(key); found != module.stages.end()) {
-        return found->second;
+        return err("shader \"" + module.descriptor.label + "\": " + stage_name + " entry point \"" +
+                   entry + "\" is not a GLSL name");
     }
     std::string source = "#version 450 core\n";
     source += stage == GL_VERTEX_SHADER ? "#define KR_VERTEX 1\n" : "#define KR_FRAGMENT 1\n";
@@ -59,20 +55,22 @@ Result<GLuint> compile_stage(ShaderModuleImpl& module, GLenum stage, const std::
     // Line numbers of the driver's log count from the module's first line.
     source += "#line 1\n";
     source += module.descriptor.source;
-    GLuint shader = glCreateShader(stage);
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint compiled = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (compiled != GL_TRUE) {
-        std::string log = shader_log(shader);
-        glDeleteShader(shader);
-        return err("shader \"" + label + "\" (" + stage_name + " entry " + entry +
-                   ") does not compile:\n" + log);
+    return source;
+}
+
+// The module's stage for one entry point, compiled on first use.
+Result<GLuint> compile_stage(ShaderModuleImpl& module, GLenum stage, const std::string& entry,
+                             const std::string& source) {
+    const char* stage_name = stage == GL_VERTEX_SHADER ? "vertex" : "fragment";
+    auto key = std::make_pair(stage, entry);
+    if (auto found = module.stages.find(key); found != module.stages.end()) {
+        return found->second;
     }
-    module.stages.emplace(key, shader);
-    return shader;
+    KR_TRY(shader, compile_shader(stage, source,
+                                  "shader \"" + module.descriptor.label + "\" (" + stage_name +
+                                      " entry " + entry + ")"));
+    module.stages.emplace(key, *shader);
+    return *shader;
 }
 
 GLenum gl_blend_factor(BlendFactor f) {
@@ -119,24 +117,20 @@ GlAttribute gl_attribute(VertexFormat format) {
     return {1, GL_FLOAT, false, false};
 }
 
-// Gives each of the module's named resources that the linked program uses
-// its GL unit, numbering uniform blocks, storage blocks and texture units
-// apart, in the order the modules name them.
-Result<std::vector<PipelineBind>> assign_units(
-    GLuint program, const PipelineLayoutImpl& layout,
+// The modules' named resources in the order they name them, each once, with
+// the kind of layout entry it meets; an error for a name the layout does not
+// hold as the module says.
+Result<std::vector<NamedBinding>> named_bindings(
+    const PipelineLayoutImpl& layout,
     const std::vector<std::shared_ptr<ShaderModuleImpl>>& modules) {
-    std::vector<PipelineBind> binds;
-    std::vector<std::string> seen;
-    GLuint next_uniform = 0;
-    GLuint next_storage = 0;
-    GLuint next_texture = 0;
+    std::vector<NamedBinding> named;
     for (const auto& module : modules) {
         const std::string& label = module->descriptor.label;
         for (const ShaderBinding& sb : module->descriptor.bindings) {
-            if (std::find(seen.begin(), seen.end(), sb.name) != seen.end()) {
+            if (std::any_of(named.begin(), named.end(),
+                            [&sb](const NamedBinding& n) { return n.binding.name == sb.name; })) {
                 continue;
             }
-            seen.push_back(sb.name);
             std::string where = "shader \"" + label + "\": \"" + sb.name + "\" (group " +
                                 std::to_string(sb.group) + ", binding " +
                                 std::to_string(sb.binding) + ")";
@@ -146,26 +140,12 @@ Result<std::vector<PipelineBind>> assign_units(
             if (entry == nullptr) {
                 return err(where + " is not in the pipeline layout");
             }
-            PipelineBind bind{PipelineBind::Kind::texture, sb.group, sb.binding, std::nullopt, 0};
+            NamedBinding n{sb, NamedBinding::Kind::texture};
             if (const auto* buffer = std::get_if<BufferBindingLayout>(&entry->type)) {
-                if (buffer->type == BufferBindingType::uniform) {
-                    GLuint index = glGetUniformBlockIndex(program, sb.name.c_str());
-                    if (index == GL_INVALID_INDEX) {
-                        continue;
-                    }
-                    bind.kind = PipelineBind::Kind::uniform_buffer;
-                    bind.unit = next_uniform++;
-                    glUniformBlockBinding(program, index, bind.unit);
-                } else {
-                    GLuint index = glGetProgramResourceIndex(program, GL_SHADER_STORAGE_BLOCK,
-                                                             sb.name.c_str());
-                    if (index == GL_INVALID_INDEX) {
-                        continue;
-                    }
-                    bind.kind = PipelineBind::Kind::storage_buffer;
-                    bind.unit = next_storage++;
-                    glShaderStorageBlockBinding(program, index, bind.unit);
-                }
+                n.kind = buffer->type == BufferBindingType::uniform
+                             ? NamedBinding::Kind::uniform_buffer
+                             : NamedBinding::Kind::storage_buffer;
+                n.binding.sampler_binding.reset();
             } else if (std::holds_alternative<TextureBindingLayout>(entry->type)) {
                 if (sb.sampler_binding.has_value()) {
                     const BindGroupLayoutEntry* sampler =
@@ -176,26 +156,163 @@ Result<std::vector<PipelineBind>> assign_units(
                                    std::to_string(*sb.sampler_binding) +
                                    ", which is no sampler of the layout");
                     }
-                    bind.sampler_binding = sb.sampler_binding;
                 }
-                GLint location = glGetUniformLocation(program, sb.name.c_str());
-                if (location < 0) {
-                    continue;
-                }
-                bind.unit = next_texture++;
-                glProgramUniform1i(program, location, static_cast<GLint>(bind.unit));
             } else {
                 return err(where +
                            " is a sampler: GLSL samples through the texture, so name the "
                            "texture and give it this sampler's binding");
             }
-            binds.push_back(bind);
+            named.push_back(std::move(n));
         }
+    }
+    return named;
+}
+
+}  // namespace
+
+std::vector<PipelineBind> assign_units(GLuint program, const std::vector<NamedBinding>& named) {
+    std::vector<PipelineBind> binds;
+    GLuint next_uniform = 0;
+    GLuint next_storage = 0;
+    GLuint next_texture = 0;
+    for (const NamedBinding& n : named) {
+        const ShaderBinding& sb = n.binding;
+        PipelineBind bind{PipelineBind::Kind::texture, sb.group, sb.binding, std::nullopt, 0};
+        if (n.kind == NamedBinding::Kind::uniform_buffer) {
+            GLuint index = glGetUniformBlockIndex(program, sb.name.c_str());
+            if (index == GL_INVALID_INDEX) {
+                continue;
+            }
+            bind.kind = PipelineBind::Kind::uniform_buffer;
+            bind.unit = next_uniform++;
+            glUniformBlockBinding(program, index, bind.unit);
+        } else if (n.kind == NamedBinding::Kind::storage_buffer) {
+            GLuint index =
+                glGetProgramResourceIndex(program, GL_SHADER_STORAGE_BLOCK, sb.name.c_str());
+            if (index == GL_INVALID_INDEX) {
+                continue;
+            }
+            bind.kind = PipelineBind::Kind::storage_buffer;
+            bind.unit = next_storage++;
+            glShaderStorageBlockBinding(program, index, bind.unit);
+        } else {
+            bind.sampler_binding = sb.sampler_binding;
+            GLint location = glGetUniformLocation(program, sb.name.c_str());
+            if (location < 0) {
+                continue;
+            }
+            bind.unit = next_texture++;
+            glProgramUniform1i(program, location, static_cast<GLint>(bind.unit));
+        }
+        binds.push_back(bind);
     }
     return binds;
 }
 
+Result<GLuint> link_stages(GLuint vertex, std::optional<GLuint> fragment, const std::string& what) {
+    const GLuint program = glCreateProgram();
+    glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+    glAttachShader(program, vertex);
+    if (fragment.has_value()) {
+        glAttachShader(program, *fragment);
+    }
+    glLinkProgram(program);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    glDetachShader(program, vertex);
+    if (fragment.has_value()) {
+        glDetachShader(program, *fragment);
+    }
+    if (linked != GL_TRUE) {
+        std::string log = program_log(program);
+        glDeleteProgram(program);
+        return err(what + " does not link:\n" + log);
+    }
+    return program;
+}
+
+Result<GLuint> compile_shader(GLenum stage, const std::string& source, const std::string& what) {
+    GLuint shader = glCreateShader(stage);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (compiled != GL_TRUE) {
+        std::string log = shader_log(shader);
+        glDeleteShader(shader);
+        return err(what + " does not compile:\n" + log);
+    }
+    return shader;
+}
+
+namespace {
+
+// Compiles the stages and links them into a new program.
+Result<GLuint> link_program(const RenderPipelineDescriptor& d, const ProgramKey& key) {
+    KR_TRY(vertex, compile_stage(*d.vertex.module.impl_, GL_VERTEX_SHADER, d.vertex.entry_point,
+                                 key.vertex));
+    std::optional<GLuint> fragment;
+    if (d.fragment.has_value()) {
+        KR_TRY(compiled, compile_stage(*d.fragment->module.impl_, GL_FRAGMENT_SHADER,
+                                       d.fragment->entry_point, *key.fragment));
+        fragment = *compiled;
+    }
+    return link_stages(*vertex, fragment,
+                       "shader \"" + d.vertex.module.impl_->descriptor.label + "\" (pipeline \"" +
+                           d.label + "\", entries " + d.vertex.entry_point +
+                           (d.fragment ? ", " + d.fragment->entry_point : std::string()) + ")");
+}
+
+// The device's program for the pipeline's stages: one it linked before,
+// else one loaded from a kept binary, else one compiled, linked and kept.
+Result<LinkedProgram> pipeline_program(
+    DeviceCore& core, const RenderPipelineDescriptor& d,
+    const std::vector<std::shared_ptr<ShaderModuleImpl>>& modules) {
+    ProgramKey key;
+    KR_TRY(vertex_source,
+           stage_source(*d.vertex.module.impl_, GL_VERTEX_SHADER, d.vertex.entry_point));
+    key.vertex = std::move(*vertex_source);
+    if (d.fragment.has_value()) {
+        KR_TRY(source, stage_source(*d.fragment->module.impl_, GL_FRAGMENT_SHADER,
+                                    d.fragment->entry_point));
+        key.fragment = std::move(*source);
+    }
+    KR_TRY(named, named_bindings(*d.layout.impl_, modules));
+    key.bindings = std::move(*named);
+    const std::string text = program_key_text(key);
+    if (auto found = core.programs.find(text); found != core.programs.end()) {
+        ++core.program_counts.shared;
+        return found->second;
+    }
+    LinkedProgram linked;
+    if (const std::optional<GLuint> loaded = load_program_binary(core, key)) {
+        ++core.program_counts.from_binary;
+        linked.program = *loaded;
+    } else {
+        KR_TRY(program, link_program(d, key));
+        ++core.program_counts.compiled;
+        linked.program = *program;
+        keep_program_binary(core, key, linked.program);
+    }
+    if (!d.label.empty()) {
+        glObjectLabel(GL_PROGRAM, linked.program, static_cast<GLsizei>(d.label.size()),
+                      d.label.data());
+    }
+    linked.binds = assign_units(linked.program, key.bindings);
+    core.programs.emplace(text, linked);
+    return linked;
+}
+
 }  // namespace
+
+ProgramCounts Device::program_counts() const {
+    return impl_->program_counts;
+}
+
+void Device::keep_program_binaries(const std::filesystem::path& folder) const {
+    impl_->binary_folder = folder;
+}
 
 ShaderModule Device::create_shader_module(const ShaderModuleDescriptor& descriptor) const {
     auto impl = std::make_shared<ShaderModuleImpl>();
@@ -225,44 +342,16 @@ Result<RenderPipeline> Device::create_render_pipeline(const RenderPipelineDescri
     }
     impl_->make_current();
     std::vector<std::shared_ptr<ShaderModuleImpl>> modules{d.vertex.module.impl_};
-    KR_TRY(vertex, compile_stage(*d.vertex.module.impl_, GL_VERTEX_SHADER, d.vertex.entry_point));
-    std::optional<GLuint> fragment;
-    if (d.fragment.has_value()) {
-        KR_TRY(compiled, compile_stage(*d.fragment->module.impl_, GL_FRAGMENT_SHADER,
-                                       d.fragment->entry_point));
-        fragment = *compiled;
-        if (d.fragment->module.impl_ != d.vertex.module.impl_) {
-            modules.push_back(d.fragment->module.impl_);
-        }
+    if (d.fragment.has_value() && d.fragment->module.impl_ != d.vertex.module.impl_) {
+        modules.push_back(d.fragment->module.impl_);
     }
+    KR_TRY(program, pipeline_program(*impl_, d, modules));
 
     auto impl = std::make_shared<RenderPipelineImpl>();
     impl->core = impl_;
     impl->label = d.label;
-    impl->program = glCreateProgram();
-    glAttachShader(impl->program, *vertex);
-    if (fragment.has_value()) {
-        glAttachShader(impl->program, *fragment);
-    }
-    glLinkProgram(impl->program);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(impl->program, GL_LINK_STATUS, &linked);
-    glDetachShader(impl->program, *vertex);
-    if (fragment.has_value()) {
-        glDetachShader(impl->program, *fragment);
-    }
-    if (linked != GL_TRUE) {
-        return err("shader \"" + d.vertex.module.impl_->descriptor.label + "\" (pipeline \"" +
-                   d.label + "\", entries " + d.vertex.entry_point +
-                   (d.fragment ? ", " + d.fragment->entry_point : std::string()) +
-                   ") does not link:\n" + program_log(impl->program));
-    }
-    if (!d.label.empty()) {
-        glObjectLabel(GL_PROGRAM, impl->program, static_cast<GLsizei>(d.label.size()),
-                      d.label.data());
-    }
-    KR_TRY(binds, assign_units(impl->program, *d.layout.impl_, modules));
-    impl->binds = std::move(*binds);
+    impl->program = program->program;
+    impl->binds = program->binds;
 
     glCreateVertexArrays(1, &impl->vertex_array);
     for (std::size_t slot = 0; slot < d.vertex.buffers.size(); ++slot) {
@@ -311,7 +400,6 @@ Result<RenderPipeline> Device::create_render_pipeline(const RenderPipelineDescri
 
 RenderPipelineImpl::~RenderPipelineImpl() {
     core->make_current();
-    glDeleteProgram(program);
     glDeleteVertexArrays(1, &vertex_array);
 }
 

@@ -1,0 +1,82 @@
+// The game's programs linked before a mission asks for them: the built
+// `korvel` joins a loopback dedicated server twice with the same user
+// folder, as a player starts it twice, with Mesa's own shader cache off (so
+// that only the game's own warm-up can spare the compiling). The first start
+// keeps its programs in the user folder; the second links them while its
+// menu and loading screens show, and its mission's load compiles none, as
+// its load statistics count. Runs under `xvfb-run -a`
+// (tests/engine/CMakeLists.txt).
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/korvel_process.h"
+#include "support/korvel_window_run.h"
+
+namespace kr::engine {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+using KorvelWarmStart = test::KorvelWindowRun;
+
+// The load statistics' count of programs, from "[load] programs: " to the
+// end of its line; empty when the console has none.
+std::string programs_line(const std::string& console) {
+    const std::string label = "[load] programs: ";
+    const std::size_t at = console.find(label);
+    if (at == std::string::npos) {
+        return {};
+    }
+    const std::size_t end = console.find('\n', at);
+    return console.substr(at + label.size(),
+                          end == std::string::npos ? end : end - at - label.size());
+}
+
+TEST_F(KorvelWarmStart, TheSecondStartsMissionLoadCompilesNoProgram) {
+    std::optional<std::uint16_t> port;
+    const std::unique_ptr<test::KorvelProcess> server =
+        start_dedicated("kr2_5", botless_server_settings(), port);
+    ASSERT_TRUE(port) << server_err();
+    const fs::path programs = run_ / "user" / "programs";
+    const fs::path played = run_ / "played";
+
+    std::vector<std::string> lines;
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start == 0 ? "first start" : "second start");
+        fs::remove(played);
+        // The window plays until the test has seen its first game frame.
+        const std::unique_ptr<test::KorvelProcess> window = start_window(
+            dev(), {"--connect", "127.0.0.1:" + std::to_string(*port)},
+            {"wait file played", "close"}, {"KR_LOAD_STATS=1", "MESA_SHADER_CACHE_DISABLE=true"});
+        EXPECT_TRUE(
+            test::wait_for_text(*window, run_ / "out.txt", "ms: first game frame drawn", 300s))
+            << out() << err();
+        std::ofstream(played) << "";
+        EXPECT_EQ(window->wait_exit(120s), std::optional<int>(0)) << out() << err();
+        lines.push_back(programs_line(out()));
+        EXPECT_FALSE(lines.back().empty()) << out();
+        // The programs are kept, each in a file of its own.
+        std::size_t kept = 0;
+        if (fs::exists(programs)) {
+            for (const auto& entry : fs::directory_iterator(programs)) {
+                kept += entry.path().extension() == ".bin" ? 1 : 0;
+            }
+        }
+        EXPECT_GT(kept, 10u);
+    }
+    // Every program of the second start's mission was linked ahead.
+    EXPECT_TRUE(lines[1].starts_with("0 compiled, ")) << lines[1];
+    quit_dedicated(*server);
+}
+
+}  // namespace
+}  // namespace kr::engine
