@@ -14,6 +14,7 @@
 #include "gameplay/gameplay_data.h"
 #include "platform/backtrace.h"
 #include "platform/clock.h"
+#include "platform/error_dialog.h"
 #include "platform/file_write.h"
 #include "platform/os_info.h"
 #include "platform/thread.h"
@@ -112,7 +113,9 @@ Result<fs::path> write_crash_report(std::string_view text) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     if (ec) {
-        return err(assets::path_to_text(path.parent_path()) + ": " + ec.message());
+        // Named by the file the user would look for, whichever folder on
+        // the way could not be made.
+        return err(assets::path_to_text(path) + ": " + ec.message());
     }
     CrashState& s = state();
     std::lock_guard<std::mutex> guard(s.write_mutex);
@@ -152,11 +155,25 @@ void report_error_line(std::string_view text) {
     std::fflush(stderr);
 }
 
+std::string fatal_error_dialog_text(std::string_view text, const Result<fs::path>& report) {
+    std::string out = std::string(shell::kProductName) + " stopped because of an error:\n\n" +
+                      std::string(text) + "\n\n";
+    if (report.ok()) {
+        out += "The details are in " + assets::path_to_text(*report) +
+               " (the game's log is console.log in the same folder).";
+    } else {
+        out += "(The report could not be written to " + report.error() + ".)";
+    }
+    return out;
+}
+
 void report_fatal_error(std::string_view text, bool show_dialog) {
     report_error_line(text);
-    (void)write_crash_report("error: " + std::string(text));
-    // The message box belongs to the windowed game, which is not built yet.
-    (void)show_dialog;
+    const Result<fs::path> report = write_crash_report("error: " + std::string(text));
+    if (show_dialog) {
+        (void)platform::show_error_dialog(shell::kProductName,
+                                          fatal_error_dialog_text(text, report));
+    }
 }
 
 std::optional<std::string> first_panic_message() {

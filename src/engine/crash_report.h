@@ -44,9 +44,17 @@ Result<std::filesystem::path> write_crash_report(std::string_view text);
 // "error: {text}" on standard error alone.
 void report_error_line(std::string_view text);
 
+// The message box's text for a fatal error: "Korvel stopped because of an
+// error:", the text, and where the report went ("The details are in
+// {path} ...") or why it is missing ("(The report could not be written to
+// {path}: {reason}.)").
+std::string fatal_error_dialog_text(std::string_view text,
+                                    const Result<std::filesystem::path>& report);
+
 // The final report: "error: {text}" on standard error and in the crash
-// report. `show_dialog` asks for the windowed game's message box, which is
-// not part of this build: nothing more is shown.
+// report, then, when `show_dialog` asks for it, the native message box
+// (platform::show_error_dialog, which KR_NO_ERROR_DIALOG keeps away) until
+// the user closes it. The import, master and dedicated roles ask for none.
 void report_fatal_error(std::string_view text, bool show_dialog);
 
 // The first panic's message and its place (" at FILE:LINE", when the panic

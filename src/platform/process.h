@@ -70,6 +70,17 @@ struct RunOptions {
 Result<ProgramRun> run_program(const std::filesystem::path& program,
                                std::span<const std::string> args, const RunOptions& options);
 
+// The program that shows a folder in the system's file manager, or a web
+// page in the user's browser, given the one as its argument; looked up in
+// PATH. On Windows Explorer, which hands an address to the default browser
+// (its folder, the system's own, is always in PATH); elsewhere the
+// desktop's opener of freedesktop.org.
+#ifdef _WIN32
+inline constexpr std::string_view kDesktopOpener = "explorer.exe";
+#else
+inline constexpr std::string_view kDesktopOpener = "xdg-open";
+#endif
+
 // Starts the program, looked up in the folders of PATH, with `argument` as
 // its one argument and its standard streams on /dev/null, and does not wait
 // for it: a short-lived thread collects its exit. No shell reads the

@@ -206,6 +206,36 @@ TEST_F(CrashReport, ReportsOfManyThreadsAtOnceAllReachTheFileUnderOneHeader) {
     }
 }
 
+// A data folder that cannot hold logs/ (a file stands in its place, as on a
+// read-only medium): the report is named by the file the user would look
+// for, with the system's reason, and the dialog's text says so.
+TEST_F(CrashReport, AReportThatCannotBeWrittenIsNamedInTheDialogText) {
+    write(dir_ / "data", "not a folder");
+    const int code = in_child([&] {
+        install_crash_handler(dir_ / "data");
+        const Result<fs::path> report = write_crash_report("error: no luck");
+        const std::string expected = (dir_ / "data" / "logs" / "crash.log").string() + ": ";
+        if (report.ok() || !report.error().starts_with(expected)) {
+            return 3;
+        }
+        const std::string text = fatal_error_dialog_text("no luck", report);
+        return text == "Korvel stopped because of an error:\n\nno luck\n\n(The report could "
+                       "not be written to " +
+                           report.error() + ".)"
+                   ? 0
+                   : 4;
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST(CrashReportText, TheDialogNamesTheReportAndTheGamesLog) {
+    const Result<fs::path> written = fs::path("/home/zo\xC3\xAB/logs/crash.log");
+    EXPECT_EQ(fatal_error_dialog_text("the world broke", written),
+              "Korvel stopped because of an error:\n\nthe world broke\n\nThe details are in "
+              "/home/zo\xC3\xAB/logs/crash.log (the game's log is console.log in the same "
+              "folder).");
+}
+
 // The kernel's own record of its release, read apart from the system call
 // the header takes it from.
 TEST(CrashReportText, TheHeaderNamesTheSystemWithItsVersion) {

@@ -13,6 +13,9 @@
 //   flood N           N bytes "a" on standard error, then "END"
 //   sleep FILE        writes FILE (whole, by a rename), then never ends
 //   sleep-closed FILE the same with standard error closed first
+//   console S         platform::attach_console(S == "server"), then
+//                     "attached {0|1}" on standard output and "after" on
+//                     standard error
 // With KR_CHILD_ARGS_FILE set it only writes "{count}|{arg}|..." of its
 // arguments after the program name to that file (by a rename) and ends.
 #include <cstdio>
@@ -22,6 +25,7 @@
 
 #include <windows.h>
 
+#include "platform/console.h"
 #include "platform/running_program.h"
 #include "platform/utf8.h"
 
@@ -94,6 +98,12 @@ int main(int argc, char** argv) {
         const std::string bytes(static_cast<std::size_t>(std::atol(args[1].c_str())), 'a');
         std::fwrite(bytes.data(), 1, bytes.size(), stderr);
         std::fputs("END", stderr);
+        return 0;
+    }
+    if (mode == "console" && args.size() == 2) {
+        const bool attached = kr::platform::attach_console(args[1] == "server");
+        std::printf("attached %d", attached ? 1 : 0);
+        std::fputs("after", stderr);
         return 0;
     }
     if (mode == "sleep" && args.size() == 2) {

@@ -420,5 +420,18 @@ TEST_F(Process, OpenWithProgramReportsAProgramThatCannotStart) {
 #endif
 }
 
+#ifdef _WIN32
+// The folder and page opener needs no setting: Explorer stands in the
+// system's folder, which PATH always holds.
+TEST_F(Process, TheDesktopOpenerIsFoundInThePath) {
+    const std::optional<fs::path> opener =
+        find_program(kDesktopOpener, process_env("PATH").value_or(std::string()));
+    ASSERT_TRUE(opener);
+    EXPECT_EQ(CompareStringOrdinal(opener->filename().c_str(), -1, L"explorer.exe", -1, TRUE),
+              CSTR_EQUAL)
+        << opener->string();
+}
+#endif
+
 }  // namespace
 }  // namespace kr::platform

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "assets/layout.h"
 #include "engine/client/browser.h"
 #include "engine/console/console_log.h"
 #include "engine/host/host_mods.h"
@@ -620,7 +621,9 @@ void EngineMenuHost::set_enabled_mods(const std::vector<std::string>& names) {
 void EngineMenuHost::open_mods_folder() {
     Guard g(*this);
     engine::open_mods_folder(g.host, [this](const fs::path& folder) {
-        return links_.open_with(kDesktopOpener, folder.string());
+        // Explorer takes a folder with the system's separators only.
+        return links_.open_with(platform::kDesktopOpener,
+                                assets::path_to_text(fs::path(folder).make_preferred()));
     });
 }
 
@@ -640,7 +643,7 @@ void EngineMenuHost::open_address(HostContext& host, std::string_view address,
                     std::string(prefix) + "not a web page address: " + std::string(address));
         return;
     }
-    if (Status opened = links_.open_with(kDesktopOpener, address); !opened) {
+    if (Status opened = links_.open_with(platform::kDesktopOpener, address); !opened) {
         console_log(host.console, 1, std::string(prefix) + opened.error());
     }
 }

@@ -22,8 +22,6 @@ namespace kr::engine {
 
 // The project's release page, which the update notice opens.
 inline constexpr std::string_view kReleasePageUrl = "https://korvel.invalid/releases";
-// The program that opens addresses and folders on the desktop.
-inline constexpr std::string_view kDesktopOpener = "xdg-open";
 // The pending-dialog mode of a message the menu host itself raises (a save
 // that failed): it only informs, and its answer only puts the time scale
 // back (modes from 4 on are connection errors, which close the game view).
