@@ -15,8 +15,10 @@
 #include <tuple>
 #include <utility>
 
+#include "engine/window/native_window.h"
 #include "engine/window/test_input.h"
 #include "engine/window/x11_window.h"
+#include "platform/display_settings.h"
 #include "platform/file_read.h"
 
 namespace kr::engine {
@@ -232,6 +234,16 @@ public:
     }
     std::vector<DisplayMode> monitor_modes() const override {
         std::vector<DisplayMode> modes;
+        // On Windows the monitor's device is asked for its display settings
+        // itself, number by number as the system keeps them; elsewhere, and
+        // should the system list none, SDL's modes of the display.
+        for (const platform::DisplaySize& size :
+             platform::monitor_display_sizes(native_window_handle(handle_->window))) {
+            modes.push_back({size.width, size.height});
+        }
+        if (!modes.empty()) {
+            return modes;
+        }
         int index = display();
         int count = SDL_GetNumDisplayModes(index);
         for (int i = 0; i < count; ++i) {
