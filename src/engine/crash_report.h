@@ -10,7 +10,8 @@
 #include "platform/result.h"
 
 // The fatal-error report: when the program cannot go on, one line on
-// standard error and a record in logs/crash.log of the user data directory.
+// standard error, a record in logs/crash.log of the user data directory and,
+// in the windowed game, the system's message box.
 // The first report of a process truncates the file and writes its header
 // (product, version, system with its version, architecture, Unix time, the
 // command line); every report then appends its text. The panic hook
