@@ -331,24 +331,12 @@ TEST(WorldFrame, GroundTowardsTheFarPlaneTakesTheFogColour) {
     expect_near(p.at(kSize / 2, kSize - 1), lit_ground(), 2, "near ground");
 }
 
-// The flat ground with no fog under a sky box of one colour.
-scene::RenderScene sky_scene() {
+TEST(WorldFrame, SkyAboveTheHorizonAndGroundOrFogBelow) {
+    RenderShared shared;
+    KR_HEADLESS_GPU(g);
     scene::RenderScene world = flat_scene(10000.0f, 10000.0f);
     world.sky_faces.assign(5, solid_image(kSkyFace[0], kSkyFace[1], kSkyFace[2]));
     world.sky_vertices = scene::build_sky_box();
-    return world;
-}
-
-// The sky faces' colour as the frame draws it.
-Rgb sky_face_colour() {
-    return {to_byte(to_linear(kSkyFace[0])), to_byte(to_linear(kSkyFace[1])),
-            to_byte(to_linear(kSkyFace[2]))};
-}
-
-TEST(WorldFrame, SkyAboveTheHorizonAndGroundBelow) {
-    RenderShared shared;
-    KR_HEADLESS_GPU(g);
-    const scene::RenderScene world = sky_scene();
     auto renderer = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm,
                                     renderer_scene(world), {}, shared);
     ASSERT_TRUE(renderer.ok()) << renderer.error();
@@ -356,23 +344,16 @@ TEST(WorldFrame, SkyAboveTheHorizonAndGroundBelow) {
     const Picture p = draw(*renderer, g, camera_at(0, 0, 20, 0.0f));
     // The top row looks up by about 29 degrees: above the fog band of the
     // sky (unit z 0.35), so the face itself.
-    const Rgb face = sky_face_colour();
+    const Rgb face{to_byte(to_linear(kSkyFace[0])), to_byte(to_linear(kSkyFace[1])),
+                   to_byte(to_linear(kSkyFace[2]))};
     expect_near(p.at(kSize / 2, 0), face, 2, "sky");
     // The bottom row looks down by 29 degrees: ground 36 m away.
     expect_near(p.at(kSize / 2, kSize - 1), lit_ground(), 2, "ground");
-}
 
-// Far off the ground, looking level: no ground below the horizon, so the
-// sky's fog colour shows there, drawn by the box or by the clear of the
-// target to that colour; over a target the frame does not clear, the box.
-TEST(WorldFrame, BelowTheHorizonWithNoGroundIsTheFogColourClearedOrNot) {
-    RenderShared shared;
-    KR_HEADLESS_GPU(g);
-    const scene::RenderScene world = sky_scene();
-    auto renderer = create_renderer(g.device, g.queue, TextureFormat::rgba8unorm,
-                                    renderer_scene(world), {}, shared);
-    ASSERT_TRUE(renderer.ok()) << renderer.error();
-    const Rgb face = sky_face_colour();
+    // Far off the ground, looking level: no ground below the horizon, so
+    // the sky's fog colour shows there, drawn by the box or by the clear of
+    // the target to that colour; over a target the frame does not clear, by
+    // the box.
     for (const bool clear : {true, false}) {
         SCOPED_TRACE(clear ? "cleared" : "drawn over");
         RenderView view = camera_at(5000, 0, 20, 0.0f);
@@ -392,11 +373,11 @@ TEST(WorldFrame, BelowTheHorizonWithNoGroundIsTheFogColourClearedOrNot) {
         }
         ASSERT_TRUE(render_frame(*renderer, {g.device, g.queue, target.create_view(), kSize, kSize},
                                  view, 0.0f));
-        const Picture p{read_texture_pixels(g.device, g.queue, target, kSize, kSize,
-                                            TextureFormat::rgba8unorm)};
-        expect_near(p.at(kSize / 2, 0), face, 2, "sky");
-        expect_near(p.at(kSize / 2, kSize - 1), fog_colour(), 1, "below the horizon");
-        expect_near(p.at(kSize / 2, kSize / 2 + 4), fog_colour(), 1, "just below the horizon");
+        const Picture off{read_texture_pixels(g.device, g.queue, target, kSize, kSize,
+                                              TextureFormat::rgba8unorm)};
+        expect_near(off.at(kSize / 2, 0), face, 2, "sky");
+        expect_near(off.at(kSize / 2, kSize - 1), fog_colour(), 1, "below the horizon");
+        expect_near(off.at(kSize / 2, kSize / 2 + 4), fog_colour(), 1, "just below the horizon");
     }
 }
 
