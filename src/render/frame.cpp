@@ -267,6 +267,15 @@ RenderPassColorAttachment scene_colour(const Renderer& r, const RenderView& view
     return colour;
 }
 
+// Whether the scene pass starts from the fog colour, opaque, over its whole
+// target: the colour the sky has below the horizon.
+bool cleared_to_fog(const Renderer& r, const RenderPassColorAttachment& colour) {
+    const Vec4& fog = r.globals.fog_color;
+    const gpu::Color& c = colour.clear_value;
+    return colour.load == LoadOp::clear && c.r == static_cast<double>(fog[0]) &&
+           c.g == static_cast<double>(fog[1]) && c.b == static_cast<double>(fog[2]) && c.a == 1.0;
+}
+
 // What both scene passes draw with.
 struct ScenePassInputs {
     const FrameTargets& targets;
@@ -296,8 +305,9 @@ RenderPass begin_scene_pass(const Renderer& r, CommandEncoder& encoder, const ch
 void record_scene_pass(Renderer& r, CommandEncoder& encoder, const RenderView& view,
                        const ScenePassInputs& in, bool blended_pass) {
     const FrameTargets& t = in.targets;
+    const RenderPassColorAttachment colour = scene_colour(r, view, t);
     RenderPass pass =
-        begin_scene_pass(r, encoder, "scene", scene_colour(r, view, t),
+        begin_scene_pass(r, encoder, "scene", colour,
                          RenderPassDepthStencilAttachment{t.depth.attachment, DepthOperations{},
                                                           StencilOperations{}},
                          t.scene_vp);
@@ -314,7 +324,7 @@ void record_scene_pass(Renderer& r, CommandEncoder& encoder, const RenderView& v
     draw_world_terrain(r, pass);
     pass.set_pipeline(r.shapes.pipelines[0]);
     draw_static_kind(in.statics, pass, SurfaceKind::Opaque);
-    draw_world_colour(r, pass);
+    draw_world_colour(r, pass, !cleared_to_fog(r, colour));
     // No sprites: the blended surfaces go in this pass.
     if (!blended_pass) {
         draw_blended(r.shapes, in.statics, pass);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "render/globals.h"
+#include "render/scene/scene_sky.h"
 #include "render/scene/sky_upload.h"
 #include "render/shape_gpu_meshes.h"
 #include "render/shape_pipelines.h"
@@ -120,6 +121,7 @@ Result<std::optional<SkyRenderer>> create_sky_pipeline(const Device& device, con
     // A buffer is never empty: a box without vertices gets one unused one.
     std::vector<scene::SkyVertex> v = scene.sky_vertices;
     sky.vertex_count = static_cast<std::uint32_t>(v.size());
+    sky.above_horizon_count = static_cast<std::uint32_t>(scene::sky_vertices_above_horizon(v));
     v.resize(std::max<std::size_t>(v.size(), 1));
     sky.vertices = device.create_buffer_init(
         "sky", BufferUsage::VERTEX,
@@ -133,14 +135,15 @@ std::string sky_shader_defines(const RenderSettings& settings, const scene::Rend
     return std::string("#define KR_SUN_GLOW ") + (glow ? "1" : "0") + "\n";
 }
 
-void draw_sky(const SkyRenderer& sky, RenderPass& pass) {
-    if (sky.vertex_count == 0) {
+void draw_sky(const SkyRenderer& sky, RenderPass& pass, bool below_horizon) {
+    const std::uint32_t count = below_horizon ? sky.vertex_count : sky.above_horizon_count;
+    if (count == 0) {
         return;
     }
     pass.set_pipeline(sky.pipeline);
     pass.set_bind_group(1, sky.group);
     pass.set_vertex_buffer(0, sky.vertices);
-    pass.draw(sky.vertex_count, 1);
+    pass.draw(count, 1);
     if (sky.sprite_count > 0) {
         pass.set_pipeline(sky.sprite_pipeline);
         pass.draw(6 * sky.sprite_count, 1);

@@ -21,6 +21,9 @@ struct SkyRenderer {
     gpu::BindGroup group;          // "sky"
     gpu::Buffer vertices;          // "sky"
     std::uint32_t vertex_count = 0;
+    // The box's first vertices, above the horizon; the rest are below it,
+    // where the box shows the fog colour alone.
+    std::uint32_t above_horizon_count = 0;
     // "sky sprites": each sprite's square over the box, six vertices each.
     gpu::RenderPipeline sprite_pipeline;
     std::uint32_t sprite_count = 0;
@@ -36,7 +39,11 @@ Result<std::optional<SkyRenderer>> create_sky_pipeline(
 // the sun glow can show.
 std::string sky_shader_defines(const RenderSettings& settings, const scene::RenderScene& scene);
 
-// Inside the scene pass, bind group 0 set.
-void draw_sky(const SkyRenderer& sky, gpu::RenderPass& pass);
+// Inside the scene pass, bind group 0 set. `below_horizon` false leaves out
+// the box below the horizon, for a target cleared to the fog colour: there
+// the box would draw that same colour over every pixel the scene left, and
+// a software rasteriser pays for the depth test of each pixel it covers,
+// most of them under the ground.
+void draw_sky(const SkyRenderer& sky, gpu::RenderPass& pass, bool below_horizon);
 
 }  // namespace kr::render

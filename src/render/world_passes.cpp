@@ -136,12 +136,12 @@ void draw_world_terrain(const Renderer& r, gpu::RenderPass& pass) {
     }
 }
 
-void draw_world_colour(const Renderer& r, gpu::RenderPass& pass) {
+void draw_world_colour(const Renderer& r, gpu::RenderPass& pass, bool sky_below_horizon) {
     if (!r.draw_world) {
         return;
     }
     if (r.sky) {
-        draw_sky(*r.sky, pass);
+        draw_sky(*r.sky, pass, sky_below_horizon);
     }
     if (r.dynamic_sets[0].has_casters) {
         draw_terrain_shadows(r.terrain, r.dynamic_sets[0].terrain_spans, pass);

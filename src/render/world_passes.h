@@ -49,8 +49,9 @@ void record_world_shadows(const Renderer& renderer, gpu::CommandEncoder& encoder
 // shaded.
 void draw_world_terrain(const Renderer& renderer, gpu::RenderPass& pass);
 
-// In the scene pass, after the opaque shapes: the sky where nothing stands,
-// then the terrain shadow spans. Leaves bind group 1 changed.
-void draw_world_colour(const Renderer& renderer, gpu::RenderPass& pass);
+// In the scene pass, after the opaque shapes: the sky where nothing stands
+// (below the horizon only with `sky_below_horizon`, see draw_sky), then the
+// terrain shadow spans. Leaves bind group 1 changed.
+void draw_world_colour(const Renderer& renderer, gpu::RenderPass& pass, bool sky_below_horizon);
 
 }  // namespace kr::render

@@ -331,7 +331,7 @@ TEST(WorldFrame, GroundTowardsTheFarPlaneTakesTheFogColour) {
     expect_near(p.at(kSize / 2, kSize - 1), lit_ground(), 2, "near ground");
 }
 
-TEST(WorldFrame, SkyAboveTheHorizonAndGroundBelow) {
+TEST(WorldFrame, SkyAboveTheHorizonAndGroundOrFogBelow) {
     RenderShared shared;
     KR_HEADLESS_GPU(g);
     scene::RenderScene world = flat_scene(10000.0f, 10000.0f);
@@ -349,6 +349,36 @@ TEST(WorldFrame, SkyAboveTheHorizonAndGroundBelow) {
     expect_near(p.at(kSize / 2, 0), face, 2, "sky");
     // The bottom row looks down by 29 degrees: ground 36 m away.
     expect_near(p.at(kSize / 2, kSize - 1), lit_ground(), 2, "ground");
+
+    // Far off the ground, looking level: no ground below the horizon, so
+    // the sky's fog colour shows there, drawn by the box or by the clear of
+    // the target to that colour; over a target the frame does not clear, by
+    // the box.
+    for (const bool clear : {true, false}) {
+        SCOPED_TRACE(clear ? "cleared" : "drawn over");
+        RenderView view = camera_at(5000, 0, 20, 0.0f);
+        view.clear = clear;
+        // The target starts red: a box left out below the horizon would
+        // leave it so.
+        gpu::Texture target =
+            create_capture_texture(g.device, "output", kSize, kSize, TextureFormat::rgba8unorm);
+        {
+            gpu::CommandEncoder encoder = g.device.create_command_encoder("red");
+            gpu::RenderPassColorAttachment colour;
+            colour.view = target.create_view();
+            colour.load = gpu::LoadOp::clear;
+            colour.clear_value = {1.0, 0.0, 0.0, 1.0};
+            encoder.begin_render_pass({"red", {colour}, {}}).end();
+            g.queue.submit(encoder.finish());
+        }
+        ASSERT_TRUE(render_frame(*renderer, {g.device, g.queue, target.create_view(), kSize, kSize},
+                                 view, 0.0f));
+        const Picture off{read_texture_pixels(g.device, g.queue, target, kSize, kSize,
+                                              TextureFormat::rgba8unorm)};
+        expect_near(off.at(kSize / 2, 0), face, 2, "sky");
+        expect_near(off.at(kSize / 2, kSize - 1), fog_colour(), 1, "below the horizon");
+        expect_near(off.at(kSize / 2, kSize / 2 + 4), fog_colour(), 1, "just below the horizon");
+    }
 }
 
 class WorldShadowTest : public test::TempDirTest {

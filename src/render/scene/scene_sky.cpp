@@ -127,7 +127,7 @@ std::vector<SkySpriteEntry> parse_sky_sprites(std::string_view text) {
 
 std::vector<SkyVertex> build_sky_box() {
     std::vector<SkyVertex> out;
-    out.reserve(30);
+    out.reserve(kSkyBoxVertices);
     const auto quad = [&](const SkyVertex(&c)[4]) {
         for (const int i : {0, 1, 2, 0, 2, 3}) {
             out.push_back(c[i]);
@@ -139,16 +139,24 @@ std::vector<SkyVertex> build_sky_box() {
         {{1, -1, 0}, {-1, -1, 0}},
         {{-1, -1, 0}, {-1, 1, 0}},
     };
-    for (std::uint32_t k = 0; k < 4; ++k) {
+    // Each wall in two halves split at the horizon, where its direction and
+    // its v are both halfway: the halves lie in the wall's plane and carry
+    // its own linear direction and v, so together they shade what the
+    // whole wall did, and the halves below can be left out.
+    const auto wall_half = [&](std::uint32_t k, float z_top, float z_bottom, float v_top,
+                               float v_bottom) {
         const Vec3f& a = kRing[k][0];
         const Vec3f& b = kRing[k][1];
         const SkyVertex c[4] = {
-            {{a[0], a[1], 1.0f}, {0.0f, 0.0f}, k},
-            {{b[0], b[1], 1.0f}, {1.0f, 0.0f}, k},
-            {{b[0], b[1], -1.0f}, {1.0f, 1.0f}, k},
-            {{a[0], a[1], -1.0f}, {0.0f, 1.0f}, k},
+            {{a[0], a[1], z_top}, {0.0f, v_top}, k},
+            {{b[0], b[1], z_top}, {1.0f, v_top}, k},
+            {{b[0], b[1], z_bottom}, {1.0f, v_bottom}, k},
+            {{a[0], a[1], z_bottom}, {0.0f, v_bottom}, k},
         };
         quad(c);
+    };
+    for (std::uint32_t k = 0; k < 4; ++k) {
+        wall_half(k, 1.0f, 0.0f, 0.0f, 0.5f);
     }
     const SkyVertex top[4] = {
         {{-1, -1, 1}, {0, 1}, 4},
@@ -157,7 +165,19 @@ std::vector<SkyVertex> build_sky_box() {
         {{-1, 1, 1}, {0, 0}, 4},
     };
     quad(top);
+    for (std::uint32_t k = 0; k < 4; ++k) {
+        wall_half(k, 0.0f, -1.0f, 0.5f, 1.0f);
+    }
     return out;
+}
+
+std::size_t sky_vertices_above_horizon(std::span<const SkyVertex> vertices) {
+    std::size_t first_below = vertices.size() - vertices.size() % 3;
+    while (first_below >= 3 && vertices[first_below - 1].dir[2] <= 0.0f &&
+           vertices[first_below - 2].dir[2] <= 0.0f && vertices[first_below - 3].dir[2] <= 0.0f) {
+        first_below -= 3;
+    }
+    return vertices.size() % 3 == 0 ? first_below : vertices.size();
 }
 
 void read_scene_fog(const assets::FieldRecord* sky_object, RenderScene& scene) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -40,8 +42,18 @@ struct SkySpriteEntry {
 // elevation size", the angles in degrees, entries separated by ";".
 std::vector<SkySpriteEntry> parse_sky_sprites(std::string_view text);
 
-// The box the sky faces are drawn on: four walls and a top, 30 vertices.
+// The box the sky faces are drawn on: the four walls' halves above the
+// horizon and the top (the first kSkyBoxVerticesAbove vertices), then the
+// walls' halves below it, kSkyBoxVertices in all.
+constexpr std::size_t kSkyBoxVerticesAbove = 30;
+constexpr std::size_t kSkyBoxVertices = 54;
 std::vector<SkyVertex> build_sky_box();
+
+// How many of `vertices`, from the first, to draw for the sky above the
+// horizon: all but the whole triangles at their end that lie at or below
+// it, where the sky is the fog colour alone (all of them when the list is
+// not whole triangles).
+std::size_t sky_vertices_above_horizon(std::span<const SkyVertex> vertices);
 
 // Fog colour, distances and height bands from the Sky object into `scene`.
 void read_scene_fog(const assets::FieldRecord* sky_object, RenderScene& scene);

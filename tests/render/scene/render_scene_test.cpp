@@ -9,6 +9,7 @@
 #include "platform/ascii.h"
 #include "render/scene/render_scene.h"
 #include "render/scene/scene_fixtures.h"
+#include "render/scene/scene_sky.h"
 #include "support/builtin_registry.h"
 #include "support/dev_asset_dir.h"
 #include "support/dts_writer.h"
@@ -116,7 +117,7 @@ TEST_F(SceneBuild, SkyFacesSpritesAndTheDisplayNameComeFromTheirObjects) {
                               record("Info", {{"display_name", "Night Falls"}})});
     ASSERT_TRUE(scene.ok()) << scene.error();
     EXPECT_EQ(scene->sky_faces.size(), 5u);
-    EXPECT_EQ(scene->sky_vertices.size(), 30u);
+    EXPECT_EQ(scene->sky_vertices.size(), kSkyBoxVertices);
     ASSERT_EQ(scene->sky_sprites.size(), 2u);
     EXPECT_EQ(scene->sky_sprites[0].image, SceneImage(kSceneImageBytes, 200));
     EXPECT_EQ(scene->sky_sprites[1].image, SceneImage(kSceneImageBytes, 128));
@@ -335,7 +336,7 @@ TEST_F(BuiltinSceneBuild, EveryBuiltInMissionBuildsWithItsSkyFogSpawnAndLitProps
         EXPECT_EQ(scene->terrain_size, 128u);
         EXPECT_EQ(scene->terrain_vertices.size(), 66'049u);
         EXPECT_EQ(scene->sky_faces.size(), 5u);
-        EXPECT_EQ(scene->sky_vertices.size(), 30u);
+        EXPECT_EQ(scene->sky_vertices.size(), kSkyBoxVertices);
         EXPECT_TRUE(scene->macro_tex);
         ASSERT_TRUE(scene->spawn_point);
         ASSERT_NE(first_spawn, nullptr);

@@ -56,21 +56,57 @@ TEST(SceneSkyList, FiveNonBlankLinesNameTheFaces) {
     EXPECT_EQ(climbing[0].parent_path(), std::filesystem::path("/data/sky"));
 }
 
-TEST(SceneSkyBox, FourWallsAndATopOf30Vertices) {
+TEST(SceneSkyBox, WallHalvesAboveTheHorizonAndTheTopComeBeforeTheHalvesBelow) {
     const auto box = build_sky_box();
-    ASSERT_EQ(box.size(), 30u);
-    // Wall 0 runs from (-1, 1) to (1, 1); its first triangle is c0, c1, c2.
+    ASSERT_EQ(box.size(), kSkyBoxVertices);
+    // Wall 0 runs from (-1, 1) to (1, 1); its upper half's first triangle is
+    // c0, c1, c2, down to the horizon, where v is halfway.
     EXPECT_EQ(box[0].dir, (Vec3f{-1, 1, 1}));
     EXPECT_EQ(box[1].dir, (Vec3f{1, 1, 1}));
-    EXPECT_EQ(box[2].dir, (Vec3f{1, 1, -1}));
-    EXPECT_EQ(box[2].uv, (Vec2f{1, 1}));
-    EXPECT_EQ(box[5].dir, (Vec3f{-1, 1, -1}));
+    EXPECT_EQ(box[2].dir, (Vec3f{1, 1, 0}));
+    EXPECT_EQ(box[2].uv, (Vec2f{1, 0.5f}));
+    EXPECT_EQ(box[5].dir, (Vec3f{-1, 1, 0}));
     EXPECT_EQ(box[6].dir, (Vec3f{1, 1, 1}));
     EXPECT_EQ(box[6].layer, 1u);
     EXPECT_EQ(box[24].dir, (Vec3f{-1, -1, 1}));
     EXPECT_EQ(box[24].uv, (Vec2f{0, 1}));
     EXPECT_EQ(box[29].dir, (Vec3f{-1, 1, 1}));
     EXPECT_EQ(box[29].layer, 4u);
+    // Wall 0's lower half: from the horizon to the bottom, v from 0.5 to 1.
+    EXPECT_EQ(box[30].dir, (Vec3f{-1, 1, 0}));
+    EXPECT_EQ(box[30].uv, (Vec2f{0, 0.5f}));
+    EXPECT_EQ(box[32].dir, (Vec3f{1, 1, -1}));
+    EXPECT_EQ(box[32].uv, (Vec2f{1, 1}));
+    EXPECT_EQ(box[53].layer, 3u);
+    for (std::size_t k = 0; k < box.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(box[k].dir[2] >= 0.0f, k < kSkyBoxVerticesAbove || box[k].dir[2] == 0.0f);
+    }
+}
+
+TEST(SceneSkyBox, VerticesAboveTheHorizonEndBeforeTheWholeTrianglesBelowIt) {
+    const auto box = build_sky_box();
+    EXPECT_EQ(sky_vertices_above_horizon(box), kSkyBoxVerticesAbove);
+    const SkyVertex up{{0, 1, 1}, {}, 0};
+    const SkyVertex level{{0, 1, 0}, {}, 0};
+    const SkyVertex down{{0, 1, -1}, {}, 0};
+    struct Case {
+        const char* name;
+        std::vector<SkyVertex> vertices;
+        std::size_t want;
+    };
+    const Case kCases[] = {
+        {"none", {}, 0},
+        {"all below", {down, down, level, level, down, down}, 0},
+        {"one corner above keeps its triangle", {up, up, up, down, level, up, down, down, down}, 6},
+        // A triangle below between two above is drawn with them.
+        {"below then above", {down, down, down, up, up, up}, 6},
+        {"not whole triangles", {up, up, up, down, down}, 5},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sky_vertices_above_horizon(c.vertices), c.want);
+    }
 }
 
 TEST(SceneFog, ColourDistancesAndTheBandsThatAreWellFormed) {
