@@ -62,6 +62,7 @@ kr_wd_apt() {  # apt-get or apt-cache with the private lists: kr_wd_apt TOOL ARG
 # packages from (its point release, updates and security updates).
 kr_wd_apt_update() {
     local apt=$KR_WINDOWS_DEPS/apt codename key=/usr/share/keyrings/debian-archive-keyring.gpg
+    # shellcheck disable=SC1091
     codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
     mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial"
     cat >"$apt/sources.list" <<EOF
@@ -92,8 +93,7 @@ kr_wd_fetch_matching() {  # SRC WANTED
     fi
     for v in $(kr_wd_apt apt-cache showsrc "$src" 2>/dev/null | sed -n 's/^Version: //p' |
         sort -u | sort -r -V); do
-        [ "$v" != "$wanted" ] && [ "${v%-*}" = "$upstream" ] || continue
-        if kr_wd_fetch "$src" "$v"; then
+        if [ "$v" != "$wanted" ] && [ "${v%-*}" = "$upstream" ] && kr_wd_fetch "$src" "$v"; then
             kr_wd_log "$src $wanted is no longer in the archive; building $v, the same upstream release"
             echo "$v"
             return 0
@@ -208,6 +208,7 @@ kr_wd_build_libsdl2() {
     # The game keeps its own entry point and its own subsystem (it is a
     # console program as well as a window): the link line is the library
     # alone, and SDL_main is not asked for.
+    # shellcheck disable=SC2016
     sed -i -e 's/^Libs: .*/Libs: -L${libdir} -lSDL2/' \
         -e 's/^Cflags: \(.*\)/Cflags: \1 -DSDL_MAIN_HANDLED/' "$KR_WD_PREFIX/lib/pkgconfig/sdl2.pc"
 }
@@ -332,7 +333,11 @@ kr_windows_deps() {
         # carry only a later revision) is reused without asking apt.
         local version
         version=$(cat "$stamps/$src.version" 2>/dev/null || true)
-        [ "${version%% *}" = "$wanted" ] && version=${version#* } || version=""
+        if [ "${version%% *}" = "$wanted" ]; then
+            version=${version#* }
+        else
+            version=""
+        fi
         if [ -n "$version" ] && [ "$(cat "$stamps/$src" 2>/dev/null)" = "$(kr_wd_key "$src" "$version" "$@")" ]; then
             continue
         fi
