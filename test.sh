@@ -10,10 +10,15 @@ kr_install_deps
 
 jobs=$(nproc)
 
-# The sanitizer and fuzz builds each compile the whole tree again: on a
-# machine of fewer than 8 cores they would not fit CI's time, so they are left
-# out there, and the run says so.
+# The sanitizer and fuzz builds each compile the whole tree again, and the
+# Windows game build its libraries and the whole game: on a machine of fewer
+# than 8 cores they would not fit CI's time, so they are left out there, and
+# the run says so.
 if [ "$jobs" -lt 8 ]; then
+    if [ -z "${KR_SKIP_WINDOWS_GAME:-}" ]; then
+        export KR_SKIP_WINDOWS_GAME=1
+        echo "korvel: $jobs cores: the Windows game build is left out (it needs 8)" >&2
+    fi
     if [ -z "${KR_SKIP_SANITIZE:-}" ]; then
         export KR_SKIP_SANITIZE=1
         echo "korvel: $jobs cores: the sanitizer build is left out (it needs 8)" >&2
@@ -53,6 +58,20 @@ if [ "${KR_SKIP_WINDOWS:-0}" != 1 ]; then
     KR_WINDOWS_KORVEL="$KR_ROOT/build-win/src/engine/korvel.exe" \
         ctest --test-dir "$KR_ROOT/build" -L windows --output-on-failure
     done_with "$KR_ROOT/build-win"
+    # The whole game for Windows: its libraries cross-built from Debian's
+    # sources into a prefix kept between runs (tools/windows_deps.sh), the
+    # game against them, and its window under Wine, driven by the native
+    # test (labelled "windows" too, skipped above without the game).
+    if [ "${KR_SKIP_WINDOWS_GAME:-0}" != 1 ]; then
+        windows_prefix=$(KR_WINDOWS_DEPS_JOBS="$jobs" "$KR_ROOT/tools/windows_deps.sh" | tail -n 1)
+        kr_build "$KR_ROOT/build-wingame" \
+            -DCMAKE_TOOLCHAIN_FILE="$KR_ROOT/cmake/mingw-w64-x86_64.cmake" \
+            -DKR_WINDOWS_DEPS_PREFIX="$windows_prefix" -DKR_TESTS=OFF -DKR_BENCH=OFF \
+            -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_WERROR=ON
+        KR_WINDOWS_GAME="$KR_ROOT/build-wingame/src/engine/korvel.exe" \
+            ctest --test-dir "$KR_ROOT/build" -R '^KorvelWindowsGame\.' --output-on-failure
+        done_with "$KR_ROOT/build-wingame"
+    fi
     done_with "$KR_ROOT/build"
 fi
 

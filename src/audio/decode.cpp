@@ -261,7 +261,7 @@ Result<SoundBuffer> load_sound_file(const fs::path& path) {
 Result<std::unique_ptr<VorbisStream>> open_vorbis_stream(const fs::path& path) {
     auto decoder = std::make_unique<VorbisStream::Decoder>();
     errno = 0;
-    decoder->source.file = std::fopen(path.c_str(), "rb");
+    decoder->source.file = platform::open_for_reading(path);
     if (decoder->source.file == nullptr) {
         const int code = errno != 0 ? errno : ENOENT;
         return err(path.string() + ": " + std::generic_category().message(code));

@@ -63,4 +63,17 @@ kr::Result<std::string> read_whole_file(const std::filesystem::path& path) {
     return bytes;
 }
 
+std::FILE* open_for_reading(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return ::_wfopen(path.c_str(), L"rb");
+#else
+    return std::fopen(path.c_str(), "rb");
+#endif
+}
+
+std::string path_text(const std::filesystem::path& path) {
+    const auto utf8 = path.u8string();
+    return std::string(utf8.begin(), utf8.end());
+}
+
 }  // namespace kr::platform

@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/file_read.h"
 #include "platform/running_program.h"
 
 #ifdef _WIN32
@@ -21,11 +22,6 @@
 namespace kr::platform {
 
 namespace {
-
-std::string path_text(const std::filesystem::path& path) {
-    const auto utf8 = path.u8string();
-    return std::string(utf8.begin(), utf8.end());
-}
 
 kr::Err<std::string> fail(std::string_view what, const std::filesystem::path& path,
                           std::error_code ec) {

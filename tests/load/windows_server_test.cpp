@@ -69,15 +69,7 @@ protected:
         if (!wine_) {
             return;
         }
-        // The prefix's wineserver outlives the server by a few seconds;
-        // ended now, it holds nothing of the run's folder.
-        test::KorvelProcess::Start s;
-        s.program = "/usr/bin/env";
-        s.args = {"WINEPREFIX=" + prefix().string(), "wineserver", "-k"};
-        s.out = run_ / "wineserver_out.txt";
-        s.err = run_ / "wineserver_err.txt";
-        test::KorvelProcess wineserver(s);
-        EXPECT_TRUE(wineserver.wait_exit(kExitLimit).has_value());
+        EXPECT_TRUE(test::end_wineserver(prefix(), run_, kExitLimit));
     }
 
     fs::path prefix() const { return run_ / "wine"; }

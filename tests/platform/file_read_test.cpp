@@ -1,10 +1,13 @@
 #include "platform/file_read.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "platform/file_write.h"
 #include "support/temp_dir.h"
 
 namespace kr::platform {
@@ -53,6 +56,30 @@ TEST_F(FileRead, RefusesAFolderAndAMissingFile) {
     const auto missing = read_whole_file(dir_ / "missing.ron");
     ASSERT_FALSE(missing.ok());
     EXPECT_FALSE(missing.error().empty());
+}
+
+// A name outside ASCII (UTF-16 on Windows, bytes elsewhere): the file opens
+// by its path, the path's text is its UTF-8, and a missing file is null with
+// errno set.
+TEST_F(FileRead, OpensAndNamesAPathOfAnyCharacters) {
+    const std::string name = "M\xc3\xbcller \xce\xa9.wav";
+    const fs::path path = dir_ / fs::path(std::u8string(name.begin(), name.end()));
+    std::FILE* out = open_for_writing(path);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(std::fwrite("RIFF", 1, 4, out), 4u);
+    EXPECT_EQ(std::fclose(out), 0);
+
+    std::FILE* in = open_for_reading(path);
+    ASSERT_NE(in, nullptr);
+    char bytes[8] = {};
+    EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, in), 4u);
+    std::fclose(in);
+    EXPECT_EQ(std::string(bytes), "RIFF");
+    EXPECT_EQ(path_text(path.filename()), name);
+
+    errno = 0;
+    EXPECT_EQ(open_for_reading(dir_ / "missing.wav"), nullptr);
+    EXPECT_EQ(errno, ENOENT);
 }
 
 }  // namespace

@@ -1,5 +1,29 @@
 #include "engine/window/x11_window.h"
 
+#ifdef _WIN32
+
+// Windows has no X server: no SDL window there is an X11 window, and SDL's
+// own sizes are the window's.
+namespace kr::engine {
+
+std::optional<XWindowSize> x11_window_size(SDL_Window*) {
+    return std::nullopt;
+}
+
+std::optional<XWindowFrame> x11_window_frame(SDL_Window*) {
+    return std::nullopt;
+}
+
+void x11_move_frame(SDL_Window*, int, int) {}
+
+bool x11_cover_unmanaged(SDL_Window*, int, int, int, int) {
+    return false;
+}
+
+}  // namespace kr::engine
+
+#else
+
 #include <vector>
 
 #include <SDL.h>
@@ -122,3 +146,5 @@ bool x11_cover_unmanaged(SDL_Window* window, int x, int y, int width, int height
 }
 
 }  // namespace kr::engine
+
+#endif

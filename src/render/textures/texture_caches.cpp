@@ -11,6 +11,7 @@
 #include "assets/image_resample.h"
 #include "assets/layout.h"
 #include "platform/ascii.h"
+#include "platform/file_read.h"
 #include "render/textures/mip_chain.h"
 
 namespace kr::render {
@@ -52,7 +53,7 @@ using MipSlot = Slot<SharedPixels>;
 // '\' read as a separator too, empty and "." components left out (a leading
 // "." kept) and a leading separator kept as the root.
 std::string path_key(const std::filesystem::path& path) {
-    const std::string& text = path.native();
+    const std::string text = platform::path_text(path);
     std::string key;
     if (!text.empty() && (text[0] == '/' || text[0] == '\\')) {
         key = "/";
