@@ -60,7 +60,8 @@ Status run_windowed(LaunchOptions launch) {
     EngineMaker maker = engine_maker(options);
     std::unique_ptr<AppHandler> app;
     if (!import::has_game_data(options->assets)) {
-        app = new_setup_app(options->assets, game_data_dir, std::move(maker));
+        app = new_setup_app(options->assets, game_data_dir, std::move(maker),
+                            SetupUser{options->data_dir, options->console_echo});
     } else {
         const bool stale = import::check_game_data(options->assets);
         if (stale) {

@@ -32,6 +32,15 @@ bool same_key(const Binding& a, const std::string& a_text,
 
 }  // namespace
 
+BindConditions program_bind_conditions(std::string platform_name) {
+#ifdef NDEBUG
+    const bool developer_build = false;
+#else
+    const bool developer_build = true;
+#endif
+    return {developer_build, std::move(platform_name)};
+}
+
 bool binding_condition_holds(When when, const BindConditions& conditions) {
     const bool mac = equals_ignore_ascii_case(conditions.platform_name, "macos");
     switch (when) {

@@ -21,6 +21,10 @@ struct BindConditions {
 
 bool binding_condition_holds(When when, const BindConditions& conditions);
 
+// The conditions of this program on `platform_name`: a developer build is
+// one built without NDEBUG.
+BindConditions program_bind_conditions(std::string platform_name);
+
 // Every user map replaces the default map of its name (ASCII case ignored,
 // appended when missing): the user's bindings first, then the defaults that
 // the user neither rebinds (same action) nor overrides (same device and key).

@@ -9,15 +9,22 @@
 namespace kr::gameplay {
 
 Binds load_default_binds(const KeyBindsSources& sources, KeyBindsLoadReport& report) {
-    Result<assets::OverlaidText> file =
-        assets::read_overlaid_text(sources.asset_dir / "data" / "binds.ron");
-    if (!file) {
-        report.error_lines.push_back(file.error());
-        return {};
+    std::filesystem::path path = std::filesystem::path("data") / "binds.ron";
+    std::string text;
+    if (sources.default_text) {
+        text = std::string(*sources.default_text);
+    } else {
+        Result<assets::OverlaidText> file = assets::read_overlaid_text(sources.asset_dir / path);
+        if (!file) {
+            report.error_lines.push_back(file.error());
+            return {};
+        }
+        path = std::move(file->path);
+        text = std::move(file->text);
     }
-    Result<Binds> binds = load_binds_text(file->text);
+    Result<Binds> binds = load_binds_text(text);
     if (!binds) {
-        report.error_lines.push_back(assets::file_error(file->path, binds.error()));
+        report.error_lines.push_back(assets::file_error(path, binds.error()));
         return {};
     }
     return std::move(*binds);

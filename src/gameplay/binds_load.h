@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gameplay/action_maps.h"
@@ -18,6 +20,9 @@ namespace kr::gameplay {
 struct KeyBindsSources {
     std::filesystem::path asset_dir;
     const shell::UserDirFiles* user_files = nullptr;
+    // The defaults' text in place of the asset folder's data/binds.ron, for
+    // a screen that runs before the folder has any.
+    std::optional<std::string_view> default_text;
 };
 
 // What the load could not use. The defaults' problems go to standard error
@@ -27,7 +32,7 @@ struct KeyBindsLoadReport {
     std::vector<std::string> notices;
 };
 
-// data/binds.ron, or no maps when it cannot be read or parsed.
+// data/binds.ron (or the given text), or no maps when it cannot be read or parsed.
 Binds load_default_binds(const KeyBindsSources& sources, KeyBindsLoadReport& report);
 // The defaults with the player's binds.ron merged over them; a missing file
 // leaves the defaults, a broken one leaves them with a notice.

@@ -6,20 +6,25 @@
 // New-player dialog, the main menu, Settings and in a game; Alt+Enter
 // switches the main menu between full screen and a window; the dialog's
 // name still takes every printable key typed, the console's too, and
-// Escape and Enter still cancel and create. The script of the window only
-// waits for the test's files and takes marks.
+// Escape and Enter still cancel and create. The first start's setup screen
+// (an asset folder without game data, a fresh HOME) takes the same keys:
+// Ctrl+P, Alt+Enter and Ctrl+Q, while its path box takes what is typed.
+// The script of the window only waits for the test's files and takes marks.
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "import/install_lookup.h"
 #include "support/png_decode.h"
 #include "support/window_marks.h"
 #include "x_shown_window.h"
@@ -64,11 +69,14 @@ protected:
 
     // Ctrl+P pressed: the console says where the next screenshot went,
     // the `count`th of the run, and the file is the frame as the X server
-    // shows the window.
-    void expect_screenshot(std::size_t count) {
+    // shows the window. The file's path.
+    std::string expect_screenshot(std::size_t count) {
         const std::size_t from = out_before_;
         press({"Control_L+p"});
-        ASSERT_TRUE(wait_for_text(*window_, run_ / "out.txt", kSaved, kMarkLimit, from)) << logs();
+        if (!wait_for_text(*window_, run_ / "out.txt", kSaved, kMarkLimit, from)) {
+            ADD_FAILURE() << "no screenshot line\n" << logs();
+            return {};
+        }
         const std::string log = out();
         const std::size_t at = log.find(kSaved, from);
         const std::size_t end = log.find('\n', at);
@@ -80,12 +88,77 @@ protected:
         EXPECT_TRUE(path.ends_with(std::string("screenshots/") + name)) << path;
         const std::optional<test::DecodedPicture> saved = test::decode_png(test::read_text(path));
         const std::optional<ShownWindow> window = shown();
-        ASSERT_TRUE(saved) << path;
-        ASSERT_TRUE(window);
-        ASSERT_EQ(saved->width, window->width);
-        ASSERT_EQ(saved->height, window->height);
-        // The frame shown, but for a caret's blink or a hover's glow.
-        EXPECT_GT(test::share_as_shown(*window, *saved), 0.9) << "of the points as shown";
+        EXPECT_TRUE(saved) << path;
+        EXPECT_TRUE(window);
+        if (saved && window) {
+            EXPECT_EQ(saved->width, window->width);
+            EXPECT_EQ(saved->height, window->height);
+            // The frame shown, but for a caret's blink or a hover's glow.
+            EXPECT_GT(test::share_as_shown(*window, *saved), 0.9) << "of the points as shown";
+            // And a screen, not a cleared frame that a blank window matches.
+            std::set<std::uint32_t> colours;
+            for (int y = 0; y < saved->height; y += 8) {
+                for (int x = 0; x < saved->width; x += 8) {
+                    const std::uint8_t* p = saved->at(x, y);
+                    colours.insert(std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2]);
+                }
+            }
+            EXPECT_GT(colours.size(), 20u) << path;
+        }
+        return path;
+    }
+
+    // Alt+Enter pressed: the window fills the screen (`full`), or is a
+    // window again: the 1280 x 720 one without a window manager; with one,
+    // a framed window smaller than the screen (openbox now and then keeps
+    // the window at the desktop's size on leaving full screen). Then the
+    // mark STEP_shown is the window's frame, at its size.
+    Mark expect_switched(bool full, const std::string& step) {
+        const char* wm = std::getenv("KR_TEST_WINDOW_MANAGER");
+        const bool window_manager = wm != nullptr && *wm != '\0';
+        const auto reached = [&](const ShownWindow& w) {
+            const bool fills = w.width == w.screen_width && w.height == w.screen_height;
+            if (full || fills) {
+                return full && fills;
+            }
+            return window_manager ? w.width <= 1280 || w.height < w.screen_height
+                                  : w.width == 1280 && w.height == 720;
+        };
+        press({"Alt_L+Return"});
+        // The window manager, or the game without one, gets there.
+        std::optional<ShownWindow> window;
+        const auto until = std::chrono::steady_clock::now() + kMarkLimit;
+        while (std::chrono::steady_clock::now() < until) {
+            std::string error;
+            window = test::shown_window("Korvel", error);
+            if (window && reached(*window)) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(window && reached(*window))
+            << (window ? std::to_string(window->width) + " x " + std::to_string(window->height)
+                       : std::string("no window"));
+        go(step);
+        Mark mark = marked(step + "_shown");
+        const std::optional<ShownWindow> now = shown();
+        EXPECT_TRUE(mark.picture && now);
+        if (mark.picture && now) {
+            EXPECT_EQ(mark.picture->width, now->width);
+            EXPECT_EQ(mark.picture->height, now->height);
+        }
+        return mark;
+    }
+
+    // How many screenshot lines the console has written.
+    std::size_t saved_lines() const {
+        const std::string log = out();
+        std::size_t count = 0;
+        for (std::size_t at = log.find(kSaved); at != std::string::npos;
+             at = log.find(kSaved, at + 1)) {
+            ++count;
+        }
+        return count;
     }
 
     // The script's last wait ends: the window closes.
@@ -194,10 +267,8 @@ TEST_F(KorvelKeys, CtrlPSavesTheMainMenuSettingsAndAGame) {
 }
 
 // Alt+Enter on the main menu fills the screen with the window, and again
-// gives back a window: the 1280 x 720 one without a window manager; with
-// one, a framed window smaller than the screen (openbox now and then keeps
-// the window at the desktop's size on leaving full screen). The menu stays
-// where it was and the frame is the window's each time.
+// gives back a window. The menu stays where it was and the frame is the
+// window's each time.
 TEST_F(KorvelKeys, AltEnterSwitchesTheMainMenuToFullScreenAndBack) {
     ASSERT_TRUE(write_menu_user("Tester"));
     window_ = start_window(dev(), {}, waiting_script({"menu", "full", "windowed"}), {});
@@ -205,44 +276,86 @@ TEST_F(KorvelKeys, AltEnterSwitchesTheMainMenuToFullScreenAndBack) {
     press({"Escape"});
     go("menu");
     ASSERT_TRUE(marked("menu_shown", false).shows("Quick play")) << logs();
-    const char* wm = std::getenv("KR_TEST_WINDOW_MANAGER");
-    const bool window_manager = wm != nullptr && *wm != '\0';
-
-    const auto switched_to = [&](bool full, const std::string& step) {
-        const auto reached = [&](const ShownWindow& w) {
-            const bool fills = w.width == w.screen_width && w.height == w.screen_height;
-            if (full || fills) {
-                return full && fills;
-            }
-            return window_manager ? w.width <= 1280 || w.height < w.screen_height
-                                  : w.width == 1280 && w.height == 720;
-        };
-        press({"Alt_L+Return"});
-        // The window manager, or the game without one, gets there.
-        std::optional<ShownWindow> window;
-        const auto until = std::chrono::steady_clock::now() + kMarkLimit;
-        while (std::chrono::steady_clock::now() < until) {
-            std::string error;
-            window = test::shown_window("Korvel", error);
-            if (window && reached(*window)) {
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ASSERT_TRUE(window && reached(*window))
-            << (window ? std::to_string(window->width) + " x " + std::to_string(window->height)
-                       : std::string("no window"));
-        go(step);
-        const Mark mark = marked(step + "_shown");
+    for (const bool full : {true, false}) {
+        const Mark mark = expect_switched(full, full ? "full" : "windowed");
         EXPECT_TRUE(mark.shows("Quick play")) << listing(mark);
-        ASSERT_TRUE(mark.picture);
-        const std::optional<ShownWindow> now = shown();
-        ASSERT_TRUE(now);
-        EXPECT_EQ(mark.picture->width, now->width);
-        EXPECT_EQ(mark.picture->height, now->height);
-    };
-    switched_to(true, "full");
-    switched_to(false, "windowed");
+    }
+    quits();
+}
+
+class KorvelKeysSetup : public KorvelKeys {
+protected:
+    // A fresh HOME and an asset folder without game data: the first start's
+    // setup screen, its locate page up at the mark "start".
+    Mark start_setup(const std::vector<std::string>& steps) {
+        std::filesystem::create_directories(no_data_);
+        window_ = start_fresh_window(no_data_, waiting_script(steps));
+        Mark start = marked("start", false);
+        EXPECT_EQ(start.title, "Korvel - game data") << logs();
+        EXPECT_TRUE(start.shows("Varnath folder") && start.shows("Import")) << listing(start);
+        return start;
+    }
+    const std::filesystem::path no_data_ = run_ / "no_data";
+};
+
+// Ctrl+P on the setup screen saves screenshot_00001.png and then _00002 in
+// the fresh user folder, each the screen as shown, with the game's console
+// line, and types nothing into the path box; the path box still takes every
+// printable key, the console's tilde too, and Enter still imports what was
+// typed (the import's answer shows). Ctrl+Q quits as the game does.
+TEST_F(KorvelKeysSetup, CtrlPSavesTheScreenAndCtrlQQuits) {
+    (void)start_setup({"typed", "refused"});
+    const std::string first = expect_screenshot(1);
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::equivalent(
+        first, fresh_user_folder() / "screenshots" / "screenshot_00001.png", ec))
+        << first;
+
+    const std::string typed_path = "K`~1";
+    press({"Shift_L+k", "grave", "Shift_L+grave", "1", "F1"});
+    (void)expect_screenshot(2);
+    go("typed");
+    const Mark typed = marked("typed_shown", false);
+    EXPECT_TRUE(typed.shows(typed_path)) << listing(typed);
+
+    press({"Return"});
+    go("refused");
+    const Mark refused = marked("refused_shown", false);
+    EXPECT_TRUE(refused.shows(typed_path)) << listing(refused);
+    const Result<std::filesystem::path> lookup = import::find_install(typed_path);
+    ASSERT_FALSE(lookup);
+    // A line of the answer, painted now and not before.
+    EXPECT_TRUE(std::any_of(refused.texts.begin(), refused.texts.end(),
+                            [&](const auto& t) {
+                                return !typed.shows(t.text) && t.text.size() > 10 &&
+                                       lookup.error().find(t.text) != std::string::npos;
+                            }))
+        << listing(refused) << "\n"
+        << lookup.error();
+
+    press({"Control_L+q"});
+    EXPECT_EQ(window_->wait_exit(kMarkLimit), std::optional<int>(0)) << logs();
+    // Two screenshots: no key typed into the path reached a binding.
+    EXPECT_EQ(saved_lines(), 2u) << logs();
+}
+
+// Alt+Enter on the setup screen fills the screen with it and gives back a
+// window, the page as it was each time: the Enter of the chord never
+// reaches the page, whose Enter would import the empty path.
+TEST_F(KorvelKeysSetup, AltEnterSwitchesToFullScreenAndBack) {
+    const Mark start = start_setup({"full", "windowed"});
+    std::set<std::string> shown_before;
+    for (const test::MarkText& t : start.texts) {
+        shown_before.insert(t.text);
+    }
+    for (const bool full : {true, false}) {
+        const Mark mark = expect_switched(full, full ? "full" : "windowed");
+        std::set<std::string> shown_now;
+        for (const test::MarkText& t : mark.texts) {
+            shown_now.insert(t.text);
+        }
+        EXPECT_EQ(shown_now, shown_before) << listing(mark);
+    }
     quits();
 }
 

@@ -50,7 +50,7 @@ protected:
         TempDirTest::SetUp();
         std::filesystem::create_directories(dir_ / "data");
     }
-    KeyBindsSources sources() const { return {dir_, &user_files}; }
+    KeyBindsSources sources() const { return {dir_, &user_files, std::nullopt}; }
     std::vector<std::string> applied(std::string_view map) const {
         std::vector<std::string> texts;
         for (const ActionMapEntry& entry : find_action_map(maps, map)->entries) {

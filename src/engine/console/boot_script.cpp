@@ -316,14 +316,10 @@ void start_client(HostContext& host) {
     if (host.user_dir) {
         user_files.emplace(*host.user_dir);
     }
-    const gameplay::KeyBindsSources sources{host.asset_dir, user_files ? &*user_files : nullptr};
-#ifdef NDEBUG
-    const bool developer_build = false;
-#else
-    const bool developer_build = true;
-#endif
-    const gameplay::KeyBindsLoadReport binds =
-        gameplay::load_key_binds(host.action_maps, sources, {developer_build, host.platform_name});
+    const gameplay::KeyBindsSources sources{host.asset_dir, user_files ? &*user_files : nullptr,
+                                            std::nullopt};
+    const gameplay::KeyBindsLoadReport binds = gameplay::load_key_binds(
+        host.action_maps, sources, gameplay::program_bind_conditions(host.platform_name));
     for (const std::string& line : binds.error_lines) {
         log(host.console, line, 2);
     }

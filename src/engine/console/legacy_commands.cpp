@@ -101,7 +101,63 @@ std::string next_screenshot_path(KeyFunctionState& keys) {
     return "screenshots/screenshot_" + number + ".png";
 }
 
+WindowRequest program_wide_command(KeyFunctionState& keys, ConsoleLog& console, BindAction action,
+                                   std::string_view value) {
+    const bool number_set = platform::parse_f32_text(value) != 0.0f;
+    switch (action) {
+        case BindAction::ToggleConsole:
+            count_command_use(keys, "toggleConsole");
+            return WindowRequest::None;
+        case BindAction::ToggleScriptTrace:
+            count_command_use(keys, "toggleScriptTrace");
+            return WindowRequest::None;
+        case BindAction::DoProfile:
+            count_command_use(keys, "doProfile");
+            return WindowRequest::None;
+        case BindAction::ToggleLogMode:
+            if (gameplay::parse_int_text(value) != 0) {
+                toggle_log_mode(console);
+            }
+            return WindowRequest::None;
+        case BindAction::Screenshot:
+            if (number_set) {
+                keys.pending_screenshot = next_screenshot_path(keys);
+            }
+            return WindowRequest::None;
+        case BindAction::ToggleFullScreen:
+            return WindowRequest::ToggleFullScreen;
+        case BindAction::ToggleHelp:
+            return WindowRequest::ToggleHelp;
+        case BindAction::Quit:
+            return number_set ? WindowRequest::Quit : WindowRequest::None;
+        default:
+            return WindowRequest::GameAction;
+    }
+}
+
 void legacy_console_command(HostContext& host, BindAction action, std::string_view value) {
+    switch (program_wide_command(host.key_functions, host.console, action, value)) {
+        case WindowRequest::None:
+            return;
+        case WindowRequest::ToggleFullScreen:
+            set_video_mode(host, static_cast<std::int32_t>(host.display.window.width),
+                           static_cast<std::int32_t>(host.display.window.height),
+                           static_cast<std::int32_t>(host.display.bit_depth),
+                           host.display.full_screen ? 0 : 1);
+            return;
+        case WindowRequest::ToggleHelp:
+            if (!play_gui_is_content(host)) {
+                host.key_functions.help_requested = true;
+            } else {
+                pause_play(host);
+            }
+            return;
+        case WindowRequest::Quit:
+            request_quit(host);
+            return;
+        case WindowRequest::GameAction:
+            break;
+    }
     const bool number_set = platform::parse_f32_text(value) != 0.0f;
     const bool integer_set = gameplay::parse_int_text(value) != 0;
     gameplay::MoveState& move = host.client_play.move;
@@ -156,33 +212,6 @@ void legacy_console_command(HostContext& host, BindAction action, std::string_vi
                 request_spawn(host);
             }
             break;
-        case BindAction::ToggleConsole:
-            count_command_use(host.key_functions, "toggleConsole");
-            break;
-        case BindAction::ToggleScriptTrace:
-            count_command_use(host.key_functions, "toggleScriptTrace");
-            break;
-        case BindAction::DoProfile:
-            count_command_use(host.key_functions, "doProfile");
-            break;
-        case BindAction::ToggleFullScreen:
-            set_video_mode(host, static_cast<std::int32_t>(host.display.window.width),
-                           static_cast<std::int32_t>(host.display.window.height),
-                           static_cast<std::int32_t>(host.display.bit_depth),
-                           host.display.full_screen ? 0 : 1);
-            break;
-        case BindAction::ToggleHelp:
-            if (!play_gui_is_content(host)) {
-                host.key_functions.help_requested = true;
-            } else {
-                pause_play(host);
-            }
-            break;
-        case BindAction::ToggleLogMode:
-            if (integer_set) {
-                toggle_log_mode(host.console);
-            }
-            break;
         case BindAction::CycleTank:
             send_object_command(host, gameplay::ObjectCommandKind::CycleTank);
             break;
@@ -191,16 +220,6 @@ void legacy_console_command(HostContext& host, BindAction action, std::string_vi
                 send_object_command(host, gameplay::ObjectCommandKind::TogglePlayerAI);
                 gameplay::ServerState& state = change_server_state(host);
                 state.local_ai_driving = !state.local_ai_driving;
-            }
-            break;
-        case BindAction::Quit:
-            if (number_set) {
-                request_quit(host);
-            }
-            break;
-        case BindAction::Screenshot:
-            if (number_set) {
-                host.key_functions.pending_screenshot = next_screenshot_path(host.key_functions);
             }
             break;
         case BindAction::VoteYes:
@@ -215,6 +234,15 @@ void legacy_console_command(HostContext& host, BindAction action, std::string_vi
                 send_client_command(host, gameplay::MapListRequest{});
             }
             break;
+        // Done by program_wide_command above.
+        case BindAction::ToggleConsole:
+        case BindAction::ToggleScriptTrace:
+        case BindAction::DoProfile:
+        case BindAction::ToggleFullScreen:
+        case BindAction::ToggleHelp:
+        case BindAction::ToggleLogMode:
+        case BindAction::Quit:
+        case BindAction::Screenshot:
         case BindAction::ToggleFirstPerson:
         case BindAction::PageMessagesUp:
         case BindAction::PageMessagesDown:

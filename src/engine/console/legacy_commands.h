@@ -11,9 +11,22 @@
 namespace kr::engine {
 
 struct HostContext;
+struct ConsoleLog;
 
 // Performs one action produced by the action maps with its value text.
 void legacy_console_command(HostContext& host, gameplay::BindAction action, std::string_view value);
+
+// What a key-bound action asks of whoever shows the window once
+// program_wide_command has done its part: nothing more, full screen on or
+// off, the help, the quit, or an action only a game can perform.
+enum class WindowRequest : std::uint8_t { None, ToggleFullScreen, ToggleHelp, Quit, GameAction };
+
+// The part of an action that needs no game, the same on every screen: the
+// console's, the script trace's and the profiler's use counts, the log mode
+// and the screenshot request. A quit asked with the value "0" (a release)
+// asks nothing.
+WindowRequest program_wide_command(KeyFunctionState& keys, ConsoleLog& console,
+                                   gameplay::BindAction action, std::string_view value);
 
 // Closes an open chat line: its dialog leaves the stack and its text is
 // emptied.

@@ -4,8 +4,10 @@
 #include <fstream>
 #include <utility>
 
+#include "assets/asset_index.h"
 #include "assets/layout.h"
 #include "engine/console/console_log.h"
+#include "engine/console/legacy_commands.h"
 #include "engine/host/host_user_files.h"
 #include "engine/scene/mission_picture.h"
 #include "engine/window/menu_pass.h"
@@ -28,6 +30,25 @@ namespace kr::engine {
 namespace fs = std::filesystem;
 namespace gpu = render::gpu;
 
+namespace {
+
+// The setup window's size when it opens.
+constexpr std::uint32_t kSetupWidth = 1280;
+constexpr std::uint32_t kSetupHeight = 720;
+
+// The surface at the window's inner size, each side at least 1.
+void fit_setup_surface(SetupWindow& setup, std::uint32_t width, std::uint32_t height) {
+    const gpu::SurfaceSize size = gpu::surface_size(width, height);
+    if (size.width == setup.config.width && size.height == setup.config.height) {
+        return;
+    }
+    setup.config.width = size.width;
+    setup.config.height = size.height;
+    setup.surface.configure(setup.device, setup.config);
+}
+
+}  // namespace
+
 AppHandler::AppHandler(AppMode mode, fs::path boot_dir, fs::path game_data_dir,
                        EngineMaker engine_maker)
     : mode_(mode),
@@ -49,13 +70,15 @@ std::unique_ptr<AppHandler> new_game_app(std::unique_ptr<Engine> engine, fs::pat
     auto app = std::make_unique<AppHandler>(AppMode::Game, boot_dir, std::move(game_data_dir),
                                             std::move(engine_maker));
     app->engine_ = std::move(engine);
+    app->user_ = SetupUser{app->engine_->host->user_dir, app->engine_->host->console.echo};
     return app;
 }
 
 std::unique_ptr<AppHandler> new_setup_app(fs::path boot_dir, fs::path game_data_dir,
-                                          EngineMaker engine_maker) {
+                                          EngineMaker engine_maker, SetupUser user) {
     auto app = std::make_unique<AppHandler>(AppMode::Setup, std::move(boot_dir), game_data_dir,
                                             std::move(engine_maker));
+    app->user_ = std::move(user);
     app->job_ = std::make_unique<import::ImportJob>(
         import::new_import_job(false, game_data_dir, std::nullopt, std::nullopt));
     app->job_->picture_renderer = import_picture_renderer();
@@ -111,8 +134,8 @@ void AppHandler::on_resumed(WindowSystem& system) {
     }
     WindowAttributes attributes;
     attributes.title = std::string(kProductTitle);
-    attributes.width = 1280;
-    attributes.height = 720;
+    attributes.width = kSetupWidth;
+    attributes.height = kSetupHeight;
     add_window_icon(attributes);
     Result<std::shared_ptr<Window>> window = system.create_window(attributes);
     if (!window) {
@@ -172,6 +195,7 @@ void AppHandler::open_setup_screen(WindowSystem& system, std::shared_ptr<Window>
     setup.device = std::move(made->device);
     setup.queue = std::move(made->queue);
     setup.config = *config;
+    setup.keys = new_setup_keys(user_.user_dir, user_.echo);
     setup_window_ = std::move(setup);
     job_ = std::move(job);
     mode_ = AppMode::Setup;
@@ -275,14 +299,16 @@ void AppHandler::window_event(WindowSystem& system, const WindowEvent& event) {
         return;
     }
     SetupWindow& setup = *setup_window_;
-    // The setup screen's GUI always has the pointer and the keys.
+    // The setup screen's GUI always has the pointer, and the keys the
+    // program-wide bindings leave.
     collect_gui_input(setup.gui_queue, event, setup.config.width, setup.config.height, true, true);
+    if (const auto* key = std::get_if<KeyboardEvent>(&event);
+        key != nullptr && setup_global_key(system, *key)) {
+        return;
+    }
     gui_window_event(setup.gui_input, event);
     if (const auto* resized = std::get_if<ResizedEvent>(&event)) {
-        const gpu::SurfaceSize size = gpu::surface_size(resized->width, resized->height);
-        setup.config.width = size.width;
-        setup.config.height = size.height;
-        setup.surface.configure(setup.device, setup.config);
+        fit_setup_surface(setup, resized->width, resized->height);
     } else if (std::holds_alternative<CloseRequestedEvent>(event)) {
         import::handle_import_action(*job_, menu::setup_action::Quit{});
         system.exit_loop();
@@ -312,24 +338,87 @@ void draw_setup_frame(SetupWindow& setup, const gpu::TextureView& view) {
                       "menu");
 }
 
-// The test script's mark: the setup frame drawn again into a texture that
-// can be read back (the surface image need not be), written with the
-// window's title and the texts the frame painted.
-void write_setup_mark(const std::string& name, SetupWindow& setup) {
-    const gpu::Texture capture = render::create_capture_texture(
-        setup.device, "setup mark", setup.config.width, setup.config.height, setup.config.format);
+// The frame shown, as RGBA rows: the setup frame drawn again into a
+// texture that can be read back (the surface image need not be).
+std::vector<std::uint8_t> read_setup_frame(SetupWindow& setup) {
+    const gpu::Texture capture =
+        render::create_capture_texture(setup.device, "setup capture", setup.config.width,
+                                       setup.config.height, setup.config.format);
     draw_setup_frame(setup, capture.create_view());
-    const std::vector<std::uint8_t> rgba =
-        render::read_texture_pixels(setup.device, setup.queue, capture, setup.config.width,
-                                    setup.config.height, setup.config.format);
-    (void)write_test_mark(name, rgba, setup.config.width, setup.config.height,
+    return render::read_texture_pixels(setup.device, setup.queue, capture, setup.config.width,
+                                       setup.config.height, setup.config.format);
+}
+
+// The test script's mark: the frame with the window's title and the texts
+// the frame painted.
+void write_setup_mark(const std::string& name, SetupWindow& setup) {
+    (void)write_test_mark(name, read_setup_frame(setup), setup.config.width, setup.config.height,
                           std::string(kProductTitle) + " - game data", setup.painted);
+}
+
+void toggle_setup_full_screen(SetupWindow& setup) {
+    SetupKeys& keys = setup.keys;
+    keys.full_screen = !keys.full_screen;
+    if (keys.full_screen) {
+        keys.windowed_size = setup.window->inner_size();
+        setup.window->set_full_screen(true);
+    } else {
+        setup.window->set_full_screen(false);
+        setup.window->request_inner_size(keys.windowed_size.width, keys.windowed_size.height);
+    }
 }
 
 }  // namespace
 
+bool AppHandler::setup_global_key(WindowSystem& system, const KeyboardEvent& key) {
+    SetupWindow& setup = *setup_window_;
+    const GlobalKey answer =
+        global_map_key(setup.keys.maps, key, [&] { return menu::setup_takes_text(job_->ui); });
+    if (!answer.command) {
+        return answer.taken;
+    }
+    switch (program_wide_command(setup.keys.key_functions, setup.keys.console,
+                                 answer.command->action, answer.command->value)) {
+        case WindowRequest::ToggleFullScreen:
+            toggle_setup_full_screen(setup);
+            break;
+        case WindowRequest::Quit:
+            // As the window's close button.
+            import::handle_import_action(*job_, menu::setup_action::Quit{});
+            system.exit_loop();
+            break;
+        // No help page and no game here: the help key, the developer keys
+        // and the rest do nothing.
+        case WindowRequest::None:
+        case WindowRequest::ToggleHelp:
+        case WindowRequest::GameAction:
+            break;
+    }
+    return answer.taken;
+}
+
+// The next screenshot, written as the game writes its own. The name is
+// free in the user folder: the asset folder is the import's to write.
+void AppHandler::save_setup_screenshot() {
+    SetupWindow& setup = *setup_window_;
+    std::optional<std::string> request =
+        std::exchange(setup.keys.key_functions.pending_screenshot, std::nullopt);
+    if (!request) {
+        return;
+    }
+    assets::AssetIndex files =
+        assets::build_asset_index({}, user_.user_dir.value_or(fs::path()), {});
+    (void)write_screenshot(files, setup.keys.console, *request, read_setup_frame(setup),
+                           setup.config.width, setup.config.height);
+}
+
 void AppHandler::setup_frame(WindowSystem& system) {
     SetupWindow& setup = *setup_window_;
+    {
+        // A full-screen switch changes the size unannounced now and then.
+        const DisplayMode inner = setup.window->inner_size();
+        fit_setup_surface(setup, inner.width, inner.height);
+    }
     render::GuiLayer& gui = *setup.gui;
     render::fit_gui_zoom(gui, setup.config.width, setup.config.height);
     const double seconds = std::chrono::duration<double>(now() - started_).count();
@@ -354,6 +443,7 @@ void AppHandler::setup_frame(WindowSystem& system) {
         setup.surface.configure(setup.device, setup.config);
     } else {
         draw_setup_frame(setup, image->texture.create_view());
+        save_setup_screenshot();
         if (setup_mark_) {
             write_setup_mark(*setup_mark_, setup);
             setup_mark_.reset();

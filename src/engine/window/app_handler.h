@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/window/engine.h"
+#include "engine/window/global_keys.h"
 #include "engine/window/gui_input.h"
 #include "engine/window/gui_input_adapter.h"
 #include "engine/window/menu_input.h"
@@ -54,6 +55,16 @@ struct SetupWindow {
     GuiInputQueue gui_queue;
     // The texts the last frame painted, for a test mark.
     std::vector<render::PaintedText> painted;
+    // The program-wide keys, which the screen performs where it can.
+    SetupKeys keys;
+};
+
+// The player's side of the setup screen: the user folder its screenshots,
+// its log and the player's bindings are in, and whether its console lines
+// also go to standard output.
+struct SetupUser {
+    std::optional<std::filesystem::path> user_dir;
+    bool echo = true;
 };
 
 // The product title the setup window's title starts with.
@@ -101,7 +112,7 @@ private:
     friend std::unique_ptr<AppHandler> new_game_app(std::unique_ptr<Engine>, std::filesystem::path,
                                                     EngineMaker);
     friend std::unique_ptr<AppHandler> new_setup_app(std::filesystem::path, std::filesystem::path,
-                                                     EngineMaker);
+                                                     EngineMaker, SetupUser);
 
     void open_setup_screen(WindowSystem& system, std::shared_ptr<Window> window,
                            std::unique_ptr<import::ImportJob> job);
@@ -115,6 +126,10 @@ private:
     void switch_to_reimport(WindowSystem& system);
     void restart(WindowSystem& system);
     void setup_frame(WindowSystem& system);
+    // A key on the setup screen offered to the program-wide bindings; true
+    // when one took it.
+    bool setup_global_key(WindowSystem& system, const KeyboardEvent& key);
+    void save_setup_screenshot();
     void take_content();
     void fail(WindowSystem& system, std::string text);
 
@@ -130,6 +145,8 @@ private:
     std::optional<std::string> error_;
     // The test script's mark for the next setup frame.
     std::optional<std::string> setup_mark_;
+    // The player's folder and echo, for each opening of the setup screen.
+    SetupUser user_;
 };
 
 // The game over a booted engine; its graphics come at the first resume.
@@ -140,7 +157,7 @@ std::unique_ptr<AppHandler> new_game_app(std::unique_ptr<Engine> engine,
 // The first start's import screen; its window comes at the first resume.
 std::unique_ptr<AppHandler> new_setup_app(std::filesystem::path boot_dir,
                                           std::filesystem::path game_data_dir,
-                                          EngineMaker engine_maker);
+                                          EngineMaker engine_maker, SetupUser user = {});
 
 // Records where the engine's game data came from and when, and saves the
 // settings; the save's failure is returned.

@@ -86,6 +86,33 @@ std::string free_screenshot_name(std::string_view path,
     return std::string(path);
 }
 
+std::optional<std::string> write_screenshot(assets::AssetIndex& files, ConsoleLog& console,
+                                            const std::string& request,
+                                            std::span<const std::uint8_t> rgba, std::uint32_t width,
+                                            std::uint32_t height) {
+    std::string path = request;
+    if (assets::asset_exists(files, path)) {
+        path = free_screenshot_name(path, [&](std::string_view candidate) {
+            return assets::asset_exists(files, candidate);
+        });
+    }
+    auto failed = [&](const std::string& error) {
+        console_log(console, 1, "screenShot(" + path + "): " + error);
+        return std::nullopt;
+    };
+    auto png = assets::encode_png(rgba, width, height);
+    if (!png.ok()) {
+        return failed(png.error());
+    }
+    auto written = assets::write_asset_file(files, path, as_text(*png), false);
+    if (!written.ok()) {
+        return failed(written.error().message);
+    }
+    const std::string shown = written->string();
+    console_log(console, 0, "Screenshot saved: " + shown);
+    return shown;
+}
+
 std::optional<std::string> save_screenshot(Engine& engine, std::span<const std::uint8_t> rgba,
                                            std::uint32_t width, std::uint32_t height) {
     HostContext& host = *engine.host;
@@ -94,31 +121,12 @@ std::optional<std::string> save_screenshot(Engine& engine, std::span<const std::
     if (!request) {
         return std::nullopt;
     }
-    std::string path = *request;
-    if (assets::asset_exists(host.assets, path)) {
-        path = free_screenshot_name(path, [&](std::string_view candidate) {
-            return assets::asset_exists(host.assets, candidate);
-        });
-    }
-    auto failed = [&](const std::string& error) {
-        console_log(host.console, 1, "screenShot(" + path + "): " + error);
-        return std::nullopt;
-    };
-    auto png = assets::encode_png(rgba, width, height);
-    if (!png.ok()) {
-        return failed(png.error());
-    }
-    auto written = assets::write_asset_file(host.assets, path, as_text(*png), false);
-    if (!written.ok()) {
-        return failed(written.error().message);
-    }
-    const std::string shown = written->string();
-    const std::string message = "Screenshot saved: " + shown;
-    console_log(host.console, 0, message);
-    if (!host.client_play.center_print.visible) {
+    std::optional<std::string> shown =
+        write_screenshot(host.assets, host.console, *request, rgba, width, height);
+    if (shown && !host.client_play.center_print.visible) {
         // The centre print shows text: a path that is not UTF-8 is left out.
         const std::string printed =
-            "Screenshot saved: " + (kr::is_valid_utf8(shown) ? shown : std::string());
+            "Screenshot saved: " + (kr::is_valid_utf8(*shown) ? *shown : std::string());
         gameplay::show_center_print(host.client_play, printed, "2", "1", host.timers.clock_ms);
     }
     return shown;

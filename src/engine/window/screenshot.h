@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "assets/asset_index.h"
+#include "engine/console/console_log.h"
 #include "engine/window/engine.h"
 #include "platform/result.h"
 #include "render/gpu/gpu.h"
@@ -32,6 +34,15 @@ void capture_screenshot(Engine& engine, const render::gpu::Texture& image,
 // failure (a console line says which).
 std::optional<std::string> save_screenshot(Engine& engine, std::span<const std::uint8_t> rgba,
                                            std::uint32_t width, std::uint32_t height);
+
+// The writing part of save_screenshot, for a screen without a game: the
+// picture under `request` (an asset path) in the user folder of `files`, or
+// under the next free name; the console says where ("Screenshot saved: ")
+// or why not. The path written, or none.
+std::optional<std::string> write_screenshot(assets::AssetIndex& files, ConsoleLog& console,
+                                            const std::string& request,
+                                            std::span<const std::uint8_t> rgba, std::uint32_t width,
+                                            std::uint32_t height);
 
 // The name a taken path moves to: the stem's trailing digits counted on (at
 // least as many digits), or "_2", "_3", ... without; the path itself when no

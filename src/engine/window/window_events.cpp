@@ -9,8 +9,10 @@
 #include <variant>
 
 #include "engine/console/console_input.h"
+#include "engine/console/legacy_commands.h"
 #include "engine/window/frame_draw.h"
 #include "engine/window/frame_step.h"
+#include "engine/window/global_keys.h"
 #include "engine/window/input_routing.h"
 #include "engine/window/key_names.h"
 #include "engine/window/screenshot.h"
@@ -63,43 +65,25 @@ void on_keyboard(Engine& engine, const KeyboardEvent& key) {
     }
 }
 
-// A key while the menu takes the input. The program-wide bindings (a
-// screenshot, full screen, the console) act on every screen, so the global
-// map sees the key first, unless it types into an open text field without
-// control or alt held. True when a binding took it: the menu then never
-// sees it (alt+Enter does not also press the focused button).
+// A key while the menu takes the input: the program-wide bindings act on
+// every screen, so the global map sees the key first (global_keys.h). True
+// when a binding took it.
 bool menu_key_to_bindings(Engine& engine, const KeyboardEvent& key) {
-    if (key.synthetic && key.pressed) {
-        return false;
-    }
-    const std::optional<std::string_view> name = key_name(key.key);
     if (!key.pressed && engine.held_keys.erase(key.key) > 0) {
         // A key the game saw go down still comes up in the game, and in the
         // menu too.
-        if (name) {
+        if (const std::optional<std::string_view> name = key_name(key.key)) {
             route_key(engine, *name, false, std::nullopt);
         }
         return false;
     }
-    if (!name) {
-        return false;
+    const GlobalKey answer = global_map_key(engine.host->action_maps, key, [&] {
+        return engine.menu_takes_text && engine.menu_takes_text(engine);
+    });
+    if (answer.command) {
+        legacy_console_command(*engine.host, answer.command->action, answer.command->value);
     }
-    const bool command_held =
-        (engine.host->action_maps.modifiers & (gameplay::kModControl | gameplay::kModAlt)) != 0;
-    if (key.pressed && key.text && !key.text->empty() && !command_held && engine.menu_takes_text &&
-        engine.menu_takes_text(engine)) {
-        return false;
-    }
-    // The release of a key whose press a binding took is the binding's too,
-    // though a make-only action does nothing with it.
-    const std::vector<gameplay::HeldKey>& held = engine.host->action_maps.held;
-    const bool bound_down =
-        !key.pressed && std::any_of(held.begin(), held.end(), [&](const gameplay::HeldKey& h) {
-            return h.device == gameplay::Device::Keyboard && h.key_name == *name;
-        });
-    const bool fired = dispatch_action(
-        engine, InputEvent{0, 0, key.pressed, 0.0f, std::string(*name)}, true, false);
-    return fired || bound_down;
+    return answer.taken;
 }
 
 void on_cursor_moved(Engine& engine, const CursorMovedEvent& moved) {

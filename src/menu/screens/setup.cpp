@@ -77,6 +77,14 @@ std::optional<SetupAction> page_keys(ImportUiState& state, MenuUi& ui, Page page
     return std::nullopt;
 }
 
+}  // namespace
+
+bool setup_takes_text(const ImportUiState& state) {
+    return page_of(state) == Page::Locate && !state.choosing_folder;
+}
+
+namespace {
+
 std::optional<SetupAction> show_page(const ImportUiState& state, MenuCanvas& canvas, Page page) {
     switch (page) {
         case Page::Locate:

@@ -140,6 +140,10 @@ std::optional<SetupAction> report_page(MenuCanvas& canvas, bool succeeded, std::
 void report_rows(MenuCanvas& canvas, const Rect& area, float offset,
                  const std::vector<std::string>& rows, bool has_lines);
 
+// Whether the page shown has a text field that takes the keys typed: the
+// locate page's path box, unless the folder picker is open.
+bool setup_takes_text(const ImportUiState& state);
+
 // One frame of the setup over the window; `input` is in points, as for
 // menu_frame. The first frame installs the fonts and draws nothing.
 std::optional<SetupAction> setup_ui(ImportUiState& state, MenuUi& ui, const MenuInput& input,

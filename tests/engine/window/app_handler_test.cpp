@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include <SDL2/SDL_scancode.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -128,6 +129,17 @@ protected:
     }
 
     void redraw(AppHandler& app) { app.window_event(system, RedrawRequestedEvent{}); }
+    // The window takes the size, and says so.
+    void resize(AppHandler& app, std::uint32_t width, std::uint32_t height) {
+        system.windows.back()->size = {width, height};
+        app.window_event(system, ResizedEvent{width, height});
+    }
+    void key(AppHandler& app, SDL_Scancode code, bool pressed) {
+        KeyboardEvent e;
+        e.key = static_cast<KeyCode>(code);
+        e.pressed = pressed;
+        app.window_event(system, e);
+    }
 
     GlWindowSystem system;
     std::vector<fs::path> made_from;
@@ -244,7 +256,7 @@ TEST_F(AppHandlerTest, TheSetupZoomFitsTheCanvasToTheWindow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
-        app->window_event(system, ResizedEvent{c.width, c.height});
+        resize(*app, c.width, c.height);
         redraw(*app);
         EXPECT_EQ(app->setup_window()->config.width, c.configured_width);
         EXPECT_EQ(app->setup_window()->config.height, c.configured_height);
@@ -257,7 +269,7 @@ TEST_F(AppHandlerTest, TheSetupZoomFitsTheCanvasToTheWindow) {
 TEST_F(AppHandlerTest, TheSetupScreensGuiGetsThePointerOnItsCanvas) {
     auto app = setup_app();
     ASSERT_TRUE(app->setup_window()) << app->error().value_or("");
-    app->window_event(system, ResizedEvent{2560, 1440});
+    resize(*app, 2560, 1440);
     app->window_event(system, CursorMovedEvent{640.0, 360.0});
     app->window_event(system, MouseButtonEvent{MouseButtonKind::Left, true});
     redraw(*app);
@@ -268,6 +280,33 @@ TEST_F(AppHandlerTest, TheSetupScreensGuiGetsThePointerOnItsCanvas) {
     EXPECT_FLOAT_EQ(io.MousePos.x, 320.0f);
     EXPECT_FLOAT_EQ(io.MousePos.y, 180.0f);
     EXPECT_TRUE(io.MouseDown[0]);
+}
+
+// The program-wide keys on the setup screen: Alt+Enter fills the screen and
+// gives back the window at its size before, and the surface follows the
+// window's size though no event tells it; Ctrl+Q ends the loop.
+TEST_F(AppHandlerTest, TheSetupScreenTakesTheFullScreenAndQuitKeys) {
+    auto app = setup_app();
+    ASSERT_TRUE(app->setup_window()) << app->error().value_or("");
+    GlWindow& window = *system.windows.back();
+    const auto chord = [&](SDL_Scancode modifier, SDL_Scancode code) {
+        key(*app, modifier, true);
+        key(*app, code, true);
+        key(*app, code, false);
+        key(*app, modifier, false);
+    };
+    chord(SDL_SCANCODE_LALT, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(window.full_screen_calls, std::vector<bool>{true});
+    window.size = {1920, 1080};
+    redraw(*app);
+    EXPECT_EQ(app->setup_window()->config.width, 1920u);
+    EXPECT_EQ(app->setup_window()->config.height, 1080u);
+    chord(SDL_SCANCODE_LALT, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(window.full_screen_calls, (std::vector<bool>{true, false}));
+    EXPECT_EQ(window.size_requests, (std::vector<DisplayMode>{{1280, 720}}));
+    EXPECT_EQ(system.exits, 0u);
+    chord(SDL_SCANCODE_LCTRL, SDL_SCANCODE_Q);
+    EXPECT_EQ(system.exits, 1u);
 }
 
 TEST_F(AppHandlerTest, OneWindowServesTheSetupScreenTheGameItsRestartAndTheReimport) {

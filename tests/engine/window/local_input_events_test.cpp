@@ -85,8 +85,8 @@ protected:
         }
 
         gameplay::create_action_map(host.action_maps, "GlobalActionMap");
-        const gameplay::KeyBindsLoadReport report =
-            gameplay::load_key_binds(host.action_maps, {KR_BUILTIN_DIR, nullptr}, {false, "linux"});
+        const gameplay::KeyBindsLoadReport report = gameplay::load_key_binds(
+            host.action_maps, {KR_BUILTIN_DIR, nullptr, std::nullopt}, {false, "linux"});
         ASSERT_TRUE(report.error_lines.empty());
         gameplay::activate_action_map(host.action_maps, "MoveMap");
         // The window's video set-up, before which the dialogs stay alone, and

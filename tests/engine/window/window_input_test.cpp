@@ -49,8 +49,8 @@ protected:
         HostContext& host = *engine.host;
         test::join_local_client(host);
         gameplay::create_action_map(host.action_maps, "GlobalActionMap");
-        const gameplay::KeyBindsLoadReport report =
-            gameplay::load_key_binds(host.action_maps, {KR_BUILTIN_DIR, nullptr}, {false, "linux"});
+        const gameplay::KeyBindsLoadReport report = gameplay::load_key_binds(
+            host.action_maps, {KR_BUILTIN_DIR, nullptr, std::nullopt}, {false, "linux"});
         EXPECT_TRUE(report.error_lines.empty() && report.notices.empty());
         host.booted = true;
         set_dialog_content(host, LegacyGui::loadingGui);
