@@ -123,12 +123,14 @@ TEST_F(KorvelWarmStart, TheSecondStartLinksWhatTheFirstKeptBeforeItsMissionLoads
 // then), nor does its load compile a program.
 TEST_F(KorvelWarmStart, TheMenuDrawsTheGameFramesStatesAheadOfQuickPlay) {
     const fs::path played = run_ / "played";
-    // A fresh user folder: the new-player prompt takes a name, the main
-    // menu then opens on Quick Play.
+    // A user folder with only the window's settings: the new-player prompt
+    // takes a name, then the pointer on the main menu's Quick Play card
+    // gives it the focus, and Return opens it.
+    write_user_settings(menu_user_settings());
     const std::unique_ptr<test::KorvelProcess> window =
         start_window(dev(), {},
-                     {"wait 30 frames", "text Tester", "key Return", "wait 150 frames",
-                      "key Return", "wait file played", "close"},
+                     {"wait 30 frames", "text Tester", "key Return", "wait 10 frames",
+                      "move 200 300", "wait 150 frames", "key Return", "wait file played", "close"},
                      {"KR_LOAD_STATS=1", "MESA_SHADER_CACHE_DISABLE=true"});
     EXPECT_TRUE(test::wait_for_text(*window, run_ / "out.txt", "ms: first game frame drawn", 300s))
         << out() << err();
