@@ -473,4 +473,25 @@ bool render_view(Renderer& renderer, const FrameOutput& output, const ViewCamera
     return render_frame(renderer, output, view, seconds);
 }
 
+std::uint32_t warm_up_side(std::uint32_t window_side) {
+    const bool power_of_two = window_side != 0 && (window_side & (window_side - 1)) == 0;
+    return power_of_two ? 16 : 24;
+}
+
+bool render_warm_up_frame(Renderer& renderer, const gpu::Device& device, const gpu::Queue& queue,
+                          gpu::TextureFormat format, std::uint32_t window_width,
+                          std::uint32_t window_height, const RenderView& view,
+                          std::size_t new_states) {
+    gpu::TextureDescriptor d;
+    d.label = "warm-up target";
+    d.size = {warm_up_side(window_width), warm_up_side(window_height), 1};
+    d.format = format;
+    d.usage = gpu::TextureUsage::RENDER_ATTACHMENT | gpu::TextureUsage::TEXTURE_BINDING;
+    const gpu::Texture target = device.create_texture(d);
+    device.begin_warm_up(new_states);
+    (void)render_frame(renderer, {device, queue, target.create_view(), d.size.width, d.size.height},
+                       view, 0.0f);
+    return device.end_warm_up();
+}
+
 }  // namespace kr::render

@@ -63,4 +63,20 @@ bool render_frame(Renderer& renderer, const FrameOutput& output, const RenderVie
 bool render_view(Renderer& renderer, const FrameOutput& output, const ViewCamera& camera,
                  float seconds);
 
+// The side of the warm-up's target for a window side: small, and a power of
+// two exactly when the window's is, since a software rasteriser keys its
+// machine code on whether a sampled target's sides are.
+std::uint32_t warm_up_side(std::uint32_t window_side);
+
+// Draws one frame of the renderer from `view` into a small target of the
+// window's format, its draws counted as a warm-up: the passes a frame of
+// this renderer records, with their real pipelines, bindings and targets,
+// so that the driver makes their machine code before a shown frame needs it.
+// Of the draws whose state was never drawn only the first `new_states` run;
+// true when some were left out, for a later frame to draw.
+bool render_warm_up_frame(Renderer& renderer, const gpu::Device& device, const gpu::Queue& queue,
+                          gpu::TextureFormat format, std::uint32_t window_width,
+                          std::uint32_t window_height, const RenderView& view,
+                          std::size_t new_states);
+
 }  // namespace kr::render

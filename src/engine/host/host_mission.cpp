@@ -159,22 +159,16 @@ const assets::FieldRecord* find_mission_object(const assets::FieldRecord& node,
     return assets::find_mission_object_by_name(node, name);
 }
 
-bool load_host_mission(MissionLoadHost& host, std::string_view name) {
-    const std::optional<assets::Mission> mission =
-        read_mission_file(host.assets, host.data.console, name);
-    if (!mission) {
-        return false;
-    }
-    register_mission_defs(host.data, name, *mission);
-
+std::optional<LoadedMission> loaded_mission_of(const assets::Mission& mission,
+                                               std::uint32_t generation) {
     std::uint32_t counter = 0;
     std::vector<MissionNode> tops;
-    tops.reserve(mission->objects.size());
-    for (const assets::MissionObject& object : mission->objects) {
+    tops.reserve(mission.objects.size());
+    for (const assets::MissionObject& object : mission.objects) {
         tops.push_back(collect_mission_objects(object, counter));
     }
 
-    for (const assets::Conditional& block : mission->conditional) {
+    for (const assets::Conditional& block : mission.conditional) {
         if (block.unless.second.empty()) {
             continue;
         }
@@ -192,14 +186,23 @@ bool load_host_mission(MissionLoadHost& host, std::string_view name) {
         }
     }
 
-    const std::uint32_t generation = ++host.mission.generation_counter;
-    std::optional<LoadedMission> loaded;
     for (auto top = tops.rbegin(); top != tops.rend(); ++top) {
         if (equals_ignore_ascii_case(top->record.name, "MissionGroup")) {
-            loaded = place_mission_object_in_scene(*top, generation);
-            break;
+            return place_mission_object_in_scene(*top, generation);
         }
     }
+    return std::nullopt;
+}
+
+bool load_host_mission(MissionLoadHost& host, std::string_view name) {
+    const std::optional<assets::Mission> mission =
+        read_mission_file(host.assets, host.data.console, name);
+    if (!mission) {
+        return false;
+    }
+    register_mission_defs(host.data, name, *mission);
+    const std::uint32_t generation = ++host.mission.generation_counter;
+    std::optional<LoadedMission> loaded = loaded_mission_of(*mission, generation);
     host.mission.loaded = std::move(loaded);
     host.mission.changed = true;
     return true;

@@ -80,6 +80,12 @@ LoadedMission place_mission_object_in_scene(const MissionNode& group, std::uint3
 const assets::FieldRecord* find_mission_object(const assets::FieldRecord& node,
                                                std::string_view name);
 
+// The mission's tree with the conditional blocks added to the objects they
+// name, as the loaded mission of its last top-level "MissionGroup" under
+// `generation`; none when it has no such group.
+std::optional<LoadedMission> loaded_mission_of(const assets::Mission& mission,
+                                               std::uint32_t generation);
+
 // Reads the mission, registers its definitions (rebuilding the gameplay
 // data once when there were any), builds its tree with the conditional
 // blocks added to the objects they name, and makes the last top-level

@@ -103,11 +103,15 @@ std::optional<EmitterSource> projectile_exhaust(const game::Projectile& projecti
 }  // namespace
 
 SceneResources collect_scene_resources(const HostContext& host) {
-    const std::filesystem::path& root = host.asset_dir;
-    const std::filesystem::path base = current_mission_dir(host);
+    return collect_scene_resources(host.defs, host.asset_dir, current_mission_dir(host));
+}
+
+SceneResources collect_scene_resources(const assets::DefRegistry& defs,
+                                       const std::filesystem::path& root,
+                                       const std::filesystem::path& base) {
     std::vector<std::filesystem::path> shapes;
     SceneResources resources;
-    for (const assets::DefRegistryEntry& entry : host.defs.entries) {
+    for (const assets::DefRegistryEntry& entry : defs.entries) {
         for (const std::string_view key : kResourceKeys) {
             const std::string_view value = assets::find_field_value(entry.record, key).value_or("");
             if (value.size() < 4) {

@@ -41,6 +41,11 @@ inline constexpr std::uint32_t kProjectileSourceBit = 0x80000000u;
 // fields of the host's definitions, joined under the asset directory and the
 // mission's folder; a path the join refuses counts as missing.
 SceneResources collect_scene_resources(const HostContext& host);
+// The same of these definitions, joined under `root` and the mission folder
+// `base`.
+SceneResources collect_scene_resources(const assets::DefRegistry& defs,
+                                       const std::filesystem::path& root,
+                                       const std::filesystem::path& base);
 
 // The smoke of every tank damaged past its effect record's start, from the
 // record's node of the tank shape (its origin without one), then the exhaust

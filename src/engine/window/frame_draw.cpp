@@ -239,7 +239,7 @@ void draw_frame(Engine& engine, const render::DrawTarget& target, float elapsed_
     const MenuShow menu = layers.menu_show(engine);
     if (menu == MenuShow::alone) {
         draw_menu_layer(engine, target, true);
-        layers.warm_up_pipelines(engine);
+        layers.warm_up_pipelines(engine, target.width, target.height);
     } else {
         const float h_fov =
             horizontal_fov_degrees(host.key_functions.camera_fov, layers.tank_camera_fov(engine));

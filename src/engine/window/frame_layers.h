@@ -90,9 +90,10 @@ struct FrameLayers {
                                 double /*seconds*/) {}
     // The garage preview the menu asked for.
     virtual void render_tank_preview(Engine&, render::GuiLayer&, double /*seconds*/) {}
-    // After a frame of the menu alone: one step of linking the programs the
-    // game frame will use, so that a mission's start finds them linked.
-    virtual void warm_up_pipelines(Engine&) {}
+    // After a frame of the menu alone, in a window of this size: one step of
+    // linking the programs the game frame will use and drawing them once, so
+    // that a mission's start finds them linked and their machine code made.
+    virtual void warm_up_pipelines(Engine&, std::uint32_t /*width*/, std::uint32_t /*height*/) {}
 };
 
 // The engine's layers, or ones that draw nothing while it has none.

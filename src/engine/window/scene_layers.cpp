@@ -191,11 +191,19 @@ SettingsChange compare_render_settings(const render::RenderSettings& current,
     return current == wanted ? SettingsChange::none : SettingsChange::in_place;
 }
 
-render::RenderSettings SceneLayers::first_run_settings(const Engine& engine) const {
+render::RenderSettings first_run_render_settings(const Engine& engine) {
     if (!engine.graphics || !engine.graphics->adapter.valid()) {
         return render::default_render_settings({});
     }
     return render::default_render_settings(engine.graphics->adapter.info());
+}
+
+render::RenderSettings SceneLayers::first_run_settings(const Engine& engine) const {
+    return first_run_render_settings(engine);
+}
+
+render::LineSink& scene_render_lines() {
+    return render_lines();
 }
 
 std::optional<render::Renderer> SceneLayers::make_renderer(Engine& engine,
@@ -289,9 +297,21 @@ FrameSceneOutcome build_frame_scene(Engine& engine, render::RenderShared& shared
     if (!host.mission.loaded) {
         return NoMissionLoaded{};
     }
+    Result<render::scene::RenderScene> built =
+        build_mission_scene(engine, shared, full, *host.mission.loaded, current_mission_dir(host));
+    if (!built) {
+        return built.error();
+    }
+    return std::move(built).value();
+}
+
+Result<render::scene::RenderScene> build_mission_scene(Engine& engine, render::RenderShared& shared,
+                                                       bool full, const LoadedMission& mission,
+                                                       const std::filesystem::path& mission_dir) {
+    HostContext& host = *engine.host;
     std::vector<assets::FieldRecord> listed;
-    listed.reserve(host.mission.loaded->objects.size());
-    for (const auto& [number, record] : host.mission.loaded->objects) {
+    listed.reserve(mission.objects.size());
+    for (const auto& [number, record] : mission.objects) {
         listed.push_back(record);
     }
     const std::vector<assets::FieldRecord> objects = scene_objects_from_mission(listed);
@@ -319,12 +339,8 @@ FrameSceneOutcome build_frame_scene(Engine& engine, render::RenderShared& shared
                                           .clock = shared.clock,
                                           .lighting_log = shared.lighting_log,
                                           .load_stats = shared.load_stats};
-    Result<render::scene::RenderScene> built = render::scene::build_scene(
-        host.asset_dir, current_mission_dir(host), object_refs, definitions, keep, services);
-    if (!built) {
-        return built.error();
-    }
-    return std::move(built).value();
+    return render::scene::build_scene(host.asset_dir, mission_dir, object_refs, definitions, keep,
+                                      services);
 }
 
 void SceneLayers::rebuild_scene(Engine& engine) {
@@ -336,6 +352,8 @@ void SceneLayers::rebuild_scene(Engine& engine) {
     render::load_stats_begin("scene rebuild", stats);
     render::load_stats_mark("scene rebuild starts", false, stats);
     programs_at_rebuild = engine.graphics->device.program_counts();
+    draw_states_at_rebuild = engine.graphics->device.draw_state_counts();
+    draw_states_after_scene.reset();
     const std::int64_t started_us = scene.shared->clock.now_us();
 
     FrameSceneOutcome outcome = [&] {
@@ -382,6 +400,11 @@ void SceneLayers::rebuild_scene(Engine& engine) {
     std::optional<render::Renderer> made = make_renderer(engine, built, *scene.shared, settings);
     if (made && scene.renderer) {
         render::reuse_renderer_resources(*made, std::move(*scene.renderer));
+    } else if (made) {
+        // The first mission takes what the menu's warm-up loaded.
+        if (std::optional<render::Renderer> warm = take_warm_up_renderer(warm_up)) {
+            render::reuse_renderer_resources(*made, std::move(*warm));
+        }
     }
     scene.renderer.reset();
     frame.renderer_ready = true;
@@ -708,50 +731,16 @@ bool SceneLayers::draw_scene(Engine& engine, const render::DrawTarget& target, f
             renderer, {target.device, target.queue, target.view, target.width, target.height}, view,
             seconds);
     });
+    if (!draw_states_after_scene) {
+        draw_states_after_scene = target.device.draw_state_counts();
+    }
     scene.drawn_view = view;
     scene.world.reset();
     return drawn;
 }
 
-void SceneLayers::warm_up_pipelines(Engine& engine) {
-    // A renderer over an empty scene for each number of fog bands a mission
-    // may have (their shaders are built for it), with the game's settings.
-    constexpr std::uint32_t kWarmRenderers = 4;
-    // Kept programs linked in one frame: few enough for the menu to answer.
-    constexpr std::size_t kKeptPerFrame = 4;
-    if (!engine.graphics || !engine.graphics->frame) {
-        return;
-    }
-    // The first menu frame shows before anything is linked.
-    if (!warmed_after_first_frame) {
-        warmed_after_first_frame = true;
-        return;
-    }
-    GraphicsState& graphics = *engine.graphics;
-    if (warm_renderers == kWarmRenderers) {
-        // Then what earlier runs kept: among them the variants of the
-        // missions played, which no empty scene has.
-        (void)graphics.device.link_kept_programs(kKeptPerFrame);
-        return;
-    }
-    // First every pipeline the renderer makes, through its own creation, so
-    // that a pipeline added to it is warmed too; one renderer a frame.
-    if (!warm_shared) {
-        warm_shared = std::make_unique<render::RenderShared>(render_lines(), false);
-    }
-    render::RendererScene empty;
-    empty.fog_volumes.assign(warm_renderers, render::Vec4{1.0f, 0.0f, 1.0f, 0.0f});
-    const render::RenderSettings settings =
-        read_render_settings(engine.host->vars, first_run_settings(engine));
-    Result<render::Renderer> made =
-        render::create_renderer(graphics.device, graphics.queue, graphics.frame->surface_format,
-                                empty, settings, *warm_shared);
-    if (!made) {
-        console_log(engine.host->console, 1, "scene: " + made.error());
-    }
-    if (++warm_renderers == kWarmRenderers) {
-        warm_shared.reset();
-    }
+void SceneLayers::warm_up_pipelines(Engine& engine, std::uint32_t width, std::uint32_t height) {
+    step_scene_warm_up(warm_up, engine, width, height);
 }
 
 void SceneLayers::load_stats_mark(Engine& engine, const char* label) {
@@ -768,6 +757,16 @@ void SceneLayers::load_stats_mark(Engine& engine, const char* label) {
                     std::to_string(now.from_binary - programs_at_rebuild.from_binary) +
                     " from kept binaries, " +
                     std::to_string(now.shared - programs_at_rebuild.shared) + " shared");
+        // Draw states the load and this frame drew first are what the
+        // warm-up did not draw ahead: the driver made their code just now.
+        const render::gpu::DrawStateCounts states = engine.graphics->device.draw_state_counts();
+        const render::gpu::DrawStateCounts scene_drawn = draw_states_after_scene.value_or(states);
+        const std::uint64_t before = draw_states_at_rebuild.drawn_cold;
+        stats.write("draw states: " + std::to_string(draw_states_at_rebuild.warmed) +
+                    " warmed ahead, " + std::to_string(before) +
+                    " drawn before; first drawn in the mission: " +
+                    std::to_string(scene_drawn.drawn_cold - before) + " by the scene, " +
+                    std::to_string(states.drawn_cold - scene_drawn.drawn_cold) + " by the HUD");
     }
     render::load_stats_mark(label, true, stats);
     flush_render_lines(engine);

@@ -7,6 +7,7 @@
 // camera or, in the mission viewer, from the free camera.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -20,6 +21,8 @@
 #include "engine/scene/scene_resources.h"
 #include "engine/window/engine.h"
 #include "engine/window/frame_layers.h"
+#include "engine/window/scene_warm_up.h"
+#include "engine/world/game.h"
 #include "menu/hud.h"
 #include "menu/hud_view.h"
 #include "render/effects_state.h"
@@ -77,6 +80,12 @@ struct SceneFrame {
 
 // ---- Graphics settings ----
 
+// What a first run starts with on the engine's adapter.
+render::RenderSettings first_run_render_settings(const Engine& engine);
+// The render side's lines (load statistics, scene warnings), which the
+// console log takes on the engine thread.
+render::LineSink& scene_render_lines();
+
 // The six detail fields from the "shapes.", "opengl." and "terrain." keys;
 // an absent (empty) key takes the first-run value.
 void read_detail_settings(const shell::Vars& vars, const render::RenderSettings& first_run,
@@ -118,6 +127,10 @@ using FrameSceneOutcome = std::variant<render::scene::RenderScene, std::string, 
 // `full` is the game's scene (moving map objects left out), the mission
 // viewer's keeps every object.
 FrameSceneOutcome build_frame_scene(Engine& engine, render::RenderShared& shared, bool full);
+// The render scene of a mission's objects, its files in `mission_dir`.
+Result<render::scene::RenderScene> build_mission_scene(Engine& engine, render::RenderShared& shared,
+                                                       bool full, const LoadedMission& mission,
+                                                       const std::filesystem::path& mission_dir);
 
 // ---- Effects and lights ----
 
@@ -140,11 +153,11 @@ struct SceneLayers : FrameLayers {
     std::uint32_t renderers_created = 0;
     // The device's program counts when the last scene rebuild began.
     render::gpu::ProgramCounts programs_at_rebuild;
-    // The warm-up's renderers over empty scenes made so far, and the
-    // decoder and caches they use (without load statistics).
-    bool warmed_after_first_frame = false;
-    std::uint32_t warm_renderers = 0;
-    std::unique_ptr<render::RenderShared> warm_shared;
+    render::gpu::DrawStateCounts draw_states_at_rebuild;
+    // The counts after the first scene drawn since the rebuild.
+    std::optional<render::gpu::DrawStateCounts> draw_states_after_scene;
+    // What the menu frames have warmed up of the game frame.
+    SceneWarmUp warm_up;
 
     void push_graphics_settings(Engine&) override;
     void rebuild_scene(Engine&) override;
@@ -163,7 +176,7 @@ struct SceneLayers : FrameLayers {
     void run_hud_frame(Engine&, render::GuiLayer&, float width, float height,
                        double seconds) override;
     void load_stats_mark(Engine&, const char* label) override;
-    void warm_up_pipelines(Engine&) override;
+    void warm_up_pipelines(Engine&, std::uint32_t width, std::uint32_t height) override;
 
     // A renderer of the frame state's scene with these settings, counted.
     std::optional<render::Renderer> make_renderer(Engine& engine,

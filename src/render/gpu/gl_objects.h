@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "render/gpu/draw_states.h"
 #include "render/gpu/gpu.h"
 #include "render/gpu/program_file.h"
 
@@ -76,6 +77,7 @@ struct DeviceCore {
     // The kept files not yet looked at by link_kept_programs, in name order.
     std::optional<std::vector<std::filesystem::path>> kept_to_link;
     ProgramCounts program_counts;
+    DrawStateLedger draw_states;
 
     DeviceCore() = default;
     DeviceCore(const DeviceCore&) = delete;
@@ -131,6 +133,7 @@ struct TextureViewImpl {
 struct SamplerImpl {
     std::shared_ptr<DeviceCore> core;
     GLuint name = 0;
+    std::uint64_t state_key = 0;  // sampler_state_key
     ~SamplerImpl();
 };
 
@@ -172,6 +175,7 @@ struct RenderPipelineImpl {
     std::optional<DepthStencilState> depth_stencil;
     std::vector<ColorTargetState> targets;
     std::vector<PipelineBind> binds;
+    std::uint64_t state_key = 0;  // pipeline_state_key
     // Keeps the modules (and their compiled stages) alive with the pipeline.
     std::vector<std::shared_ptr<ShaderModuleImpl>> modules;
     ~RenderPipelineImpl();

@@ -671,6 +671,16 @@ struct ProgramCounts {
     bool operator==(const ProgramCounts&) const = default;
 };
 
+// The distinct draw states (program, fixed state and sampled textures'
+// formats and samplers) the device has drawn: first drawn by a warm-up,
+// or first drawn by a frame that was shown, where a software rasteriser
+// made their machine code in the middle of it.
+struct DrawStateCounts {
+    std::uint64_t warmed = 0;
+    std::uint64_t drawn_cold = 0;
+    bool operator==(const DrawStateCounts&) const = default;
+};
+
 class Device {
 public:
     Device() = default;
@@ -712,6 +722,15 @@ public:
     // shader cache switched off): without, kept programs hold their sources
     // only and are compiled when linked ahead.
     bool gives_program_binaries() const;
+
+    DrawStateCounts draw_state_counts() const;
+    // From here to end_warm_up the draws the queue runs count as a warm-up's,
+    // and of those whose state was never drawn only the first `new_states`
+    // run: the driver's work for each is a bounded slice of a frame.
+    void begin_warm_up(std::size_t new_states) const;
+    // Whether draws of new states were left out since begin_warm_up: a
+    // warm-up of the same draws has more to do.
+    bool end_warm_up() const;
 
     // Runs the completions of mappings whose work has finished; with `wait`,
     // first blocks until all submitted work is done.

@@ -2,6 +2,7 @@
 // each command as a closure over the handles it uses; submitting the finished
 // command buffer runs them in order on the device's context.
 #include <array>
+#include <vector>
 
 #include "render/gpu/draw_census_hooks.h"
 #include "render/gpu/gl_objects.h"
@@ -24,6 +25,9 @@ struct PassState {
     std::uint64_t index_offset = 0;
     bool bindings_dirty = true;
     bool vertex_dirty = true;
+    // The draw state of the bindings flushed last, noted at its first draw.
+    std::uint64_t draw_state = 0;
+    bool draw_state_noted = false;
 };
 
 namespace {
@@ -53,6 +57,7 @@ void flush_bindings(PassState& pass, bool indexed) {
     }
     RenderPipelineImpl& p = *pass.pipeline;
     if (pass.bindings_dirty) {
+        std::vector<SampledState> sampled;
         for (const PipelineBind& bind : p.binds) {
             const BindGroupImpl* group =
                 bind.group < pass.groups.size() ? pass.groups[bind.group].get() : nullptr;
@@ -74,6 +79,7 @@ void flush_bindings(PassState& pass, bool indexed) {
                 }
                 glBindTextureUnit(bind.unit, view->impl_->name);
                 GLuint sampler = 0;
+                std::uint64_t sampler_key = 0;
                 if (bind.sampler_binding.has_value()) {
                     const BindingResource* s = group->find(*bind.sampler_binding);
                     const auto* held = s != nullptr ? std::get_if<Sampler>(s) : nullptr;
@@ -82,8 +88,13 @@ void flush_bindings(PassState& pass, bool indexed) {
                                    std::to_string(*bind.sampler_binding) + " is no sampler");
                     }
                     sampler = held->impl_->name;
+                    sampler_key = held->impl_->state_key;
                 }
                 glBindSampler(bind.unit, sampler);
+                const TextureViewImpl& v = *view->impl_;
+                sampled.push_back(sampled_state(
+                    v.texture->descriptor.format, v.dimension, v.width, v.height,
+                    v.texture->descriptor.mip_level_count - v.base_mip_level, sampler_key));
                 continue;
             }
             const auto* buffer = std::get_if<BufferBinding>(resource);
@@ -99,6 +110,8 @@ void flush_bindings(PassState& pass, bool indexed) {
                               static_cast<GLintptr>(buffer->offset), static_cast<GLsizeiptr>(size));
         }
         pass.bindings_dirty = false;
+        pass.draw_state = draw_state_key(p.state_key, sampled);
+        pass.draw_state_noted = false;
     }
     if (pass.vertex_dirty) {
         for (std::size_t slot = 0; slot < p.strides.size(); ++slot) {
@@ -119,6 +132,16 @@ void flush_bindings(PassState& pass, bool indexed) {
         }
         glVertexArrayElementBuffer(p.vertex_array, pass.index_buffer->name);
     }
+}
+
+// Whether the draw runs (a warm-up leaves some out).
+bool note_draw_state(PassState& pass) {
+    if (pass.draw_state_noted) {
+        return true;
+    }
+    DrawStateLedger& ledger = pass.pipeline->core->draw_states;
+    pass.draw_state_noted = ledger.note(pass.draw_state);
+    return pass.draw_state_noted;
 }
 
 }  // namespace
@@ -370,6 +393,9 @@ void RenderPass::draw(std::uint32_t vertex_count, std::uint32_t instance_count,
             if (vertex_count == 0 || instance_count == 0) {
                 return;
             }
+            if (!note_draw_state(*pass)) {
+                return;
+            }
             census_begin_draw(pass->pipeline->label);
             glDrawArraysInstancedBaseInstance(pass->pipeline->topology,
                                               static_cast<GLint>(first_vertex),
@@ -387,6 +413,9 @@ void RenderPass::draw_indexed(std::uint32_t index_count, std::uint32_t instance_
         [pass = e.pass, index_count, instance_count, first_index, base_vertex, first_instance] {
             flush_bindings(*pass, true);
             if (index_count == 0 || instance_count == 0) {
+                return;
+            }
+            if (!note_draw_state(*pass)) {
                 return;
             }
             bool wide = pass->index_format == IndexFormat::uint32;

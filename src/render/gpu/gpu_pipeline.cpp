@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cstring>
 
+#include <utility>
+
 #include "render/gpu/gl_objects.h"
 #include "render/gpu/gpu.h"
 
@@ -306,6 +308,23 @@ Result<LinkedProgram> pipeline_program(
 
 }  // namespace
 
+DrawStateCounts Device::draw_state_counts() const {
+    return impl_->draw_states.counts;
+}
+
+void Device::begin_warm_up(std::size_t new_states) const {
+    DrawStateLedger& ledger = impl_->draw_states;
+    ledger.warming = true;
+    ledger.warm_new_left = new_states;
+    ledger.warm_left_out = false;
+}
+
+bool Device::end_warm_up() const {
+    DrawStateLedger& ledger = impl_->draw_states;
+    ledger.warming = false;
+    return std::exchange(ledger.warm_left_out, false);
+}
+
 ProgramCounts Device::program_counts() const {
     return impl_->program_counts;
 }
@@ -352,6 +371,7 @@ Result<RenderPipeline> Device::create_render_pipeline(const RenderPipelineDescri
     impl->label = d.label;
     impl->program = program->program;
     impl->binds = program->binds;
+    impl->state_key = pipeline_state_key(impl->program, d);
 
     glCreateVertexArrays(1, &impl->vertex_array);
     for (std::size_t slot = 0; slot < d.vertex.buffers.size(); ++slot) {

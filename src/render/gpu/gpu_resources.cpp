@@ -149,6 +149,7 @@ Sampler Device::create_sampler(const SamplerDescriptor& d) const {
     impl_->make_current();
     auto impl = std::make_shared<SamplerImpl>();
     impl->core = impl_;
+    impl->state_key = sampler_state_key(d);
     glCreateSamplers(1, &impl->name);
     GLuint s = impl->name;
     glSamplerParameteri(s, GL_TEXTURE_WRAP_S,

@@ -8,7 +8,9 @@
 // showed long enough), as its load statistics count. Runs under `xvfb-run -a`
 // (tests/engine/CMakeLists.txt).
 
+#include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +43,26 @@ std::string programs_line(const std::string& console) {
     const std::size_t end = console.find('\n', at);
     return console.substr(at + label.size(),
                           end == std::string::npos ? end : end - at - label.size());
+}
+
+// The numbers of the "[load] draw states: " line: warmed ahead, drawn
+// before, first drawn in the mission by the scene and by the HUD; none
+// without the line.
+std::optional<std::array<unsigned long, 4>> draw_state_counts(const std::string& console) {
+    const std::string label = "[load] draw states: ";
+    const std::size_t at = console.find(label);
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    std::array<unsigned long, 4> counts{};
+    const int read = std::sscanf(
+        console.c_str() + at + label.size(),
+        "%lu warmed ahead, %lu drawn before; first drawn in the mission: %lu by the scene, %lu",
+        &counts[0], &counts[1], &counts[2], &counts[3]);
+    if (read != 4) {
+        return std::nullopt;
+    }
+    return counts;
 }
 
 // The number of programs a "[load] programs: " line says were compiled.
@@ -91,6 +113,39 @@ TEST_F(KorvelWarmStart, TheSecondStartLinksWhatTheFirstKeptBeforeItsMissionLoads
     EXPECT_LE(compiled_count(lines[1]), compiled_count(lines[0])) << lines[0] << " / " << lines[1];
     EXPECT_LT(compiled_count(lines[1]), kept_count) << lines[1];
     quit_dedicated(*server);
+}
+
+// A first start that shows the menu long enough (counted in frames, not
+// time) and then plays Quick Play: the menu's frames drew the game frame's
+// pipelines with their real state, the map Quick Play picks and the game's
+// moving shapes and sprites, so the mission's first frame draws no state of
+// the scene for the first time (the software rasteriser makes no code
+// then), nor does its load compile a program.
+TEST_F(KorvelWarmStart, TheMenuDrawsTheGameFramesStatesAheadOfQuickPlay) {
+    const fs::path played = run_ / "played";
+    // A user folder with only the window's settings: the new-player prompt
+    // takes a name, then the pointer on the main menu's Quick Play card
+    // gives it the focus, and Return opens it.
+    write_user_settings(menu_user_settings());
+    const std::unique_ptr<test::KorvelProcess> window =
+        start_window(dev(), {},
+                     {"wait 30 frames", "text Tester", "key Return", "wait 10 frames",
+                      "move 200 300", "wait 150 frames", "key Return", "wait file played", "close"},
+                     {"KR_LOAD_STATS=1", "MESA_SHADER_CACHE_DISABLE=true"});
+    EXPECT_TRUE(test::wait_for_text(*window, run_ / "out.txt", "ms: first game frame drawn", 300s))
+        << out() << err();
+    std::ofstream(played) << "";
+    EXPECT_EQ(window->wait_exit(120s), std::optional<int>(0)) << out() << err();
+    const std::string console = out();
+    EXPECT_NE(console.find("[load] ---- Quick Play ----"), std::string::npos) << console;
+    const std::optional<std::array<unsigned long, 4>> counts = draw_state_counts(console);
+    ASSERT_TRUE(counts) << console;
+    // The terrain (lit and unlit), the static and moving shapes, the sky,
+    // the additive shapes and the sprites at the least.
+    EXPECT_GE((*counts)[0], 6u) << console;
+    EXPECT_EQ((*counts)[2], 0u) << console;
+    // Nothing was left to compile in the load.
+    EXPECT_EQ(compiled_count(programs_line(console)), 0u) << console;
 }
 
 }  // namespace

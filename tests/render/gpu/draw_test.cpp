@@ -125,6 +125,27 @@ const std::vector<Vertex> kFullQuad = {{-1, 1, 0, 0, {255, 255, 255, 255}},
 const std::vector<std::uint16_t> kQuadIndices = {0, 1, 2, 0, 2, 3};
 const std::vector<float> kNoOffset = {0.0f, 0.0f};
 
+// One pass over the cleared target drawing the first triangle of the
+// vertices `draws` times with the pipeline and group.
+void submit_triangles(test::HeadlessGpu& g, const gpu::RenderPipeline& pipeline,
+                      const gpu::BindGroup& group, const gpu::Texture& target,
+                      const gpu::Buffer& vertices, const gpu::Buffer& instances,
+                      std::uint32_t draws) {
+    gpu::CommandEncoder encoder = g.device.create_command_encoder();
+    {
+        gpu::RenderPass pass = encoder.begin_render_pass(
+            {"scene", {test::cleared(target.create_view())}, std::nullopt});
+        pass.set_pipeline(pipeline);
+        pass.set_bind_group(0, group);
+        pass.set_vertex_buffer(0, vertices);
+        pass.set_vertex_buffer(1, instances);
+        for (std::uint32_t i = 0; i < draws; ++i) {
+            pass.draw(3);
+        }
+    }
+    g.queue.submit(encoder.finish());
+}
+
 struct Pixel {
     std::uint8_t r, g, b, a;
     bool operator==(const Pixel&) const = default;
@@ -261,17 +282,7 @@ TEST(GpuDraw, FrontFaceAndCullModeFollowClipSpaceWinding) {
         ASSERT_TRUE(pipeline.ok()) << pipeline.error();
         gpu::Texture target =
             create_capture_texture(g.device, "target", 4, 4, TextureFormat::rgba8unorm);
-        gpu::CommandEncoder encoder = g.device.create_command_encoder();
-        {
-            gpu::RenderPass pass = encoder.begin_render_pass(
-                {"scene", {test::cleared(target.create_view())}, std::nullopt});
-            pass.set_pipeline(*pipeline);
-            pass.set_bind_group(0, group);
-            pass.set_vertex_buffer(0, vertices);
-            pass.set_vertex_buffer(1, instances);
-            pass.draw(3);
-        }
-        g.queue.submit(encoder.finish());
+        submit_triangles(g, *pipeline, group, target, vertices, instances, 1);
         std::vector<std::uint8_t> pixels =
             read_texture_pixels(g.device, g.queue, target, 4, 4, TextureFormat::rgba8unorm);
         ASSERT_EQ(pixels.size(), 64u);
@@ -356,6 +367,65 @@ TEST(GpuDraw, DepthTestKeepsTheNearerQuadAndSamplesThroughADepthOnlyView) {
     ASSERT_EQ(depth_pixels.size(), 64u);
     // Depth 0.25 comes back in red, 64 of 255.
     EXPECT_NEAR(depth_pixels[0], 64, 1);
+}
+
+// The device counts each draw state once, at its first draw: another
+// texture of the same format, size class and sampler is the same state (the
+// driver's code for it is made), another format or sampler is a new one,
+// a state first drawn while a warm-up counts is not cold afterwards, and a
+// warm-up draws no more new states than it was given.
+TEST(GpuDraw, CountsEachDrawStateOnceAndTellsTheWarmUpsApart) {
+    KR_HEADLESS_GPU(g);
+    QuadRig rig(g);
+    auto pipeline = rig.pipeline({});
+    ASSERT_TRUE(pipeline.ok()) << pipeline.error();
+    gpu::Buffer vertices = rig.buffer(gpu::BufferUsage::VERTEX, bytes_of(kFullQuad));
+    gpu::Buffer instances = rig.buffer(gpu::BufferUsage::VERTEX, bytes_of(kNoOffset));
+    gpu::Texture target =
+        create_capture_texture(g.device, "target", 4, 4, TextureFormat::rgba8unorm);
+    const auto texture_of = [&](TextureFormat format, std::uint32_t side) {
+        gpu::TextureDescriptor d;
+        d.label = "quad texture";
+        d.size = {side, side, 1};
+        d.format = format;
+        d.usage = gpu::TextureUsage::TEXTURE_BINDING | gpu::TextureUsage::COPY_DST;
+        return g.device.create_texture(d);
+    };
+    const auto draw_with = [&](const gpu::Texture& texture, const gpu::Sampler& sampler) {
+        std::vector<float> values(8, 1.0f);
+        gpu::Buffer buffer =
+            g.device.create_buffer_init("params", gpu::BufferUsage::UNIFORM, bytes_of(values));
+        gpu::BindGroup group = g.device.create_bind_group(
+            {"quad",
+             rig.layout,
+             {{0, test::whole(buffer)}, {1, texture.create_view()}, {2, sampler}}});
+        // The same state twice in the pass.
+        submit_triangles(g, *pipeline, group, target, vertices, instances, 2);
+        return g.device.draw_state_counts();
+    };
+    gpu::SamplerDescriptor linear;
+    linear.mag_filter = gpu::FilterMode::linear;
+    const gpu::Sampler nearest = g.device.create_sampler({});
+    const gpu::Sampler filtered = g.device.create_sampler(linear);
+    const gpu::Sampler filtered_again = g.device.create_sampler(linear);
+
+    using Counts = gpu::DrawStateCounts;
+    // Warmed with an 8 x 8 texture: a later 4 x 4 one of its format and an
+    // equal sampler draws warm.
+    // A warm-up that may draw no new state leaves the draw out, and says so.
+    g.device.begin_warm_up(0);
+    EXPECT_EQ(draw_with(texture_of(TextureFormat::rgba8unorm, 8), filtered), (Counts{0, 0}));
+    EXPECT_TRUE(g.device.end_warm_up());
+    g.device.begin_warm_up(1);
+    EXPECT_EQ(draw_with(texture_of(TextureFormat::rgba8unorm, 8), filtered), (Counts{1, 0}));
+    EXPECT_FALSE(g.device.end_warm_up());
+    EXPECT_EQ(draw_with(texture_of(TextureFormat::rgba8unorm, 4), filtered_again), (Counts{1, 0}));
+    // Another sampler, another format, a side that is no power of two: each
+    // a state of its own.
+    EXPECT_EQ(draw_with(texture_of(TextureFormat::rgba8unorm, 4), nearest), (Counts{1, 1}));
+    EXPECT_EQ(draw_with(texture_of(TextureFormat::rgba8unorm_srgb, 4), nearest), (Counts{1, 2}));
+    EXPECT_EQ(draw_with(texture_of(TextureFormat::rgba8unorm_srgb, 6), nearest), (Counts{1, 3}));
+    EXPECT_EQ(draw_with(texture_of(TextureFormat::rgba8unorm_srgb, 6), nearest), (Counts{1, 3}));
 }
 
 }  // namespace

@@ -1,0 +1,247 @@
+#include "engine/window/scene_warm_up.h"
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "assets/layout.h"
+#include "engine/console/console_log.h"
+#include "engine/host/host_hooks_impl.h"
+#include "engine/host/host_mission.h"
+#include "engine/scene/scene_resources.h"
+#include "engine/window/scene_layers.h"
+#include "engine/world/gamedata.h"
+#include "render/dynamic_draw.h"
+#include "render/effects_gpu/resource_reuse.h"
+#include "render/frame.h"
+#include "render/world_passes.h"
+#include "shell/catalog.h"
+#include "shell/mission_catalog.h"
+
+namespace kr::engine {
+
+namespace {
+
+// A renderer over an empty scene for each number of fog bands a mission may
+// have: their shaders are built for it.
+constexpr std::uint32_t kEmptyRenderers = 4;
+// Kept programs linked in one frame: few enough for the menu to answer.
+constexpr std::size_t kKeptPerFrame = 4;
+// New draw states drawn in one frame: llvmpipe makes each one's code in
+// some tens of milliseconds, so that the menu still answers between them.
+constexpr std::size_t kNewStatesPerFrame = 1;
+// The camera's height over the spawn point, and its pitch: the ground, the
+// shapes near it and the sky in one view.
+constexpr float kEyeHeight = 4.0f;
+constexpr float kEyePitch = -0.15f;
+
+// The map Quick Play picks next, without advancing the pick: the warm-up's
+// scene is the one the player most likely starts.
+std::optional<std::string> next_quick_play_mission(HostContext& host) {
+    shell::CatalogNotices notices;
+    const std::vector<shell::MapListing>& maps =
+        shell::load_mission_catalog(host.catalog, host.assets, notices);
+    auto state = static_cast<std::int32_t>(host.random_pick_state);
+    const std::optional<shell::MapListing> pick = shell::pick_quick_play_map(maps, state);
+    if (!pick) {
+        return std::nullopt;
+    }
+    return assets::mission_asset_path(pick->id);
+}
+
+// The scene of that mission with the engine's definitions, or none (with a
+// console line) when it does not read.
+std::optional<render::scene::RenderScene> warm_up_scene(Engine& engine,
+                                                        render::RenderShared& shared) {
+    HostContext& host = *engine.host;
+    const std::optional<std::string> name = next_quick_play_mission(host);
+    if (!name) {
+        return std::nullopt;
+    }
+    const std::optional<assets::Mission> mission =
+        read_mission_file(host.assets, host.console, *name);
+    if (!mission) {
+        return std::nullopt;
+    }
+    const std::optional<LoadedMission> loaded = loaded_mission_of(*mission, 0);
+    if (!loaded) {
+        return std::nullopt;
+    }
+    std::string dir = assets::path_to_text(assets::text_to_path(*name).parent_path());
+    if (dir.empty()) {
+        dir = "missions";
+    }
+    Result<render::scene::RenderScene> built =
+        build_mission_scene(engine, shared, true, *loaded, host.asset_dir / dir);
+    if (!built) {
+        console_log(host.console, 1, "scene: warm-up: " + built.error());
+        return std::nullopt;
+    }
+    return std::move(built).value();
+}
+
+// What the game frame adds to the scene, in front of the camera: a light
+// on the ground, each moving shape loaded and each sprite texture, plain
+// and additive.
+void add_warm_up_content(render::Renderer& renderer, const render::gpu::Queue& queue,
+                         const render::RenderView& view) {
+    const float ahead = 6.0f;
+    const std::array<float, 3> at{view.position[0], view.position[1] + ahead,
+                                  view.position[2] - 2.0f};
+    const render::PointLight light{at, 20.0f, {1.0f, 0.8f, 0.5f}};
+    render::set_point_lights(renderer, std::span<const render::PointLight>(&light, 1));
+    std::vector<render::DynamicInstance> instances;
+    for (const auto& [path, mesh] : renderer.dynamic_meshes) {
+        render::DynamicInstance instance;
+        instance.shape = path.string();
+        instance.model[12] = at[0];
+        instance.model[13] = at[1];
+        instance.model[14] = at[2];
+        instances.push_back(std::move(instance));
+    }
+    std::vector<render::InstanceState> states(instances.size());
+    for (render::InstanceState& state : states) {
+        state.casts_shadow = true;
+    }
+    render::build_dynamic_instances_default(renderer, queue, instances, states);
+    std::vector<render::SpriteInstance> sprites;
+    for (const auto& [path, texture] : renderer.sprites.texture_cache) {
+        if (!texture) {
+            continue;
+        }
+        for (const bool additive : {false, true}) {
+            render::SpriteInstance sprite;
+            sprite.texture_path = path;
+            sprite.position = {at[0], at[1], at[2] + 1.0f};
+            sprite.normal = {0.0f, -1.0f, 0.0f};
+            sprite.up = {0.0f, 0.0f, 1.0f};
+            sprite.additive = additive;
+            sprites.push_back(std::move(sprite));
+        }
+    }
+    renderer.pending_sprites.clear();
+    renderer.pending_sprites.push_back(std::move(sprites));
+}
+
+render::RenderView warm_up_view(const render::scene::RenderScene& scene) {
+    render::RenderView view;
+    if (scene.spawn_point) {
+        view.position = *scene.spawn_point;
+    }
+    view.position[2] += kEyeHeight;
+    view.pitch = kEyePitch;
+    return view;
+}
+
+}  // namespace
+
+void step_scene_warm_up(SceneWarmUp& warm, Engine& engine, std::uint32_t width,
+                        std::uint32_t height) {
+    if (!engine.graphics || !engine.graphics->frame) {
+        return;
+    }
+    GraphicsState& graphics = *engine.graphics;
+    const auto settings = [&] {
+        return read_render_settings(engine.host->vars, first_run_render_settings(engine));
+    };
+    switch (warm.stage) {
+        case WarmUpStage::first_frame:
+            // The first menu frame shows before anything is linked.
+            warm.stage = WarmUpStage::empty_renderers;
+            return;
+        case WarmUpStage::empty_renderers: {
+            // Every pipeline the renderer makes, through its own creation, so
+            // that a pipeline added to it is warmed too; one renderer a frame.
+            if (!warm.shared) {
+                warm.shared = std::make_unique<render::RenderShared>(scene_render_lines(), false);
+            }
+            render::RendererScene empty;
+            empty.fog_volumes.assign(warm.empty_renderers, render::Vec4{1.0f, 0.0f, 1.0f, 0.0f});
+            Result<render::Renderer> made = render::create_renderer(
+                graphics.device, graphics.queue, graphics.frame->surface_format, empty, settings(),
+                *warm.shared);
+            if (!made) {
+                console_log(engine.host->console, 1, "scene: " + made.error());
+            }
+            if (++warm.empty_renderers == kEmptyRenderers) {
+                warm.stage = WarmUpStage::scene;
+            }
+            return;
+        }
+        case WarmUpStage::scene:
+            warm.scene = warm_up_scene(engine, *warm.shared);
+            warm.stage = warm.scene ? WarmUpStage::renderer : WarmUpStage::kept_programs;
+            return;
+        case WarmUpStage::renderer: {
+            Result<render::Renderer> made = render::create_renderer(
+                graphics.device, graphics.queue, graphics.frame->surface_format,
+                render::renderer_scene_of(*warm.scene), settings(), *warm.shared);
+            if (made) {
+                warm.renderer = std::move(made).value();
+                warm.stage = WarmUpStage::preload;
+            } else {
+                console_log(engine.host->console, 1, "scene: " + made.error());
+                warm.stage = WarmUpStage::kept_programs;
+            }
+            return;
+        }
+        case WarmUpStage::preload: {
+            // The game data as a mission start loads it, into registries of
+            // the warm-up's own: the menu's host holds none yet.
+            HostContext& host = *engine.host;
+            assets::DefRegistry defs;
+            std::vector<gameplay::PowerUpWeaponEntry> power_up_weapons;
+            std::shared_ptr<const gameplay::GameplayData> gameplay_data;
+            std::vector<std::string> used_data_names;
+            GameDataHost data{host.assets.asset_root, defs,         power_up_weapons, gameplay_data,
+                              used_data_names,        host.console, audio_of(host)};
+            load_game_data(data);
+            const SceneResources resources =
+                collect_scene_resources(defs, host.asset_dir, host.asset_dir / "missions");
+            render::preload_shapes(*warm.renderer, graphics.device, graphics.queue,
+                                   resources.shapes, resources.textures, warm.scene->effect_defs);
+            warm.stage = WarmUpStage::draws;
+            return;
+        }
+        case WarmUpStage::draws: {
+            if (!warm.renderer) {
+                warm.scene.reset();
+                warm.shared.reset();
+                warm.stage = WarmUpStage::kept_programs;
+                return;
+            }
+            const render::RenderView view = warm_up_view(*warm.scene);
+            add_warm_up_content(*warm.renderer, graphics.queue, view);
+            const bool more = render::render_warm_up_frame(
+                *warm.renderer, graphics.device, graphics.queue, graphics.frame->surface_format,
+                width, height, view, kNewStatesPerFrame);
+            ++warm.draw_frames;
+            if (!more) {
+                // The renderer stays for the first mission to take over.
+                warm.scene.reset();
+                warm.stage = WarmUpStage::kept_programs;
+            }
+            return;
+        }
+        case WarmUpStage::kept_programs:
+            if (!warm.renderer) {
+                warm.shared.reset();
+            }
+            // Then what earlier runs kept: among them the variants of the
+            // missions played, which the warm-up's scenes have not.
+            (void)graphics.device.link_kept_programs(kKeptPerFrame);
+            return;
+    }
+}
+
+std::optional<render::Renderer> take_warm_up_renderer(SceneWarmUp& warm) {
+    if (warm.stage != WarmUpStage::draws && warm.stage != WarmUpStage::kept_programs) {
+        return std::nullopt;
+    }
+    return std::exchange(warm.renderer, std::nullopt);
+}
+
+}  // namespace kr::engine

@@ -1,0 +1,58 @@
+#pragma once
+
+// The game frame warmed up in the menu's frames, so that a mission's first
+// frame neither links programs nor waits for a software rasteriser to make
+// the machine code of its draws. Each menu frame takes one slice: a
+// renderer over an empty scene for each number of fog bands (linking every
+// program the renderer makes), then the scene of the map Quick Play will
+// pick with its renderer, then the game's moving shapes and sprite textures
+// loaded into it, then that renderer's frame (the scene, a light, each
+// moving shape and each sprite) drawn into a small target, a few of its new
+// draw states a frame, until none is left; then the programs earlier runs
+// kept. The first mission's renderer takes over the loaded shapes and
+// sprite textures.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "engine/window/engine.h"
+#include "render/render_shared.h"
+#include "render/renderer.h"
+#include "render/scene/render_scene.h"
+
+namespace kr::engine {
+
+enum class WarmUpStage : std::uint8_t {
+    first_frame,
+    empty_renderers,
+    scene,
+    renderer,
+    preload,
+    draws,
+    kept_programs,
+};
+
+struct SceneWarmUp {
+    WarmUpStage stage = WarmUpStage::first_frame;
+    // The renderers over empty scenes made so far.
+    std::uint32_t empty_renderers = 0;
+    // The decoder and caches of the warm-up's scenes (without load
+    // statistics), its scene and renderer; dropped once drawn.
+    std::unique_ptr<render::RenderShared> shared;
+    std::optional<render::scene::RenderScene> scene;
+    std::optional<render::Renderer> renderer;
+    // Menu frames that drew new draw states of the scene.
+    std::uint32_t draw_frames = 0;
+};
+
+// One slice of the warm-up after a menu frame in a window of this size.
+void step_scene_warm_up(SceneWarmUp& warm, Engine& engine, std::uint32_t width,
+                        std::uint32_t height);
+
+// The warm-up's renderer, for a mission's renderer to take its shapes and
+// sprite textures from; none when it has none loaded. The warm-up goes on
+// without it.
+std::optional<render::Renderer> take_warm_up_renderer(SceneWarmUp& warm);
+
+}  // namespace kr::engine
