@@ -4,8 +4,8 @@
 // that only the game's own warm-up can spare the compiling). The first start
 // keeps its programs in the user folder; the second links them while its
 // menu and loading screens show, so its mission's load compiles fewer than
-// were kept and no more than the first start's (none when those screens
-// showed long enough), as its load statistics count. Runs under `xvfb-run -a`
+// were kept (none when those screens showed long enough), as its load
+// statistics count. Runs under `xvfb-run -a`
 // (tests/engine/CMakeLists.txt).
 
 #include <array>
@@ -105,13 +105,13 @@ TEST_F(KorvelWarmStart, TheSecondStartLinksWhatTheFirstKeptBeforeItsMissionLoads
         kept_count = kept;
     }
     // The second start links what the first kept while its menu and loading
-    // screens show, so its mission's load compiles no more than the first's
-    // (none, once the menu showed long enough to link every kept program:
-    // how many frames that is moves with the machine's speed, so the count
-    // is only held against the first start's).
+    // screens show, so its mission's load compiles fewer programs than were
+    // kept. How many it still compiles moves with the machine's speed: with
+    // `--connect` the mission loads after however many menu frames the join
+    // takes, and the warm-up links the kept programs after the next Quick
+    // Play's scene, so the count is not held against the first start's.
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_LE(compiled_count(lines[1]), compiled_count(lines[0])) << lines[0] << " / " << lines[1];
-    EXPECT_LT(compiled_count(lines[1]), kept_count) << lines[1];
+    EXPECT_LT(compiled_count(lines[1]), kept_count) << lines[0] << " / " << lines[1];
     quit_dedicated(*server);
 }
 
