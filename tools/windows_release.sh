@@ -36,7 +36,7 @@ fi
 # compiler's runtime (libstdc++-6, libgcc_s_seh-1, libwinpthread-1), which a
 # program linked without -static loads.
 search=("$exe_dir" "$prefix/bin")
-for dir in /usr/lib/gcc/$triple/*-posix /usr/$triple/lib; do
+for dir in "/usr/lib/gcc/$triple/"*-posix "/usr/$triple/lib"; do
     [ -d "$dir" ] && search+=("$dir")
 done
 find_dll() {
