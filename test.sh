@@ -61,7 +61,8 @@ if [ "${KR_SKIP_WINDOWS:-0}" != 1 ]; then
     # The whole game for Windows: its libraries cross-built from Debian's
     # sources into a prefix kept between runs (tools/windows_deps.sh), the
     # game against them, and its window under Wine, driven by the native
-    # test (labelled "windows" too, skipped above without the game).
+    # test, by itself and joined to the native dedicated server (labelled
+    # "windows" too, skipped above without the game).
     if [ "${KR_SKIP_WINDOWS_GAME:-0}" != 1 ]; then
         windows_prefix=$(KR_WINDOWS_DEPS_JOBS="$jobs" "$KR_ROOT/tools/windows_deps.sh" | tail -n 1)
         kr_build "$KR_ROOT/build-wingame" \
