@@ -62,8 +62,8 @@ if [ "${KR_SKIP_WINDOWS:-0}" != 1 ]; then
     # sources into a prefix kept between runs (tools/windows_deps.sh), the
     # game against them, the zip a player unpacks (tools/windows_release.sh),
     # and its window under Wine, driven by the native test (labelled
-    # "windows" too, skipped above without the game), from the build and
-    # from the unpacked zip.
+    # "windows" too, skipped above without the game), from the build, from
+    # the unpacked zip, and joined to the native dedicated server.
     if [ "${KR_SKIP_WINDOWS_GAME:-0}" != 1 ]; then
         windows_prefix=$(KR_WINDOWS_DEPS_JOBS="$jobs" "$KR_ROOT/tools/windows_deps.sh" | tail -n 1)
         kr_build "$KR_ROOT/build-wingame" \

@@ -5,7 +5,10 @@
 // window closes well, saving the settings. And the release a player
 // unpacks (tools/windows_release.sh): its zip alone, unpacked in a fresh
 // prefix's C:\Games\Korvel and started from there without options, shows
-// the first-start setup, since a new player has no game data yet.
+// the first-start setup, since a new player has no game data yet. Joined
+// to this machine's own dedicated server, whose bots fight on kr1_5, the
+// Windows client drives its tank until a kill, the server acknowledging
+// the commands its prediction ran ahead of.
 //
 // KR_WINDOWS_GAME names the program, the cross build's korvel.exe with its
 // DLLs beside it; test.sh's Windows stage sets it where it builds the whole
@@ -15,8 +18,10 @@
 // without Wine's own messages or its offers of the .NET and HTML engines.
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +30,7 @@
 
 #include "support/korvel_window_run.h"
 #include "support/png_decode.h"
+#include "support/window_marks.h"
 
 #ifndef KR_WINDOWS_RELEASE_SCRIPT
 #error "KR_WINDOWS_RELEASE_SCRIPT names tools/windows_release.sh"
@@ -42,7 +48,47 @@ using namespace std::chrono_literals;
 constexpr auto kRunLimit = 300s;
 constexpr auto kExitLimit = 120s;
 
-class KorvelWindowsGame : public KorvelWindowRun {
+// The play is looked at once every statistics line of the client (every
+// 5 s of its clock): 48 looks give the bots four minutes for a kill, and
+// the tank drives for 4 looks at least.
+constexpr int kLooks = 48;
+constexpr int kLeastLooks = 4;
+constexpr auto kJoinLimit = 300s;
+constexpr auto kLookLimit = 120s;
+
+// The client's prediction statistics as its --net-stats line gives them.
+struct PredictionLine {
+    unsigned long long mispredicted = 0;
+    unsigned long long reconciles = 0;
+};
+
+// The last prediction line of the console output, none before the first.
+std::optional<PredictionLine> last_prediction_line(const std::string& console) {
+    const std::size_t at = console.rfind("[net] prediction: ");
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    PredictionLine line;
+    if (std::sscanf(console.c_str() + at, "[net] prediction: %llu of %llu reconciles mispredicted",
+                    &line.mispredicted, &line.reconciles) != 2) {
+        return std::nullopt;
+    }
+    return line;
+}
+
+// A kill line of the HUD's messages: any tank's, the bots' or the player's.
+std::optional<std::string> kill_line(const Mark& mark) {
+    for (const std::vector<MarkText>* texts : {&mark.hud, &mark.texts}) {
+        for (const MarkText& t : *texts) {
+            if (t.text.find(" has been eliminated") != std::string::npos) {
+                return t.text;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+class KorvelWindowsGame : public KorvelMarkedRun {
 protected:
     void SetUp() override {
         const char* program = std::getenv("KR_WINDOWS_GAME");
@@ -102,6 +148,17 @@ protected:
         return run_ / "release" / "korvel-win64.zip";
     }
 
+    // korvel.exe under Wine with `args` on the asset set and the run's user
+    // folder, in the run's own prefix, its input the script's lines.
+    KorvelProcess::Start wine_window(std::vector<std::string> args,
+                                     const std::vector<std::string>& script) const {
+        args.insert(args.end(), {"--assets", game_path(dev()), "--data", game_path(run_ / "user")});
+        KorvelProcess::Start start = window_start(std::move(args), script, wine_env());
+        start.program = "/usr/bin/env";
+        start.args.insert(start.args.begin(), {"wine", program_.string()});
+        return start;
+    }
+
     fs::path program_;
 };
 
@@ -121,12 +178,7 @@ std::size_t sampled_colours(const DecodedPicture& picture) {
 TEST_F(KorvelWindowsGame, FirstStartShowsTheMenuAndClosesSavingTheSettings) {
     write_user_settings(menu_user_settings());
 
-    KorvelProcess::Start start =
-        window_start({"--assets", game_path(dev()), "--data", game_path(run_ / "user")},
-                     {"wait 30 frames", "mark menu", "close"}, wine_env());
-    start.program = "/usr/bin/env";
-    start.args.insert(start.args.begin(), {"wine", program_.string()});
-    KorvelProcess game(start);
+    KorvelProcess game(wine_window({}, {"wait 30 frames", "mark menu", "close"}));
     ASSERT_EQ(game.wait_exit(kRunLimit), std::optional<int>(0)) << out() << err();
 
     // What the frame painted: the menu's tabs, the empty roster and the
@@ -197,6 +249,69 @@ TEST_F(KorvelWindowsGame, ReleaseZipUnpackedAloneShowsTheFirstStartSetup) {
     EXPECT_EQ(picture->width, 1280);
     EXPECT_EQ(picture->height, 720);
     EXPECT_GT(sampled_colours(*picture), 50u);
+}
+
+TEST_F(KorvelWindowsGame, JoinedToALinuxServerItsTankDrivesUntilAKillAndTheServerAcksItsCommands) {
+    write_user_settings(menu_user_settings());
+    shell::Settings server_settings;
+    server_settings.net.port_mapping = false;
+    server_settings.server.display_on_master = "never";
+    std::optional<std::uint16_t> port;
+    std::unique_ptr<KorvelProcess> server = start_dedicated("kr1_5", server_settings, port);
+    ASSERT_TRUE(port) << server_out() << server_err();
+
+    // Each look presses W afresh, so the tank drives from the first look
+    // the play screen takes keys on, and turns now and then; the test lets
+    // the script go on once the client has written its next statistics.
+    std::vector<std::string> script;
+    for (int i = 0; i < kLooks; ++i) {
+        script.insert(script.end(), {"wait file look" + std::to_string(i), "up W", "down W"});
+        if (i % 4 == 1) {
+            script.push_back("down D");
+        } else if (i % 4 == 2) {
+            script.push_back("up D");
+        }
+        script.push_back("mark look" + std::to_string(i));
+    }
+    script.insert(script.end(), {"up W", "up D", "wait file go_close", "close"});
+    window_ = std::make_unique<KorvelProcess>(
+        wine_window({"--connect", "127.0.0.1:" + std::to_string(*port), "--net-stats"}, script));
+
+    const auto logs_both = [&] { return logs() + "--- server\n" + server_out() + server_err(); };
+    ASSERT_TRUE(wait_for_text(*window_, run_ / "out.txt", "*** Initial Control Object", kJoinLimit))
+        << logs_both();
+    std::optional<std::string> kill;
+    int look = 0;
+    for (; look < kLooks && (!kill || look < kLeastLooks); ++look) {
+        const std::size_t from = out().size();
+        go("look" + std::to_string(look));
+        if (!kill) {
+            kill = kill_line(marked("look" + std::to_string(look), false));
+        }
+        // The next statistics line: the play of the next 5 s.
+        ASSERT_TRUE(
+            wait_for_text(*window_, run_ / "out.txt", " reconciles mispredicted", kLookLimit, from))
+            << logs_both();
+    }
+    ASSERT_TRUE(kill) << "no kill line in " << look << " looks\n" << logs_both();
+
+    // The counts cover the whole connection, up to the look after the kill:
+    // the server acknowledged the commands the client predicted. How often
+    // the client then corrects its tank depends on how promptly its
+    // commands reach the server's steps, which a busy machine's slow frames
+    // delay, so the counts are reported rather than held to a figure.
+    const std::optional<PredictionLine> prediction = last_prediction_line(out());
+    ASSERT_TRUE(prediction) << logs_both();
+    EXPECT_GT(prediction->reconciles, 0u) << "the server acknowledged no command\n" << logs_both();
+    std::cout << "prediction: " << prediction->mispredicted << " of " << prediction->reconciles
+              << " reconciles mispredicted\n";
+
+    for (; look < kLooks; ++look) {
+        go("look" + std::to_string(look));
+    }
+    go("go_close");
+    EXPECT_EQ(window_->wait_exit(kExitLimit), std::optional<int>(0)) << logs_both();
+    quit_dedicated(*server);
 }
 
 }  // namespace
