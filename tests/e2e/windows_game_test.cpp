@@ -17,17 +17,21 @@
 // KR_WINDOWS_GAME. Each run makes its Wine prefix afresh in its own folder,
 // without Wine's own messages or its offers of the .NET and HTML engines.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/file_tree.h"
 #include "support/korvel_window_run.h"
 #include "support/png_decode.h"
 #include "support/window_marks.h"
@@ -47,6 +51,9 @@ using namespace std::chrono_literals;
 // software rasteriser.
 constexpr auto kRunLimit = 300s;
 constexpr auto kExitLimit = 120s;
+// A whole import of the stand-in: seconds on Linux, a minute or more under
+// Wine with the prefix made first.
+constexpr auto kImportLimit = 600s;
 
 // The play is looked at once every statistics line of the client (every
 // 5 s of its clock): 48 looks give the bots four minutes for a kill, and
@@ -313,6 +320,104 @@ TEST_F(KorvelWindowsGame, JoinedToALinuxServerItsTankDrivesUntilAKillAndTheServe
     EXPECT_EQ(window_->wait_exit(kExitLimit), std::optional<int>(0)) << logs_both();
     quit_dedicated(*server);
 }
+
+#ifdef KR_STANDIN_EXE
+// The import's report as standard error gives it, from its result on: what
+// it made and what it warned of, without the time and the two folders of
+// its head, and without the Windows console's carriage returns.
+std::string report_body(const std::string& err) {
+    std::string body;
+    bool in_body = false;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.ends_with('\r')) {
+            line.pop_back();
+        }
+        in_body = in_body || line.starts_with("import: result: ");
+        if (in_body && line.starts_with("import: ")) {
+            body += line + "\n";
+        }
+    }
+    return body;
+}
+
+// What a player on Windows imports of the earlier game is what a player on
+// Linux imports of the same installation: its stand-in, imported by
+// korvel.exe under Wine and by this machine's korvel, gives the same files
+// byte for byte. Both go without the two helpers a Linux machine may have and the
+// Windows build never uses: ffmpeg, which makes the mixed sounds where it
+// is found (a Linux PATH may have it, the prefix's has none), and EGL,
+// through which the Linux import renders the mission pictures (the Windows
+// build has no headless GL context and shades the terrain instead). So the
+// Linux run has an empty PATH and no EGL driver, and every file of the
+// asset folder is held to the Windows one's bytes: the mixer's filters and
+// loudness, the pictures' codecs and the placeholders, the converted
+// shapes, missions and lists.
+TEST_F(KorvelWindowsGame, TheStandinImportWritesWhatTheLinuxImportWrites) {
+    const fs::path install = run_ / "standin";
+    ASSERT_TRUE(run_tool({KR_STANDIN_EXE, install.string()}, run_, "standin"));
+    fs::create_directories(run_ / "no-programs");
+
+    KorvelProcess::Start native;
+    native.args = {"--import",  install.string(),
+                   "--assets",  (run_ / "linux").string(),
+                   "--data",    (run_ / "linux-user").string(),
+                   "--no-sound"};
+    native.env = {"HOME=" + (run_ / "home").string(), "XDG_DATA_HOME=" + (run_ / "xdg").string(),
+                  "PATH=" + (run_ / "no-programs").string(),
+                  // libglvnd's list of EGL drivers, naming none.
+                  "__EGL_VENDOR_LIBRARY_FILENAMES=" + (run_ / "no-programs" / "none.json").string(),
+                  "KR_NO_ERROR_DIALOG=1"};
+    native.out = run_ / "linux_out.txt";
+    native.err = run_ / "linux_err.txt";
+    ASSERT_EQ(KorvelProcess(native).wait_exit(kImportLimit), std::optional<int>(0))
+        << read_text(native.err);
+
+    KorvelProcess::Start windows;
+    windows.program = "/usr/bin/env";
+    windows.args = {
+        "wine",      program_.string(),           "--import", game_path(install),
+        "--assets",  game_path(run_ / "windows"), "--data",   game_path(run_ / "windows-user"),
+        "--no-sound"};
+    windows.env = wine_env();
+    windows.env.push_back("KR_NO_ERROR_DIALOG=1");
+    windows.out = run_ / "windows_out.txt";
+    windows.err = run_ / "windows_err.txt";
+    ASSERT_EQ(KorvelProcess(windows).wait_exit(kImportLimit), std::optional<int>(0))
+        << read_text(windows.out) << read_text(windows.err);
+
+    // Both reports tell the same: as many files made, the same warnings
+    // (the mixed sounds and the placeholder pictures among them).
+    const std::string linux_report = report_body(read_text(native.err));
+    EXPECT_NE(linux_report.find("placeholder picture"), std::string::npos) << linux_report;
+    EXPECT_EQ(report_body(read_text(windows.err)), linux_report);
+
+    const std::map<std::string, std::string> linux_files = files_with_bytes(run_ / "linux");
+    const std::map<std::string, std::string> windows_files = files_with_bytes(run_ / "windows");
+    ASSERT_FALSE(linux_files.empty());
+    std::size_t same = 0;
+    for (const auto& [path, bytes] : linux_files) {
+        const auto found = windows_files.find(path);
+        if (found == windows_files.end()) {
+            ADD_FAILURE() << path << ": not written by the Windows import";
+        } else if (found->second != bytes) {
+            ADD_FAILURE() << path << ": " << found->second.size() << " bytes on Windows, "
+                          << bytes.size() << " on Linux, first unlike at byte "
+                          << (std::mismatch(bytes.begin(), bytes.end(), found->second.begin(),
+                                            found->second.end())
+                                  .first -
+                              bytes.begin());
+        } else {
+            ++same;
+        }
+    }
+    for (const auto& [path, bytes] : windows_files) {
+        EXPECT_TRUE(linux_files.count(path)) << path << ": written by the Windows import alone";
+    }
+    std::cout << linux_files.size() << " files of the Linux import, " << windows_files.size()
+              << " of the Windows import, " << same << " byte for byte the same\n";
+}
+#endif
 
 }  // namespace
 }  // namespace kr::test

@@ -22,6 +22,7 @@
 
 #include "import/import_options.h"
 #include "import/mapping.h"
+#include "support/file_tree.h"
 #include "support/korvel_process.h"
 #include "support/temp_dir.h"
 
@@ -30,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::files_with_bytes;
 using test::read_text;
 
 class KorvelImport : public test::TempDirTest {
@@ -60,17 +62,6 @@ protected:
         return text.substr(text.rfind('\n') + 1);
     }
     std::string out() const { return read_text(dir_ / "out.txt"); }
-
-    // Every file below `root` by its relative path, with its bytes.
-    static std::map<std::string, std::string> tree(const fs::path& root) {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : fs::recursive_directory_iterator(root)) {
-            if (entry.is_regular_file()) {
-                files[fs::relative(entry.path(), root).generic_string()] = read_text(entry.path());
-            }
-        }
-        return files;
-    }
 };
 
 TEST_F(KorvelImport, AFolderWithoutTheGameFailsAndChangesNothing) {
@@ -87,7 +78,8 @@ TEST_F(KorvelImport, AFolderWithoutTheGameFailsAndChangesNothing) {
                          "or unpacked to (it holds the \"game\" and \"common\" folders; the "
                          "installer .exe itself won't do).\n");
     EXPECT_EQ(out(), "");
-    EXPECT_EQ(tree(dir_ / "out"), (std::map<std::string, std::string>{{"kept.txt", "old data"}}));
+    EXPECT_EQ(files_with_bytes(dir_ / "out"),
+              (std::map<std::string, std::string>{{"kept.txt", "old data"}}));
     EXPECT_FALSE(fs::exists(dir_ / "out.tmp"));
     EXPECT_FALSE(fs::exists(dir_ / "out.old"));
     EXPECT_EQ(read_text(dir_ / "user" / "settings.ron"), "// hand-written\n");
@@ -125,7 +117,7 @@ TEST_F(KorvelImport, TheStandinImportsTwiceIntoTheSameTree) {
         for (std::size_t i = 1; i < lines.size(); ++i) {
             EXPECT_NE(lines[i], lines[i - 1]);
         }
-        const std::map<std::string, std::string> files = tree(assets);
+        const std::map<std::string, std::string> files = files_with_bytes(assets);
         // Every asset of the mapping and every own file is there; the report
         // counts them all, the version marker aside.
         const import::Mapping mapping = import::builtin_mapping();
@@ -340,7 +332,7 @@ TEST_F(KorvelImport, BadInstallationsFailWithTheirTextAndChangeNothing) {
         write(assets / "missions" / "kr1_1.ron", "(earlier import)");
         fs::create_directories(user);
         write(user / "settings.ron", "// hand-written\n");
-        const std::map<std::string, std::string> before = tree(assets);
+        const std::map<std::string, std::string> before = files_with_bytes(assets);
 
         const std::string text = row.text.value_or(install.string());
         EXPECT_EQ(run({"--import", text, "--assets", assets.string(), "--data", user.string(),
@@ -358,7 +350,7 @@ TEST_F(KorvelImport, BadInstallationsFailWithTheirTextAndChangeNothing) {
         }
         EXPECT_EQ(err().find("Preparing") != std::string::npos, row.ran) << err();
         EXPECT_EQ(out(), "");
-        EXPECT_EQ(tree(assets), before);
+        EXPECT_EQ(files_with_bytes(assets), before);
         EXPECT_FALSE(fs::exists(dir_ / "out.tmp"));
         EXPECT_FALSE(fs::exists(dir_ / "out.old"));
         EXPECT_EQ(read_text(user / "settings.ron"), "// hand-written\n");
@@ -394,7 +386,7 @@ TEST_F(KorvelImport, DamagedMissionsAndMissingOptionalFilesStillImport) {
     write(dir_ / "out.tmp" / "half" / "done.png", "killed here");
 
     ASSERT_EQ(run(import_args(install)), std::optional<int>(0)) << err();
-    const std::map<std::string, std::string> files = tree(assets);
+    const std::map<std::string, std::string> files = files_with_bytes(assets);
     EXPECT_FALSE(files.count("old/stale.txt"));
     ASSERT_TRUE(files.count(".ours-version"));
     EXPECT_EQ(files.at(".ours-version"), "0.4.3");
@@ -446,14 +438,14 @@ TEST_F(KorvelImport, AnAssetsPathThatIsAFileIsRefusedAndTheFileKept) {
     write(notes, "the user's own notes");
     fs::create_directories(dir_ / "user");
     write(dir_ / "user" / "settings.ron", "// hand-written\n");
-    const std::map<std::string, std::string> user = tree(dir_ / "user");
+    const std::map<std::string, std::string> user = files_with_bytes(dir_ / "user");
 
     EXPECT_EQ(run(import_args(install)), std::optional<int>(1)) << err();
     EXPECT_EQ(err(), "importing " + install.string() + " into " + notes.string() +
                          "\nerror: " + notes.string() + " is a file, not a folder\n");
     EXPECT_EQ(out(), "");
     EXPECT_EQ(read_text(notes), "the user's own notes");
-    EXPECT_EQ(tree(dir_ / "user"), user);
+    EXPECT_EQ(files_with_bytes(dir_ / "user"), user);
     EXPECT_FALSE(fs::exists(dir_ / "out.tmp"));
     EXPECT_FALSE(fs::exists(dir_ / "out.old"));
 }
@@ -593,7 +585,7 @@ TEST_F(KorvelImport, AFullUserFolderIsToldAndNothingIsCalledWrittenThatWasNot) {
     }
     EXPECT_EQ(text.find("The full report is in"), std::string::npos) << text;
     // The game data were written, elsewhere.
-    const std::map<std::string, std::string> data = tree(dir_ / "out");
+    const std::map<std::string, std::string> data = files_with_bytes(dir_ / "out");
     EXPECT_EQ(out(), std::to_string(data.size() - 1) + " files written to " +
                          (dir_ / "out").string() + "\n");
     EXPECT_EQ(read_text(keep / "settings.ron"), settings);
