@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/decode.h"
 #include "support/file_tree.h"
 #include "support/korvel_window_run.h"
 #include "support/png_decode.h"
@@ -341,6 +343,33 @@ std::string report_body(const std::string& err) {
     return body;
 }
 
+// How far apart two samples of the same sound may lie, in steps of 16 bits.
+constexpr float kSoundSteps = 4.0f;
+
+// Whether two sound files hold the same sound: the same form and length,
+// and every sample within kSoundSteps of the other's.
+::testing::AssertionResult same_sound(const std::string& a, const std::string& b) {
+    const auto first = audio::decode_sound_bytes(a);
+    const auto second = audio::decode_sound_bytes(b);
+    if (!first.ok() || !second.ok()) {
+        return ::testing::AssertionFailure() << "does not decode";
+    }
+    if (first->channels != second->channels || first->sample_rate != second->sample_rate ||
+        first->samples.size() != second->samples.size()) {
+        return ::testing::AssertionFailure()
+               << first->samples.size() << " and " << second->samples.size() << " samples";
+    }
+    float largest = 0.0f;
+    for (std::size_t i = 0; i < first->samples.size(); ++i) {
+        largest = std::max(largest, std::abs(first->samples[i] - second->samples[i]));
+    }
+    if (largest > kSoundSteps / 32768.0f) {
+        return ::testing::AssertionFailure()
+               << "samples apart by up to " << largest * 32768.0f << " steps of 16 bits";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // What a player on Windows imports of the earlier game is what a player on
 // Linux imports of the same installation: its stand-in, imported by
 // korvel.exe under Wine and by this machine's korvel, gives the same files
@@ -350,9 +379,9 @@ std::string report_body(const std::string& err) {
 // through which the Linux import renders the mission pictures (the Windows
 // build has no headless GL context and shades the terrain instead). So the
 // Linux run has an empty PATH and no EGL driver, and every file of the
-// asset folder is held to the Windows one's bytes: the mixer's filters and
-// loudness, the pictures' codecs and the placeholders, the converted
-// shapes, missions and lists.
+// asset folder is held to the Windows one's bytes (the pictures' codecs and
+// the placeholders, the converted shapes, missions and lists), but for the
+// mixed sounds, held to the same sound.
 TEST_F(KorvelWindowsGame, TheStandinImportWritesWhatTheLinuxImportWrites) {
     const fs::path install = run_ / "standin";
     ASSERT_TRUE(run_tool({KR_STANDIN_EXE, install.string()}, run_, "standin"));
@@ -395,11 +424,20 @@ TEST_F(KorvelWindowsGame, TheStandinImportWritesWhatTheLinuxImportWrites) {
     const std::map<std::string, std::string> linux_files = files_with_bytes(run_ / "linux");
     const std::map<std::string, std::string> windows_files = files_with_bytes(run_ / "windows");
     ASSERT_FALSE(linux_files.empty());
+    const auto mixed = [&](const std::string& path) {
+        return linux_report.find(path + ": made by the built-in mixer") != std::string::npos;
+    };
     std::size_t same = 0;
     for (const auto& [path, bytes] : linux_files) {
         const auto found = windows_files.find(path);
         if (found == windows_files.end()) {
             ADD_FAILURE() << path << ": not written by the Windows import";
+        } else if (found->second != bytes && mixed(path)) {
+            // The mixed sounds are made from decoded sources, and libvorbis
+            // decodes through tables of the C library's sines and cosines,
+            // whose last bits differ between glibc and MinGW-w64: the same
+            // sound within a few steps of the 16-bit samples.
+            EXPECT_TRUE(same_sound(bytes, found->second)) << path;
         } else if (found->second != bytes) {
             ADD_FAILURE() << path << ": " << found->second.size() << " bytes on Windows, "
                           << bytes.size() << " on Linux, first unlike at byte "
