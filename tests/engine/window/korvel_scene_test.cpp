@@ -623,6 +623,8 @@ TEST_F(KorvelJoined, TheHudShowsTheScoreBoardTheRadarTheNameTagsAndThePrints) {
     std::size_t tags = 0;
     std::size_t tags_checked = 0;
     std::size_t full_plates = 0;
+    // Of this many tags over light scenery, one at least is a near bot's.
+    constexpr std::size_t kTagsForAFullPlate = 3;
     std::size_t marked = 0;
     std::string last;
     // Whether a bot drives into view at all depends on how the bots' fights
@@ -759,11 +761,13 @@ TEST_F(KorvelJoined, TheHudShowsTheScoreBoardTheRadarTheNameTagsAndThePrints) {
     EXPECT_GT(radars, marked / 2) << last;
     RecordProperty("centre_prints_checked", static_cast<int>(prints));
     // The bots come for the player: some of them are in view with their
-    // tags, and where a tag stood over light scenery a near one's plate
+    // tags, and where tags stood over light scenery a near one's plate
     // darkens it as a plate of the full strength does. Whether any tag
-    // stood over light scenery at all is the match's doing, not the HUD's.
+    // stood over light scenery at all, and whether one of those was near,
+    // is the match's doing, not the HUD's: a lone tag there may be a far
+    // bot's, faded, so the full strength is asked of a few.
     EXPECT_GT(tags, 0u) << last;
-    if (tags_checked > 0) {
+    if (tags_checked >= kTagsForAFullPlate) {
         EXPECT_GT(full_plates, 0u) << tags_checked << " tags over light scenery";
     }
     RecordProperty("name_tags", static_cast<int>(tags));
