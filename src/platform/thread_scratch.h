@@ -15,13 +15,19 @@ void at_thread_end(void (*cleanup)(void*), void* object);
 // may free an object's memory at the thread's exit before its destructor
 // runs, and the destructor then writes into, or frees, memory the heap has
 // handed on. Only trivially destructible `thread_local`s (a pointer here)
-// are kept.
+// are kept. A use after the object's cleanup (from a cleanup registered
+// before it) makes a fresh one, cleaned up in its turn, never the freed one.
 template <typename Tag, typename T>
 T& thread_scratch() {
     thread_local T* object = nullptr;
     if (object == nullptr) {
         object = new T();
-        at_thread_end([](void* p) { delete static_cast<T*>(p); }, object);
+        at_thread_end(
+            [](void* p) {
+                delete static_cast<T*>(p);
+                object = nullptr;
+            },
+            object);
     }
     return *object;
 }

@@ -260,5 +260,26 @@ TEST(ThreadScratch, EachThreadHasItsOwnAndItGoesWhenTheBodyEndsHoweverItEnds) {
     EXPECT_EQ(mine.value, 1);
 }
 
+// What a cleanup registered before a scratch object's first use found of
+// it, at the thread's end: it runs after the object's own cleanup.
+std::atomic<int> g_value_after_cleanup{-1};
+
+TEST(ThreadScratch, AUseAfterItsCleanupGetsAFreshObjectThatGoesToo) {
+    const int alive = g_counted_alive.load();
+    auto thread = Thread::start("scratch", 0, []() -> Status {
+        at_thread_end(
+            [](void*) {
+                g_value_after_cleanup = thread_scratch<CountedTag, Counted>().value;
+            },
+            nullptr);
+        thread_scratch<CountedTag, Counted>().value = 7;
+        return {};
+    });
+    ASSERT_TRUE(thread.ok());
+    EXPECT_TRUE(thread->join().ok());
+    EXPECT_EQ(g_value_after_cleanup.load(), 0);
+    EXPECT_EQ(g_counted_alive.load(), alive);
+}
+
 }  // namespace
 }  // namespace kr::platform
