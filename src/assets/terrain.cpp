@@ -53,20 +53,10 @@ std::optional<std::string> string_to_latin1(std::string_view text) {
     return out;
 }
 
-// A text as a message names it: as it is, or quoted with its special
-// characters escaped where it holds a control character, so that a message
-// stays one line whatever a file's text holds.
-std::string shown(const std::string& text) {
-    const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == '\x7f';
-    });
-    return plain ? text : ron::quote_text(text);
-}
-
 Result<std::string> encode_text(const std::string& text) {
     auto bytes = string_to_latin1(text);
     if (!bytes) {
-        return err(shown(text) + " is not latin-1");
+        return err(ron::one_line_text(text) + " is not latin-1");
     }
     return std::move(*bytes);
 }
@@ -166,7 +156,7 @@ Result<std::vector<std::uint8_t>> write_terrain_file(const TerrainFile& terrain)
         const std::string& name = terrain.material_names[slot];
         KR_TRY(bytes, encode_text(name));
         if (bytes->size() > kMaxNameBytes) {
-            return err("material path " + shown(name) + " too long");
+            return err("material path " + ron::one_line_text(name) + " too long");
         }
         names[slot] = std::move(*bytes);
     }
@@ -177,7 +167,7 @@ Result<std::vector<std::uint8_t>> write_terrain_file(const TerrainFile& terrain)
         }
         const auto& alpha = terrain.alpha_maps[slot];
         if (!alpha || alpha->size() != cells) {
-            return err("material " + shown(terrain.material_names[slot]) + " needs " +
+            return err("material " + ron::one_line_text(terrain.material_names[slot]) + " needs " +
                        std::to_string(cells) + " alpha values");
         }
         ++alpha_count;

@@ -769,6 +769,11 @@ TEST(ErrorText, FormatsNamesAndExpectedLists) {
     EXPECT_EQ(format_name("3d"), "`r#3d`");
     EXPECT_EQ(format_name(""), "\"\"_[invalid identifier]");
     EXPECT_EQ(format_name("a b\"\n"), "\"a b\\\"\\n\"_[invalid identifier]");
+    // A file's own text stays as it is unless a control character would
+    // break the message's line.
+    EXPECT_EQ(one_line_text("textures/grass \"old\".png"), "textures/grass \"old\".png");
+    EXPECT_EQ(one_line_text("two\nlines"), "\"two\\nlines\"");
+    EXPECT_EQ(one_line_text(std::string_view("nul\0", 4)), "\"nul\\0\"");
 
     const std::string_view none[] = {"x"};
     const std::string_view one[] = {"a"};
