@@ -11,11 +11,25 @@ kr_install_deps
 jobs=$(nproc)
 
 # The sanitizer and fuzz builds each compile the whole tree again, and the
-# Windows game build its libraries and the whole game: on a machine of fewer
+# Windows builds the server's part and the whole game: on a machine of fewer
 # than 8 cores they would not fit CI's time, so they are left out there, and
-# the run says so.
+# the run says so. The normal build alone takes more than that time on two
+# cores with a cold compiler cache, so there it builds the game, its tools
+# and the tests of the libraries below the sound, the pictures and the
+# window, without debug information and benchmarks
+# (KR_SMALL_MACHINE=0 or 1 overrides the choice).
+small_areas="platform;ron;assets;game;net;master;shell;gameplay"
+native_options=(-DKR_BENCH=ON -DKR_TEST_AREAS=)
+if [ "${KR_SMALL_MACHINE:-$([ "$jobs" -lt 8 ] && echo 1 || echo 0)}" = 1 ]; then
+    native_options=(-DKR_BENCH=OFF -DKR_DEBUG_INFO=-g0 "-DKR_TEST_AREAS=$small_areas")
+    echo "korvel: $jobs cores: only the tests of ${small_areas//;/, } are built and run, without the benchmarks (the rest needs 8)" >&2
+fi
 if [ "$jobs" -lt 8 ]; then
-    if [ -z "${KR_SKIP_WINDOWS_GAME:-}" ]; then
+    if [ -z "${KR_SKIP_WINDOWS:-}" ]; then
+        export KR_SKIP_WINDOWS=1
+        echo "korvel: $jobs cores: the Windows builds are left out (they need 8)" >&2
+    fi
+    if [ -z "${KR_SKIP_WINDOWS_GAME:-}" ] && [ "$KR_SKIP_WINDOWS" != 1 ]; then
         export KR_SKIP_WINDOWS_GAME=1
         echo "korvel: $jobs cores: the Windows game build is left out (it needs 8)" >&2
     fi
@@ -39,7 +53,7 @@ done_with() {
     fi
 }
 
-kr_build "$KR_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_WERROR=ON
+kr_build "$KR_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_WERROR=ON "${native_options[@]}"
 ctest --test-dir "$KR_ROOT/build" -j "$jobs" --output-on-failure
 # The Windows stage joins korvel.exe with the native client of this tree.
 if [ "${KR_SKIP_WINDOWS:-0}" = 1 ]; then
