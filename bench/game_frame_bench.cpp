@@ -481,6 +481,10 @@ int main(int argc, char** argv) {
     bool all_effects = false;
     std::vector<int> numbers;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf("usage: bench_game_frame [--all-effects] [FRAMES] [ROUNDS]\n");
+            return 0;
+        }
         if (std::strcmp(argv[i], "--all-effects") == 0) {
             all_effects = true;
         } else {

@@ -18,6 +18,7 @@
 #include "import/game_data.h"
 #include "master/master_server.h"
 #include "net/address.h"
+#include "platform/ports.h"
 #include "platform/quit.h"
 #include "platform/thread.h"
 #include "platform/user_dir.h"
@@ -44,7 +45,7 @@ Status run_master(const LaunchOptions& options) {
     // The role leaves the statistics endpoint, the polling of servers for
     // their records and the public address off.
     master::MasterOptions config;
-    config.port = options.port.value_or(net::kDefaultMasterPort);
+    config.port = options.port.value_or(platform::kDefaultMasterPort);
     config.summary_interval = std::chrono::seconds(60);
     const platform::SteadyClock clock{};
     if (Status run = master::master_server_run(config, clock, stdout); !run) {

@@ -43,7 +43,8 @@ const std::string kUsage =
     "[--quiet] [--mission MISSION] [--debug] [--dedicated [--port N]] [--connect HOST[:PORT]] "
     "[--net-stats] [--master-server HOST[:PORT][,...]] [--port-mapping] [--master [--port N]] "
     "[game args] [-- game args]\n"
-    "(developer options need the `dev` feature)\n";
+    "(game args: the earlier game's options, such as -prefs FILE; developer switches: the "
+    "environment variables KR_LOAD_STATS, KR_GPU_TIMING and KR_TEST_INPUT)\n";
 const std::string kNoNetworkServerLine =
     "error: dedicated server: no network server (missing or bad -mission?)\n";
 

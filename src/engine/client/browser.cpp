@@ -11,6 +11,7 @@
 #include "engine/session/session.h"
 #include "net/random.h"
 #include "net/transport.h"
+#include "platform/ports.h"
 #include "platform/text_replace.h"
 #include "shell/setting_keys.h"
 #include "shell/vars.h"
@@ -97,7 +98,7 @@ void query_master_servers(HostContext& host, const std::vector<net::SocketAddres
 }
 
 void query_lan_servers(HostContext& host, std::uint16_t port, bool clear) {
-    host.browser.lan_port = port == 0 ? net::kDefaultGamePort : port;
+    host.browser.lan_port = port == 0 ? platform::kDefaultGamePort : port;
     net::ServerBrowser* browser =
         begin_query(host, BrowserQueryMode::Lan, "Querying LAN servers", clear);
     if (browser) {
@@ -196,7 +197,7 @@ bool browser_searching(const BrowserState& browser) {
 }
 
 bool find_server(HostContext& host, std::string_view address) {
-    const auto target = resolve_host_port(address, net::kDefaultGamePort, host.name_lookup);
+    const auto target = resolve_host_port(address, platform::kDefaultGamePort, host.name_lookup);
     if (!target) {
         return false;
     }

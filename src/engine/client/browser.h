@@ -9,6 +9,7 @@
 #include "net/address.h"
 #include "net/net_time.h"
 #include "net/server_browser.h"
+#include "platform/ports.h"
 
 // The engine side of the server browser: the status text and the running
 // query that the host keeps, the queries the menus start, the one step per
@@ -31,7 +32,7 @@ struct BrowserState {
     net::NetTime query_start{};
     // How many of the mode's scheduled resends the current query has made.
     std::uint8_t resend_step = 0;
-    std::uint16_t lan_port = net::kDefaultGamePort;
+    std::uint16_t lan_port = platform::kDefaultGamePort;
     BrowserQueryMode mode = BrowserQueryMode::Lan;
     BrowserSource source = BrowserSource::Internet;
     BrowserQueryState state = BrowserQueryState::NotStarted;

@@ -16,6 +16,7 @@
 #include "platform/bits.h"
 #include "platform/ip_text.h"
 #include "platform/name_lookup.h"
+#include "platform/ports.h"
 #include "platform/thread.h"
 #include "ron/reader.h"
 #include "shell/vars.h"
@@ -215,7 +216,7 @@ std::vector<net::SocketAddress> any_host_name(const std::string& name, std::uint
 std::vector<net::SocketAddress> parse_master_list(std::string_view text, const NameLookup& lookup) {
     std::vector<net::SocketAddress> list;
     for_each_master_entry(text, [&](std::string_view piece) {
-        if (const auto address = resolve_host_port(piece, net::kDefaultMasterPort, lookup)) {
+        if (const auto address = resolve_host_port(piece, platform::kDefaultMasterPort, lookup)) {
             if (std::find(list.begin(), list.end(), *address) == list.end()) {
                 list.push_back(*address);
             }
@@ -234,7 +235,7 @@ std::vector<std::string> master_list_entries(std::string_view text) {
 std::vector<std::string> malformed_master_entries(std::string_view text) {
     std::vector<std::string> malformed;
     for_each_master_entry(text, [&](std::string_view piece) {
-        if (!resolve_host_port(piece, net::kDefaultMasterPort, any_host_name)) {
+        if (!resolve_host_port(piece, platform::kDefaultMasterPort, any_host_name)) {
             malformed.emplace_back(ron::trim_white_space(piece));
         }
     });
@@ -262,13 +263,13 @@ MasterLookup resolve_master_entries(std::string_view text, const NameLookup& loo
             return answers;
         };
         if (const auto address =
-                resolve_host_port(piece, net::kDefaultMasterPort, keeping_reason)) {
+                resolve_host_port(piece, platform::kDefaultMasterPort, keeping_reason)) {
             if (std::find(found.addresses.begin(), found.addresses.end(), *address) ==
                 found.addresses.end()) {
                 found.addresses.push_back(*address);
             }
         } else if (!reason.empty() &&
-                   resolve_host_port(piece, net::kDefaultMasterPort, any_host_name)) {
+                   resolve_host_port(piece, platform::kDefaultMasterPort, any_host_name)) {
             // An entry that can be no address is told at start, not here.
             found.unresolved.emplace_back(std::string(ron::trim_white_space(piece)), reason);
         }
@@ -331,7 +332,7 @@ bool connect_to_server(HostContext& host, ClientId session_id, std::string_view 
     auto body = [join, lookup = host.name_lookup,
                  masters = shell::get_setting_string(host.vars, "net.master_server")]() {
         PendingJoin::Lookup found;
-        found.server = resolve_host_port(join->address_text, net::kDefaultGamePort, lookup);
+        found.server = resolve_host_port(join->address_text, platform::kDefaultGamePort, lookup);
         if (found.server && is_public_address(*found.server)) {
             found.masters = parse_master_list(masters, lookup);
         }

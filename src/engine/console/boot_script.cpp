@@ -23,6 +23,7 @@
 #include "gameplay/server_start.h"
 #include "platform/ascii.h"
 #include "platform/decimal_text.h"
+#include "platform/ports.h"
 #include "shell/legacy_args.h"
 #include "shell/setting_keys.h"
 #include "shell/settings_file.h"
@@ -103,7 +104,7 @@ void write_server_defaults(shell::Vars& vars) {
              "You do not have the correct version of " + product +
                  " or the game data needed to connect to this server, please contact the server "
                  "operator to obtain the latest version of this game.");
-    set_int(vars, "server.port", net::kDefaultGamePort);
+    set_int(vars, "server.port", platform::kDefaultGamePort);
     set_text(vars, "server.password", "");
     set_int(vars, "server.max_players", 10);
     set_int(vars, "server.flood_protection_enabled", 1);

@@ -21,6 +21,7 @@
 #include "engine/host/host_session.h"
 #include "engine/host/lending.h"
 #include "gameplay/server_start.h"
+#include "platform/ports.h"
 #include "platform/thread.h"
 #include "support/dev_asset_host.h"
 #include "support/memory_network.h"
@@ -90,7 +91,7 @@ TEST(ClientConnectAddress, TypedTextsResolveAsTheJoinExpects) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         FakeNames names;
-        EXPECT_EQ(resolve_host_port(c.text, net::kDefaultGamePort, names.lookup()), c.address);
+        EXPECT_EQ(resolve_host_port(c.text, platform::kDefaultGamePort, names.lookup()), c.address);
         if (c.asked) {
             ASSERT_EQ(names.asked.size(), 1u);
             EXPECT_EQ(names.asked[0], *c.asked);
