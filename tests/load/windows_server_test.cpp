@@ -98,7 +98,7 @@ protected:
                                                     "--port",
                                                     "0",
                                                     "--assets",
-                                                    server_path(host.asset_dir),
+                                                    server_path(host.data.asset_dir),
                                                     "--master-server",
                                                     ""};
         test::KorvelProcess::Start s;

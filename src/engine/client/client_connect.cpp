@@ -82,11 +82,11 @@ bool in_v4_range(const net::SocketAddress& a, std::uint8_t b0, std::uint8_t b1, 
 }
 
 void finish_join(HostContext& host, PendingJoin& join, const PendingJoin::Lookup& found) {
-    SessionBlock& block = host.session;
+    SessionBlock& block = host.session.block;
     const ClientId id = join.session_id;
     if (!found.server) {
         const std::string shown = console_one_line(join.address_text);
-        console_log(host.console, 1, "connect: could not resolve " + shown);
+        console_log(host.console.log, 1, "connect: could not resolve " + shown);
         queue_connection(host.link, id, {ConnectionEvent::Failed{"could not resolve " + shown}});
         return;
     }
@@ -94,7 +94,7 @@ void finish_join(HostContext& host, PendingJoin& join, const PendingJoin::Lookup
 
     auto socket = bind_udp_port(block, 0);
     if (!socket.ok()) {
-        console_log(host.console, 1, "connect: no socket: " + socket.error());
+        console_log(host.console.log, 1, "connect: no socket: " + socket.error());
         queue_connection(host.link, id, {ConnectionEvent::TimedOut{}});
         return;
     }
@@ -118,9 +118,9 @@ void finish_join(HostContext& host, PendingJoin& join, const PendingJoin::Lookup
         queue_connection(host.link, id, {ConnectionEvent::Rejected{"CR_INVALID_CONNECT_PACKET"}});
         return;
     }
-    console_log(host.console, 0, "Connecting to " + net::address_text(*found.server));
+    console_log(host.console.log, 0, "Connecting to " + net::address_text(*found.server));
     block.client = std::move(client);
-    host.client_replication = new_client_replication();
+    host.client.client_replication = new_client_replication();
     block.own_id = id;
 }
 
@@ -325,12 +325,12 @@ bool connect_to_server(HostContext& host, ClientId session_id, std::string_view 
     join->password = std::string(password);
     host.loading.password_sent = !password.empty();
     join->connect_texts = std::move(connect_texts);
-    host.pending_join = join;
+    host.client.pending_join = join;
 
     // The thread holds nothing of the host's: only copies and the shared
     // record, which outlives an abandoned join.
-    auto body = [join, lookup = host.name_lookup,
-                 masters = shell::get_setting_string(host.vars, "net.master_server")]() {
+    auto body = [join, lookup = host.client.name_lookup,
+                 masters = shell::get_setting_string(host.user.vars, "net.master_server")]() {
         PendingJoin::Lookup found;
         found.server = resolve_host_port(join->address_text, platform::kDefaultGamePort, lookup);
         if (found.server && is_public_address(*found.server)) {
@@ -352,18 +352,18 @@ bool connect_to_server(HostContext& host, ClientId session_id, std::string_view 
 }
 
 void poll_pending_join(HostContext& host) {
-    if (!host.pending_join) {
+    if (!host.client.pending_join) {
         return;
     }
     std::optional<PendingJoin::Lookup> found;
     {
-        const std::lock_guard lock(host.pending_join->mutex);
-        found = std::move(host.pending_join->result);
+        const std::lock_guard lock(host.client.pending_join->mutex);
+        found = std::move(host.client.pending_join->result);
     }
     if (!found) {
         return;
     }
-    const std::shared_ptr<PendingJoin> join = std::move(host.pending_join);
+    const std::shared_ptr<PendingJoin> join = std::move(host.client.pending_join);
     finish_join(host, *join, *found);
 }
 
@@ -375,15 +375,15 @@ ClientId join_remote_server(HostContext& host, std::string_view address_text,
     host.link.local_sessions.insert(id);
     host.link.player_session = id;
     std::vector<std::string> texts = {
-        name ? *name : shell::get_setting_string(host.vars, "player.name"),
-        team ? *team : shell::get_setting_string(host.vars, "player.team"),
-        shell::get_setting_string(host.vars, "player.tank")};
+        name ? *name : shell::get_setting_string(host.user.vars, "player.name"),
+        team ? *team : shell::get_setting_string(host.user.vars, "player.team"),
+        shell::get_setting_string(host.user.vars, "player.tank")};
     (void)connect_to_server(host, id, address_text, password, std::move(texts));
     return id;
 }
 
 void end_remote_session(HostContext& host, std::string_view reason) {
-    SessionBlock& block = host.session;
+    SessionBlock& block = host.session.block;
     if (block.client) {
         if (block.client->state() != net::ClientState::Idle) {
             block.client->disconnect(

@@ -93,13 +93,13 @@ void play_sound_message(HostContext& host, std::string_view text, std::string_vi
         const auto length = static_cast<float>(static_cast<double>(audio.wave_length_ms(path)) *
                                                static_cast<double>(factor));
         if (length == 0.0f) {
-            console_log(host.console, 2,
+            console_log(host.console.log, 2,
                         "** WAV file \"" + path + "\" is nonexistent or sound is zero-length **");
         } else if (length > kLongestMessageSoundMs) {
-            console_log(host.console, 2, "** WAV file \"" + path + "\" is too long **");
+            console_log(host.console.log, 2, "** WAV file \"" + path + "\" is too long **");
         } else {
             const std::optional<audio::VoiceHandle> previous =
-                std::exchange(host.received.message_sound, {});
+                std::exchange(host.client.received.message_sound, {});
             if (previous && *previous != 0) {
                 audio.stop_voice(*previous);
             }
@@ -109,42 +109,42 @@ void play_sound_message(HostContext& host, std::string_view text, std::string_vi
                 audio.set_voice_param(voice_handle, kPitchParam, factor);
             }
             (void)audio.start_voice(voice_handle);
-            host.received.message_sound = voice_handle;
+            host.client.received.message_sound = voice_handle;
         }
     }
-    gameplay::add_chat_lines(host.client_play, sound.text_before, is_chat,
+    gameplay::add_chat_lines(host.client.client_play, sound.text_before, is_chat,
                              play_gui_is_content(host), host_ms(host.timers));
 }
 
 void receive_map_list(HostContext& host, std::span<const gameplay::MapListEntry> entries) {
-    host.client_play.map_list.assign(entries.begin(), entries.end());
-    const bool requested = std::exchange(host.received.map_list_requested, false);
-    if (!entries.empty() && requested && play_gui_is_content(host) && host.booted) {
-        gameplay::deactivate_action_map(host.action_maps, "MoveMap");
-        host.key_functions.vote_menu_requested = true;
+    host.client.client_play.map_list.assign(entries.begin(), entries.end());
+    const bool requested = std::exchange(host.client.received.map_list_requested, false);
+    if (!entries.empty() && requested && play_gui_is_content(host) && host.console.booted) {
+        gameplay::deactivate_action_map(host.console.action_maps, "MoveMap");
+        host.console.key_functions.vote_menu_requested = true;
     }
 }
 
 void handle_scoreboard_message(HostContext& host, std::string_view type,
                                std::span<const std::string> args) {
-    gameplay::PlayerList& list = host.client_play.player_list;
+    gameplay::PlayerList& list = host.client.client_play.player_list;
     if (type == "MsgAddTeam") {
         if (!solo_game(host)) {
             gameplay::add_team_row(list, arg(args, 2), arg(args, 3), arg(args, 4), arg(args, 5));
         }
     } else if (type == "MsgLoadInfo") {
-        host.received.load_info_text = arg(args, 2);
+        host.client.received.load_info_text = arg(args, 2);
     } else if (type == "MsgClientJoin") {
         const std::string join_text = gameplay::detag_text(arg(args, 1));
         const std::string name = gameplay::detag_text(arg(args, 2));
         const std::string team = gameplay::detag_text(arg(args, 4));
-        gameplay::set_team_text(host.client_play, join_text, team, solo_game(host));
+        gameplay::set_team_text(host.client.client_play, join_text, team, solo_game(host));
         gameplay::add_player_row(list, arg(args, 3), name, team, arg(args, 6), arg(args, 7),
                                  arg(args, 9), arg(args, 10));
     } else if (type == "MsgClientDrop") {
         gameplay::remove_player_row(list, arg(args, 3));
     } else if (type == "MsgConnectionError") {
-        host.received.connection_error_text = arg(args, 2);
+        host.client.received.connection_error_text = arg(args, 2);
     } else if (type == "MsgTeamScoreChanged") {
         if (!solo_game(host)) {
             gameplay::set_team_score_line(list, arg(args, 4), arg(args, 2), arg(args, 3));
@@ -156,17 +156,17 @@ void handle_scoreboard_message(HostContext& host, std::string_view type,
 
 void handle_local_server_message(HostContext& host, const gameplay::HudCommand& command) {
     using gameplay::HudKind;
-    gameplay::HudState& hud = host.client_play.hud;
+    gameplay::HudState& hud = host.client.client_play.hud;
     const std::string& text = command.value;
     switch (command.kind) {
         case HudKind::clockShowTime:
-            host.client_play.clock.show_text = text;
+            host.client.client_play.clock.show_text = text;
             break;
         case HudKind::clockSetTime:
-            gameplay::set_clock_time(host.client_play.clock, text, hud_clock_ms(host));
+            gameplay::set_clock_time(host.client.client_play.clock, text, hud_clock_ms(host));
             break;
         case HudKind::clockVisible:
-            host.client_play.clock.visible = gameplay::parse_hud_flag(text);
+            host.client.client_play.clock.visible = gameplay::parse_hud_flag(text);
             break;
         case HudKind::brainsMax:
             hud.brains_max = text;
@@ -196,13 +196,13 @@ void handle_local_server_message(HostContext& host, const gameplay::HudCommand& 
         }
         case HudKind::targetPracticeDone:
             host.time_scale = shell::FloatForm{kPracticeTimeScale};
-            if (host.menus) {
-                host.received.dialog_text = std::string(kPracticeDoneText);
-                host.received.dialog_flags = {false, true};
+            if (host.menu.states) {
+                host.client.received.dialog_text = std::string(kPracticeDoneText);
+                host.client.received.dialog_flags = {false, true};
             }
             break;
         case HudKind::soloGameOver:
-            if (host.menus) {
+            if (host.menu.states) {
                 (void)file_host_timer(host.timers, 0, HostTimerKind::solo_game_end);
             }
             break;
@@ -210,20 +210,20 @@ void handle_local_server_message(HostContext& host, const gameplay::HudCommand& 
 }
 
 std::uint64_t hud_clock_ms(const HostContext& host) {
-    if (host.client_replication) {
-        return host.client_replication->server_steps_ms;
+    if (host.client.client_replication) {
+        return host.client.client_replication->server_steps_ms;
     }
     return host_ms(host.timers);
 }
 
 void apply_sync_clock(HostContext& host, std::string_view time, std::string_view mode) {
-    gameplay::ClockState& clock = host.client_play.clock;
+    gameplay::ClockState& clock = host.client.client_play.clock;
     if (leading_integer(mode).value_or(0) != 0) {
         gameplay::set_clock_time(clock, time, hud_clock_ms(host));
         clock.show_text = "30";
         return;
     }
-    host.received.statistics_key = shell::TextForm{std::string(time)};
+    host.client.received.statistics_key = shell::TextForm{std::string(time)};
     clock.show_text = "-1";
     clock.visible = false;
     // The round's time left as the player enters it: a player is shown how
@@ -241,12 +241,12 @@ void apply_game_start(HostContext& host) {
     // game every column of the board goes back to 0, the kills, deaths and
     // assists with the scores: the server's statistics restart with the
     // game, and its next list fills them in.
-    gameplay::ClockState& clock = host.client_play.clock;
+    gameplay::ClockState& clock = host.client.client_play.clock;
     const std::optional<std::int32_t> last_shown = clock.last_shown;
     clock = gameplay::ClockState{};
     clock.last_shown = last_shown;
     if (!solo_game(host)) {
-        gameplay::PlayerList& board = host.client_play.player_list;
+        gameplay::PlayerList& board = host.client.client_play.player_list;
         gameplay::reset_score_board(board);
         gameplay::apply_player_stats(board, {}, true);
     }
@@ -257,7 +257,7 @@ void apply_game_end(HostContext& host, std::string_view statistics) {
     if (!solo) {
         // Keyed by the clock text of the last SyncClock: a text that does not
         // decode under that key counts no game.
-        const auto* key = std::get_if<shell::TextForm>(&host.received.statistics_key.v);
+        const auto* key = std::get_if<shell::TextForm>(&host.client.received.statistics_key.v);
         const game::Scrambler codec = game::make_scrambler(key ? key->value : "");
         const std::string words =
             game::unscramble_stored_value(codec, statistics).value_or(std::string());
@@ -271,9 +271,9 @@ void apply_game_end(HostContext& host, std::string_view statistics) {
         // Seam: the menus show screen 6, the solo results.
         return;
     }
-    host.received.statistics_key = shell::IntForm{0};
-    host.received.game_end_ms = host.timers.clock_ms;
-    gameplay::refresh_player_list(host.client_play);
+    host.client.received.statistics_key = shell::IntForm{0};
+    host.client.received.game_end_ms = host.timers.clock_ms;
+    gameplay::refresh_player_list(host.client.client_play);
     // The end-of-game screen becomes the content; the cursor comes back.
     set_dialog_content(host, LegacyGui::EndGameGui);
 }
@@ -281,7 +281,7 @@ void apply_game_end(HostContext& host, std::string_view statistics) {
 void client_receive_message(HostContext& host, const gameplay::GameMessage& message) {
     const std::vector<std::string> args = gameplay::message_to_script_call(message);
     const std::uint64_t now = host_ms(host.timers);
-    gameplay::ClientPlay& client = host.client_play;
+    gameplay::ClientPlay& client = host.client.client_play;
     std::visit(
         [&](const auto& m) {
             using M = std::decay_t<decltype(m)>;

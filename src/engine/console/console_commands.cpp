@@ -65,11 +65,11 @@ std::string no_decimals(double value) {
 
 // What the status lines show of the server information.
 std::string current_mission(const HostContext& host) {
-    return host.server_state ? host.server_state->mission_name : std::string();
+    return host.rules.server_state ? host.rules.server_state->mission_name : std::string();
 }
 
 std::vector<std::string> status_lines(HostContext& host) {
-    const std::optional<net::SocketAddress> local = server_local_address(host.session);
+    const std::optional<net::SocketAddress> local = server_local_address(host.session.block);
     const std::string address = local ? net::address_text(*local) : "not listening";
     // What a server browser would be told, made afresh.
     const net::ServerInfo info = build_server_info(host);
@@ -87,13 +87,13 @@ std::vector<std::string> status_lines(HostContext& host) {
     }
     lines.push_back(status_row("id", "name", "address", "ping", "loss%"));
     for (const auto& [connection, player] : players) {
-        const auto client = host.session.clients.find(connection);
-        const std::string where = client != host.session.clients.end()
+        const auto client = host.session.block.clients.find(connection);
+        const std::string where = client != host.session.block.clients.end()
                                       ? net::address_text(client->second.address)
                                       : "local";
         std::string ping = "-";
         std::string loss = "-";
-        if (const auto stats = console_net_stats(host.session, connection)) {
+        if (const auto stats = console_net_stats(host.session.block, connection)) {
             ping = no_decimals(stats->first);
             loss = no_decimals(stats->second);
         }
@@ -132,7 +132,7 @@ std::string ban_note(const HostContext& host, bool kick, std::string_view addres
         return {};
     }
     const std::string_view key = kick ? "server.kick_ban_time" : "server.ban_time";
-    const std::int64_t seconds = ban_seconds_of(shell::get_setting_string(host.vars, key));
+    const std::int64_t seconds = ban_seconds_of(shell::get_setting_string(host.user.vars, key));
     if (seconds == 0) {
         return std::string("; ") + std::string(key) + " is 0, so no ban";
     }
@@ -196,10 +196,10 @@ std::string kick_or_ban(HostContext& host, std::string_view verb, const std::str
 }
 
 std::vector<std::string> rotation_listing(const HostContext& host) {
-    if (!host.server_state) {
+    if (!host.rules.server_state) {
         return {};
     }
-    return list_map_rotation(*host.server_state, host.assets);
+    return list_map_rotation(*host.rules.server_state, host.data.assets);
 }
 
 std::vector<std::string> change_rotation(HostContext& host, const RotationChange& change) {
@@ -229,7 +229,7 @@ std::vector<std::string> change_rotation(HostContext& host, const RotationChange
     }
     std::vector<std::string> list;
     const std::vector<std::string> current =
-        host.server_state ? host.server_state->rotation : std::vector<std::string>();
+        host.rules.server_state ? host.rules.server_state->rotation : std::vector<std::string>();
     if (change.subcommand == "set") {
         list = found;
     } else if (change.subcommand == "add") {
@@ -259,10 +259,10 @@ std::vector<std::string> change_rotation(HostContext& host, const RotationChange
 }
 
 std::string next_round(HostContext& host) {
-    if (!host.server_state || !gameplay::flag_set(host.server_state->game_running)) {
+    if (!host.rules.server_state || !gameplay::flag_set(host.rules.server_state->game_running)) {
         return "no round is running";
     }
-    const gameplay::ServerState& state = *host.server_state;
+    const gameplay::ServerState& state = *host.rules.server_state;
     const std::string next =
         state.random_rotation && state.rotation.size() >= 2 && !state.forced_next_mission
             ? std::string("a random map of the rotation")
@@ -321,10 +321,10 @@ bool within(const shell::SettingRange& range, double v) {
 // players and bots already in stay; new players are let in as the connect
 // check counts (bots a player may replace do not count).
 std::string player_limit_note(HostContext& host, double limit) {
-    if (!host.server_state) {
+    if (!host.rules.server_state) {
         return {};
     }
-    const auto [people, bots] = gameplay::player_counts(*host.server_state);
+    const auto [people, bots] = gameplay::player_counts(*host.rules.server_state);
     if (static_cast<double>(people + bots) <= limit) {
         return {};
     }
@@ -342,7 +342,7 @@ std::string player_limit_note(HostContext& host, double limit) {
 }
 
 std::string set_value(HostContext& host, const console::Set& set) {
-    shell::Vars& vars = host.vars;
+    shell::Vars& vars = host.user.vars;
     const std::string shown = shell::setting_value_to_string(set.value);
     // A number key's value, once it is known to be one in range.
     double number = 0;
@@ -385,12 +385,12 @@ std::size_t run_console_lines(ConsoleInput& input, HostContext& host, std::FILE*
     while (std::optional<std::string> line = take_console_line(input)) {
         // Without echo the operator would not see what the command logged.
         std::vector<std::string> logged;
-        const bool show_logged = !host.console.echo;
+        const bool show_logged = !host.console.log.echo;
         if (show_logged) {
-            host.console.capture = &logged;
+            host.console.log.capture = &logged;
         }
         const std::vector<std::string> replies = run_console_command(host, *line);
-        host.console.capture = nullptr;
+        host.console.log.capture = nullptr;
         if (show_logged) {
             for (const std::string& text : logged) {
                 output = output && write_output_line(out, text);
@@ -419,7 +419,7 @@ std::vector<std::string> run_console_command(HostContext& host, std::string_view
             } else if constexpr (std::is_same_v<C, console::Status>) {
                 return status_lines(host);
             } else if constexpr (std::is_same_v<C, Quit>) {
-                console_log(host.console, 0, "Console: quit");
+                console_log(host.console.log, 0, "Console: quit");
                 host.quit_requested = true;
                 return {"shutting down"};
             } else if constexpr (std::is_same_v<C, Say>) {
@@ -430,7 +430,7 @@ std::vector<std::string> run_console_command(HostContext& host, std::string_view
                             gameplay::console_say("MsgAdminForce", "\x03Server: " + c.text, {});
                         gameplay::broadcast_message(s, h, say.kind, say.message);
                     });
-                console_log(host.console, 0, "Server: " + c.text);
+                console_log(host.console.log, 0, "Server: " + c.text);
                 return {};
             } else if constexpr (std::is_same_v<C, Kick>) {
                 return {kick_or_ban(host, "kick", c.player)};
@@ -461,13 +461,13 @@ std::vector<std::string> run_console_command(HostContext& host, std::string_view
             } else if constexpr (std::is_same_v<C, console::Set>) {
                 return {set_value(host, c)};
             } else if constexpr (std::is_same_v<C, Get>) {
-                return get_lines(host.vars, c.key);
+                return get_lines(host.user.vars, c.key);
             } else if constexpr (std::is_same_v<C, SimLag>) {
                 apply_console_sim_lag(host, c.loss, c.lag);
                 return {"simulated loss " + c.loss + "%, lag " + c.lag + " ms"};
             } else {
                 static_assert(std::is_same_v<C, Echo>);
-                console_log(host.console, 0, c.text);
+                console_log(host.console.log, 0, c.text);
                 return {};
             }
         },
@@ -479,12 +479,12 @@ std::vector<std::pair<ClientId, gameplay::PlayerId>> listed_players(const HostCo
     if (host.link.server_end) {
         ids.push_back(*host.link.server_end);
     }
-    for (ClientId id : sorted_connection_ids(host.session)) {
+    for (ClientId id : sorted_connection_ids(host.session.block)) {
         ids.push_back(id);
     }
     std::vector<std::pair<ClientId, gameplay::PlayerId>> players;
     for (ClientId id : ids) {
-        if (const auto player = player_connection(host.match, id)) {
+        if (const auto player = player_connection(host.rules.match, id)) {
             players.emplace_back(id, *player);
         }
     }
@@ -492,12 +492,13 @@ std::vector<std::pair<ClientId, gameplay::PlayerId>> listed_players(const HostCo
 }
 
 std::string console_player_name(const HostContext& host, gameplay::PlayerId player) {
-    if (!host.server_state) {
+    if (!host.rules.server_state) {
         return "";
     }
     // The lookup takes the state as the rules do; it only reads.
-    const gameplay::MatchPlayer* record = gameplay::find_client_player(
-        const_cast<gameplay::ServerState&>(*host.server_state), gameplay::kTargetPlayer, player);
+    const gameplay::MatchPlayer* record =
+        gameplay::find_client_player(const_cast<gameplay::ServerState&>(*host.rules.server_state),
+                                     gameplay::kTargetPlayer, player);
     if (record == nullptr || !record->name) {
         return "";
     }
@@ -521,7 +522,7 @@ std::optional<std::string> find_mission_file(const HostContext& host, std::strin
     } else {
         candidate = assets::mission_asset_path(assets::file_stem_of(mission));
     }
-    if (!assets::asset_exists(host.assets, candidate)) {
+    if (!assets::asset_exists(host.data.assets, candidate)) {
         return std::nullopt;
     }
     return candidate;
@@ -530,12 +531,12 @@ std::optional<std::string> find_mission_file(const HostContext& host, std::strin
 bool set_simulated_net_params(HostContext& host, ClientId id, double loss, double lag) {
     (void)loss;
     (void)lag;
-    const bool found = host.session.clients.contains(id) ||
-                       (host.session.own_id == id && host.session.client != nullptr);
+    const bool found = host.session.block.clients.contains(id) ||
+                       (host.session.block.own_id == id && host.session.block.client != nullptr);
     if (!found) {
         return false;
     }
-    console_log(host.console, 1,
+    console_log(host.console.log, 1,
                 "setSimulatedNetParams: not in this build (debug builds or --features net-sim)");
     return true;
 }

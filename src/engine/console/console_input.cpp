@@ -424,7 +424,7 @@ shell::SettingValue parse_console_value(std::string_view text) {
 
 void poll_quit_signal(HostContext& host) {
     if (platform::quit_flag() && !host.quit_requested) {
-        console_log(host.console, 0, "Signal: quit");
+        console_log(host.console.log, 0, "Signal: quit");
         host.quit_requested = true;
     }
 }

@@ -47,7 +47,7 @@ gameplay::MatchPlayer* local_record(HostContext& host) {
     if (!host.link.server_end) {
         return nullptr;
     }
-    const auto player = player_connection(host.match, *host.link.server_end);
+    const auto player = player_connection(host.rules.match, *host.link.server_end);
     if (!player) {
         return nullptr;
     }
@@ -86,9 +86,9 @@ void give_back_figures(gameplay::MatchPlayer& record, const shell::SoloRun& run)
 const std::vector<shell::CampaignLevel>* solo_levels(HostContext& host) {
     if (!host.solo.levels) {
         std::vector<shell::CampaignLevel> levels =
-            shell::load_campaign_levels(host.assets.asset_root);
+            shell::load_campaign_levels(host.data.assets.asset_root);
         if (levels.empty()) {
-            console_log(host.console, 1, "shell: no solo levels");
+            console_log(host.console.log, 1, "shell: no solo levels");
             return nullptr;
         }
         host.solo.levels = std::move(levels);
@@ -129,17 +129,17 @@ std::optional<gameplay::SoloStart> begin_solo_level(HostContext& host, bool rest
     std::size_t attempts = run.levels.size();
     while (level != nullptr) {
         const std::string path = assets::mission_asset_path(level->mission);
-        if (assets::asset_exists(host.assets, path)) {
-            const std::string name = shell::get_setting_string(host.vars, "player.name");
+        if (assets::asset_exists(host.data.assets, path)) {
+            const std::string name = shell::get_setting_string(host.user.vars, "player.name");
             host_mark_level_reached(host, name, run.level_number);
             return gameplay::SoloStart{path, read_solo_level_rules(*level), run.position,
                                        run.level_number};
         }
-        console_log(host.console, 1,
+        console_log(host.console.log, 1,
                     "solo: " + path + " is not in the game data; level " +
                         std::to_string(run.level_number) + " skipped");
         if (attempts == 0) {
-            console_log(host.console, 1, "solo: no level of the campaign is in the game data");
+            console_log(host.console.log, 1, "solo: no level of the campaign is in the game data");
             return std::nullopt;
         }
         --attempts;
@@ -219,7 +219,7 @@ void show_local_lives(HostContext& host) {
     if (const std::optional<gameplay::MatchPlayer> player = local_match_player(host)) {
         text = player->lives ? std::to_string(*player->lives) : std::string();
     }
-    gameplay::set_lives(host.client_play.hud, text);
+    gameplay::set_lives(host.client.client_play.hud, text);
 }
 
 void clear_pending_level(HostContext& host) {
@@ -237,7 +237,7 @@ void clear_pending_level(HostContext& host) {
 void load_next_mission_now(HostContext& host, gameplay::HostHooks& hooks) {
     clear_pending_level(host);
     show_local_lives(host);
-    host.return_screen = static_cast<std::uint8_t>(LegacyGui::tankSelectionGui);
+    host.legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::tankSelectionGui);
     prepare_to_load(host);
     (void)lend_server_state(host, hooks, [](gameplay::ServerState& state, gameplay::HostHooks& h) {
         gameplay::load_next_mission(state, h);
@@ -245,7 +245,7 @@ void load_next_mission_now(HostContext& host, gameplay::HostHooks& hooks) {
 }
 
 void prepare_next_solo_level(HostContext& host, gameplay::HostHooks& hooks) {
-    if (!host.legacy_front_end) {
+    if (!host.legacy.front_end) {
         return;
     }
     const LocalLink& link = host.link;
@@ -264,7 +264,7 @@ void prepare_next_solo_level(HostContext& host, gameplay::HostHooks& hooks) {
             show_local_lives(host);
         } else {
             host.solo.level_summary.reset();
-            host.return_screen = static_cast<std::uint8_t>(LegacyGui::soloPlayGui);
+            host.legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::soloPlayGui);
             leave_game(host, hooks);
         }
     }
@@ -274,10 +274,10 @@ void prepare_next_solo_level(HostContext& host, gameplay::HostHooks& hooks) {
 void finish_solo_game(HostContext& host) {
     // Every spawn request of a player out of lives announces the game's end
     // again: the result is recorded for the first one only.
-    if (!host.legacy_front_end || host.solo.game_over_shown) {
+    if (!host.legacy.front_end || host.solo.game_over_shown) {
         return;
     }
-    const std::string name = shell::get_setting_string(host.vars, "player.name");
+    const std::string name = shell::get_setting_string(host.user.vars, "player.name");
     if (!host.solo.run) {
         const std::vector<shell::CampaignLevel>* levels = solo_levels(host);
         if (levels == nullptr) {
@@ -301,20 +301,20 @@ void leave_to_screen(HostContext& host, gameplay::HostHooks& hooks) {
     host.solo.run.reset();
     host.solo.level_summary.reset();
     host.time_scale = shell::SettingValue(shell::IntForm{1});
-    host.return_screen = static_cast<std::uint8_t>(LegacyGui::tankSelectionGui);
+    host.legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::tankSelectionGui);
     leave_game(host, hooks);
 }
 
 void start_solo(HostContext& host, gameplay::HostHooks& hooks) {
     change_server_state(host).solo_campaign = false;
-    host.return_screen = static_cast<std::uint8_t>(LegacyGui::tankSelectionGui);
+    host.legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::tankSelectionGui);
     prepare_to_load(host);
     connect_with_args(host, hooks, rules_start_solo_level(host, hooks));
 }
 
 void start_tutorial(HostContext& host, gameplay::HostHooks& hooks) {
     change_server_state(host).solo_campaign = false;
-    host.return_screen = static_cast<std::uint8_t>(LegacyGui::loadPlayerGui);
+    host.legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::loadPlayerGui);
     prepare_to_load(host);
     connect_with_args(host, hooks, rules_start_target_practice(host, hooks));
 }
@@ -325,7 +325,7 @@ void host_game(HostContext& host, gameplay::HostHooks& hooks, std::string_view m
     state.target_practice = false;
     const bool scrum = state.scrum;
     const bool teams = state.teams;
-    host.return_screen = static_cast<std::uint8_t>(LegacyGui::joinGameGui);
+    host.legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::joinGameGui);
     prepare_to_load(host);
     start_hosted_game(host, hooks, mission, scrum, teams);
     // As after every start: the player-AI toggle of an earlier game does not

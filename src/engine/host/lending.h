@@ -37,16 +37,16 @@ gameplay::ServerState& change_server_state(HostContext& host);
 // run, when the state is already lent.
 template <typename Call>
 bool lend_server_state(HostContext& host, gameplay::HostHooks& hooks, Call&& call) {
-    if (!host.server_state) {
+    if (!host.rules.server_state) {
         return false;
     }
-    std::unique_ptr<gameplay::ServerState> state = host.server_state.lend();
-    state->random_seed = host.match.rules_random_state;
+    std::unique_ptr<gameplay::ServerState> state = host.rules.server_state.lend();
+    state->random_seed = host.rules.match.rules_random_state;
     std::forward<Call>(call)(*state, hooks);
-    host.match.rules_random_state = state->random_seed;
+    host.rules.match.rules_random_state = state->random_seed;
     // Whatever a nested operation may have stored meanwhile gives way to the
     // state that was lent.
-    host.server_state.give_back(std::move(state));
+    host.rules.server_state.give_back(std::move(state));
     return true;
 }
 

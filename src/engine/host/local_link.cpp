@@ -119,15 +119,15 @@ void connect_local_client(HostContext& host, gameplay::HostHooks& hooks,
 
     const std::string reason = rules_connect_check(host, hooks, "local");
     if (!reason.empty()) {
-        console_log(host.console, 0, "Local connection rejected: " + reason);
+        console_log(host.console.log, 0, "Local connection rejected: " + reason);
         tell_client_side(host, {ConnectionEvent::Rejected{reason}});
         host.link.server_end.reset();
         end_client_session(host, hooks, server);
         return;
     }
-    host.client_play.lagging = false;
+    host.client.client_play.lagging = false;
     rules_client_enters(host, hooks, server, connect_args);
-    console_log(host.console, 0, "Local connection established");
+    console_log(host.console.log, 0, "Local connection established");
 }
 
 void end_client_session(HostContext& host, gameplay::HostHooks& hooks, ClientId id) {
@@ -170,15 +170,16 @@ void send_client_command(HostContext& host, const gameplay::ClientCommand& comma
     if (host.link.client_end && host.link.server_end) {
         const ClientId server = *host.link.server_end;
         queue_host_event(host.link, {HostEvent::Command{server, command}, server});
-    } else if (host.session.client && host.session.own_id) {
-        client_send_message(host.session, session::Command{command});
+    } else if (host.session.block.client && host.session.block.own_id) {
+        client_send_message(host.session.block, session::Command{command});
     }
 }
 
 std::pair<bool, gameplay::ObjectId> local_player_object(const HostContext& host) {
     const auto known = [&](gameplay::ObjectId object) {
         return std::pair<bool, gameplay::ObjectId>{
-            host.game && gameplay::object_entry(host.game->registry, object) != nullptr, object};
+            host.world.game && gameplay::object_entry(host.world.game->registry, object) != nullptr,
+            object};
     };
     if (host.link.client_end && host.link.server_end) {
         if (const auto found = host.link.control_objects.find(*host.link.server_end);
@@ -186,9 +187,9 @@ std::pair<bool, gameplay::ObjectId> local_player_object(const HostContext& host)
             return known(found->second);
         }
     }
-    if (host.client_replication && host.client_replication->control_object) {
+    if (host.client.client_replication && host.client.client_replication->control_object) {
         // Joined to another machine's server: the object its snapshots name.
-        return known(*host.client_replication->control_object);
+        return known(*host.client.client_replication->control_object);
     }
     return {false, 0};
 }

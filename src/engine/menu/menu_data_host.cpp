@@ -29,12 +29,12 @@ SoloOverviewSource solo_overview_source(HostContext& host) {
     }
     source.levels = solo_levels(host);
     source.reached = shell::level_value_by_name(
-        host.user_files.progress, shell::get_setting_string(host.vars, "player.name"));
+        host.user.files.progress, shell::get_setting_string(host.user.vars, "player.name"));
     source.mission_title = [&host](std::string_view id) {
         // The catalog's own notices are written when the map list is built
         // for the map choosers.
         shell::CatalogNotices notices;
-        return shell::mission_display_name(host.catalog, host.assets, id, notices);
+        return shell::mission_display_name(host.data.catalog, host.data.assets, id, notices);
     };
     return source;
 }

@@ -100,7 +100,7 @@ float text_number(std::string_view text) {
 }
 
 bool dialog_on_stack(const HostContext& host, LegacyGui kind) {
-    return std::any_of(host.legacy_dialogs.begin(), host.legacy_dialogs.end(),
+    return std::any_of(host.legacy.dialogs.begin(), host.legacy.dialogs.end(),
                        [kind](const LegacyDialog& d) { return d.kind == kind; });
 }
 
@@ -127,12 +127,12 @@ struct LocalTank {
 };
 std::optional<LocalTank> local_object(const HostContext& host) {
     const auto [known, object] = local_player_object(host);
-    if (!known || !host.game) {
+    if (!known || !host.world.game) {
         return std::nullopt;
     }
     LocalTank local{object, nullptr};
-    if (const auto handle = gameplay::object_tank_handle(host.game->registry, object)) {
-        local.tank = game::find_tank(host.game->world, *handle);
+    if (const auto handle = gameplay::object_tank_handle(host.world.game->registry, object)) {
+        local.tank = game::find_tank(host.world.game->world, *handle);
     }
     return local;
 }
@@ -143,7 +143,7 @@ const game::Tank* local_tank(const HostContext& host) {
 }
 
 double session_ms(const HostContext& host) {
-    return std::chrono::duration<double, std::milli>(session_now(host.session)).count();
+    return std::chrono::duration<double, std::milli>(session_now(host.session.block)).count();
 }
 
 // A clockShowTime text read as the earlier game's
@@ -168,7 +168,7 @@ std::optional<LooseInteger> read_loose_integer(std::string_view text) {
 // seconds stay in the client's clock between frames). A round's time left
 // shows outside the countdown too, without its tick.
 std::optional<std::string> update_clock(HostContext& host) {
-    gameplay::ClockState& clock = host.client_play.clock;
+    gameplay::ClockState& clock = host.client.client_play.clock;
     const std::int32_t secs = gameplay::clock_seconds_left(clock, hud_clock_ms(host));
     if (const std::optional<LooseInteger> show = read_loose_integer(clock.show_text)) {
         if (show->blank) {
@@ -191,7 +191,7 @@ std::optional<std::string> update_clock(HostContext& host) {
 }
 
 void add_message_lines(const HostContext& host, menu::HudView& view) {
-    const gameplay::ClientPlay& client = host.client_play;
+    const gameplay::ClientPlay& client = host.client.client_play;
     if (!client.lines_visible) {
         return;
     }
@@ -223,7 +223,7 @@ bool needs_health(const game::Tank& tank) {
 }
 
 menu::RadarView build_radar(const HostContext& host, const game::Tank& own, std::uint64_t time_ms) {
-    const game::World& world = host.game->world;
+    const game::World& world = host.world.game->world;
     const bool phase = (time_ms / kBlinkMs) % 2 == 1;
     menu::RadarView radar;
     const game::Vec3 forward = own.rotation[1];
@@ -294,7 +294,7 @@ float visible_distance(const HostContext& host) {
 
 void add_name_tags(const HostContext& host, std::uint32_t width, std::uint32_t height,
                    const render::CameraPose& camera, float fov, menu::HudView& view) {
-    const Game& game = *host.game;
+    const Game& game = *host.world.game;
     const float v = visible_distance(host);
     const float base_raise = text_number("1.0");
     const float far_raise = text_number("8.0");
@@ -314,7 +314,7 @@ void add_name_tags(const HostContext& host, std::uint32_t width, std::uint32_t h
         }
         // The tag stands over the tank as it is drawn this frame, not where
         // the last step left it, or it would shake against the tank.
-        const DrawnPose pose = interpolated_tank_pose(game, tank, host.interpolation);
+        const DrawnPose pose = interpolated_tank_pose(game, tank, host.frame.interpolation);
         const float distance = game::length(pose.position - from);
         if (distance > v) {
             continue;
@@ -369,8 +369,9 @@ menu::ScoreRow score_row(const gameplay::BoardEntry& entry) {
 }
 
 void add_score_board(const HostContext& host, menu::HudView& view) {
-    const std::string own_name = shell::get_setting_string(host.vars, "player.name");
-    const gameplay::ScoreBoardRows rows = gameplay::score_board_rows(host.client_play.player_list);
+    const std::string own_name = shell::get_setting_string(host.user.vars, "player.name");
+    const gameplay::ScoreBoardRows rows =
+        gameplay::score_board_rows(host.client.client_play.player_list);
     menu::ScoreBoard board;
     for (const gameplay::BoardEntry& entry : rows.teams) {
         board.team_rows.push_back(score_row(entry));
@@ -390,17 +391,17 @@ void add_score_board(const HostContext& host, menu::HudView& view) {
         board.player_rows.push_back(std::move(row));
     }
     board.show_kda = true;
-    board.show_ping = host.client_play.player_list.has_ping_column;
+    board.show_ping = host.client.client_play.player_list.has_ping_column;
     view.score_board = std::move(board);
 }
 
 }  // namespace
 
 bool read_aim_mode(const HostContext& host) {
-    if (!host.game || host.game->aim_camera.active != 1) {
+    if (!host.world.game || host.world.game->aim_camera.active != 1) {
         return false;
     }
-    return shell::get_aim_mode(host.vars);
+    return shell::get_aim_mode(host.user.vars);
 }
 
 render::CameraPose camera_pose_of(const CameraTransform& transform) {
@@ -440,7 +441,7 @@ std::optional<float> local_tank_camera_fov(const HostContext& host) {
     if (tank == nullptr) {
         return std::nullopt;
     }
-    return camera_settings(*host.game, tank->id).cam_fov;
+    return camera_settings(*host.world.game, tank->id).cam_fov;
 }
 
 std::optional<WorldFrame> prepare_world_for_frame(HostContext& host) {
@@ -448,27 +449,28 @@ std::optional<WorldFrame> prepare_world_for_frame(HostContext& host) {
     if (!local) {
         return std::nullopt;
     }
-    const double now_ms = host.frame_display_ms ? *host.frame_display_ms : session_ms(host);
-    const float alpha = host.interpolation;
-    const bool aim = shell::get_aim_mode(host.vars);
-    if (!host.game) {
+    const double now_ms = host.frame.display_ms ? *host.frame.display_ms : session_ms(host);
+    const float alpha = host.frame.interpolation;
+    const bool aim = shell::get_aim_mode(host.user.vars);
+    if (!host.world.game) {
         return std::nullopt;
     }
     const std::optional<CameraTransform> transform =
-        update_chase_camera(*host.game, aim, local->object, now_ms, alpha);
+        update_chase_camera(*host.world.game, aim, local->object, now_ms, alpha);
     if (!transform) {
         return std::nullopt;
     }
     WorldFrame frame;
     frame.camera = camera_pose_of(*transform);
-    frame.sprites = build_projectile_sprites(*host.game, alpha);
+    frame.sprites = build_projectile_sprites(*host.world.game, alpha);
     std::vector<render::SpriteInstance> reticle = build_reticle_sprites(host);
     frame.sprites.insert(frame.sprites.end(), std::make_move_iterator(reticle.begin()),
                          std::make_move_iterator(reticle.end()));
     std::tie(frame.moving_instances, frame.moving_material_times) = build_moving_instances(host);
     std::tie(frame.map_object_instances, frame.map_object_lighting) =
         build_map_object_instances(host);
-    frame.fov = horizontal_fov_degrees(host.key_functions.camera_fov, local_tank_camera_fov(host));
+    frame.fov =
+        horizontal_fov_degrees(host.console.key_functions.camera_fov, local_tank_camera_fov(host));
     frame.damage_emitters = update_damage_emitters(host);
     return frame;
 }
@@ -478,28 +480,28 @@ std::vector<render::SpriteInstance> build_reticle_sprites(HostContext& host) {
     if (tank == nullptr || !tank->weapon || tank->weapon->reticle.empty()) {
         return {};
     }
-    Game& game = *host.game;
+    Game& game = *host.world.game;
     const std::optional<game::ReticleParams> params =
         game::reticle_params(game.fields, tank->weapon->reticle);
     if (!params) {
         return {};
     }
     const std::int64_t ahead =
-        game::saturating_trunc(32.0 * static_cast<double>(host.interpolation));
+        game::saturating_trunc(32.0 * static_cast<double>(host.frame.interpolation));
     std::int64_t time_ms = 0;
     if (__builtin_add_overflow(game.world.clock_ms, ahead, &time_ms)) {
         time_ms = ahead > 0 ? std::numeric_limits<std::int64_t>::max()
                             : std::numeric_limits<std::int64_t>::min();
     }
-    const game::Tank drawn = object_render_transform(game, *tank, host.interpolation);
+    const game::Tank drawn = object_render_transform(game, *tank, host.frame.interpolation);
     const std::optional<game::ReticleView> reticle =
-        game::compute_reticle(game.world, drawn, *params, host.reticle_state, time_ms);
+        game::compute_reticle(game.world, drawn, *params, host.client.reticle_state, time_ms);
     if (!reticle) {
         return {};
     }
-    host.reticle_point = reticle->marks.empty()
-                             ? std::nullopt
-                             : std::optional<game::Vec3>(reticle->marks.front().position);
+    host.client.reticle_point = reticle->marks.empty()
+                                    ? std::nullopt
+                                    : std::optional<game::Vec3>(reticle->marks.front().position);
 
     // A list whose image would resolve outside the asset folders counts as
     // a missing picture: its marks are left out.
@@ -557,12 +559,12 @@ std::optional<menu::HudView> build_game_view(HostContext& host, std::uint32_t wi
                                              std::uint32_t height, std::uint64_t time_ms,
                                              const std::optional<render::CameraPose>& camera,
                                              float fov) {
-    if (host.legacy_dialogs.empty() || host.legacy_dialogs.front().kind != LegacyGui::PlayGui) {
+    if (host.legacy.dialogs.empty() || host.legacy.dialogs.front().kind != LegacyGui::PlayGui) {
         return std::nullopt;
     }
     const bool message_hud = dialog_on_stack(host, LegacyGui::MessageHud);
     const bool player_list = dialog_on_stack(host, LegacyGui::PlayerListGui);
-    const gameplay::ClientPlay& client = host.client_play;
+    const gameplay::ClientPlay& client = host.client.client_play;
     const gameplay::HudState& hud = client.hud;
 
     menu::HudView view;
@@ -589,16 +591,16 @@ std::optional<menu::HudView> build_game_view(HostContext& host, std::uint32_t wi
     if (hud.brains_visible) {
         view.brains_text = gameplay::strip_control_chars(hud.brains_text);
     }
-    view.lagging = host.session.lagging;
+    view.lagging = host.session.block.lagging;
     if (client.vote_state) {
-        const gameplay::VoteOverlayText text =
-            gameplay::vote_overlay_text(host.action_maps, *client.vote_state, host.timers.clock_ms);
+        const gameplay::VoteOverlayText text = gameplay::vote_overlay_text(
+            host.console.action_maps, *client.vote_state, host.timers.clock_ms);
         view.vote_panel = menu::VotePanel{text.title, text.detail};
     }
     if (const game::Tank* own = local_tank(host)) {
         view.radar = build_radar(host, *own, time_ms);
     }
-    if (camera && host.game) {
+    if (camera && host.world.game) {
         add_name_tags(host, width, height, *camera, fov, view);
     }
     if (player_list) {

@@ -103,7 +103,7 @@ std::optional<EmitterSource> projectile_exhaust(const game::Projectile& projecti
 }  // namespace
 
 SceneResources collect_scene_resources(const HostContext& host) {
-    return collect_scene_resources(host.defs, host.asset_dir, current_mission_dir(host));
+    return collect_scene_resources(host.data.defs, host.data.asset_dir, current_mission_dir(host));
 }
 
 SceneResources collect_scene_resources(const assets::DefRegistry& defs,
@@ -150,11 +150,11 @@ SceneResources collect_scene_resources(const assets::DefRegistry& defs,
 
 std::vector<EmitterSource> update_damage_emitters(const HostContext& host) {
     std::vector<EmitterSource> sources;
-    if (!host.game) {
+    if (!host.world.game) {
         return sources;
     }
-    const Game& game = *host.game;
-    const float alpha = host.interpolation;
+    const Game& game = *host.world.game;
+    const float alpha = host.frame.interpolation;
     for (const game::Tank& tank : game.world.tanks) {
         if (std::optional<EmitterSource> smoke = tank_smoke(game, tank, alpha)) {
             sources.push_back(*std::move(smoke));

@@ -254,11 +254,11 @@ std::optional<render::scene::AnimationThread> activation_thread(const Game& game
 std::pair<std::vector<DynamicInstance>, std::vector<std::vector<IflState>>> build_moving_instances(
     const HostContext& host) {
     MovingLists out;
-    if (!host.game) {
+    if (!host.world.game) {
         return out;
     }
-    const Game& game = *host.game;
-    const float alpha = host.interpolation;
+    const Game& game = *host.world.game;
+    const float alpha = host.frame.interpolation;
     for (const game::Tank& tank : game.world.tanks) {
         add_tank(game, tank, alpha, out);
     }
@@ -274,11 +274,11 @@ std::pair<std::vector<DynamicInstance>, std::vector<std::vector<IflState>>> buil
 std::pair<std::vector<DynamicInstance>, std::vector<render::scene::InstanceLighting>>
 build_map_object_instances(const HostContext& host) {
     std::pair<std::vector<DynamicInstance>, std::vector<render::scene::InstanceLighting>> out;
-    if (!host.game) {
+    if (!host.world.game) {
         return out;
     }
-    const Game& game = *host.game;
-    const float now = world_seconds(game, host.interpolation);
+    const Game& game = *host.world.game;
+    const float now = world_seconds(game, host.frame.interpolation);
     for (const game::MapObject& object : game.world.map_objects) {
         const std::optional<MapObjectLook> look = map_object_look(object);
         if (!look) {

@@ -304,7 +304,7 @@ TEST(ConsoleThread, LinesOnStandardInputArriveInOrderAndTheThreadEndsWithIt) {
 
 TEST(ConsoleQuitSignal, RaisesTheHostsQuitOnceWithOneLine) {
     HostContext host;
-    host.console.echo = false;
+    host.console.log.echo = false;
     poll_quit_signal(host);
     EXPECT_FALSE(host.quit_requested);
     platform::raise_quit_flag();
@@ -312,8 +312,8 @@ TEST(ConsoleQuitSignal, RaisesTheHostsQuitOnceWithOneLine) {
     poll_quit_signal(host);
     platform::reset_quit_flag();
     EXPECT_TRUE(host.quit_requested);
-    ASSERT_EQ(host.console.lines.size(), 1u);
-    EXPECT_EQ(host.console.lines[0].text, "Signal: quit");
+    ASSERT_EQ(host.console.log.lines.size(), 1u);
+    EXPECT_EQ(host.console.log.lines[0].text, "Signal: quit");
 }
 
 }  // namespace

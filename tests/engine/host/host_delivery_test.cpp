@@ -26,7 +26,7 @@ constexpr ClientId kRemote = kRemoteClientBase + 1;
 class HostDeliveryTest : public ::testing::Test {
 protected:
     HostDeliveryTest() {
-        host.console.echo = false;
+        host.console.log.echo = false;
         auto recording = std::make_unique<test::RecordingAudio>();
         audio = recording.get();
         audio->profiles = {"BoomProfile"};
@@ -34,7 +34,7 @@ protected:
         auto data = std::make_shared<gameplay::GameplayData>();
         data->sounds.entries.push_back({"BoomProfile", "boom.wav", std::nullopt});
         data->sounds.entries.push_back({"Unknown", "x.wav", std::nullopt});
-        host.gameplay_data = data;
+        host.data.gameplay_data = data;
         host.link.local_sessions = {kClientEnd, kServerEnd};
         host.link.client_end = kClientEnd;
         host.link.server_end = kServerEnd;
@@ -42,7 +42,7 @@ protected:
 
     void add_records(std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) {
-            host.defs.entries.push_back({});
+            host.data.defs.entries.push_back({});
         }
     }
 
@@ -79,7 +79,7 @@ TEST_F(HostDeliveryTest, PhaseOneReportsOneProgressEventPerRecordThenAcknowledge
     for (const std::size_t records : {std::size_t{250}, std::size_t{0}}) {
         SCOPED_TRACE(records);
         host.link.events.clear();
-        host.defs.entries.clear();
+        host.data.defs.entries.clear();
         add_records(records);
         send_load_phase1_to(host, kServerEnd, "7");
         const std::uint32_t count = records == 0 ? 1 : static_cast<std::uint32_t>(records);
@@ -137,9 +137,9 @@ TEST_F(HostDeliveryTest, MessagesGoToTheLocalClientEndOrNowhere) {
 }
 
 TEST_F(HostDeliveryTest, SoundsPlayHereExceptForARemotePlayer) {
-    host.match.connection_players[kServerEnd] = 10;
-    host.match.connection_players[kRemote] = 11;
-    host.session.clients[kRemote] = SessionClient{};
+    host.rules.match.connection_players[kServerEnd] = 10;
+    host.rules.match.connection_players[kRemote] = 11;
+    host.session.block.clients[kRemote] = SessionClient{};
 
     play_sound_for_player(host, 10, 0, std::nullopt);                   // the local player
     play_sound_for_player(host, 99, 0, audio::Vec3{1.0f, 2.0f, 3.0f});  // a bot
@@ -149,8 +149,8 @@ TEST_F(HostDeliveryTest, SoundsPlayHereExceptForARemotePlayer) {
 
     play_sound_for_player(host, 10, 2, std::nullopt);
     EXPECT_EQ(audio->calls_to("play_profile").size(), 2u);
-    ASSERT_FALSE(host.console.lines.empty());
-    EXPECT_EQ(host.console.lines.back().text, "sound 2 is not in the sound table");
+    ASSERT_FALSE(host.console.log.lines.empty());
+    EXPECT_EQ(host.console.log.lines.back().text, "sound 2 is not in the sound table");
 }
 
 TEST_F(HostDeliveryTest, AResetRemotePlayerStartsItsLoadAfreshOnTheSameConnection) {
@@ -159,12 +159,12 @@ TEST_F(HostDeliveryTest, AResetRemotePlayerStartsItsLoadAfreshOnTheSameConnectio
     record.loaded = true;
     record.missed_ticks = 3;
     record.snapshot_count = 9;
-    host.session.clients[kRemote] = record;
+    host.session.block.clients[kRemote] = record;
     host.link.mission_sent.insert(kRemote);
     host.link.entered.insert(kRemote);
 
     reset_connection_load(host, kRemote);
-    const SessionClient& fresh = host.session.clients.at(kRemote);
+    const SessionClient& fresh = host.session.block.clients.at(kRemote);
     EXPECT_EQ(fresh.connection, 5u);
     EXPECT_FALSE(fresh.loaded);
     EXPECT_EQ(fresh.missed_ticks, 0u);
@@ -188,7 +188,7 @@ TEST_F(MissionFingerprintTest, CoversTheMissionFileThenEachReferencedFileOnceInB
     write(dir_ / "missions" / "m.ron", "MISSION");
     write(dir_ / "missions" / "rock.dts", "ROCK");
     HostContext host;
-    host.assets = assets::build_asset_index(dir_, dir_ / "user", {});
+    host.data.assets = assets::build_asset_index(dir_, dir_ / "user", {});
 
     const auto fnv = [](std::initializer_list<std::string_view> parts) {
         assets::Fnv1a64 hash;

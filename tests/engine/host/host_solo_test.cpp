@@ -40,18 +40,18 @@ constexpr int kMinuteOfTicks = 1875;
 
 class HostSolo : public test::DevAssetHost {
 protected:
-    HostSolo() { shell::set_setting_string(host.vars, "player.name", "Pilot"); }
+    HostSolo() { shell::set_setting_string(host.user.vars, "player.name", "Pilot"); }
 
     void remove_missions(std::initializer_list<const char*> ids) {
         for (const char* id : ids) {
-            fs::remove(host.asset_dir / "missions" / (std::string(id) + ".ron"));
+            fs::remove(host.data.asset_dir / "missions" / (std::string(id) + ".ron"));
         }
-        host.assets = assets::build_asset_index(host.asset_dir, *root_ / "user", {});
+        host.data.assets = assets::build_asset_index(host.data.asset_dir, *root_ / "user", {});
     }
 
     std::size_t lines_with(std::string_view text) const {
         std::size_t n = 0;
-        for (const ConsoleLine& line : host.console.lines) {
+        for (const ConsoleLine& line : host.console.log.lines) {
             n += line.text.find(text) != std::string::npos ? 1 : 0;
         }
         return n;
@@ -60,8 +60,8 @@ protected:
     // A solo level of the menu's start with the local player in it, on the
     // legacy front end that shows the solo screens.
     void start_level(std::uint32_t n) {
-        host.legacy_front_end = true;
-        host.video_initialised = true;
+        host.legacy.front_end = true;
+        host.frame.video_initialised = true;
         ASSERT_TRUE(select_solo_level(host, n));
         start_solo(host, hooks);
         for (int i = 0; i < 200 && !local_match_player(host); ++i) {
@@ -72,11 +72,11 @@ protected:
 
     gameplay::MatchPlayer& my_record() {
         return change_server_state(host).players.at(
-            *player_connection(host.match, *host.link.server_end));
+            *player_connection(host.rules.match, *host.link.server_end));
     }
 
     LegacyGui content() const {
-        return host.legacy_dialogs.empty() ? LegacyGui::PlayGui : host.legacy_dialogs.front().kind;
+        return host.legacy.dialogs.empty() ? LegacyGui::PlayGui : host.legacy.dialogs.front().kind;
     }
 
     HostParts parts{hooks};
@@ -98,7 +98,7 @@ TEST_F(HostSolo, ARestartRightAfterALevelChoiceStartsThatLevelAndThenLevelOne) {
     start = begin_solo_level(host, false);
     ASSERT_TRUE(start);
     EXPECT_EQ(start->mission_name, "missions/kr1_2.ron");
-    EXPECT_EQ(shell::level_value_by_name(host.user_files.progress, "Pilot"), 3u);
+    EXPECT_EQ(shell::level_value_by_name(host.user.files.progress, "Pilot"), 3u);
     remove_missions({"kr1_1", "kr1_2", "kr1_3"});
 }
 
@@ -150,12 +150,12 @@ TEST_F(HostSolo, LevelOneIsPlayedByItsBotsForAMinute) {
         ASSERT_TRUE(state.campaign_rules);
         EXPECT_EQ(state.campaign_rules->end_bots, 6.0f);
     }
-    EXPECT_EQ(host.return_screen, 5);
+    EXPECT_EQ(host.legacy.return_screen, 5);
     // The level's scales over the classes' own: damage 0.4, armour 1 / 0.2.
-    ASSERT_EQ(host.match.scale_table.size(), 9u);
-    EXPECT_EQ(host.match.scale_table[0].key, "BronzeLightTank");
-    EXPECT_EQ(host.match.scale_table[0].damage, "0.4");
-    EXPECT_EQ(host.match.scale_table[0].armour, "5");
+    ASSERT_EQ(host.rules.match.scale_table.size(), 9u);
+    EXPECT_EQ(host.rules.match.scale_table[0].key, "BronzeLightTank");
+    EXPECT_EQ(host.rules.match.scale_table[0].damage, "0.4");
+    EXPECT_EQ(host.rules.match.scale_table[0].armour, "5");
 
     // The player's own tank drives itself, so that it fights the bots.
     const auto red_team = game::parse_team_color("Red");
@@ -165,13 +165,13 @@ TEST_F(HostSolo, LevelOneIsPlayedByItsBotsForAMinute) {
     std::optional<int> end_tick;
     for (int i = 0; i < kMinuteOfTicks; ++i) {
         host_tick(host, hooks, parts);
-        if (!ai_asked && local_tank_handle(host.link, *host.game)) {
+        if (!ai_asked && local_tank_handle(host.link, *host.world.game)) {
             send_client_command(
                 host, gameplay::ObjectCommand{gameplay::ObjectCommandKind::TogglePlayerAI, {}});
             ai_asked = true;
         }
         std::size_t red = 0;
-        for (const game::Tank& tank : host.game->world.tanks) {
+        for (const game::Tank& tank : host.world.game->world.tanks) {
             red += static_cast<std::uint32_t>(tank.team) == *red_team ? 1 : 0;
         }
         most_red = std::max(most_red, red);
@@ -208,9 +208,9 @@ TEST_F(HostSolo, LevelOneIsPlayedByItsBotsForAMinute) {
         EXPECT_FALSE(end_tick);
         EXPECT_TRUE(state.campaign_timer && state.timers.contains(*state.campaign_timer));
     }
-    EXPECT_EQ(shell::level_value_by_name(host.user_files.progress, "Pilot"), 1u);
+    EXPECT_EQ(shell::level_value_by_name(host.user.files.progress, "Pilot"), 1u);
     // The loading's lighting line is the only one of level 2.
-    for (const ConsoleLine& line : host.console.lines) {
+    for (const ConsoleLine& line : host.console.log.lines) {
         if (line.text != "Lighting mission....") {
             EXPECT_NE(line.level, 2) << line.text;
         }
@@ -247,19 +247,19 @@ TEST_F(HostSolo, ALevelWonWithLivesLeftIsTalliedAndTheNextLevelGoesOnFromIt) {
         EXPECT_EQ(me.class_kills[0], 0u);
         EXPECT_EQ(me.deaths, 1u);
     }
-    EXPECT_EQ(host.client_play.hud.lives_text, " X " + std::to_string(summary.final_lives));
+    EXPECT_EQ(host.client.client_play.hud.lives_text, " X " + std::to_string(summary.final_lives));
     EXPECT_EQ(content(), LegacyGui::soloPlayGui);
     ASSERT_TRUE(host.solo.run);
 
     load_next_mission_now(host, hooks);
     EXPECT_FALSE(host.solo.level_summary);
-    EXPECT_EQ(host.return_screen, 5);
+    EXPECT_EQ(host.legacy.return_screen, 5);
     const gameplay::ServerState& state = read_server_state(host);
     EXPECT_EQ(state.mission_name, "missions/kr1_2.ron");
     EXPECT_EQ(state.campaign_level, 2u);
     EXPECT_EQ(my_record().campaign_score, summary.final_score);
     EXPECT_EQ(my_record().deaths, 0u);
-    EXPECT_EQ(shell::level_value_by_name(host.user_files.progress, "Pilot"), 2u);
+    EXPECT_EQ(shell::level_value_by_name(host.user.files.progress, "Pilot"), 2u);
     remove_missions({"kr1_1", "kr1_2"});
 }
 
@@ -278,8 +278,8 @@ TEST_F(HostSolo, ALevelEndWithoutLivesLeavesTheGameToTheSoloScreen) {
 
 TEST_F(HostSolo, AGameOverIsRecordedOnceInTheUserFiles) {
     provide_missions({"kr1_1"});
-    host.user_dir = *root_ / "user";
-    host.user_files.hiscores = shell::default_hiscore_table();
+    host.user.dir = *root_ / "user";
+    host.user.files.hiscores = shell::default_hiscore_table();
     start_level(1);
     my_record().campaign_score = 987654.0;
     my_record().lives = 0;
@@ -293,7 +293,7 @@ TEST_F(HostSolo, AGameOverIsRecordedOnceInTheUserFiles) {
     EXPECT_EQ(host.solo.hiscore_rank, 0u);
     EXPECT_TRUE(host.solo.game_over_shown);
     EXPECT_EQ(content(), LegacyGui::soloGameOverGui);
-    const auto text = platform::read_whole_file(*host.user_dir / "hiscores.ron");
+    const auto text = platform::read_whole_file(*host.user.dir / "hiscores.ron");
     ASSERT_TRUE(text);
     const auto table = shell::load_hiscores_text(*text);
     ASSERT_TRUE(table);
@@ -301,8 +301,8 @@ TEST_F(HostSolo, AGameOverIsRecordedOnceInTheUserFiles) {
     EXPECT_EQ((*table)[0].name, "Pilot");
     EXPECT_EQ((*table)[0].score, 987654u);
     EXPECT_NE((*table)[1].score, 987654u);
-    EXPECT_TRUE(fs::exists(*host.user_dir / "players.ron"));
-    EXPECT_TRUE(fs::exists(*host.user_dir / "progress.ron"));
+    EXPECT_TRUE(fs::exists(*host.user.dir / "players.ron"));
+    EXPECT_TRUE(fs::exists(*host.user.dir / "progress.ron"));
 
     leave_to_screen(host, hooks);
     EXPECT_FALSE(host.solo.run);
@@ -317,30 +317,30 @@ TEST_F(HostSolo, AGameOverIsRecordedOnceInTheUserFiles) {
 TEST_F(HostSolo, TheCurrentLevelsScalesArePushedAgain) {
     provide_missions({"kr1_1"});
     start_level(1);
-    host.match.scale_table.clear();
+    host.rules.match.scale_table.clear();
     apply_solo_level_scales(host, hooks);
-    ASSERT_EQ(host.match.scale_table.size(), 9u);
-    EXPECT_EQ(host.match.scale_table[0].damage, "0.4");
-    EXPECT_EQ(host.match.scale_table[0].armour, "5");
+    ASSERT_EQ(host.rules.match.scale_table.size(), 9u);
+    EXPECT_EQ(host.rules.match.scale_table[0].damage, "0.4");
+    EXPECT_EQ(host.rules.match.scale_table[0].armour, "5");
     // Without a cursor nothing is pushed.
     host.solo.run.reset();
-    host.match.scale_table.clear();
+    host.rules.match.scale_table.clear();
     apply_solo_level_scales(host, hooks);
-    EXPECT_TRUE(host.match.scale_table.empty());
+    EXPECT_TRUE(host.rules.match.scale_table.empty());
     remove_missions({"kr1_1"});
 }
 
 TEST_F(HostSolo, TheLivesShownAreTheLocalPlayers) {
     show_local_lives(host);
-    EXPECT_EQ(host.client_play.hud.lives_text, " X 3");
+    EXPECT_EQ(host.client.client_play.hud.lives_text, " X 3");
     provide_missions({"kr1_1"});
     start_level(1);
     my_record().lives = -2;
     show_local_lives(host);
-    EXPECT_EQ(host.client_play.hud.lives_text, " X -2");
+    EXPECT_EQ(host.client.client_play.hud.lives_text, " X -2");
     my_record().lives.reset();
     show_local_lives(host);
-    EXPECT_EQ(host.client_play.hud.lives_text, " X ");
+    EXPECT_EQ(host.client.client_play.hud.lives_text, " X ");
     remove_missions({"kr1_1"});
 }
 
@@ -364,8 +364,8 @@ TEST_F(HostSolo, TheLastLevelOfTheCampaignEndsIt) {
 // beforehand reaches the rules, and the player-AI toggle of the game before
 // is off.
 TEST_F(HostSolo, AHostedGameTakesTheSetModeAndLeavesNoSoloFlagOrPlayerAiBehind) {
-    host.legacy_front_end = true;
-    host.video_initialised = true;
+    host.legacy.front_end = true;
+    host.frame.video_initialised = true;
     struct Case {
         const char* mission;
         bool scrum;
@@ -386,7 +386,7 @@ TEST_F(HostSolo, AHostedGameTakesTheSetModeAndLeavesNoSoloFlagOrPlayerAiBehind) 
         before.local_ai_driving = true;
         before.game_type = "unset";
         host.loading.title_text = "Level 1";
-        host.return_screen = kNoScreen;
+        host.legacy.return_screen = kNoScreen;
 
         host_game(host, hooks, c.mission);
 
@@ -397,7 +397,7 @@ TEST_F(HostSolo, AHostedGameTakesTheSetModeAndLeavesNoSoloFlagOrPlayerAiBehind) 
         EXPECT_EQ(state.teams, c.teams);
         EXPECT_EQ(state.game_type, c.game_type);
         EXPECT_FALSE(state.local_ai_driving);
-        EXPECT_EQ(host.return_screen, static_cast<std::uint8_t>(LegacyGui::joinGameGui));
+        EXPECT_EQ(host.legacy.return_screen, static_cast<std::uint8_t>(LegacyGui::joinGameGui));
         EXPECT_EQ(content(), LegacyGui::loadingGui);
         EXPECT_EQ(host.loading.title_text, "");
         leave_game(host, hooks);
@@ -439,8 +439,8 @@ TEST_F(HostSolo, TheMenuStartsWhileTheStateIsLentStopTheEngineThread) {
         EXPECT_THROW(start_solo(host, hooks), platform::Panic);
         EXPECT_THROW(start_tutorial(host, hooks), platform::Panic);
     });
-    EXPECT_TRUE(host.server_state.has_value());
-    EXPECT_EQ(host.return_screen, kNoScreen);
+    EXPECT_TRUE(host.rules.server_state.has_value());
+    EXPECT_EQ(host.legacy.return_screen, kNoScreen);
 }
 
 }  // namespace

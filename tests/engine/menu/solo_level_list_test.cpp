@@ -20,16 +20,17 @@ class SoloLevelList : public test::TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        host.console.echo = false;
-        host.assets.asset_root = dir_;
+        host.console.log.echo = false;
+        host.data.assets.asset_root = dir_;
         std::filesystem::create_directories(dir_ / "data");
     }
 
     std::size_t no_levels_lines() const {
-        return static_cast<std::size_t>(std::count_if(
-            host.console.lines.begin(), host.console.lines.end(), [](const ConsoleLine& line) {
-                return line.text == "shell: no solo levels" && line.level == 1;
-            }));
+        return static_cast<std::size_t>(
+            std::count_if(host.console.log.lines.begin(), host.console.log.lines.end(),
+                          [](const ConsoleLine& line) {
+                              return line.text == "shell: no solo levels" && line.level == 1;
+                          }));
     }
 
     HostContext host;

@@ -20,8 +20,8 @@ namespace {
 class SoloOverviewSourceTest : public test::DevAssetHost {
 protected:
     SoloOverviewSourceTest() {
-        shell::set_setting_string(host.vars, "player.name", "Pilot");
-        shell::mark_level_reached(host.user_files.progress, "Pilot", 5);
+        shell::set_setting_string(host.user.vars, "player.name", "Pilot");
+        shell::mark_level_reached(host.user.files.progress, "Pilot", 5);
     }
 
     menu::SoloOverview overview() { return build_solo_overview(solo_overview_source(host)); }
@@ -48,8 +48,8 @@ TEST_F(SoloOverviewSourceTest, TheCampaignIsReadAndARunCountsOnlyWhilePlayedOnTh
     EXPECT_FALSE(solo_run_in_progress(host));
     EXPECT_EQ(overview().mission, "kr1_1");
 
-    host.legacy_front_end = true;
-    host.video_initialised = true;
+    host.legacy.front_end = true;
+    host.frame.video_initialised = true;
     start_solo(host, hooks);
     for (int i = 0; i < 200 && !local_match_player(host); ++i) {
         host_tick(host, hooks, parts);

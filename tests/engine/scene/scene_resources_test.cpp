@@ -44,13 +44,13 @@ class SceneResources : public test::TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        host.asset_dir = dir_;
+        host.data.asset_dir = dir_;
         host.loading.mission_path = "missions/m1.ron";
         fs::create_directories(dir_ / "models");
     }
 
     void add_def(const std::string& class_name, const std::string& name, assets::FieldList fields) {
-        host.defs.entries.push_back({test::record(class_name, name, std::move(fields)), true});
+        host.data.defs.entries.push_back({test::record(class_name, name, std::move(fields)), true});
     }
 
     void write_shape(const std::string& relative, const assets::Shape& shape) {
@@ -92,7 +92,7 @@ protected:
         SceneResources::SetUp();
         write_shape("models/smoky.dts", smoking_shape());
         write_shape("models/plain.dts", test::red_cube_shape());
-        Game& game = host.game.emplace();
+        Game& game = host.world.game.emplace();
         game.world = game::new_world(std::nullopt);
         game.registry = gameplay::new_object_registry(1);
         game.asset_root = dir_.string();
@@ -100,12 +100,12 @@ protected:
     }
 
     void use_fx(assets::FieldList fx) {
-        host.game->fields = test::store_of({test::record("TankDef", "Tank1", {{"fx", "Fx1"}}),
-                                            test::record("TankFxDef", "Fx1", std::move(fx))});
+        host.world.game->fields = test::store_of({test::record("TankDef", "Tank1", {{"fx", "Fx1"}}),
+                                                  test::record("TankFxDef", "Fx1", std::move(fx))});
     }
 
     game::Tank& add_tank(const Vec3& at, float damage, bool registered = true) {
-        Game& game = *host.game;
+        Game& game = *host.world.game;
         auto params = test::tank_params_named("Tank1");
         params->shape = "models/smoky.dts";
         params->damage_amount = 10.0f;
@@ -121,7 +121,7 @@ protected:
 };
 
 TEST_F(DamageEmitters, NoGameNoEmitters) {
-    host.game.reset();
+    host.world.game.reset();
     EXPECT_TRUE(update_damage_emitters(host).empty());
 }
 
@@ -174,7 +174,7 @@ TEST_F(DamageEmitters, DamagedTanksSmokeFromTheirNode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         use_fx(c.fx);
-        host.game->world.tanks.clear();
+        host.world.game->world.tanks.clear();
         game::Tank& tank = add_tank(origin, c.damage);
         if (*c.shape != '\0') {
             auto params = std::make_shared<game::TankParams>(*tank.params);
@@ -207,7 +207,7 @@ TEST_F(DamageEmitters, OnlyListedLiveTanksSmoke) {
 }
 
 TEST_F(DamageEmitters, ProjectileExhaustPointsBackAlongTheFlight) {
-    Game& game = *host.game;
+    Game& game = *host.world.game;
     auto def = test::projectile_named("Rocket");
     def->emitter = "Trail";
     def->exhaust_offset = 0.5f;
@@ -224,7 +224,7 @@ TEST_F(DamageEmitters, ProjectileExhaustPointsBackAlongTheFlight) {
         {"climbing: +z down", {0.0f, 0.0f, 3.0f}, {0.0f, 0.0f, -1.0f}},
         {"diagonal", {0.0f, -3.0f, 4.0f}, {0.0f, 0.6f, -0.8f}},
     };
-    host.interpolation = 0.25f;
+    host.frame.interpolation = 0.25f;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         game.world.projectiles.clear();

@@ -55,17 +55,17 @@ protected:
         }
         write_shape("tank.dts", tank_shape(true));
         write_shape("left_only.dts", tank_shape(false));
-        host_.game.emplace();
+        host_.world.game.emplace();
         game().asset_root = dir_.string();
         game().mission_dir = (dir_ / "missions").string();
         game().world.clock_ms = 10000;
-        host_.interpolation = 0.0f;  // world time 10 s
+        host_.frame.interpolation = 0.0f;  // world time 10 s
     }
     void write_shape(const std::string& name, const assets::Shape& shape) {
         std::ofstream(dir_ / "items" / name, std::ios::binary) << test::write_dts(shape).bytes;
     }
     std::string item(const std::string& name) const { return (dir_ / "items" / name).string(); }
-    Game& game() { return *host_.game; }
+    Game& game() { return *host_.world.game; }
 
     game::MapObject& add_power_up(const std::string& shape, const std::string& kind,
                                   bool on = true) {
@@ -203,7 +203,7 @@ TEST_F(ShapeInstancesTest, FlagsInterpolateUnlessTheyJumpedTenUnits) {
         float drawn_x;
     };
     const Case cases[] = {{{0, 0, 0}, 2.0f}, {{-2, 0, 0}, 1.0f}, {{-9.99f, 0, 0}, 4.0f}};
-    host_.interpolation = 0.5f;
+    host_.frame.interpolation = 0.5f;
     game::FlagState flag;
     flag.params = params;
     flag.id = 7;
@@ -234,7 +234,7 @@ TEST_F(ShapeInstancesTest, TankTreadTimesAndTheMountedBrain) {
         state.scroll_right = 0.5;
         game().tread_states[id] = state;
     }
-    host_.interpolation = 1.0f;
+    host_.frame.interpolation = 1.0f;
     const auto [instances, times] = build_moving_instances(host_);
     ASSERT_EQ(instances.size(), 6u);  // each tank followed by its brain
     ASSERT_EQ(times.size(), 6u);
@@ -279,7 +279,7 @@ TEST_F(ShapeInstancesTest, ProjectilesWithAShapeTurnFromForwardToTheirVelocity) 
     game::Projectile removed = game().world.projectiles[0];
     removed.removed = true;
     game().world.projectiles.push_back(removed);
-    host_.interpolation = 0.5f;
+    host_.frame.interpolation = 0.5f;
     const auto [instances, times] = build_moving_instances(host_);
     ASSERT_EQ(instances.size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {

@@ -96,7 +96,7 @@ struct PushFixture {
 
     explicit PushFixture(test::HeadlessGpu g) : gpu(std::move(g)) {
         engine->host = std::make_unique<HostContext>();
-        engine->host->console.echo = false;
+        engine->host->console.log.echo = false;
         auto made = std::make_unique<SceneLayers>();
         layers = made.get();
         engine->layers = std::move(made);
@@ -108,13 +108,13 @@ struct PushFixture {
         engine->graphics->frame->surface_format = render::gpu::TextureFormat::rgba8unorm;
     }
     void set(const char* key, const char* text) {
-        shell::set_setting_value(engine->host->vars, key, shell::TextForm{text});
+        shell::set_setting_value(engine->host->user.vars, key, shell::TextForm{text});
     }
     void start_scene() {
         SceneFrame& scene = scene_frame(*engine);
         scene.scene = render::scene::empty_scene();
         const render::RenderSettings settings =
-            read_render_settings(engine->host->vars, layers->first_run_settings(*engine));
+            read_render_settings(engine->host->user.vars, layers->first_run_settings(*engine));
         scene.renderer = layers->make_renderer(*engine, *scene.scene, *scene.shared, settings);
         ASSERT_TRUE(scene.renderer);
         scene.settings_snapshot = settings;
@@ -197,12 +197,12 @@ TEST(SceneRebuild, AFailedBuildKeepsTheSceneOnScreenAndAnUnloadDropsIt) {
     rock.class_name = "Prop";
     mission.objects = {{1, rock}};
     host.mission.loaded = mission;
-    host.scene_rebuild_requested = true;
+    host.frame.scene_rebuild_requested = true;
     f.layers->rebuild_scene(*f.engine);
-    EXPECT_FALSE(host.scene_rebuild_requested);
-    ASSERT_FALSE(host.console.lines.empty());
-    EXPECT_EQ(host.console.lines.back().text, "scene: mission has no Terrain");
-    EXPECT_EQ(host.console.lines.back().level, 1);
+    EXPECT_FALSE(host.frame.scene_rebuild_requested);
+    ASSERT_FALSE(host.console.log.lines.empty());
+    EXPECT_EQ(host.console.log.lines.back().text, "scene: mission has no Terrain");
+    EXPECT_EQ(host.console.log.lines.back().level, 1);
     EXPECT_TRUE(scene_frame(*f.engine).scene);
     EXPECT_TRUE(scene_frame(*f.engine).renderer);
     EXPECT_EQ(f.layers->renderers_created, 1u);
@@ -350,11 +350,11 @@ game::Projectile projectile(game::EntityId id, const char* resource) {
 
 TEST(LightSources, OneForEachFlyingProjectileBetweenItsLastTwoSteps) {
     HostContext host;
-    host.interpolation = 0.25f;
-    host.game.emplace();
-    host.game->asset_root = "/assets";
-    host.game->mission_dir = "missions";
-    auto& projectiles = host.game->world.projectiles;
+    host.frame.interpolation = 0.25f;
+    host.world.game.emplace();
+    host.world.game->asset_root = "/assets";
+    host.world.game->mission_dir = "missions";
+    auto& projectiles = host.world.game->world.projectiles;
     projectiles.push_back(projectile(1, "fx/glow.png"));
     projectiles.push_back(projectile(2, "shapes/shell.DTS"));
     projectiles.push_back(projectile(3, "fx/glow.png"));
