@@ -151,6 +151,10 @@ void click_at(std::vector<std::string>& s, float x, float y) {
 class KorvelSetup : public test::KorvelMarkedRun {
 protected:
     void SetUp() override {
+        test::KorvelMarkedRun::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
         ASSERT_TRUE(write_menu_user("Tester"));
         fs::create_directories(empty_);
         fs::create_directories(run_ / "photos");

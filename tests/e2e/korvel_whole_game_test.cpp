@@ -261,6 +261,10 @@ private:
 class KorvelWholeGame : public test::KorvelMarkedRun {
 protected:
     void SetUp() override {
+        test::KorvelMarkedRun::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
         const char* chosen = std::getenv("KR_TEST_OUTPUT_DIR");
         output_ =
             chosen != nullptr && *chosen != '\0' ? fs::path(chosen) : fs::path(KR_TEST_OUTPUT_DIR);
