@@ -104,6 +104,10 @@ protected:
     }
     // Whether the window is korvel.exe under Wine.
     static bool under_wine() { return !wine_program_.empty(); }
+    // A path of this system as the window was given it, and so shows it.
+    static std::string window_path(const std::filesystem::path& path) {
+        return under_wine() ? wine_path(path) : path.string();
+    }
     // The run's own Wine prefix.
     std::filesystem::path prefix() const { return run_ / "wine"; }
 
