@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -107,6 +109,19 @@ protected:
     // A path of this system as the window was given it, and so shows it.
     static std::string window_path(const std::filesystem::path& path) {
         return under_wine() ? wine_path(path) : path.string();
+    }
+    // A path the window wrote in its console, as a path of this system:
+    // under Wine a drive's path (Z: this system's root, C: the prefix's
+    // drive_c), with either separator.
+    std::filesystem::path path_from_window(std::string text) const {
+        if (!under_wine() || text.size() < 2 || text[1] != ':') {
+            return text;
+        }
+        std::replace(text.begin(), text.end(), '\\', '/');
+        const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+        const std::string rest = text.substr(2);
+        return drive == 'C' ? std::filesystem::path((prefix() / "drive_c").string() + rest)
+                            : std::filesystem::path(rest);
     }
     // The run's own Wine prefix.
     std::filesystem::path prefix() const { return run_ / "wine"; }
