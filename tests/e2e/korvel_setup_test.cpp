@@ -318,8 +318,8 @@ TEST_F(KorvelSetup, LocatesImportsAndPlays) {
         << fills.size() << " progress marks, the bar always " << fills.front() << " pixels";
 
     // The report: the log's echo on standard error says the import is done.
-    ASSERT_TRUE(
-        test::wait_for_text(*window_, run_ / "err.txt", "import: result: imported\n", kImportLimit))
+    ASSERT_TRUE(test::wait_for_text(*window_, run_ / "err.txt",
+                                    "import: result: imported" + line_end(), kImportLimit))
         << logs();
     go("imported");
     const Mark report = marked("report");
@@ -335,7 +335,7 @@ TEST_F(KorvelSetup, LocatesImportsAndPlays) {
     EXPECT_TRUE(log_line->text.ends_with("import.log")) << log_line->text;
     const std::string summary = paragraph_at(report, 40, 202, log_line->y / kZoom);
     EXPECT_NE(summary.find(" files imported"), std::string::npos) << listing(report);
-    EXPECT_NE(err().find("import: " + summary + "\n"), std::string::npos) << summary;
+    EXPECT_NE(err().find("import: " + summary + line_end()), std::string::npos) << summary;
     EXPECT_TRUE(import::has_game_data(empty_));
 
     // Continue: the menu on the imported data, then Quick play on one of

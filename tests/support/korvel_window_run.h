@@ -123,6 +123,9 @@ protected:
         return drive == 'C' ? std::filesystem::path((prefix() / "drive_c").string() + rest)
                             : std::filesystem::path(rest);
     }
+    // The end of a line of the window's console: a Windows program's text
+    // output ends its lines with CR LF.
+    static std::string line_end() { return under_wine() ? "\r\n" : "\n"; }
     // The run's own Wine prefix.
     std::filesystem::path prefix() const { return run_ / "wine"; }
 
