@@ -31,6 +31,7 @@
 #include "import/install_lookup.h"
 #include "shell/catalog.h"
 #include "shell/mission_catalog.h"
+#include "shell/settings_record.h"
 #include "support/korvel_process.h"
 #include "support/window_marks.h"
 
@@ -207,8 +208,9 @@ protected:
 };
 
 TEST_F(KorvelSetup, LocatesImportsAndPlays) {
-    // The first run: a folder that is no installation, then Quit.
-    const std::string photos = assets::path_to_text(run_ / "photos");
+    // The first run: a folder that is no installation, then Quit. The
+    // folders typed as a player of the window's system types them.
+    const std::string photos = window_path(run_ / "photos");
     std::vector<std::string> first = {
         "move 1 1",      "wait 10 frames", "mark locate",   "text " + photos,
         "wait 2 frames", "key Return",     "wait 5 frames", "mark refused",
@@ -241,12 +243,17 @@ TEST_F(KorvelSetup, LocatesImportsAndPlays) {
     // under the path box.
     const Mark refused = marked("refused");
     EXPECT_TRUE(shows_path(refused, photos)) << listing(refused);
-    const Result<fs::path> lookup = import::find_install(photos);
+    const Result<fs::path> lookup = import::find_install(assets::path_to_text(run_ / "photos"));
     ASSERT_FALSE(lookup);
+    // This machine's answer, naming the folder as the window writes it.
+    std::string answer = lookup.error();
+    const std::string here = assets::path_to_text(run_ / "photos");
+    ASSERT_NE(answer.find(here), std::string::npos) << answer;
+    answer.replace(answer.find(here), here.size(), window_written_path(run_ / "photos"));
     // As much of it as the message area holds.
     const std::string message = paragraph_at(refused, 40, c + 100, c + 200);
     EXPECT_GT(message.size(), 40u) << listing(refused);
-    EXPECT_TRUE(lookup.error().starts_with(message)) << message << "\n" << lookup.error();
+    EXPECT_TRUE(answer.starts_with(message)) << message << "\n" << answer;
     EXPECT_GT(red_pixels(refused, 40, c + 100, 676, c + 200), 20);
     EXPECT_TRUE(painted_near(refused, "Locate your Varnath installation", 40, 142));
 
@@ -259,7 +266,7 @@ TEST_F(KorvelSetup, LocatesImportsAndPlays) {
     std::vector<std::string> second = {"move 1 1", "wait 10 frames"};
     click_at(second, 591, c + 57);
     second.insert(second.end(),
-                  {"wait 5 frames", "mark browsed", "text " + assets::path_to_text(install_),
+                  {"wait 5 frames", "mark browsed", "text " + window_path(install_),
                    "wait 2 frames", "key Return", "wait 2 frames"});
     for (int k = 0; k < kProgressMarks; ++k) {
         second.push_back("mark progress" + std::to_string(k));
@@ -367,9 +374,13 @@ TEST_F(KorvelSetup, LocatesImportsAndPlays) {
         return playing->title == "Korvel - " + name;
     })) << playing->title;
     EXPECT_EQ(window_->wait_exit(kMarkLimit), std::optional<int>(0)) << logs();
-    // The game recorded where its data came from.
-    EXPECT_NE(read_text(run_ / "user" / "settings.ron").find(assets::path_to_text(install_)),
-              std::string::npos);
+    // The game recorded where its data came from, as it names the folder.
+    const Result<shell::Settings> stored =
+        shell::load_settings_file(read_text(run_ / "user" / "settings.ron"));
+    ASSERT_TRUE(stored) << stored.error();
+    const auto source = stored->other.find(std::string(import::kImportSourceKey));
+    ASSERT_NE(source, stored->other.end());
+    EXPECT_EQ(source->second, shell::PrefValue(shell::TextForm{window_written_path(install_)}));
 }
 
 #endif

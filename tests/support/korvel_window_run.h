@@ -110,6 +110,15 @@ protected:
     static std::string window_path(const std::filesystem::path& path) {
         return under_wine() ? wine_path(path) : path.string();
     }
+    // A path of this system as the window writes it back once it has taken
+    // it in: under Wine in a Windows program's form, Z:\tmp\name.
+    static std::string window_written_path(const std::filesystem::path& path) {
+        std::string text = window_path(path);
+        if (under_wine()) {
+            std::replace(text.begin(), text.end(), '/', '\\');
+        }
+        return text;
+    }
     // A path the window wrote in its console, as a path of this system:
     // under Wine a drive's path (Z: this system's root, C: the prefix's
     // drive_c), with either separator.
