@@ -70,7 +70,7 @@ if [ "${KR_SKIP_WINDOWS:-0}" != 1 ]; then
         -DKR_SERVER_ONLY=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_WERROR=ON
     ctest --test-dir "$KR_ROOT/build-win" -j "$jobs" --output-on-failure
     KR_WINDOWS_KORVEL="$KR_ROOT/build-win/src/engine/korvel.exe" \
-        ctest --test-dir "$KR_ROOT/build" -L windows --output-on-failure
+        ctest --test-dir "$KR_ROOT/build" -L '^windows$' --output-on-failure
     done_with "$KR_ROOT/build-win"
     # The whole game for Windows: its libraries cross-built from Debian's
     # sources into a prefix kept between runs (tools/windows_deps.sh), the
@@ -88,6 +88,10 @@ if [ "${KR_SKIP_WINDOWS:-0}" != 1 ]; then
             "$KR_ROOT/build-wingame/release" | tail -n 1)
         KR_WINDOWS_GAME="$KR_ROOT/build-wingame/src/engine/korvel.exe" KR_WINDOWS_ZIP="$windows_zip" \
             ctest --test-dir "$KR_ROOT/build" -R '^KorvelWindowsGame\.' --output-on-failure
+        # The end-to-end suites of the Linux window again, the window
+        # korvel.exe under Wine (the tests labelled "windows-game").
+        KR_TEST_KORVEL_WINE="$KR_ROOT/build-wingame/src/engine/korvel.exe" \
+            ctest --test-dir "$KR_ROOT/build" -L windows-game -j 3 --output-on-failure
         done_with "$KR_ROOT/build-wingame"
     fi
     done_with "$KR_ROOT/build"

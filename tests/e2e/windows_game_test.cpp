@@ -115,15 +115,11 @@ protected:
         EXPECT_TRUE(end_wineserver(run_ / "wine", run_, kExitLimit));
     }
 
-    // A path as the game reads it: on the drive Z: that a fresh prefix maps
-    // to the root of this system.
-    static std::string game_path(const fs::path& path) { return "Z:" + path.string(); }
-
     // The variables of a run in the run's own fresh prefix.
     std::vector<std::string> wine_env() const {
-        return {"KR_TEST_INPUT=" + game_path(run_ / "script.txt"),
-                "WINEPREFIX=" + (run_ / "wine").string(), "WINEDEBUG=-all",
-                "WINEDLLOVERRIDES=mscoree,mshtml="};
+        std::vector<std::string> env = wine_variables(run_ / "wine");
+        env.push_back("KR_TEST_INPUT=" + wine_path(run_ / "script.txt"));
+        return env;
     }
 
     // Runs a program of this machine (through env) to its end in `cwd`;
@@ -161,11 +157,8 @@ protected:
     // folder, in the run's own prefix, its input the script's lines.
     KorvelProcess::Start wine_window(std::vector<std::string> args,
                                      const std::vector<std::string>& script) const {
-        args.insert(args.end(), {"--assets", game_path(dev()), "--data", game_path(run_ / "user")});
-        KorvelProcess::Start start = window_start(std::move(args), script, wine_env());
-        start.program = "/usr/bin/env";
-        start.args.insert(start.args.begin(), {"wine", program_.string()});
-        return start;
+        args.insert(args.end(), {"--assets", dev().string(), "--data", (run_ / "user").string()});
+        return under_wine_start(window_start(std::move(args), script, {}), program_, run_ / "wine");
     }
 
     fs::path program_;
@@ -405,8 +398,8 @@ TEST_F(KorvelWindowsGame, TheStandinImportWritesWhatTheLinuxImportWrites) {
     KorvelProcess::Start windows;
     windows.program = "/usr/bin/env";
     windows.args = {
-        "wine",      program_.string(),           "--import", game_path(install),
-        "--assets",  game_path(run_ / "windows"), "--data",   game_path(run_ / "windows-user"),
+        "wine",      program_.string(),           "--import", wine_path(install),
+        "--assets",  wine_path(run_ / "windows"), "--data",   wine_path(run_ / "windows-user"),
         "--no-sound"};
     windows.env = wine_env();
     windows.env.push_back("KR_NO_ERROR_DIALOG=1");
