@@ -259,9 +259,13 @@ std::optional<std::vector<std::uint32_t>> predicted_server_state(
         steps.back().sequence != state.input_sequence) {
         return plain();
     }
+    // Whether the server had the tank destroyed before the step at `i`.
+    const auto destroyed_before = [&](std::size_t i) {
+        return i > 0 && steps[i - 1].verdict && steps[i - 1].verdict->destroyed;
+    };
     std::size_t agreed = 0;
     while (agreed < steps.size() && !steps[agreed].repeated &&
-           steps[agreed].sequence == base->sequence + 1 + agreed) {
+           steps[agreed].sequence == base->sequence + 1 + agreed && !destroyed_before(agreed)) {
         ++agreed;
     }
     if (agreed == steps.size()) {
@@ -293,6 +297,15 @@ std::optional<std::vector<std::uint32_t>> predicted_server_state(
         // The server runs step t's commands at the clock of step t - 1.
         const std::uint64_t clock =
             (std::uint64_t{steps[i].tick} - 1) * static_cast<std::uint64_t>(game::kStepMs);
+        if (i > 0 && steps[i - 1].verdict) {
+            // The damage and a destruction the server dealt in its step
+            // before stand as it dealt them: the prediction never deals
+            // either, and a wreck no longer drives.
+            const ServerVerdict& verdict = *steps[i - 1].verdict;
+            tank->damage = std::bit_cast<float>(verdict.damage);
+            tank->time_dead = std::bit_cast<float>(verdict.time_dead);
+            tank->destroyed = verdict.destroyed;
+        }
         (void)run_command_at(game.world, id, commands[i - agreed], clock, true);
         tank = game::find_tank(game.world, id);
         if (tank == nullptr) {

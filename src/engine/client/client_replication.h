@@ -88,6 +88,15 @@ struct AckedTankState {
     std::uint32_t tick = 0;
 };
 
+// What only the server decides of a tank's state: its damage, its time
+// dead and whether it is destroyed.
+struct ServerVerdict {
+    std::uint32_t damage = 0;
+    std::uint32_t time_dead = 0;
+    bool destroyed = false;
+    bool operator==(const ServerVerdict&) const = default;
+};
+
 // What the server ran for this client's tank in one of its steps, as that
 // step's snapshot tells: the command it took, or, when none had come in
 // time, the one it took last once more.
@@ -95,6 +104,10 @@ struct ServerStep {
     std::uint32_t tick = 0;
     std::uint32_t sequence = 0;
     bool repeated = false;
+    // The tank's damage, time dead and destruction after the step, when the
+    // snapshot held its state: the server's alone, they are taken as given
+    // where the client runs the step again.
+    std::optional<ServerVerdict> verdict;
     bool operator==(const ServerStep&) const = default;
 };
 

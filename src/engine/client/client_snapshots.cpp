@@ -54,7 +54,14 @@ void take_timing(ClientReplication& replication, const game::SnapshotHeader& hea
     if (!steps.empty() && steps.back().tick >= header.tick) {
         steps.clear();
     }
-    steps.push_back({header.tick, header.input_ack, header.input_queue < 0});
+    ServerStep step{header.tick, header.input_ack, header.input_queue < 0, std::nullopt};
+    if (snapshot.values && snapshot.value_key == header.controlled_id &&
+        snapshot.values->size() == game::kTankStateWords) {
+        const std::vector<std::uint32_t>& words = *snapshot.values;
+        step.verdict = ServerVerdict{words[game::kStateDamage], words[game::kStateTimeDead],
+                                     (words[game::kStateStatus] & game::kStateDestroyedBit) != 0};
+    }
+    steps.push_back(step);
     while (steps.size() > kServerSteps) {
         steps.pop_front();
     }

@@ -527,8 +527,11 @@ TEST(PredictionAgainstServer, RandomCommandsArePredictedBitForBit) {
 // come seldom: its queue takes at most four, so a burst of five loses its
 // oldest, and once the queue is empty the server runs the last command
 // again. Each step's snapshot header tells what the server ran, and the
-// client sees the newest state only every third step. The prediction,
-// checked along what the server ran, must still equal it to the bit.
+// client sees the newest state only every third step. Near the end a shot
+// the client knows nothing of destroys the tank between two of those
+// states, and the wreck stops driving. The prediction, checked along what
+// the server ran and taking its damage as dealt, must still equal it to
+// the bit.
 TEST(PredictionAgainstServer, CommandsTheServerRanTwiceOrDroppedArePredictedBitForBit) {
     const auto params = test::tank_params_named();
     game::World server = game::new_world(test::flat_heightfield());
@@ -550,6 +553,7 @@ TEST(PredictionAgainstServer, CommandsTheServerRanTwiceOrDroppedArePredictedBitF
     std::uniform_real_distribution<float> axis(-1.0f, 1.0f);
     constexpr std::size_t kBurst = 5;
     constexpr std::size_t kQueue = 4;
+    constexpr std::int64_t kKillTick = 382;
     std::deque<InputCommand> in_flight;
     std::deque<InputCommand> queue;
     std::optional<InputCommand> taken;
@@ -581,14 +585,22 @@ TEST(PredictionAgainstServer, CommandsTheServerRanTwiceOrDroppedArePredictedBitF
         if (taken) {
             game::set_tank_input(server, server_tank, taken->command);
         }
+        // The step after this one's state is the first the client sees.
+        if (server.clock_ms / 32 + 1 == kKillTick) {
+            game::apply_tank_damage(server, server_tank, 1.0e6f, std::nullopt);
+        }
         (void)game::step_world(server);
         const auto tick = static_cast<std::uint32_t>(server.clock_ms / 32);
         const std::uint32_t acked = taken ? taken->sequence : 0;
-        prediction.server_steps.push_back({tick, acked, repeated});
+        const game::Tank& stepped = *game::find_tank(server, server_tank);
+        const std::vector<std::uint32_t> words = words_of(stepped);
+        prediction.server_steps.push_back(
+            {tick, acked, repeated,
+             ServerVerdict{words[game::kStateDamage], words[game::kStateTimeDead],
+                           stepped.destroyed}});
         if (taken && tick % 3 == 0) {
             prediction.acked_state =
-                AckedTankState{words_of(*game::find_tank(server, server_tank)), acked, kServerId,
-                               std::uint64_t{tick} * 32 - 32, tick};
+                AckedTankState{words, acked, kServerId, std::uint64_t{tick} * 32 - 32, tick};
         }
         run_local_prediction(replication, client, log);
         (void)game::step_world(client.world);
@@ -600,6 +612,7 @@ TEST(PredictionAgainstServer, CommandsTheServerRanTwiceOrDroppedArePredictedBitF
     EXPECT_GT(game::length(game::operator-(game::find_tank(server, server_tank)->position,
                                            Vec3{3.0f, -4.0f, 0.5f})),
               5.0f);
+    EXPECT_TRUE(game::find_tank(server, server_tank)->destroyed);
     const PredictionStatistics& s = prediction.statistics;
     EXPECT_GT(s.reconciles_checked, 120u);
     EXPECT_EQ(s.mispredicted, 0u);
