@@ -6,11 +6,11 @@
 // unpacks (tools/windows_release.sh): its zip alone, unpacked in a fresh
 // prefix's C:\Games\Korvel and started from there without options, shows
 // the first-start setup, since a new player has no game data yet. Joined
-// to this machine's own dedicated server, whose bots fight on kr1_5, the
-// Windows client drives its tank until a kill, and its prediction agrees
-// with the server's steps to the bit all the while; and the same the other
-// way, korvel.exe as the dedicated server and this machine's korvel joined
-// to it.
+// to this machine's own dedicated server on kr1_5 without bots, the Windows
+// client drives its tank and its prediction agrees with the Linux server's
+// steps to the bit all the while; the other way, korvel.exe serves kr1_5
+// with its bots fighting and this machine's korvel joins it and drives
+// until a kill.
 //
 // KR_WINDOWS_GAME names the program, the cross build's korvel.exe with its
 // DLLs beside it; test.sh's Windows stage sets it where it builds the whole
@@ -162,22 +162,26 @@ protected:
         return settings;
     }
 
-    // Drives the joined window in window_ until a kill and holds its
-    // prediction to no correction: on the lossless loopback the client's
-    // prediction of its own tank agrees with the server's steps to the bit,
-    // however promptly its commands reach them. Then the window closes and
-    // the server quits.
-    void expect_drive_without_misprediction(KorvelProcess& server) {
+    // Drives the joined window in window_ and closes it, then quits the
+    // server. On a server without bots the client's prediction of its own
+    // tank is held to the server's steps to the bit on the lossless
+    // loopback, however promptly its commands reach them; where bots fight
+    // the play goes on until a kill and the prediction is only reported: a
+    // bump with a bot cannot be predicted so, the client knowing the bots
+    // only as the snapshots show them.
+    void expect_drive(KorvelProcess& server, DriveUntil until) {
         const auto logs_both = [&] {
             return logs() + "--- server\n" + server_out() + server_err();
         };
-        const std::optional<PredictionLine> prediction = drive_until_kill(logs_both);
+        const std::optional<PredictionLine> prediction = drive(logs_both, until);
         if (prediction) {
             std::cout << "prediction: " << prediction->mispredicted << " of "
                       << prediction->reconciles << " reconciles mispredicted\n";
             EXPECT_GT(prediction->reconciles, 0u) << "the server acknowledged no command\n"
                                                   << logs_both();
-            EXPECT_EQ(prediction->mispredicted, 0u) << logs_both();
+            if (until == DriveUntil::TheLooksWithoutBots) {
+                EXPECT_EQ(prediction->mispredicted, 0u) << logs_both();
+            }
         }
         EXPECT_EQ(window_->wait_exit(kExitLimit), std::optional<int>(0)) << logs_both();
         quit_dedicated(server);
@@ -275,18 +279,18 @@ TEST_F(KorvelWindowsGame, ReleaseZipUnpackedAloneShowsTheFirstStartSetup) {
     EXPECT_GT(sampled_colours(*picture), 50u);
 }
 
-TEST_F(KorvelWindowsGame, JoinedToALinuxServerItsTankDrivesUntilAKillWithoutMisprediction) {
+TEST_F(KorvelWindowsGame, JoinedToALinuxServerItsPredictionAgreesWithTheServerToTheBit) {
     write_user_settings(menu_user_settings());
     std::optional<std::uint16_t> port;
     std::unique_ptr<KorvelProcess> server =
-        start_dedicated("kr1_5", fighting_server_settings(), port);
+        start_dedicated("kr1_5", botless_server_settings(), port);
     ASSERT_TRUE(port) << server_out() << server_err();
     window_ = std::make_unique<KorvelProcess>(wine_window(
         {"--connect", "127.0.0.1:" + std::to_string(*port), "--net-stats"}, drive_script()));
-    expect_drive_without_misprediction(*server);
+    expect_drive(*server, DriveUntil::TheLooksWithoutBots);
 }
 
-TEST_F(KorvelWindowsGame, ALinuxWindowJoinedToItsServerDrivesUntilAKillWithoutMisprediction) {
+TEST_F(KorvelWindowsGame, ALinuxWindowJoinedToItsServerWhoseBotsFightDrivesUntilAKill) {
     write_user_settings(menu_user_settings());
     std::optional<std::uint16_t> port;
     std::unique_ptr<KorvelProcess> server =
@@ -295,7 +299,7 @@ TEST_F(KorvelWindowsGame, ALinuxWindowJoinedToItsServerDrivesUntilAKillWithoutMi
     window_ =
         start_window(dev(), {"--connect", "127.0.0.1:" + std::to_string(*port), "--net-stats"},
                      drive_script(), {});
-    expect_drive_without_misprediction(*server);
+    expect_drive(*server, DriveUntil::AKill);
 }
 
 #ifdef KR_STANDIN_EXE

@@ -12,16 +12,19 @@
 #include "support/korvel_process.h"
 #include "support/window_marks.h"
 
-// A window joined to a dedicated server whose bots fight, its tank driven
-// until the HUD shows a kill: the script the window runs, the test's side
-// of it and what the client's --net-stats lines tell of its prediction.
+// A window joined to a dedicated server, its tank driven until the HUD
+// shows a kill where the server's bots fight, or for a while where it has
+// none: the script the window runs, the test's side of it and what the
+// client's --net-stats lines tell of its prediction.
 namespace kr::test {
 
 // The play is looked at once every statistics line of the client (every
 // 5 s of its clock): 48 looks give the bots four minutes for a kill, and
-// the tank drives for 4 looks at least.
+// the tank drives for 4 looks at least; on a server without bots it drives
+// for 8 (40 s of play).
 inline constexpr int kDriveLooks = 48;
 inline constexpr int kLeastDriveLooks = 4;
+inline constexpr int kBotlessDriveLooks = 8;
 // Generous: a window under Wine, or on a busy machine's software
 // rasteriser, joins and plays slowly.
 inline constexpr std::chrono::seconds kDriveJoinLimit{300};
@@ -80,21 +83,33 @@ inline std::vector<std::string> drive_script() {
 
 class KorvelJoinedDrive : public KorvelMarkedRun {
 protected:
+    // How long the play goes on: until a kill line of the HUD, or for
+    // kBotlessDriveLooks looks on a server without bots.
+    enum class DriveUntil { AKill, TheLooksWithoutBots };
+
     // The test's side of drive_script for the window in window_, whose
     // console is out.txt: the play from the join until a kill line, at
-    // least kLeastDriveLooks looks, then the rest of the looks and the
-    // close. The client's last prediction line up to the look after the
-    // kill; none, with a failure, when the play shows no kill or the client
-    // wrote no statistics. `logs` gives what a failure shows.
-    std::optional<PredictionLine> drive_until_kill(const std::function<std::string()>& logs) {
+    // least kLeastDriveLooks looks (or for kBotlessDriveLooks), then the
+    // rest of the looks and the close. The client's last prediction line up
+    // to the look after the kill (or the last look); none, with a failure,
+    // when the play shows no kill or the client wrote no statistics. `logs`
+    // gives what a failure shows.
+    std::optional<PredictionLine> drive(const std::function<std::string()>& logs,
+                                        DriveUntil until) {
         std::optional<PredictionLine> prediction;
         [&] {
             ASSERT_TRUE(wait_for_text(*window_, run_ / "out.txt", "*** Initial Control Object",
                                       kDriveJoinLimit))
                 << logs();
             std::optional<std::string> kill;
+            const auto going_on = [&](int look) {
+                if (until == DriveUntil::TheLooksWithoutBots) {
+                    return look < kBotlessDriveLooks;
+                }
+                return look < kDriveLooks && (!kill || look < kLeastDriveLooks);
+            };
             int look = 0;
-            for (; look < kDriveLooks && (!kill || look < kLeastDriveLooks); ++look) {
+            for (; going_on(look); ++look) {
                 const std::size_t from = out().size();
                 go("look" + std::to_string(look));
                 if (!kill) {
@@ -105,7 +120,9 @@ protected:
                                           kDriveLookLimit, from))
                     << logs();
             }
-            ASSERT_TRUE(kill) << "no kill line in " << look << " looks\n" << logs();
+            if (until == DriveUntil::AKill) {
+                ASSERT_TRUE(kill) << "no kill line in " << look << " looks\n" << logs();
+            }
             prediction = last_prediction_line(out());
             ASSERT_TRUE(prediction) << logs();
             for (; look < kDriveLooks; ++look) {
