@@ -226,6 +226,21 @@ protected:
                                                    const shell::Settings& settings,
                                                    std::optional<std::uint16_t>& port,
                                                    ServerPorts ports = ServerPorts::Free) {
+        return launch_dedicated(dedicated_start(mission, settings, ports), port);
+    }
+    // Starts what dedicated_start gives; `port` as start_dedicated's, none
+    // when the server names none within `limit`.
+    static std::unique_ptr<KorvelProcess> launch_dedicated(
+        const KorvelProcess::Start& s, std::optional<std::uint16_t>& port,
+        std::chrono::seconds limit = std::chrono::seconds(60)) {
+        auto server = std::make_unique<KorvelProcess>(s);
+        port = wait_for_port(*server, s.out, "dedicated server listening on ", limit);
+        return server;
+    }
+    // What start_dedicated starts, its settings written.
+    KorvelProcess::Start dedicated_start(const std::string& mission,
+                                         const shell::Settings& settings,
+                                         ServerPorts ports = ServerPorts::Free) const {
         std::filesystem::create_directories(run_ / "server");
         std::ofstream(run_ / "server" / "settings.ron", std::ios::binary)
             << shell::save_settings_file(settings, shell::kSettingsHeader);
@@ -240,10 +255,7 @@ protected:
         s.out = run_ / "server_out.txt";
         s.err = run_ / "server_err.txt";
         s.stdin_pipe = true;
-        auto server = std::make_unique<KorvelProcess>(s);
-        port = wait_for_port(*server, s.out, "dedicated server listening on ",
-                             std::chrono::seconds(60));
-        return server;
+        return s;
     }
 
     // A dedicated server's settings without bots, kept off the master list.
