@@ -28,7 +28,6 @@
 namespace kr::engine {
 namespace {
 
-using game::operator-;
 using menu::Rgba;
 
 constexpr ClientId kClientEnd = 1;
