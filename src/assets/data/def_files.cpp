@@ -32,14 +32,9 @@ template <std::size_t N, typename F>
 ron::ReadStatus read_plain_record(ron::Reader& r, std::string_view type_name,
                                   const std::array<std::string_view, N>& names,
                                   const std::array<bool, N>& required, F&& read_value) {
-    auto own = r.open_struct(type_name);
-    if (!own.ok()) {
-        return kr::err(std::move(own).error());
-    }
+    KR_TRY(own, r.open_struct(type_name));
     auto body = r.with_level([&]() -> ron::ReadStatus {
-        if (auto st = r.skip_blanks(); !st.ok()) {
-            return st;
-        }
+        KR_CHECK(r.skip_blanks());
         r.set_newtype_variant(false);
         std::array<bool, N> given{};
         auto st = r.read_fields([&](std::string_view name) -> ron::ReadStatus {
@@ -78,10 +73,7 @@ ron::ReadResult<std::vector<PowerUpWeapon>> read_power_up_weapons(ron::Reader& r
 
 template <typename Union, typename R>
 ron::ReadResult<Union> read_as(ron::Reader& r) {
-    auto record = read_record_variant<R>(r);
-    if (!record.ok()) {
-        return kr::err(std::move(record).error());
-    }
+    KR_TRY(record, read_record_variant<R>(r));
     return Union(std::in_place_type<R>, std::move(record).value());
 }
 
