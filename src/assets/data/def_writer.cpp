@@ -439,10 +439,6 @@ Result<std::string> write_pickups_file(const PickupsFile& file, const PickupsFil
     });
 }
 
-Status write_generic(ron::Writer& w, const Generic& generic, DefWriteRule rule) {
-    return write_generic_fields(w, generic, plain_layout(), rule);
-}
-
 Result<std::string> write_mission_text(std::string_view header, const Mission& mission) {
     std::string text;
     // The header's own line breaks, CRLF or LF, become LF; no line follows a

@@ -163,10 +163,6 @@ ron::ReadResult<std::size_t> match_mission_object_variant(std::string_view tag) 
     return kr::err(std::move(error));
 }
 
-ron::ReadResult<Generic> read_generic_variant(ron::Reader& r) {
-    return read_record_variant<Generic>(r);
-}
-
 // Both roads into a record are the one table-driven reader.
 #define KR_MISSION_OBJECT_ENTRY(name, R)                              \
     ron::ReadResult<R> read_##name##_object_variant(ron::Reader& r) { \
