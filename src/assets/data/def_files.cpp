@@ -279,7 +279,8 @@ ron::ReadResult<NumberText> read_number_text_engine(ron::Reader& r) {
     return read_number_text(r);
 }
 
-// The weapon records' readers keep the names their Parts give them.
+// The weapon records' readers under the names the rest of the readers call
+// them by: the `_struct` record readers behind them.
 ron::ReadResult<ReticleDef> read_reticle_def(ron::Reader& r) {
     return read_reticle_def_struct(r);
 }

@@ -571,7 +571,7 @@ std::optional<menu::HudView> build_game_view(HostContext& host, std::uint32_t wi
     if (hud.brains_visible) {
         view.brains_text = gameplay::strip_control_chars(hud.brains_text);
     }
-    view.lagging = host.session.lagging;
+    view.lagging = client.lagging;
     if (client.vote_state) {
         const gameplay::VoteOverlayText text =
             gameplay::vote_overlay_text(host.action_maps, *client.vote_state, host.timers.clock_ms);

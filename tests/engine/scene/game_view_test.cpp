@@ -310,7 +310,7 @@ TEST_F(GameView, MessageLinesPrintsAndCountersLoseTheirControlCharacters) {
     host.client_play.hud.lives_number_shown = false;
     host.client_play.hud.lives_icons = {true, false, true, false};
     host.client_play.vote_state = gameplay::VoteState{"kr1_1", 30000, 0, 0, 2, std::nullopt};
-    host.session.lagging = true;
+    host.client_play.lagging = true;
     const menu::HudView w = *view();
     EXPECT_TRUE(w.message_lines.empty());
     EXPECT_EQ(w.score_text, "0001234");
