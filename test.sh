@@ -15,10 +15,10 @@ jobs=$(nproc)
 # than 8 cores they would not fit CI's time, so they are left out there, and
 # the run says so. The normal build alone takes more than that time on two
 # cores with a cold compiler cache, so there it builds the game, its tools
-# and the tests of the libraries below the sound, the pictures and the
-# window, without debug information and benchmarks
+# and the tests of every library below the engine, without debug
+# information and benchmarks
 # (KR_SMALL_MACHINE=0 or 1 overrides the choice).
-small_areas="platform;ron;assets;game;net;master;shell;gameplay"
+small_areas="platform;ron;assets;game;render;net;master;gameplay;shell;audio;import;menu"
 native_options=(-DKR_BENCH=ON -DKR_TEST_AREAS=)
 if [ "${KR_SMALL_MACHINE:-$([ "$jobs" -lt 8 ] && echo 1 || echo 0)}" = 1 ]; then
     native_options=(-DKR_BENCH=OFF -DKR_DEBUG_INFO=-g0 "-DKR_TEST_AREAS=$small_areas")
@@ -91,7 +91,7 @@ if [ "${KR_SKIP_WINDOWS:-0}" != 1 ]; then
         # The end-to-end suites of the Linux window again, the window
         # korvel.exe under Wine (the tests labelled "windows-game").
         KR_TEST_KORVEL_WINE="$KR_ROOT/build-wingame/src/engine/korvel.exe" \
-            ctest --test-dir "$KR_ROOT/build" -L windows-game -j 3 --output-on-failure
+            ctest --test-dir "$KR_ROOT/build" -L windows-game -j "$(( jobs / 3 ))" --output-on-failure
         done_with "$KR_ROOT/build-wingame"
     fi
     done_with "$KR_ROOT/build"

@@ -335,10 +335,7 @@ struct UniqueShape {
 };
 
 Result<assets::Shape> read_shape_file(const std::filesystem::path& path) {
-    auto bytes = platform::read_whole_file(path);
-    if (!bytes.ok()) {
-        return err(bytes.error());
-    }
+    KR_TRY(bytes, platform::read_whole_file(path));
     return assets::read_dts(*bytes);
 }
 

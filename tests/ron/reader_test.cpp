@@ -507,10 +507,7 @@ TEST(DepthBudget, The129thLevelFails) {
             if (skip) {
                 return r.skip_value();
             }
-            auto v = read_value(r);
-            if (!v.ok()) {
-                return kr::err(std::move(v).error());
-            }
+            KR_CHECK(read_value(r));
             EXPECT_EQ(r.depth_budget(), 128u);
             return {};
         };
@@ -682,10 +679,7 @@ TEST(Tuples, CountTheirElements) {
         Reader r = make_reader(c.text);
         std::string got;
         const ReadStatus st = r.read_tuple(2, "a tuple of size 2", [&](std::size_t) -> ReadStatus {
-            auto s = r.read_string();
-            if (!s.ok()) {
-                return kr::err(std::move(s).error());
-            }
+            KR_TRY(s, r.read_string());
             got += *s + "|";
             return {};
         });
@@ -714,10 +708,7 @@ TEST(Lists, ReadElementsWithTheCommaRule) {
         Reader r = make_reader(c.text);
         std::string got;
         const ReadStatus st = r.read_list([&]() -> ReadStatus {
-            auto v = r.read_integer<int>();
-            if (!v.ok()) {
-                return kr::err(std::move(v).error());
-            }
+            KR_TRY(v, r.read_integer<int>());
             got += std::to_string(*v) + " ";
             return {};
         });
@@ -744,18 +735,12 @@ TEST(Maps, ReadKeyValueEntries) {
         std::string got;
         const ReadStatus st = r.read_map(
             [&]() -> ReadStatus {
-                auto k = r.read_string();
-                if (!k.ok()) {
-                    return kr::err(std::move(k).error());
-                }
+                KR_TRY(k, r.read_string());
                 got += *k + "=";
                 return {};
             },
             [&]() -> ReadStatus {
-                auto v = r.read_integer<int>();
-                if (!v.ok()) {
-                    return kr::err(std::move(v).error());
-                }
+                KR_TRY(v, r.read_integer<int>());
                 got += std::to_string(*v) + " ";
                 return {};
             });

@@ -34,10 +34,7 @@ inline Result<HeadlessGpu> make_headless_gpu() {
             "installed?): " +
             context.error());
     }
-    auto adapter = render::create_gpu_instance().request_adapter(std::move(*context));
-    if (!adapter.ok()) {
-        return err(adapter.error());
-    }
+    KR_TRY(adapter, render::create_gpu_instance().request_adapter(std::move(*context)));
     render::gpu::Features wanted;
     wanted.timestamp_query = true;
     wanted.timestamp_query_inside_encoders = true;
@@ -46,10 +43,7 @@ inline Result<HeadlessGpu> make_headless_gpu() {
     descriptor.label = "test device";
     descriptor.required_features = adapter->features().intersect(wanted);
     descriptor.required_limits = render::choose_device_limits(adapter->limits());
-    auto device = adapter->request_device(descriptor);
-    if (!device.ok()) {
-        return err(device.error());
-    }
+    KR_TRY(device, adapter->request_device(descriptor));
     HeadlessGpu gpu{*adapter, *device, device->queue()};
     return gpu;
 }

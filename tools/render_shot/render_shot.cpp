@@ -97,18 +97,12 @@ Result<Headless> make_headless() {
     if (!context.ok()) {
         return err("no headless OpenGL 4.5 context: " + context.error());
     }
-    auto adapter = create_gpu_instance().request_adapter(std::move(*context));
-    if (!adapter.ok()) {
-        return err(adapter.error());
-    }
+    KR_TRY(adapter, create_gpu_instance().request_adapter(std::move(*context)));
     gpu::DeviceDescriptor descriptor;
     descriptor.label = "korvel_shot";
     descriptor.required_features = choose_device_features(adapter->features());
     descriptor.required_limits = choose_device_limits(adapter->limits());
-    auto device = adapter->request_device(descriptor);
-    if (!device.ok()) {
-        return err(device.error());
-    }
+    KR_TRY(device, adapter->request_device(descriptor));
     Headless h{*adapter, *device, device->queue()};
     return h;
 }

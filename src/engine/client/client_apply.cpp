@@ -24,8 +24,6 @@
 
 namespace kr::engine {
 
-using game::operator-;
-
 namespace {
 
 namespace ev = game::net_event;

@@ -18,12 +18,6 @@ namespace kr::engine {
 namespace {
 
 using game::Vec3;
-using game::operator+;
-using game::operator-;
-using game::operator*;
-using game::operator+=;
-using game::operator*=;
-
 // Per step, the display offset keeps this much of itself ...
 constexpr float kOffsetKeep = 0.726149f;
 // ... and the rotation turns this far toward none.

@@ -40,10 +40,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using game::operator+;
-using game::operator-;
-using game::operator*;
-
 constexpr std::string_view kHealthWarning = "You need a health power-up!";
 constexpr std::string_view kAmmoWarning = "You need ammo!";
 

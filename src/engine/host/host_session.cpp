@@ -163,7 +163,9 @@ void HostSession::queue_from_server(ClientId own, SessionMessage message) {
     queue_host_event(host_.link, HostEvent{HostEvent::FromServer{own, std::move(message)}, own});
 }
 
-// The client's prediction is not part of this build: nothing is predicted.
+// A snapshot from the server goes to the client's replication: the other
+// objects' tracks and the acknowledged state the local tank's prediction
+// replays from.
 void HostSession::receive_snapshot(std::span<const std::uint8_t> datagram) {
     if (host_.client.client_replication) {
         client_receive_snapshot(*host_.client.client_replication, datagram);
@@ -179,7 +181,11 @@ std::uint64_t HostSession::snapshots_decoded() {
     return host_.client.client_replication ? host_.client.client_replication->snapshots_received
                                            : 0;
 }
-void HostSession::set_connection_lagging(ClientId, bool) {}
+// The mark the HUD's lag icon shows, kept with the rest of the client's
+// game so that leaving or loading a mission clears it with them.
+void HostSession::set_connection_lagging(ClientId, bool lagging) {
+    host_.client.client_play.lagging = lagging;
+}
 PredictionCounters HostSession::prediction_counters() {
     if (!host_.client.client_replication) {
         return {};

@@ -20,10 +20,6 @@ namespace {
 
 using game::kPi;
 using game::Vec3;
-using game::operator+;
-using game::operator-;
-using game::operator*;
-
 constexpr float kAimPitchMin = -0.6f;
 constexpr float kAimPitchMax = 1.45f;
 // How far ahead of the camera the crosshair looks.

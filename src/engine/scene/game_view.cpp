@@ -18,6 +18,7 @@
 #include "engine/host/local_link.h"
 #include "engine/scene/tank_pose.h"
 #include "engine/world/world_objects.h"
+#include "game/angles.h"
 #include "game/params.h"
 #include "game/reticle.h"
 #include "game/saturating.h"
@@ -33,18 +34,15 @@
 #include "platform/decimal_text.h"
 #include "render/globals.h"
 #include "render/mat4.h"
+#include "ron/reader.h"
 #include "shell/setting_keys.h"
 #include "shell/setting_text.h"
 
 namespace kr::engine {
 
-using game::operator-;
-using game::operator/;
-
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr float kDegreesPerRadian = 57.29578f;
 
 // The view's colour tables: little-endian bytes red, green, blue, alpha.
 constexpr std::array<std::uint32_t, 3> kRadarTeamColours = {0xff00ff00, 0xffff8000, 0xffff00c0};
@@ -102,22 +100,6 @@ float text_number(std::string_view text) {
 bool dialog_on_stack(const HostContext& host, LegacyGui kind) {
     return std::any_of(host.legacy.dialogs.begin(), host.legacy.dialogs.end(),
                        [kind](const LegacyDialog& d) { return d.kind == kind; });
-}
-
-// The text with Unicode white space trimmed from both ends.
-std::string_view trim_white_space(std::string_view text) {
-    const char* first = nullptr;
-    const char* last = nullptr;
-    assets::for_each_white_space_word(text, [&](std::string_view word) {
-        if (first == nullptr) {
-            first = word.data();
-        }
-        last = word.data() + word.size();
-    });
-    if (first == nullptr) {
-        return {};
-    }
-    return {first, static_cast<std::size_t>(last - first)};
 }
 
 // The local player's object and, when it is a tank of the world, the tank.
@@ -227,7 +209,7 @@ menu::RadarView build_radar(const HostContext& host, const game::Tank& own, std:
     const bool phase = (time_ms / kBlinkMs) % 2 == 1;
     menu::RadarView radar;
     const game::Vec3 forward = own.rotation[1];
-    radar.heading = std::atan2(forward.x, forward.y) * kDegreesPerRadian;
+    radar.heading = std::atan2(forward.x, forward.y) * game::kRadToDeg;
     const auto offset = [&own](const game::Vec3& at) {
         return std::array<float, 2>{at.x - own.position.x, at.y - own.position.y};
     };
@@ -379,7 +361,7 @@ void add_score_board(const HostContext& host, menu::HudView& view) {
     for (const gameplay::BoardEntry& entry : rows.players) {
         menu::ScoreRow row = score_row(entry);
         const std::string_view text = entry.name;
-        const std::string_view row_name = trim_white_space(text.substr(0, text.find(" [")));
+        const std::string_view row_name = ron::trim_white_space(text.substr(0, text.find(" [")));
         row.highlight = !own_name.empty() && own_name == row_name;
         if (!row_name.empty()) {
             const std::uint32_t colour = !board.team_rows.empty()
@@ -591,7 +573,7 @@ std::optional<menu::HudView> build_game_view(HostContext& host, std::uint32_t wi
     if (hud.brains_visible) {
         view.brains_text = gameplay::strip_control_chars(hud.brains_text);
     }
-    view.lagging = host.session.block.lagging;
+    view.lagging = client.lagging;
     if (client.vote_state) {
         const gameplay::VoteOverlayText text = gameplay::vote_overlay_text(
             host.console.action_maps, *client.vote_state, host.timers.clock_ms);

@@ -25,11 +25,6 @@ namespace kr::engine {
 namespace {
 
 using game::Vec3;
-using game::operator+;
-using game::operator-;
-using game::operator*;
-using game::operator/;
-
 constexpr std::array<std::string_view, 3> kResourceKeys{"shape", "brain_shape", "resource"};
 constexpr std::string_view kDefaultSmokeNode = "smoke1";
 

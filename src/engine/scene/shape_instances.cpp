@@ -23,9 +23,6 @@ namespace kr::engine {
 
 namespace {
 
-using game::operator+;
-using game::operator-;
-using game::operator*;
 using render::DynamicInstance;
 using render::IflState;
 using render::Mat4;

@@ -111,6 +111,30 @@ TEST(HostSessionEvents, PredictionCountersAreTheClientReplications) {
     EXPECT_EQ(p.delay_ticks, 3.5f);
 }
 
+// The session raises the mark after 400 ms without a snapshot; the HUD's lag
+// icon reads it from the client's game, and the next snapshot lowers it.
+TEST(HostSessionEvents, SilentSnapshotsMarkTheClientsGameLagging) {
+    HostContext host;
+    host.console.log.echo = false;
+    HostRulesHooks hooks(host);
+    HostSession session(host, hooks);
+    host.session.block.own_id = 9;
+    host.client.client_replication = new_client_replication();
+    host.client.client_replication->snapshots_received = 1;
+
+    host.session.block.fixed_clock_ms = 390.0;
+    session_poll(host.session.block, session);
+    EXPECT_FALSE(host.client.client_play.lagging);
+    host.session.block.fixed_clock_ms = 420.0;
+    session_poll(host.session.block, session);
+    EXPECT_TRUE(host.client.client_play.lagging);
+
+    host.session.block.last_snapshot = session_now(host.session.block);
+    host.session.block.fixed_clock_ms = 430.0;
+    session_poll(host.session.block, session);
+    EXPECT_FALSE(host.client.client_play.lagging);
+}
+
 using HostSessionLoopback = test::DevAssetHost;
 
 TEST_F(HostSessionLoopback, ARemotePlayerJoinsAMultiplayerGameAndIsSentTheGameDataAndTheMission) {

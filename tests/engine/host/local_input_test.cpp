@@ -23,10 +23,6 @@ namespace {
 
 using game::kPi;
 using game::Vec3;
-using game::operator+;
-using game::operator-;
-using game::operator*;
-
 // Radians of a 30 degree turret yaw range, the definitions' default.
 constexpr float kRange = 30.0f * kPi / 180.0f;
 

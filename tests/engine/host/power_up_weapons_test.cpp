@@ -28,10 +28,6 @@
 namespace kr::engine {
 namespace {
 
-using game::operator+;
-using game::operator-;
-using game::operator*;
-
 // Eight seconds: long enough for every shot to come down.
 constexpr int kFlightTicks = 250;
 

@@ -28,7 +28,6 @@
 namespace kr::engine {
 namespace {
 
-using game::operator-;
 using menu::Rgba;
 
 constexpr ClientId kClientEnd = 1;
@@ -313,7 +312,7 @@ TEST_F(GameView, MessageLinesPrintsAndCountersLoseTheirControlCharacters) {
     host.client.client_play.hud.lives_number_shown = false;
     host.client.client_play.hud.lives_icons = {true, false, true, false};
     host.client.client_play.vote_state = gameplay::VoteState{"kr1_1", 30000, 0, 0, 2, std::nullopt};
-    host.session.block.lagging = true;
+    host.client.client_play.lagging = true;
     const menu::HudView w = *view();
     EXPECT_TRUE(w.message_lines.empty());
     EXPECT_EQ(w.score_text, "0001234");

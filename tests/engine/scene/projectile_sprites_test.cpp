@@ -15,9 +15,6 @@ namespace kr::engine {
 namespace {
 
 using game::Vec3;
-using game::operator+;
-using game::operator-;
-using game::operator*;
 using test::expect_near;
 
 class ProjectileSprites : public ::testing::Test {

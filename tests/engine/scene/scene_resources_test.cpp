@@ -23,8 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using game::Vec3;
-using game::operator+;
-using game::operator*;
 using test::expect_near;
 
 Vec3 column(const render::Mat4& m, int c) {

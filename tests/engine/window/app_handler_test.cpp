@@ -58,10 +58,7 @@ public:
     std::optional<double> refresh_rate_hz() const override { return 60.0; }
     Result<std::shared_ptr<render::gpu::GlContext>> gl_context() override {
         if (!context_) {
-            auto made = render::gpu::create_headless_context();
-            if (!made) {
-                return err(made.error());
-            }
+            KR_TRY(made, render::gpu::create_headless_context());
             context_ = std::move(made).value();
         }
         return context_;

@@ -150,10 +150,7 @@ public:
     Result<render::scene::RenderScene> every_static_object(const fs::path& assets,
                                                            const char* mission) {
         const fs::path missions = assets / "missions";
-        auto read = assets::load_mission_by_path(missions / (std::string(mission) + ".ron"));
-        if (!read.ok()) {
-            return err(read.error());
-        }
+        KR_TRY(read, assets::load_mission_by_path(missions / (std::string(mission) + ".ron")));
         const std::vector<assets::FieldRecord> top = assets::flatten_mission_objects(*read);
         std::vector<const assets::FieldRecord*> objects;
         for (const assets::FieldRecord& t : top) {
