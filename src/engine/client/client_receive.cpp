@@ -262,7 +262,8 @@ void apply_game_end(HostContext& host, std::string_view statistics) {
         const std::string words =
             game::unscramble_stored_value(codec, statistics).value_or(std::string());
         if (platform::parse_number_lenient(shell::nth_word(words, 0)) != 0.0) {
-            host_record_game_stats(host, platform::parse_number_lenient(shell::nth_word(words, 1)),
+            host_record_game_stats(host.user, host.console.log,
+                                   platform::parse_number_lenient(shell::nth_word(words, 1)),
                                    platform::parse_number_lenient(shell::nth_word(words, 2)));
         }
     }

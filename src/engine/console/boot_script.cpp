@@ -219,7 +219,7 @@ bool legacy_boot_script(HostContext& host) {
             fs::symlink_status(*host.user.dir / shell::kSettingsFileName, ec).type() ==
             fs::file_type::not_found;
     }
-    host_load_settings(host);
+    host_load_settings(host.user, host.console.log);
     // A host given its own sockets (a test's) keeps away from real masters.
     if (!host.session.block.transport_factory) {
         shell::add_default_masters(host.user.vars);
@@ -229,7 +229,7 @@ bool legacy_boot_script(HostContext& host) {
         set_text(host.user.vars, key, value);
     }
     for (const std::string& file : args.prefs_files) {
-        load_prefs_file(host, host.data.assets, file);
+        load_prefs_file(host.user, host.console.log, host.data.assets, file);
     }
     if (args.dedicated) {
         change_server_state(host).dedicated = true;
@@ -333,7 +333,7 @@ void start_client(HostContext& host) {
     // Every load of the bindings puts the camera back to its field of view
     // of 90 degrees, which also scales the mouse steps.
     host.console.key_functions.camera_fov = shell::SettingValue(shell::IntForm{90});
-    host_load_user_files(host);
+    host_load_user_files(host.user, host.console.log);
 
     // A local game that is not a campaign level takes any free port.
     if (read_server_state(host).solo_campaign == std::optional<bool>(false)) {

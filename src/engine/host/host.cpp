@@ -167,22 +167,23 @@ void stop_server(HostContext& host) {
     host.session.block.port_mapping_logged.reset();
 }
 
-void write_user_file(HostContext& host, std::string_view name, std::string_view text) {
-    if (auto stored = store_user_file(host, name, text); !stored) {
-        console_log(host.console.log, 2,
-                    "saves: write " + std::string(name) + ": " + stored.error());
+void write_user_file(UserDataPart& user, ConsoleLog& log, std::string_view name,
+                     std::string_view text) {
+    if (auto stored = store_user_file(user, log, name, text); !stored) {
+        console_log(log, 2, "saves: write " + std::string(name) + ": " + stored.error());
     }
 }
 
-Status store_user_file(HostContext& host, std::string_view name, std::string_view text) {
-    if (!host.user.dir) {
+Status store_user_file(UserDataPart& user, ConsoleLog& log, std::string_view name,
+                       std::string_view text) {
+    if (!user.dir) {
         return {};
     }
-    const fs::path path = *host.user.dir / fs::path(name);
+    const fs::path path = *user.dir / fs::path(name);
     // A file that did not read at boot may still hold what the user wants:
     // it goes aside before anything replaces it, and nothing is written when
     // that fails.
-    auto& unreadable = host.user.files.unreadable_user_files;
+    auto& unreadable = user.files.unreadable_user_files;
     const auto bad = std::find_if(unreadable.begin(), unreadable.end(), [&](const std::string& n) {
         return equals_ignore_ascii_case(n, name);
     });
@@ -192,7 +193,7 @@ Status store_user_file(HostContext& host, std::string_view name, std::string_vie
             if (auto kept = platform::keep_file_aside(path, shell::kBadFileSuffix); !kept) {
                 return kr::err(kept.error());
             }
-            console_log(host.console.log, 1,
+            console_log(log, 1,
                         "saves: the unreadable " + std::string(name) + " was kept as " +
                             std::string(name) + std::string(shell::kBadFileSuffix));
         }
@@ -330,8 +331,8 @@ void shutdown_and_save(HostContext& host, gameplay::HostHooks& hooks) {
     }
     if (host.console.booted) {
         console_log(host.console.log, 0, "Saving settings");
-        save_settings(host);
-        write_ban_list(host, shell::kBanListFileName, unix_time_seconds());
+        save_settings(host.user, host.console.log);
+        write_ban_list(host.user, host.console.log, shell::kBanListFileName, unix_time_seconds());
         if (host.audio) {
             host.audio->close_output();
         }

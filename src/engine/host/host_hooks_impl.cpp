@@ -176,7 +176,7 @@ double HostRulesHooks::solo_player_record() {
 }
 
 void HostRulesHooks::record_solo_result(double points) {
-    host_record_solo_hiscore(host_, points);
+    host_record_solo_hiscore(host_.user, host_.console.log, points);
 }
 
 std::string HostRulesHooks::platform_name() {
@@ -306,7 +306,7 @@ void HostRulesHooks::ban_player(std::string_view ban_key, std::string_view addre
     const std::int64_t seconds = ban_seconds_of(ban_time);
     const std::int64_t now = unix_time_seconds();
     add_ban(host_.user.files, ban_key, address, now + seconds);
-    save_ban_list(host_, now);
+    save_ban_list(host_.user, host_.console.log, now);
 }
 
 void HostRulesHooks::allow_connections(bool on) {

@@ -53,7 +53,7 @@ void HostSession::log(std::uint8_t level, std::string_view text) {
 }
 
 void HostSession::load_ban_list() {
-    engine::load_ban_list(host_);
+    engine::load_ban_list(host_.user, host_.console.log);
 }
 
 const shell::BanList& HostSession::ban_list() {

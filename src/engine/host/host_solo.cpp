@@ -131,7 +131,7 @@ std::optional<gameplay::SoloStart> begin_solo_level(HostContext& host, bool rest
         const std::string path = assets::mission_asset_path(level->mission);
         if (assets::asset_exists(host.data.assets, path)) {
             const std::string name = shell::get_setting_string(host.user.vars, "player.name");
-            host_mark_level_reached(host, name, run.level_number);
+            host_mark_level_reached(host.user, host.console.log, name, run.level_number);
             return gameplay::SoloStart{path, read_solo_level_rules(*level), run.position,
                                        run.level_number};
         }
@@ -289,7 +289,8 @@ void finish_solo_game(HostContext& host) {
         }
     }
     take_tally(*host.solo.run, solo_tally(host));
-    const auto [found, rank] = host_record_solo_game_end(host, name);
+    const auto [found, rank] =
+        host_record_solo_game_end(host.solo, host.user, host.console.log, name);
     host.solo.hiscore_found = found;
     host.solo.hiscore_rank = rank;
     host.solo.game_over_shown = true;

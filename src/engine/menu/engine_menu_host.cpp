@@ -141,8 +141,9 @@ std::optional<std::string> EngineMenuHost::save_roster(HostContext& host) {
                                           : std::string();
     profiles_.reset();
     const Result<std::string> text = shell::render_players(roster);
-    Status stored = text ? store_user_file(host, shell::kPlayersFileName, *text)
-                         : Status(kr::err(text.error()));
+    Status stored =
+        text ? store_user_file(host.user, host.console.log, shell::kPlayersFileName, *text)
+             : Status(kr::err(text.error()));
     if (!selected_name.empty()) {
         shell::set_setting_string(host.user.vars, "player.name", selected_name);
     }
@@ -240,7 +241,7 @@ std::optional<std::string> EngineMenuHost::delete_player(const std::string& name
         return shell::roster_error_message(deleted.error());
     }
     shell::forget_level_starts(g.host.user.files.progress, name);
-    host_save_progress(g.host);
+    host_save_progress(g.host.user, g.host.console.log);
     return save_roster(g.host);
 }
 
@@ -314,7 +315,7 @@ std::vector<menu::HighScoreRow> EngineMenuHost::high_scores() {
     HostContext& host = g.host;
     if (host.user.files.hiscores.size() != shell::kHiScoreTableSize) {
         host.user.files.hiscores = shell::default_hiscore_table();
-        host_save_hiscores(host);
+        host_save_hiscores(host.user, host.console.log);
     }
     const std::vector<std::optional<std::uint32_t>> starts =
         shell::list_level_starts(host.user.files.progress, host.user.files.hiscores);
@@ -549,7 +550,9 @@ void EngineMenuHost::apply_options(const menu::OptionsRecord& o) {
     shell::set_ao_strength(v, o.ao_strength);
     shell::set_max_fps(v, o.max_fps);
     shell::set_shadows(v, o.shadows);
-    if (Status saved = apply_audio_settings(g.host); !saved) {
+    if (Status saved =
+            apply_audio_settings(g.host.frame, g.host.user, g.host.audio.get(), g.host.console.log);
+        !saved) {
         const std::string file(shell::kSettingsFileName);
         console_log(g.host.console.log, 2, "saves: write " + file + ": " + saved.error());
         g.host.legacy.pending_dialog =
@@ -614,7 +617,7 @@ std::optional<menu::ModList> EngineMenuHost::mods() {
 void EngineMenuHost::set_enabled_mods(const std::vector<std::string>& names) {
     Guard g(*this);
     shell::set_setting_string(g.host.user.vars, "mods.enabled", join_texts(names, "\t"));
-    if (Status saved = store_settings(g.host); !saved) {
+    if (Status saved = store_settings(g.host.user, g.host.console.log); !saved) {
         const std::string file(shell::kSettingsFileName);
         console_log(g.host.console.log, 2, "saves: write " + file + ": " + saved.error());
         g.host.legacy.pending_dialog =

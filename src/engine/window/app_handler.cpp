@@ -91,7 +91,7 @@ Status record_import_source(HostContext& host, const fs::path& install_folder) {
     shell::set_setting_value(
         host.user.vars, import::kImportedAtKey,
         shell::TextForm{import::import_time_stamp(platform::unix_time_seconds())});
-    return store_settings(host);
+    return store_settings(host.user, host.console.log);
 }
 
 std::shared_ptr<const import::PictureRenderer> import_picture_renderer() {

@@ -40,7 +40,7 @@ void choose_first_run_graphics(HostContext& host, const render::gpu::AdapterInfo
     console_log(host.console.log, 0,
                 "First start on " + adapter.name +
                     ", a software rasteriser: the graphics start with the cheap settings");
-    save_settings(host);
+    save_settings(host.user, host.console.log);
 }
 
 }  // namespace kr::engine
