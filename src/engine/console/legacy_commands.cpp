@@ -147,14 +147,14 @@ void legacy_console_command(HostContext& host, BindAction action, std::string_vi
                            host.frame.display.full_screen ? 0 : 1);
             return;
         case WindowRequest::ToggleHelp:
-            if (!play_gui_is_content(host)) {
+            if (!play_gui_is_content(host.legacy)) {
                 host.console.key_functions.help_requested = true;
             } else {
                 pause_play(host);
             }
             return;
         case WindowRequest::Quit:
-            request_quit(host);
+            request_quit(host.time_scale, host.quit_requested);
             return;
         case WindowRequest::GameAction:
             break;
@@ -219,7 +219,7 @@ void legacy_console_command(HostContext& host, BindAction action, std::string_vi
         case BindAction::TogglePlayerAi:
             if (integer_set) {
                 send_object_command(host, gameplay::ObjectCommandKind::TogglePlayerAI);
-                gameplay::ServerState& state = change_server_state(host);
+                gameplay::ServerState& state = change_server_state(host.rules);
                 state.local_ai_driving = !state.local_ai_driving;
             }
             break;

@@ -262,7 +262,7 @@ void prepare_to_load(HostContext& host) {
 }
 
 void host_start_server(HostContext& host, gameplay::HostHooks& hooks, std::string_view mission) {
-    gameplay::ServerState& state = change_server_state(host);
+    gameplay::ServerState& state = change_server_state(host.rules);
     state.solo_campaign = false;
     state.target_practice = false;
     state.rotation.clear();
@@ -278,7 +278,7 @@ void host_start_server(HostContext& host, gameplay::HostHooks& hooks, std::strin
         shell::get_setting_string(host.user.vars, "player.tank")};
     connect_local_client(host, hooks, args);
     // The player-AI toggle of an earlier game does not carry into this one.
-    change_server_state(host).local_ai_driving = false;
+    change_server_state(host.rules).local_ai_driving = false;
 }
 
 void close_game_view(HostContext& host) {
@@ -312,7 +312,7 @@ void leave_game(HostContext& host, gameplay::HostHooks& hooks) {
                               [](gameplay::ServerState& state, gameplay::HostHooks& h) {
                                   gameplay::reset_server(state, h);
                               });
-    gameplay::ServerState& state = change_server_state(host);
+    gameplay::ServerState& state = change_server_state(host.rules);
     if (state.round_timer) {
         cancel_host_timer(host.timers, *state.round_timer);
         state.round_timer.reset();

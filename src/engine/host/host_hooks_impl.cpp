@@ -685,7 +685,7 @@ void HostRulesHooks::drop_carried_flag(gameplay::ObjectId flag) {
 // Solo campaign and the rest.
 
 std::optional<gameplay::SoloStart> HostRulesHooks::start_solo_level(bool fresh_start) {
-    return begin_solo_level(host_, fresh_start);
+    return begin_solo_level(host_.solo, host_.data, host_.user, host_.console.log, fresh_start);
 }
 
 // From the cached list only: a level is asked for while one is played.

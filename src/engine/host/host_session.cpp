@@ -144,7 +144,7 @@ bool HostSession::take_rows_changed() {
     if (!host_.rules.server_state) {
         return false;
     }
-    return std::exchange(change_server_state(host_).stats_changed, false);
+    return std::exchange(change_server_state(host_.rules).stats_changed, false);
 }
 std::vector<std::array<std::uint32_t, 4>> HostSession::player_rows() {
     return host_.rules.server_state ? gameplay::kill_stats_rows(*host_.rules.server_state)

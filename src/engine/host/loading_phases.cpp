@@ -94,10 +94,10 @@ std::int32_t leading_int(std::string_view text) {
 
 void start_target_practice(HostContext& host) {
     console_log(host.console.log, 0, "*** Initial Control Object");
-    if (!play_gui_is_content(host)) {
+    if (!play_gui_is_content(host.legacy)) {
         set_dialog_content(host, LegacyGui::PlayGui);
     }
-    if (!gameplay::flag_set(read_server_state(host).target_practice)) {
+    if (!gameplay::flag_set(read_server_state(host.rules).target_practice)) {
         return;
     }
     if (host.legacy.front_end) {

@@ -18,7 +18,8 @@ bool solo_run_in_progress(const HostContext& host) {
         !session_is_live(link, *link.server_end, RemoteSessionCheck{})) {
         return false;
     }
-    return local_match_player(host) && gameplay::flag_set(read_server_state(host).solo_campaign);
+    return local_match_player(host.link, host.rules) &&
+           gameplay::flag_set(read_server_state(host.rules).solo_campaign);
 }
 
 SoloOverviewSource solo_overview_source(HostContext& host) {
@@ -27,7 +28,7 @@ SoloOverviewSource solo_overview_source(HostContext& host) {
         source.run = solo_run_view(*host.solo.run,
                                    host.solo.level_summary ? &*host.solo.level_summary : nullptr);
     }
-    source.levels = solo_levels(host);
+    source.levels = solo_levels(host.solo, host.data, host.console.log);
     source.reached = shell::level_value_by_name(
         host.user.files.progress, shell::get_setting_string(host.user.vars, "player.name"));
     source.mission_title = [&host](std::string_view id) {

@@ -169,7 +169,8 @@ std::optional<LooseInteger> read_loose_integer(std::string_view text) {
 // shows outside the countdown too, without its tick.
 std::optional<std::string> update_clock(HostContext& host) {
     gameplay::ClockState& clock = host.client.client_play.clock;
-    const std::int32_t secs = gameplay::clock_seconds_left(clock, hud_clock_ms(host));
+    const std::int32_t secs =
+        gameplay::clock_seconds_left(clock, hud_clock_ms(host.client, host.timers));
     if (const std::optional<LooseInteger> show = read_loose_integer(clock.show_text)) {
         if (show->blank) {
             clock.visible = secs <= 0;

@@ -216,7 +216,7 @@ TEST_F(HostRulesHooksBuiltin, TheLocalPlayerJoinsABuiltInMissionAndPassesTheLoad
     }
     EXPECT_TRUE(hooks.has_mission());
     ASSERT_TRUE(host.link.server_end);
-    const auto player = local_match_player(host);
+    const auto player = local_match_player(host.link, host.rules);
     ASSERT_TRUE(player);
     EXPECT_EQ(hooks.player_address(*player_connection(host.rules.match, *host.link.server_end)),
               "local");

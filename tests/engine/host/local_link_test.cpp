@@ -72,7 +72,7 @@ TEST_F(LocalLinkTest, TheLocalPlayerJoinsThroughTheRulesUnderTheServerEnd) {
     const auto player = player_connection(host.rules.match, 2);
     ASSERT_TRUE(player);
     EXPECT_FALSE(player_connection(host.rules.match, 1));
-    EXPECT_EQ(read_server_state(host).players.at(*player).kind,
+    EXPECT_EQ(read_server_state(host.rules).players.at(*player).kind,
               gameplay::ConnectionKind::local_client);
     EXPECT_TRUE(sink.connection_events.empty());
 }
@@ -86,7 +86,7 @@ TEST_F(LocalLinkTest, ASecondLocalGameEndsTheOldServerEndBeforeTheNewLink) {
     EXPECT_EQ(host.link.player_session, 3u);
     EXPECT_FALSE(host.link.local_sessions.contains(2));
     EXPECT_FALSE(player_connection(host.rules.match, 2));
-    const auto& players = read_server_state(host).players;
+    const auto& players = read_server_state(host.rules).players;
     EXPECT_FALSE(players.contains(old_player));
     const auto new_player = player_connection(host.rules.match, 4);
     ASSERT_TRUE(new_player);
@@ -107,7 +107,7 @@ TEST_F(LocalLinkTest, EndingTheClientEndEndsTheServerEndWithoutADropScreen) {
     EXPECT_TRUE(host.link.control_objects.empty());
     EXPECT_TRUE(host.link.entered.empty());
     EXPECT_FALSE(player_connection(host.rules.match, 2));
-    EXPECT_FALSE(read_server_state(host).players.contains(player));
+    EXPECT_FALSE(read_server_state(host.rules).players.contains(player));
     EXPECT_TRUE(sink.connection_events.empty());
 }
 

@@ -159,12 +159,12 @@ TEST_F(GameView, ARoundsTimeLeftShowsAllRoundAndTicksOnlyInItsCountdown) {
     host.rules.server_state = gameplay::new_server_state();
     // A player entering a 15-minute round 2 s after its start, then the
     // countdown of its last 35 s.
-    apply_sync_clock(host, "898", "0");
+    apply_sync_clock(host.client, host.timers, "898", "0");
     EXPECT_EQ(view()->clock_text, "14:58");
     host.timers.clock_ms = 1000;
     EXPECT_EQ(view()->clock_text, "14:57");
     host.timers.clock_ms = 863000;
-    apply_sync_clock(host, "35", "1");
+    apply_sync_clock(host.client, host.timers, "35", "1");
     EXPECT_EQ(view()->clock_text, "00:35");
     host.timers.clock_ms = 868000;
     EXPECT_EQ(view()->clock_text, "00:30");
@@ -173,12 +173,12 @@ TEST_F(GameView, ARoundsTimeLeftShowsAllRoundAndTicksOnlyInItsCountdown) {
     EXPECT_EQ(view()->clock_text, "00:29");
     EXPECT_EQ(sound.calls_to("play_profile").size(), 1u);
     // An untimed round shows no clock; the next game forgets the last one's.
-    apply_sync_clock(host, "0", "0");
+    apply_sync_clock(host.client, host.timers, "0", "0");
     EXPECT_EQ(view()->clock_text, std::nullopt);
-    apply_sync_clock(host, "35", "1");
+    apply_sync_clock(host.client, host.timers, "35", "1");
     host.timers.clock_ms = 1000000;
     EXPECT_EQ(view()->clock_text, "00:00");
-    apply_game_start(host);
+    apply_game_start(host.client, host.rules);
     EXPECT_EQ(view()->clock_text, std::nullopt);
 }
 

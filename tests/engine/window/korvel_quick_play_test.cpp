@@ -339,7 +339,7 @@ TEST_F(KorvelFromMenu, QuickPlayLoadsALocalMatchThatDrivesPausesResumesAndLeaves
     };
     for (Step& s : play_steps([&](Engine& e) {
              HostContext& host = *e.host;
-             const gameplay::ServerState& server = read_server_state(host);
+             const gameplay::ServerState& server = read_server_state(host.rules);
              mission = server.mission_name;
              bot_slots = server.bot_roster.size();
              shell::CatalogNotices notices;
