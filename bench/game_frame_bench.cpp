@@ -209,7 +209,7 @@ std::size_t keep_tanks_in_view(engine::Engine& e, Formation& formation) {
         return game.world.tanks.size();
     }
     if (me->destroyed) {
-        engine::send_client_command(host, gameplay::SpawnPlayer{});
+        engine::send_client_command(host.link, host.session, gameplay::SpawnPlayer{});
         return game.world.tanks.size();
     }
     engine::SceneFrame& scene = engine::scene_frame(e);

@@ -317,9 +317,11 @@ void client_receive_message(HostContext& host, const gameplay::GameMessage& mess
             } else if constexpr (std::is_same_v<M, gameplay::MissionStartPhase1>) {
                 loading_phase_1(host, m.mission_counter, m.mission_name, m.music);
             } else if constexpr (std::is_same_v<M, gameplay::MissionStartPhase2>) {
-                loading_phase_2(host, m.mission_counter);
+                loading_phase_2(host.console.log, host.loading, host.link, host.session,
+                                m.mission_counter);
             } else if constexpr (std::is_same_v<M, gameplay::MissionStartPhase3>) {
-                loading_phase_3(host, m.mission_counter, m.mission_name);
+                loading_phase_3(host.console.log, host.loading, host.data, host.link, host.timers,
+                                m.mission_counter, m.mission_name);
             } else if constexpr (std::is_same_v<M, gameplay::GameStart>) {
                 apply_game_start(host.client, host.rules);
             } else if constexpr (std::is_same_v<M, gameplay::GameEnd>) {

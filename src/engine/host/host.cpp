@@ -290,7 +290,7 @@ void close_game_view(HostContext& host) {
     }
     gameplay::clear_client_hud(host.client.client_play);
     show_return_screen(host);
-    switch_window_resolution(host);
+    switch_window_resolution(host.frame, host.user);
 }
 
 void leave_game(HostContext& host, gameplay::HostHooks& hooks) {

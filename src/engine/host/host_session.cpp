@@ -215,7 +215,7 @@ bool HostParts::remote_session_live(const HostContext& host, ClientId id) {
 }
 
 void HostParts::finish_loading_lighting(HostContext& host) {
-    engine::finish_loading_lighting(host);
+    engine::finish_loading_lighting(host.loading, host.timers);
 }
 void HostParts::finish_solo_game(HostContext& host) {
     engine::finish_solo_game(host);

@@ -286,12 +286,12 @@ void apply_menu_action(MenuStates& menus, const menu::MenuAction& action, MenuEn
                 back_to_play(menus, host);
             } else if constexpr (std::is_same_v<A, menu::CallVote>) {
                 back_to_play(menus, host);
-                send_client_command(host, gameplay::CallVote{a.map});
+                send_client_command(host.link, host.session, gameplay::CallVote{a.map});
             } else if constexpr (std::is_same_v<A, menu::VoteMenu>) {
                 back_to_play(menus, host);
                 // The map list's arrival opens the vote menu.
                 host.client.received.map_list_requested = true;
-                send_client_command(host, gameplay::MapListRequest{});
+                send_client_command(host.link, host.session, gameplay::MapListRequest{});
             } else if constexpr (std::is_same_v<A, menu::LeaveGame>) {
                 leave_from_menu(menus, engine);
             } else if constexpr (std::is_same_v<A, menu::Quit>) {

@@ -126,7 +126,7 @@ struct LocalTank {
     const game::Tank* tank = nullptr;
 };
 std::optional<LocalTank> local_object(const HostContext& host) {
-    const auto [known, object] = local_player_object(host);
+    const auto [known, object] = local_player_object(host.link, host.world, host.client);
     if (!known || !host.world.game) {
         return std::nullopt;
     }

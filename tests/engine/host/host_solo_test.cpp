@@ -167,7 +167,8 @@ TEST_F(HostSolo, LevelOneIsPlayedByItsBotsForAMinute) {
         host_tick(host, hooks, parts);
         if (!ai_asked && local_tank_handle(host.link, *host.world.game)) {
             send_client_command(
-                host, gameplay::ObjectCommand{gameplay::ObjectCommandKind::TogglePlayerAI, {}});
+                host.link, host.session,
+                gameplay::ObjectCommand{gameplay::ObjectCommandKind::TogglePlayerAI, {}});
             ai_asked = true;
         }
         std::size_t red = 0;

@@ -156,7 +156,7 @@ TEST_F(LocalLinkTest, EventsRunInOrderAndThoseQueuedMeanwhileWaitForTheNextStep)
 TEST_F(LocalLinkTest, AnEventForASessionThatWentIsReleasedUnrun) {
     connect();
     // A command for the server end, and the client leaving in the same step.
-    send_client_command(host, gameplay::ClientCommand{});
+    send_client_command(host.link, host.session, gameplay::ClientCommand{});
     ASSERT_EQ(host.link.events.size(), 1u);
     EXPECT_EQ(host.link.events.front().depends_on, 2u);
     queue_host_event(host.link, menu_event(7, 2));
@@ -188,19 +188,23 @@ TEST_F(LocalLinkTest, EndSessionEventEndsTheSessionWhenItsTurnComes) {
 }
 
 TEST_F(LocalLinkTest, ACommandWithoutALocalLinkIsDropped) {
-    send_client_command(host, gameplay::ClientCommand{});
+    send_client_command(host.link, host.session, gameplay::ClientCommand{});
     EXPECT_TRUE(host.link.events.empty());
 }
 
 TEST_F(LocalLinkTest, TheLocalPlayersObjectIsTheServerEndsControlObject) {
-    EXPECT_EQ(local_player_object(host), (std::pair<bool, gameplay::ObjectId>{false, 0}));
+    EXPECT_EQ(local_player_object(host.link, host.world, host.client),
+              (std::pair<bool, gameplay::ObjectId>{false, 0}));
     connect();
-    EXPECT_EQ(local_player_object(host), (std::pair<bool, gameplay::ObjectId>{false, 0}));
+    EXPECT_EQ(local_player_object(host.link, host.world, host.client),
+              (std::pair<bool, gameplay::ObjectId>{false, 0}));
     host.link.control_objects[1] = 8;
-    EXPECT_EQ(local_player_object(host), (std::pair<bool, gameplay::ObjectId>{false, 0}));
+    EXPECT_EQ(local_player_object(host.link, host.world, host.client),
+              (std::pair<bool, gameplay::ObjectId>{false, 0}));
     // Without a world nothing is known of the object, but it is the one.
     host.link.control_objects[2] = 9;
-    EXPECT_EQ(local_player_object(host), (std::pair<bool, gameplay::ObjectId>{false, 9}));
+    EXPECT_EQ(local_player_object(host.link, host.world, host.client),
+              (std::pair<bool, gameplay::ObjectId>{false, 9}));
 }
 
 TEST(LocalLinkCount, LoadableObjectsAreCountedByClassInAnyCase) {
