@@ -51,6 +51,6 @@ SceneResources collect_scene_resources(const assets::DefRegistry& defs,
 // record's node of the tank shape (its origin without one), then the exhaust
 // of every flying projectile whose definition names an emitter, both at the
 // frame's interpolation; empty without a game.
-std::vector<EmitterSource> update_damage_emitters(const HostContext& host);
+std::vector<EmitterSource> update_damage_emitters(const WorldPart& world, const FramePart& frame);
 
 }  // namespace kr::engine

@@ -538,11 +538,11 @@ bool SceneLayers::render_free_view(Engine& engine, const render::DrawTarget& tar
 }
 
 std::optional<float> SceneLayers::tank_camera_fov(Engine& engine) {
-    return local_tank_camera_fov(*engine.host);
+    return local_tank_camera_fov(engine.host->link, engine.host->world, engine.host->client);
 }
 
 bool SceneLayers::read_aim_mode(Engine& engine) {
-    return engine::read_aim_mode(*engine.host);
+    return engine::read_aim_mode(engine.host->world, engine.host->user);
 }
 
 std::optional<render::CameraPose> SceneLayers::prepare_world(Engine& engine) {

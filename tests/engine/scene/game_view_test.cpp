@@ -105,14 +105,14 @@ Rgba bytes(std::uint32_t v) {
 
 TEST_F(GameView, AimModeNeedsTheActiveAimCamera) {
     shell::set_setting_string(host.user.vars, "input.aim_mode", "1");
-    EXPECT_FALSE(read_aim_mode(host));
+    EXPECT_FALSE(read_aim_mode(host.world, host.user));
     host.world.game->aim_camera.active = 1;
-    EXPECT_TRUE(read_aim_mode(host));
+    EXPECT_TRUE(read_aim_mode(host.world, host.user));
     shell::set_setting_string(host.user.vars, "input.aim_mode", "0");
-    EXPECT_FALSE(read_aim_mode(host));
+    EXPECT_FALSE(read_aim_mode(host.world, host.user));
     host.world.game.reset();
     shell::set_setting_string(host.user.vars, "input.aim_mode", "1");
-    EXPECT_FALSE(read_aim_mode(host));
+    EXPECT_FALSE(read_aim_mode(host.world, host.user));
 }
 
 TEST(GameViewClock, TextHasMinutesAndSecondsAndHoursFromAnHourOn) {
@@ -599,7 +599,7 @@ TEST_F(GameView, ReticleSpritesAreRingsThenSpotsThenTicksAndMarkTheReticlePoint)
                                           {"ring_image", "ui/ring"},
                                           {"show_spot", "1"}},
                                          "Missing");
-    EXPECT_TRUE(build_reticle_sprites(host).empty());
+    EXPECT_TRUE(build_reticle_sprites(host.client, host.link, host.world, host.frame).empty());
     EXPECT_FALSE(host.client.reticle_point);
     weapon->reticle = "aim";
     game.world.clock_ms = 3200;
@@ -616,7 +616,8 @@ TEST_F(GameView, ReticleSpritesAreRingsThenSpotsThenTicksAndMarkTheReticlePoint)
     ASSERT_FALSE(expected->spots.empty());
     ASSERT_FALSE(expected->rings.empty());
 
-    const std::vector<render::SpriteInstance> sprites = build_reticle_sprites(host);
+    const std::vector<render::SpriteInstance> sprites =
+        build_reticle_sprites(host.client, host.link, host.world, host.frame);
     ASSERT_EQ(sprites.size(),
               expected->rings.size() + expected->spots.size() + expected->marks.size());
     const render::SpriteInstance& ring = sprites.front();
@@ -646,7 +647,7 @@ TEST_F(GameView, ReticleSpritesAreRingsThenSpotsThenTicksAndMarkTheReticlePoint)
 
 TEST_F(GameView, ReticleImagesOutsideTheAssetFoldersAreLeftOut) {
     armed_local_tank({{"image", "../tick"}, {"ring_image", "/abs/ring"}}, "Aim");
-    EXPECT_TRUE(build_reticle_sprites(host).empty());
+    EXPECT_TRUE(build_reticle_sprites(host.client, host.link, host.world, host.frame).empty());
     // The point is still the path's, which the debug overlay shows.
     EXPECT_TRUE(host.client.reticle_point);
 }
