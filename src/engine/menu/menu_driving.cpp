@@ -317,7 +317,7 @@ std::optional<menu::MenuAction> run_menu(MenuStates& menus, const MenuFrameConte
         // have shown while it ran.
         menus.new_player_prompt_opened = false;
     }
-    if (!menu_on_screen(menus, host)) {
+    if (!menu_on_screen(menus, host.legacy)) {
         return std::nullopt;
     }
     // An empty stack shows the player list too.
@@ -332,7 +332,7 @@ std::optional<menu::MenuAction> run_menu(MenuStates& menus, const MenuFrameConte
         menus.new_player_prompt_opened = false;
     }
 
-    menu::MenuState* state = &shown_menu_state(menus, host);
+    menu::MenuState* state = &shown_menu_state(menus, host.legacy);
     std::optional<menu::MenuAction> action;
     {
         MenuHostLinks links = frame.host_links;

@@ -700,7 +700,7 @@ TEST_F(MenuDriving, NothingIsDrawnWhilePlaying) {
     EXPECT_FALSE(frame());
     EXPECT_EQ(menus.mode, menu::MenuMode::InGame);
     EXPECT_TRUE(drawn.empty());
-    EXPECT_FALSE(menu_on_screen(menus, host));
+    EXPECT_FALSE(menu_on_screen(menus, host.legacy));
 
     // The earlier game's requests are still followed: a pause opens the
     // overlay, which is drawn from then on.

@@ -45,7 +45,7 @@ TEST_F(SoloOverviewSourceTest, TheCampaignIsReadAndARunCountsOnlyWhilePlayedOnTh
 
     // A cursor placed on level 3 is no run in progress yet.
     ASSERT_TRUE(select_solo_level(host.solo, host.data, host.console.log, 3));
-    EXPECT_FALSE(solo_run_in_progress(host));
+    EXPECT_FALSE(solo_run_in_progress(host.solo, host.link, host.rules));
     EXPECT_EQ(overview().mission, "kr1_1");
 
     host.legacy.front_end = true;
@@ -55,7 +55,7 @@ TEST_F(SoloOverviewSourceTest, TheCampaignIsReadAndARunCountsOnlyWhilePlayedOnTh
         host_tick(host, hooks, parts);
     }
     ASSERT_TRUE(local_match_player(host.link, host.rules));
-    EXPECT_TRUE(solo_run_in_progress(host));
+    EXPECT_TRUE(solo_run_in_progress(host.solo, host.link, host.rules));
     shown = overview();
     EXPECT_TRUE(shown.run_in_progress);
     EXPECT_EQ(shown.mission, host.solo.run->levels[host.solo.run->position - 1].mission);
