@@ -217,7 +217,7 @@ Status start_launch_mission(HostContext& host, const LaunchOptions& options,
 
 bool HostServerSteps::stop_requested() {
     (void)run_console_lines(console_, host_);
-    poll_quit_signal(host_);
+    poll_quit_signal(host_.console.log, host_.quit_requested);
     return host_.quit_requested;
 }
 

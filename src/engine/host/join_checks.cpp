@@ -215,7 +215,7 @@ void check_join_mission(HostContext& host, gameplay::HostHooks& hooks, ClientId 
                 for (const session::ModEntry& mod : m.mods) {
                     mods.push_back({mod.name, mod.version, mod.digest});
                 }
-                if (const auto text = check_server_mods(host, mods)) {
+                if (const auto text = check_server_mods(host.user, host.data, mods)) {
                     leave(host, hooks, session_id, *text);
                 }
             }

@@ -604,7 +604,7 @@ std::optional<menu::GameDataInfo> EngineMenuHost::game_data_info() {
 std::optional<menu::ModList> EngineMenuHost::mods() {
     Guard g(*this);
     menu::ModList view;
-    view.entries = mod_rows(list_mods(g.host), enabled_mods(g.host.user.vars));
+    view.entries = mod_rows(list_mods(g.host.user), enabled_mods(g.host.user.vars));
     for (const assets::ModRecord& mod : g.host.data.assets.mods) {
         view.active.push_back(mod.id);
     }
@@ -627,7 +627,7 @@ void EngineMenuHost::set_enabled_mods(const std::vector<std::string>& names) {
 
 void EngineMenuHost::open_mods_folder() {
     Guard g(*this);
-    engine::open_mods_folder(g.host, [this](const fs::path& folder) {
+    engine::open_mods_folder(g.host.user, g.host.console.log, [this](const fs::path& folder) {
         // Explorer takes a folder with the system's separators only.
         return links_.open_with(platform::kDesktopOpener,
                                 assets::path_to_text(fs::path(folder).make_preferred()));
