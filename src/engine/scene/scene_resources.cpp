@@ -102,8 +102,10 @@ std::optional<EmitterSource> projectile_exhaust(const game::Projectile& projecti
 
 }  // namespace
 
-SceneResources collect_scene_resources(const HostContext& host) {
-    return collect_scene_resources(host.data.defs, host.data.asset_dir, current_mission_dir(host));
+SceneResources collect_scene_resources(const DataPart& data, const LoadingScreen& loading,
+                                       const RulesPart& rules) {
+    return collect_scene_resources(data.defs, data.asset_dir,
+                                   current_mission_dir(data, loading, rules));
 }
 
 SceneResources collect_scene_resources(const assets::DefRegistry& defs,

@@ -40,7 +40,8 @@ inline constexpr std::uint32_t kProjectileSourceBit = 0x80000000u;
 // and ".jpg" pictures named by the "shape", "brain_shape" and "resource"
 // fields of the host's definitions, joined under the asset directory and the
 // mission's folder; a path the join refuses counts as missing.
-SceneResources collect_scene_resources(const HostContext& host);
+SceneResources collect_scene_resources(const DataPart& data, const LoadingScreen& loading,
+                                       const RulesPart& rules);
 // The same of these definitions, joined under `root` and the mission folder
 // `base`.
 SceneResources collect_scene_resources(const assets::DefRegistry& defs,

@@ -101,7 +101,8 @@ render::PlacementBlock placement_of(const render::Mat4& m) {
 void preload_scene(Engine& engine, const render::scene::RenderScene& scene,
                    render::Renderer& renderer) {
     GraphicsState& graphics = *engine.graphics;
-    const SceneResources resources = collect_scene_resources(*engine.host);
+    const SceneResources resources =
+        collect_scene_resources(engine.host->data, engine.host->loading, engine.host->rules);
     render::preload_shapes(renderer, graphics.device, graphics.queue, resources.shapes,
                            resources.textures, scene.effect_defs);
 }
@@ -299,7 +300,8 @@ FrameSceneOutcome build_frame_scene(Engine& engine, render::RenderShared& shared
         return NoMissionLoaded{};
     }
     Result<render::scene::RenderScene> built =
-        build_mission_scene(engine, shared, full, *host.mission.loaded, current_mission_dir(host));
+        build_mission_scene(engine, shared, full, *host.mission.loaded,
+                            current_mission_dir(host.data, host.loading, host.rules));
     if (!built) {
         return built.error();
     }

@@ -539,16 +539,20 @@ TEST_F(GameStep, TheMissionFolderIsTheFolderOfTheServersMissionElseMissions) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mission);
         change_server_state(host.rules).mission_name = c.mission;
-        EXPECT_EQ(current_mission_dir(host), host.data.asset_dir / c.folder);
+        EXPECT_EQ(current_mission_dir(host.data, host.loading, host.rules),
+                  host.data.asset_dir / c.folder);
     }
     host.rules.server_state.reset();
-    EXPECT_EQ(current_mission_dir(host), host.data.asset_dir / "missions");
+    EXPECT_EQ(current_mission_dir(host.data, host.loading, host.rules),
+              host.data.asset_dir / "missions");
     host.rules.server_state = gameplay::new_server_state();
     // Without a mission of its own server, the one a joined server named.
     host.loading.mission_path = "missions/extra/kr9_1.ron";
-    EXPECT_EQ(current_mission_dir(host), host.data.asset_dir / "missions/extra");
+    EXPECT_EQ(current_mission_dir(host.data, host.loading, host.rules),
+              host.data.asset_dir / "missions/extra");
     change_server_state(host.rules).mission_name = "missions/kr1_5.ron";
-    EXPECT_EQ(current_mission_dir(host), host.data.asset_dir / "missions");
+    EXPECT_EQ(current_mission_dir(host.data, host.loading, host.rules),
+              host.data.asset_dir / "missions");
 }
 
 TEST_F(GameStep, APlayersQueuedMoveDrivesItsTankAndSetsItsRewind) {

@@ -77,7 +77,7 @@ TEST_F(SceneResources, ListsTheShapesAndPicturesTheDefinitionsName) {
     add_def("ProjectileDef", "Short", {{"resource", "dts"}, {"shape", ""}});
     add_def("ProjectileDef", "OtherKey", {{"sprite", "fx/unlisted.png"}});
 
-    const engine::SceneResources got = collect_scene_resources(host);
+    const engine::SceneResources got = collect_scene_resources(host.data, host.loading, host.rules);
     // Sorted by path, the overlay just before its shape.
     EXPECT_EQ(got.shapes,
               (std::vector<fs::path>{dir_ / "models/Tank.DTS", dir_ / "models/brain.dts",
