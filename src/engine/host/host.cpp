@@ -127,8 +127,8 @@ void log_user_file_notes(ConsoleLog& console, std::span<const shell::UserFileImp
     }
 }
 
-net::NetTime host_session_time(const HostContext& host) {
-    return session_now(host.session.block);
+net::NetTime host_session_time(const SessionPart& session) {
+    return session_now(session.block);
 }
 
 namespace {
@@ -144,7 +144,7 @@ void close_server_connections(SessionBlock& session, net::NetTime now) {
 }  // namespace
 
 void stop_server(HostContext& host) {
-    const net::NetTime now = host_session_time(host);
+    const net::NetTime now = host_session_time(host.session);
     if (host.session.block.client) {
         if (host.session.block.client->state() != net::ClientState::Idle) {
             host.session.block.client->disconnect({net::DisconnectReason::Closed{"quit"}}, true,
@@ -327,7 +327,7 @@ void shutdown_and_save(HostContext& host, gameplay::HostHooks& hooks) {
     // Before the game is left: its reset drops every player, and a client
     // dropped that way would only hear that the server dropped it.
     if (host.session.block.server) {
-        close_server_connections(host.session.block, host_session_time(host));
+        close_server_connections(host.session.block, host_session_time(host.session));
     }
     if (host.console.booted) {
         console_log(host.console.log, 0, "Saving settings");

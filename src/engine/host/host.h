@@ -160,7 +160,7 @@ void log_user_file_notes(ConsoleLog& console, std::span<const shell::UserFileImp
 
 // The session clock, which the session block keeps: one clock for the host
 // and its connections.
-net::NetTime host_session_time(const HostContext& host);
+net::NetTime host_session_time(const SessionPart& session);
 
 // Closes both network endpoints: the client leaves with "quit", every remote
 // client is told "Server shut down", each master gets its closing

@@ -194,7 +194,7 @@ void check_join_mission(HostContext& host, gameplay::HostHooks& hooks, ClientId 
             } else if constexpr (std::is_same_v<M, session::MissionInfo>) {
                 check_mission_info(host, hooks, session_id, m);
             } else if constexpr (std::is_same_v<M, session::LoadReset>) {
-                reset_client_replication(host);
+                reset_client_replication(host.client, host.world);
                 unload_host_mission(host.mission);
                 host.frame.scene_rebuild_requested = true;
             } else if constexpr (std::is_same_v<M, session::Sound>) {

@@ -431,13 +431,13 @@ void SceneLayers::rebuild_scene(Engine& engine) {
 
 // ---- Effects and lights ----
 
-std::vector<LightSource> collect_light_sources(const HostContext& host) {
+std::vector<LightSource> collect_light_sources(const WorldPart& world, const FramePart& frame) {
     std::vector<LightSource> out;
-    if (!host.world.game) {
+    if (!world.game) {
         return out;
     }
-    const Game& game = *host.world.game;
-    const float f = host.frame.interpolation;
+    const Game& game = *world.game;
+    const float f = frame.interpolation;
     for (const game::Projectile& p : game.world.projectiles) {
         if (p.removed || !std::holds_alternative<game::ProjectileFlying>(p.state)) {
             continue;
@@ -569,7 +569,7 @@ std::optional<render::CameraPose> SceneLayers::prepare_world(Engine& engine) {
     if (!scene.world) {
         return std::nullopt;
     }
-    scene.light_sources = collect_light_sources(host);
+    scene.light_sources = collect_light_sources(host.world, host.frame);
     return scene.world->camera;
 }
 

@@ -264,7 +264,7 @@ TEST_F(HostTest, ShutDownTellsEveryRemoteClientServerShutDownAndDropsTheEndpoint
     auto host = create();
     ASSERT_TRUE(host);
     host->session.block.fixed_clock_ms = 100000.0;
-    const net::NetTime now = host_session_time(*host);
+    const net::NetTime now = host_session_time(host->session);
     EXPECT_EQ(now, 100s);
 
     auto network = std::make_shared<test::MemoryNetwork>();
