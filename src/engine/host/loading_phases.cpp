@@ -230,7 +230,8 @@ void handle_connection_event(HostContext& host, const ConnectionEvent& event) {
                 set_full_bar(host.loading);
                 host.loading.lighting_pending = false;
                 send_client_command(
-                    host, gameplay::MissionStartPhaseAck{3, host.loading.phase3_sequence});
+                    host.link, host.session,
+                    gameplay::MissionStartPhaseAck{3, host.loading.phase3_sequence});
             }
         },
         event.detail);
