@@ -210,7 +210,7 @@ void HostRulesHooks::send_to_player(std::uint32_t target_kind, gameplay::PlayerI
         return;
     }
     if (const auto connection = connection_of_player(host_.rules.match, player)) {
-        deliver_to_client(host_, *connection, message);
+        deliver_to_client(host_.link, host_.session, *connection, message);
     }
 }
 
@@ -220,7 +220,7 @@ void HostRulesHooks::deliver_message(std::uint32_t target_kind, gameplay::Player
         const auto connection = connection_of_player(host_.rules.match, player);
         const bool own = host_.session.block.own_id && connection == host_.session.block.own_id;
         if (connection && is_remote_client(host_.session.block, *connection) && !own) {
-            deliver_to_client(host_, *connection, gameplay::KRClient{command});
+            deliver_to_client(host_.link, host_.session, *connection, gameplay::KRClient{command});
             return;
         }
     }
@@ -274,14 +274,14 @@ Status HostRulesHooks::send_load_phase2(gameplay::PlayerId player, std::string_v
 
 void HostRulesHooks::reset_player_connection(gameplay::PlayerId player) {
     if (const auto connection = connection_of_player(host_.rules.match, player)) {
-        reset_connection_load(host_, *connection);
+        reset_connection_load(host_.link, host_.session, *connection);
     }
 }
 
 void HostRulesHooks::set_control_object(gameplay::PlayerId player, gameplay::ObjectId object) {
     if (const auto connection = connection_of_player(host_.rules.match, player)) {
         host_.link.control_objects[*connection] = object;
-        check_entered(host_, *connection);
+        check_entered(host_.link, host_.session, *connection);
     }
 }
 

@@ -129,7 +129,8 @@ void check_mission_info(HostContext& host, gameplay::HostHooks& hooks, ClientId 
     GameDataHost game_data = data_host(host, host.data.assets.asset_root);
     MissionLoadHost load{host.data.assets, game_data, host.mission};
     (void)load_host_mission(load, info.path);
-    if (!host.mission.loaded || mission_fingerprint(host, info.path) != info.fingerprint) {
+    if (!host.mission.loaded ||
+        mission_fingerprint(host.data, host.mission, info.path) != info.fingerprint) {
         leave(host, hooks, id, "You don't have this mission (or it differs)");
         return;
     }
