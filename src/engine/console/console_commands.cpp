@@ -72,7 +72,7 @@ std::vector<std::string> status_lines(HostContext& host) {
     const std::optional<net::SocketAddress> local = server_local_address(host.session.block);
     const std::string address = local ? net::address_text(*local) : "not listening";
     // What a server browser would be told, made afresh.
-    const net::ServerInfo info = build_server_info(host);
+    const net::ServerInfo info = build_server_info(host.user, host.data, host.session, host.rules);
     std::vector<std::string> lines;
     lines.push_back("server " + info.name + " on " + address +
                     (info.password ? " (password)" : ""));

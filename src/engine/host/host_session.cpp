@@ -205,7 +205,7 @@ void HostSession::discard_client_session_state() {
 void HostParts::poll_connections(HostContext& host) {
     HostSession session(host, hooks_);
     poll_pending_join(host);
-    refresh_server_info(host);
+    refresh_server_info(host.user, host.data, host.session, host.rules);
     poll_server_browser(host.client.browser, host.session.block);
     session_poll(host.session.block, session);
 }
