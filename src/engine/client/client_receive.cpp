@@ -84,7 +84,7 @@ void play_sound_message(HostContext& host, std::string_view text, std::string_vi
                         std::string_view pitch, bool is_chat) {
     const gameplay::MessageSound sound = gameplay::play_message_sound(text, voice, pitch);
     if (sound.sound) {
-        audio::AudioBackend& audio = audio_of(host);
+        audio::AudioBackend& audio = audio_of(host.audio);
         const std::string& path = sound.sound->path;
         const float factor =
             sound.sound->pitch
@@ -186,7 +186,7 @@ void handle_local_server_message(HostContext& host, const gameplay::HudCommand& 
             gameplay::set_lives(hud, text);
             break;
         case HudKind::sound: {
-            audio::AudioBackend& audio = audio_of(host);
+            audio::AudioBackend& audio = audio_of(host.audio);
             if (audio.find_profile(text)) {
                 (void)audio.play_profile(text, std::nullopt);
             } else {
@@ -270,7 +270,7 @@ void apply_game_end(HostContext& host, std::string_view statistics) {
                                    platform::parse_number_lenient(shell::nth_word(words, 2)));
         }
     }
-    audio_of(host).stop_all();
+    audio_of(host.audio).stop_all();
     if (solo) {
         // Seam: the menus show screen 6, the solo results.
         return;
@@ -312,7 +312,7 @@ void client_receive_message(HostContext& host, const gameplay::GameMessage& mess
             } else if constexpr (std::is_same_v<M, gameplay::SyncClock>) {
                 apply_sync_clock(host.client, host.timers, arg(args, 0), arg(args, 1));
             } else if constexpr (std::is_same_v<M, gameplay::MissionEnd>) {
-                audio_of(host).stop_all();
+                audio_of(host.audio).stop_all();
                 host.loading.lighting_pending = false;
             } else if constexpr (std::is_same_v<M, gameplay::MissionStartPhase1>) {
                 loading_phase_1(host, m.mission_counter, m.mission_name, m.music);

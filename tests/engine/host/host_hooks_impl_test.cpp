@@ -260,7 +260,7 @@ TEST_F(HostRulesHooksBuiltin, InTheWorldOfTheLoadedMissionTanksArePlacedAndPower
                                                  std::move(fields), 1);
     ASSERT_TRUE(built.ok()) << built.error();
     host.world.game = std::move(built).value();
-    ASSERT_TRUE(world_is_current(host));
+    ASSERT_TRUE(world_is_current(host.world, host.mission));
 
     const gameplay::GameplayData& data = hooks.game_data();
     const auto heavy = data.tanks.find("GoldHeavyTank");
