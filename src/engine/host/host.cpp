@@ -305,7 +305,7 @@ void leave_game(HostContext& host, gameplay::HostHooks& hooks) {
     // the player would stay on it, standing in its game, until this program
     // quits.
     if (host.session.block.client || host.session.block.own_id) {
-        end_remote_session(host, "quit");
+        end_remote_session(host.session, host.link, "quit");
     }
     close_game_view(host);
     lend_server_state_or_stop(host, hooks,
