@@ -46,7 +46,7 @@ void BM_LoadBanList(benchmark::State& state) {
     for (auto _ : state) {
         engine::HostContext host;
         host.user.dir = dir;
-        engine::load_ban_list(host);
+        engine::load_ban_list(host.user, host.console.log);
         loaded = host.user.files.bans.bans.size();
         benchmark::DoNotOptimize(loaded);
     }

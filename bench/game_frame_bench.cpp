@@ -209,7 +209,7 @@ std::size_t keep_tanks_in_view(engine::Engine& e, Formation& formation) {
         return game.world.tanks.size();
     }
     if (me->destroyed) {
-        engine::send_client_command(host, gameplay::SpawnPlayer{});
+        engine::send_client_command(host.link, host.session, gameplay::SpawnPlayer{});
         return game.world.tanks.size();
     }
     engine::SceneFrame& scene = engine::scene_frame(e);
@@ -370,7 +370,7 @@ int run(bool all_effects, int frames, int rounds) {
                                                 assets::path_to_text(host.data.asset_dir), false);
     // The window's first-run choice, made where the window makes it: once the
     // adapter is open.
-    engine::choose_first_run_graphics(host, gpu->adapter.info());
+    engine::choose_first_run_graphics(host.console, host.user, gpu->adapter.info());
     if (all_effects) {
         engine::write_render_settings(host.user.vars,
                                       render::all_effects_render_settings(gpu->adapter.info()));

@@ -83,7 +83,7 @@ void BM_DamageEmitters(benchmark::State& state) {
     fill_world(host.world.game.emplace());
     host.frame.interpolation = 0.5f;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(engine::update_damage_emitters(host));
+        benchmark::DoNotOptimize(engine::update_damage_emitters(host.world, host.frame));
     }
 }
 BENCHMARK(BM_DamageEmitters)->Unit(benchmark::kMicrosecond);

@@ -141,7 +141,7 @@ inline FuzzHost& network_game_server() {
                                  shell::TextForm{"kr1_5 kr2_5"});
         test::host_network_game(made->host, made->hooks, "missions/kr1_5.ron", 1, 4);
         require(made->host.session.server && made->host.session.accepting);
-        engine::change_server_state(made->host).vote_cooldown_ms = kHarnessVoteCooldownMs;
+        engine::change_server_state(made->host.rules).vote_cooldown_ms = kHarnessVoteCooldownMs;
         return made;
     }();
     return *server;

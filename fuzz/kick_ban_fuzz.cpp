@@ -48,8 +48,9 @@ struct Listed {
 
 std::vector<Listed> listed(const engine::HostContext& host) {
     std::vector<Listed> out;
-    for (const auto& [connection, player] : engine::listed_players(host)) {
-        out.push_back({connection, player, engine::console_player_name(host, player)});
+    for (const auto& [connection, player] :
+         engine::listed_players(host.link, host.session, host.rules)) {
+        out.push_back({connection, player, engine::console_player_name(host.rules, player)});
     }
     return out;
 }

@@ -208,7 +208,8 @@ Status start_launch_mission(HostContext& host, const LaunchOptions& options,
     }
     KR_TRY(resolved,
            resolve_mission_name(assets::path_to_text(assets), *options.mission, mod_dirs));
-    GameDataHost data = data_host(host, host.data.assets.asset_root);
+    GameDataHost data =
+        data_host(host.data, host.console.log, audio_of(host.audio), host.data.assets.asset_root);
     MissionLoadHost load{host.data.assets, data, host.mission};
     host.frame.scene_rebuild_requested = true;
     return start_mission_on_server(
@@ -217,7 +218,7 @@ Status start_launch_mission(HostContext& host, const LaunchOptions& options,
 
 bool HostServerSteps::stop_requested() {
     (void)run_console_lines(console_, host_);
-    poll_quit_signal(host_);
+    poll_quit_signal(host_.console.log, host_.quit_requested);
     return host_.quit_requested;
 }
 

@@ -154,7 +154,7 @@ void LoadClient::local_message(const gameplay::GameMessage& message) {
     if (std::holds_alternative<gameplay::MissionStart>(message)) {
         entered_ = true;
         mission_started_ = changing_mission_;
-        engine::send_client_command(host_, gameplay::SpawnPlayer{});
+        engine::send_client_command(host_.link, host_.session, gameplay::SpawnPlayer{});
     } else if (std::holds_alternative<gameplay::MissionEnd>(message)) {
         // The next mission loads: no snapshots until it starts.
         entered_ = false;
@@ -195,7 +195,7 @@ void LoadClient::tick(Clock::time_point now) {
         start_join(now);
     }
     if (entered_ && now - last_spawn_ >= kRespawnEvery) {
-        engine::send_client_command(host_, gameplay::SpawnPlayer{});
+        engine::send_client_command(host_.link, host_.session, gameplay::SpawnPlayer{});
         last_spawn_ = now;
     }
     pick_controls();

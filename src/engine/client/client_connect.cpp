@@ -90,7 +90,7 @@ void finish_join(HostContext& host, PendingJoin& join, const PendingJoin::Lookup
         queue_connection(host.link, id, {ConnectionEvent::Failed{"could not resolve " + shown}});
         return;
     }
-    end_remote_session(host, "reconnect");
+    end_remote_session(host.session, host.link, "reconnect");
 
     auto socket = bind_udp_port(block, 0);
     if (!socket.ok()) {
@@ -317,20 +317,21 @@ std::vector<std::uint8_t> connect_payload(std::span<const std::string> texts) {
     return writer.finish_bits();
 }
 
-bool connect_to_server(HostContext& host, ClientId session_id, std::string_view address_text,
+bool connect_to_server(ClientPart& client, LoadingScreen& loading, const UserDataPart& user,
+                       ClientId session_id, std::string_view address_text,
                        std::string_view password, std::vector<std::string> connect_texts) {
     auto join = std::make_shared<PendingJoin>();
     join->session_id = session_id;
     join->address_text = std::string(address_text);
     join->password = std::string(password);
-    host.loading.password_sent = !password.empty();
+    loading.password_sent = !password.empty();
     join->connect_texts = std::move(connect_texts);
-    host.client.pending_join = join;
+    client.pending_join = join;
 
     // The thread holds nothing of the host's: only copies and the shared
     // record, which outlives an abandoned join.
-    auto body = [join, lookup = host.client.name_lookup,
-                 masters = shell::get_setting_string(host.user.vars, "net.master_server")]() {
+    auto body = [join, lookup = client.name_lookup,
+                 masters = shell::get_setting_string(user.vars, "net.master_server")]() {
         PendingJoin::Lookup found;
         found.server = resolve_host_port(join->address_text, platform::kDefaultGamePort, lookup);
         if (found.server && is_public_address(*found.server)) {
@@ -378,12 +379,13 @@ ClientId join_remote_server(HostContext& host, std::string_view address_text,
         name ? *name : shell::get_setting_string(host.user.vars, "player.name"),
         team ? *team : shell::get_setting_string(host.user.vars, "player.team"),
         shell::get_setting_string(host.user.vars, "player.tank")};
-    (void)connect_to_server(host, id, address_text, password, std::move(texts));
+    (void)connect_to_server(host.client, host.loading, host.user, id, address_text, password,
+                            std::move(texts));
     return id;
 }
 
-void end_remote_session(HostContext& host, std::string_view reason) {
-    SessionBlock& block = host.session.block;
+void end_remote_session(SessionPart& session, LocalLink& link, std::string_view reason) {
+    SessionBlock& block = session.block;
     if (block.client) {
         if (block.client->state() != net::ClientState::Idle) {
             block.client->disconnect(
@@ -393,19 +395,19 @@ void end_remote_session(HostContext& host, std::string_view reason) {
         block.client.reset();
     }
     if (const auto old = block.own_id) {
-        if (host.link.player_session == *old) {
-            host.link.player_session.reset();
+        if (link.player_session == *old) {
+            link.player_session.reset();
         }
-        if (host.link.client_end == *old) {
-            host.link.client_end.reset();
+        if (link.client_end == *old) {
+            link.client_end.reset();
         }
-        if (host.link.server_end == *old) {
-            host.link.server_end.reset();
+        if (link.server_end == *old) {
+            link.server_end.reset();
         }
-        host.link.control_objects.erase(*old);
-        host.link.mission_sent.erase(*old);
-        host.link.entered.erase(*old);
-        host.link.local_sessions.erase(*old);
+        link.control_objects.erase(*old);
+        link.mission_sent.erase(*old);
+        link.entered.erase(*old);
+        link.local_sessions.erase(*old);
     }
     block.own_id.reset();
     block.server_text_table = {};

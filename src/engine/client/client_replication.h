@@ -25,7 +25,9 @@
 // through the maps here.
 namespace kr::engine {
 
+struct ClientPart;
 struct HostContext;
+struct WorldPart;
 
 // One tank or flag record of a track: the server step and the entry.
 struct SnapshotTrackRecord {
@@ -241,7 +243,7 @@ ClientReplication new_client_replication();
 // it: the input commands and the prediction statistics carry over, the
 // objects the client made leave the world (when there is one). Does nothing
 // without a client session.
-void reset_client_replication(HostContext& host);
+void reset_client_replication(ClientPart& client, WorldPart& world);
 
 // A new world of the client's own: the maps from the server's tanks, flags,
 // map objects and projectiles to local objects are emptied (their storage

@@ -161,7 +161,7 @@ std::string requested_mission_of(const HostContext& host, const std::string& typ
 
 void start_dedicated(HostContext& host) {
     log(host.console.log, "\n--------- Starting Dedicated Server ---------");
-    change_server_state(host).dedicated = true;
+    change_server_state(host.rules).dedicated = true;
     if (host.console.boot.requested_mission.empty()) {
         log(host.console.log, "No mission specified (use -mission filename)");
         return;
@@ -219,7 +219,7 @@ bool legacy_boot_script(HostContext& host) {
             fs::symlink_status(*host.user.dir / shell::kSettingsFileName, ec).type() ==
             fs::file_type::not_found;
     }
-    host_load_settings(host);
+    host_load_settings(host.user, host.console.log);
     // A host given its own sockets (a test's) keeps away from real masters.
     if (!host.session.block.transport_factory) {
         shell::add_default_masters(host.user.vars);
@@ -229,16 +229,17 @@ bool legacy_boot_script(HostContext& host) {
         set_text(host.user.vars, key, value);
     }
     for (const std::string& file : args.prefs_files) {
-        load_prefs_file(host, host.data.assets, file);
+        load_prefs_file(host.user, host.console.log, host.data.assets, file);
     }
     if (args.dedicated) {
-        change_server_state(host).dedicated = true;
+        change_server_state(host.rules).dedicated = true;
     }
     if (args.mission) {
         host.console.boot.requested_mission = requested_mission_of(host, *args.mission);
     }
     if (args.game) {
-        change_server_state(host).legacy_game_mode = gameplay::parse_legacy_game_mode(*args.game);
+        change_server_state(host.rules).legacy_game_mode =
+            gameplay::parse_legacy_game_mode(*args.game);
     }
     if (args.connect) {
         host.console.boot.connect_address = *args.connect;
@@ -275,7 +276,7 @@ bool legacy_boot_script(HostContext& host) {
 void start_client(HostContext& host) {
     log(host.console.log,
         "--------- Initializing " + std::string(kProductName) + ": Client ---------");
-    change_server_state(host).dedicated = false;
+    change_server_state(host.rules).dedicated = false;
     copy_shell_resolution(host.user.vars);
     init_video_mode(host.frame, host.user.vars, host.console.log, kProductName);
     host.console.key_functions.screenshot_counter = 0.0f;
@@ -333,10 +334,10 @@ void start_client(HostContext& host) {
     // Every load of the bindings puts the camera back to its field of view
     // of 90 degrees, which also scales the mouse steps.
     host.console.key_functions.camera_fov = shell::SettingValue(shell::IntForm{90});
-    host_load_user_files(host);
+    host_load_user_files(host.user, host.console.log);
 
     // A local game that is not a campaign level takes any free port.
-    if (read_server_state(host).solo_campaign == std::optional<bool>(false)) {
+    if (read_server_state(host.rules).solo_campaign == std::optional<bool>(false)) {
         host.session.block.requested_port = 0;
     }
     bump_play_count(host);
@@ -366,7 +367,7 @@ void register_boot_sounds(HostContext& host, std::string_view list) {
 }
 
 void create_menu_states(HostContext& host) {
-    host.menu.states = create_menu_states(read_server_state(host).round_length_s);
+    host.menu.states = create_menu_states(read_server_state(host.rules).round_length_s);
 }
 
 }  // namespace kr::engine

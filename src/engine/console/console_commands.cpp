@@ -72,7 +72,7 @@ std::vector<std::string> status_lines(HostContext& host) {
     const std::optional<net::SocketAddress> local = server_local_address(host.session.block);
     const std::string address = local ? net::address_text(*local) : "not listening";
     // What a server browser would be told, made afresh.
-    const net::ServerInfo info = build_server_info(host);
+    const net::ServerInfo info = build_server_info(host.user, host.data, host.session, host.rules);
     std::vector<std::string> lines;
     lines.push_back("server " + info.name + " on " + address +
                     (info.password ? " (password)" : ""));
@@ -80,7 +80,7 @@ std::vector<std::string> status_lines(HostContext& host) {
                     ", " + info.mission_type + "; " + std::to_string(info.players) + "/" +
                     std::to_string(info.max_players) + " players, " + std::to_string(info.bots) +
                     " bots");
-    const auto players = listed_players(host);
+    const auto players = listed_players(host.link, host.session, host.rules);
     if (players.empty()) {
         lines.push_back("no players connected");
         return lines;
@@ -97,8 +97,8 @@ std::vector<std::string> status_lines(HostContext& host) {
             ping = no_decimals(stats->first);
             loss = no_decimals(stats->second);
         }
-        lines.push_back(status_row(std::to_string(player), console_player_name(host, player), where,
-                                   ping, loss));
+        lines.push_back(status_row(std::to_string(player), console_player_name(host.rules, player),
+                                   where, ping, loss));
     }
     return lines;
 }
@@ -141,7 +141,7 @@ std::string ban_note(const HostContext& host, bool kick, std::string_view addres
 }
 
 std::string kick_or_ban(HostContext& host, std::string_view verb, const std::string& typed) {
-    const auto listed = listed_players(host);
+    const auto listed = listed_players(host.link, host.session, host.rules);
     std::vector<gameplay::PlayerId> candidates;
     for (const auto& entry : listed) {
         candidates.push_back(entry.second);
@@ -162,7 +162,7 @@ std::string kick_or_ban(HostContext& host, std::string_view verb, const std::str
     }
     if (!target) {
         for (gameplay::PlayerId id : candidates) {
-            if (equals_ignore_ascii_case(console_player_name(host, id), typed)) {
+            if (equals_ignore_ascii_case(console_player_name(host.rules, id), typed)) {
                 target = id;
                 break;
             }
@@ -172,7 +172,7 @@ std::string kick_or_ban(HostContext& host, std::string_view verb, const std::str
         const std::string prefix = to_ascii_lower(typed);
         std::vector<gameplay::PlayerId> matches;
         for (gameplay::PlayerId id : candidates) {
-            if (to_ascii_lower(console_player_name(host, id)).starts_with(prefix)) {
+            if (to_ascii_lower(console_player_name(host.rules, id)).starts_with(prefix)) {
                 matches.push_back(id);
             }
         }
@@ -184,7 +184,7 @@ std::string kick_or_ban(HostContext& host, std::string_view verb, const std::str
         }
         target = matches.front();
     }
-    const std::string name = console_player_name(host, *target);
+    const std::string name = console_player_name(host.rules, *target);
     HostRulesHooks hooks(host);
     const std::string address = hooks.player_address(*target);
     if (!console_kick_or_ban(host, hooks, verb, *target)) {
@@ -211,7 +211,7 @@ std::vector<std::string> change_rotation(HostContext& host, const RotationChange
         list += word;
     };
     for (const std::string& word : change.missions) {
-        if (std::optional<std::string> file = find_mission_file(host, word)) {
+        if (std::optional<std::string> file = find_mission_file(host.data, word)) {
             found.push_back(std::move(*file));
             append(known, word);
         } else {
@@ -440,7 +440,7 @@ std::vector<std::string> run_console_command(HostContext& host, std::string_view
                 if (!c.mission) {
                     return {"usage: map MISSION (now " + current_mission(host) + ")"};
                 }
-                const std::optional<std::string> file = find_mission_file(host, *c.mission);
+                const std::optional<std::string> file = find_mission_file(host.data, *c.mission);
                 if (!file) {
                     return {"no mission " + *c.mission};
                 }
@@ -463,7 +463,7 @@ std::vector<std::string> run_console_command(HostContext& host, std::string_view
             } else if constexpr (std::is_same_v<C, Get>) {
                 return get_lines(host.user.vars, c.key);
             } else if constexpr (std::is_same_v<C, SimLag>) {
-                apply_console_sim_lag(host, c.loss, c.lag);
+                apply_console_sim_lag(host.link, host.session, host.console.log, c.loss, c.lag);
                 return {"simulated loss " + c.loss + "%, lag " + c.lag + " ms"};
             } else {
                 static_assert(std::is_same_v<C, Echo>);
@@ -474,31 +474,32 @@ std::vector<std::string> run_console_command(HostContext& host, std::string_view
         *command);
 }
 
-std::vector<std::pair<ClientId, gameplay::PlayerId>> listed_players(const HostContext& host) {
+std::vector<std::pair<ClientId, gameplay::PlayerId>> listed_players(const LocalLink& link,
+                                                                    const SessionPart& session,
+                                                                    const RulesPart& rules) {
     std::vector<ClientId> ids;
-    if (host.link.server_end) {
-        ids.push_back(*host.link.server_end);
+    if (link.server_end) {
+        ids.push_back(*link.server_end);
     }
-    for (ClientId id : sorted_connection_ids(host.session.block)) {
+    for (ClientId id : sorted_connection_ids(session.block)) {
         ids.push_back(id);
     }
     std::vector<std::pair<ClientId, gameplay::PlayerId>> players;
     for (ClientId id : ids) {
-        if (const auto player = player_connection(host.rules.match, id)) {
+        if (const auto player = player_connection(rules.match, id)) {
             players.emplace_back(id, *player);
         }
     }
     return players;
 }
 
-std::string console_player_name(const HostContext& host, gameplay::PlayerId player) {
-    if (!host.rules.server_state) {
+std::string console_player_name(const RulesPart& rules, gameplay::PlayerId player) {
+    if (!rules.server_state) {
         return "";
     }
     // The lookup takes the state as the rules do; it only reads.
-    const gameplay::MatchPlayer* record =
-        gameplay::find_client_player(const_cast<gameplay::ServerState&>(*host.rules.server_state),
-                                     gameplay::kTargetPlayer, player);
+    const gameplay::MatchPlayer* record = gameplay::find_client_player(
+        const_cast<gameplay::ServerState&>(*rules.server_state), gameplay::kTargetPlayer, player);
     if (record == nullptr || !record->name) {
         return "";
     }
@@ -515,42 +516,43 @@ std::string console_player_name(const HostContext& host, gameplay::PlayerId play
     return clean;
 }
 
-std::optional<std::string> find_mission_file(const HostContext& host, std::string_view mission) {
+std::optional<std::string> find_mission_file(const DataPart& data, std::string_view mission) {
     std::string candidate;
     if (mission.find('/') != std::string_view::npos) {
         candidate = assets::normalize_mission_path(mission).value_or(std::string(mission));
     } else {
         candidate = assets::mission_asset_path(assets::file_stem_of(mission));
     }
-    if (!assets::asset_exists(host.data.assets, candidate)) {
+    if (!assets::asset_exists(data.assets, candidate)) {
         return std::nullopt;
     }
     return candidate;
 }
 
-bool set_simulated_net_params(HostContext& host, ClientId id, double loss, double lag) {
+bool set_simulated_net_params(const SessionPart& session, ConsoleLog& log, ClientId id, double loss,
+                              double lag) {
     (void)loss;
     (void)lag;
-    const bool found = host.session.block.clients.contains(id) ||
-                       (host.session.block.own_id == id && host.session.block.client != nullptr);
+    const bool found = session.block.clients.contains(id) ||
+                       (session.block.own_id == id && session.block.client != nullptr);
     if (!found) {
         return false;
     }
-    console_log(host.console.log, 1,
+    console_log(log, 1,
                 "setSimulatedNetParams: not in this build (debug builds or --features net-sim)");
     return true;
 }
 
-void apply_console_sim_lag(HostContext& host, std::string_view loss_text,
-                           std::string_view lag_text) {
+void apply_console_sim_lag(const LocalLink& link, const SessionPart& session, ConsoleLog& log,
+                           std::string_view loss_text, std::string_view lag_text) {
     const double loss = platform::parse_number_lenient(loss_text);
     const float lag = static_cast<float>(platform::parse_number_lenient(lag_text));
     const double half = platform::parse_number_lenient(platform::format_f64(lag * 0.5));
-    if (host.link.client_end && host.link.local_sessions.contains(*host.link.client_end)) {
-        set_simulated_net_params(host, *host.link.client_end, loss, half);
+    if (link.client_end && link.local_sessions.contains(*link.client_end)) {
+        set_simulated_net_params(session, log, *link.client_end, loss, half);
     }
-    if (host.link.server_end) {
-        set_simulated_net_params(host, *host.link.server_end, loss, half);
+    if (link.server_end) {
+        set_simulated_net_params(session, log, *link.server_end, loss, half);
     }
 }
 

@@ -28,7 +28,7 @@ game::Scrambler parental_lock_scrambler() {
 }
 
 void send_object_command(HostContext& host, gameplay::ObjectCommandKind kind) {
-    send_client_command(host, gameplay::ObjectCommand{kind, {}});
+    send_client_command(host.link, host.session, gameplay::ObjectCommand{kind, {}});
 }
 
 // A mouse step with the player's sensitivity, the camera's field of view and
@@ -65,7 +65,7 @@ void toggle_chat(HostContext& host, bool team) {
 
 // A destroyed local tank asks the server for a new one.
 void request_spawn(HostContext& host) {
-    const auto [known, object] = local_player_object(host);
+    const auto [known, object] = local_player_object(host.link, host.world, host.client);
     if (!known || !host.world.game) {
         return;
     }
@@ -74,7 +74,7 @@ void request_spawn(HostContext& host) {
     if (!tank || !game::tank_is_destroyed(host.world.game->world, *tank)) {
         return;
     }
-    send_client_command(host, gameplay::SpawnPlayer{});
+    send_client_command(host.link, host.session, gameplay::SpawnPlayer{});
     gameplay::hide_print(host.client.client_play, gameplay::PrintWhich::center);
 }
 
@@ -147,14 +147,14 @@ void legacy_console_command(HostContext& host, BindAction action, std::string_vi
                            host.frame.display.full_screen ? 0 : 1);
             return;
         case WindowRequest::ToggleHelp:
-            if (!play_gui_is_content(host)) {
+            if (!play_gui_is_content(host.legacy)) {
                 host.console.key_functions.help_requested = true;
             } else {
                 pause_play(host);
             }
             return;
         case WindowRequest::Quit:
-            request_quit(host);
+            request_quit(host.time_scale, host.quit_requested);
             return;
         case WindowRequest::GameAction:
             break;
@@ -219,20 +219,21 @@ void legacy_console_command(HostContext& host, BindAction action, std::string_vi
         case BindAction::TogglePlayerAi:
             if (integer_set) {
                 send_object_command(host, gameplay::ObjectCommandKind::TogglePlayerAI);
-                gameplay::ServerState& state = change_server_state(host);
+                gameplay::ServerState& state = change_server_state(host.rules);
                 state.local_ai_driving = !state.local_ai_driving;
             }
             break;
         case BindAction::VoteYes:
         case BindAction::VoteNo:
             if (integer_set && host.link.player_session) {
-                send_client_command(host, gameplay::CastVote{action == BindAction::VoteYes});
+                send_client_command(host.link, host.session,
+                                    gameplay::CastVote{action == BindAction::VoteYes});
             }
             break;
         case BindAction::VoteMenu:
             if (integer_set) {
                 host.console.key_functions.vote_menu_requested = true;
-                send_client_command(host, gameplay::MapListRequest{});
+                send_client_command(host.link, host.session, gameplay::MapListRequest{});
             }
             break;
         // Done by program_wide_command above.

@@ -183,8 +183,8 @@ void pop_dialog(HostContext& host, LegacyGui kind) {
     update_cursor(host);
 }
 
-bool play_gui_is_content(const HostContext& host) {
-    return !host.legacy.dialogs.empty() && host.legacy.dialogs.front().kind == LegacyGui::PlayGui;
+bool play_gui_is_content(const LegacyGuiPart& legacy) {
+    return !legacy.dialogs.empty() && legacy.dialogs.front().kind == LegacyGui::PlayGui;
 }
 
 void pause_play(HostContext& host) {
@@ -248,9 +248,9 @@ void apply_menu_screen(HostContext& host, gameplay::HostHooks& hooks, bool answe
     host.time_scale = shell::SettingValue::Int{1};
 }
 
-void request_quit(HostContext& host) {
-    host.time_scale = shell::SettingValue::Int{1};
-    host.quit_requested = true;
+void request_quit(std::optional<shell::SettingValue>& time_scale, bool& quit_requested) {
+    time_scale = shell::SettingValue::Int{1};
+    quit_requested = true;
 }
 
 void set_chat_log_length(shell::Vars& vars) {

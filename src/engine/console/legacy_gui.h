@@ -106,7 +106,7 @@ void pop_dialog(HostContext& host, LegacyGui kind);
 
 // The play screen is the content: the message lines take messages and the
 // help key pauses the game.
-bool play_gui_is_content(const HostContext& host);
+bool play_gui_is_content(const LegacyGuiPart& legacy);
 
 // With the legacy front end: the movement keys stop ("MoveMap"), a local
 // match that is a solo campaign or between rounds is slowed to a standstill
@@ -137,7 +137,7 @@ void show_return_screen(HostContext& host);
 void apply_menu_screen(HostContext& host, gameplay::HostHooks& hooks, bool answer);
 
 // The time scale goes back to 1 and the host's quit flag is raised.
-void request_quit(HostContext& host);
+void request_quit(std::optional<shell::SettingValue>& time_scale, bool& quit_requested);
 
 // Cycles hud.chat_length through 1, 2, 3 and back to 1.
 void set_chat_log_length(shell::Vars& vars);

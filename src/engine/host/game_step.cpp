@@ -209,16 +209,17 @@ const char* event_count_name(const game::WorldEvent& event) {
     return kEventCountNames[event.index()];
 }
 
-fs::path current_mission_dir(const HostContext& host) {
-    std::string mission = host.loading.mission_path;
-    if (host.rules.server_state && !host.rules.server_state->mission_name.empty()) {
-        mission = host.rules.server_state->mission_name;
+fs::path current_mission_dir(const DataPart& data, const LoadingScreen& loading,
+                             const RulesPart& rules) {
+    std::string mission = loading.mission_path;
+    if (rules.server_state && !rules.server_state->mission_name.empty()) {
+        mission = rules.server_state->mission_name;
     }
     std::string dir = assets::path_to_text(assets::text_to_path(mission).parent_path());
     if (dir.empty()) {
         dir = "missions";
     }
-    return host.data.asset_dir / assets::text_to_path(dir);
+    return data.asset_dir / assets::text_to_path(dir);
 }
 
 void tick_mission_step(HostContext& host) {
@@ -239,7 +240,8 @@ void tick_mission_step(HostContext& host) {
         return;
     }
 
-    const std::string mission_dir = assets::path_to_text(current_mission_dir(host));
+    const std::string mission_dir =
+        assets::path_to_text(current_mission_dir(host.data, host.loading, host.rules));
     const LoadedMission mission = *loaded;
 
     game::FieldsStore fields = game::new_fields_store();

@@ -127,8 +127,8 @@ void log_user_file_notes(ConsoleLog& console, std::span<const shell::UserFileImp
     }
 }
 
-net::NetTime host_session_time(const HostContext& host) {
-    return session_now(host.session.block);
+net::NetTime host_session_time(const SessionPart& session) {
+    return session_now(session.block);
 }
 
 namespace {
@@ -144,7 +144,7 @@ void close_server_connections(SessionBlock& session, net::NetTime now) {
 }  // namespace
 
 void stop_server(HostContext& host) {
-    const net::NetTime now = host_session_time(host);
+    const net::NetTime now = host_session_time(host.session);
     if (host.session.block.client) {
         if (host.session.block.client->state() != net::ClientState::Idle) {
             host.session.block.client->disconnect({net::DisconnectReason::Closed{"quit"}}, true,
@@ -167,22 +167,23 @@ void stop_server(HostContext& host) {
     host.session.block.port_mapping_logged.reset();
 }
 
-void write_user_file(HostContext& host, std::string_view name, std::string_view text) {
-    if (auto stored = store_user_file(host, name, text); !stored) {
-        console_log(host.console.log, 2,
-                    "saves: write " + std::string(name) + ": " + stored.error());
+void write_user_file(UserDataPart& user, ConsoleLog& log, std::string_view name,
+                     std::string_view text) {
+    if (auto stored = store_user_file(user, log, name, text); !stored) {
+        console_log(log, 2, "saves: write " + std::string(name) + ": " + stored.error());
     }
 }
 
-Status store_user_file(HostContext& host, std::string_view name, std::string_view text) {
-    if (!host.user.dir) {
+Status store_user_file(UserDataPart& user, ConsoleLog& log, std::string_view name,
+                       std::string_view text) {
+    if (!user.dir) {
         return {};
     }
-    const fs::path path = *host.user.dir / fs::path(name);
+    const fs::path path = *user.dir / fs::path(name);
     // A file that did not read at boot may still hold what the user wants:
     // it goes aside before anything replaces it, and nothing is written when
     // that fails.
-    auto& unreadable = host.user.files.unreadable_user_files;
+    auto& unreadable = user.files.unreadable_user_files;
     const auto bad = std::find_if(unreadable.begin(), unreadable.end(), [&](const std::string& n) {
         return equals_ignore_ascii_case(n, name);
     });
@@ -192,7 +193,7 @@ Status store_user_file(HostContext& host, std::string_view name, std::string_vie
             if (auto kept = platform::keep_file_aside(path, shell::kBadFileSuffix); !kept) {
                 return kr::err(kept.error());
             }
-            console_log(host.console.log, 1,
+            console_log(log, 1,
                         "saves: the unreadable " + std::string(name) + " was kept as " +
                             std::string(name) + std::string(shell::kBadFileSuffix));
         }
@@ -261,7 +262,7 @@ void prepare_to_load(HostContext& host) {
 }
 
 void host_start_server(HostContext& host, gameplay::HostHooks& hooks, std::string_view mission) {
-    gameplay::ServerState& state = change_server_state(host);
+    gameplay::ServerState& state = change_server_state(host.rules);
     state.solo_campaign = false;
     state.target_practice = false;
     state.rotation.clear();
@@ -277,7 +278,7 @@ void host_start_server(HostContext& host, gameplay::HostHooks& hooks, std::strin
         shell::get_setting_string(host.user.vars, "player.tank")};
     connect_local_client(host, hooks, args);
     // The player-AI toggle of an earlier game does not carry into this one.
-    change_server_state(host).local_ai_driving = false;
+    change_server_state(host.rules).local_ai_driving = false;
 }
 
 void close_game_view(HostContext& host) {
@@ -289,7 +290,7 @@ void close_game_view(HostContext& host) {
     }
     gameplay::clear_client_hud(host.client.client_play);
     show_return_screen(host);
-    switch_window_resolution(host);
+    switch_window_resolution(host.frame, host.user);
 }
 
 void leave_game(HostContext& host, gameplay::HostHooks& hooks) {
@@ -304,14 +305,14 @@ void leave_game(HostContext& host, gameplay::HostHooks& hooks) {
     // the player would stay on it, standing in its game, until this program
     // quits.
     if (host.session.block.client || host.session.block.own_id) {
-        end_remote_session(host, "quit");
+        end_remote_session(host.session, host.link, "quit");
     }
     close_game_view(host);
     lend_server_state_or_stop(host, hooks,
                               [](gameplay::ServerState& state, gameplay::HostHooks& h) {
                                   gameplay::reset_server(state, h);
                               });
-    gameplay::ServerState& state = change_server_state(host);
+    gameplay::ServerState& state = change_server_state(host.rules);
     if (state.round_timer) {
         cancel_host_timer(host.timers, *state.round_timer);
         state.round_timer.reset();
@@ -326,12 +327,12 @@ void shutdown_and_save(HostContext& host, gameplay::HostHooks& hooks) {
     // Before the game is left: its reset drops every player, and a client
     // dropped that way would only hear that the server dropped it.
     if (host.session.block.server) {
-        close_server_connections(host.session.block, host_session_time(host));
+        close_server_connections(host.session.block, host_session_time(host.session));
     }
     if (host.console.booted) {
         console_log(host.console.log, 0, "Saving settings");
-        save_settings(host);
-        write_ban_list(host, shell::kBanListFileName, unix_time_seconds());
+        save_settings(host.user, host.console.log);
+        write_ban_list(host.user, host.console.log, shell::kBanListFileName, unix_time_seconds());
         if (host.audio) {
             host.audio->close_output();
         }

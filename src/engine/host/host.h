@@ -160,7 +160,7 @@ void log_user_file_notes(ConsoleLog& console, std::span<const shell::UserFileImp
 
 // The session clock, which the session block keeps: one clock for the host
 // and its connections.
-net::NetTime host_session_time(const HostContext& host);
+net::NetTime host_session_time(const SessionPart& session);
 
 // Closes both network endpoints: the client leaves with "quit", every remote
 // client is told "Server shut down", each master gets its closing
@@ -172,9 +172,11 @@ void stop_server(HostContext& host);
 // "saves: write {}: {}" at level 2. A file listed in unreadable_user_files is
 // first kept as NAME.bad (a console line at level 1 says so); when that fails
 // nothing is written. Without a user data directory nothing is written.
-void write_user_file(HostContext& host, std::string_view name, std::string_view text);
+void write_user_file(UserDataPart& user, ConsoleLog& log, std::string_view name,
+                     std::string_view text);
 // write_user_file that gives the failure to the caller instead of logging it.
-Status store_user_file(HostContext& host, std::string_view name, std::string_view text);
+Status store_user_file(UserDataPart& user, ConsoleLog& log, std::string_view name,
+                       std::string_view text);
 
 // The steps of a host tick that other components carry out. The host calls
 // them in the tick's order; nothing else reaches them through this table.

@@ -39,14 +39,15 @@ void send_one(SessionBlock& session, ClientId id, SessionMessage message) {
 
 }  // namespace
 
-std::uint64_t mission_fingerprint(const HostContext& host, std::string_view mission) {
+std::uint64_t mission_fingerprint(const DataPart& data, const HostMission& loaded_mission,
+                                  std::string_view mission) {
     assets::Fnv1a64 hash;
-    if (const auto bytes = assets::read_asset_file(host.data.assets, mission)) {
+    if (const auto bytes = assets::read_asset_file(data.assets, mission)) {
         hash.feed(*bytes);
     }
     std::vector<std::string> references;
-    if (host.mission.loaded) {
-        for (const auto& [number, record] : host.mission.loaded->objects) {
+    if (loaded_mission.loaded) {
+        for (const auto& [number, record] : loaded_mission.loaded->objects) {
             const bool prop = equals_ignore_ascii_case(record.class_name, "prop");
             if (!prop && !equals_ignore_ascii_case(record.class_name, "terrain")) {
                 continue;
@@ -63,7 +64,7 @@ std::uint64_t mission_fingerprint(const HostContext& host, std::string_view miss
     }
     std::sort(references.begin(), references.end());
     references.erase(std::unique(references.begin(), references.end()), references.end());
-    const std::filesystem::path root = host.data.assets.asset_root;
+    const std::filesystem::path root = data.assets.asset_root;
     const std::filesystem::path base = root / std::filesystem::path(mission).parent_path();
     for (const std::string& reference : references) {
         hash.feed(to_ascii_lower(reference));
@@ -107,14 +108,14 @@ void send_server_message_remote(SessionBlock& session, ClientId id,
     send_one(session, id, clone_server_message(message));
 }
 
-void deliver_to_client(HostContext& host, ClientId id, const gameplay::GameMessage& message) {
-    if (is_remote_client(host.session.block, id)) {
-        send_server_message_remote(host.session.block, id, message);
+void deliver_to_client(LocalLink& link, SessionPart& session, ClientId id,
+                       const gameplay::GameMessage& message) {
+    if (is_remote_client(session.block, id)) {
+        send_server_message_remote(session.block, id, message);
         return;
     }
-    if (host.link.server_end == id && host.link.client_end) {
-        queue_host_event(host.link,
-                         HostEvent{HostEvent::LocalMessage{message}, *host.link.client_end});
+    if (link.server_end == id && link.client_end) {
+        queue_host_event(link, HostEvent{HostEvent::LocalMessage{message}, *link.client_end});
     }
 }
 
@@ -150,8 +151,9 @@ void send_load_phase2_to(HostContext& host, ClientId id, std::string_view missio
     host.link.mission_sent.insert(id);
     if (is_remote_client(host.session.block, id)) {
         send_one(host.session.block, id,
-                 session::MissionInfo{std::string(mission), mission_fingerprint(host, mission)});
-        check_entered(host, id);
+                 session::MissionInfo{std::string(mission),
+                                      mission_fingerprint(host.data, host.mission, mission)});
+        check_entered(host.link, host.session, id);
         return;
     }
     if (const std::optional<ClientId> other = other_local_end(host.link, id)) {
@@ -162,32 +164,32 @@ void send_load_phase2_to(HostContext& host, ClientId id, std::string_view missio
         }
     }
     queue_host_event(host.link, HostEvent{HostEvent::PhaseThree{id}, id});
-    check_entered(host, id);
+    check_entered(host.link, host.session, id);
 }
 
-void check_entered(HostContext& host, ClientId id) {
-    if (!host.link.mission_sent.contains(id) || !host.link.control_objects.contains(id) ||
-        host.link.entered.contains(id)) {
+void check_entered(LocalLink& link, SessionPart& session, ClientId id) {
+    if (!link.mission_sent.contains(id) || !link.control_objects.contains(id) ||
+        link.entered.contains(id)) {
         return;
     }
-    if (is_remote_client(host.session.block, id)) {
-        host.link.entered.insert(id);
+    if (is_remote_client(session.block, id)) {
+        link.entered.insert(id);
         return;
     }
-    if (const std::optional<ClientId> other = other_local_end(host.link, id)) {
-        host.link.entered.insert(id);
-        queue_connection(host.link, *other, {ConnectionEvent::Entered{}});
+    if (const std::optional<ClientId> other = other_local_end(link, id)) {
+        link.entered.insert(id);
+        queue_connection(link, *other, {ConnectionEvent::Entered{}});
     }
 }
 
-void reset_connection_load(HostContext& host, ClientId id) {
-    host.link.mission_sent.erase(id);
-    host.link.entered.erase(id);
-    auto found = host.session.block.clients.find(id);
-    if (found == host.session.block.clients.end()) {
+void reset_connection_load(LocalLink& link, SessionPart& session, ClientId id) {
+    link.mission_sent.erase(id);
+    link.entered.erase(id);
+    auto found = session.block.clients.find(id);
+    if (found == session.block.clients.end()) {
         return;
     }
-    send_one(host.session.block, id, session::LoadReset{});
+    send_one(session.block, id, session::LoadReset{});
     // The record starts afresh but keeps what ties it to its peer: without
     // the connection and the address nothing more could reach the client.
     SessionClient fresh;

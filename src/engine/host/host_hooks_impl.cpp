@@ -74,19 +74,16 @@ struct SilentAudio final : audio::AudioBackend {
 
 }  // namespace
 
-audio::AudioBackend& audio_of(HostContext& host) {
+audio::AudioBackend& audio_of(const std::unique_ptr<audio::AudioBackend>& audio) {
     static SilentAudio silent;
-    return host.audio ? *host.audio : silent;
+    return audio ? *audio : silent;
 }
 
-GameDataHost data_host(HostContext& host, const std::filesystem::path& root) {
-    return GameDataHost{root,
-                        host.data.defs,
-                        host.data.power_up_weapons,
-                        host.data.gameplay_data,
-                        host.data.used_data_names,
-                        host.console.log,
-                        audio_of(host)};
+GameDataHost data_host(DataPart& data, ConsoleLog& log, audio::AudioBackend& audio,
+                       const std::filesystem::path& root) {
+    return GameDataHost{
+        root, data.defs, data.power_up_weapons, data.gameplay_data, data.used_data_names,
+        log,  audio};
 }
 
 namespace {
@@ -138,9 +135,8 @@ std::uint16_t parse_port_request(std::string_view text) {
     return static_cast<std::uint16_t>(std::min<std::uint32_t>(value, 65535));
 }
 
-bool world_is_current(const HostContext& host) {
-    return host.world.game && host.mission.loaded &&
-           host.mission.loaded->generation == host.world.game->generation;
+bool world_is_current(const WorldPart& world, const HostMission& mission) {
+    return world.game && mission.loaded && mission.loaded->generation == world.game->generation;
 }
 
 PendingObject* HostRulesHooks::pending(gameplay::ObjectId object) {
@@ -176,7 +172,7 @@ double HostRulesHooks::solo_player_record() {
 }
 
 void HostRulesHooks::record_solo_result(double points) {
-    host_record_solo_hiscore(host_, points);
+    host_record_solo_hiscore(host_.user, host_.console.log, points);
 }
 
 std::string HostRulesHooks::platform_name() {
@@ -210,7 +206,7 @@ void HostRulesHooks::send_to_player(std::uint32_t target_kind, gameplay::PlayerI
         return;
     }
     if (const auto connection = connection_of_player(host_.rules.match, player)) {
-        deliver_to_client(host_, *connection, message);
+        deliver_to_client(host_.link, host_.session, *connection, message);
     }
 }
 
@@ -220,7 +216,7 @@ void HostRulesHooks::deliver_message(std::uint32_t target_kind, gameplay::Player
         const auto connection = connection_of_player(host_.rules.match, player);
         const bool own = host_.session.block.own_id && connection == host_.session.block.own_id;
         if (connection && is_remote_client(host_.session.block, *connection) && !own) {
-            deliver_to_client(host_, *connection, gameplay::KRClient{command});
+            deliver_to_client(host_.link, host_.session, *connection, gameplay::KRClient{command});
             return;
         }
     }
@@ -274,14 +270,14 @@ Status HostRulesHooks::send_load_phase2(gameplay::PlayerId player, std::string_v
 
 void HostRulesHooks::reset_player_connection(gameplay::PlayerId player) {
     if (const auto connection = connection_of_player(host_.rules.match, player)) {
-        reset_connection_load(host_, *connection);
+        reset_connection_load(host_.link, host_.session, *connection);
     }
 }
 
 void HostRulesHooks::set_control_object(gameplay::PlayerId player, gameplay::ObjectId object) {
     if (const auto connection = connection_of_player(host_.rules.match, player)) {
         host_.link.control_objects[*connection] = object;
-        check_entered(host_, *connection);
+        check_entered(host_.link, host_.session, *connection);
     }
 }
 
@@ -306,7 +302,7 @@ void HostRulesHooks::ban_player(std::string_view ban_key, std::string_view addre
     const std::int64_t seconds = ban_seconds_of(ban_time);
     const std::int64_t now = unix_time_seconds();
     add_ban(host_.user.files, ban_key, address, now + seconds);
-    save_ban_list(host_, now);
+    save_ban_list(host_.user, host_.console.log, now);
 }
 
 void HostRulesHooks::allow_connections(bool on) {
@@ -367,7 +363,8 @@ bool HostRulesHooks::mission_change_pending() {
 }
 
 void HostRulesHooks::set_mission(std::string_view path) {
-    GameDataHost data = data_host(host_, host_.data.assets.asset_root);
+    GameDataHost data = data_host(host_.data, host_.console.log, audio_of(host_.audio),
+                                  host_.data.assets.asset_root);
     MissionLoadHost load{host_.data.assets, data, host_.mission};
     (void)load_host_mission(load, path);
     host_.frame.scene_rebuild_requested = true;
@@ -398,7 +395,8 @@ std::optional<std::vector<gameplay::GroupMember>> HostRulesHooks::mission_group_
 // Game data.
 
 void HostRulesHooks::reload_game_data() {
-    GameDataHost data = data_host(host_, host_.data.assets.asset_root);
+    GameDataHost data = data_host(host_.data, host_.console.log, audio_of(host_.audio),
+                                  host_.data.assets.asset_root);
     load_game_data(data);
 }
 
@@ -409,7 +407,8 @@ void HostRulesHooks::reset_game_data() {
     // name projectiles the registry no longer holds, and the rebuild would
     // report each of them as not declared until the next load.
     host_.data.power_up_weapons.clear();
-    GameDataHost data = data_host(host_, host_.data.assets.asset_root);
+    GameDataHost data = data_host(host_.data, host_.console.log, audio_of(host_.audio),
+                                  host_.data.assets.asset_root);
     rebuild_gameplay_data(data);
     host_.data.used_data_names.clear();
     host_.rules.match.scale_table.clear();
@@ -429,7 +428,7 @@ std::optional<gameplay::ObjectId> HostRulesHooks::spawn_tank(std::uint16_t tank_
                                                              std::uint32_t owner_kind,
                                                              std::uint32_t owner_id) {
     const std::string name = entry_name(data_of(host_).tanks, tank_def, "tank definition");
-    if (world_is_current(host_)) {
+    if (world_is_current(host_.world, host_.mission)) {
         const auto id = add_tank_by_def(*host_.world.game, name, "", false,
                                         game::Vec3{0.0f, 0.0f, 0.0f}, game::kIdentityRotation, 0);
         if (!id) {
@@ -461,7 +460,7 @@ std::optional<gameplay::ObjectId> HostRulesHooks::spawn_tank(std::uint16_t tank_
 
 std::optional<gameplay::ObjectId> HostRulesHooks::spawn_mission_item(std::uint16_t item) {
     const std::string name = entry_name(data_of(host_).flags, item, "item");
-    if (!world_is_current(host_)) {
+    if (!world_is_current(host_.world, host_.mission)) {
         return std::nullopt;
     }
     // No name and no placement: the rules place the item themselves.
@@ -471,7 +470,7 @@ std::optional<gameplay::ObjectId> HostRulesHooks::spawn_mission_item(std::uint16
 std::optional<gameplay::ObjectId> HostRulesHooks::spawn_powerup(std::string_view name,
                                                                 std::uint16_t power_up) {
     const std::string def = entry_name(data_of(host_).power_ups, power_up, "power-up");
-    if (!world_is_current(host_)) {
+    if (!world_is_current(host_.world, host_.mission)) {
         return std::nullopt;
     }
     assets::FieldRecord record;
@@ -490,7 +489,7 @@ void HostRulesHooks::remove_object(gameplay::ObjectId object) {
 }
 
 std::optional<gameplay::ObjectId> HostRulesHooks::find_object_by_name(std::string_view name) {
-    if (!world_is_current(host_)) {
+    if (!world_is_current(host_.world, host_.mission)) {
         return std::nullopt;
     }
     return gameplay::object_id_by_name(host_.world.game->registry, name);
@@ -685,7 +684,7 @@ void HostRulesHooks::drop_carried_flag(gameplay::ObjectId flag) {
 // Solo campaign and the rest.
 
 std::optional<gameplay::SoloStart> HostRulesHooks::start_solo_level(bool fresh_start) {
-    return begin_solo_level(host_, fresh_start);
+    return begin_solo_level(host_.solo, host_.data, host_.user, host_.console.log, fresh_start);
 }
 
 // From the cached list only: a level is asked for while one is played.

@@ -53,7 +53,7 @@ void HostSession::log(std::uint8_t level, std::string_view text) {
 }
 
 void HostSession::load_ban_list() {
-    engine::load_ban_list(host_);
+    engine::load_ban_list(host_.user, host_.console.log);
 }
 
 const shell::BanList& HostSession::ban_list() {
@@ -144,7 +144,7 @@ bool HostSession::take_rows_changed() {
     if (!host_.rules.server_state) {
         return false;
     }
-    return std::exchange(change_server_state(host_).stats_changed, false);
+    return std::exchange(change_server_state(host_.rules).stats_changed, false);
 }
 std::vector<std::array<std::uint32_t, 4>> HostSession::player_rows() {
     return host_.rules.server_state ? gameplay::kill_stats_rows(*host_.rules.server_state)
@@ -211,7 +211,7 @@ void HostSession::discard_client_session_state() {
 void HostParts::poll_connections(HostContext& host) {
     HostSession session(host, hooks_);
     poll_pending_join(host);
-    refresh_server_info(host);
+    refresh_server_info(host.user, host.data, host.session, host.rules);
     poll_server_browser(host.client.browser, host.session.block);
     session_poll(host.session.block, session);
 }
@@ -221,7 +221,7 @@ bool HostParts::remote_session_live(const HostContext& host, ClientId id) {
 }
 
 void HostParts::finish_loading_lighting(HostContext& host) {
-    engine::finish_loading_lighting(host);
+    engine::finish_loading_lighting(host.loading, host.timers);
 }
 void HostParts::finish_solo_game(HostContext& host) {
     engine::finish_solo_game(host);

@@ -81,7 +81,8 @@ void check_load_data(HostContext& host, gameplay::HostHooks& hooks, ClientId id,
             return;
         }
     }
-    GameDataHost game_data = data_host(host, host.data.assets.asset_root);
+    GameDataHost game_data =
+        data_host(host.data, host.console.log, audio_of(host.audio), host.data.assets.asset_root);
     for (const std::string& path : data.used_files) {
         if (known_used_file(host, path)) {
             continue;
@@ -126,10 +127,12 @@ void check_mission_info(HostContext& host, gameplay::HostHooks& hooks, ClientId 
         leave(host, hooks, id, missing_map_text(info.path));
         return;
     }
-    GameDataHost game_data = data_host(host, host.data.assets.asset_root);
+    GameDataHost game_data =
+        data_host(host.data, host.console.log, audio_of(host.audio), host.data.assets.asset_root);
     MissionLoadHost load{host.data.assets, game_data, host.mission};
     (void)load_host_mission(load, info.path);
-    if (!host.mission.loaded || mission_fingerprint(host, info.path) != info.fingerprint) {
+    if (!host.mission.loaded ||
+        mission_fingerprint(host.data, host.mission, info.path) != info.fingerprint) {
         leave(host, hooks, id, "You don't have this mission (or it differs)");
         return;
     }
@@ -194,11 +197,11 @@ void check_join_mission(HostContext& host, gameplay::HostHooks& hooks, ClientId 
             } else if constexpr (std::is_same_v<M, session::MissionInfo>) {
                 check_mission_info(host, hooks, session_id, m);
             } else if constexpr (std::is_same_v<M, session::LoadReset>) {
-                reset_client_replication(host);
+                reset_client_replication(host.client, host.world);
                 unload_host_mission(host.mission);
                 host.frame.scene_rebuild_requested = true;
             } else if constexpr (std::is_same_v<M, session::Sound>) {
-                audio::AudioBackend& audio = audio_of(host);
+                audio::AudioBackend& audio = audio_of(host.audio);
                 if (audio.find_profile(m.profile)) {
                     (void)audio.play_profile(m.profile, sound_position(m));
                 }
@@ -215,7 +218,7 @@ void check_join_mission(HostContext& host, gameplay::HostHooks& hooks, ClientId 
                 for (const session::ModEntry& mod : m.mods) {
                     mods.push_back({mod.name, mod.version, mod.digest});
                 }
-                if (const auto text = check_server_mods(host, mods)) {
+                if (const auto text = check_server_mods(host.user, host.data, mods)) {
                     leave(host, hooks, session_id, *text);
                 }
             }

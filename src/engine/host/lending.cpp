@@ -19,18 +19,18 @@
 
 namespace kr::engine {
 
-const gameplay::ServerState& read_server_state(const HostContext& host) {
-    if (!host.rules.server_state) {
+const gameplay::ServerState& read_server_state(const RulesPart& rules) {
+    if (!rules.server_state) {
         platform::panic(std::string(kStateReadWhileLent));
     }
-    return *host.rules.server_state;
+    return *rules.server_state;
 }
 
-gameplay::ServerState& change_server_state(HostContext& host) {
-    if (!host.rules.server_state) {
+gameplay::ServerState& change_server_state(RulesPart& rules) {
+    if (!rules.server_state) {
         platform::panic(std::string(kStateChangedWhileLent));
     }
-    return *host.rules.server_state;
+    return *rules.server_state;
 }
 
 std::string rules_connect_check(HostContext& host, gameplay::HostHooks& hooks,
@@ -148,7 +148,7 @@ void dispatch_server_event(HostContext& host, gameplay::HostHooks& hooks,
     if (remote_loaded) {
         return;
     }
-    gameplay::ServerState& state = change_server_state(host);
+    gameplay::ServerState& state = change_server_state(host.rules);
     state.stats_changed = false;
     post_local_player_rows(host, gameplay::kill_stats_rows(state));
 }
@@ -186,7 +186,7 @@ void connect_with_args(HostContext& host, gameplay::HostHooks& hooks,
     if (connect_args) {
         connect_local_client(host, hooks, *connect_args);
     }
-    change_server_state(host).local_ai_driving = false;
+    change_server_state(host.rules).local_ai_driving = false;
 }
 
 void start_hosted_game(HostContext& host, gameplay::HostHooks& hooks, std::string_view mission,
@@ -222,16 +222,17 @@ std::optional<std::vector<std::string>> rules_start_target_practice(HostContext&
     return args;
 }
 
-std::optional<gameplay::MatchPlayer> local_match_player(const HostContext& host) {
-    if (!host.link.server_end || !host.rules.server_state) {
+std::optional<gameplay::MatchPlayer> local_match_player(const LocalLink& link,
+                                                        const RulesPart& rules) {
+    if (!link.server_end || !rules.server_state) {
         return std::nullopt;
     }
-    const auto player = player_connection(host.rules.match, *host.link.server_end);
+    const auto player = player_connection(rules.match, *link.server_end);
     if (!player) {
         return std::nullopt;
     }
-    const auto found = host.rules.server_state->players.find(*player);
-    if (found == host.rules.server_state->players.end()) {
+    const auto found = rules.server_state->players.find(*player);
+    if (found == rules.server_state->players.end()) {
         return std::nullopt;
     }
     return found->second;

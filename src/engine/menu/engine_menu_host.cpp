@@ -124,16 +124,16 @@ EngineMenuHost::EngineMenuHost(HostContext& host, MenuHostCache& cache, MenuHost
     }
 }
 
-const std::vector<menu::PlayerProfile>& EngineMenuHost::profiles(HostContext& host) {
+const std::vector<menu::PlayerProfile>& EngineMenuHost::profiles(const UserDataPart& user) {
     if (!profiles_) {
-        const shell::Vars& roster = host.user.files.roster;
+        const shell::Vars& roster = user.files.roster;
         profiles_ = profile_rows(roster, 0, shell::player_count(roster));
     }
     return *profiles_;
 }
 
-std::optional<std::string> EngineMenuHost::save_roster(HostContext& host) {
-    shell::Vars& roster = host.user.files.roster;
+std::optional<std::string> EngineMenuHost::save_roster(UserDataPart& user, ConsoleLog& log) {
+    shell::Vars& roster = user.files.roster;
     shell::clear_unused_roster_slots(roster);
     const std::uint64_t selected = shell::last_selection(roster);
     const std::string selected_name = selected < shell::player_count(roster)
@@ -141,40 +141,40 @@ std::optional<std::string> EngineMenuHost::save_roster(HostContext& host) {
                                           : std::string();
     profiles_.reset();
     const Result<std::string> text = shell::render_players(roster);
-    Status stored = text ? store_user_file(host, shell::kPlayersFileName, *text)
+    Status stored = text ? store_user_file(user, log, shell::kPlayersFileName, *text)
                          : Status(kr::err(text.error()));
     if (!selected_name.empty()) {
-        shell::set_setting_string(host.user.vars, "player.name", selected_name);
+        shell::set_setting_string(user.vars, "player.name", selected_name);
     }
     if (!stored) {
         const std::string file(shell::kPlayersFileName);
-        console_log(host.console.log, 2, "saves: write " + file + ": " + stored.error());
+        console_log(log, 2, "saves: write " + file + ": " + stored.error());
         return save_failure_message(file, stored.error());
     }
     return std::nullopt;
 }
 
-void EngineMenuHost::release_keys_after_boot(HostContext& host) {
-    if (host.console.booted && links_.release_held_keys) {
+void EngineMenuHost::release_keys_after_boot(const ConsolePart& console) {
+    if (console.booted && links_.release_held_keys) {
         links_.release_held_keys();
     }
 }
 
-bool EngineMenuHost::fourth_tank_locked(const HostContext& host) const {
-    return !shell::is_baby_boss_unlocked(host.user.files.roster, host.user.vars);
+bool EngineMenuHost::fourth_tank_locked(const UserDataPart& user) const {
+    return !shell::is_baby_boss_unlocked(user.files.roster, user.vars);
 }
 
 // --- Players
 
 std::vector<menu::PlayerProfile> EngineMenuHost::player_profiles() {
     Guard g(*this);
-    return profiles(g.host);
+    return profiles(g.host.user);
 }
 
 std::optional<std::string> EngineMenuHost::current_player() {
     Guard g(*this);
     const std::string name = setting(g.host.user.vars, "player.name");
-    if (is_blank(name) || !exact_profile(profiles(g.host), name)) {
+    if (is_blank(name) || !exact_profile(profiles(g.host.user), name)) {
         return std::nullopt;
     }
     return name;
@@ -186,7 +186,7 @@ std::optional<std::string> EngineMenuHost::create_player(const std::string& name
     if (wanted.empty()) {
         return shell::roster_error_message(shell::RosterError::EmptyName);
     }
-    const std::vector<menu::PlayerProfile>& list = profiles(g.host);
+    const std::vector<menu::PlayerProfile>& list = profiles(g.host.user);
     if (list.size() >= kMaxProfiles) {
         return shell::roster_error_message(shell::RosterError::Full);
     }
@@ -206,16 +206,16 @@ std::optional<std::string> EngineMenuHost::create_player(const std::string& name
     if (!made) {
         return shell::roster_error_message(made.error());
     }
-    std::optional<std::string> failed = save_roster(g.host);
+    std::optional<std::string> failed = save_roster(g.host.user, g.host.console.log);
     shell::set_setting_string(g.host.user.vars, "player.team", "");
-    release_keys_after_boot(g.host);
+    release_keys_after_boot(g.host.console);
     cache_.profiles_changed = true;
     return failed;
 }
 
 std::optional<std::string> EngineMenuHost::select_player(const std::string& name) {
     Guard g(*this);
-    const std::optional<std::size_t> slot = exact_profile(profiles(g.host), name);
+    const std::optional<std::size_t> slot = exact_profile(profiles(g.host.user), name);
     if (!slot) {
         return no_player_message(name);
     }
@@ -223,15 +223,15 @@ std::optional<std::string> EngineMenuHost::select_player(const std::string& name
         !selected) {
         return shell::roster_error_message(selected.error());
     }
-    std::optional<std::string> failed = save_roster(g.host);
+    std::optional<std::string> failed = save_roster(g.host.user, g.host.console.log);
     shell::set_setting_string(g.host.user.vars, "player.team", "");
-    release_keys_after_boot(g.host);
+    release_keys_after_boot(g.host.console);
     return failed;
 }
 
 std::optional<std::string> EngineMenuHost::delete_player(const std::string& name) {
     Guard g(*this);
-    const std::optional<std::size_t> slot = exact_profile(profiles(g.host), name);
+    const std::optional<std::size_t> slot = exact_profile(profiles(g.host.user), name);
     if (!slot) {
         return no_player_message(name);
     }
@@ -240,8 +240,8 @@ std::optional<std::string> EngineMenuHost::delete_player(const std::string& name
         return shell::roster_error_message(deleted.error());
     }
     shell::forget_level_starts(g.host.user.files.progress, name);
-    host_save_progress(g.host);
-    return save_roster(g.host);
+    host_save_progress(g.host.user, g.host.console.log);
+    return save_roster(g.host.user, g.host.console.log);
 }
 
 bool EngineMenuHost::take_profiles_changed() {
@@ -262,14 +262,14 @@ bool EngineMenuHost::tutorial_available() {
 
 std::vector<menu::TankChoice> EngineMenuHost::tank_choices() {
     Guard g(*this);
-    return tank_choice_rows(g.host.data.defs, !fourth_tank_locked(g.host));
+    return tank_choice_rows(g.host.data.defs, !fourth_tank_locked(g.host.user));
 }
 
 std::uint64_t EngineMenuHost::player_tank() {
     Guard g(*this);
     const std::int32_t value = lenient_int(g.host.user.vars, "player.tank");
     const std::uint64_t tank = value < 1 ? 0 : (value > 3 ? 3 : static_cast<std::uint64_t>(value));
-    if (tank == 3 && fourth_tank_locked(g.host)) {
+    if (tank == 3 && fourth_tank_locked(g.host.user)) {
         return 1;
     }
     return tank;
@@ -277,7 +277,7 @@ std::uint64_t EngineMenuHost::player_tank() {
 
 void EngineMenuHost::set_player_tank(std::uint64_t index) {
     Guard g(*this);
-    if (index > 3 || (index == 3 && fourth_tank_locked(g.host))) {
+    if (index > 3 || (index == 3 && fourth_tank_locked(g.host.user))) {
         return;
     }
     shell::set_setting_string(g.host.user.vars, "player.tank", std::to_string(index));
@@ -314,7 +314,7 @@ std::vector<menu::HighScoreRow> EngineMenuHost::high_scores() {
     HostContext& host = g.host;
     if (host.user.files.hiscores.size() != shell::kHiScoreTableSize) {
         host.user.files.hiscores = shell::default_hiscore_table();
-        host_save_hiscores(host);
+        host_save_hiscores(host.user, host.console.log);
     }
     const std::vector<std::optional<std::uint32_t>> starts =
         shell::list_level_starts(host.user.files.progress, host.user.files.hiscores);
@@ -549,7 +549,9 @@ void EngineMenuHost::apply_options(const menu::OptionsRecord& o) {
     shell::set_ao_strength(v, o.ao_strength);
     shell::set_max_fps(v, o.max_fps);
     shell::set_shadows(v, o.shadows);
-    if (Status saved = apply_audio_settings(g.host); !saved) {
+    if (Status saved =
+            apply_audio_settings(g.host.frame, g.host.user, g.host.audio.get(), g.host.console.log);
+        !saved) {
         const std::string file(shell::kSettingsFileName);
         console_log(g.host.console.log, 2, "saves: write " + file + ": " + saved.error());
         g.host.legacy.pending_dialog =
@@ -601,7 +603,7 @@ std::optional<menu::GameDataInfo> EngineMenuHost::game_data_info() {
 std::optional<menu::ModList> EngineMenuHost::mods() {
     Guard g(*this);
     menu::ModList view;
-    view.entries = mod_rows(list_mods(g.host), enabled_mods(g.host.user.vars));
+    view.entries = mod_rows(list_mods(g.host.user), enabled_mods(g.host.user.vars));
     for (const assets::ModRecord& mod : g.host.data.assets.mods) {
         view.active.push_back(mod.id);
     }
@@ -614,7 +616,7 @@ std::optional<menu::ModList> EngineMenuHost::mods() {
 void EngineMenuHost::set_enabled_mods(const std::vector<std::string>& names) {
     Guard g(*this);
     shell::set_setting_string(g.host.user.vars, "mods.enabled", join_texts(names, "\t"));
-    if (Status saved = store_settings(g.host); !saved) {
+    if (Status saved = store_settings(g.host.user, g.host.console.log); !saved) {
         const std::string file(shell::kSettingsFileName);
         console_log(g.host.console.log, 2, "saves: write " + file + ": " + saved.error());
         g.host.legacy.pending_dialog =
@@ -624,7 +626,7 @@ void EngineMenuHost::set_enabled_mods(const std::vector<std::string>& names) {
 
 void EngineMenuHost::open_mods_folder() {
     Guard g(*this);
-    engine::open_mods_folder(g.host, [this](const fs::path& folder) {
+    engine::open_mods_folder(g.host.user, g.host.console.log, [this](const fs::path& folder) {
         // Explorer takes a folder with the system's separators only.
         return links_.open_with(platform::kDesktopOpener,
                                 assets::path_to_text(fs::path(folder).make_preferred()));
@@ -638,28 +640,28 @@ std::optional<std::string> EngineMenuHost::newer_version() {
     return links_.newer_version();
 }
 
-void EngineMenuHost::open_address(HostContext& host, std::string_view address,
+void EngineMenuHost::open_address(ConsoleLog& log, std::string_view address,
                                   std::string_view prefix) {
     // Only web pages of ours: an address that is not https:// is never
     // handed to the desktop, whatever named it.
     if (!kr::starts_with_ignore_ascii_case(address, "https://")) {
-        console_log(host.console.log, 1,
+        console_log(log, 1,
                     std::string(prefix) + "not a web page address: " + std::string(address));
         return;
     }
     if (Status opened = links_.open_with(platform::kDesktopOpener, address); !opened) {
-        console_log(host.console.log, 1, std::string(prefix) + opened.error());
+        console_log(log, 1, std::string(prefix) + opened.error());
     }
 }
 
 void EngineMenuHost::open_release_page() {
     Guard g(*this);
-    open_address(g.host, kReleasePageUrl, "update: ");
+    open_address(g.host.console.log, kReleasePageUrl, "update: ");
 }
 
 void EngineMenuHost::open_link(const std::string& address) {
     Guard g(*this);
-    open_address(g.host, address, "menu: ");
+    open_address(g.host.console.log, address, "menu: ");
 }
 
 std::string EngineMenuHost::credits_text() {

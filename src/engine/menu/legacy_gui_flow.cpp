@@ -123,23 +123,21 @@ void show_legacy_gui(MenuStates& menus, HostContext& host, gameplay::HostHooks& 
     }
 }
 
-bool menu_on_screen(const MenuStates& menus, const HostContext& host) {
+bool menu_on_screen(const MenuStates& menus, const LegacyGuiPart& legacy) {
     return menus.mode == MenuMode::Shell || menus.overlay.has_value() ||
-           host.legacy.pending_dialog.has_value() || menus.host_cache.results_up == 1;
+           legacy.pending_dialog.has_value() || menus.host_cache.results_up == 1;
 }
 
-const menu::MenuState& shown_menu_state(const MenuStates& menus, const HostContext& host) {
+const menu::MenuState& shown_menu_state(const MenuStates& menus, const LegacyGuiPart& legacy) {
     if (menus.mode != MenuMode::InGame) {
         return menus.shell;
     }
-    return menus.overlay                ? *menus.overlay
-           : host.legacy.pending_dialog ? menus.in_game
-                                        : menus.results;
+    return menus.overlay ? *menus.overlay : legacy.pending_dialog ? menus.in_game : menus.results;
 }
 
-menu::MenuState& shown_menu_state(MenuStates& menus, const HostContext& host) {
+menu::MenuState& shown_menu_state(MenuStates& menus, const LegacyGuiPart& legacy) {
     return const_cast<menu::MenuState&>(
-        shown_menu_state(static_cast<const MenuStates&>(menus), host));
+        shown_menu_state(static_cast<const MenuStates&>(menus), legacy));
 }
 
 }  // namespace kr::engine

@@ -46,7 +46,7 @@ void begin_load_stats(MenuEngine& engine, std::string_view message) {
 }
 
 void restore_round_length(const MenuStates& menus, HostContext& host) {
-    change_server_state(host).round_length_s = menus.saved_round_length;
+    change_server_state(host.rules).round_length_s = menus.saved_round_length;
 }
 
 // What the menu does every time the player goes back to a running game.
@@ -86,17 +86,17 @@ void start_solo_from_menu(MenuStates& menus, MenuEngine& engine) {
     begin_load_stats(engine, "solo level");
     restore_round_length(menus, host);
     const bool campaign_running = host.solo.run && local_client_connected(host) &&
-                                  gameplay::flag_set(read_server_state(host).solo_campaign);
+                                  gameplay::flag_set(read_server_state(host.rules).solo_campaign);
     if (campaign_running) {
         load_next_mission_now(host, engine.hooks);
         show_loading(menus);
         return;
     }
-    if (!select_solo_level(host, 1)) {
+    if (!select_solo_level(host.solo, host.data, host.console.log, 1)) {
         console_log(host.console.log, kMenuLine, "menu: no solo levels");
         return;
     }
-    show_local_lives(host);
+    show_local_lives(host.client, host.link, host.rules);
     start_solo(host, engine.hooks);
     show_loading(menus);
 }
@@ -104,11 +104,11 @@ void start_solo_from_menu(MenuStates& menus, MenuEngine& engine) {
 void start_solo_at(MenuStates& menus, MenuEngine& engine, std::uint32_t n) {
     HostContext& host = engine.host;
     restore_round_length(menus, host);
-    if (!select_solo_level(host, n)) {
+    if (!select_solo_level(host.solo, host.data, host.console.log, n)) {
         console_log(host.console.log, kMenuLine, "menu: no solo level " + std::to_string(n));
         return;
     }
-    show_local_lives(host);
+    show_local_lives(host.client, host.link, host.rules);
     start_solo(host, engine.hooks);
     if (n > 1) {
         apply_solo_level_scales(host, engine.hooks);
@@ -133,7 +133,7 @@ void quick_play(MenuStates& menus, MenuEngine& engine) {
         console_log(host.console.log, kMenuLine, "menu: Quick Play: no map of worlds 1-3");
         return;
     }
-    gameplay::ServerState& server = change_server_state(host);
+    gameplay::ServerState& server = change_server_state(host.rules);
     gameplay::set_default_bot_roster(server);
     // Quick Play is always Battlemode.
     server.scrum = false;
@@ -254,7 +254,7 @@ void setup_custom_game(MenuEngine& engine, const menu::CustomGame& game) {
                               [](gameplay::ServerState& state, gameplay::HostHooks& h) {
                                   gameplay::reload_bot_roster(state, h);
                               });
-    gameplay::ServerState& state = change_server_state(host);
+    gameplay::ServerState& state = change_server_state(host.rules);
     state.scrum = menu::is_scrum_mode(game.mode);
     state.teams = teams;
     state.round_length_s = static_cast<float>(std::max<std::uint32_t>(game.minutes, 1)) * 60.0f;
@@ -286,16 +286,16 @@ void apply_menu_action(MenuStates& menus, const menu::MenuAction& action, MenuEn
                 back_to_play(menus, host);
             } else if constexpr (std::is_same_v<A, menu::CallVote>) {
                 back_to_play(menus, host);
-                send_client_command(host, gameplay::CallVote{a.map});
+                send_client_command(host.link, host.session, gameplay::CallVote{a.map});
             } else if constexpr (std::is_same_v<A, menu::VoteMenu>) {
                 back_to_play(menus, host);
                 // The map list's arrival opens the vote menu.
                 host.client.received.map_list_requested = true;
-                send_client_command(host, gameplay::MapListRequest{});
+                send_client_command(host.link, host.session, gameplay::MapListRequest{});
             } else if constexpr (std::is_same_v<A, menu::LeaveGame>) {
                 leave_from_menu(menus, engine);
             } else if constexpr (std::is_same_v<A, menu::Quit>) {
-                request_quit(host);
+                request_quit(host.time_scale, host.quit_requested);
             } else if constexpr (std::is_same_v<A, menu::ReimportGameData>) {
                 engine.reimport_requested = true;
             } else if constexpr (std::is_same_v<A, menu::Restart>) {
@@ -317,7 +317,7 @@ std::optional<menu::MenuAction> run_menu(MenuStates& menus, const MenuFrameConte
         // have shown while it ran.
         menus.new_player_prompt_opened = false;
     }
-    if (!menu_on_screen(menus, host)) {
+    if (!menu_on_screen(menus, host.legacy)) {
         return std::nullopt;
     }
     // An empty stack shows the player list too.
@@ -332,7 +332,7 @@ std::optional<menu::MenuAction> run_menu(MenuStates& menus, const MenuFrameConte
         menus.new_player_prompt_opened = false;
     }
 
-    menu::MenuState* state = &shown_menu_state(menus, host);
+    menu::MenuState* state = &shown_menu_state(menus, host.legacy);
     std::optional<menu::MenuAction> action;
     {
         MenuHostLinks links = frame.host_links;

@@ -107,20 +107,22 @@ struct LocalTank {
     gameplay::ObjectId object = 0;
     const game::Tank* tank = nullptr;
 };
-std::optional<LocalTank> local_object(const HostContext& host) {
-    const auto [known, object] = local_player_object(host);
-    if (!known || !host.world.game) {
+std::optional<LocalTank> local_object(const LocalLink& link, const WorldPart& world,
+                                      const ClientPart& client) {
+    const auto [known, object] = local_player_object(link, world, client);
+    if (!known || !world.game) {
         return std::nullopt;
     }
     LocalTank local{object, nullptr};
-    if (const auto handle = gameplay::object_tank_handle(host.world.game->registry, object)) {
-        local.tank = game::find_tank(host.world.game->world, *handle);
+    if (const auto handle = gameplay::object_tank_handle(world.game->registry, object)) {
+        local.tank = game::find_tank(world.game->world, *handle);
     }
     return local;
 }
 
-const game::Tank* local_tank(const HostContext& host) {
-    const std::optional<LocalTank> local = local_object(host);
+const game::Tank* local_tank(const LocalLink& link, const WorldPart& world,
+                             const ClientPart& client) {
+    const std::optional<LocalTank> local = local_object(link, world, client);
     return local ? local->tank : nullptr;
 }
 
@@ -151,7 +153,8 @@ std::optional<LooseInteger> read_loose_integer(std::string_view text) {
 // shows outside the countdown too, without its tick.
 std::optional<std::string> update_clock(HostContext& host) {
     gameplay::ClockState& clock = host.client.client_play.clock;
-    const std::int32_t secs = gameplay::clock_seconds_left(clock, hud_clock_ms(host));
+    const std::int32_t secs =
+        gameplay::clock_seconds_left(clock, hud_clock_ms(host.client, host.timers));
     if (const std::optional<LooseInteger> show = read_loose_integer(clock.show_text)) {
         if (show->blank) {
             clock.visible = secs <= 0;
@@ -288,7 +291,7 @@ void add_name_tags(const HostContext& host, std::uint32_t width, std::uint32_t h
     const render::Mat4 m =
         render::view_projection(eye, aspect, kTagNear, std::max(v, kTagMinFar), vertical);
     const game::Vec3 from{camera.x, camera.y, camera.z};
-    const game::Tank* own = local_tank(host);
+    const game::Tank* own = local_tank(host.link, host.world, host.client);
     for (const game::Tank& tank : game.world.tanks) {
         if ((own != nullptr && tank.id == own->id) || tank.removed || tank.destroyed ||
             tank.name.empty()) {
@@ -379,11 +382,11 @@ void add_score_board(const HostContext& host, menu::HudView& view) {
 
 }  // namespace
 
-bool read_aim_mode(const HostContext& host) {
-    if (!host.world.game || host.world.game->aim_camera.active != 1) {
+bool read_aim_mode(const WorldPart& world, const UserDataPart& user) {
+    if (!world.game || world.game->aim_camera.active != 1) {
         return false;
     }
-    return shell::get_aim_mode(host.user.vars);
+    return shell::get_aim_mode(user.vars);
 }
 
 render::CameraPose camera_pose_of(const CameraTransform& transform) {
@@ -418,16 +421,17 @@ float vertical_fov_degrees(float horizontal_degrees, std::uint32_t width, std::u
     return static_cast<float>(v * 180.0 / kPi);
 }
 
-std::optional<float> local_tank_camera_fov(const HostContext& host) {
-    const game::Tank* tank = local_tank(host);
+std::optional<float> local_tank_camera_fov(const LocalLink& link, const WorldPart& world,
+                                           const ClientPart& client) {
+    const game::Tank* tank = local_tank(link, world, client);
     if (tank == nullptr) {
         return std::nullopt;
     }
-    return camera_settings(*host.world.game, tank->id).cam_fov;
+    return camera_settings(*world.game, tank->id).cam_fov;
 }
 
 std::optional<WorldFrame> prepare_world_for_frame(HostContext& host) {
-    const std::optional<LocalTank> local = local_object(host);
+    const std::optional<LocalTank> local = local_object(host.link, host.world, host.client);
     if (!local) {
         return std::nullopt;
     }
@@ -445,45 +449,49 @@ std::optional<WorldFrame> prepare_world_for_frame(HostContext& host) {
     WorldFrame frame;
     frame.camera = camera_pose_of(*transform);
     frame.sprites = build_projectile_sprites(*host.world.game, alpha);
-    std::vector<render::SpriteInstance> reticle = build_reticle_sprites(host);
+    std::vector<render::SpriteInstance> reticle =
+        build_reticle_sprites(host.client, host.link, host.world, host.frame);
     frame.sprites.insert(frame.sprites.end(), std::make_move_iterator(reticle.begin()),
                          std::make_move_iterator(reticle.end()));
-    std::tie(frame.moving_instances, frame.moving_material_times) = build_moving_instances(host);
+    std::tie(frame.moving_instances, frame.moving_material_times) =
+        build_moving_instances(host.world, host.frame);
     std::tie(frame.map_object_instances, frame.map_object_lighting) =
-        build_map_object_instances(host);
-    frame.fov =
-        horizontal_fov_degrees(host.console.key_functions.camera_fov, local_tank_camera_fov(host));
-    frame.damage_emitters = update_damage_emitters(host);
+        build_map_object_instances(host.world, host.frame);
+    frame.fov = horizontal_fov_degrees(host.console.key_functions.camera_fov,
+                                       local_tank_camera_fov(host.link, host.world, host.client));
+    frame.damage_emitters = update_damage_emitters(host.world, host.frame);
     return frame;
 }
 
-std::vector<render::SpriteInstance> build_reticle_sprites(HostContext& host) {
-    const game::Tank* tank = local_tank(host);
+std::vector<render::SpriteInstance> build_reticle_sprites(ClientPart& client, const LocalLink& link,
+                                                          WorldPart& world,
+                                                          const FramePart& frame) {
+    const game::Tank* tank = local_tank(link, world, client);
     if (tank == nullptr || !tank->weapon || tank->weapon->reticle.empty()) {
         return {};
     }
-    Game& game = *host.world.game;
+    Game& game = *world.game;
     const std::optional<game::ReticleParams> params =
         game::reticle_params(game.fields, tank->weapon->reticle);
     if (!params) {
         return {};
     }
     const std::int64_t ahead =
-        game::saturating_trunc(32.0 * static_cast<double>(host.frame.interpolation));
+        game::saturating_trunc(32.0 * static_cast<double>(frame.interpolation));
     std::int64_t time_ms = 0;
     if (__builtin_add_overflow(game.world.clock_ms, ahead, &time_ms)) {
         time_ms = ahead > 0 ? std::numeric_limits<std::int64_t>::max()
                             : std::numeric_limits<std::int64_t>::min();
     }
-    const game::Tank drawn = object_render_transform(game, *tank, host.frame.interpolation);
+    const game::Tank drawn = object_render_transform(game, *tank, frame.interpolation);
     const std::optional<game::ReticleView> reticle =
-        game::compute_reticle(game.world, drawn, *params, host.client.reticle_state, time_ms);
+        game::compute_reticle(game.world, drawn, *params, client.reticle_state, time_ms);
     if (!reticle) {
         return {};
     }
-    host.client.reticle_point = reticle->marks.empty()
-                                    ? std::nullopt
-                                    : std::optional<game::Vec3>(reticle->marks.front().position);
+    client.reticle_point = reticle->marks.empty()
+                               ? std::nullopt
+                               : std::optional<game::Vec3>(reticle->marks.front().position);
 
     // A list whose image would resolve outside the asset folders counts as
     // a missing picture: its marks are left out.
@@ -579,7 +587,7 @@ std::optional<menu::HudView> build_game_view(HostContext& host, std::uint32_t wi
             host.console.action_maps, *client.vote_state, host.timers.clock_ms);
         view.vote_panel = menu::VotePanel{text.title, text.detail};
     }
-    if (const game::Tank* own = local_tank(host)) {
+    if (const game::Tank* own = local_tank(host.link, host.world, host.client)) {
         view.radar = build_radar(host, *own, time_ms);
     }
     if (camera && host.world.game) {

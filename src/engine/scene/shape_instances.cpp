@@ -249,13 +249,13 @@ std::optional<render::scene::AnimationThread> activation_thread(const Game& game
 }  // namespace
 
 std::pair<std::vector<DynamicInstance>, std::vector<std::vector<IflState>>> build_moving_instances(
-    const HostContext& host) {
+    const WorldPart& world, const FramePart& frame) {
     MovingLists out;
-    if (!host.world.game) {
+    if (!world.game) {
         return out;
     }
-    const Game& game = *host.world.game;
-    const float alpha = host.frame.interpolation;
+    const Game& game = *world.game;
+    const float alpha = frame.interpolation;
     for (const game::Tank& tank : game.world.tanks) {
         add_tank(game, tank, alpha, out);
     }
@@ -269,13 +269,13 @@ std::pair<std::vector<DynamicInstance>, std::vector<std::vector<IflState>>> buil
 }
 
 std::pair<std::vector<DynamicInstance>, std::vector<render::scene::InstanceLighting>>
-build_map_object_instances(const HostContext& host) {
+build_map_object_instances(const WorldPart& world, const FramePart& frame) {
     std::pair<std::vector<DynamicInstance>, std::vector<render::scene::InstanceLighting>> out;
-    if (!host.world.game) {
+    if (!world.game) {
         return out;
     }
-    const Game& game = *host.world.game;
-    const float now = world_seconds(game, host.frame.interpolation);
+    const Game& game = *world.game;
+    const float now = world_seconds(game, frame.interpolation);
     for (const game::MapObject& object : game.world.map_objects) {
         const std::optional<MapObjectLook> look = map_object_look(object);
         if (!look) {

@@ -85,13 +85,13 @@ std::unique_ptr<AppHandler> new_setup_app(fs::path boot_dir, fs::path game_data_
     return app;
 }
 
-Status record_import_source(HostContext& host, const fs::path& install_folder) {
-    shell::set_setting_value(host.user.vars, import::kImportSourceKey,
+Status record_import_source(UserDataPart& user, ConsoleLog& log, const fs::path& install_folder) {
+    shell::set_setting_value(user.vars, import::kImportSourceKey,
                              shell::TextForm{assets::path_to_text(install_folder)});
     shell::set_setting_value(
-        host.user.vars, import::kImportedAtKey,
+        user.vars, import::kImportedAtKey,
         shell::TextForm{import::import_time_stamp(platform::unix_time_seconds())});
-    return store_settings(host);
+    return store_settings(user, log);
 }
 
 std::shared_ptr<const import::PictureRenderer> import_picture_renderer() {
@@ -226,7 +226,9 @@ void AppHandler::enter_game(WindowSystem& system, std::shared_ptr<Window> window
     }
     std::unique_ptr<Engine> engine = std::move(made).value();
     if (install_folder) {
-        if (Status recorded = record_import_source(*engine->host, *install_folder); !recorded) {
+        if (Status recorded = record_import_source(engine->host->user, engine->host->console.log,
+                                                   *install_folder);
+            !recorded) {
             console_log(
                 engine->host->console.log, 2,
                 "saves: write " + std::string(shell::kSettingsFileName) + ": " + recorded.error());

@@ -81,9 +81,9 @@ void send_chat_line(Engine& engine, std::string_view line) {
         close_chat_line(host);
         if (rest.empty()) {
             host.console.key_functions.vote_menu_requested = true;
-            send_client_command(host, gameplay::MapListRequest{});
+            send_client_command(host.link, host.session, gameplay::MapListRequest{});
         } else {
-            send_client_command(host, gameplay::CallVote{rest});
+            send_client_command(host.link, host.session, gameplay::CallVote{rest});
         }
         return;
     }
@@ -92,9 +92,9 @@ void send_chat_line(Engine& engine, std::string_view line) {
         return;
     }
     if (host.client.client_play.chat.chat_team) {
-        send_client_command(host, gameplay::TeamMessageSent{std::string(line)});
+        send_client_command(host.link, host.session, gameplay::TeamMessageSent{std::string(line)});
     } else {
-        send_client_command(host, gameplay::MessageSent{std::string(line)});
+        send_client_command(host.link, host.session, gameplay::MessageSent{std::string(line)});
     }
     close_chat_line(host);
 }

@@ -59,7 +59,8 @@ MenuPassFrame menu_pass_frame(render::GuiLayer& layer, GuiInputAdapter* adapter,
 
 bool menu_on_screen(const Engine& engine) {
     const HostContext& host = *engine.host;
-    return host.menu.states && !engine.free_camera_mode && menu_on_screen(*host.menu.states, host);
+    return host.menu.states && !engine.free_camera_mode &&
+           menu_on_screen(*host.menu.states, host.legacy);
 }
 
 void MenuLayers::show_legacy_gui(Engine& engine) {
@@ -124,7 +125,8 @@ void install_menu_layers(Engine& engine) {
     engine.menu_takes_input = [](const Engine& e) { return menu_on_screen(e); };
     engine.menu_takes_text = [](const Engine& e) {
         const HostContext& host = *e.host;
-        return host.menu.states && menu::text_field_open(shown_menu_state(*host.menu.states, host));
+        return host.menu.states &&
+               menu::text_field_open(shown_menu_state(*host.menu.states, host.legacy));
     };
 }
 

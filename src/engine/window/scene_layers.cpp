@@ -101,7 +101,8 @@ render::PlacementBlock placement_of(const render::Mat4& m) {
 void preload_scene(Engine& engine, const render::scene::RenderScene& scene,
                    render::Renderer& renderer) {
     GraphicsState& graphics = *engine.graphics;
-    const SceneResources resources = collect_scene_resources(*engine.host);
+    const SceneResources resources =
+        collect_scene_resources(engine.host->data, engine.host->loading, engine.host->rules);
     render::preload_shapes(renderer, graphics.device, graphics.queue, resources.shapes,
                            resources.textures, scene.effect_defs);
 }
@@ -299,7 +300,8 @@ FrameSceneOutcome build_frame_scene(Engine& engine, render::RenderShared& shared
         return NoMissionLoaded{};
     }
     Result<render::scene::RenderScene> built =
-        build_mission_scene(engine, shared, full, *host.mission.loaded, current_mission_dir(host));
+        build_mission_scene(engine, shared, full, *host.mission.loaded,
+                            current_mission_dir(host.data, host.loading, host.rules));
     if (!built) {
         return built.error();
     }
@@ -429,13 +431,13 @@ void SceneLayers::rebuild_scene(Engine& engine) {
 
 // ---- Effects and lights ----
 
-std::vector<LightSource> collect_light_sources(const HostContext& host) {
+std::vector<LightSource> collect_light_sources(const WorldPart& world, const FramePart& frame) {
     std::vector<LightSource> out;
-    if (!host.world.game) {
+    if (!world.game) {
         return out;
     }
-    const Game& game = *host.world.game;
-    const float f = host.frame.interpolation;
+    const Game& game = *world.game;
+    const float f = frame.interpolation;
     for (const game::Projectile& p : game.world.projectiles) {
         if (p.removed || !std::holds_alternative<game::ProjectileFlying>(p.state)) {
             continue;
@@ -538,11 +540,11 @@ bool SceneLayers::render_free_view(Engine& engine, const render::DrawTarget& tar
 }
 
 std::optional<float> SceneLayers::tank_camera_fov(Engine& engine) {
-    return local_tank_camera_fov(*engine.host);
+    return local_tank_camera_fov(engine.host->link, engine.host->world, engine.host->client);
 }
 
 bool SceneLayers::read_aim_mode(Engine& engine) {
-    return engine::read_aim_mode(*engine.host);
+    return engine::read_aim_mode(engine.host->world, engine.host->user);
 }
 
 std::optional<render::CameraPose> SceneLayers::prepare_world(Engine& engine) {
@@ -567,7 +569,7 @@ std::optional<render::CameraPose> SceneLayers::prepare_world(Engine& engine) {
     if (!scene.world) {
         return std::nullopt;
     }
-    scene.light_sources = collect_light_sources(host);
+    scene.light_sources = collect_light_sources(host.world, host.frame);
     return scene.world->camera;
 }
 

@@ -202,7 +202,7 @@ void step_scene_warm_up(SceneWarmUp& warm, Engine& engine, std::uint32_t width,
                               gameplay_data,
                               used_data_names,
                               host.console.log,
-                              audio_of(host)};
+                              audio_of(host.audio)};
             load_game_data(data);
             const SceneResources resources = collect_scene_resources(
                 defs, host.data.asset_dir, host.data.asset_dir / "missions");

@@ -123,7 +123,7 @@ void create_window(Engine& engine, WindowSystem& system) {
         platform::panic("graphics: " + made.error());
     }
     render::GpuDevice gpu_device = std::move(made).value();
-    choose_first_run_graphics(host, gpu_device.adapter.info());
+    choose_first_run_graphics(host.console, host.user, gpu_device.adapter.info());
     if (host.user.dir) {
         // Linked programs kept for the next start; the menu links them.
         gpu_device.device.keep_program_binaries(*host.user.dir / "programs");

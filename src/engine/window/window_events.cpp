@@ -173,7 +173,7 @@ void on_redraw(Engine& engine, WindowSystem& loop) {
     const float elapsed_ms = take_elapsed_ms(engine);
     frame_step(engine, elapsed_ms);
     HostContext& host = *engine.host;
-    poll_quit_signal(host);
+    poll_quit_signal(host.console.log, host.quit_requested);
     if (host.quit_requested) {
         shutdown_and_save(host, *engine.hooks);
         loop.exit_loop();

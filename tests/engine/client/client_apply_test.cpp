@@ -383,14 +383,15 @@ TEST_F(ClientApply, ControlledObjectFollowsTheHeaderId) {
     const ReplicatedObject tank = make_tank(7, "GoldHeavyTank");
     EXPECT_FALSE(state().control_object);
     host.frame.video_initialised = true;
-    EXPECT_EQ(local_player_object(host), (std::pair<bool, gameplay::ObjectId>{false, 0}));
+    EXPECT_EQ(local_player_object(host.link, host.world, host.client),
+              (std::pair<bool, gameplay::ObjectId>{false, 0}));
     state().controlled_id = 7;
     apply();
     EXPECT_EQ(state().control_object, tank.object_id);
     EXPECT_TRUE(state().control_announced);
     // The player's own object is the one the server names, and the first
     // one puts the play screen up.
-    EXPECT_EQ(local_player_object(host),
+    EXPECT_EQ(local_player_object(host.link, host.world, host.client),
               (std::pair<bool, gameplay::ObjectId>{true, tank.object_id}));
     ASSERT_FALSE(host.legacy.dialogs.empty());
     EXPECT_EQ(host.legacy.dialogs.front().kind, LegacyGui::PlayGui);
@@ -399,7 +400,8 @@ TEST_F(ClientApply, ControlledObjectFollowsTheHeaderId) {
     apply();
     EXPECT_FALSE(state().control_object);
     EXPECT_TRUE(state().control_announced);
-    EXPECT_EQ(local_player_object(host), (std::pair<bool, gameplay::ObjectId>{false, 0}));
+    EXPECT_EQ(local_player_object(host.link, host.world, host.client),
+              (std::pair<bool, gameplay::ObjectId>{false, 0}));
     state().controlled_id = 7;
     apply();
     EXPECT_EQ(console_lines("*** Initial Control Object"), 1u);

@@ -158,28 +158,28 @@ TEST_F(ClientReceive, TheScoreBoardTakesExactTypesAndTheSoloGameKeepsNoTeams) {
                                            "0",
                                            "0"};
     const std::vector<std::string> score = {"MsgClientScoreChanged", "", "12", "20", "7"};
-    handle_scoreboard_message(host, team[0], team);
-    handle_scoreboard_message(host, lower[0], lower);
+    handle_scoreboard_message(host.client, host.rules, team[0], team);
+    handle_scoreboard_message(host.client, host.rules, lower[0], lower);
     EXPECT_EQ(host.client.client_play.player_list.team_rows.size(), 1u);
-    handle_scoreboard_message(host, join[0], join);
+    handle_scoreboard_message(host.client, host.rules, join[0], join);
     ASSERT_EQ(host.client.client_play.player_list.player_rows.size(), 1u);
     EXPECT_EQ(host.client.client_play.player_list.player_rows[0].key, "7");
     const std::string before = host.client.client_play.player_list.player_rows[0].line;
-    handle_scoreboard_message(host, score[0], score);
+    handle_scoreboard_message(host.client, host.rules, score[0], score);
     EXPECT_NE(host.client.client_play.player_list.player_rows[0].line, before);
 
     const std::vector<std::string> info = {"MsgLoadInfo", "", "Hill Fort"};
     const std::vector<std::string> error = {"MsgConnectionError", "", "bad"};
-    handle_scoreboard_message(host, info[0], info);
-    handle_scoreboard_message(host, error[0], error);
+    handle_scoreboard_message(host.client, host.rules, info[0], info);
+    handle_scoreboard_message(host.client, host.rules, error[0], error);
     EXPECT_EQ(host.client.received.load_info_text, "Hill Fort");
     EXPECT_EQ(host.client.received.connection_error_text, "bad");
 
     host.client.client_play = {};
     host.rules.server_state->solo_campaign = true;
-    handle_scoreboard_message(host, team[0], team);
-    handle_scoreboard_message(host, join[0], join);
-    handle_scoreboard_message(host, score[0], score);
+    handle_scoreboard_message(host.client, host.rules, team[0], team);
+    handle_scoreboard_message(host.client, host.rules, join[0], join);
+    handle_scoreboard_message(host.client, host.rules, score[0], score);
     EXPECT_TRUE(host.client.client_play.player_list.team_rows.empty());
     ASSERT_EQ(host.client.client_play.player_list.player_rows.size(), 1u);
     EXPECT_NE(host.client.client_play.player_list.player_rows[0].line, before);

@@ -48,7 +48,7 @@ ClientReplication busy_state() {
 TEST(ClientReplicationReset, KeepsInputsAndStatisticsAndClearsTheRest) {
     HostContext host;
     host.client.client_replication = busy_state();
-    reset_client_replication(host);
+    reset_client_replication(host.client, host.world);
     ASSERT_TRUE(host.client.client_replication);
     ClientReplication& state = *host.client.client_replication;
 
@@ -96,7 +96,7 @@ TEST(ClientReplicationReset, TheServersRestartOfReplicationResetsTheCurrentSessi
 TEST(ClientReplicationReset, RightAfterConnectEqualsANewState) {
     HostContext host;
     host.client.client_replication = new_client_replication();
-    reset_client_replication(host);
+    reset_client_replication(host.client, host.world);
     ASSERT_TRUE(host.client.client_replication);
     EXPECT_EQ(host.client.client_replication->inputs.next_sequence, 1u);
     EXPECT_EQ(host.client.client_replication->interp_delay, 2.0);
@@ -105,7 +105,7 @@ TEST(ClientReplicationReset, RightAfterConnectEqualsANewState) {
 
     // Without a client session there is nothing to reset.
     HostContext offline;
-    reset_client_replication(offline);
+    reset_client_replication(offline.client, offline.world);
     EXPECT_FALSE(offline.client.client_replication);
 }
 
@@ -136,7 +136,7 @@ TEST(ClientReplicationReset, RemovesOnlyTheObjectsTheClientMade) {
     state.spawned_map_objects[600] = spawned;
     state.map_objects[601] = mission_entity;
     host.client.client_replication = std::move(state);
-    reset_client_replication(host);
+    reset_client_replication(host.client, host.world);
 
     EXPECT_EQ(gameplay::object_entry(game.registry, flag), nullptr);
     EXPECT_EQ(gameplay::object_entry(game.registry, spawned), nullptr);

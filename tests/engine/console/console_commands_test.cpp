@@ -290,7 +290,7 @@ TEST_F(ConsoleCommands, StatusWithoutAServerPortIsNotListening) {
     set("server.max_players", "-4");
     set("player.name", "Ace\x01");
     host_start_server(host, hooks, "missions/kr1_5.ron");
-    const auto player = local_match_player(host);
+    const auto player = local_match_player(host.link, host.rules);
     ASSERT_TRUE(player);
     const std::string text = type({"players"});
     const std::string id = std::to_string(player->id);
@@ -430,8 +430,9 @@ TEST_F(ConsoleCommands, KickEndsARemotePlayersConnectionWithTheReasonAndBansItsA
         if (auto* connection = client.connection()) {
             connection->send(session_now(host.session.block), client.transport());
         }
-        if (!kicked && !listed_players(host).empty()) {
-            const auto [connection, player] = listed_players(host).front();
+        if (!kicked && !listed_players(host.link, host.session, host.rules).empty()) {
+            const auto [connection, player] =
+                listed_players(host.link, host.session, host.rules).front();
             const std::string text = type({"status"});
             EXPECT_NE(text.find("; 1/8 players, 0 bots\n"), std::string::npos) << text;
             EXPECT_NE(text.find("  Remy                 127.0.0.1:"), std::string::npos) << text;
@@ -439,7 +440,7 @@ TEST_F(ConsoleCommands, KickEndsARemotePlayersConnectionWithTheReasonAndBansItsA
                       "kicked Remy (" + std::to_string(player) +
                           ") and banned for 300 s (server.kick_ban_time)\n");
             kicked = true;
-            EXPECT_TRUE(listed_players(host).empty());
+            EXPECT_TRUE(listed_players(host.link, host.session, host.rules).empty());
             EXPECT_FALSE(state().players.contains(player));
         }
         std::this_thread::yield();
@@ -565,8 +566,10 @@ TEST_F(ConsoleCommands, SimLagAnswersWithTheTextsAsTyped) {
     // A server without its own client links has nothing to change.
     EXPECT_TRUE(host.console.log.lines.empty());
     host.session.block.clients[kRemoteClientBase + 1] = SessionClient{};
-    EXPECT_TRUE(set_simulated_net_params(host, kRemoteClientBase + 1, 5, 50));
-    EXPECT_FALSE(set_simulated_net_params(host, kRemoteClientBase + 2, 5, 50));
+    EXPECT_TRUE(
+        set_simulated_net_params(host.session, host.console.log, kRemoteClientBase + 1, 5, 50));
+    EXPECT_FALSE(
+        set_simulated_net_params(host.session, host.console.log, kRemoteClientBase + 2, 5, 50));
     EXPECT_EQ(logged(), (std::vector<std::string>{
                             "setSimulatedNetParams: not in this build (debug builds or --features "
                             "net-sim)"}));

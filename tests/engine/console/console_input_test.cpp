@@ -305,11 +305,11 @@ TEST(ConsoleThread, LinesOnStandardInputArriveInOrderAndTheThreadEndsWithIt) {
 TEST(ConsoleQuitSignal, RaisesTheHostsQuitOnceWithOneLine) {
     HostContext host;
     host.console.log.echo = false;
-    poll_quit_signal(host);
+    poll_quit_signal(host.console.log, host.quit_requested);
     EXPECT_FALSE(host.quit_requested);
     platform::raise_quit_flag();
-    poll_quit_signal(host);
-    poll_quit_signal(host);
+    poll_quit_signal(host.console.log, host.quit_requested);
+    poll_quit_signal(host.console.log, host.quit_requested);
     platform::reset_quit_flag();
     EXPECT_TRUE(host.quit_requested);
     ASSERT_EQ(host.console.log.lines.size(), 1u);

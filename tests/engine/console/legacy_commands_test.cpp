@@ -435,7 +435,7 @@ TEST_F(LegacySpawn, SpawnAsksForANewTankOnlyWhenTheLocalTankIsDestroyed) {
     const auto object = hooks.spawn_tank(*heavy, gameplay::kOwnerPlayer, 7);
     ASSERT_TRUE(object);
     host.link.control_objects[*host.link.server_end] = *object;
-    ASSERT_TRUE(local_player_object(host).first);
+    ASSERT_TRUE(local_player_object(host.link, host.world, host.client).first);
     const auto tank = gameplay::object_tank_handle(host.world.game->registry, *object);
     ASSERT_TRUE(tank);
 

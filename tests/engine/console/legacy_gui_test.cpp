@@ -225,7 +225,7 @@ TEST_F(LegacyDialogs, AGameComesUpFromTheBootsPlayerScreenAndTheLoadingScreenToA
     EXPECT_EQ(host.legacy.dialogs, (Stack{{G::PlayGui, 0}, {G::PlayerListGui, 0}}));
     expect_cursor(false);
     EXPECT_TRUE(move_map_active());
-    EXPECT_TRUE(play_gui_is_content(host));
+    EXPECT_TRUE(play_gui_is_content(host.legacy));
     // Play already up is not made again.
     push_dialog(host, G::MessageHud, 0);
     start_target_practice(host);

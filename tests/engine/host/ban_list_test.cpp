@@ -147,7 +147,7 @@ TEST_F(BanListTest, TheFileIsReadOnceItsBansFirstAndTheNewerWordWins) {
     // Made before the file was read: replaces the file's ban of c.
     add_ban(host->user.files, "c", "192.0.2.3:1", now + 500);
 
-    load_ban_list(*host);
+    load_ban_list(host->user, host->console.log);
     const std::vector<Ban> expected = {
         Ban{"b", "2001:db8::1", now + 10}, Ban{"a", "192.0.2.1", now + 20},
         Ban{"old", "192.0.2.4", now - 10}, Ban{"c", "192.0.2.3", now + 500}};
@@ -155,11 +155,11 @@ TEST_F(BanListTest, TheFileIsReadOnceItsBansFirstAndTheNewerWordWins) {
 
     // Later reads do nothing, whatever the file holds by then.
     write(file(), shell::save_banlist_text({}));
-    load_ban_list(*host);
+    load_ban_list(host->user, host->console.log);
     EXPECT_EQ(host->user.files.bans.bans, expected);
 
     // The ended ban stands in memory but is not written.
-    save_ban_list(*host, now);
+    save_ban_list(host->user, host->console.log, now);
     EXPECT_EQ(on_disk(), (std::vector<Ban>{expected[0], expected[1], expected[3]}));
 }
 
@@ -176,7 +176,7 @@ TEST_F(BanListTest, AnEndedBanIsGoneAfterARestart) {
     }
     auto host = create();
     ASSERT_TRUE(host);
-    load_ban_list(*host);
+    load_ban_list(host->user, host->console.log);
     EXPECT_EQ(host->user.files.bans.bans,
               (std::vector<Ban>{Ban{"running", "192.0.2.2", now + 3600}}));
 }
@@ -226,15 +226,15 @@ TEST_F(BanListTest, WriteFailuresAreWarningsAndTheListStays) {
     auto host = create();
     ASSERT_TRUE(host);
     // Read while there is no file; then a folder takes the file's place.
-    load_ban_list(*host);
+    load_ban_list(host->user, host->console.log);
     fs::create_directories(file() / "x");
     add_ban(host->user.files, "g", "192.0.2.1", unix_time_seconds() + 100);
-    save_ban_list(*host, unix_time_seconds());
+    save_ban_list(host->user, host->console.log, unix_time_seconds());
     const auto saved = lines_from(*host, "ban list banlist.ron: ");
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].rfind("1 ", 0), 0u) << saved[0];
 
-    write_ban_list(*host, "banlist.ron", unix_time_seconds());
+    write_ban_list(host->user, host->console.log, "banlist.ron", unix_time_seconds());
     const auto exported = lines_from(*host, "BanList::export banlist.ron: ");
     ASSERT_EQ(exported.size(), 1u);
     EXPECT_EQ(exported[0].rfind("1 ", 0), 0u) << exported[0];
@@ -243,14 +243,14 @@ TEST_F(BanListTest, WriteFailuresAreWarningsAndTheListStays) {
     // The list never goes outside the user data directory.
     for (const char* name : {"../escaped.ron", "sub/banlist.ron", "", ".."}) {
         SCOPED_TRACE(name);
-        write_ban_list(*host, name, unix_time_seconds());
+        write_ban_list(host->user, host->console.log, name, unix_time_seconds());
         EXPECT_EQ(
             lines_from(*host, std::string("BanList::export ") + name + ": not a plain").size(), 1u);
     }
     EXPECT_FALSE(fs::exists(dir_ / "escaped.ron"));
 
     fs::remove_all(file());
-    write_ban_list(*host, "exported.ron", unix_time_seconds());
+    write_ban_list(host->user, host->console.log, "exported.ron", unix_time_seconds());
     const auto list = shell::read_banlist_file(read(user() / "exported.ron"));
     ASSERT_TRUE(list.ok()) << list.error();
     EXPECT_EQ(list->bans, host->user.files.bans.bans);

@@ -86,7 +86,7 @@ protected:
     // the round and the bots start with it.
     void play_a_minute_with_bots(bool dedicated) {
         {
-            gameplay::ServerState& state = change_server_state(host);
+            gameplay::ServerState& state = change_server_state(host.rules);
             state.dedicated = dedicated;
             state.teams = false;
             gameplay::set_default_bot_roster(state);
@@ -220,7 +220,7 @@ TEST_F(GameStep, ADedicatedServerWithBotsPlaysAMinuteAndTheRulesCountTheKills) {
     EXPECT_EQ(host.world.game->role, GameRole::Dedicated);
     EXPECT_EQ(host.world.game->world.clock_ms, kMinuteOfTicks * 32);
     EXPECT_EQ(lines_starting("Simulation:").size(), 1u);
-    const gameplay::ServerState& state = read_server_state(host);
+    const gameplay::ServerState& state = read_server_state(host.rules);
     ASSERT_TRUE(state.bot_ids);
     EXPECT_EQ(state.bot_ids->size(), 6u);
 
@@ -376,9 +376,9 @@ TEST_F(GameStep, ATankRemovedInTheStepItDiedInIsScoredBeforeItsLinksGo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const gameplay::ObjectId tank = spawn_heavy_tank(*player);
-        change_server_state(host).object_owners[tank] = {gameplay::kOwnerPlayer, *player};
+        change_server_state(host.rules).object_owners[tank] = {gameplay::kOwnerPlayer, *player};
         const std::uint32_t deaths_before =
-            read_server_state(host).players.at(*player).deaths.value_or(0);
+            read_server_state(host.rules).players.at(*player).deaths.value_or(0);
 
         const gameplay::ObjectEvent killed = gameplay::object_event::KilledTank{tank, std::nullopt};
         const gameplay::ObjectEvent removed = gameplay::object_event::Removed{tank};
@@ -386,7 +386,7 @@ TEST_F(GameStep, ATankRemovedInTheStepItDiedInIsScoredBeforeItsLinksGo) {
             c.removal_listed_first ? std::vector{removed, killed} : std::vector{killed, removed};
         dispatch_rule_events(host, hooks, events);
 
-        const gameplay::ServerState& state = read_server_state(host);
+        const gameplay::ServerState& state = read_server_state(host.rules);
         EXPECT_EQ(state.players.at(*player).deaths.value_or(0), deaths_before + 1);
         EXPECT_FALSE(state.object_owners.contains(tank));
         EXPECT_FALSE(hooks.object_exists(tank));
@@ -477,7 +477,7 @@ TEST_F(GameStep, TheRoleFollowsTheServerStateAndTheClientSession) {
     std::uint32_t generation = 10;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        change_server_state(host).dedicated = c.dedicated;
+        change_server_state(host.rules).dedicated = c.dedicated;
         host.session.block.client.reset();
         if (c.client_session) {
             host.session.block.client = std::make_unique<net::NetClient>(
@@ -538,17 +538,21 @@ TEST_F(GameStep, TheMissionFolderIsTheFolderOfTheServersMissionElseMissions) {
                           {"", "missions"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mission);
-        change_server_state(host).mission_name = c.mission;
-        EXPECT_EQ(current_mission_dir(host), host.data.asset_dir / c.folder);
+        change_server_state(host.rules).mission_name = c.mission;
+        EXPECT_EQ(current_mission_dir(host.data, host.loading, host.rules),
+                  host.data.asset_dir / c.folder);
     }
     host.rules.server_state.reset();
-    EXPECT_EQ(current_mission_dir(host), host.data.asset_dir / "missions");
+    EXPECT_EQ(current_mission_dir(host.data, host.loading, host.rules),
+              host.data.asset_dir / "missions");
     host.rules.server_state = gameplay::new_server_state();
     // Without a mission of its own server, the one a joined server named.
     host.loading.mission_path = "missions/extra/kr9_1.ron";
-    EXPECT_EQ(current_mission_dir(host), host.data.asset_dir / "missions/extra");
-    change_server_state(host).mission_name = "missions/kr1_5.ron";
-    EXPECT_EQ(current_mission_dir(host), host.data.asset_dir / "missions");
+    EXPECT_EQ(current_mission_dir(host.data, host.loading, host.rules),
+              host.data.asset_dir / "missions/extra");
+    change_server_state(host.rules).mission_name = "missions/kr1_5.ron";
+    EXPECT_EQ(current_mission_dir(host.data, host.loading, host.rules),
+              host.data.asset_dir / "missions");
 }
 
 TEST_F(GameStep, APlayersQueuedMoveDrivesItsTankAndSetsItsRewind) {
@@ -619,7 +623,8 @@ TEST_F(GameStep, AClientsCopyOfTheWorldCountsItsEventsButLeavesInputsAndRulesAlo
     ASSERT_TRUE(local_tank());
     const auto player = player_connection(host.rules.match, *host.link.server_end);
     ASSERT_TRUE(player);
-    const std::uint32_t deaths = read_server_state(host).players.at(*player).deaths.value_or(0);
+    const std::uint32_t deaths =
+        read_server_state(host.rules).players.at(*player).deaths.value_or(0);
 
     // This machine joins another server: its game is a client's copy.
     auto network = std::make_shared<test::MemoryNetwork>();
@@ -633,7 +638,7 @@ TEST_F(GameStep, AClientsCopyOfTheWorldCountsItsEventsButLeavesInputsAndRulesAlo
     ASSERT_EQ(host.world.game->role, GameRole::Remote);
 
     const gameplay::ObjectId tank = spawn_heavy_tank(*player);
-    change_server_state(host).object_owners[tank] = {gameplay::kOwnerPlayer, *player};
+    change_server_state(host.rules).object_owners[tank] = {gameplay::kOwnerPlayer, *player};
     const auto handle = gameplay::object_tank_handle(host.world.game->registry, tank);
     ASSERT_TRUE(handle);
     SessionClient& client = host.session.block.clients[kRemoteClientBase + 1];
@@ -656,7 +661,7 @@ TEST_F(GameStep, AClientsCopyOfTheWorldCountsItsEventsButLeavesInputsAndRulesAlo
     EXPECT_FALSE(host.world.game->power_up_activations.at(42).forward);
     EXPECT_EQ(client.input.input_queue.size(), 1u);
     EXPECT_NE(game::find_tank(host.world.game->world, *handle)->input, move);
-    EXPECT_EQ(read_server_state(host).players.at(*player).deaths.value_or(0), deaths);
+    EXPECT_EQ(read_server_state(host.rules).players.at(*player).deaths.value_or(0), deaths);
     host.session.block.clients.clear();
     host.session.block.client.reset();
 }

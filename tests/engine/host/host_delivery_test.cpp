@@ -100,7 +100,7 @@ TEST_F(HostDeliveryTest, PhaseOneReportsOneProgressEventPerRecordThenAcknowledge
 
 TEST_F(HostDeliveryTest, AControlObjectSetFirstEntersOnlyWithPhaseTwoAfterPhaseThree) {
     host.link.control_objects[kServerEnd] = 5;
-    check_entered(host, kServerEnd);
+    check_entered(host.link, host.session, kServerEnd);
     EXPECT_TRUE(host.link.events.empty());
     EXPECT_FALSE(host.link.entered.contains(kServerEnd));
 
@@ -111,10 +111,10 @@ TEST_F(HostDeliveryTest, AControlObjectSetFirstEntersOnlyWithPhaseTwoAfterPhaseT
     EXPECT_TRUE(host.link.entered.contains(kServerEnd));
 
     // Entered once only.
-    check_entered(host, kServerEnd);
+    check_entered(host.link, host.session, kServerEnd);
     EXPECT_EQ(host.link.events.size(), 3u);
 
-    reset_connection_load(host, kServerEnd);
+    reset_connection_load(host.link, host.session, kServerEnd);
     EXPECT_FALSE(host.link.entered.contains(kServerEnd));
     EXPECT_FALSE(host.link.mission_sent.contains(kServerEnd));
 }
@@ -122,15 +122,15 @@ TEST_F(HostDeliveryTest, AControlObjectSetFirstEntersOnlyWithPhaseTwoAfterPhaseT
 TEST_F(HostDeliveryTest, MessagesGoToTheLocalClientEndOrNowhere) {
     const gameplay::GameMessage message =
         gameplay::CenterPrint{gameplay::MessageText::plain("hello"), "3", "1"};
-    deliver_to_client(host, kServerEnd, message);
+    deliver_to_client(host.link, host.session, kServerEnd, message);
     ASSERT_EQ(host.link.events.size(), 1u);
     EXPECT_EQ(host.link.events[0].depends_on, kClientEnd);
     EXPECT_EQ(std::get<HostEvent::LocalMessage>(host.link.events[0].detail).message, message);
 
     // The client end, a remote id without a record and a stranger get nothing.
-    deliver_to_client(host, kClientEnd, message);
-    deliver_to_client(host, kRemote, message);
-    deliver_to_client(host, 77, message);
+    deliver_to_client(host.link, host.session, kClientEnd, message);
+    deliver_to_client(host.link, host.session, kRemote, message);
+    deliver_to_client(host.link, host.session, 77, message);
     EXPECT_EQ(host.link.events.size(), 1u);
 
     EXPECT_EQ(std::get<session::Game>(clone_server_message(message)).message, message);
@@ -163,7 +163,7 @@ TEST_F(HostDeliveryTest, AResetRemotePlayerStartsItsLoadAfreshOnTheSameConnectio
     host.link.mission_sent.insert(kRemote);
     host.link.entered.insert(kRemote);
 
-    reset_connection_load(host, kRemote);
+    reset_connection_load(host.link, host.session, kRemote);
     const SessionClient& fresh = host.session.block.clients.at(kRemote);
     EXPECT_EQ(fresh.connection, 5u);
     EXPECT_FALSE(fresh.loaded);
@@ -197,8 +197,8 @@ TEST_F(MissionFingerprintTest, CoversTheMissionFileThenEachReferencedFileOnceInB
         }
         return hash.value;
     };
-    EXPECT_EQ(mission_fingerprint(host, "missions/m.ron"), fnv({"MISSION"}));
-    EXPECT_EQ(mission_fingerprint(host, "missions/none.ron"), fnv({}));
+    EXPECT_EQ(mission_fingerprint(host.data, host.mission, "missions/m.ron"), fnv({"MISSION"}));
+    EXPECT_EQ(mission_fingerprint(host.data, host.mission, "missions/none.ron"), fnv({}));
 
     LoadedMission loaded;
     const auto object = [](std::string cls, std::string key, std::string value) {
@@ -213,7 +213,7 @@ TEST_F(MissionFingerprintTest, CoversTheMissionFileThenEachReferencedFileOnceInB
     loaded.objects.emplace_back(4, object("Item", "shape", "./skipped.dts"));
     host.mission.loaded = loaded;
     // "./Gone.ter" sorts before "./rock.dts"; a missing file adds its text only.
-    EXPECT_EQ(mission_fingerprint(host, "missions/m.ron"),
+    EXPECT_EQ(mission_fingerprint(host.data, host.mission, "missions/m.ron"),
               fnv({"MISSION", "./gone.ter", "./rock.dts", "ROCK"}));
 }
 

@@ -216,7 +216,7 @@ TEST_F(HostRulesHooksBuiltin, TheLocalPlayerJoinsABuiltInMissionAndPassesTheLoad
     }
     EXPECT_TRUE(hooks.has_mission());
     ASSERT_TRUE(host.link.server_end);
-    const auto player = local_match_player(host);
+    const auto player = local_match_player(host.link, host.rules);
     ASSERT_TRUE(player);
     EXPECT_EQ(hooks.player_address(*player_connection(host.rules.match, *host.link.server_end)),
               "local");
@@ -260,7 +260,7 @@ TEST_F(HostRulesHooksBuiltin, InTheWorldOfTheLoadedMissionTanksArePlacedAndPower
                                                  std::move(fields), 1);
     ASSERT_TRUE(built.ok()) << built.error();
     host.world.game = std::move(built).value();
-    ASSERT_TRUE(world_is_current(host));
+    ASSERT_TRUE(world_is_current(host.world, host.mission));
 
     const gameplay::GameplayData& data = hooks.game_data();
     const auto heavy = data.tanks.find("GoldHeavyTank");

@@ -30,7 +30,7 @@ protected:
         put(mods() / "Heavy" / "data" / "tanks.ron", "(heavy)");
         put(mods() / "Arena" / "missions" / "arena.ron", "(arena)");
         put(mods() / "Looks" / "textures" / "grass.png", "green");
-        for (const assets::ModRecord& mod : list_mods(host_)) {
+        for (const assets::ModRecord& mod : list_mods(host_.user)) {
             if (mod.id == "Heavy" || mod.id == "Looks") {
                 host_.data.assets.mods.push_back(mod);
             }
@@ -44,7 +44,7 @@ protected:
         write(path, bytes);
     }
     net::ModEntry identity(const std::string& id) {
-        for (const assets::ModRecord& mod : list_mods(host_)) {
+        for (const assets::ModRecord& mod : list_mods(host_.user)) {
             if (mod.id == id) {
                 return {mod.name, mod.version, mod.fingerprint};
             }
@@ -96,7 +96,7 @@ TEST_F(HostModsTest, TheServerComparisonSaysWhatToChange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::optional<std::string> text = check_server_mods(host_, c.server);
+        const std::optional<std::string> text = check_server_mods(host_.user, host_.data, c.server);
         if (!c.differences) {
             EXPECT_EQ(text, std::nullopt);
             continue;
@@ -107,7 +107,7 @@ TEST_F(HostModsTest, TheServerComparisonSaysWhatToChange) {
 
     // Neither side with gameplay mods: a match.
     host_.data.assets.mods.clear();
-    EXPECT_EQ(check_server_mods(host_, {}), std::nullopt);
+    EXPECT_EQ(check_server_mods(host_.user, host_.data, {}), std::nullopt);
 }
 
 TEST_F(HostModsTest, TheEnabledSettingIsCutAtEveryTab) {
@@ -143,7 +143,7 @@ TEST_F(HostModsTest, AModEnabledTwiceInOtherCaseIsActiveOnce) {
 TEST_F(HostModsTest, OpeningTheModsFolderCreatesItAndReportsEachOutcome) {
     fs::remove_all(mods());
     std::vector<fs::path> opened;
-    open_mods_folder(host_, [&](const fs::path& folder) -> Status {
+    open_mods_folder(host_.user, host_.console.log, [&](const fs::path& folder) -> Status {
         opened.push_back(folder);
         return {};
     });
@@ -152,8 +152,9 @@ TEST_F(HostModsTest, OpeningTheModsFolderCreatesItAndReportsEachOutcome) {
     EXPECT_EQ(lines(), std::vector<std::string>{"0 mods: opened " + mods().string()});
 
     host_.console.log.lines.clear();
-    open_mods_folder(
-        host_, [](const fs::path&) -> Status { return kr::err(std::string("no file explorer")); });
+    open_mods_folder(host_.user, host_.console.log, [](const fs::path&) -> Status {
+        return kr::err(std::string("no file explorer"));
+    });
     EXPECT_EQ(lines(), std::vector<std::string>{"1 mods: no file explorer"});
 
     // A file where the folder should be: nothing to open.
@@ -161,7 +162,7 @@ TEST_F(HostModsTest, OpeningTheModsFolderCreatesItAndReportsEachOutcome) {
     fs::remove_all(mods());
     write(mods(), "a file");
     opened.clear();
-    open_mods_folder(host_, [&](const fs::path& folder) -> Status {
+    open_mods_folder(host_.user, host_.console.log, [&](const fs::path& folder) -> Status {
         opened.push_back(folder);
         return {};
     });

@@ -219,7 +219,8 @@ TEST_F(HostSessionLoopback, ARemotePlayerJoinsAMultiplayerGameAndIsSentTheGameDa
     // Phase 2: the mission with the fingerprint the client checks.
     ASSERT_TRUE(mission_info);
     EXPECT_EQ(mission_info->path, "missions/kr1_5.ron");
-    EXPECT_EQ(mission_info->fingerprint, mission_fingerprint(host, "missions/kr1_5.ron"));
+    EXPECT_EQ(mission_info->fingerprint,
+              mission_fingerprint(host.data, host.mission, "missions/kr1_5.ron"));
     EXPECT_NE(mission_info->fingerprint, assets::Fnv1a64{}.value);
 
     // The rules know the player under its remote connection and its address.

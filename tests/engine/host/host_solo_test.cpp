@@ -62,17 +62,17 @@ protected:
     void start_level(std::uint32_t n) {
         host.legacy.front_end = true;
         host.frame.video_initialised = true;
-        ASSERT_TRUE(select_solo_level(host, n));
+        ASSERT_TRUE(select_solo_level(host.solo, host.data, host.console.log, n));
         start_solo(host, hooks);
-        for (int i = 0; i < 200 && !local_match_player(host); ++i) {
+        for (int i = 0; i < 200 && !local_match_player(host.link, host.rules); ++i) {
             host_tick(host, hooks, parts);
         }
-        ASSERT_TRUE(local_match_player(host));
+        ASSERT_TRUE(local_match_player(host.link, host.rules));
     }
 
     gameplay::MatchPlayer& my_record() {
-        return change_server_state(host).players.at(
-            *player_connection(host.rules.match, *host.link.server_end));
+        return change_server_state(host.rules)
+            .players.at(*player_connection(host.rules.match, *host.link.server_end));
     }
 
     LegacyGui content() const {
@@ -84,18 +84,18 @@ protected:
 
 TEST_F(HostSolo, ARestartRightAfterALevelChoiceStartsThatLevelAndThenLevelOne) {
     provide_missions({"kr1_1", "kr1_2", "kr1_3"});
-    ASSERT_TRUE(select_solo_level(host, 3));
-    auto start = begin_solo_level(host, true);
+    ASSERT_TRUE(select_solo_level(host.solo, host.data, host.console.log, 3));
+    auto start = begin_solo_level(host.solo, host.data, host.user, host.console.log, true);
     ASSERT_TRUE(start);
     EXPECT_EQ(start->mission_name, "missions/kr1_3.ron");
     EXPECT_EQ(start->level, 3u);
     EXPECT_EQ(start->counter, 3u);
     EXPECT_EQ(start->rules.end_bots, 10.0f);
-    start = begin_solo_level(host, true);
+    start = begin_solo_level(host.solo, host.data, host.user, host.console.log, true);
     ASSERT_TRUE(start);
     EXPECT_EQ(start->mission_name, "missions/kr1_1.ron");
     // Without restart the campaign goes on in order.
-    start = begin_solo_level(host, false);
+    start = begin_solo_level(host.solo, host.data, host.user, host.console.log, false);
     ASSERT_TRUE(start);
     EXPECT_EQ(start->mission_name, "missions/kr1_2.ron");
     EXPECT_EQ(shell::level_value_by_name(host.user.files.progress, "Pilot"), 3u);
@@ -106,8 +106,8 @@ TEST_F(HostSolo, ALevelWhoseMissionIsMissingIsSkippedWithItsLine) {
     // The development set's own kr1_1 taken away.
     remove_missions({"kr1_1"});
     provide_missions({"kr1_2"});
-    ASSERT_TRUE(select_solo_level(host, 1));
-    const auto start = begin_solo_level(host, false);
+    ASSERT_TRUE(select_solo_level(host.solo, host.data, host.console.log, 1));
+    const auto start = begin_solo_level(host.solo, host.data, host.user, host.console.log, false);
     ASSERT_TRUE(start);
     EXPECT_EQ(start->mission_name, "missions/kr1_2.ron");
     EXPECT_EQ(lines_with("solo: missions/kr1_1.ron is not in the game data; level 1 skipped"), 1u);
@@ -115,7 +115,7 @@ TEST_F(HostSolo, ALevelWhoseMissionIsMissingIsSkippedWithItsLine) {
 }
 
 TEST_F(HostSolo, TheLevelRulesOfTheBuiltInCampaign) {
-    const auto* levels = solo_levels(host);
+    const auto* levels = solo_levels(host.solo, host.data, host.console.log);
     ASSERT_NE(levels, nullptr);
     ASSERT_GE(levels->size(), 4u);
     const gameplay::SoloLevelRules first = read_solo_level_rules((*levels)[0]);
@@ -140,10 +140,10 @@ TEST_F(HostSolo, TheLevelRulesOfTheBuiltInCampaign) {
 
 TEST_F(HostSolo, LevelOneIsPlayedByItsBotsForAMinute) {
     provide_missions({"kr1_1"});
-    ASSERT_TRUE(select_solo_level(host, 1));
+    ASSERT_TRUE(select_solo_level(host.solo, host.data, host.console.log, 1));
     start_solo(host, hooks);
     {
-        const gameplay::ServerState& state = read_server_state(host);
+        const gameplay::ServerState& state = read_server_state(host.rules);
         EXPECT_TRUE(gameplay::flag_set(state.solo_campaign));
         EXPECT_EQ(state.mission_name, "missions/kr1_1.ron");
         EXPECT_EQ(state.campaign_level, 1u);
@@ -167,7 +167,8 @@ TEST_F(HostSolo, LevelOneIsPlayedByItsBotsForAMinute) {
         host_tick(host, hooks, parts);
         if (!ai_asked && local_tank_handle(host.link, *host.world.game)) {
             send_client_command(
-                host, gameplay::ObjectCommand{gameplay::ObjectCommandKind::TogglePlayerAI, {}});
+                host.link, host.session,
+                gameplay::ObjectCommand{gameplay::ObjectCommandKind::TogglePlayerAI, {}});
             ai_asked = true;
         }
         std::size_t red = 0;
@@ -175,7 +176,7 @@ TEST_F(HostSolo, LevelOneIsPlayedByItsBotsForAMinute) {
             red += static_cast<std::uint32_t>(tank.team) == *red_team ? 1 : 0;
         }
         most_red = std::max(most_red, red);
-        const gameplay::ServerState& state = read_server_state(host);
+        const gameplay::ServerState& state = read_server_state(host.rules);
         if (!sixth_kill_tick && state.bots_killed >= 6.0f) {
             sixth_kill_tick = i;
         }
@@ -185,7 +186,7 @@ TEST_F(HostSolo, LevelOneIsPlayedByItsBotsForAMinute) {
     }
     ASSERT_TRUE(ai_asked) << "the local player never got a tank";
 
-    const gameplay::ServerState& state = read_server_state(host);
+    const gameplay::ServerState& state = read_server_state(host.rules);
     const gameplay::MatchPlayer* me = nullptr;
     for (const auto& [id, player] : state.players) {
         me = player.kind == gameplay::ConnectionKind::local_client ? &player : me;
@@ -254,7 +255,7 @@ TEST_F(HostSolo, ALevelWonWithLivesLeftIsTalliedAndTheNextLevelGoesOnFromIt) {
     load_next_mission_now(host, hooks);
     EXPECT_FALSE(host.solo.level_summary);
     EXPECT_EQ(host.legacy.return_screen, 5);
-    const gameplay::ServerState& state = read_server_state(host);
+    const gameplay::ServerState& state = read_server_state(host.rules);
     EXPECT_EQ(state.mission_name, "missions/kr1_2.ron");
     EXPECT_EQ(state.campaign_level, 2u);
     EXPECT_EQ(my_record().campaign_score, summary.final_score);
@@ -271,7 +272,7 @@ TEST_F(HostSolo, ALevelEndWithoutLivesLeavesTheGameToTheSoloScreen) {
     EXPECT_FALSE(host.solo.run);
     EXPECT_FALSE(host.solo.level_summary);
     EXPECT_FALSE(host.link.player_session);
-    EXPECT_FALSE(local_match_player(host));
+    EXPECT_FALSE(local_match_player(host.link, host.rules));
     EXPECT_EQ(content(), LegacyGui::soloPlayGui);
     remove_missions({"kr1_1"});
 }
@@ -309,7 +310,7 @@ TEST_F(HostSolo, AGameOverIsRecordedOnceInTheUserFiles) {
     EXPECT_FALSE(host.link.player_session);
     EXPECT_EQ(host.time_scale, shell::SettingValue(shell::IntForm{1}));
     // A new campaign may end again.
-    ASSERT_TRUE(select_solo_level(host, 1));
+    ASSERT_TRUE(select_solo_level(host.solo, host.data, host.console.log, 1));
     EXPECT_FALSE(host.solo.game_over_shown);
     remove_missions({"kr1_1"});
 }
@@ -331,15 +332,15 @@ TEST_F(HostSolo, TheCurrentLevelsScalesArePushedAgain) {
 }
 
 TEST_F(HostSolo, TheLivesShownAreTheLocalPlayers) {
-    show_local_lives(host);
+    show_local_lives(host.client, host.link, host.rules);
     EXPECT_EQ(host.client.client_play.hud.lives_text, " X 3");
     provide_missions({"kr1_1"});
     start_level(1);
     my_record().lives = -2;
-    show_local_lives(host);
+    show_local_lives(host.client, host.link, host.rules);
     EXPECT_EQ(host.client.client_play.hud.lives_text, " X -2");
     my_record().lives.reset();
-    show_local_lives(host);
+    show_local_lives(host.client, host.link, host.rules);
     EXPECT_EQ(host.client.client_play.hud.lives_text, " X ");
     remove_missions({"kr1_1"});
 }
@@ -347,14 +348,14 @@ TEST_F(HostSolo, TheLivesShownAreTheLocalPlayers) {
 TEST_F(HostSolo, TheLastLevelOfTheCampaignEndsIt) {
     // The shipped campaign goes round for ever; its first two levels alone
     // make one that ends.
-    const auto* shipped = solo_levels(host);
+    const auto* shipped = solo_levels(host.solo, host.data, host.console.log);
     ASSERT_NE(shipped, nullptr);
     host.solo.levels = std::vector<shell::CampaignLevel>(shipped->begin(), shipped->begin() + 2);
     provide_missions({"kr1_1", "kr1_2"});
     start_level(2);
-    EXPECT_EQ(read_server_state(host).mission_name, "missions/kr1_2.ron");
-    EXPECT_FALSE(begin_solo_level(host, false));
-    EXPECT_FALSE(begin_solo_level(host, false));
+    EXPECT_EQ(read_server_state(host.rules).mission_name, "missions/kr1_2.ron");
+    EXPECT_FALSE(begin_solo_level(host.solo, host.data, host.user, host.console.log, false));
+    EXPECT_FALSE(begin_solo_level(host.solo, host.data, host.user, host.console.log, false));
     EXPECT_EQ(lines_with("skipped"), 0u);
     remove_missions({"kr1_1", "kr1_2"});
 }
@@ -378,7 +379,7 @@ TEST_F(HostSolo, AHostedGameTakesTheSetModeAndLeavesNoSoloFlagOrPlayerAiBehind) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.game_type);
-        gameplay::ServerState& before = change_server_state(host);
+        gameplay::ServerState& before = change_server_state(host.rules);
         before.solo_campaign = true;
         before.target_practice = true;
         before.scrum = c.scrum;
@@ -390,7 +391,7 @@ TEST_F(HostSolo, AHostedGameTakesTheSetModeAndLeavesNoSoloFlagOrPlayerAiBehind) 
 
         host_game(host, hooks, c.mission);
 
-        const gameplay::ServerState& state = read_server_state(host);
+        const gameplay::ServerState& state = read_server_state(host.rules);
         EXPECT_FALSE(gameplay::flag_set(state.solo_campaign));
         EXPECT_FALSE(gameplay::flag_set(state.target_practice));
         EXPECT_EQ(state.scrum, c.scrum);
@@ -423,11 +424,11 @@ TEST_F(HostSolo, EveryMenuStartTurnsThePlayerAiToggleOff) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        change_server_state(host).local_ai_driving = true;
+        change_server_state(host.rules).local_ai_driving = true;
         const std::size_t refusals = lines_with("createServer: mission name unspecified");
         c.start();
         EXPECT_EQ(lines_with("createServer: mission name unspecified"), refusals + 1);
-        EXPECT_FALSE(read_server_state(host).local_ai_driving);
+        EXPECT_FALSE(read_server_state(host.rules).local_ai_driving);
         leave_game(host, hooks);
         host_tick(host, hooks, parts);
     }

@@ -264,7 +264,7 @@ TEST_F(HostTest, ShutDownTellsEveryRemoteClientServerShutDownAndDropsTheEndpoint
     auto host = create();
     ASSERT_TRUE(host);
     host->session.block.fixed_clock_ms = 100000.0;
-    const net::NetTime now = host_session_time(*host);
+    const net::NetTime now = host_session_time(host->session);
     EXPECT_EQ(now, 100s);
 
     auto network = std::make_shared<test::MemoryNetwork>();
@@ -466,7 +466,7 @@ TEST_F(HostTickTest, StartingALocalGamePlaysTheMissionAloneAndJoinsThePlayer) {
     EXPECT_EQ(host.legacy.return_screen, 5);
     EXPECT_EQ(host.link.client_end, 1u);
     EXPECT_EQ(host.link.server_end, 2u);
-    const auto player = local_match_player(host);
+    const auto player = local_match_player(host.link, host.rules);
     ASSERT_TRUE(player);
     EXPECT_EQ(player->name, std::optional<std::string>("Ace"));
 }
@@ -474,7 +474,7 @@ TEST_F(HostTickTest, StartingALocalGamePlaysTheMissionAloneAndJoinsThePlayer) {
 TEST_F(HostTickTest, LeavingTheGameEndsTheSessionAndResetsTheMatch) {
     shell::set_setting_string(host.user.vars, "player.name", "Ace");
     host_start_server(host, hooks, "missions/c.mis");
-    ASSERT_TRUE(local_match_player(host));
+    ASSERT_TRUE(local_match_player(host.link, host.rules));
     const auto round = file_host_timer(host.timers, 5000, HostTimerKind::rules_event);
     host.rules.server_state->round_timer = round;
 
@@ -520,7 +520,7 @@ TEST_F(HostTickTest, AHostedGameJoinsTheLocalPlayerWithTheRulesArguments) {
     hooks.settings["player.tank"] = "1";
     start_hosted_game(host, hooks, "missions/c.mis", false, true);
     EXPECT_EQ(host.rules.server_state->multiplayer, std::optional<bool>(true));
-    const auto player = local_match_player(host);
+    const auto player = local_match_player(host.link, host.rules);
     ASSERT_TRUE(player);
     EXPECT_EQ(player->name, std::optional<std::string>("Ace"));
 }

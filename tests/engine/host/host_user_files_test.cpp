@@ -78,8 +78,8 @@ TEST_F(HostUserFilesTest, BootWithoutFilesKeepsTheDefaultsAndWritesNothing) {
     auto host = create();
     ASSERT_TRUE(host);
     shell::set_setting_string(host->user.vars, "player.name", "Ace");
-    host_load_settings(*host);
-    host_load_user_files(*host);
+    host_load_settings(host->user, host->console.log);
+    host_load_user_files(host->user, host->console.log);
 
     EXPECT_EQ(shell::get_setting_string(host->user.vars, "player.name"), "Ace");
     EXPECT_EQ(host->user.files.roster, shell::new_roster());
@@ -111,8 +111,8 @@ TEST_F(HostUserFilesTest, BootLoadsEveryFileAndMergesTheSettingsIntoTheStore) {
     // A key the file does not name stays; one it names is replaced.
     shell::set_setting_string(host->user.vars, "player.name", "Old");
     shell::set_setting_string(host->user.vars, "extra.key", "kept");
-    host_load_settings(*host);
-    host_load_user_files(*host);
+    host_load_settings(host->user, host->console.log);
+    host_load_user_files(host->user, host->console.log);
 
     EXPECT_EQ(shell::get_setting_string(host->user.vars, "player.name"), "Ace");
     EXPECT_EQ(shell::get_setting_string(host->user.vars, "extra.key"), "kept");
@@ -130,8 +130,8 @@ TEST_F(HostUserFilesTest, BootLoadsEveryFileAndMergesTheSettingsIntoTheStore) {
 TEST_F(HostUserFilesTest, ADamagedFileIsKeptAsBadAtTheFirstSaveOverIt) {
     struct Case {
         const char* file;
-        std::function<void(HostContext&)> load;
-        std::function<void(HostContext&)> save;
+        std::function<void(UserDataPart&, ConsoleLog&)> load;
+        std::function<void(UserDataPart&, ConsoleLog&)> save;
         // Whether the written text reads as the file's record.
         std::function<bool(const std::string&)> reads;
         // What the line that reports the failed read begins with.
@@ -139,11 +139,12 @@ TEST_F(HostUserFilesTest, ADamagedFileIsKeptAsBadAtTheFirstSaveOverIt) {
     };
     const Case cases[] = {
         {"players.ron", host_load_user_files,
-         [](HostContext& h) { host_record_game_stats(h, 3, 1); },
+         [](UserDataPart& u, ConsoleLog& l) { host_record_game_stats(u, l, 3, 1); },
          [](const std::string& t) { return shell::load_players_text(t).ok(); }},
         {"settings.ron", host_load_settings, save_settings,
          [](const std::string& t) { return shell::load_settings_file(t).ok(); }},
-        {"banlist.ron", load_ban_list, [](HostContext& h) { save_ban_list(h, 0); },
+        {"banlist.ron", load_ban_list,
+         [](UserDataPart& u, ConsoleLog& l) { save_ban_list(u, l, 0); },
          [](const std::string& t) { return shell::read_banlist_file(t).ok(); }, "ban list "},
     };
     for (const Case& c : cases) {
@@ -154,14 +155,14 @@ TEST_F(HostUserFilesTest, ADamagedFileIsKeptAsBadAtTheFirstSaveOverIt) {
         const std::string damaged = "this is ( not a record";
         write(user() / c.file, damaged);
 
-        c.load(*host);
+        c.load(host->user, host->console.log);
         const std::string file = c.file;
         EXPECT_EQ(lines_from(*host, c.read_failure + file + ": ").size(), 1u);
         ASSERT_EQ(host->user.files.unreadable_user_files, std::vector<std::string>{file});
         EXPECT_EQ(read(user() / c.file), damaged);
         EXPECT_FALSE(fs::exists(user() / (file + ".bad")));
 
-        c.save(*host);
+        c.save(host->user, host->console.log);
         EXPECT_EQ(read(user() / (file + ".bad")), damaged);
         EXPECT_EQ(lines_from(*host, "saves: the unreadable "),
                   std::vector<std::string>{"1 saves: the unreadable " + file + " was kept as " +
@@ -169,7 +170,7 @@ TEST_F(HostUserFilesTest, ADamagedFileIsKeptAsBadAtTheFirstSaveOverIt) {
         EXPECT_TRUE(host->user.files.unreadable_user_files.empty());
         EXPECT_TRUE(c.reads(read(user() / c.file)));
 
-        c.save(*host);
+        c.save(host->user, host->console.log);
         EXPECT_EQ(read(user() / (file + ".bad")), damaged);
         EXPECT_EQ(lines_from(*host, "saves: the unreadable ").size(), 1u);
         EXPECT_TRUE(lines_from(*host, "saves: write ").empty());
@@ -186,7 +187,8 @@ TEST_F(HostUserFilesTest, ASoloGameEndRecordsTheRunAndWritesPlayersHiScoresProgr
     run.start_level = 3;
     host->solo.run = run;
 
-    const auto [entered, rank] = host_record_solo_game_end(*host, "Ace");
+    const auto [entered, rank] =
+        host_record_solo_game_end(host->solo, host->user, host->console.log, "Ace");
     EXPECT_TRUE(entered);
     ASSERT_EQ(host->user.files.hiscores.size(), shell::kHiScoreTableSize);
     EXPECT_EQ(host->user.files.hiscores[rank], (shell::HiScore{"Ace", 123456, 4}));
@@ -219,7 +221,7 @@ TEST_F(HostUserFilesTest, FailedWritesAreConsoleErrorsNamingEachFileInWriteOrder
     run.start_level = 2;
     host->solo.run = run;
 
-    host_record_solo_game_end(*host, "Ace");
+    host_record_solo_game_end(host->solo, host->user, host->console.log, "Ace");
     const std::vector<std::string> lines = lines_from(*host, "saves: write ");
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].rfind("2 saves: write players.ron: ", 0), 0u) << lines[0];
@@ -232,7 +234,7 @@ TEST_F(HostUserFilesTest, FailedWritesAreConsoleErrorsNamingEachFileInWriteOrder
 TEST_F(HostUserFilesTest, NoRunMeansNothingIsRecordedOrWritten) {
     auto host = create();
     ASSERT_TRUE(host);
-    const auto result = host_record_solo_game_end(*host, "Ace");
+    const auto result = host_record_solo_game_end(host->solo, host->user, host->console.log, "Ace");
     EXPECT_EQ(result, (std::pair<bool, unsigned>{false, 10u}));
     EXPECT_FALSE(fs::exists(user() / "players.ron"));
     EXPECT_FALSE(fs::exists(user() / "hiscores.ron"));
@@ -242,16 +244,16 @@ TEST_F(HostUserFilesTest, OnlyChangedRecordsAreWritten) {
     auto host = create();
     ASSERT_TRUE(host);
     host->user.files.roster = roster_with("Ace");
-    EXPECT_TRUE(host_record_solo_hiscore(*host, 900));
+    EXPECT_TRUE(host_record_solo_hiscore(host->user, host->console.log, 900));
     EXPECT_TRUE(fs::exists(user() / "players.ron"));
     fs::remove(user() / "players.ron");
-    EXPECT_FALSE(host_record_solo_hiscore(*host, 800));
+    EXPECT_FALSE(host_record_solo_hiscore(host->user, host->console.log, 800));
     EXPECT_FALSE(fs::exists(user() / "players.ron"));
 
-    EXPECT_TRUE(host_mark_level_reached(*host, "Ace", 2));
+    EXPECT_TRUE(host_mark_level_reached(host->user, host->console.log, "Ace", 2));
     EXPECT_TRUE(fs::exists(user() / "progress.ron"));
     fs::remove(user() / "progress.ron");
-    EXPECT_FALSE(host_mark_level_reached(*host, "Ace", 2));
+    EXPECT_FALSE(host_mark_level_reached(host->user, host->console.log, "Ace", 2));
     EXPECT_FALSE(fs::exists(user() / "progress.ron"));
 }
 
@@ -268,7 +270,7 @@ TEST_F(HostUserFilesTest, TheBanListFileLeavesOutBansThatNoLongerHold) {
     host->user.files.bans.bans.push_back({"ends now", "192.0.2.3", now});
     host->user.files.bans.bans.push_back({"later", "192.0.2.4", now + 1});
 
-    save_ban_list(*host, now);
+    save_ban_list(host->user, host->console.log, now);
     const auto saved = shell::read_banlist_file(read(user() / "banlist.ron"));
     ASSERT_TRUE(saved.ok()) << saved.error();
     const std::vector<shell::Ban> expected = {{"disk", "192.0.2.1", now + 100},
@@ -282,7 +284,7 @@ TEST_F(HostUserFilesTest, ShutDownKeepsADamagedSettingsFileAndDropsEndedBans) {
     auto host = create();
     ASSERT_TRUE(host);
     write(user() / "settings.ron", "damaged");
-    host_load_settings(*host);
+    host_load_settings(host->user, host->console.log);
     host->console.booted = true;
     shell::set_setting_string(host->user.vars, "player.name", "Ace");
     host->user.files.bans.bans.push_back({"ended", "192.0.2.9", 1});
@@ -410,15 +412,15 @@ TEST_F(HostUserFilesTest, APreferencesFileMergesAsSettingsOrAsAnEarlierGameScrip
     write(dir_ / "new.ron", *text);
     const assets::AssetIndex index = assets::build_asset_index(dir_ / "assets", user(), {});
 
-    load_prefs_file(*host, index, "prefs/old.cs");
+    load_prefs_file(host->user, host->console.log, index, "prefs/old.cs");
     EXPECT_EQ(shell::get_setting_string(host->user.vars, "player.name"), "Ren\xC3\xA9");
     EXPECT_EQ(value_of(host->user.vars, "video.max_fps"), shell::SettingValue(shell::IntForm{60}));
-    load_prefs_file(*host, index, (dir_ / "new.ron").string());
+    load_prefs_file(host->user, host->console.log, index, (dir_ / "new.ron").string());
     EXPECT_EQ(shell::get_setting_string(host->user.vars, "server.name"), "Den");
     EXPECT_EQ(shell::get_setting_string(host->user.vars, "player.name"), "Ren\xC3\xA9");
 
     const std::size_t before = host->user.vars.entries.size();
-    load_prefs_file(*host, index, "prefs/none.cs");
+    load_prefs_file(host->user, host->console.log, index, "prefs/none.cs");
     EXPECT_EQ(lines_from(*host, "Missing file: "),
               std::vector<std::string>{"2 Missing file: prefs/none.cs"});
     EXPECT_EQ(host->user.vars.entries.size(), before);
@@ -428,7 +430,8 @@ TEST_F(HostUserFilesTest, ApplyingTheOptionsStoresTheDetailPresetInTableOrder) {
     auto host = create();
     ASSERT_TRUE(host);
     shell::set_setting_string(host->user.vars, "video.detail_level", "1");
-    ASSERT_TRUE(apply_audio_settings(*host));
+    ASSERT_TRUE(
+        apply_audio_settings(host->frame, host->user, host->audio.get(), host->console.log));
     using V = shell::SettingValue;
     const std::vector<std::pair<std::string, V>> expected = {
         {"terrain.screen_error", V(shell::IntForm{4})},
@@ -464,7 +467,8 @@ TEST_F(HostUserFilesTest, ADetailLevelOutsideThePresetsStillAppliesVolumesVideoA
     shell::set_vsync(host->user.vars, true);
     audio->calls.clear();
 
-    ASSERT_TRUE(apply_audio_settings(*host));
+    ASSERT_TRUE(
+        apply_audio_settings(host->frame, host->user, host->audio.get(), host->console.log));
     EXPECT_FALSE(shell::find_setting_value(host->user.vars, "terrain.screen_error"));
     EXPECT_EQ(
         audio->calls_to("set_channel_volume"),

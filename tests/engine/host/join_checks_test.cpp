@@ -207,7 +207,7 @@ TEST_F(JoinChecks, AGameplayModTheServerLacksEndsTheJoinBeforeAnyDataLoads) {
                R"((name: "Heavy Rules", version: "1.2"))");
     write_file(client.root / "user" / "mods" / "Heavy" / "data" / "weapons.ron", "[]");
     client.host.user.dir = client.root / "user";
-    client.boot(list_mods(client.host));
+    client.boot(list_mods(client.host.user));
     ASSERT_EQ(client.host.data.assets.mods.size(), 1u);
     const std::size_t used_before = client.host.data.used_data_names.size();
     EXPECT_EQ(join(client),

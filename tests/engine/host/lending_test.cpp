@@ -93,13 +93,13 @@ TEST_F(LendingTest, AWrapperReachedFromInsideALentCallIsSkippedWithItsAbsentResu
 TEST_F(LendingTest, ReachingTheStateWhileLentStopsTheEngineThreadWithItsText) {
     lend_server_state(host, hooks, [&](gameplay::ServerState&, gameplay::HostHooks&) {
         try {
-            (void)read_server_state(host);
+            (void)read_server_state(host.rules);
             ADD_FAILURE() << "read did not stop";
         } catch (const platform::Panic& panic) {
             EXPECT_STREQ(panic.what(), "server state read while the server runs");
         }
         try {
-            (void)change_server_state(host);
+            (void)change_server_state(host.rules);
             ADD_FAILURE() << "change did not stop";
         } catch (const platform::Panic& panic) {
             EXPECT_STREQ(panic.what(), "server state changed while the server runs");
@@ -108,7 +108,7 @@ TEST_F(LendingTest, ReachingTheStateWhileLentStopsTheEngineThreadWithItsText) {
                                                [](gameplay::ServerState&, gameplay::HostHooks&) {}),
                      platform::Panic);
     });
-    EXPECT_EQ(&read_server_state(host), &*host.rules.server_state);
+    EXPECT_EQ(&read_server_state(host.rules), &*host.rules.server_state);
 }
 
 TEST_F(LendingTest, TheConnectCheckAsksTheRulesWithThePeersAddress) {
@@ -129,18 +129,18 @@ TEST_F(LendingTest, AnEnteringConnectionIsBoundToItsNewPlayerOfTheRightKind) {
     const auto remote = player_connection(host.rules.match, 0x40000000);
     ASSERT_TRUE(local && remote);
     EXPECT_NE(*local, *remote);
-    const auto& players = read_server_state(host).players;
+    const auto& players = read_server_state(host.rules).players;
     EXPECT_EQ(players.at(*local).kind, gameplay::ConnectionKind::local_client);
     EXPECT_EQ(players.at(*remote).kind, gameplay::ConnectionKind::remote_client);
 
-    const auto mine = local_match_player(host);
+    const auto mine = local_match_player(host.link, host.rules);
     ASSERT_TRUE(mine);
     EXPECT_EQ(mine->id, *local);
 
     // Unbinding removes both the binding and the record.
     unbind_connection_player(host, hooks, 0x40000000);
     EXPECT_FALSE(player_connection(host.rules.match, 0x40000000));
-    EXPECT_FALSE(read_server_state(host).players.contains(*remote));
+    EXPECT_FALSE(read_server_state(host.rules).players.contains(*remote));
     // A second unbind has nothing to remove.
     const auto calls = hooks.calls.size();
     unbind_connection_player(host, hooks, 0x40000000);
@@ -155,7 +155,7 @@ TEST_F(LendingTest, WorkForAConnectionWithoutAPlayerIsDroppedWithoutCallingTheRu
     rules_drop_connection(host, hooks, 7);
     EXPECT_TRUE(hooks.calls.empty());
     EXPECT_EQ(host.rules.server_state->players.size(), before.players.size());
-    EXPECT_FALSE(local_match_player(host));
+    EXPECT_FALSE(local_match_player(host.link, host.rules));
 }
 
 TEST_F(LendingTest, DroppingAPlayerKeepsTheBindingForTheUnbindThatFollows) {

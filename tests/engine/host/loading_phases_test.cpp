@@ -141,10 +141,11 @@ TEST_F(LoadingPhases, TheServersLoadingMusicIsPlayedOnlyFromTheAssetFolder) {
 }
 
 TEST_F(LoadingPhases, PhaseThreeAcknowledgesOnlyOnceTheLightingIsDone) {
-    loading_phase_2(host, "7");
+    loading_phase_2(host.console.log, host.loading, host.link, host.session, "7");
     EXPECT_EQ(host.loading.status_text, "Loading objects...");
     host.timers.clock_ms = 5000;
-    loading_phase_3(host, "7", "missions/extra/arena.ron");
+    loading_phase_3(host.console.log, host.loading, host.data, host.link, host.timers, "7",
+                    "missions/extra/arena.ron");
     EXPECT_EQ(lines(), (std::vector<std::string>{"0 *** Phase 2: Download Mission Objects",
                                                  "0 *** Phase 3: Mission Lighting",
                                                  "2 Lighting mission...."}));
@@ -158,7 +159,7 @@ TEST_F(LoadingPhases, PhaseThreeAcknowledgesOnlyOnceTheLightingIsDone) {
 
     // The timer keeps the bar full and runs again while the lighting lasts.
     host.timers.queue.clear();
-    finish_loading_lighting(host);
+    finish_loading_lighting(host.loading, host.timers);
     EXPECT_EQ(host.loading.progress, 1.0f);
     EXPECT_EQ(host.loading.progress_text, "1");
     EXPECT_EQ(host.timers.queue.size(), 1u);
@@ -172,7 +173,7 @@ TEST_F(LoadingPhases, PhaseThreeAcknowledgesOnlyOnceTheLightingIsDone) {
     EXPECT_EQ(lines().back(), "0 Mission lighting done");
     EXPECT_EQ(acks(), (std::vector<gameplay::MissionStartPhaseAck>{{3, "7"}}));
     host.timers.queue.clear();
-    finish_loading_lighting(host);
+    finish_loading_lighting(host.loading, host.timers);
     EXPECT_TRUE(host.timers.queue.empty());
 }
 
@@ -181,7 +182,8 @@ TEST_F(LoadingPhases, AMissionPathOutsideTheAssetIndexIsNotTaken) {
                              "C:/missions/extra/arena.ron"}) {
         SCOPED_TRACE(path);
         host.loading.mission_path = "missions/old.ron";
-        loading_phase_3(host, "1", path);
+        loading_phase_3(host.console.log, host.loading, host.data, host.link, host.timers, "1",
+                        path);
         EXPECT_EQ(host.loading.mission_path, "");
     }
 }
@@ -305,13 +307,13 @@ TEST_F(LoadingPhases, TheShellResolutionComesBackOnlyWhenItDiffers) {
                              shell::TextForm{"1024 768 32"});
     shell::set_setting_value(host.user.vars, "video.shell_resolution",
                              shell::TextForm{"1024 768 32"});
-    switch_window_resolution(host);
+    switch_window_resolution(host.frame, host.user);
     EXPECT_FALSE(host.frame.video_mode_pending);
 
     shell::set_setting_value(host.user.vars, "video.shell_resolution",
                              shell::TextForm{"640 480x 16"});
     shell::set_setting_value(host.user.vars, "video.full_screen", shell::TextForm{"1"});
-    switch_window_resolution(host);
+    switch_window_resolution(host.frame, host.user);
     EXPECT_TRUE(host.frame.video_mode_pending);
     EXPECT_EQ(host.frame.display.window, (DisplayMode{640, 480}));
     EXPECT_EQ(host.frame.display.bit_depth, 16u);

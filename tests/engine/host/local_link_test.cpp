@@ -72,7 +72,7 @@ TEST_F(LocalLinkTest, TheLocalPlayerJoinsThroughTheRulesUnderTheServerEnd) {
     const auto player = player_connection(host.rules.match, 2);
     ASSERT_TRUE(player);
     EXPECT_FALSE(player_connection(host.rules.match, 1));
-    EXPECT_EQ(read_server_state(host).players.at(*player).kind,
+    EXPECT_EQ(read_server_state(host.rules).players.at(*player).kind,
               gameplay::ConnectionKind::local_client);
     EXPECT_TRUE(sink.connection_events.empty());
 }
@@ -86,7 +86,7 @@ TEST_F(LocalLinkTest, ASecondLocalGameEndsTheOldServerEndBeforeTheNewLink) {
     EXPECT_EQ(host.link.player_session, 3u);
     EXPECT_FALSE(host.link.local_sessions.contains(2));
     EXPECT_FALSE(player_connection(host.rules.match, 2));
-    const auto& players = read_server_state(host).players;
+    const auto& players = read_server_state(host.rules).players;
     EXPECT_FALSE(players.contains(old_player));
     const auto new_player = player_connection(host.rules.match, 4);
     ASSERT_TRUE(new_player);
@@ -107,7 +107,7 @@ TEST_F(LocalLinkTest, EndingTheClientEndEndsTheServerEndWithoutADropScreen) {
     EXPECT_TRUE(host.link.control_objects.empty());
     EXPECT_TRUE(host.link.entered.empty());
     EXPECT_FALSE(player_connection(host.rules.match, 2));
-    EXPECT_FALSE(read_server_state(host).players.contains(player));
+    EXPECT_FALSE(read_server_state(host.rules).players.contains(player));
     EXPECT_TRUE(sink.connection_events.empty());
 }
 
@@ -156,7 +156,7 @@ TEST_F(LocalLinkTest, EventsRunInOrderAndThoseQueuedMeanwhileWaitForTheNextStep)
 TEST_F(LocalLinkTest, AnEventForASessionThatWentIsReleasedUnrun) {
     connect();
     // A command for the server end, and the client leaving in the same step.
-    send_client_command(host, gameplay::ClientCommand{});
+    send_client_command(host.link, host.session, gameplay::ClientCommand{});
     ASSERT_EQ(host.link.events.size(), 1u);
     EXPECT_EQ(host.link.events.front().depends_on, 2u);
     queue_host_event(host.link, menu_event(7, 2));
@@ -188,19 +188,23 @@ TEST_F(LocalLinkTest, EndSessionEventEndsTheSessionWhenItsTurnComes) {
 }
 
 TEST_F(LocalLinkTest, ACommandWithoutALocalLinkIsDropped) {
-    send_client_command(host, gameplay::ClientCommand{});
+    send_client_command(host.link, host.session, gameplay::ClientCommand{});
     EXPECT_TRUE(host.link.events.empty());
 }
 
 TEST_F(LocalLinkTest, TheLocalPlayersObjectIsTheServerEndsControlObject) {
-    EXPECT_EQ(local_player_object(host), (std::pair<bool, gameplay::ObjectId>{false, 0}));
+    EXPECT_EQ(local_player_object(host.link, host.world, host.client),
+              (std::pair<bool, gameplay::ObjectId>{false, 0}));
     connect();
-    EXPECT_EQ(local_player_object(host), (std::pair<bool, gameplay::ObjectId>{false, 0}));
+    EXPECT_EQ(local_player_object(host.link, host.world, host.client),
+              (std::pair<bool, gameplay::ObjectId>{false, 0}));
     host.link.control_objects[1] = 8;
-    EXPECT_EQ(local_player_object(host), (std::pair<bool, gameplay::ObjectId>{false, 0}));
+    EXPECT_EQ(local_player_object(host.link, host.world, host.client),
+              (std::pair<bool, gameplay::ObjectId>{false, 0}));
     // Without a world nothing is known of the object, but it is the one.
     host.link.control_objects[2] = 9;
-    EXPECT_EQ(local_player_object(host), (std::pair<bool, gameplay::ObjectId>{false, 9}));
+    EXPECT_EQ(local_player_object(host.link, host.world, host.client),
+              (std::pair<bool, gameplay::ObjectId>{false, 9}));
 }
 
 TEST(LocalLinkCount, LoadableObjectsAreCountedByClassInAnyCase) {

@@ -67,7 +67,7 @@ TEST(ServerInformation, FillsTheRecordFromTheSettingsAndTheMatch) {
     host.data.assets.mods = {looks, rules};
     host.rules.server_state = match_of_five();
 
-    const net::ServerInfo info = build_server_info(host);
+    const net::ServerInfo info = build_server_info(host.user, host.data, host.session, host.rules);
     EXPECT_EQ(info.game_type, "Korvel");
     // Passed whole: the record's writer cuts it.
     EXPECT_EQ(info.name, long_name);
@@ -104,7 +104,8 @@ TEST(ServerInformation, FillsTheRecordFromTheSettingsAndTheMatch) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.max_players);
         shell::set_setting_string(host.user.vars, "server.max_players", c.max_players);
-        EXPECT_EQ(build_server_info(host).max_players, c.reported);
+        EXPECT_EQ(build_server_info(host.user, host.data, host.session, host.rules).max_players,
+                  c.reported);
     }
 }
 
@@ -112,7 +113,7 @@ TEST(ServerInformation, WithoutAMatchTheMatchFieldsAreEmpty) {
     HostContext host;
     host.rules.server_state.reset();
     shell::set_setting_string(host.user.vars, "server.name", "Quiet");
-    const net::ServerInfo info = build_server_info(host);
+    const net::ServerInfo info = build_server_info(host.user, host.data, host.session, host.rules);
     EXPECT_EQ(info.name, "Quiet");
     EXPECT_EQ(info.game_type, "Korvel");
     EXPECT_TRUE(info.mission_type.empty());
@@ -257,22 +258,24 @@ TEST(ServerInformation, TheAnswerIsAlwaysWhatARebuildWouldEncode) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         c.change();
-        refresh_server_info(host);
+        refresh_server_info(host.user, host.data, host.session, host.rules);
         const auto& answer = host.session.block.server->config().info_record;
         ASSERT_TRUE(answer);
-        EXPECT_EQ(*answer, net::write_lan_info(build_server_info(host)));
+        EXPECT_EQ(*answer, net::write_lan_info(
+                               build_server_info(host.user, host.data, host.session, host.rules)));
     }
 
     // A server that takes no more players keeps no answer.
     hooks.allow_connections(false);
-    refresh_server_info(host);
+    refresh_server_info(host.user, host.data, host.session, host.rules);
     ASSERT_TRUE(host.session.block.server);
     EXPECT_FALSE(host.session.block.server->config().info_record);
     hooks.allow_connections(true);
-    refresh_server_info(host);
+    refresh_server_info(host.user, host.data, host.session, host.rules);
     ASSERT_TRUE(host.session.block.server->config().info_record);
-    EXPECT_EQ(*host.session.block.server->config().info_record,
-              net::write_lan_info(build_server_info(host)));
+    EXPECT_EQ(
+        *host.session.block.server->config().info_record,
+        net::write_lan_info(build_server_info(host.user, host.data, host.session, host.rules)));
 }
 
 }  // namespace

@@ -217,7 +217,7 @@ TEST_F(EngineMenuHostTest, TheGameDataRecordAndTheInstalledMods) {
     write(mods / "Heavy" / "mod.ron", R"((name: "Heavy Rules", version: "1.2"))");
     set("mods.enabled", "Looks\tHeavy");
     EngineMenuHost menu = frame();
-    for (const assets::ModRecord& mod : list_mods(*host)) {
+    for (const assets::ModRecord& mod : list_mods(host->user)) {
         if (mod.id == "Heavy") {
             host->data.assets.mods.push_back(mod);
         }

@@ -284,7 +284,7 @@ TEST_F(LegacyGuiFlow, AMenuIsOnScreenInTheShellOrOverAGameWithSomethingToShow) {
         if (c.dialog) {
             host.legacy.pending_dialog = PendingDialog{"Welcome", 2};
         }
-        EXPECT_EQ(menu_on_screen(states, host), c.on_screen);
+        EXPECT_EQ(menu_on_screen(states, host.legacy), c.on_screen);
     }
 }
 

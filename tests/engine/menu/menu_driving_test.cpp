@@ -59,7 +59,7 @@ protected:
         host.client.name_lookup = [](const std::string&, std::uint16_t) {
             return std::vector<net::SocketAddress>{};
         };
-        menus = create_menu_states(read_server_state(host).round_length_s);
+        menus = create_menu_states(read_server_state(host.rules).round_length_s);
         menu::reset_screen_stack(menus.shell, Screen::MainMenu);
     }
 
@@ -125,10 +125,10 @@ TEST_F(MenuActions, TheStartsShowLoadingWithTheSavedRoundLength) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action.index());
         menu::reset_screen_stack(menus.shell, Screen::MainMenu);
-        change_server_state(host).round_length_s = 1.0f;
+        change_server_state(host.rules).round_length_s = 1.0f;
         act(c.action);
         EXPECT_EQ(shell_top(), Screen::Loading);
-        EXPECT_EQ(read_server_state(host).round_length_s, c.round_length);
+        EXPECT_EQ(read_server_state(host.rules).round_length_s, c.round_length);
         EXPECT_EQ(host.legacy.return_screen, static_cast<std::uint8_t>(c.returns_to));
         act(menu::LeaveGame{});
         tick(3);
@@ -159,7 +159,7 @@ TEST_F(MenuActions, StartSoloAtStartsTheChosenLevelWithItsScales) {
         ASSERT_TRUE(host.solo.run);
         EXPECT_EQ(host.solo.run->level_number, n);
         EXPECT_EQ(shell_top(), Screen::Loading);
-        EXPECT_TRUE(gameplay::flag_set(read_server_state(host).solo_campaign));
+        EXPECT_TRUE(gameplay::flag_set(read_server_state(host.rules).solo_campaign));
         const std::vector<gameplay::ScaleRow> pushed = host.rules.match.scale_table;
         host.rules.match.scale_table.clear();
         apply_solo_level_scales(host, hooks);
@@ -176,10 +176,10 @@ TEST_F(MenuActions, StartSoloGoesOnWithTheRunningCampaign) {
     act(menu::StartSolo{});
     ASSERT_TRUE(host.solo.run);
     EXPECT_EQ(host.solo.run->level_number, 1u);
-    for (int i = 0; i < 200 && !local_match_player(host); ++i) {
+    for (int i = 0; i < 200 && !local_match_player(host.link, host.rules); ++i) {
         tick();
     }
-    ASSERT_TRUE(local_match_player(host));
+    ASSERT_TRUE(local_match_player(host.link, host.rules));
     menu::reset_screen_stack(menus.shell, Screen::Solo);
     act(menu::StartSolo{});
     tick(5);
@@ -200,7 +200,7 @@ TEST_F(MenuActions, QuickPlayHostsSixBotsOnAMapOfWorldsOneToThree) {
     act(menu::QuickPlay{});
     EXPECT_EQ(host.menu.random_pick_state, 16807u);
     EXPECT_EQ(shell_top(), Screen::Loading);
-    const gameplay::ServerState& state = read_server_state(host);
+    const gameplay::ServerState& state = read_server_state(host.rules);
     EXPECT_EQ(state.mission_name, assets::mission_asset_path(expected->id));
     EXPECT_EQ(state.bot_roster.size(), 6u);
     EXPECT_FALSE(state.scrum);
@@ -270,7 +270,7 @@ TEST_F(MenuActions, ACustomGameWritesItsSettingsAndRules) {
         }
         EXPECT_EQ(setting("server.bot.5"), "GoldHeavyTank");
 
-        const gameplay::ServerState& state = read_server_state(host);
+        const gameplay::ServerState& state = read_server_state(host.rules);
         EXPECT_EQ(state.scrum, c.scrum);
         EXPECT_EQ(state.teams, c.teams);
         EXPECT_EQ(state.round_length_s, c.round_length);
@@ -284,7 +284,7 @@ TEST_F(MenuActions, StartCustomHostsTheMissionLocally) {
     game.minutes = 0;
     act(menu::StartCustom{game});
     EXPECT_EQ(shell_top(), Screen::Loading);
-    const gameplay::ServerState& state = read_server_state(host);
+    const gameplay::ServerState& state = read_server_state(host.rules);
     EXPECT_EQ(state.mission_name, "missions/kr1_5.ron");
     EXPECT_EQ(state.round_length_s, 60.0f);
     EXPECT_TRUE(state.teams);
@@ -349,7 +349,7 @@ TEST_F(MenuActions, HostWritesTheServerSettingsAndStartsANetworkGame) {
 
     EXPECT_EQ(shell_top(), Screen::Loading);
     EXPECT_EQ(host.legacy.return_screen, static_cast<std::uint8_t>(LegacyGui::joinGameGui));
-    const gameplay::ServerState& state = read_server_state(host);
+    const gameplay::ServerState& state = read_server_state(host.rules);
     EXPECT_TRUE(state.scrum);
     EXPECT_TRUE(state.teams);
     EXPECT_FALSE(gameplay::flag_set(state.solo_campaign));
@@ -385,10 +385,10 @@ TEST_F(MenuActions, AHostedGameOnTheRotationsFirstMapLetsAPlayerInWithItsPasswor
     act(menu::Host{h});
 
     EXPECT_EQ(host.legacy.return_screen, static_cast<std::uint8_t>(LegacyGui::joinGameGui));
-    EXPECT_EQ(read_server_state(host).mission_name, "missions/kr1_5.ron");
-    EXPECT_EQ(read_server_state(host).rotation,
+    EXPECT_EQ(read_server_state(host.rules).mission_name, "missions/kr1_5.ron");
+    EXPECT_EQ(read_server_state(host.rules).rotation,
               (std::vector<std::string>{"missions/kr1_5.ron", "missions/kr1_1.ron"}));
-    EXPECT_EQ(read_server_state(host).multiplayer, std::optional<bool>(true));
+    EXPECT_EQ(read_server_state(host.rules).multiplayer, std::optional<bool>(true));
     const auto local = server_local_address(host.session.block);
     ASSERT_TRUE(local);
     const std::string address = "127.0.0.1:" + std::to_string(local->port);
@@ -397,7 +397,8 @@ TEST_F(MenuActions, AHostedGameOnTheRotationsFirstMapLetsAPlayerInWithItsPasswor
     client.host.session.block.fixed_clock_ms = 0.0;
     shell::set_setting_string(client.host.user.vars, "player.name", "Visitor");
     shell::set_master_server(client.host.user.vars, "");
-    MenuStates client_menus = create_menu_states(read_server_state(client.host).round_length_s);
+    MenuStates client_menus =
+        create_menu_states(read_server_state(client.host.rules).round_length_s);
     menu::reset_screen_stack(client_menus.shell, Screen::Online);
     bool client_reimport = false;
     bool client_restart = false;
@@ -456,7 +457,7 @@ TEST_F(MenuActions, AHostedGameOnTheRotationsFirstMapLetsAPlayerInWithItsPasswor
     }
     EXPECT_EQ(maps_loaded, std::vector<std::string>{"missions/kr1_5.ron"});
     std::vector<std::string> names;
-    for (const auto& [id, player] : read_server_state(host).players) {
+    for (const auto& [id, player] : read_server_state(host.rules).players) {
         names.push_back(player.name.value_or(""));
     }
     std::sort(names.begin(), names.end());
@@ -511,7 +512,7 @@ TEST_F(MenuActions, ResumeAndTheVotesGoBackToTheGame) {
     start_network_game();
     connect_local_client(host, hooks, std::vector<std::string>{"Pilot", "", "0"});
     tick(20);
-    ASSERT_TRUE(local_match_player(host));
+    ASSERT_TRUE(local_match_player(host.link, host.rules));
 
     struct Case {
         MenuAction action;
@@ -699,7 +700,7 @@ TEST_F(MenuDriving, NothingIsDrawnWhilePlaying) {
     EXPECT_FALSE(frame());
     EXPECT_EQ(menus.mode, menu::MenuMode::InGame);
     EXPECT_TRUE(drawn.empty());
-    EXPECT_FALSE(menu_on_screen(menus, host));
+    EXPECT_FALSE(menu_on_screen(menus, host.legacy));
 
     // The earlier game's requests are still followed: a pause opens the
     // overlay, which is drawn from then on.
@@ -813,8 +814,8 @@ TEST_F(MenuDriving, TheCustomGameStartsFromTheEnginesListsAndLaunches) {
     const std::optional<MenuAction> action = frame();
     EXPECT_EQ(action, std::optional<MenuAction>(menu::StartCustom{first}));
     EXPECT_EQ(menu::top_screen(menus.shell), Screen::Loading);
-    EXPECT_EQ(read_server_state(host).mission_name, first.mission);
-    EXPECT_EQ(read_server_state(host).bot_roster.size(), 3u);
+    EXPECT_EQ(read_server_state(host.rules).mission_name, first.mission);
+    EXPECT_EQ(read_server_state(host.rules).bot_roster.size(), 3u);
 }
 
 TEST_F(MenuDriving, TheFramesActionIsCarriedOut) {
@@ -823,7 +824,7 @@ TEST_F(MenuDriving, TheFramesActionIsCarriedOut) {
     const std::optional<MenuAction> action = frame();
     EXPECT_EQ(action, std::optional<MenuAction>(menu::QuickPlay{}));
     EXPECT_EQ(menu::top_screen(menus.shell), Screen::Loading);
-    EXPECT_EQ(read_server_state(host).bot_roster.size(), 6u);
+    EXPECT_EQ(read_server_state(host.rules).bot_roster.size(), 6u);
 
     menu::reset_screen_stack(menus.shell, Screen::MainMenu);
     answer = menu::Quit{};

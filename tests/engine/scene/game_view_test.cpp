@@ -104,14 +104,14 @@ Rgba bytes(std::uint32_t v) {
 
 TEST_F(GameView, AimModeNeedsTheActiveAimCamera) {
     shell::set_setting_string(host.user.vars, "input.aim_mode", "1");
-    EXPECT_FALSE(read_aim_mode(host));
+    EXPECT_FALSE(read_aim_mode(host.world, host.user));
     host.world.game->aim_camera.active = 1;
-    EXPECT_TRUE(read_aim_mode(host));
+    EXPECT_TRUE(read_aim_mode(host.world, host.user));
     shell::set_setting_string(host.user.vars, "input.aim_mode", "0");
-    EXPECT_FALSE(read_aim_mode(host));
+    EXPECT_FALSE(read_aim_mode(host.world, host.user));
     host.world.game.reset();
     shell::set_setting_string(host.user.vars, "input.aim_mode", "1");
-    EXPECT_FALSE(read_aim_mode(host));
+    EXPECT_FALSE(read_aim_mode(host.world, host.user));
 }
 
 TEST(GameViewClock, TextHasMinutesAndSecondsAndHoursFromAnHourOn) {
@@ -158,12 +158,12 @@ TEST_F(GameView, ARoundsTimeLeftShowsAllRoundAndTicksOnlyInItsCountdown) {
     host.rules.server_state = gameplay::new_server_state();
     // A player entering a 15-minute round 2 s after its start, then the
     // countdown of its last 35 s.
-    apply_sync_clock(host, "898", "0");
+    apply_sync_clock(host.client, host.timers, "898", "0");
     EXPECT_EQ(view()->clock_text, "14:58");
     host.timers.clock_ms = 1000;
     EXPECT_EQ(view()->clock_text, "14:57");
     host.timers.clock_ms = 863000;
-    apply_sync_clock(host, "35", "1");
+    apply_sync_clock(host.client, host.timers, "35", "1");
     EXPECT_EQ(view()->clock_text, "00:35");
     host.timers.clock_ms = 868000;
     EXPECT_EQ(view()->clock_text, "00:30");
@@ -172,12 +172,12 @@ TEST_F(GameView, ARoundsTimeLeftShowsAllRoundAndTicksOnlyInItsCountdown) {
     EXPECT_EQ(view()->clock_text, "00:29");
     EXPECT_EQ(sound.calls_to("play_profile").size(), 1u);
     // An untimed round shows no clock; the next game forgets the last one's.
-    apply_sync_clock(host, "0", "0");
+    apply_sync_clock(host.client, host.timers, "0", "0");
     EXPECT_EQ(view()->clock_text, std::nullopt);
-    apply_sync_clock(host, "35", "1");
+    apply_sync_clock(host.client, host.timers, "35", "1");
     host.timers.clock_ms = 1000000;
     EXPECT_EQ(view()->clock_text, "00:00");
-    apply_game_start(host);
+    apply_game_start(host.client, host.rules);
     EXPECT_EQ(view()->clock_text, std::nullopt);
 }
 
@@ -598,7 +598,7 @@ TEST_F(GameView, ReticleSpritesAreRingsThenSpotsThenTicksAndMarkTheReticlePoint)
                                           {"ring_image", "ui/ring"},
                                           {"show_spot", "1"}},
                                          "Missing");
-    EXPECT_TRUE(build_reticle_sprites(host).empty());
+    EXPECT_TRUE(build_reticle_sprites(host.client, host.link, host.world, host.frame).empty());
     EXPECT_FALSE(host.client.reticle_point);
     weapon->reticle = "aim";
     game.world.clock_ms = 3200;
@@ -615,7 +615,8 @@ TEST_F(GameView, ReticleSpritesAreRingsThenSpotsThenTicksAndMarkTheReticlePoint)
     ASSERT_FALSE(expected->spots.empty());
     ASSERT_FALSE(expected->rings.empty());
 
-    const std::vector<render::SpriteInstance> sprites = build_reticle_sprites(host);
+    const std::vector<render::SpriteInstance> sprites =
+        build_reticle_sprites(host.client, host.link, host.world, host.frame);
     ASSERT_EQ(sprites.size(),
               expected->rings.size() + expected->spots.size() + expected->marks.size());
     const render::SpriteInstance& ring = sprites.front();
@@ -645,7 +646,7 @@ TEST_F(GameView, ReticleSpritesAreRingsThenSpotsThenTicksAndMarkTheReticlePoint)
 
 TEST_F(GameView, ReticleImagesOutsideTheAssetFoldersAreLeftOut) {
     armed_local_tank({{"image", "../tick"}, {"ring_image", "/abs/ring"}}, "Aim");
-    EXPECT_TRUE(build_reticle_sprites(host).empty());
+    EXPECT_TRUE(build_reticle_sprites(host.client, host.link, host.world, host.frame).empty());
     // The point is still the path's, which the debug overlay shows.
     EXPECT_TRUE(host.client.reticle_point);
 }

@@ -75,7 +75,7 @@ TEST_F(SceneResources, ListsTheShapesAndPicturesTheDefinitionsName) {
     add_def("ProjectileDef", "Short", {{"resource", "dts"}, {"shape", ""}});
     add_def("ProjectileDef", "OtherKey", {{"sprite", "fx/unlisted.png"}});
 
-    const engine::SceneResources got = collect_scene_resources(host);
+    const engine::SceneResources got = collect_scene_resources(host.data, host.loading, host.rules);
     // Sorted by path, the overlay just before its shape.
     EXPECT_EQ(got.shapes,
               (std::vector<fs::path>{dir_ / "models/Tank.DTS", dir_ / "models/brain.dts",
@@ -120,7 +120,7 @@ protected:
 
 TEST_F(DamageEmitters, NoGameNoEmitters) {
     host.world.game.reset();
-    EXPECT_TRUE(update_damage_emitters(host).empty());
+    EXPECT_TRUE(update_damage_emitters(host.world, host.frame).empty());
 }
 
 TEST_F(DamageEmitters, DamagedTanksSmokeFromTheirNode) {
@@ -179,7 +179,7 @@ TEST_F(DamageEmitters, DamagedTanksSmokeFromTheirNode) {
             params->shape = c.shape;
             tank.params = params;
         }
-        const std::vector<EmitterSource> sources = update_damage_emitters(host);
+        const std::vector<EmitterSource> sources = update_damage_emitters(host.world, host.frame);
         ASSERT_EQ(sources.size(), c.smokes ? 1u : 0u);
         if (!c.smokes) {
             continue;
@@ -199,7 +199,7 @@ TEST_F(DamageEmitters, OnlyListedLiveTanksSmoke) {
     add_tank({}, 5.0f, false);
     add_tank({}, 5.0f).removed = true;
     const game::Tank& shown = add_tank({}, 5.0f);
-    const std::vector<EmitterSource> sources = update_damage_emitters(host);
+    const std::vector<EmitterSource> sources = update_damage_emitters(host.world, host.frame);
     ASSERT_EQ(sources.size(), 1u);
     EXPECT_EQ(sources[0].source_id, shown.id);
 }
@@ -230,7 +230,7 @@ TEST_F(DamageEmitters, ProjectileExhaustPointsBackAlongTheFlight) {
         const game::EntityId id = game::spawn_projectile(game.world, def, {4.0f, 0.0f, 2.0f},
                                                          c.velocity, std::nullopt, 1.0f);
         game::find_projectile(game.world, id)->previous_position = {0.0f, 0.0f, 2.0f};
-        const std::vector<EmitterSource> sources = update_damage_emitters(host);
+        const std::vector<EmitterSource> sources = update_damage_emitters(host.world, host.frame);
         ASSERT_EQ(sources.size(), 1u);
         const EmitterSource& s = sources[0];
         EXPECT_EQ(s.emitter, "Trail");
@@ -248,7 +248,7 @@ TEST_F(DamageEmitters, ProjectileExhaustPointsBackAlongTheFlight) {
     {
         SCOPED_TRACE("an exploded projectile has none");
         game.world.projectiles.back().state = game::ProjectileExplodedAt{0};
-        EXPECT_TRUE(update_damage_emitters(host).empty());
+        EXPECT_TRUE(update_damage_emitters(host.world, host.frame).empty());
     }
 }
 

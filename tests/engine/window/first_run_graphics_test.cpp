@@ -76,7 +76,7 @@ TEST_F(FirstRunGraphicsStart, OnlyAFreshStartOnACpuAdapterTakesAndWritesTheCheap
         SCOPED_TRACE(std::string(c.adapter) + (c.fresh ? " fresh" : " not fresh"));
         SetUp();
         host_->console.boot.settings_file_absent = c.fresh;
-        choose_first_run_graphics(*host_, adapter_named(c.adapter));
+        choose_first_run_graphics(host_->console, host_->user, adapter_named(c.adapter));
         const render::RenderSettings in_force =
             read_render_settings(host_->user.vars, render::all_effects_render_settings({}));
         const render::RenderSettings expected =
@@ -98,7 +98,7 @@ TEST_F(FirstRunGraphicsStart, OnlyAFreshStartOnACpuAdapterTakesAndWritesTheCheap
         }
         // A second window of the same start chooses nothing again.
         write_render_settings(host_->user.vars, render::all_effects_render_settings({}));
-        choose_first_run_graphics(*host_, adapter_named(c.adapter));
+        choose_first_run_graphics(host_->console, host_->user, adapter_named(c.adapter));
         EXPECT_EQ(read_render_settings(host_->user.vars, render::cheap_render_settings()),
                   render::all_effects_render_settings({}));
         TearDown();
@@ -109,7 +109,8 @@ TEST_F(FirstRunGraphicsStart, OnlyAFreshStartOnACpuAdapterTakesAndWritesTheCheap
 // the next frame's renderer is made with.
 TEST_F(FirstRunGraphicsStart, TheSettingsScreenShowsTheCheapSetAndKeepsThePlayersChoice) {
     host_->console.boot.settings_file_absent = true;
-    choose_first_run_graphics(*host_, adapter_named("llvmpipe (LLVM 15.0.6, 256 bits)"));
+    choose_first_run_graphics(host_->console, host_->user,
+                              adapter_named("llvmpipe (LLVM 15.0.6, 256 bits)"));
     MenuHostCache cache;
     EngineMenuHost menu(*host_, cache, {});
     menu::OptionsRecord shown = menu.load_options();

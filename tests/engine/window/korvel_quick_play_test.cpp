@@ -183,7 +183,7 @@ bool paused(const Engine& e) {
 // The own tank in the engine's world, while it has one.
 const game::Tank* own_tank(const Engine& e) {
     const HostContext& host = *e.host;
-    const auto [known, object] = local_player_object(host);
+    const auto [known, object] = local_player_object(host.link, host.world, host.client);
     if (!known || !host.world.game) {
         return nullptr;
     }
@@ -195,7 +195,7 @@ const game::Tank* own_tank(const Engine& e) {
 // why, so that a step that waits in vain names what happened to it.
 std::string tank_state(const Engine& e) {
     const HostContext& host = *e.host;
-    const auto [known, object] = local_player_object(host);
+    const auto [known, object] = local_player_object(host.link, host.world, host.client);
     if (!known || !host.world.game) {
         return ", no player object";
     }
@@ -339,7 +339,7 @@ TEST_F(KorvelFromMenu, QuickPlayLoadsALocalMatchThatDrivesPausesResumesAndLeaves
     };
     for (Step& s : play_steps([&](Engine& e) {
              HostContext& host = *e.host;
-             const gameplay::ServerState& server = read_server_state(host);
+             const gameplay::ServerState& server = read_server_state(host.rules);
              mission = server.mission_name;
              bot_slots = server.bot_roster.size();
              shell::CatalogNotices notices;

@@ -363,7 +363,7 @@ TEST(LightSources, OneForEachFlyingProjectileBetweenItsLastTwoSteps) {
     projectiles.back().state = game::ProjectileExplodedAt{100};
     projectiles.push_back(projectile(5, "../outside.png"));
 
-    const std::vector<LightSource> lights = collect_light_sources(host);
+    const std::vector<LightSource> lights = collect_light_sources(host.world, host.frame);
     ASSERT_EQ(lights.size(), 3u);
     EXPECT_EQ(lights[0].projectile, 1u);
     ASSERT_TRUE(lights[0].image);
@@ -375,7 +375,8 @@ TEST(LightSources, OneForEachFlyingProjectileBetweenItsLastTwoSteps) {
     EXPECT_FALSE(lights[1].image);
     EXPECT_EQ(lights[2].projectile, 5u);
     EXPECT_FALSE(lights[2].image);
-    EXPECT_TRUE(collect_light_sources(HostContext{}).empty());
+    const HostContext empty;
+    EXPECT_TRUE(collect_light_sources(empty.world, empty.frame).empty());
 }
 
 }  // namespace
