@@ -49,7 +49,7 @@ struct Listed {
 std::vector<Listed> listed(const engine::HostContext& host) {
     std::vector<Listed> out;
     for (const auto& [connection, player] :
-         engine::listed_players(host.link, host.session, host.rules)) {
+         engine::listed_players(host.link, host.session.block, host.rules)) {
         out.push_back({connection, player, engine::console_player_name(host.rules, player)});
     }
     return out;
@@ -89,7 +89,7 @@ public:
     ~Match() {
         for (kr::test::HostClient& c : clients_.clients()) {
             if (c.client->state() != net::ClientState::Idle) {
-                const net::NetTime now = engine::session_now(server_.host.session);
+                const net::NetTime now = engine::session_now(server_.host.session.block);
                 c.client->disconnect(net::DisconnectReason{net::DisconnectReason::Closed{"bye"}},
                                      true, now);
                 if (net::Connection* connection = c.client->connection()) {
@@ -97,7 +97,7 @@ public:
                 }
             }
         }
-        for (int i = 0; i < kMaxLeaveTicks && !server_.host.session.clients.empty(); ++i) {
+        for (int i = 0; i < kMaxLeaveTicks && !server_.host.session.block.clients.empty(); ++i) {
             tick();
         }
         // The next input starts with nobody banned and nothing in flight.
@@ -108,7 +108,7 @@ public:
     }
 
     void join(const std::vector<std::string>& names) {
-        clients_.join(kPlayers, {}, engine::session_now(server_.host.session), names);
+        clients_.join(kPlayers, {}, engine::session_now(server_.host.session.block), names);
         for (int i = 0; i < kMaxJoinTicks && clients_.started() < kPlayers; ++i) {
             tick();
         }
@@ -116,7 +116,7 @@ public:
 
     void tick() {
         server_.tick();
-        clients_.step(engine::session_now(server_.host.session));
+        clients_.step(engine::session_now(server_.host.session.block));
         (void)clients_.take_bytes_sent_to_clients();
     }
 
