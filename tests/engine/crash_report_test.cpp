@@ -1,8 +1,10 @@
 #include "engine/crash_report.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <functional>
@@ -37,9 +39,18 @@ constexpr std::uint32_t kBreakLine = __LINE__;
 
 class CrashReport : public test::TempDirTest {
 protected:
+#ifdef _WIN32
+    void SetUp() override {
+        GTEST_SKIP() << "runs each case in a child made by fork, which Windows has not";
+    }
+#endif
+
     // Runs `body` in a forked child whose standard error goes to err.txt, and
     // gives the child's exit code (-1 when it did not exit normally).
-    int in_child(const std::function<int()>& body) {
+    int in_child([[maybe_unused]] const std::function<int()>& body) {
+#ifdef _WIN32
+        return -1;
+#else
         std::fflush(nullptr);
         const pid_t pid = ::fork();
         if (pid == 0) {
@@ -59,6 +70,7 @@ protected:
         int status = 0;
         ::waitpid(pid, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
     }
 
     std::string crash_log() const { return read(dir_ / "data" / "logs" / "crash.log"); }
@@ -239,6 +251,9 @@ TEST(CrashReportText, TheDialogNamesTheReportAndTheGamesLog) {
 // The kernel's own record of its release, read apart from the system call
 // the header takes it from.
 TEST(CrashReportText, TheHeaderNamesTheSystemWithItsVersion) {
+#ifdef _WIN32
+    GTEST_SKIP() << "reads the kernel's release from /proc, which is Linux's";
+#endif
     auto read = platform::read_whole_file("/proc/sys/kernel/osrelease");
     ASSERT_TRUE(read.ok()) << read.error();
     std::string release = std::move(read).value();

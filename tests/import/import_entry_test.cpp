@@ -168,8 +168,13 @@ TEST_F(ImportEntry, ContinueEndsWithTheImportedDataOnlyAfterASuccess) {
 class ImportPicker : public ImportEntry {
 protected:
     void SetUp() override {
+#ifdef _WIN32
+        GTEST_SKIP() << "the folder pickers are Linux's zenity and kdialog, and their stand-ins "
+                        "/bin/sh scripts reading a named pipe";
+#else
         ImportEntry::SetUp();
         ASSERT_EQ(::mkfifo((dir_ / "answer").c_str(), 0600), 0);
+#endif
         env_["PATH"] = (dir_ / "bin").string();
         env_["HOME"] = (dir_ / "home").string();
         fs::create_directories(dir_ / "home");

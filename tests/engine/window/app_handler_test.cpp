@@ -19,6 +19,7 @@
 #include "engine/window/window_create.h"
 #include "import/import_entry.h"
 #include "shell/vars.h"
+#include "support/headless_gpu.h"
 
 namespace kr::engine {
 namespace {
@@ -95,7 +96,7 @@ class AppHandlerTest : public ::testing::Test {
 protected:
     AppHandlerTest() {
         // Small pictures: llvmpipe draws on the calling thread.
-        setenv("LP_NUM_THREADS", "0", 0);
+        test::rasterise_on_the_calling_thread();
     }
 
     // Engines over hosts that never booted (nothing is saved), one for each
