@@ -241,12 +241,16 @@ protected:
     }
     std::string lookup(const char* game_path) {
         const std::optional<fs::path> found = read_game_file(install_, game_path);
-        return found ? text(found->lexically_relative(install_)) : "none";
+        return found ? found->lexically_relative(install_).generic_string() : "none";
     }
     fs::path install_;
 };
 
 TEST_F(ReadGameFile, FindsTheOtherExtensionOfItsGroupInAnyCase) {
+#ifdef _WIN32
+    // There every spelling opens the one file: the lookup keeps the asked one.
+    GTEST_SKIP() << test::kNeedsCaseKeptApart;
+#endif
     touch("game/Data/Sound/VENT.OGG");
     EXPECT_EQ(lookup("game/data/sound/vent.wav"), "game/Data/Sound/VENT.OGG");
     EXPECT_EQ(lookup("game/data/sound/VENT.ogg"), "game/Data/Sound/VENT.OGG");

@@ -134,7 +134,7 @@ TEST_F(TextureCachesTest, EightThreadsAskingAtOnceCauseOneDecode) {
 TEST_F(TextureCachesTest, PathsAreKeyedByComponents) {
     const fs::path lower = red_png("a/b.png");
     const fs::path upper = red_png("A/b.png");
-    const std::string root = dir_.native();
+    const std::string root = dir_.string();
     const SharedPixels first = *texture_registry_get(lower, caches_);
     for (const std::string& same : {root + "/a\\b.png", root + "//a/./b.png", root + "/a/b.png/"}) {
         SCOPED_TRACE(same);

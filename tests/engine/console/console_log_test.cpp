@@ -85,7 +85,16 @@ protected:
         const int fd = open(path.string().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         with_stdout(fd, work);
         close(fd);
-        return read_file(path);
+        std::string out = read_file(path);
+#ifdef _WIN32
+        // Windows' standard output is in text mode: the C runtime writes each
+        // line end as CR LF.
+        for (std::size_t at = out.find("\r\n"); at != std::string::npos; at = out.find("\r\n", at)) {
+            out.erase(at, 1);
+            ++at;
+        }
+#endif
+        return out;
     }
 
     fs::path user_dir() const { return root_ / "user"; }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -98,6 +99,16 @@ protected:
         // Small pictures: llvmpipe draws on the calling thread.
         test::rasterise_on_the_calling_thread();
     }
+#ifdef _WIN32
+    void SetUp() override {
+        // Every case but the window that fails to open draws through the
+        // windows' headless GL contexts.
+        if (std::string_view(::testing::UnitTest::GetInstance()->current_test_info()->name()) !=
+            "WindowAndDrawingFailuresOfTheSetupScreenAreItsErrors") {
+            GTEST_SKIP() << test::kNoHeadlessGl;
+        }
+    }
+#endif
 
     // Engines over hosts that never booted (nothing is saved), one for each
     // call, unless the test makes the maker fail.
