@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/layout.h"
 #include "engine/process_entry.h"
 #include "platform/file_read.h"
 #include "platform/os_info.h"
@@ -241,7 +242,7 @@ TEST_F(CrashReport, AReportThatCannotBeWrittenIsNamedInTheDialogText) {
 }
 
 TEST(CrashReportText, TheDialogNamesTheReportAndTheGamesLog) {
-    const Result<fs::path> written = fs::path("/home/zo\xC3\xAB/logs/crash.log");
+    const Result<fs::path> written = assets::text_to_path("/home/zo\xC3\xAB/logs/crash.log");
     EXPECT_EQ(fatal_error_dialog_text("the world broke", written),
               "Korvel stopped because of an error:\n\nthe world broke\n\nThe details are in "
               "/home/zo\xC3\xAB/logs/crash.log (the game's log is console.log in the same "

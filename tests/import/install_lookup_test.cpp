@@ -58,9 +58,10 @@ TEST_F(FindInstall, TildeStandsForHomeAndTheTextIsTrimmed) {
     ASSERT_TRUE(found) << found.error();
     EXPECT_EQ(*found, home / "games" / "tanks");
 
-    // Without HOME the text is a path like any other.
+    // Without HOME the text is a path like any other, named in the system's
+    // own separators.
     EXPECT_EQ(found_or_message(find_install("~/games/tanks", kNoEnv)),
-              "~/games/tanks: there is no such folder.");
+              text(fs::path("~") / "games" / "tanks") + ": there is no such folder.");
 }
 
 #ifndef _WIN32
