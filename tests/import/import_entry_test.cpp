@@ -273,6 +273,9 @@ TEST_F(ImportPicker, AClosedDialogChangesNothingAndNoPickerProgramTurnsBrowseOff
 }
 
 TEST_F(ImportEntry, OpenLogFolderWithoutAnOpenerSaysSoOnTheStream) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows always has its folder opener (explorer.exe), whatever PATH says";
+#endif
     const test::ScopedEnv path("PATH", (dir_ / "empty").string());
     ImportJob job = make_job();
     handle_import_action(job, menu::setup_action::OpenLogFolder{});
