@@ -74,16 +74,21 @@ if [ "${KR_SKIP_WINDOWS:-0}" != 1 ]; then
     done_with "$KR_ROOT/build-win"
     # The whole game for Windows: its libraries cross-built from Debian's
     # sources into a prefix kept between runs (tools/windows_deps.sh), the
-    # game against them, the zip a player unpacks (tools/windows_release.sh),
-    # and its window under Wine, driven by the native test (labelled
-    # "windows" too, skipped above without the game), from the build, from
-    # the unpacked zip, and joined to the native dedicated server.
+    # game against them with its test programs, which run under Wine, the
+    # zip a player unpacks (tools/windows_release.sh), and its window under
+    # Wine, driven by the native test (labelled "windows" too, skipped above
+    # without the game), from the build, from the unpacked zip, and joined to
+    # the native dedicated server.
     if [ "${KR_SKIP_WINDOWS_GAME:-0}" != 1 ]; then
         windows_prefix=$(KR_WINDOWS_DEPS_JOBS="$jobs" "$KR_ROOT/tools/windows_deps.sh" | tail -n 1)
         kr_build "$KR_ROOT/build-wingame" \
             -DCMAKE_TOOLCHAIN_FILE="$KR_ROOT/cmake/mingw-w64-x86_64.cmake" \
-            -DKR_WINDOWS_DEPS_PREFIX="$windows_prefix" -DKR_TESTS=OFF -DKR_BENCH=OFF \
+            -DKR_WINDOWS_DEPS_PREFIX="$windows_prefix" -DKR_TESTS=ON -DKR_BENCH=OFF \
             -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_WERROR=ON
+        # Wine, running many test programs at once on a busy machine, now
+        # and then fails to start one or hangs in it (a test that passes
+        # alone, a different one each run): a failed test runs once more.
+        ctest --test-dir "$KR_ROOT/build-wingame" -j "$jobs" --output-on-failure --repeat until-pass:2
         windows_zip=$("$KR_ROOT/tools/windows_release.sh" "$KR_ROOT/build-wingame" \
             "$KR_ROOT/build-wingame/release" | tail -n 1)
         KR_WINDOWS_GAME="$KR_ROOT/build-wingame/src/engine/korvel.exe" KR_WINDOWS_ZIP="$windows_zip" \

@@ -87,9 +87,11 @@ protected:
     // the valley map stands in for them under their names.
     void provide_missions(std::initializer_list<const char*> ids) {
         for (const char* id : ids) {
-            fs::copy_file(host.data.asset_dir / "missions" / "kr1_5.ron",
-                          host.data.asset_dir / "missions" / (std::string(id) + ".ron"),
-                          fs::copy_options::overwrite_existing);
+            // Removed first: MinGW's copy_file reports "File exists" for an
+            // existing target even when told to overwrite it.
+            const fs::path target = host.data.asset_dir / "missions" / (std::string(id) + ".ron");
+            fs::remove(target);
+            fs::copy_file(host.data.asset_dir / "missions" / "kr1_5.ron", target);
         }
         host.data.assets = assets::build_asset_index(host.data.asset_dir, *root_ / "user", {});
     }

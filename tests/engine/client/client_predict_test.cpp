@@ -15,6 +15,7 @@
 #include "game/snapshot.h"
 #include "game/tank_weapons.h"
 #include "game/world_step.h"
+#include "support/scoped_env.h"
 #include "support/world_fixtures.h"
 
 namespace kr::engine {
@@ -405,11 +406,11 @@ TEST_F(PredictFixture, NetDebugLineIsLoggedEvenWhenSetEmpty) {
         }
         return logged;
     };
-    ::unsetenv("KR_NET_DEBUG");
+    const test::ScopedEnv debug("KR_NET_DEBUG", std::nullopt);
     EXPECT_EQ(mismatch(), "");
-    ::setenv("KR_NET_DEBUG", "", 1);
+    test::set_env_variable("KR_NET_DEBUG", "");
     const std::string line = mismatch();
-    ::unsetenv("KR_NET_DEBUG");
+    test::set_env_variable("KR_NET_DEBUG", std::nullopt);
     char expected[160];
     std::snprintf(expected, sizeof expected,
                   "[predict] ack 0: word 20: predicted 0x%x server 0x3f800001; replayed 2 moves\n",

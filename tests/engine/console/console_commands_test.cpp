@@ -9,8 +9,10 @@
 #include <variant>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -581,6 +583,9 @@ using ConsoleOutputGone = test::TempDirTest;
 // the console thread is running, a line is logged, a command answers. The
 // process lives on, the echo stops and the log file keeps every line.
 TEST_F(ConsoleOutputGone, TheServerGoesOnAndTheLogFileKeepsEveryLine) {
+#ifdef _WIN32
+    GTEST_SKIP() << "runs the server in a child made by fork, which Windows has not";
+#else
     const std::filesystem::path user = dir_;
     int stdin_pipe[2];
     ASSERT_EQ(::pipe(stdin_pipe), 0);
@@ -615,6 +620,7 @@ TEST_F(ConsoleOutputGone, TheServerGoesOnAndTheLogFileKeepsEveryLine) {
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(read(user / "logs" / "console.log"), "first\nsecond\nConsole: quit\n");
+#endif
 }
 
 }  // namespace

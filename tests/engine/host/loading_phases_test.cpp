@@ -116,8 +116,8 @@ TEST_F(LoadingPhases, TheServersLoadingMusicIsPlayedOnlyFromTheAssetFolder) {
     };
     const Case kCases[] = {
         // A description's text, resolved through the asset index.
-        {"introdesc", assets::path_to_text(host.data.asset_dir / "music/intro.ogg")},
-        {"music/intro.ogg", assets::path_to_text(host.data.asset_dir / "music/intro.ogg")},
+        {"introdesc", assets::path_to_text(host.data.asset_dir / "music" / "intro.ogg")},
+        {"music/intro.ogg", assets::path_to_text(host.data.asset_dir / "music" / "intro.ogg")},
         {"EscapeDesc", std::nullopt},
         {"../assets/music/intro.ogg", std::nullopt},
         {"/etc/passwd", std::nullopt},

@@ -17,6 +17,7 @@
 #include "engine/host/host_mods.h"
 #include "gameplay/server_state.h"
 #include "platform/file_read.h"
+#include "platform/process.h"
 #include "shell/roster.h"
 #include "shell/setting_keys.h"
 #include "shell/vars.h"
@@ -533,8 +534,9 @@ TEST_F(EngineMenuHostTest, OnlyWebAddressesAreOpened) {
     menu.open_link("http://korvel.invalid/");
     menu.open_link("file:///etc/passwd");
     menu.open_link("--help");
-    EXPECT_EQ(opened, (std::vector<std::string>{"xdg-open https://korvel.invalid/help",
-                                                "xdg-open https://korvel.invalid/releases"}));
+    const std::string opener = std::string(platform::kDesktopOpener) + " ";
+    EXPECT_EQ(opened, (std::vector<std::string>{opener + "https://korvel.invalid/help",
+                                                opener + "https://korvel.invalid/releases"}));
     EXPECT_EQ(console_lines("menu: not a web page address").size(), 3u);
     open_result = kr::err("cannot open https://x.invalid/ with xdg-open: gone");
     menu.open_link("https://x.invalid/");

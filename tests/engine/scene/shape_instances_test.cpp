@@ -1,5 +1,6 @@
 #include "engine/scene/shape_instances.h"
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -175,7 +176,7 @@ TEST_F(ShapeInstancesTest, OverlaysAndLightKinds) {
     const std::vector<int> kinds{1, 0, 2, 2, 3, 3};
     for (std::size_t i = 0; i < instances.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(instances[i].shape, shapes[i]);
+        EXPECT_EQ(std::filesystem::path(instances[i].shape), std::filesystem::path(shapes[i]));
         EXPECT_EQ(lighting[i].light_kind, kinds[i]);
     }
     EXPECT_EQ(instances[1].model, instances[0].model);
@@ -241,7 +242,7 @@ TEST_F(ShapeInstancesTest, TankTreadTimesAndTheMountedBrain) {
     EXPECT_EQ(times[0], (std::vector<IflState>{{"ltread.ifl", 0.75f}, {"rtread.ifl", 0.5f}}));
     EXPECT_EQ(times[2], (std::vector<IflState>{{"ltread.ifl", 0.75f}}));  // no "RTread"
     EXPECT_TRUE(times[4].empty());                                        // no tread state
-    EXPECT_EQ(instances[1].shape, item("prop.dts"));
+    EXPECT_EQ(std::filesystem::path(instances[1].shape), std::filesystem::path(item("prop.dts")));
     EXPECT_TRUE(times[1].empty());
     EXPECT_FLOAT_EQ(instances[1].model[14], instances[0].model[14] + 2.0f);
 

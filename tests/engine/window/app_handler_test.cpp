@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "engine/window/window_create.h"
 #include "import/import_entry.h"
 #include "shell/vars.h"
+#include "support/headless_gpu.h"
 
 namespace kr::engine {
 namespace {
@@ -92,8 +94,18 @@ class AppHandlerTest : public ::testing::Test {
 protected:
     AppHandlerTest() {
         // Small pictures: llvmpipe draws on the calling thread.
-        setenv("LP_NUM_THREADS", "0", 0);
+        test::rasterise_on_the_calling_thread();
     }
+#ifdef _WIN32
+    void SetUp() override {
+        // Every case but the window that fails to open draws through the
+        // windows' headless GL contexts.
+        if (std::string_view(::testing::UnitTest::GetInstance()->current_test_info()->name()) !=
+            "WindowAndDrawingFailuresOfTheSetupScreenAreItsErrors") {
+            GTEST_SKIP() << test::kNoHeadlessGl;
+        }
+    }
+#endif
 
     // Engines over hosts that never booted (nothing is saved), one for each
     // call, unless the test makes the maker fail.

@@ -115,7 +115,7 @@ struct DrawnFrame : ::testing::Test {
 
     void SetUp() override {
         auto made = test::make_headless_gpu();
-        ASSERT_TRUE(made.ok()) << made.error();
+        KR_HEADLESS_GPU_REQUIRE(made);
         gpu = std::move(*made);
         f.use(gpu);
         image = render::create_capture_texture(gpu.device, "frame", kWidth, kHeight,

@@ -29,6 +29,7 @@
 #include "gameplay/move_input.h"
 #include "support/dev_asset_host.h"
 #include "support/fake_window.h"
+#include "support/scoped_env.h"
 
 namespace kr::engine {
 namespace {
@@ -73,7 +74,7 @@ struct ForwardingHandler : LoopHandler {
 class LocalInputEvents : public test::DevAssetHost {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        test::set_env_default("SDL_VIDEODRIVER", "dummy");
         host_start_server(host, hooks, "missions/kr1_5.ron");
         for (int step = 0; step < 400 && !local_tank(); ++step) {
             host_tick(host, hooks, parts);

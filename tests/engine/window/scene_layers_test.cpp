@@ -5,6 +5,7 @@
 
 #include "engine/window/scene_layers.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,7 +125,7 @@ struct PushFixture {
 
 TEST(GraphicsSettingsPush, AChangedSettingReachesTheRendererOnTheNextFrame) {
     auto gpu = test::make_headless_gpu();
-    ASSERT_TRUE(gpu.ok()) << gpu.error();
+    KR_HEADLESS_GPU_REQUIRE(gpu);
     PushFixture f(std::move(*gpu));
     f.set("graphics.bloom", "0.7");
     f.set("graphics.shadows", "1");
@@ -177,7 +178,7 @@ TEST(GraphicsSettingsPush, AChangedSettingReachesTheRendererOnTheNextFrame) {
 
 TEST(GraphicsSettingsPush, NothingIsPushedWithoutAScene) {
     auto gpu = test::make_headless_gpu();
-    ASSERT_TRUE(gpu.ok()) << gpu.error();
+    KR_HEADLESS_GPU_REQUIRE(gpu);
     PushFixture f(std::move(*gpu));
     f.set("graphics.shadows", "2");
     f.layers->push_graphics_settings(*f.engine);
@@ -186,7 +187,7 @@ TEST(GraphicsSettingsPush, NothingIsPushedWithoutAScene) {
 
 TEST(SceneRebuild, AFailedBuildKeepsTheSceneOnScreenAndAnUnloadDropsIt) {
     auto gpu = test::make_headless_gpu();
-    ASSERT_TRUE(gpu.ok()) << gpu.error();
+    KR_HEADLESS_GPU_REQUIRE(gpu);
     PushFixture f(std::move(*gpu));
     f.start_scene();
     FrameState& frame = *f.engine->graphics->frame;
@@ -221,7 +222,7 @@ TEST(SceneRebuild, AFailedBuildKeepsTheSceneOnScreenAndAnUnloadDropsIt) {
 
 TEST(SceneLights, TheFramesLightsReachTheRendererAndTheFlamesItsSprites) {
     auto gpu = test::make_headless_gpu();
-    ASSERT_TRUE(gpu.ok()) << gpu.error();
+    KR_HEADLESS_GPU_REQUIRE(gpu);
     PushFixture f(std::move(*gpu));
     f.start_scene();
     SceneFrame& scene = scene_frame(*f.engine);
@@ -367,7 +368,7 @@ TEST(LightSources, OneForEachFlyingProjectileBetweenItsLastTwoSteps) {
     ASSERT_EQ(lights.size(), 3u);
     EXPECT_EQ(lights[0].projectile, 1u);
     ASSERT_TRUE(lights[0].image);
-    EXPECT_EQ(*lights[0].image, "/assets/fx/glow.png");
+    EXPECT_EQ(std::filesystem::path(*lights[0].image), std::filesystem::path("/assets/fx/glow.png"));
     EXPECT_EQ(lights[0].position, (game::Vec3{1.0f, 2.0f, 0.5f}));
     EXPECT_EQ(lights[0].emitter, "trail");
     // A shape gives no picture, nor does a name outside the assets.

@@ -159,7 +159,7 @@ struct Capture : Screenshots {
     void SetUp() override {
         Screenshots::SetUp();
         auto made = test::make_headless_gpu();
-        ASSERT_TRUE(made.ok()) << made.error();
+        KR_HEADLESS_GPU_REQUIRE(made);
         gpu = std::move(*made);
         f.use(gpu);
     }

@@ -27,6 +27,7 @@
 #include "render/gpu_choice.h"
 #include "shell/vars.h"
 #include "support/fake_window.h"
+#include "support/headless_gpu.h"
 #include "support/local_client_host.h"
 #include "support/recording_audio.h"
 
@@ -73,7 +74,8 @@ protected:
         engine.graphics->window = window;
         // Resizes and display modes configure the surface again: one over a
         // context without a window, on the software rasteriser.
-        setenv("LP_NUM_THREADS", "0", 0);
+#ifndef _WIN32
+        test::rasterise_on_the_calling_thread();
         auto context = render::gpu::create_headless_context();
         EXPECT_TRUE(context.ok()) << context.error();
         auto surface = render::gpu::create_surface(
@@ -86,7 +88,13 @@ protected:
         engine.graphics->device = gpu->device;
         engine.graphics->queue = gpu->queue;
         engine.graphics->config = *surface->default_configuration(gpu->adapter, 800, 600);
+#endif
     }
+#ifdef _WIN32
+    void SetUp() override {
+        GTEST_SKIP() << test::kNoHeadlessGl;
+    }
+#endif
 
     HostContext& host() { return *engine.host; }
     gameplay::MoveState& move() { return host().client.client_play.move; }
