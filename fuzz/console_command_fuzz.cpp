@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     static kr::engine::HostContext* host = [] {
         auto* h = new kr::engine::HostContext();
-        h->console.echo = false;
+        h->console.log.echo = false;
         return h;
     }();
     // Keep the host small whatever ran before.

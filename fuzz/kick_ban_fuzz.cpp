@@ -49,7 +49,7 @@ struct Listed {
 std::vector<Listed> listed(const engine::HostContext& host) {
     std::vector<Listed> out;
     for (const auto& [connection, player] :
-         engine::listed_players(host.link, host.session.block, host.rules)) {
+         engine::listed_players(host.link, host.session, host.rules)) {
         out.push_back({connection, player, engine::console_player_name(host.rules, player)});
     }
     return out;
@@ -83,7 +83,7 @@ public:
         // Each input's players come from addresses of their own.
         static std::size_t run = 0;
         clients_.first_address = (run++ * kPlayers) % (200 * 250);
-        server_.host.user_files.bans = {};
+        server_.host.user.files.bans = {};
     }
 
     ~Match() {
@@ -101,7 +101,7 @@ public:
             tick();
         }
         // The next input starts with nobody banned and nothing in flight.
-        server_.host.user_files.bans = {};
+        server_.host.user.files.bans = {};
         kr::fuzz::harness_network()->log.clear();
         kr::fuzz::harness_network()->inboxes.clear();
         server_.forget_lines();
@@ -167,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         match.tick();
     }
     const std::vector<Listed> after = listed(host);
-    const std::size_t bans = host.user_files.bans.bans.size();
+    const std::size_t bans = host.user.files.bans.bans.size();
 
     require(replies.size() == 1);
     const std::string& reply = replies.front();

@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(host.console.key_functions.pending_screenshot->starts_with("screenshots/screenshot_") &&
                     host.console.key_functions.pending_screenshot->find("..") == std::string::npos);
         }
-        require(host.legacy_dialogs.size() <= 64);
+        require(host.legacy.dialogs.size() <= 64);
     }
     kr::fuzz::require_trusted_store(host.user.vars);
     // Whatever the console functions queued runs in the next tick. The boot's
