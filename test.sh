@@ -64,13 +64,18 @@ fi
 # their tests run under Wine, in a prefix of the build tree's own. Then
 # korvel.exe serves a game under Wine, in a fresh prefix, to the native
 # client, which watches its bots fight (the test labelled "windows").
+#
+# Wine, running many programs at once on a busy machine, now and then fails
+# to start one or hangs in it (a test that passes alone, a different one each
+# run): a failed test under Wine runs once more.
+wine_retry="--repeat until-pass:2"
 if [ "${KR_SKIP_WINDOWS:-0}" != 1 ]; then
     kr_install_windows_deps
     kr_build "$KR_ROOT/build-win" -DCMAKE_TOOLCHAIN_FILE="$KR_ROOT/cmake/mingw-w64-x86_64.cmake" \
         -DKR_SERVER_ONLY=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_WERROR=ON
-    ctest --test-dir "$KR_ROOT/build-win" -j "$jobs" --output-on-failure
+    ctest --test-dir "$KR_ROOT/build-win" -j "$jobs" --output-on-failure $wine_retry
     KR_WINDOWS_KORVEL="$KR_ROOT/build-win/src/engine/korvel.exe" \
-        ctest --test-dir "$KR_ROOT/build" -L '^windows$' --output-on-failure
+        ctest --test-dir "$KR_ROOT/build" -L '^windows$' --output-on-failure $wine_retry
     done_with "$KR_ROOT/build-win"
     # The whole game for Windows: its libraries cross-built from Debian's
     # sources into a prefix kept between runs (tools/windows_deps.sh), the
@@ -85,18 +90,15 @@ if [ "${KR_SKIP_WINDOWS:-0}" != 1 ]; then
             -DCMAKE_TOOLCHAIN_FILE="$KR_ROOT/cmake/mingw-w64-x86_64.cmake" \
             -DKR_WINDOWS_DEPS_PREFIX="$windows_prefix" -DKR_TESTS=ON -DKR_BENCH=OFF \
             -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKR_WERROR=ON
-        # Wine, running many test programs at once on a busy machine, now
-        # and then fails to start one or hangs in it (a test that passes
-        # alone, a different one each run): a failed test runs once more.
-        ctest --test-dir "$KR_ROOT/build-wingame" -j "$jobs" --output-on-failure --repeat until-pass:2
+        ctest --test-dir "$KR_ROOT/build-wingame" -j "$jobs" --output-on-failure $wine_retry
         windows_zip=$("$KR_ROOT/tools/windows_release.sh" "$KR_ROOT/build-wingame" \
             "$KR_ROOT/build-wingame/release" | tail -n 1)
         KR_WINDOWS_GAME="$KR_ROOT/build-wingame/src/engine/korvel.exe" KR_WINDOWS_ZIP="$windows_zip" \
-            ctest --test-dir "$KR_ROOT/build" -R '^KorvelWindowsGame\.' --output-on-failure
+            ctest --test-dir "$KR_ROOT/build" -R '^KorvelWindowsGame\.' --output-on-failure $wine_retry
         # The end-to-end suites of the Linux window again, the window
         # korvel.exe under Wine (the tests labelled "windows-game").
         KR_TEST_KORVEL_WINE="$KR_ROOT/build-wingame/src/engine/korvel.exe" \
-            ctest --test-dir "$KR_ROOT/build" -L windows-game -j "$(( jobs / 3 ))" --output-on-failure
+            ctest --test-dir "$KR_ROOT/build" -L windows-game -j "$(( jobs / 3 ))" --output-on-failure $wine_retry
         done_with "$KR_ROOT/build-wingame"
     fi
     done_with "$KR_ROOT/build"
