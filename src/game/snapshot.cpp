@@ -436,102 +436,161 @@ EncodedSnapshot encode_snapshot(const SnapshotHeader& header, const Snapshot& cu
     return out;
 }
 
-void encode_snapshot(const SnapshotHeader& header, const Snapshot& current,
-                     const Snapshot& baseline, std::span<const std::uint32_t> candidates,
-                     std::size_t budget, SnapshotScratch& scratch, EncodedSnapshot& out,
-                     SharedTankEntries* shared) {
-    // Room for a whole snapshot at once: the tank section alone fills most
-    // of the budget, and growing by doubling would allocate three times.
-    platform::BitWriter writer(std::move(out.bytes),
-                               std::min<std::size_t>(budget, kTankSectionBudget) + 64);
-    write_header(writer, header);
+namespace {
+
+// The values block behind its presence bit.
+void write_value_section(platform::BitWriter& writer, const Snapshot& current,
+                         const Snapshot& baseline) {
     writer.write_bit(current.values.has_value());
     if (current.values) {
         write_values(writer, current, baseline);
     }
+}
 
-    writer.write_varint(current.flags.size());
-    for (const auto& [id, flag] : current.flags) {
+void write_flags(platform::BitWriter& writer, const IdMap<FlagEntry>& flags) {
+    writer.write_varint(flags.size());
+    for (const auto& [id, flag] : flags) {
         write_flag(writer, id, flag);
     }
+}
 
-    // Both tank maps walked once side by side in id order: where each current
-    // tank stands in the baseline, and the baseline's tanks that are gone.
-    std::vector<std::uint32_t>& removed = scratch.removed;
-    std::vector<std::uint32_t>& base_index = scratch.base_index;
-    removed.clear();
-    base_index.clear();
-    {
-        auto before = baseline.tanks.begin();
-        for (const auto& [id, entry] : current.tanks) {
-            while (before != baseline.tanks.end() && before->first < id) {
-                removed.push_back(before->first);
-                ++before;
-            }
-            if (before != baseline.tanks.end() && before->first == id) {
-                base_index.push_back(static_cast<std::uint32_t>(before - baseline.tanks.begin()));
-                ++before;
-            } else {
-                base_index.push_back(kNoBase);
-            }
-        }
-        for (; before != baseline.tanks.end(); ++before) {
+// Both tank maps walked once side by side in id order: where each current
+// tank stands in the baseline, and the baseline's tanks that are gone.
+void match_baseline_tanks(const IdMap<TankEntry>& current, const IdMap<TankEntry>& baseline,
+                          std::vector<std::uint32_t>& base_index,
+                          std::vector<std::uint32_t>& removed) {
+    auto before = baseline.begin();
+    for (const auto& [id, entry] : current) {
+        while (before != baseline.end() && before->first < id) {
             removed.push_back(before->first);
+            ++before;
+        }
+        if (before != baseline.end() && before->first == id) {
+            base_index.push_back(static_cast<std::uint32_t>(before - baseline.begin()));
+            ++before;
+        } else {
+            base_index.push_back(kNoBase);
         }
     }
-    {
-        auto now = current.flags.begin();
-        for (const auto& [id, flag] : baseline.flags) {
-            while (now != current.flags.end() && now->first < id) {
-                ++now;
-            }
-            if (now == current.flags.end() || now->first != id) {
-                removed.push_back(id);
-            }
+    for (; before != baseline.end(); ++before) {
+        removed.push_back(before->first);
+    }
+}
+
+// The baseline's flags that are gone.
+void add_removed_flags(const IdMap<FlagEntry>& current, const IdMap<FlagEntry>& baseline,
+                       std::vector<std::uint32_t>& removed) {
+    auto now = current.begin();
+    for (const auto& [id, flag] : baseline) {
+        while (now != current.end() && now->first < id) {
+            ++now;
+        }
+        if (now == current.end() || now->first != id) {
+            removed.push_back(id);
         }
     }
+}
+
+void write_removals(platform::BitWriter& writer, std::vector<std::uint32_t>& removed) {
     std::sort(removed.begin(), removed.end());
     writer.write_varint(removed.size());
     for (const std::uint32_t id : removed) {
         writer.write_varint(id);
     }
+}
 
-    // Three bytes are kept for the entry count.
-    const std::uint64_t fixed = whole_bytes(writer.bit_count()) + 3;
-    // What the client holds of each current tank once it has decoded this.
-    enum : std::uint8_t { kOpen, kNow, kBefore };
-    std::vector<std::uint8_t>& settled = scratch.settled;
-    // The tank entries from where `w` stands, with the budget counted from
-    // there; the count of entries written.
-    // A candidate's place among the current tanks: a table lookup where the
-    // ids are small, else a search.
-    std::span<const std::uint32_t> place;
-    const std::size_t tank_count = current.tanks.size();
+// What the client holds of each current tank once it has decoded this.
+enum : std::uint8_t { kOpen, kNow, kBefore };
+
+// A candidate's place among the current tanks: a table lookup where the
+// ids are small, else a search. The table is the shared one when there is
+// one, else built in `scratch`; empty where the ids are too large for one.
+std::span<const std::uint32_t> tank_places(const IdMap<TankEntry>& tanks,
+                                           std::vector<std::uint32_t>& scratch,
+                                           SharedTankEntries* shared) {
     if (shared != nullptr) {
-        place = shared->serve(current.tanks);
-    } else if (tank_count > 0) {
-        const std::uint64_t top = (current.tanks.end() - 1)->first;
+        return shared->serve(tanks);
+    }
+    const std::size_t tank_count = tanks.size();
+    if (tank_count > 0) {
+        const std::uint64_t top = (tanks.end() - 1)->first;
         if (top < 8 * tank_count + 64) {
-            scratch.place.assign(static_cast<std::size_t>(top) + 1, kNoBase);
+            scratch.assign(static_cast<std::size_t>(top) + 1, kNoBase);
             std::uint32_t at = 0;
-            for (const auto& [id, entry] : current.tanks) {
-                scratch.place[id] = at++;
+            for (const auto& [id, entry] : tanks) {
+                scratch[id] = at++;
             }
-            place = scratch.place;
+            return scratch;
         }
     }
-    const auto place_of = [&](std::uint32_t id) -> std::uint32_t {
-        if (!place.empty() || tank_count == 0) {
+    return {};
+}
+
+// The tank section's entries: each candidate's entry, in the candidates'
+// order, while the budget holds, and what the client then holds of each
+// current tank.
+struct TankEntryCoder {
+    const Snapshot& current;
+    const Snapshot& baseline;
+    std::span<const std::uint32_t> candidates;
+    std::size_t budget;
+    // The bytes before the entries, with three kept for their count.
+    std::uint64_t fixed;
+    std::span<const std::uint32_t> place;
+    const std::vector<std::uint32_t>& base_index;
+    std::vector<std::uint8_t>& settled;
+    std::vector<std::uint32_t>& written;
+    SharedTankEntries* shared;
+
+    std::uint32_t place_of(std::uint32_t id) const {
+        if (!place.empty() || current.tanks.empty()) {
             return id < place.size() ? place[id] : kNoBase;
         }
         const auto now = current.tanks.find(id);
         return now == current.tanks.end() ? kNoBase
                                           : static_cast<std::uint32_t>(now - current.tanks.begin());
-    };
-    const auto code_entries = [&](platform::BitWriter& w) {
+    }
+
+    // The entry as coded once for all the step's clients, when it fits.
+    void copy_shared(platform::BitWriter& w, std::uint64_t start, std::size_t at, std::uint32_t id,
+                     const TankEntry& entry, const TankEntry& base, bool known,
+                     std::uint64_t& count) {
+        const SharedTankEntries::Coded& coded = shared->code(at, id, entry, base);
+        if (whole_bytes(w.bit_count() + coded.bit_count - start) + fixed <= budget) {
+            w.write_words(coded.bits, coded.bit_count);
+            settled[at] = kNow;
+            written.push_back(id);
+            ++count;
+        } else if (known) {
+            settled[at] = kBefore;
+        }
+    }
+
+    // Written in place and taken back when it does not fit.
+    void write_in_place(platform::BitWriter& w, std::uint64_t start, std::size_t at,
+                        std::uint32_t id, const TankEntry& entry, const TankEntry& base, bool known,
+                        std::uint64_t& count) {
+        const platform::BitWriter::Mark before_entry = w.mark();
+        write_tank_entry(w, id, entry, base);
+        if (whole_bytes(w.bit_count() - start) + fixed <= budget) {
+            settled[at] = kNow;
+            written.push_back(id);
+            ++count;
+        } else {
+            w.rewind(before_entry);
+            if (known) {
+                // The client keeps showing what it has.
+                settled[at] = kBefore;
+            }
+        }
+    }
+
+    // The entries from where `w` stands, with the budget counted from
+    // there; the count of entries written.
+    std::uint64_t code(platform::BitWriter& w) {
         settled.assign(current.tanks.size(), kOpen);
-        out.written.clear();
-        out.written.reserve(current.tanks.size());
+        written.clear();
+        written.reserve(current.tanks.size());
         const std::uint64_t start = w.bit_count();
         std::uint64_t count = 0;
         for (const std::uint32_t id : candidates) {
@@ -554,42 +613,25 @@ void encode_snapshot(const SnapshotHeader& header, const Snapshot& current,
             }
             const TankEntry& base = known ? *before : kNoEntry;
             if (shared != nullptr) {
-                const SharedTankEntries::Coded& coded = shared->code(at, id, now->second, base);
-                if (whole_bytes(w.bit_count() + coded.bit_count - start) + fixed <= budget) {
-                    w.write_words(coded.bits, coded.bit_count);
-                    settled[at] = kNow;
-                    out.written.push_back(id);
-                    ++count;
-                } else if (known) {
-                    settled[at] = kBefore;
-                }
-                continue;
-            }
-            // Written in place and taken back when it does not fit.
-            const platform::BitWriter::Mark before_entry = w.mark();
-            write_tank_entry(w, id, now->second, base);
-            if (whole_bytes(w.bit_count() - start) + fixed <= budget) {
-                settled[at] = kNow;
-                out.written.push_back(id);
-                ++count;
+                copy_shared(w, start, at, id, now->second, base, known, count);
             } else {
-                w.rewind(before_entry);
-                if (known) {
-                    // The client keeps showing what it has.
-                    settled[at] = kBefore;
-                }
+                write_in_place(w, start, at, id, now->second, base, known, count);
             }
         }
         return count;
-    };
-    // The entries follow their count padded to whole bytes. A count below
-    // 128 is one varint byte, so the entries go straight after a byte kept
-    // for it; a larger one codes them apart and copies them in after it.
+    }
+};
+
+// The entries follow their count padded to whole bytes. A count below 128
+// is one varint byte, so the entries go straight after a byte kept for it;
+// a larger one codes them apart and copies them in after it.
+void write_tank_section(platform::BitWriter& writer, TankEntryCoder& coder,
+                        std::vector<std::uint8_t>& apart) {
     const platform::BitWriter::Mark count_at = writer.mark();
     const std::uint64_t count_bit = writer.bit_count();
     writer.write_bits(0, 8);
     const std::uint64_t entries_bit = writer.bit_count();
-    std::uint64_t count = code_entries(writer);
+    std::uint64_t count = coder.code(writer);
     if (count < 0x80) {
         writer.overwrite_bits(count_bit, count, 8);
         const std::uint64_t tail = (writer.bit_count() - entries_bit) % 8;
@@ -600,48 +642,93 @@ void encode_snapshot(const SnapshotHeader& header, const Snapshot& current,
         writer.rewind(count_at);
         // Room for a budget's worth of entries, not for whatever budget a
         // caller names.
-        platform::BitWriter entries(std::move(scratch.entries),
-                                    std::min<std::size_t>(budget, kTankSectionBudget));
-        count = code_entries(entries);
+        platform::BitWriter entries(std::move(apart),
+                                    std::min<std::size_t>(coder.budget, kTankSectionBudget));
+        count = coder.code(entries);
         writer.write_varint(count);
-        scratch.entries = entries.finish_bits();
-        writer.write_bytes(scratch.entries);
+        apart = entries.finish_bits();
+        writer.write_bytes(apart);
     }
-    // Mostly every tank is settled on what it is now: then the client holds
-    // the current tanks as they are, one copy of the whole map. Otherwise in
-    // id order, so every entry appends; a tank no candidate settled keeps
-    // what the baseline has of it.
+}
+
+// Mostly every tank is settled on what it is now: then the client holds the
+// current tanks as they are, one copy of the whole map. Otherwise in id
+// order, so every entry appends; a tank no candidate settled keeps what the
+// baseline has of it.
+void record_sent_tanks(const Snapshot& current, const Snapshot& baseline,
+                       const std::vector<std::uint32_t>& base_index,
+                       const std::vector<std::uint8_t>& settled, IdMap<TankEntry>& sent) {
     if (std::find_if(settled.begin(), settled.end(), [](std::uint8_t s) { return s != kNow; }) ==
         settled.end()) {
-        out.sent.tanks = current.tanks;
-    } else {
-        out.sent.tanks.clear();
-        out.sent.tanks.reserve(current.tanks.size());
-        std::size_t at = 0;
-        for (const auto& [id, entry] : current.tanks) {
-            if (settled[at] == kNow) {
-                out.sent.tanks.emplace(id, entry);
-            } else if (base_index[at] != kNoBase) {
-                out.sent.tanks.emplace(id, (baseline.tanks.begin() + base_index[at])->second);
-            }
-            ++at;
-        }
+        sent = current.tanks;
+        return;
     }
+    sent.clear();
+    sent.reserve(current.tanks.size());
+    std::size_t at = 0;
+    for (const auto& [id, entry] : current.tanks) {
+        if (settled[at] == kNow) {
+            sent.emplace(id, entry);
+        } else if (base_index[at] != kNoBase) {
+            sent.emplace(id, (baseline.tanks.begin() + base_index[at])->second);
+        }
+        ++at;
+    }
+}
 
-    out.bytes = writer.finish_bits();
-
-    out.sent.value_key = current.value_key;
+// The values and flags travel whole, so the client holds them as they are.
+void record_sent_values_and_flags(const Snapshot& current, Snapshot& sent) {
+    sent.value_key = current.value_key;
     if (current.values) {
         const std::size_t kept = std::min<std::size_t>(current.values->size(), kMaxStateWords);
-        if (!out.sent.values) {
-            out.sent.values.emplace();
+        if (!sent.values) {
+            sent.values.emplace();
         }
-        out.sent.values->assign(current.values->begin(),
-                                current.values->begin() + static_cast<std::ptrdiff_t>(kept));
+        sent.values->assign(current.values->begin(),
+                            current.values->begin() + static_cast<std::ptrdiff_t>(kept));
     } else {
-        out.sent.values.reset();
+        sent.values.reset();
     }
-    out.sent.flags = current.flags;
+    sent.flags = current.flags;
+}
+
+}  // namespace
+
+void encode_snapshot(const SnapshotHeader& header, const Snapshot& current,
+                     const Snapshot& baseline, std::span<const std::uint32_t> candidates,
+                     std::size_t budget, SnapshotScratch& scratch, EncodedSnapshot& out,
+                     SharedTankEntries* shared) {
+    // Room for a whole snapshot at once: the tank section alone fills most
+    // of the budget, and growing by doubling would allocate three times.
+    platform::BitWriter writer(std::move(out.bytes),
+                               std::min<std::size_t>(budget, kTankSectionBudget) + 64);
+    write_header(writer, header);
+    write_value_section(writer, current, baseline);
+    write_flags(writer, current.flags);
+
+    scratch.removed.clear();
+    scratch.base_index.clear();
+    match_baseline_tanks(current.tanks, baseline.tanks, scratch.base_index, scratch.removed);
+    add_removed_flags(current.flags, baseline.flags, scratch.removed);
+    write_removals(writer, scratch.removed);
+
+    // Three bytes are kept for the entry count.
+    const std::uint64_t fixed = whole_bytes(writer.bit_count()) + 3;
+    TankEntryCoder coder{current,
+                         baseline,
+                         candidates,
+                         budget,
+                         fixed,
+                         tank_places(current.tanks, scratch.place, shared),
+                         scratch.base_index,
+                         scratch.settled,
+                         out.written,
+                         shared};
+    write_tank_section(writer, coder, scratch.entries);
+    record_sent_tanks(current, baseline, scratch.base_index, scratch.settled, out.sent.tanks);
+
+    out.bytes = writer.finish_bits();
+    record_sent_values_and_flags(current, out.sent);
 }
 
 platform::WireResult<SnapshotHeader> decode_snapshot_header(std::span<const std::uint8_t> bytes) {
