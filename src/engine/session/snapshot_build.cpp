@@ -387,44 +387,49 @@ BuiltSnapshot build_snapshot(PeerSnapshotState& peer, const game::World& world,
     return out;
 }
 
-void build_snapshot(PeerSnapshotState& peer, const game::World& world, StepSnapshotParts& parts,
-                    std::optional<std::uint32_t> controlled, const PeerInputCounts& inputs,
-                    std::uint16_t datagram, std::span<const std::uint16_t> acked,
-                    std::vector<game::NetObjectEvent>& events) {
-    events.clear();
-    const std::uint32_t tick = parts.tick;
+namespace {
 
-    announce_tanks(peer, parts, events);
-    announce_flags(peer, world, parts, events);
-    announce_map_objects(peer, parts, events);
-    const game::Tank* own = controlled ? live_tank(world, parts, *controlled) : nullptr;
-    if (own != nullptr) {
-        const std::string_view weapon =
-            own->weapon ? std::string_view(own->weapon->name) : std::string_view();
-        if (!peer.sent_control || peer.sent_control->first != own->id ||
-            peer.sent_control->second != weapon) {
-            events.push_back(game::net_event::ControlInfo{own->id, std::string(weapon)});
-            peer.sent_control.emplace(own->id, std::string(weapon));
-        }
+// The controlled tank and its weapon, told again whenever either changes.
+void announce_control(PeerSnapshotState& peer, const game::Tank* own,
+                      std::vector<game::NetObjectEvent>& events) {
+    if (own == nullptr) {
+        return;
     }
+    const std::string_view weapon =
+        own->weapon ? std::string_view(own->weapon->name) : std::string_view();
+    if (!peer.sent_control || peer.sent_control->first != own->id ||
+        peer.sent_control->second != weapon) {
+        events.push_back(game::net_event::ControlInfo{own->id, std::string(weapon)});
+        peer.sent_control.emplace(own->id, std::string(weapon));
+    }
+}
 
-    // The history is written only below, one sequence after the other, so
-    // it holds the last history.size() sequences up to peer.sequence, the
-    // newest just before history_next. Where it does not, it is scanned.
+// The history is written only at the end of a build, one sequence after the
+// other, so it holds the last history.size() sequences up to peer.sequence,
+// the newest just before history_next. Where it does not, it is scanned.
+struct HistoryWalk {
+    const PeerSnapshotState& peer;
     const std::vector<SnapshotHistoryEntry>& history = peer.history;
     const std::size_t held = history.size();
-    const auto at_back = [&](std::size_t back) -> const SnapshotHistoryEntry& {
-        return history[(peer.history_next + held - 1 - back) % held];
-    };
     const bool consecutive = held > 0 && peer.sequence >= held - 1 &&
-                             at_back(0).sequence == peer.sequence &&
-                             at_back(held - 1).sequence == peer.sequence - (held - 1);
+                             at_back(0).sequence == peer.sequence&& at_back(held - 1).sequence
+                                 == peer.sequence - (held - 1);
+
+    const SnapshotHistoryEntry& at_back(std::size_t back) const {
+        return history[(peer.history_next + held - 1 - back) % held];
+    }
+};
+
+// The newest sequence the client has acknowledged, from the datagrams it
+// says it received.
+void take_acks(PeerSnapshotState& peer, const HistoryWalk& walk,
+               std::span<const std::uint16_t> acked) {
     for (const std::uint16_t sequence : acked) {
-        if (consecutive) {
+        if (walk.consecutive) {
             // Newest first: the first match is the newest, and an entry
             // no newer than the acknowledged one cannot move it on.
-            for (std::size_t back = 0; back < held; ++back) {
-                const SnapshotHistoryEntry& entry = at_back(back);
+            for (std::size_t back = 0; back < walk.held; ++back) {
+                const SnapshotHistoryEntry& entry = walk.at_back(back);
                 if (entry.sequence <= peer.acked_sequence) {
                     break;
                 }
@@ -435,32 +440,44 @@ void build_snapshot(PeerSnapshotState& peer, const game::World& world, StepSnaps
             }
             continue;
         }
-        for (const auto& entry : history) {
+        for (const auto& entry : walk.history) {
             if (entry.datagram == sequence) {
                 peer.acked_sequence = std::max(peer.acked_sequence, entry.sequence);
             }
         }
     }
+}
+
+struct Baseline {
+    const game::Snapshot* snapshot = nullptr;
+    std::uint32_t sequence = 0;
+};
+
+// The acknowledged snapshot while the history still holds it, else the
+// empty one under sequence 0.
+Baseline find_baseline(const PeerSnapshotState& peer, const HistoryWalk& walk) {
     static const game::Snapshot kEmpty;
-    const game::Snapshot* baseline = &kEmpty;
-    std::uint32_t baseline_sequence = 0;
+    Baseline out{&kEmpty, 0};
     if (peer.acked_sequence != 0) {
         const std::uint32_t back = peer.sequence - peer.acked_sequence;
-        if (consecutive && peer.acked_sequence <= peer.sequence && back < held &&
-            at_back(back).sequence == peer.acked_sequence) {
-            baseline = &at_back(back).snapshot;
-            baseline_sequence = peer.acked_sequence;
+        if (walk.consecutive && peer.acked_sequence <= peer.sequence && back < walk.held &&
+            walk.at_back(back).sequence == peer.acked_sequence) {
+            out.snapshot = &walk.at_back(back).snapshot;
+            out.sequence = peer.acked_sequence;
         } else {
-            for (const auto& entry : history) {
+            for (const auto& entry : walk.history) {
                 if (entry.sequence == peer.acked_sequence) {
-                    baseline = &entry.snapshot;
-                    baseline_sequence = entry.sequence;
+                    out.snapshot = &entry.snapshot;
+                    out.sequence = entry.sequence;
                 }
             }
         }
     }
+    return out;
+}
 
-    game::Snapshot& current = parts.current;
+// The controlled tank's state words, none without one.
+void fill_controlled_values(game::Snapshot& current, const game::Tank* own) {
     current.value_key = 0;
     if (own != nullptr) {
         const game::TankState words = game::collect_tank_state(*own);
@@ -472,16 +489,19 @@ void build_snapshot(PeerSnapshotState& peer, const game::World& world, StepSnaps
     } else {
         current.values.reset();
     }
+}
 
-    // A removed tank has left the priorities with its announcement. The
-    // tanks and the priorities are both in id order, so one walk updates
-    // each tank's priority and takes its key; the controlled tank goes first.
-    //
-    // A key is a priority (a sum of positive steps from 0) or the largest
-    // float: finite and never negative, so its bits order as it does, and
-    // with the tank's place below them one integer per tank sorts as "key
-    // descending, then id ascending" while the live tanks' ids ascend. A
-    // step where that does not hold sorts the pairs as ever.
+// A removed tank has left the priorities with its announcement. The tanks
+// and the priorities are both in id order, so one walk updates each tank's
+// priority and takes its key; the controlled tank goes first.
+//
+// A key is a priority (a sum of positive steps from 0) or the largest
+// float: finite and never negative, so its bits order as it does, and with
+// the tank's place below them one integer per tank sorts as "key
+// descending, then id ascending" while the live tanks' ids ascend. Whether
+// that holds this step; where it does not, the pairs are sorted as ever.
+bool weigh_priorities(PeerSnapshotState& peer, const StepSnapshotParts& parts,
+                      const game::Tank* own, std::optional<std::uint32_t> controlled) {
     std::vector<std::uint64_t>& packed = peer.packed;
     std::vector<std::uint32_t>& priority_at = peer.priority_at;
     packed.clear();
@@ -513,6 +533,13 @@ void build_snapshot(PeerSnapshotState& peer, const game::World& world, StepSnaps
         priority_at.push_back(static_cast<std::uint32_t>(slot - peer.send_priority.begin()));
         ++slot;
     }
+    return packable;
+}
+
+// The tanks' ids by key descending, then id ascending: the order the
+// encoder is offered them in.
+void order_by_priority(PeerSnapshotState& peer, const StepSnapshotParts& parts, bool packable) {
+    std::vector<std::uint64_t>& packed = peer.packed;
     std::vector<std::uint32_t>& order = peer.order;
     order.clear();
     if (packable) {
@@ -521,28 +548,32 @@ void build_snapshot(PeerSnapshotState& peer, const game::World& world, StepSnaps
             const auto place = static_cast<std::uint32_t>(entry & 0xffffffffu);
             order.push_back(parts.live_by_id[place]->id);
         }
-    } else {
-        std::vector<std::pair<float, std::uint32_t>>& keyed = peer.keyed;
-        keyed.clear();
-        for (const std::uint64_t entry : packed) {
-            const auto place = static_cast<std::size_t>(entry & 0xffffffffu);
-            keyed.emplace_back(std::bit_cast<float>(static_cast<std::uint32_t>(~(entry >> 32))),
-                               parts.live_by_id[place]->id);
-        }
-        // Ids are unique, so the order is total and any sort gives the same
-        // one; std::sort needs no buffer where a stable sort allocates one.
-        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-            return a.first != b.first ? a.first > b.first : a.second < b.second;
-        });
-        for (const auto& [key, id] : keyed) {
-            order.push_back(id);
-        }
+        return;
     }
+    std::vector<std::pair<float, std::uint32_t>>& keyed = peer.keyed;
+    keyed.clear();
+    for (const std::uint64_t entry : packed) {
+        const auto place = static_cast<std::size_t>(entry & 0xffffffffu);
+        keyed.emplace_back(std::bit_cast<float>(static_cast<std::uint32_t>(~(entry >> 32))),
+                           parts.live_by_id[place]->id);
+    }
+    // Ids are unique, so the order is total and any sort gives the same
+    // one; std::sort needs no buffer where a stable sort allocates one.
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    for (const auto& [key, id] : keyed) {
+        order.push_back(id);
+    }
+}
 
-    peer.sequence += 1;
+game::SnapshotHeader snapshot_header(const PeerSnapshotState& peer, std::uint32_t baseline,
+                                     std::uint32_t tick, const PeerInputCounts& inputs,
+                                     std::optional<std::uint32_t> controlled,
+                                     const game::Tank* own) {
     game::SnapshotHeader header;
     header.sequence = peer.sequence;
-    header.baseline = baseline_sequence;
+    header.baseline = baseline;
     header.tick = tick;
     header.input_ack = inputs.last_applied;
     header.input_queue =
@@ -551,38 +582,74 @@ void build_snapshot(PeerSnapshotState& peer, const game::World& world, StepSnaps
             : static_cast<std::int32_t>(std::min<std::uint32_t>(inputs.queued, 127));
     header.controlled_id = controlled.value_or(0);
     header.controlled_rounds = own != nullptr ? static_cast<std::uint32_t>(own->rounds) : 0;
+    return header;
+}
 
-    game::EncodedSnapshot& encoded = peer.encoded;
-    game::encode_snapshot(header, current, *baseline, order, game::kTankSectionBudget, peer.scratch,
-                          encoded, &parts.coded_tanks);
-    // The encoder writes candidates in the order offered, each once, so the
-    // written tanks are found walking the order alongside; where their
-    // priorities stand was taken in the walk above, and nothing has been
-    // added to the priorities since.
+// The encoder writes candidates in the order offered, each once, so the
+// written tanks are found walking the order alongside; where their
+// priorities stand was taken in weigh_priorities, and nothing has been
+// added to the priorities since.
+void reset_sent_priorities(PeerSnapshotState& peer, bool packable) {
+    const std::vector<std::uint32_t>& order = peer.order;
     std::size_t at = 0;
-    for (const std::uint32_t id : encoded.written) {
+    for (const std::uint32_t id : peer.encoded.written) {
         if (packable) {
             while (at < order.size() && order[at] != id) {
                 ++at;
             }
         }
         if (packable && at < order.size()) {
-            (peer.send_priority.begin() + priority_at[packed[at] & 0xffffffffu])->second = 0.0f;
+            (peer.send_priority.begin() + peer.priority_at[peer.packed[at] & 0xffffffffu])->second =
+                0.0f;
         } else {
             peer.send_priority[id] = 0.0f;
         }
     }
+}
+
+void keep_in_history(PeerSnapshotState& peer, std::uint16_t datagram) {
+    game::EncodedSnapshot& encoded = peer.encoded;
     if (peer.history.size() < kSnapshotHistory) {
         peer.history.push_back({std::move(encoded.sent), peer.sequence, datagram});
-    } else {
-        // The oldest snapshot's storage holds the newest, and what it held
-        // is the next encode's to reuse.
-        SnapshotHistoryEntry& oldest = peer.history[peer.history_next];
-        std::swap(oldest.snapshot, encoded.sent);
-        oldest.sequence = peer.sequence;
-        oldest.datagram = datagram;
-        peer.history_next = (peer.history_next + 1) % kSnapshotHistory;
+        return;
     }
+    // The oldest snapshot's storage holds the newest, and what it held is
+    // the next encode's to reuse.
+    SnapshotHistoryEntry& oldest = peer.history[peer.history_next];
+    std::swap(oldest.snapshot, encoded.sent);
+    oldest.sequence = peer.sequence;
+    oldest.datagram = datagram;
+    peer.history_next = (peer.history_next + 1) % kSnapshotHistory;
+}
+
+}  // namespace
+
+void build_snapshot(PeerSnapshotState& peer, const game::World& world, StepSnapshotParts& parts,
+                    std::optional<std::uint32_t> controlled, const PeerInputCounts& inputs,
+                    std::uint16_t datagram, std::span<const std::uint16_t> acked,
+                    std::vector<game::NetObjectEvent>& events) {
+    events.clear();
+    announce_tanks(peer, parts, events);
+    announce_flags(peer, world, parts, events);
+    announce_map_objects(peer, parts, events);
+    const game::Tank* own = controlled ? live_tank(world, parts, *controlled) : nullptr;
+    announce_control(peer, own, events);
+
+    const HistoryWalk walk{peer};
+    take_acks(peer, walk, acked);
+    const Baseline baseline = find_baseline(peer, walk);
+
+    fill_controlled_values(parts.current, own);
+    const bool packable = weigh_priorities(peer, parts, own, controlled);
+    order_by_priority(peer, parts, packable);
+
+    peer.sequence += 1;
+    const game::SnapshotHeader header =
+        snapshot_header(peer, baseline.sequence, parts.tick, inputs, controlled, own);
+    game::encode_snapshot(header, parts.current, *baseline.snapshot, peer.order,
+                          game::kTankSectionBudget, peer.scratch, peer.encoded, &parts.coded_tanks);
+    reset_sent_priorities(peer, packable);
+    keep_in_history(peer, datagram);
 }
 
 }  // namespace kr::engine
