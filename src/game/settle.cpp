@@ -40,48 +40,49 @@ bool memo_fits(const SettleMemo& memo, const Tank& tank, const Vec3& position,
            key.terrain == terrain && key.heights == (terrain ? terrain->heights.data() : nullptr);
 }
 
-}  // namespace
+// A wheel's or a corner's height above the ground: the four inner wheels,
+// then the four outer corners.
+using WheelHeights = std::array<float, 8>;
 
-void settle_tank_on_terrain(Tank& tank, const Vec3& position, const Heightfield* terrain,
-                            float gravity) {
-    // The place may be the tank's own, which the lift below changes.
-    const Vec3 sampled = position;
-    const float entry_z = tank.position.z;
-    const std::array<float, 4> entry_speed = tank.suspension_speed;
-    SettleMemo& memo = tank.settle_memo;
-    if (memo_fits(memo, tank, position, terrain, gravity)) {
-        // The turn and the corner speeds come out as they went in.
-        tank.position.z = memo.settled_z;
-        tank.suspension_offset = memo.suspension_offset;
-        tank.wheels_down = memo.wheels_down;
-        tank.all_wheels_down = memo.all_wheels_down;
-        return;
-    }
-
-    const TankParams& params = *tank.params;
-    const TankNodeLayout& layout = params.layout;
-    const RotationMatrix& r = tank.rotation;
-    const float z0 = layout.bounds_min.z;
-    const Vec3& p = position;
-
-    // The outer corners at the box bottom, each lifted out of the ground and
-    // moved by its own vertical speed for one step.
+// The outer corners at the box bottom, each lifted out of the ground and
+// moved by its own vertical speed for one step, relative to the tank's
+// place; with the ground under each as the tank was turned.
+struct LiftedCorners {
     std::array<Vec3, 4> corners{};
-    // The ground under each outer corner as the tank was turned.
-    std::array<float, 4> outer_ground{};
+    std::array<float, 4> ground{};
+};
+
+void take_memo(Tank& tank) {
+    const SettleMemo& memo = tank.settle_memo;
+    // The turn and the corner speeds come out as they went in.
+    tank.position.z = memo.settled_z;
+    tank.suspension_offset = memo.suspension_offset;
+    tank.wheels_down = memo.wheels_down;
+    tank.all_wheels_down = memo.all_wheels_down;
+}
+
+LiftedCorners lift_corners(const Tank& tank, const Vec3& p, const Heightfield* terrain) {
+    const TankNodeLayout& layout = tank.params->layout;
+    const float z0 = layout.bounds_min.z;
+    LiftedCorners out;
     for (std::size_t i = 0; i < 4; ++i) {
-        const Vec3 q = rotate(r, Vec3{layout.outer_nodes[i].x, layout.outer_nodes[i].y, z0});
+        const Vec3 q =
+            rotate(tank.rotation, Vec3{layout.outer_nodes[i].x, layout.outer_nodes[i].y, z0});
         float sink = 0.0f;
         if (terrain) {
-            outer_ground[i] = terrain_height(*terrain, p.x + q.x, p.y + q.y);
-            const float below = outer_ground[i] - (p.z + q.z);
+            out.ground[i] = terrain_height(*terrain, p.x + q.x, p.y + q.y);
+            const float below = out.ground[i] - (p.z + q.z);
             sink = below > 0.0f ? below : 0.0f;
         }
-        corners[i] = {q.x, q.y, q.z + tank.suspension_speed[i] * kSettleStep + sink};
+        out.corners[i] = {q.x, q.y, q.z + tank.suspension_speed[i] * kSettleStep + sink};
     }
+    return out;
+}
 
-    // The up vector as the mean of the four corner triangles' normals; a
-    // triangle folded flat says nothing about the slope.
+// The up vector as the mean of the four corner triangles' normals; a
+// triangle folded flat says nothing about the slope. The heading stays the
+// old turn's as far as the new up allows.
+RotationMatrix turn_to_corners(const std::array<Vec3, 4>& corners, const RotationMatrix& r) {
     Vec3 normal_sum{};
     for (std::size_t k = 0; k < 4; ++k) {
         const Vec3& a = corners[k];
@@ -94,40 +95,47 @@ void settle_tank_on_terrain(Tank& tank, const Vec3& position, const Heightfield*
     const Vec3 up = normalised_or(normal_sum, r[2]);
     const Vec3 right = normalised_or(cross(r[1], up), r[0]);
     const Vec3 forward = cross(up, right);
-    const RotationMatrix settled{right, forward, up};
+    return RotationMatrix{right, forward, up};
+}
 
-    // Heights above the ground of the inner wheels, then the outer corners.
-    // A tank at rest keeps its turn to the bit; its outer corners then stand
-    // where they stood above, over the ground found there.
-    const bool same_turn = std::memcmp(&settled, &r, sizeof settled) == 0;
-    std::array<float, 8> d{};
-    if (terrain) {
-        for (std::size_t j = 0; j < 8; ++j) {
-            const Vec3& node = j < 4 ? layout.inner_nodes[j] : layout.outer_nodes[j - 4];
-            const Vec3 w = rotate(settled, Vec3{node.x, node.y, z0});
-            const float ground = j >= 4 && same_turn
-                                     ? outer_ground[j - 4]
-                                     : terrain_height(*terrain, p.x + w.x, p.y + w.y);
-            d[j] = (p.z + w.z) - ground;
-        }
+// A tank at rest keeps its turn to the bit; its outer corners then stand
+// where they stood when lifted, over the ground found there. Without
+// terrain every height is 0.
+WheelHeights wheel_heights(const TankNodeLayout& layout, const RotationMatrix& settled,
+                           const Vec3& p, const Heightfield* terrain,
+                           const std::array<float, 4>& outer_ground, bool same_turn) {
+    WheelHeights d{};
+    if (!terrain) {
+        return d;
     }
-    const auto raise = [&](float by) {
-        tank.position.z -= by;
-        for (float& height : d) {
-            height -= by;
-        }
-    };
+    const float z0 = layout.bounds_min.z;
+    for (std::size_t j = 0; j < 8; ++j) {
+        const Vec3& node = j < 4 ? layout.inner_nodes[j] : layout.outer_nodes[j - 4];
+        const Vec3 w = rotate(settled, Vec3{node.x, node.y, z0});
+        const float ground = j >= 4 && same_turn ? outer_ground[j - 4]
+                                                 : terrain_height(*terrain, p.x + w.x, p.y + w.y);
+        d[j] = (p.z + w.z) - ground;
+    }
+    return d;
+}
 
-    // No wheel may sink deeper than its suspension gives; each lift counts
-    // for the wheels tested after it.
+void lift_by(Tank& tank, WheelHeights& d, float by) {
+    tank.position.z -= by;
+    for (float& height : d) {
+        height -= by;
+    }
+}
+
+// No wheel may sink deeper than its suspension gives; each lift counts for
+// the wheels tested after it. Then, with every outer corner under ground,
+// the highest one carries the tank.
+void lift_out_of_ground(Tank& tank, const TankParams& params, WheelHeights& d) {
     for (std::size_t j = 0; j < 8; ++j) {
         const float limit = j < 4 ? params.inner_travel[j] : params.outer_rise[j - 4];
         if (d[j] < -limit) {
-            raise(d[j] + limit);
+            lift_by(tank, d, d[j] + limit);
         }
     }
-
-    // With every outer corner under ground the highest one carries the tank.
     float support = kLowestCorner;
     for (std::size_t j = 4; j < 8; ++j) {
         if (d[j] > support) {
@@ -135,14 +143,20 @@ void settle_tank_on_terrain(Tank& tank, const Vec3& position, const Heightfield*
         }
     }
     if (support < 0.0f) {
-        raise(support);
+        lift_by(tank, d, support);
     }
+}
 
+void hang_inner_wheels(Tank& tank, const TankParams& params, const WheelHeights& d) {
     for (std::size_t i = 0; i < 4; ++i) {
         const float travel = params.inner_travel[i];
         tank.suspension_offset[i] = travel < d[i] ? travel : d[i];
     }
+}
 
+// The contact flags from the outer corners, and the corner speeds: stopped
+// on the ground, falling in the air.
+void touch_ground(Tank& tank, const TankParams& params, const WheelHeights& d, float gravity) {
     std::array<bool, 4> touching{};
     int touching_count = 0;
     for (std::size_t i = 0; i < 4; ++i) {
@@ -169,25 +183,57 @@ void settle_tank_on_terrain(Tank& tank, const Vec3& position, const Heightfield*
         tank.suspension_speed = {0.9f * v[0] + 0.1f * v[3], 0.9f * v[1] + 0.1f * v[2],
                                  0.9f * v[2] + 0.1f * v[1], 0.9f * v[3] + 0.1f * v[0]};
     }
+}
+
+// The inputs as they came in and the outputs the settle wrote.
+void remember_settle(Tank& tank, const Heightfield* terrain, const Vec3& sampled, float entry_z,
+                     const std::array<float, 4>& entry_speed, float gravity) {
+    SettleMemo& memo = tank.settle_memo;
+    SettleKey& key = memo.key;
+    key.params = tank.params.get();
+    key.terrain = terrain;
+    key.heights = terrain ? terrain->heights.data() : nullptr;
+    key.rotation = tank.rotation;
+    key.position = sampled;
+    key.z = entry_z;
+    key.suspension_speed = entry_speed;
+    key.gravity = gravity;
+    memo.settled_z = tank.position.z;
+    memo.suspension_offset = tank.suspension_offset;
+    memo.wheels_down = tank.wheels_down;
+    memo.all_wheels_down = tank.all_wheels_down;
+    memo.valid = true;
+}
+
+}  // namespace
+
+void settle_tank_on_terrain(Tank& tank, const Vec3& position, const Heightfield* terrain,
+                            float gravity) {
+    // The place may be the tank's own, which the lift below changes; it is
+    // read only before the lift.
+    const Vec3 sampled = position;
+    const float entry_z = tank.position.z;
+    const std::array<float, 4> entry_speed = tank.suspension_speed;
+    if (memo_fits(tank.settle_memo, tank, position, terrain, gravity)) {
+        take_memo(tank);
+        return;
+    }
+
+    const TankParams& params = *tank.params;
+    const LiftedCorners lifted = lift_corners(tank, position, terrain);
+    const RotationMatrix settled = turn_to_corners(lifted.corners, tank.rotation);
+    const bool same_turn = std::memcmp(&settled, &tank.rotation, sizeof settled) == 0;
+    WheelHeights d =
+        wheel_heights(params.layout, settled, position, terrain, lifted.ground, same_turn);
+    lift_out_of_ground(tank, params, d);
+    hang_inner_wheels(tank, params, d);
+    touch_ground(tank, params, d, gravity);
 
     tank.rotation = settled;
     // Only a settle whose turn and corner speeds come out as they went in is
     // kept: those are then its inputs too.
     if (same_turn && same_bits(tank.suspension_speed, entry_speed)) {
-        SettleKey& key = memo.key;
-        key.params = tank.params.get();
-        key.terrain = terrain;
-        key.heights = terrain ? terrain->heights.data() : nullptr;
-        key.rotation = tank.rotation;
-        key.position = sampled;
-        key.z = entry_z;
-        key.suspension_speed = entry_speed;
-        key.gravity = gravity;
-        memo.settled_z = tank.position.z;
-        memo.suspension_offset = tank.suspension_offset;
-        memo.wheels_down = tank.wheels_down;
-        memo.all_wheels_down = tank.all_wheels_down;
-        memo.valid = true;
+        remember_settle(tank, terrain, sampled, entry_z, entry_speed, gravity);
     }
 }
 
