@@ -101,6 +101,144 @@ SpotSearch search_spot(const World& world, const Tank& tank, const ReticleParams
     return out;
 }
 
+// The marks' flight times, all `count` of them, and how many of the first
+// fall within the weapon's lifetime.
+struct MarkTimes {
+    std::array<float, kReticleMarks> times{};
+    std::size_t count = 0;
+    std::size_t lifetime = 0;
+};
+
+MarkTimes mark_times(const ReticleParams& reticle, const ProjectileParams& weapon) {
+    MarkTimes out;
+    const std::size_t n =
+        static_cast<std::size_t>(std::clamp(reticle.tick_count, 0, std::int32_t{kReticleMarks}));
+    out.count = n;
+    for (std::size_t i = 0; i < n; ++i) {
+        // Mark 0 sits at start_time whatever the exponent (0^0 would move it).
+        out.times[i] =
+            i == 0 ? reticle.start_time
+                   : reticle.start_time +
+                         reticle.time_step * static_cast<float>(platform::pow(
+                                                 static_cast<double>(i),
+                                                 static_cast<double>(reticle.spacing_exponent)));
+    }
+    out.lifetime = n;
+    if (weapon.max_life_ms > 0) {
+        out.lifetime = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (out.times[i] * 1000.0f <= static_cast<float>(weapon.max_life_ms)) {
+                ++out.lifetime;
+            }
+        }
+    }
+    return out;
+}
+
+// What the weapon's reticle shows besides the marks.
+struct ReticleLook {
+    bool lobbed = false;
+    // A lobbed shot of several pellets: half-size spots and one ring round
+    // where they all land.
+    bool aggregate = false;
+    // Marks as wide as the spread cone, whose half-angle tangent is `cone`.
+    bool widen = false;
+    float cone = 0.0f;
+    bool show_ring = false;
+    bool trace_path = false;
+};
+
+ReticleLook reticle_look(const ProjectileParams& weapon, const ReticleParams& reticle,
+                         std::size_t pellets, std::size_t lifetime_marks) {
+    ReticleLook look;
+    look.lobbed = is_lobbed(weapon);
+    look.aggregate = look.lobbed && weapon.pellet_count >= 2;
+    look.widen = !look.aggregate && weapon.spread_ring && pellets > 1;
+    look.cone = look.widen ? platform::tan(weapon.spread_angle * kPi / 180.0f * 0.5f) : 0.0f;
+    look.show_ring = !reticle.ring_image.empty() && weapon.blast_radius > 0.0f;
+    look.trace_path = lifetime_marks > 0 && reticle.show_spot;
+    return look;
+}
+
+// How much of each mark's last place it keeps after `dt` ms; nothing after
+// a jump.
+std::array<float, kReticleMarks> mark_keep(const ReticleParams& reticle, std::size_t n,
+                                           std::int64_t dt) {
+    std::array<float, kReticleMarks> keep{};
+    if (dt >= 0 && dt <= kSmoothWindowMs) {
+        const float exponent = static_cast<float>(dt) / 100.0f;
+        for (std::size_t i = 0; i < n; ++i) {
+            const float f = platform::pow(
+                std::clamp(static_cast<float>(i) / static_cast<float>(n), 0.05f, 0.95f),
+                reticle.smooth_exponent);
+            const float s = reticle.smooth_near * (1.0f - f) + reticle.smooth_far * f;
+            // A NaN here would poison the state for good; let the mark jump.
+            keep[i] = std::isnan(s) ? 0.0f : platform::pow(std::clamp(s, 0.1f, 1.0f), exponent);
+        }
+    }
+    return keep;
+}
+
+// One pellet row's marks moved towards their places on the path.
+void smooth_row(ReticleState& state, std::size_t row, const Path& path, const MarkTimes& marks,
+                const std::array<float, kReticleMarks>& keep) {
+    auto& offsets = state.mark_offsets[row];
+    auto& directions = state.mark_directions[row];
+    for (std::size_t i = 0; i < marks.count; ++i) {
+        const Vec3 p = path.at(marks.times[i]);
+        const Vec3 back = normalised_or_zero(path.at(marks.times[i] - kDirectionLookBack) - p);
+        const float k = keep[i];
+        offsets[i] = p * (1.0f - k) + offsets[i] * k;
+        directions[i] = normalised_or_zero(back * (1.0f - k) + directions[i] * k);
+    }
+}
+
+// The row's spot and ring; whether its marks are drawn. An aggregate's
+// ring waits for the first row's hit.
+bool add_spot_and_ring(ReticleView& view, std::optional<TraceHit>& aggregate_hit, SpotSearch& found,
+                       const ReticleLook& look, const ProjectileParams& weapon, std::size_t row,
+                       std::size_t rows) {
+    bool emit_marks = row == 0;
+    if (look.aggregate) {
+        if (found.spot) {
+            found.spot->size *= 0.5f;
+            view.spots.push_back(*found.spot);
+        }
+        if (row == 0) {
+            aggregate_hit = found.hit;
+        }
+        return emit_marks;
+    }
+    if (found.spot) {
+        view.spots.push_back(*found.spot);
+    }
+    if (look.show_ring && found.hit) {
+        view.rings.push_back(
+            ReticleSprite{found.hit->point, found.hit->normal, 2.0f * weapon.blast_radius});
+    }
+    if (!weapon.spread_ring) {
+        emit_marks = emit_marks || row == rows - 1 || row == (rows - 1) / 2;
+    }
+    return emit_marks;
+}
+
+void add_marks(ReticleView& view, const ReticleState& state, std::size_t row,
+               const ReticleParams& reticle, const ReticleLook& look, std::size_t lifetime_marks,
+               const Vec3& offset, const Vec3& tank_position) {
+    const auto& offsets = state.mark_offsets[row];
+    const auto& directions = state.mark_directions[row];
+    for (std::size_t i = 0; i < lifetime_marks; ++i) {
+        float size = reticle.size;
+        if (look.widen) {
+            const float cone_size = length(offsets[i] - offset) * 2.0f * look.cone;
+            if (cone_size > size) {
+                size = cone_size;
+            }
+        }
+        view.marks.push_back(ReticleSprite{offsets[i] + tank_position, directions[i], size});
+    }
+}
+
 }  // namespace
 
 float lob_spread_radius(const ProjectileParams& weapon, const Mat4& muzzle,
@@ -147,6 +285,20 @@ float lob_spread_radius(const ProjectileParams& weapon, const Mat4& muzzle,
     return radius;
 }
 
+namespace {
+
+// One ring round where all the pellets of the next shots land, widened by
+// how far apart they fall.
+void add_spread_ring(ReticleView& view, const TraceHit& hit, const Tank& tank, const Mat4& m,
+                     const Vec3& offset, float speed, float gravity) {
+    const ProjectileParams& weapon = *tank.weapon;
+    const float r = lob_spread_radius(weapon, m, offset, tank.gun_pitch, tank.shots_fired, speed,
+                                      gravity, hit.point.z - tank.position.z);
+    view.rings.push_back(ReticleSprite{hit.point, hit.normal, 2.0f * (r + weapon.blast_radius)});
+}
+
+}  // namespace
+
 std::optional<ReticleView> compute_reticle(const World& world, const Tank& tank,
                                            const ReticleParams& reticle, ReticleState& state,
                                            std::int64_t time_ms) {
@@ -165,116 +317,29 @@ std::optional<ReticleView> compute_reticle(const World& world, const Tank& tank,
     const std::int64_t dt = elapsed_ms(time_ms, state.last_time_ms);
     state.last_time_ms = time_ms;
 
-    const std::size_t n =
-        static_cast<std::size_t>(std::clamp(reticle.tick_count, 0, std::int32_t{kReticleMarks}));
-
-    std::array<float, kReticleMarks> times{};
-    for (std::size_t i = 0; i < n; ++i) {
-        // Mark 0 sits at start_time whatever the exponent (0^0 would move it).
-        times[i] =
-            i == 0 ? reticle.start_time
-                   : reticle.start_time +
-                         reticle.time_step * static_cast<float>(platform::pow(
-                                                 static_cast<double>(i),
-                                                 static_cast<double>(reticle.spacing_exponent)));
-    }
-
-    std::size_t lifetime_marks = n;
-    if (weapon.max_life_ms > 0) {
-        lifetime_marks = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (times[i] * 1000.0f <= static_cast<float>(weapon.max_life_ms)) {
-                ++lifetime_marks;
-            }
-        }
-    }
-
-    const bool lobbed = is_lobbed(weapon);
-    const bool aggregate = lobbed && weapon.pellet_count >= 2;
-    const bool widen = !aggregate && weapon.spread_ring && dirs.size() > 1;
-    const float cone = widen ? platform::tan(weapon.spread_angle * kPi / 180.0f * 0.5f) : 0.0f;
-    const bool show_ring = !reticle.ring_image.empty() && weapon.blast_radius > 0.0f;
-    const bool trace_path = lifetime_marks > 0 && reticle.show_spot;
-
-    std::array<float, kReticleMarks> keep{};
-    if (dt >= 0 && dt <= kSmoothWindowMs) {
-        const float exponent = static_cast<float>(dt) / 100.0f;
-        for (std::size_t i = 0; i < n; ++i) {
-            const float f = platform::pow(
-                std::clamp(static_cast<float>(i) / static_cast<float>(n), 0.05f, 0.95f),
-                reticle.smooth_exponent);
-            const float s = reticle.smooth_near * (1.0f - f) + reticle.smooth_far * f;
-            // A NaN here would poison the state for good; let the mark jump.
-            keep[i] = std::isnan(s) ? 0.0f : platform::pow(std::clamp(s, 0.1f, 1.0f), exponent);
-        }
-    }
-
+    const MarkTimes marks = mark_times(reticle, weapon);
+    const ReticleLook look = reticle_look(weapon, reticle, dirs.size(), marks.lifetime);
+    const std::array<float, kReticleMarks> keep = mark_keep(reticle, marks.count, dt);
     const float speed = launch_speed(weapon, tank.gun_pitch, world.gravity);
     const float az = -10.0f * weapon.gravity_scale * world.gravity;
 
     ReticleView view;
     std::optional<TraceHit> aggregate_hit;
     for (std::size_t c = 0; c < rows; ++c) {
-        const Path path{offset, dirs[c] * speed, az, lobbed ? -0.016f * az : 0.0f};
-        auto& offsets = state.mark_offsets[c];
-        auto& directions = state.mark_directions[c];
-        for (std::size_t i = 0; i < n; ++i) {
-            const Vec3 p = path.at(times[i]);
-            const Vec3 back = normalised_or_zero(path.at(times[i] - kDirectionLookBack) - p);
-            const float k = keep[i];
-            offsets[i] = p * (1.0f - k) + offsets[i] * k;
-            directions[i] = normalised_or_zero(back * (1.0f - k) + directions[i] * k);
-        }
-
+        smooth_row(state, c, Path{offset, dirs[c] * speed, az, look.lobbed ? -0.016f * az : 0.0f},
+                   marks, keep);
         SpotSearch found;
-        if (trace_path) {
-            found = search_spot(world, tank, reticle, weapon, state, c, n, lifetime_marks, muzzle,
-                                offset);
+        if (look.trace_path) {
+            found = search_spot(world, tank, reticle, weapon, state, c, marks.count, marks.lifetime,
+                                muzzle, offset);
         }
-
-        bool emit_marks = c == 0;
-        if (aggregate) {
-            if (found.spot) {
-                found.spot->size *= 0.5f;
-                view.spots.push_back(*found.spot);
-            }
-            if (c == 0) {
-                aggregate_hit = found.hit;
-            }
-        } else {
-            if (found.spot) {
-                view.spots.push_back(*found.spot);
-            }
-            if (show_ring && found.hit) {
-                view.rings.push_back(
-                    ReticleSprite{found.hit->point, found.hit->normal, 2.0f * weapon.blast_radius});
-            }
-            if (!weapon.spread_ring) {
-                emit_marks = emit_marks || c == rows - 1 || c == (rows - 1) / 2;
-            }
-        }
-
-        if (emit_marks) {
-            for (std::size_t i = 0; i < lifetime_marks; ++i) {
-                float size = reticle.size;
-                if (widen) {
-                    const float cone_size = length(offsets[i] - offset) * 2.0f * cone;
-                    if (cone_size > size) {
-                        size = cone_size;
-                    }
-                }
-                view.marks.push_back(
-                    ReticleSprite{offsets[i] + tank.position, directions[i], size});
-            }
+        if (add_spot_and_ring(view, aggregate_hit, found, look, weapon, c, rows)) {
+            add_marks(view, state, c, reticle, look, marks.lifetime, offset, tank.position);
         }
     }
 
-    if (aggregate && show_ring && aggregate_hit) {
-        const float r =
-            lob_spread_radius(weapon, m, offset, tank.gun_pitch, tank.shots_fired, speed,
-                              world.gravity, aggregate_hit->point.z - tank.position.z);
-        view.rings.push_back(ReticleSprite{aggregate_hit->point, aggregate_hit->normal,
-                                           2.0f * (r + weapon.blast_radius)});
+    if (look.aggregate && look.show_ring && aggregate_hit) {
+        add_spread_ring(view, *aggregate_hit, tank, m, offset, speed, world.gravity);
     }
 
     view.image = reticle.image;
