@@ -201,11 +201,7 @@ std::vector<VoiceHandle> voice_handles(const Mixer& mixer) {
 }
 
 Result<std::uint32_t> sound_length_ms(Mixer& mixer, std::string_view file) {
-    Result<std::shared_ptr<const SoundBuffer>> sound =
-        load_sound_by_file(mixer.database, mixer.cache, file);
-    if (!sound.ok()) {
-        return err(std::move(sound).error());
-    }
+    KR_TRY(sound, load_sound_by_file(mixer.database, mixer.cache, file));
     const SoundBuffer& buffer = **sound;
     const std::size_t frames =
         buffer.samples.size() / std::max<std::size_t>(buffer.channels, std::size_t{1});

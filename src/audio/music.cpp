@@ -155,11 +155,8 @@ Status play_music(Mixer& mixer, std::string_view name) {
     mixer.music.track = *track;
     next_segment(mixer.music, true);
     const std::string segment = mixer.music.current_segment;
-    Result<VoiceHandle> voice =
-        create_file_voice(mixer, music_description(mixer.database), segment, std::nullopt);
-    if (!voice.ok()) {
-        return err(std::move(voice).error());
-    }
+    KR_TRY(voice,
+           create_file_voice(mixer, music_description(mixer.database), segment, std::nullopt));
     Voice& playing = mixer.voices.at(*voice);
     playing.music_segments = true;
     playing.playing = true;

@@ -68,11 +68,8 @@ Result<ActiveMapping> try_natpmp(std::uint16_t port, const PortMappingConfig& co
 
 Result<ActiveMapping> try_upnp(std::uint16_t port, const PortMappingConfig& config) {
     KR_TRY(control, discover_upnp_gateway(config.ssdp_addr, config.timeout));
-    auto lease =
-        upnp_add_mapping(*control, port, port, control->local_addr, kUpnpLease, config.timeout);
-    if (!lease) {
-        return err(std::move(lease).error());
-    }
+    KR_TRY(lease,
+           upnp_add_mapping(*control, port, port, control->local_addr, kUpnpLease, config.timeout));
     ActiveMapping active;
     active.method = PortMapMethod::Upnp;
     active.internal_port = port;
@@ -120,12 +117,9 @@ Result<ActiveMapping> attempt(std::uint16_t port, const PortMappingConfig& confi
 
 Result<ActiveMapping> renew_mapping(ActiveMapping active, const PortMappingConfig& config) {
     if (active.method == PortMapMethod::Upnp) {
-        auto lease =
-            upnp_add_mapping(active.upnp, active.external_port, active.internal_port,
-                             active.upnp.local_addr, active.requested_lease, config.timeout);
-        if (!lease) {
-            return err(std::move(lease).error());
-        }
+        KR_TRY(lease,
+               upnp_add_mapping(active.upnp, active.external_port, active.internal_port,
+                                active.upnp.local_addr, active.requested_lease, config.timeout));
         active.lease = *lease;
         if (auto address = upnp_external_address(active.upnp, config.timeout);
             address && *address) {

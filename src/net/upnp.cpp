@@ -293,12 +293,8 @@ Result<UpnpControl> discover_upnp_gateway(const SocketAddress& ssdp_addr,
                 searched_again = true;
             }
             const auto limit = searched_again ? deadline : second_due;
-            if (auto set = set_read_timeout(
-                    *socket,
-                    std::max<std::chrono::nanoseconds>(limit - now, std::chrono::milliseconds(1)));
-                !set) {
-                return err(std::move(set).error());
-            }
+            KR_CHECK(set_read_timeout(*socket, std::max<std::chrono::nanoseconds>(
+                                                   limit - now, std::chrono::milliseconds(1))));
             std::uint8_t buffer[kSsdpBuffer];
             const auto got = platform::receive_datagram(*socket, buffer);
             if (!got) {

@@ -80,148 +80,152 @@ Result<std::array<RenderPipeline, 2>> create_blit_pipelines(const Device& device
     return out;
 }
 
-}  // namespace
-
-Result<Renderer> create_renderer(const Device& device, const Queue& queue,
-                                 TextureFormat output_format, const RendererScene& scene,
-                                 const RenderSettings& settings, RenderShared& shared,
-                                 const platform::EnvLookup& env) {
-    LoadStats& stats = shared.load_stats;
-    const Stopwatch total("renderer: total", stats);
+// The renderer's handles and settings, before anything is made.
+Renderer renderer_base(const Device& device, TextureFormat output_format,
+                       const RenderSettings& settings, RenderShared& shared) {
     Renderer r;
     r.shared = &shared;
     r.device = device;
     r.output_format = output_format;
     r.settings = settings;
-    // The static shapes' mip tails are built on workers while the pipelines
-    // and the terrain's textures are made; their upload below finds them.
-    ConcurrentJob static_tails([&scene, &shared] {
-        mip_tails(scene.static_shapes.textures, LayerFormat::rgba8unorm_srgb, shared.textures);
-    });
-    const ShaderModule scene_module = create_renderer_shader(device, ShaderBindings::scene);
-    const ShaderModule shape_module = create_renderer_shader(
-        device, ShaderBindings::shapes, shape_shader_defines(settings, scene.fog_volumes.size()));
-    const ShaderModule blit_module = create_renderer_shader(device, ShaderBindings::blit);
-    // With the post stage the scene is drawn in linear HDR for its passes to
-    // read; without, straight into the output's own format.
-    const bool post_stage = wants_post_stage(settings.graphics);
-    r.scene_format = post_stage ? post::post_hdr_format(device.features()) : output_format;
+    return r;
+}
 
-    r.globals_buffer = device.create_buffer(
+// The shader modules made up front; the sprites' comes with their pipeline.
+struct RendererModules {
+    ShaderModule scene;
+    ShaderModule shapes;
+    ShaderModule blit;
+};
+
+RendererModules create_modules(const Device& device, const RenderSettings& settings,
+                               std::size_t fog_volumes) {
+    RendererModules modules;
+    modules.scene = create_renderer_shader(device, ShaderBindings::scene);
+    modules.shapes = create_renderer_shader(device, ShaderBindings::shapes,
+                                            shape_shader_defines(settings, fog_volumes));
+    modules.blit = create_renderer_shader(device, ShaderBindings::blit);
+    return modules;
+}
+
+// The globals' buffer and layout, and the pipeline layout that binds only
+// them.
+void create_shared_inputs(Renderer& r) {
+    r.globals_buffer = r.device.create_buffer(
         {"globals", sizeof(Globals), BufferUsage::UNIFORM | BufferUsage::COPY_DST});
-    r.globals_layout = create_globals_layout(device);
-    r.shared_layout = device.create_pipeline_layout({"", {r.globals_layout}});
+    r.globals_layout = create_globals_layout(r.device);
+    r.shared_layout = r.device.create_pipeline_layout({"", {r.globals_layout}});
+}
 
-    // The shape pipelines need no texture: their shaders compile here on
-    // this thread while the workers build the static shapes' mip tails.
-    r.glass = post::create_glass_behind_texture(device, queue);
-    r.poses = create_pose_layout(device);
-    auto shapes =
-        create_shape_pipelines({device, shape_module, r.globals_layout, settings, r.scene_format},
-                               r.poses.layout, r.glass.layout);
-    if (!shapes.ok()) {
-        return err(shapes.error());
-    }
+// The shape pipelines need no texture: their shaders compile here on this
+// thread while the workers build the static shapes' mip tails.
+Status create_shape_stage(Renderer& r, const Queue& queue, const ShaderModule& module) {
+    r.glass = post::create_glass_behind_texture(r.device, queue);
+    r.poses = create_pose_layout(r.device);
+    KR_TRY(shapes,
+           create_shape_pipelines({r.device, module, r.globals_layout, r.settings, r.scene_format},
+                                  r.poses.layout, r.glass.layout));
     r.shapes = std::move(*shapes);
+    return {};
+}
 
-    TerrainTextures ground = [&] {
-        const Stopwatch watch("renderer: terrain textures + mips", stats);
-        return create_terrain_textures(device, queue, scene.world, settings, shared.textures);
-    }();
+TerrainTextures create_ground_textures(const Device& device, const Queue& queue,
+                                       const RendererScene& scene, const RenderSettings& settings,
+                                       RenderShared& shared) {
+    const Stopwatch watch("renderer: terrain textures + mips", shared.load_stats);
+    TerrainTextures ground =
+        create_terrain_textures(device, queue, scene.world, settings, shared.textures);
     ground.counts.fog_bands =
         static_cast<std::uint32_t>(std::min<std::size_t>(scene.fog_volumes.size(), 3));
-    const std::uint16_t anisotropy = std::clamp<std::uint16_t>(settings.anisotropy, 1, 16);
-    r.samp = terrain_sampler(device, settings, anisotropy);
-    r.normal_samp = terrain_sampler(device, settings, 1);
-    r.shadow = create_shadow_resources(device, settings);
+    return ground;
+}
+
+// The terrain's samplers and the shadow casters' buffer and atlas.
+void create_samplers_and_shadow(Renderer& r) {
+    const std::uint16_t anisotropy = std::clamp<std::uint16_t>(r.settings.anisotropy, 1, 16);
+    r.samp = terrain_sampler(r.device, r.settings, anisotropy);
+    r.normal_samp = terrain_sampler(r.device, r.settings, 1);
+    r.shadow = create_shadow_resources(r.device, r.settings);
     r.shadow_casters = r.shadow.casters;
     r.shadow_atlas = r.shadow.atlas;
+}
 
-    r.globals_group = device.create_bind_group({"",
-                                                r.globals_layout,
-                                                {{0, BufferBinding{r.globals_buffer, 0, {}}},
-                                                 {1, ground.alpha_lo},
-                                                 {2, ground.alpha_hi},
-                                                 {3, ground.materials},
-                                                 {4, r.samp},
-                                                 {5, ground.lightmap},
-                                                 {6, ground.detail},
-                                                 {7, BufferBinding{r.shadow_casters, 0, {}}},
-                                                 {8, r.shadow_atlas},
-                                                 {9, ground.terrain_normals},
-                                                 {10, r.normal_samp},
-                                                 {11, ground.macro}}});
+BindGroup create_globals_group(const Renderer& r, const TerrainTextures& ground) {
+    return r.device.create_bind_group({"",
+                                       r.globals_layout,
+                                       {{0, BufferBinding{r.globals_buffer, 0, {}}},
+                                        {1, ground.alpha_lo},
+                                        {2, ground.alpha_hi},
+                                        {3, ground.materials},
+                                        {4, r.samp},
+                                        {5, ground.lightmap},
+                                        {6, ground.detail},
+                                        {7, BufferBinding{r.shadow_casters, 0, {}}},
+                                        {8, r.shadow_atlas},
+                                        {9, ground.terrain_normals},
+                                        {10, r.normal_samp},
+                                        {11, ground.macro}}});
+}
 
-    KR_CHECK(create_world_passes(r, queue, scene.world, ground.counts));
-
-    static_tails.wait();
-    if (!scene.static_shapes.draws.empty()) {
-        const Stopwatch watch = Stopwatch::with_label(
-            load_stats_enabled(stats)
-                ? std::optional<std::string>("renderer: static shapes upload (" +
-                                             std::to_string(scene.static_shapes.textures.size()) +
-                                             " layers)")
-                : std::nullopt,
-            stats);
-        StaticSet set;
-        set.meshes =
-            build_static_meshes(device, queue, r.shapes, scene.static_shapes, shared.textures);
-        set.instances = scene.static_shapes.instances;
-        set.instances_buffer = device.create_buffer_init(
-            "static instances", BufferUsage::VERTEX | BufferUsage::COPY_DST,
-            {reinterpret_cast<const std::uint8_t*>(set.instances.data()),
-             std::max<std::size_t>(set.instances.size(), 1) * sizeof(ShapeInstance)});
-        r.static_set = std::move(set);
+// The static shapes' meshes and instances, once their mip tails are built;
+// none without static shapes.
+std::optional<StaticSet> upload_static_shapes(const Renderer& r, const Queue& queue,
+                                              const ShapeMeshSet& shapes, RenderShared& shared) {
+    if (shapes.draws.empty()) {
+        return std::nullopt;
     }
+    LoadStats& stats = shared.load_stats;
+    const Stopwatch watch = Stopwatch::with_label(
+        load_stats_enabled(stats)
+            ? std::optional<std::string>("renderer: static shapes upload (" +
+                                         std::to_string(shapes.textures.size()) + " layers)")
+            : std::nullopt,
+        stats);
+    StaticSet set;
+    set.meshes = build_static_meshes(r.device, queue, r.shapes, shapes, shared.textures);
+    set.instances = shapes.instances;
+    set.instances_buffer = r.device.create_buffer_init(
+        "static instances", BufferUsage::VERTEX | BufferUsage::COPY_DST,
+        {reinterpret_cast<const std::uint8_t*>(set.instances.data()),
+         std::max<std::size_t>(set.instances.size(), 1) * sizeof(ShapeInstance)});
+    return set;
+}
 
-    {
-        RenderPipelineDescriptor d;
-        d.label = "viewport clear";
-        d.layout = r.shared_layout;
-        d.vertex = {scene_module, "vs_clear", {}};
-        d.depth_stencil = DepthStencilState{kSceneDepthFormat, false, CompareFunction::always};
-        ColorTargetState target;
-        target.format = r.scene_format;
-        d.fragment = FragmentState{scene_module, "fs_clear", {target}};
-        KR_TRY(pipeline, device.create_render_pipeline(d));
-        r.viewport_clear = *pipeline;
-    }
+Result<RenderPipeline> create_viewport_clear(const Renderer& r, const ShaderModule& module) {
+    RenderPipelineDescriptor d;
+    d.label = "viewport clear";
+    d.layout = r.shared_layout;
+    d.vertex = {module, "vs_clear", {}};
+    d.depth_stencil = DepthStencilState{kSceneDepthFormat, false, CompareFunction::always};
+    ColorTargetState target;
+    target.format = r.scene_format;
+    d.fragment = FragmentState{module, "fs_clear", {target}};
+    return r.device.create_render_pipeline(d);
+}
 
-    if (post_stage) {
-        KR_TRY(stage, post::create_post_pipelines(device, queue, output_format, settings.graphics));
-        r.post = std::move(*stage);
-    }
-    // The renderer has no log of its own yet: its users so far are tools.
-    r.timer = create_gpu_timer(device, queue, standard_error_lines(), env);
-
+// The layout, sampler and pipelines that draw the scaled view over the
+// output.
+Status create_blit_stage(Renderer& r, const ShaderModule& module) {
     r.blit_layout =
-        device.create_bind_group_layout({"blit",
-                                         {{0, ShaderStage::FRAGMENT, TextureBindingLayout{}},
-                                          {1, ShaderStage::FRAGMENT, SamplerBindingLayout{}}}});
-    {
-        SamplerDescriptor s;
-        s.mag_filter = FilterMode::linear;
-        s.min_filter = FilterMode::linear;
-        r.blit_sampler = device.create_sampler(s);
-    }
-    KR_TRY(blit, create_blit_pipelines(device, blit_module, r.blit_layout, output_format));
+        r.device.create_bind_group_layout({"blit",
+                                           {{0, ShaderStage::FRAGMENT, TextureBindingLayout{}},
+                                            {1, ShaderStage::FRAGMENT, SamplerBindingLayout{}}}});
+    SamplerDescriptor s;
+    s.mag_filter = FilterMode::linear;
+    s.min_filter = FilterMode::linear;
+    r.blit_sampler = r.device.create_sampler(s);
+    KR_TRY(blit, create_blit_pipelines(r.device, module, r.blit_layout, r.output_format));
     r.blit = *blit;
-    auto sprites =
-        create_sprite_pipeline(device, create_renderer_shader(device, ShaderBindings::sprites),
-                               r.globals_layout, r.scene_format, kSceneDepthFormat);
-    if (!sprites.ok()) {
-        return err(sprites.error());
-    }
-    r.sprites = std::move(*sprites);
+    return {};
+}
 
-    // Scene constants.
-    Globals& g = r.globals;
-    {
-        const auto& s = scene.toward_sun;
-        const float len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
-        g.sun_dir = len > 0.0f ? Vec4{s[0] / len, s[1] / len, s[2] / len, 0.0f}
-                               : Vec4{0.0f, 0.0f, 1.0f, 0.0f};
-    }
+// The scene constants: the sun, the light, the fog and the terrain's.
+Globals scene_globals(const RendererScene& scene) {
+    Globals g;
+    const auto& s = scene.toward_sun;
+    const float len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+    g.sun_dir =
+        len > 0.0f ? Vec4{s[0] / len, s[1] / len, s[2] / len, 0.0f} : Vec4{0.0f, 0.0f, 1.0f, 0.0f};
     g.sun_color = {scene.sun_color[0], scene.sun_color[1], scene.sun_color[2], 1.0f};
     g.ambient = {scene.ambient[0], scene.ambient[1], scene.ambient[2], 1.0f};
     g.fog_color = linear_fog_color(scene.fog_color);
@@ -232,11 +236,63 @@ Result<Renderer> create_renderer(const Device& device, const Queue& queue,
     for (std::size_t k = 0; k < std::min<std::size_t>(scene.fog_volumes.size(), 3); ++k) {
         g.fog_volumes[k] = scene.fog_volumes[k];
     }
-    r.clear_color = {g.fog_color[0], g.fog_color[1], g.fog_color[2], 1.0};
+    return g;
+}
+
+// The view that a frame starts from: cleared to the fog, the world drawn
+// out to the scene's far plane.
+void set_view_defaults(Renderer& r, float visible_distance) {
+    r.clear_color = {r.globals.fog_color[0], r.globals.fog_color[1], r.globals.fog_color[2], 1.0};
     r.near = 0.5f;
-    r.far = scene_far(scene.visible_distance);
+    r.far = scene_far(visible_distance);
     r.draw_world = true;
     r.point_lights.reserve(kMaxPointLights);
+}
+
+}  // namespace
+
+Result<Renderer> create_renderer(const Device& device, const Queue& queue,
+                                 TextureFormat output_format, const RendererScene& scene,
+                                 const RenderSettings& settings, RenderShared& shared,
+                                 const platform::EnvLookup& env) {
+    const Stopwatch total("renderer: total", shared.load_stats);
+    Renderer r = renderer_base(device, output_format, settings, shared);
+    // The static shapes' mip tails are built on workers while the pipelines
+    // and the terrain's textures are made; their upload below finds them.
+    ConcurrentJob static_tails([&scene, &shared] {
+        mip_tails(scene.static_shapes.textures, LayerFormat::rgba8unorm_srgb, shared.textures);
+    });
+    const RendererModules modules = create_modules(device, settings, scene.fog_volumes.size());
+    // With the post stage the scene is drawn in linear HDR for its passes to
+    // read; without, straight into the output's own format.
+    const bool post_stage = wants_post_stage(settings.graphics);
+    r.scene_format = post_stage ? post::post_hdr_format(device.features()) : output_format;
+
+    create_shared_inputs(r);
+    KR_CHECK(create_shape_stage(r, queue, modules.shapes));
+    const TerrainTextures ground = create_ground_textures(device, queue, scene, settings, shared);
+    create_samplers_and_shadow(r);
+    r.globals_group = create_globals_group(r, ground);
+    KR_CHECK(create_world_passes(r, queue, scene.world, ground.counts));
+
+    static_tails.wait();
+    r.static_set = upload_static_shapes(r, queue, scene.static_shapes, shared);
+    KR_TRY(viewport_clear, create_viewport_clear(r, modules.scene));
+    r.viewport_clear = *viewport_clear;
+    if (post_stage) {
+        KR_TRY(stage, post::create_post_pipelines(device, queue, output_format, settings.graphics));
+        r.post = std::move(*stage);
+    }
+    // The renderer has no log of its own yet: its users so far are tools.
+    r.timer = create_gpu_timer(device, queue, standard_error_lines(), env);
+    KR_CHECK(create_blit_stage(r, modules.blit));
+    KR_TRY(sprites,
+           create_sprite_pipeline(device, create_renderer_shader(device, ShaderBindings::sprites),
+                                  r.globals_layout, r.scene_format, kSceneDepthFormat));
+    r.sprites = std::move(*sprites);
+
+    r.globals = scene_globals(scene);
+    set_view_defaults(r, scene.visible_distance);
     return r;
 }
 

@@ -28,11 +28,8 @@ Result<bool> create_world_passes(Renderer& r, const gpu::Queue& queue,
                                  const TerrainShaderCounts& terrain_counts) {
     const gpu::ShaderModule scene_module = create_renderer_shader(
         r.device, ShaderBindings::scene, terrain_shader_defines(terrain_counts));
-    auto terrain =
-        create_terrain_pipelines(r.device, scene_module, r.shared_layout, r.scene_format);
-    if (!terrain.ok()) {
-        return err(terrain.error());
-    }
+    KR_TRY(terrain,
+           create_terrain_pipelines(r.device, scene_module, r.shared_layout, r.scene_format));
     r.terrain.pipelines = *terrain;
     KR_TRY(atlas, create_shadow_atlas_pipeline(
                       r.device, create_renderer_shader(r.device, ShaderBindings::shadow_atlas),

@@ -131,9 +131,7 @@ ReadResult<std::string> Reader::read_byte_string() {
     } else {
         st = read_raw(&out, 2);
     }
-    if (!st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    KR_CHECK(st);
     return out;
 }
 
@@ -292,11 +290,7 @@ ReadResult<char32_t> Reader::read_char_body(ErrorCode malformed) {
     char32_t cp = 0;
     if (next_is('\\')) {
         std::string escaped;
-        if (auto st =
-                read_escape(&escaped, malformed == ErrorCode::expected_byte_literal, malformed);
-            !st.ok()) {
-            return kr::err(std::move(st).error());
-        }
+        KR_CHECK(read_escape(&escaped, malformed == ErrorCode::expected_byte_literal, malformed));
         cp = malformed == ErrorCode::expected_byte_literal ? static_cast<unsigned char>(escaped[0])
                                                            : decode_utf8(escaped, 0).cp;
     } else {

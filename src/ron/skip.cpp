@@ -40,14 +40,11 @@ ReadStatus Reader::skip_field_value() {
 
 ReadResult<std::vector<std::string>> Reader::read_string_list() {
     std::vector<std::string> texts;
-    auto st = read_list([&]() -> ReadStatus {
+    KR_CHECK(read_list([&]() -> ReadStatus {
         KR_TRY(s, read_string());
         texts.push_back(std::move(*s));
         return {};
-    });
-    if (!st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    }));
     return texts;
 }
 

@@ -633,9 +633,7 @@ Status Writer::comment(std::string_view comment_text) {
 }
 
 Result<std::string> Writer::finish() {
-    if (!status_.ok()) {
-        return err(status_.error());
-    }
+    KR_CHECK(status_);
     if (finished_) {
         return err(fail("the text was already handed over").error());
     }

@@ -137,14 +137,8 @@ Status write_test_mark(const std::string& path, std::span<const std::uint8_t> rg
                        std::uint32_t width, std::uint32_t height, std::string_view title,
                        std::span<const render::PaintedText> painted, std::string_view camera_line,
                        std::span<const render::PaintedText> hud) {
-    auto png = assets::encode_png(rgba, width, height);
-    if (!png.ok()) {
-        return err(png.error());
-    }
-    if (auto written = platform::replace_file_atomically(path + ".png", as_text(*png));
-        !written.ok()) {
-        return written;
-    }
+    KR_TRY(png, assets::encode_png(rgba, width, height));
+    KR_CHECK(platform::replace_file_atomically(path + ".png", as_text(*png)));
     std::string text = "title: " + std::string(title) + "\n";
     if (!camera_line.empty()) {
         text += std::string(camera_line) + "\n";

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/ascii.h"
+#include "platform/result.h"
 
 namespace kr::engine {
 
@@ -55,146 +56,215 @@ std::optional<T> number(std::string_view word) {
 // One line's step, or the reason it does not read.
 using LineResult = std::variant<std::monostate, ScriptStep, std::string>;
 
+// A step's line cut at its verb: what follows the verb trimmed, and its
+// words.
+struct StepWords {
+    std::string_view verb;
+    std::string_view rest;
+    std::vector<std::string_view> args;
+};
+
+StepWords step_words(std::string_view trimmed) {
+    const std::size_t space = trimmed.find_first_of(" \t");
+    StepWords step;
+    step.verb = trimmed.substr(0, space);
+    step.rest = space == std::string_view::npos ? std::string_view{} : trim(trimmed.substr(space));
+    step.args = words(step.rest);
+    return step;
+}
+
+Result<KeyCode> key_named(std::string_view name, const ScancodeLookup& lookup) {
+    if (name.empty()) {
+        return err("a key name is missing");
+    }
+    std::optional<KeyCode> key = lookup(std::string(name));
+    if (!key.has_value()) {
+        return err("unknown key \"" + std::string(name) + "\"");
+    }
+    return *key;
+}
+
+// A file named in the script: next to it unless the name is absolute.
+std::string beside_script(std::string_view name, const std::filesystem::path& script_dir) {
+    const std::filesystem::path path{std::string(name)};
+    return (path.is_absolute() ? path : script_dir / path).string();
+}
+
+// "key [shift+][ctrl+][alt+]KEY", the modifiers in any order.
+LineResult key_press(std::string_view name, const ScancodeLookup& lookup) {
+    ScriptKeyPress press;
+    for (bool more = true; more;) {
+        more = false;
+        for (auto [prefix, flag] :
+             {std::pair{"shift+", &press.shift}, std::pair{"ctrl+", &press.control},
+              std::pair{"alt+", &press.alt}}) {
+            std::string_view p(prefix);
+            // "Keypad +" and a lone "+" name keys, not modifiers.
+            if (name.size() > p.size() && starts_with_ignore_ascii_case(name, p)) {
+                *flag = true;
+                name.remove_prefix(p.size());
+                more = true;
+            }
+        }
+    }
+    Result<KeyCode> key = key_named(name, lookup);
+    if (!key.ok()) {
+        return std::move(key).error();
+    }
+    press.key = *key;
+    return ScriptStep{press};
+}
+
+// "down KEY" / "up KEY".
+LineResult key_down_or_up(const StepWords& step, const ScancodeLookup& lookup) {
+    Result<KeyCode> key = key_named(step.rest, lookup);
+    if (!key.ok()) {
+        return std::move(key).error();
+    }
+    if (step.verb == "down") {
+        return ScriptStep{ScriptKeyDown{*key}};
+    }
+    return ScriptStep{ScriptKeyUp{*key}};
+}
+
+// "text STRING": everything after "text ", blanks included (a line's CR is
+// not).
+LineResult typed_text(std::string_view line, std::string_view verb) {
+    std::string_view typed = line.substr(line.find(verb) + verb.size());
+    if (!typed.empty() && typed.back() == '\r') {
+        typed.remove_suffix(1);
+    }
+    if (typed.size() < 2) {
+        return std::string("text needs the text to type");
+    }
+    return ScriptStep{ScriptText{std::string(typed.substr(1))}};
+}
+
+// "move X Y" / "motion DX DY".
+LineResult pointer_step(const StepWords& step) {
+    const std::vector<std::string_view>& args = step.args;
+    std::optional<std::int32_t> a = args.size() == 2 ? number<std::int32_t>(args[0]) : std::nullopt;
+    std::optional<std::int32_t> b = args.size() == 2 ? number<std::int32_t>(args[1]) : std::nullopt;
+    if (!a.has_value() || !b.has_value()) {
+        return std::string(step.verb) + " needs two whole numbers";
+    }
+    if (step.verb == "move") {
+        return ScriptStep{ScriptMove{*a, *b}};
+    }
+    return ScriptStep{ScriptMotion{*a, *b}};
+}
+
+// "button left|right|middle down|up".
+LineResult mouse_button(const std::vector<std::string_view>& args) {
+    static const std::pair<const char*, MouseButtonKind> kButtons[] = {
+        {"left", MouseButtonKind::Left},
+        {"right", MouseButtonKind::Right},
+        {"middle", MouseButtonKind::Middle}};
+    if (args.size() == 2 && (args[1] == "down" || args[1] == "up")) {
+        for (const auto& [name, button] : kButtons) {
+            if (args[0] == name) {
+                return ScriptStep{ScriptButton{button, args[1] == "down"}};
+            }
+        }
+    }
+    return std::string("button needs left, right or middle, then down or up");
+}
+
+// "wheel N".
+LineResult wheel_turn(const std::vector<std::string_view>& args) {
+    std::optional<float> lines = args.size() == 1 ? number<float>(args[0]) : std::nullopt;
+    if (!lines.has_value()) {
+        return std::string("wheel needs a number of lines");
+    }
+    return ScriptStep{ScriptWheel{*lines}};
+}
+
+// "wait file PATH": `rest` begins with "file".
+LineResult wait_for_file(std::string_view rest, const std::filesystem::path& script_dir) {
+    const std::string_view name = trim(rest.substr(4));
+    if (name.empty()) {
+        return std::string("wait file needs a file name");
+    }
+    return ScriptStep{ScriptWaitFile{beside_script(name, script_dir)}};
+}
+
+// "focus lost" / "focus gained".
+LineResult focus_change(const std::vector<std::string_view>& args) {
+    if (args.size() == 1 && (args[0] == "lost" || args[0] == "gained")) {
+        return ScriptStep{ScriptFocus{args[0] == "gained"}};
+    }
+    return std::string("focus needs lost or gained");
+}
+
+// "wait N frames" / "wait N ms".
+LineResult wait_frames_or_ms(const std::vector<std::string_view>& args) {
+    std::optional<std::uint32_t> n =
+        args.size() == 2 ? number<std::uint32_t>(args[0]) : std::nullopt;
+    if (n.has_value() && (args[1] == "frames" || args[1] == "frame")) {
+        return ScriptStep{ScriptWaitFrames{*n}};
+    }
+    if (n.has_value() && args[1] == "ms") {
+        return ScriptStep{ScriptWaitMs{*n}};
+    }
+    return std::string("wait needs a whole number, then frames or ms");
+}
+
+// "mark NAME".
+LineResult mark_step(std::string_view name, const std::filesystem::path& script_dir) {
+    if (name.empty()) {
+        return std::string("mark needs a name");
+    }
+    return ScriptStep{ScriptMark{beside_script(name, script_dir)}};
+}
+
+// "close".
+LineResult close_step(std::string_view rest) {
+    if (!rest.empty()) {
+        return std::string("close takes nothing after it");
+    }
+    return ScriptStep{ScriptClose{}};
+}
+
 LineResult parse_line(std::string_view line, const std::filesystem::path& script_dir,
                       const ScancodeLookup& lookup) {
-    std::string_view trimmed = trim(line);
+    const std::string_view trimmed = trim(line);
     if (trimmed.empty() || trimmed.front() == '#') {
         return std::monostate{};
     }
-    std::size_t space = trimmed.find_first_of(" \t");
-    std::string_view verb = trimmed.substr(0, space);
-    std::string_view rest =
-        space == std::string_view::npos ? std::string_view{} : trim(trimmed.substr(space));
-    std::vector<std::string_view> args = words(rest);
-
-    auto key_named = [&](std::string_view name) -> std::variant<KeyCode, std::string> {
-        if (name.empty()) {
-            return std::string("a key name is missing");
-        }
-        std::optional<KeyCode> key = lookup(std::string(name));
-        if (!key.has_value()) {
-            return "unknown key \"" + std::string(name) + "\"";
-        }
-        return *key;
-    };
-
+    const StepWords step = step_words(trimmed);
+    const std::string_view verb = step.verb;
     if (verb == "key") {
-        ScriptKeyPress press;
-        std::string_view name = rest;
-        for (bool more = true; more;) {
-            more = false;
-            for (auto [prefix, flag] :
-                 {std::pair{"shift+", &press.shift}, std::pair{"ctrl+", &press.control},
-                  std::pair{"alt+", &press.alt}}) {
-                std::string_view p(prefix);
-                // "Keypad +" and a lone "+" name keys, not modifiers.
-                if (name.size() > p.size() && starts_with_ignore_ascii_case(name, p)) {
-                    *flag = true;
-                    name.remove_prefix(p.size());
-                    more = true;
-                }
-            }
-        }
-        auto key = key_named(name);
-        if (auto* error = std::get_if<std::string>(&key)) {
-            return *error;
-        }
-        press.key = std::get<KeyCode>(key);
-        return ScriptStep{press};
+        return key_press(step.rest, lookup);
     }
     if (verb == "down" || verb == "up") {
-        auto key = key_named(rest);
-        if (auto* error = std::get_if<std::string>(&key)) {
-            return *error;
-        }
-        if (verb == "down") {
-            return ScriptStep{ScriptKeyDown{std::get<KeyCode>(key)}};
-        }
-        return ScriptStep{ScriptKeyUp{std::get<KeyCode>(key)}};
+        return key_down_or_up(step, lookup);
     }
     if (verb == "text") {
-        // Everything after "text ", blanks included (a line's CR is not).
-        std::string_view typed = line.substr(line.find(verb) + verb.size());
-        if (!typed.empty() && typed.back() == '\r') {
-            typed.remove_suffix(1);
-        }
-        if (typed.size() < 2) {
-            return std::string("text needs the text to type");
-        }
-        return ScriptStep{ScriptText{std::string(typed.substr(1))}};
+        return typed_text(line, verb);
     }
     if (verb == "move" || verb == "motion") {
-        std::optional<std::int32_t> a =
-            args.size() == 2 ? number<std::int32_t>(args[0]) : std::nullopt;
-        std::optional<std::int32_t> b =
-            args.size() == 2 ? number<std::int32_t>(args[1]) : std::nullopt;
-        if (!a.has_value() || !b.has_value()) {
-            return std::string(verb) + " needs two whole numbers";
-        }
-        if (verb == "move") {
-            return ScriptStep{ScriptMove{*a, *b}};
-        }
-        return ScriptStep{ScriptMotion{*a, *b}};
+        return pointer_step(step);
     }
     if (verb == "button") {
-        static const std::pair<const char*, MouseButtonKind> kButtons[] = {
-            {"left", MouseButtonKind::Left},
-            {"right", MouseButtonKind::Right},
-            {"middle", MouseButtonKind::Middle}};
-        if (args.size() == 2 && (args[1] == "down" || args[1] == "up")) {
-            for (const auto& [name, button] : kButtons) {
-                if (args[0] == name) {
-                    return ScriptStep{ScriptButton{button, args[1] == "down"}};
-                }
-            }
-        }
-        return std::string("button needs left, right or middle, then down or up");
+        return mouse_button(step.args);
     }
     if (verb == "wheel") {
-        std::optional<float> lines = args.size() == 1 ? number<float>(args[0]) : std::nullopt;
-        if (!lines.has_value()) {
-            return std::string("wheel needs a number of lines");
-        }
-        return ScriptStep{ScriptWheel{*lines}};
+        return wheel_turn(step.args);
     }
-    if (verb == "wait" && !args.empty() && args[0] == "file") {
-        const std::string_view name = trim(rest.substr(4));
-        if (name.empty()) {
-            return std::string("wait file needs a file name");
-        }
-        const std::filesystem::path path{std::string(name)};
-        return ScriptStep{ScriptWaitFile{(path.is_absolute() ? path : script_dir / path).string()}};
+    if (verb == "wait" && !step.args.empty() && step.args[0] == "file") {
+        return wait_for_file(step.rest, script_dir);
     }
     if (verb == "focus") {
-        if (args.size() == 1 && (args[0] == "lost" || args[0] == "gained")) {
-            return ScriptStep{ScriptFocus{args[0] == "gained"}};
-        }
-        return std::string("focus needs lost or gained");
+        return focus_change(step.args);
     }
     if (verb == "wait") {
-        std::optional<std::uint32_t> n =
-            args.size() == 2 ? number<std::uint32_t>(args[0]) : std::nullopt;
-        if (n.has_value() && (args[1] == "frames" || args[1] == "frame")) {
-            return ScriptStep{ScriptWaitFrames{*n}};
-        }
-        if (n.has_value() && args[1] == "ms") {
-            return ScriptStep{ScriptWaitMs{*n}};
-        }
-        return std::string("wait needs a whole number, then frames or ms");
+        return wait_frames_or_ms(step.args);
     }
     if (verb == "mark") {
-        if (rest.empty()) {
-            return std::string("mark needs a name");
-        }
-        std::filesystem::path name{std::string(rest)};
-        std::filesystem::path path = name.is_absolute() ? name : script_dir / name;
-        return ScriptStep{ScriptMark{path.string()}};
+        return mark_step(step.rest, script_dir);
     }
     if (verb == "close") {
-        if (!rest.empty()) {
-            return std::string("close takes nothing after it");
-        }
-        return ScriptStep{ScriptClose{}};
+        return close_step(step.rest);
     }
     return "unknown step \"" + std::string(verb) + "\"";
 }

@@ -63,16 +63,9 @@ Result<std::optional<game::Heightfield>> load_terrain(std::string_view asset_roo
     if (!found) {
         return err(not_found);
     }
-    Result<std::string> bytes = platform::read_whole_file(*found);
-    if (!bytes.ok()) {
-        return err(std::move(bytes).error());
-    }
-    const Result<assets::TerrainFile> parsed =
-        assets::read_terrain_file(std::span<const std::uint8_t>(
-            reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
-    if (!parsed.ok()) {
-        return err(parsed.error());
-    }
+    KR_TRY(bytes, platform::read_whole_file(*found));
+    KR_TRY(parsed, assets::read_terrain_file(std::span<const std::uint8_t>(
+                       reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size())));
     // The mission's position of the terrain is not used: the grid is
     // centred on the origin.
     return std::optional<game::Heightfield>(game::build_world_terrain(*parsed, square_size));
@@ -242,11 +235,7 @@ std::optional<gameplay::ObjectId> spawn_mission_object(Game& game,
 Result<Game> load_mission_into_world(std::string_view asset_root, std::string_view mission_dir,
                                      const LoadedMission& mission, game::FieldsStore fields,
                                      std::uint32_t first_object_id) {
-    Result<std::optional<game::Heightfield>> terrain =
-        load_terrain(asset_root, mission_dir, mission);
-    if (!terrain.ok()) {
-        return err(std::move(terrain).error());
-    }
+    KR_TRY(terrain, load_terrain(asset_root, mission_dir, mission));
 
     Game game;
     game.world = game::new_world(std::move(*terrain));

@@ -182,6 +182,186 @@ void team_choice(MenuCanvas& canvas, MenuState& state, const Point& o) {
     }
 }
 
+// The source is told to the host and its list asked for.
+void search_source(MenuState& state, MenuHost& host) {
+    host.set_browser_source(state.browse_internet ? 1 : 0);
+    refresh_browser_list(state, host);
+}
+
+// Once a visit, before anything is drawn.
+void start_once(MenuState& state, MenuHost& host) {
+    if (!state.browser_started) {
+        state.browser_started = true;
+        search_source(state, host);
+    }
+}
+
+// This frame's typing into the address field while it has the focus;
+// Escape and Tab let go of it. True when Enter was pressed in it.
+bool type_into_address(MenuCanvas& canvas, MenuState& state) {
+    if (state.browser_focus != 0) {
+        return false;
+    }
+    TypedKeys keys;
+    apply_typed_text(canvas, state.address_text, kAddressLimit, keys);
+    if (keys.escape || keys.tab) {
+        state.browser_focus = 255;
+        state.key_taken = true;
+    }
+    return keys.enter;
+}
+
+// Internet or LAN: another source forgets the selection and is searched.
+void source_choice(MenuCanvas& canvas, MenuState& state, MenuHost& host, const Point& o) {
+    static const std::array<std::string, 2> kSources{"Internet", "LAN"};
+    const std::size_t source = state.browse_internet ? 0 : 1;
+    const auto chosen = option_row(canvas, "source", translate(kSource, o), kSources, source);
+    if (!chosen || *chosen == source) {
+        return;
+    }
+    state.browse_internet = *chosen == 0;
+    state.selected_server.reset();
+    search_source(state, host);
+}
+
+// The dialog opens on the entries set, or on one blank entry to fill in.
+void open_masters_dialog(MenuState& state, const std::vector<std::string>& masters) {
+    state.master_dialog =
+        MasterServersDialog{masters.empty() ? std::vector<std::string>{""} : masters, 0, false};
+}
+
+// The servers found, with the selected one's row, which it answers (none
+// when none is selected). A click in the list takes the focus from the
+// address field; a double click on a row joins it.
+const ServerRow* server_list(MenuCanvas& canvas, MenuState& state,
+                             const std::vector<ServerRow>& rows, const Point& o,
+                             const EmptyListMessage& empty, std::optional<MenuAction>& result) {
+    const ListPick pick = server_list_table(canvas, state, rows, translate(kList, o), empty);
+    if (pick.clicked) {
+        state.browser_focus = 255;
+    }
+    const ServerRow* row = selected_row(rows, state);
+    if (pick.double_click && row != nullptr) {
+        join_selected(row, state, result);
+    }
+    return row;
+}
+
+// The address label and field, Find and Join beside it; Enter in the field
+// joins too. Answers the field's rectangle.
+Rect address_row(MenuCanvas& canvas, MenuState& state, MenuHost& host, const Point& o,
+                 bool address_enter, std::optional<MenuAction>& result) {
+    screen_title(canvas, o.x + kAddressLabel.x, o.y + kAddressLabel.y, "Address", kAddressLabelSize,
+                 kThemeTextSecondary, kLeftCentre);
+    const Rect field = translate(kAddressField, o);
+    if (entry_field(canvas, "addr", field, state.address_text, "host or host:port",
+                    state.browser_focus == 0, false)) {
+        state.browser_focus = 0;
+    }
+    const std::string typed_address(ron::trim_white_space(state.address_text));
+    const ButtonFlags address_buttons{.enabled = !typed_address.empty()};
+    if (menu_button(canvas, "find", translate(kFind, o), "Find", address_buttons,
+                    kAddressButtonSize)
+            .clicked) {
+        state.find_failed.reset();
+        if (!host.find_server(typed_address)) {
+            state.find_failed = typed_address;
+        }
+    }
+    const bool join_address = menu_button(canvas, "join-addr", translate(kJoinAddress, o), "Join",
+                                          address_buttons, kAddressButtonSize)
+                                  .clicked;
+    if (join_address || (address_enter && state.browser_focus == 0 && !typed_address.empty())) {
+        state.browser_focus = 255;
+        result = Join{typed_address, "", state.join_team};
+    }
+    return field;
+}
+
+// The servers joined last, under the address row: a click puts one into the
+// field and gives it the focus. True when one was clicked.
+bool recent_servers(MenuCanvas& canvas, MenuState& state, MenuHost& host, const Point& o) {
+    const std::vector<std::string> recent = host.recent_servers();
+    bool taken = false;
+    for (std::size_t k = 0; k < std::min(recent.size(), kRecentRows); ++k) {
+        const float dy = kRecent.height() * static_cast<float>(k);
+        const Rect slot = translate({kRecent.x0, kRecent.y0 + dy, kRecent.x1, kRecent.y1 + dy}, o);
+        const Response response = interact_id(canvas, "recent", k, slot, true);
+        text_at(canvas, slot.x0, centre_of(slot).y, sanitize_one_line(recent[k]), kRecentSize,
+                response.hovered ? kThemeGold : kThemeTextSecondary, slot.width());
+        if (response.clicked) {
+            state.address_text = recent[k];
+            state.browser_focus = 0;
+            taken = true;
+        }
+    }
+    return taken;
+}
+
+// A click outside the address field lets go of it, unless the click filled
+// the field from the recent servers.
+void release_focus_outside(MenuCanvas& canvas, MenuState& state, const Rect& field,
+                           bool recent_taken) {
+    if (state.browser_focus != 255 && !recent_taken && canvas.ui.button_released() &&
+        !pointer_inside(canvas, field)) {
+        state.browser_focus = 255;
+    }
+}
+
+// Right of the divider: the "Server" heading and the selected server's
+// details, with its Info and Players tabs.
+void server_column(MenuCanvas& canvas, MenuState& state, const ServerRow* row, const Point& o) {
+    canvas.painter.line({o.x + kDividerX, o.y + kDividerTop},
+                        {o.x + kDividerX, o.y + kDividerBottom}, 1.0f, kDividerShadow);
+    canvas.painter.line({o.x + kDividerX + 1.0f, o.y + kDividerTop},
+                        {o.x + kDividerX + 1.0f, o.y + kDividerBottom}, 1.0f, kDividerLight);
+    screen_title(canvas, o.x + kServerHeading.x, o.y + kServerHeading.y, "Server",
+                 kServerHeadingSize, kThemeTextSecondary, kLeftCentre);
+    if (row != nullptr) {
+        const std::size_t players = std::max(row->player_names.size(), row->players.size());
+        const std::array<std::string, 2> tabs{"Info", "Players " + std::to_string(players)};
+        const std::size_t tab = state.details_tab == 1 ? 1 : 0;
+        if (const auto chosen =
+                option_row(canvas, "details", translate(kDetailsTabs, o), tabs, tab);
+            chosen && *chosen != tab) {
+            state.details_tab = *chosen == 1 ? 1 : 0;
+        }
+    }
+    details_area(canvas, row, state.details_tab);
+}
+
+// Back pops the screen; Refresh searches again, unless a search runs or
+// there is no master server to ask.
+void back_and_refresh(MenuCanvas& canvas, MenuState& state, MenuHost& host, const Point& o,
+                      bool no_master) {
+    if (menu_button(canvas, "back", translate(kBack, o), "Back", ButtonFlags{}, kBottomLabelSize)
+            .clicked) {
+        pop_screen(state);
+    }
+    if (menu_button(canvas, "refresh", translate(kRefresh, o), "Refresh",
+                    ButtonFlags{.enabled = !host.browser_searching() && !no_master},
+                    kBottomLabelSize)
+            .clicked) {
+        refresh_browser_list(state, host);
+    }
+}
+
+// Join, for a selected server of this version; so does Enter while no
+// field has the focus (`enter_joins`: nothing covers the screen and the
+// Enter was not the address field's).
+void join_button(MenuCanvas& canvas, MenuState& state, const Point& o, const ServerRow* row,
+                 bool enter_joins, std::optional<MenuAction>& result) {
+    const bool can_join = row != nullptr && row->compatible;
+    const bool join =
+        menu_button(canvas, "join", translate(kJoin, o), "Join",
+                    ButtonFlags{.primary = true, .enabled = can_join}, kBottomLabelSize)
+            .clicked;
+    if (join || (enter_joins && can_join && state.browser_focus == 255 &&
+                 canvas.ui.key_pressed(MenuKey::Enter))) {
+        join_selected(row, state, result);
+    }
+}
+
 }  // namespace
 
 bool is_team_mode(const ServerRow& row) {
@@ -230,145 +410,33 @@ std::optional<MenuAction> server_browser(MenuCanvas& canvas, MenuState& state, M
     const bool enabled = !canvas.covered;
     std::optional<MenuAction> result;
 
-    if (!state.browser_started) {
-        state.browser_started = true;
-        host.set_browser_source(state.browse_internet ? 1 : 0);
-        refresh_browser_list(state, host);
-    }
-
-    bool address_enter = false;
-    if (enabled && state.browser_focus == 0) {
-        TypedKeys keys;
-        apply_typed_text(canvas, state.address_text, kAddressLimit, keys);
-        address_enter = keys.enter;
-        if (keys.escape || keys.tab) {
-            state.browser_focus = 255;
-            state.key_taken = true;
-        }
-    }
-
-    static const std::array<std::string, 2> kSources{"Internet", "LAN"};
-    const std::size_t source = state.browse_internet ? 0 : 1;
-    if (const auto chosen = option_row(canvas, "source", translate(kSource, o), kSources, source);
-        chosen && *chosen != source) {
-        state.browse_internet = *chosen == 0;
-        state.selected_server.reset();
-        host.set_browser_source(state.browse_internet ? 1 : 0);
-        refresh_browser_list(state, host);
-    }
+    start_once(state, host);
+    const bool address_enter = enabled && type_into_address(canvas, state);
+    source_choice(canvas, state, host, o);
 
     const std::string master_list = host.master_servers();
     const bool no_master = state.browse_internet && master_list_blank(master_list);
-
     const std::vector<ServerRow>& rows = sorted_server_rows(state, host);
     keep_selection(rows, state.selected_server);
-
     const bool searching = host.browser_searching();
     const std::vector<std::string> masters = master_list_entries(master_list);
     if (source_heading(canvas, state, o, masters, searching, no_master)) {
-        state.master_dialog =
-            MasterServersDialog{masters.empty() ? std::vector<std::string>{""} : masters, 0, false};
+        open_masters_dialog(state, masters);
     }
 
-    const ListPick pick =
-        server_list_table(canvas, state, rows, translate(kList, o),
-                          empty_list_message(no_master, searching, state.browse_internet));
-    if (pick.clicked) {
-        state.browser_focus = 255;
-    }
-    const ServerRow* row = selected_row(rows, state);
-    if (pick.double_click && row != nullptr) {
-        join_selected(row, state, result);
-    }
-
-    // The address row.
-    screen_title(canvas, o.x + kAddressLabel.x, o.y + kAddressLabel.y, "Address", kAddressLabelSize,
-                 kThemeTextSecondary, kLeftCentre);
-    const Rect field = translate(kAddressField, o);
-    if (entry_field(canvas, "addr", field, state.address_text, "host or host:port",
-                    state.browser_focus == 0, false)) {
-        state.browser_focus = 0;
-    }
-    const std::string typed_address(ron::trim_white_space(state.address_text));
-    const ButtonFlags address_buttons{.enabled = !typed_address.empty()};
-    if (menu_button(canvas, "find", translate(kFind, o), "Find", address_buttons,
-                    kAddressButtonSize)
-            .clicked) {
-        state.find_failed.reset();
-        if (!host.find_server(typed_address)) {
-            state.find_failed = typed_address;
-        }
-    }
-    const bool join_address = menu_button(canvas, "join-addr", translate(kJoinAddress, o), "Join",
-                                          address_buttons, kAddressButtonSize)
-                                  .clicked;
-    if (join_address || (address_enter && state.browser_focus == 0 && !typed_address.empty())) {
-        state.browser_focus = 255;
-        result = Join{typed_address, "", state.join_team};
-    }
-
-    const std::vector<std::string> recent = host.recent_servers();
-    bool recent_taken = false;
-    for (std::size_t k = 0; k < std::min(recent.size(), kRecentRows); ++k) {
-        const float dy = kRecent.height() * static_cast<float>(k);
-        const Rect slot = translate({kRecent.x0, kRecent.y0 + dy, kRecent.x1, kRecent.y1 + dy}, o);
-        const Response response = interact_id(canvas, "recent", k, slot, true);
-        text_at(canvas, slot.x0, centre_of(slot).y, sanitize_one_line(recent[k]), kRecentSize,
-                response.hovered ? kThemeGold : kThemeTextSecondary, slot.width());
-        if (response.clicked) {
-            state.address_text = recent[k];
-            state.browser_focus = 0;
-            recent_taken = true;
-        }
-    }
-
-    if (state.browser_focus != 255 && !recent_taken && canvas.ui.button_released() &&
-        !pointer_inside(canvas, field)) {
-        state.browser_focus = 255;
-    }
-
-    canvas.painter.line({o.x + kDividerX, o.y + kDividerTop},
-                        {o.x + kDividerX, o.y + kDividerBottom}, 1.0f, kDividerShadow);
-    canvas.painter.line({o.x + kDividerX + 1.0f, o.y + kDividerTop},
-                        {o.x + kDividerX + 1.0f, o.y + kDividerBottom}, 1.0f, kDividerLight);
-    screen_title(canvas, o.x + kServerHeading.x, o.y + kServerHeading.y, "Server",
-                 kServerHeadingSize, kThemeTextSecondary, kLeftCentre);
-
-    if (row != nullptr) {
-        const std::size_t players = std::max(row->player_names.size(), row->players.size());
-        const std::array<std::string, 2> tabs{"Info", "Players " + std::to_string(players)};
-        const std::size_t tab = state.details_tab == 1 ? 1 : 0;
-        if (const auto chosen =
-                option_row(canvas, "details", translate(kDetailsTabs, o), tabs, tab);
-            chosen && *chosen != tab) {
-            state.details_tab = *chosen == 1 ? 1 : 0;
-        }
-    }
-    details_area(canvas, row, state.details_tab);
+    const ServerRow* row =
+        server_list(canvas, state, rows, o,
+                    empty_list_message(no_master, searching, state.browse_internet), result);
+    const Rect field = address_row(canvas, state, host, o, address_enter, result);
+    const bool recent_taken = recent_servers(canvas, state, host, o);
+    release_focus_outside(canvas, state, field, recent_taken);
+    server_column(canvas, state, row, o);
 
     if (row != nullptr && is_team_mode(*row)) {
         team_choice(canvas, state, o);
     }
-
-    if (menu_button(canvas, "back", translate(kBack, o), "Back", ButtonFlags{}, kBottomLabelSize)
-            .clicked) {
-        pop_screen(state);
-    }
-    if (menu_button(canvas, "refresh", translate(kRefresh, o), "Refresh",
-                    ButtonFlags{.enabled = !host.browser_searching() && !no_master},
-                    kBottomLabelSize)
-            .clicked) {
-        refresh_browser_list(state, host);
-    }
-    const bool can_join = row != nullptr && row->compatible;
-    const bool join =
-        menu_button(canvas, "join", translate(kJoin, o), "Join",
-                    ButtonFlags{.primary = true, .enabled = can_join}, kBottomLabelSize)
-            .clicked;
-    if (join || (enabled && can_join && state.browser_focus == 255 && !address_enter &&
-                 canvas.ui.key_pressed(MenuKey::Enter))) {
-        join_selected(row, state, result);
-    }
+    back_and_refresh(canvas, state, host, o, no_master);
+    join_button(canvas, state, o, row, enabled && !address_enter, result);
 
     if (!enabled) {
         return std::nullopt;

@@ -174,6 +174,202 @@ void mod_details(MenuCanvas& canvas, const Rect& content, const ModEntry& entry)
               kDetailSize, kThemeText);
 }
 
+// The list as the host gives it, asked for until it has one; none while
+// it has none.
+ModList* shown_mod_list(MenuState& state, MenuHost& host) {
+    if (!state.mod_list) {
+        state.mod_list = host.mods();
+    }
+    return state.mod_list ? &*state.mod_list : nullptr;
+}
+
+// The entry of the kept key; else the first one, whose key is kept from
+// now on; none without entries.
+std::optional<std::size_t> selected_entry(MenuState& state, const std::vector<ModEntry>& entries) {
+    std::optional<std::size_t> selected = entry_with_key(entries, state.selected_mod);
+    if (!selected) {
+        selected = entries.empty() ? std::nullopt : std::optional<std::size_t>(0);
+        state.selected_mod =
+            entries.empty() ? std::nullopt : std::optional<std::string>(entries.front().key);
+    }
+    return selected;
+}
+
+// The list's rows below its header: where they lie, where their columns
+// start and how many fit.
+struct ModRows {
+    Rect area;
+    std::array<float, 3> columns{};
+    std::size_t shown = 0;
+};
+
+// The list's panel and its header, left in the content.
+ModRows mods_table(MenuCanvas& canvas, const Rect& content, const std::vector<ModEntry>& entries) {
+    const Rect panel{content.x0, content.y0, content.x0 + kListWidth, content.y1};
+    well_panel(canvas, panel, kListCut);
+    const Rect table{panel.x0 + kTableInset, panel.y0 + kTableInset, panel.x1 - kTableInset,
+                     panel.y1 - kTableInset};
+    const std::array<float, 3> c = mod_columns(canvas, entries, table.width());
+    const std::array<HeaderColumn, 4> header{
+        HeaderColumn{kOnColumn, "On"}, HeaderColumn{c[0], "Mod"}, HeaderColumn{c[1], "Author"},
+        HeaderColumn{c[2], "Kind"}};
+    const Rect rows = table_header_row(canvas, table, header);
+    return {rows, c, static_cast<std::size_t>(std::floor((rows.height() + 1.0f) / kRowHeight))};
+}
+
+// The On boxes as they were registered: from the list's first shown row of
+// the last frame, and the entry of the first one clicked.
+struct OnBoxes {
+    std::size_t first = 0;
+    std::vector<Response> responses;
+    std::optional<std::size_t> clicked;
+};
+
+// The On boxes sit on the list's rows, and the toolkit hands the pointer to
+// the first rectangle registered under it: the boxes are registered before
+// the rows so that a click on a box switches the mod instead of selecting
+// its row. They stand where the rows stood in the last frame.
+OnBoxes register_on_boxes(MenuCanvas& canvas, const std::vector<ModEntry>& entries,
+                          const ModRows& rows) {
+    OnBoxes boxes;
+    boxes.first = first_shown_mod(canvas);
+    for (std::size_t i = boxes.first; i < entries.size() && i - boxes.first < rows.shown; ++i) {
+        boxes.responses.push_back(interact_hashed(canvas, "modon", entries[i].key,
+                                                  on_box_area(rows.area, i - boxes.first), true));
+    }
+    for (std::size_t j = 0; j < boxes.responses.size() && !boxes.clicked; ++j) {
+        if (boxes.responses[j].clicked) {
+            boxes.clicked = boxes.first + j;
+        }
+    }
+    return boxes;
+}
+
+// The list's rows; a clicked row becomes the selection, which it answers.
+std::optional<std::size_t> pick_mod(MenuCanvas& canvas, MenuState& state,
+                                    const std::vector<ModEntry>& entries, const ModRows& rows,
+                                    std::optional<std::size_t> selected) {
+    const ListPick pick =
+        selectable_list(canvas, "mods", rows.area, mod_table_rows(entries, rows.columns), selected,
+                        kRowHeight, kRowTextSize);
+    if (pick.clicked && *pick.clicked < entries.size()) {
+        selected = pick.clicked;
+        state.selected_mod = entries[*pick.clicked].key;
+    }
+    return selected;
+}
+
+// Painted over the rows the list shows now; a box is lit by the pointer only
+// while the rows stayed in place.
+void paint_on_boxes(MenuCanvas& canvas, const std::vector<ModEntry>& entries, const ModRows& rows,
+                    const OnBoxes& boxes) {
+    const std::size_t first = first_shown_mod(canvas);
+    for (std::size_t i = first; i < entries.size() && i - first < rows.shown; ++i) {
+        const std::size_t j = i - first;
+        const bool hovered =
+            first == boxes.first && j < boxes.responses.size() && boxes.responses[j].hovered;
+        check_box(canvas, centred_in(on_box_area(rows.area, j), kOnBox, kOnBox), entries[i].enabled,
+                  hovered);
+    }
+}
+
+void no_mods_note(MenuCanvas& canvas, const Rect& rows, const std::string& folder) {
+    paragraph(canvas,
+              {rows.x0 + kEmptyInset, rows.y0 + kEmptyInset, rows.x1 - kEmptyInset,
+               rows.y0 + kEmptyInset + kEmptyHeight},
+              "No mods installed. A mod is a folder in " + folder +
+                  " that holds replacement files laid out like the game data (models/, "
+                  "sound/, missions/, ...).",
+              kEmptySize, kThemeTextSecondary);
+}
+
+float details_left(const Rect& content) {
+    return content.x0 + kDetailsLeft;
+}
+
+// The selected entry's details, with Enable or Disable, Move up and Move
+// down under them: Enable or Disable asks for the entry's switch unless a
+// box already asked for one; a move within the enabled block is made at
+// once. True when the entry moved.
+bool selected_mod_column(MenuCanvas& canvas, const Rect& content, std::vector<ModEntry>& entries,
+                         std::size_t at, std::optional<std::size_t>& switch_asked) {
+    const float left = details_left(content);
+    const float middle = left + (content.x1 - left - kButtonGap) / 2.0f;
+    const ModEntry& entry = entries[at];
+    mod_details(canvas, content, entry);
+    if (menu_button(canvas, "modtoggle",
+                    {left, content.y1 - 174.0f, content.x1, content.y1 - 124.0f},
+                    entry.enabled ? "Disable" : "Enable", {}, kButtonLabelSize)
+            .clicked &&
+        !switch_asked) {
+        switch_asked = at;
+    }
+    const std::size_t on = enabled_count(entries);
+    ButtonFlags up;
+    up.enabled = entry.enabled && at > 0;
+    ButtonFlags down;
+    down.enabled = entry.enabled && at + 1 < on;
+    const bool up_clicked =
+        menu_button(canvas, "modup", {left, content.y1 - 112.0f, middle, content.y1 - 62.0f},
+                    "Move up", up, kButtonLabelSize)
+            .clicked;
+    const bool down_clicked =
+        menu_button(canvas, "moddown",
+                    {middle + kButtonGap, content.y1 - 112.0f, content.x1, content.y1 - 62.0f},
+                    "Move down", down, kButtonLabelSize)
+            .clicked;
+    if (up_clicked) {
+        std::swap(entries[at - 1], entries[at]);
+        return true;
+    }
+    if (down_clicked) {
+        std::swap(entries[at], entries[at + 1]);
+        return true;
+    }
+    return false;
+}
+
+void open_folder_button(MenuCanvas& canvas, const Rect& content, MenuHost& host) {
+    if (menu_button(canvas, "modfolder",
+                    {details_left(content), content.y1 - 50.0f, content.x1, content.y1},
+                    "Open mods folder", {}, kButtonLabelSize)
+            .clicked) {
+        host.open_mods_folder();
+    }
+}
+
+// A switch asked for is made unless the entry moved this frame; either
+// change is saved at once.
+void apply_mod_changes(std::vector<ModEntry>& entries, MenuHost& host,
+                       std::optional<std::size_t> switch_asked, bool moved) {
+    if (switch_asked && !moved) {
+        switch_mod(entries, *switch_asked);
+    }
+    if (switch_asked || moved) {
+        host.set_enabled_mods(enabled_mod_names(entries));
+    }
+}
+
+// Above the buttons: while the enabled mods differ from the running ones,
+// that they apply after a restart, with "Restart now"; otherwise how the
+// order counts.
+std::optional<MenuAction> restart_notice(MenuCanvas& canvas, const Rect& content,
+                                         const ModList& list) {
+    const Rect notice{details_left(content), content.y1 - 236.0f, content.x1, content.y1 - 184.0f};
+    if (!mods_need_restart(list)) {
+        paragraph(canvas, notice, "Lower in the list wins when two mods change the same file.",
+                  kDetailSize, kThemeTextSecondary);
+        return std::nullopt;
+    }
+    paragraph(canvas, notice, "Changes apply when the game restarts.", kDetailSize, kThemeWarning);
+    if (menu_button(canvas, "modrestart", translate(kRestart, {canvas.canvas.x0, canvas.canvas.y0}),
+                    "Restart now", {}, kRestartLabelSize)
+            .clicked) {
+        return Restart{};
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<MenuAction> game_data_tab(MenuCanvas& canvas, const Rect& content, MenuHost& host) {
@@ -241,143 +437,27 @@ std::optional<MenuAction> game_data_tab(MenuCanvas& canvas, const Rect& content,
 
 std::optional<MenuAction> mods_tab(MenuCanvas& canvas, const Rect& content, MenuState& state,
                                    MenuHost& host) {
-    if (!state.mod_list) {
-        state.mod_list = host.mods();
-        if (!state.mod_list) {
-            return std::nullopt;
-        }
+    ModList* list = shown_mod_list(state, host);
+    if (list == nullptr) {
+        return std::nullopt;
     }
-    ModList& list = *state.mod_list;
-    std::vector<ModEntry>& entries = list.entries;
+    std::vector<ModEntry>& entries = list->entries;
+    std::optional<std::size_t> selected = selected_entry(state, entries);
 
-    std::optional<std::size_t> selected = entry_with_key(entries, state.selected_mod);
-    if (!selected) {
-        selected = entries.empty() ? std::nullopt : std::optional<std::size_t>(0);
-        state.selected_mod =
-            entries.empty() ? std::nullopt : std::optional<std::string>(entries.front().key);
-    }
-
-    const Rect panel{content.x0, content.y0, content.x0 + kListWidth, content.y1};
-    well_panel(canvas, panel, kListCut);
-    const Rect table{panel.x0 + kTableInset, panel.y0 + kTableInset, panel.x1 - kTableInset,
-                     panel.y1 - kTableInset};
-    const std::array<float, 3> c = mod_columns(canvas, entries, table.width());
-    const std::array<HeaderColumn, 4> header{
-        HeaderColumn{kOnColumn, "On"}, HeaderColumn{c[0], "Mod"}, HeaderColumn{c[1], "Author"},
-        HeaderColumn{c[2], "Kind"}};
-    const Rect rows = table_header_row(canvas, table, header);
-    const auto shown = static_cast<std::size_t>(std::floor((rows.height() + 1.0f) / kRowHeight));
-
-    // The On boxes sit on the list's rows, and the toolkit hands the pointer
-    // to the first rectangle registered under it: the boxes are registered
-    // before the rows so that a click on a box switches the mod instead of
-    // selecting its row. They stand where the rows stood in the last frame.
-    const std::size_t was_first = first_shown_mod(canvas);
-    std::vector<Response> boxes;
-    for (std::size_t i = was_first; i < entries.size() && i - was_first < shown; ++i) {
-        boxes.push_back(interact_hashed(canvas, "modon", entries[i].key,
-                                        on_box_area(rows, i - was_first), true));
-    }
-    std::optional<std::size_t> switch_asked;
-    for (std::size_t j = 0; j < boxes.size() && !switch_asked; ++j) {
-        if (boxes[j].clicked) {
-            switch_asked = was_first + j;
-        }
-    }
-
-    const ListPick pick = selectable_list(canvas, "mods", rows, mod_table_rows(entries, c),
-                                          selected, kRowHeight, kRowTextSize);
-    if (pick.clicked && *pick.clicked < entries.size()) {
-        selected = pick.clicked;
-        state.selected_mod = entries[*pick.clicked].key;
-    }
-
-    // Painted over the rows the list shows now; a box is lit by the pointer
-    // only while the rows stayed in place.
-    const std::size_t first = first_shown_mod(canvas);
-    for (std::size_t i = first; i < entries.size() && i - first < shown; ++i) {
-        const std::size_t j = i - first;
-        const bool hovered = first == was_first && j < boxes.size() && boxes[j].hovered;
-        check_box(canvas, centred_in(on_box_area(rows, j), kOnBox, kOnBox), entries[i].enabled,
-                  hovered);
-    }
-
+    const ModRows rows = mods_table(canvas, content, entries);
+    const OnBoxes boxes = register_on_boxes(canvas, entries, rows);
+    std::optional<std::size_t> switch_asked = boxes.clicked;
+    selected = pick_mod(canvas, state, entries, rows, selected);
+    paint_on_boxes(canvas, entries, rows, boxes);
     if (entries.empty()) {
-        paragraph(canvas,
-                  {rows.x0 + kEmptyInset, rows.y0 + kEmptyInset, rows.x1 - kEmptyInset,
-                   rows.y0 + kEmptyInset + kEmptyHeight},
-                  "No mods installed. A mod is a folder in " + list.folder +
-                      " that holds replacement files laid out like the game data (models/, "
-                      "sound/, missions/, ...).",
-                  kEmptySize, kThemeTextSecondary);
+        no_mods_note(canvas, rows.area, list->folder);
     }
 
-    const float left = content.x0 + kDetailsLeft;
-    const float width = content.x1 - left;
-    const float middle = left + (width - kButtonGap) / 2.0f;
-    bool moved = false;
-    if (selected) {
-        const std::size_t at = *selected;
-        const ModEntry& entry = entries[at];
-        mod_details(canvas, content, entry);
-        if (menu_button(canvas, "modtoggle",
-                        {left, content.y1 - 174.0f, content.x1, content.y1 - 124.0f},
-                        entry.enabled ? "Disable" : "Enable", {}, kButtonLabelSize)
-                .clicked &&
-            !switch_asked) {
-            switch_asked = at;
-        }
-        const std::size_t on = enabled_count(entries);
-        ButtonFlags up;
-        up.enabled = entry.enabled && at > 0;
-        ButtonFlags down;
-        down.enabled = entry.enabled && at + 1 < on;
-        const bool up_clicked =
-            menu_button(canvas, "modup", {left, content.y1 - 112.0f, middle, content.y1 - 62.0f},
-                        "Move up", up, kButtonLabelSize)
-                .clicked;
-        const bool down_clicked =
-            menu_button(canvas, "moddown",
-                        {middle + kButtonGap, content.y1 - 112.0f, content.x1, content.y1 - 62.0f},
-                        "Move down", down, kButtonLabelSize)
-                .clicked;
-        if (up_clicked) {
-            std::swap(entries[at - 1], entries[at]);
-            moved = true;
-        } else if (down_clicked) {
-            std::swap(entries[at], entries[at + 1]);
-            moved = true;
-        }
-    }
-    if (menu_button(canvas, "modfolder", {left, content.y1 - 50.0f, content.x1, content.y1},
-                    "Open mods folder", {}, kButtonLabelSize)
-            .clicked) {
-        host.open_mods_folder();
-    }
-
-    if (switch_asked && !moved) {
-        switch_mod(entries, *switch_asked);
-    }
-    if (switch_asked || moved) {
-        host.set_enabled_mods(enabled_mod_names(entries));
-    }
-
-    std::optional<MenuAction> result;
-    const Rect notice{left, content.y1 - 236.0f, content.x1, content.y1 - 184.0f};
-    if (mods_need_restart(list)) {
-        paragraph(canvas, notice, "Changes apply when the game restarts.", kDetailSize,
-                  kThemeWarning);
-        if (menu_button(canvas, "modrestart",
-                        translate(kRestart, {canvas.canvas.x0, canvas.canvas.y0}), "Restart now",
-                        {}, kRestartLabelSize)
-                .clicked) {
-            result = Restart{};
-        }
-    } else {
-        paragraph(canvas, notice, "Lower in the list wins when two mods change the same file.",
-                  kDetailSize, kThemeTextSecondary);
-    }
-    return result;
+    const bool moved =
+        selected && selected_mod_column(canvas, content, entries, *selected, switch_asked);
+    open_folder_button(canvas, content, host);
+    apply_mod_changes(entries, host, switch_asked, moved);
+    return restart_notice(canvas, content, *list);
 }
 
 bool mods_need_restart(const ModList& list) {
