@@ -38,7 +38,7 @@ std::string* text_field(ModFile& file, std::size_t field) {
 ron::ReadResult<ModFile> read_mod_file_struct(ron::Reader& r) {
     ModFile file;
     constexpr std::array<bool, kFieldNames.size()> kRequired{};
-    auto st = ron::read_named_record(
+    KR_CHECK(ron::read_named_record(
         r, kRecordName, kFieldNames, kRequired, ron::UnknownFields::reject,
         [&](std::size_t field) -> ron::ReadStatus {
             if (std::string* text = text_field(file, field)) {
@@ -48,10 +48,7 @@ ron::ReadResult<ModFile> read_mod_file_struct(ron::Reader& r) {
                 return keep(r.read_option([&] { return r.read_bool(); }), file.affects_gameplay);
             }
             return keep(r.read_bool(), file.example);
-        });
-    if (!st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+        }));
     return file;
 }
 

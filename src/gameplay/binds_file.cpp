@@ -78,16 +78,13 @@ constexpr std::array<bool, 1> kBindsRequired = {true};
 
 ron::ReadResult<Binds> read_binds(ron::Reader& r) {
     Binds binds;
-    auto st = ron::read_named_record(r, "Binds", kBindsFields, kBindsRequired,
-                                     ron::UnknownFields::skip, [&](std::size_t) {
-                                         return r.read_list([&] {
-                                             binds.maps.emplace_back();
-                                             return read_bind_map(r, binds.maps.back());
-                                         });
-                                     });
-    if (!st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    KR_CHECK(ron::read_named_record(r, "Binds", kBindsFields, kBindsRequired,
+                                    ron::UnknownFields::skip, [&](std::size_t) {
+                                        return r.read_list([&] {
+                                            binds.maps.emplace_back();
+                                            return read_bind_map(r, binds.maps.back());
+                                        });
+                                    }));
     return binds;
 }
 

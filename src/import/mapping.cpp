@@ -222,7 +222,7 @@ constexpr Required<3> kMappingRequired = {true, true, true};
 
 ron::ReadResult<Mapping> read_mapping(ron::Reader& r) {
     Mapping mapping;
-    auto st = ron::read_named_record(
+    KR_CHECK(ron::read_named_record(
         r, "Mapping", kMappingFields, kMappingRequired, ron::UnknownFields::skip,
         [&](std::size_t field) -> ron::ReadStatus {
             switch (field) {
@@ -234,10 +234,7 @@ ron::ReadResult<Mapping> read_mapping(ron::Reader& r) {
                 default:
                     return read_replaced(r, mapping.replaced);
             }
-        });
-    if (!st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+        }));
     return mapping;
 }
 

@@ -43,7 +43,7 @@ constexpr std::array<bool, 1> kBanListRequired = {false};
 // a text whose grammar breaks, or a root record that does not read, fails.
 ron::ReadResult<BanListEntries> read_ban_list(ron::Reader& r) {
     BanListEntries read;
-    auto st = ron::read_named_record(
+    KR_CHECK(ron::read_named_record(
         r, "BanList", kBanListFields, kBanListRequired, ron::UnknownFields::skip, [&](std::size_t) {
             return r.read_list([&]() -> ron::ReadStatus {
                 ron::Reader entry = r;
@@ -61,10 +61,7 @@ ron::ReadResult<BanListEntries> read_ban_list(ron::Reader& r) {
                 read.refused.push_back(RefusedBan{line, std::move(one).error().to_string()});
                 return {};
             });
-        });
-    if (!st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+        }));
     return read;
 }
 

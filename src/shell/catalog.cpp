@@ -43,20 +43,17 @@ constexpr std::array<bool, 2> kFileRequired = {false, false};
 
 ron::ReadResult<CatalogFile> read_catalog(ron::Reader& r) {
     CatalogFile file;
-    auto st = ron::read_named_record(r, "CatalogFile", kFileFields, kFileRequired,
-                                     ron::UnknownFields::reject,
-                                     [&](std::size_t field) -> ron::ReadStatus {
-                                         if (field == 1) {
-                                             return ron::keep(r.read_string_list(), file.hidden);
-                                         }
-                                         return r.read_list([&] {
-                                             file.missions.emplace_back();
-                                             return read_entry(r, file.missions.back());
-                                         });
-                                     });
-    if (!st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    KR_CHECK(ron::read_named_record(r, "CatalogFile", kFileFields, kFileRequired,
+                                    ron::UnknownFields::reject,
+                                    [&](std::size_t field) -> ron::ReadStatus {
+                                        if (field == 1) {
+                                            return ron::keep(r.read_string_list(), file.hidden);
+                                        }
+                                        return r.read_list([&] {
+                                            file.missions.emplace_back();
+                                            return read_entry(r, file.missions.back());
+                                        });
+                                    }));
     return file;
 }
 

@@ -66,16 +66,13 @@ constexpr std::array<bool, 1> kFileRequired = {false};
 
 ron::ReadResult<HiScoresFile> read_root(ron::Reader& r) {
     HiScoresFile file;
-    auto st = ron::read_named_record(r, "HiScoresFile", kFileFields, kFileRequired,
-                                     ron::UnknownFields::skip, [&](std::size_t) {
-                                         return r.read_list([&] {
-                                             file.entries.emplace_back();
-                                             return read_entry(r, file.entries.back());
-                                         });
-                                     });
-    if (!st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    KR_CHECK(ron::read_named_record(r, "HiScoresFile", kFileFields, kFileRequired,
+                                    ron::UnknownFields::skip, [&](std::size_t) {
+                                        return r.read_list([&] {
+                                            file.entries.emplace_back();
+                                            return read_entry(r, file.entries.back());
+                                        });
+                                    }));
     return file;
 }
 

@@ -43,7 +43,7 @@ constexpr std::array<bool, 2> kFileRequired = {};
 
 ron::ReadResult<PlayersFile> read_root(ron::Reader& r) {
     PlayersFile file;
-    auto st = ron::read_named_record(
+    KR_CHECK(ron::read_named_record(
         r, "PlayersFile", kFileFields, kFileRequired, ron::UnknownFields::skip,
         [&](std::size_t field) -> ron::ReadStatus {
             if (field == 0) {
@@ -53,10 +53,7 @@ ron::ReadResult<PlayersFile> read_root(ron::Reader& r) {
                 file.players.emplace_back();
                 return read_player_record(r, file.players.back());
             });
-        });
-    if (!st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+        }));
     return file;
 }
 

@@ -57,23 +57,20 @@ constexpr std::array<bool, 2> kProgressRequired = {false, false};
 
 ron::ReadResult<Progress> read_progress(ron::Reader& r) {
     Progress progress;
-    auto st =
-        ron::read_named_record(r, "Progress", kProgressFields, kProgressRequired,
-                               ron::UnknownFields::skip, [&](std::size_t field) -> ron::ReadStatus {
-                                   if (field == 0) {
-                                       return r.read_list([&] {
-                                           progress.reached.emplace_back();
-                                           return read_reached(r, progress.reached.back());
-                                       });
-                                   }
-                                   return r.read_list([&] {
-                                       progress.starts.emplace_back();
-                                       return read_start(r, progress.starts.back());
-                                   });
-                               });
-    if (!st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    KR_CHECK(ron::read_named_record(r, "Progress", kProgressFields, kProgressRequired,
+                                    ron::UnknownFields::skip,
+                                    [&](std::size_t field) -> ron::ReadStatus {
+                                        if (field == 0) {
+                                            return r.read_list([&] {
+                                                progress.reached.emplace_back();
+                                                return read_reached(r, progress.reached.back());
+                                            });
+                                        }
+                                        return r.read_list([&] {
+                                            progress.starts.emplace_back();
+                                            return read_start(r, progress.starts.back());
+                                        });
+                                    }));
     return progress;
 }
 

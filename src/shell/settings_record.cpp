@@ -44,7 +44,7 @@ ron::ReadResult<Section> read_section(ron::Reader& r) {
     Section section;
     // No record has more fields than this.
     std::array<bool, 16> given{};
-    auto st = r.read_fields([&](std::string_view name) -> ron::ReadStatus {
+    KR_CHECK(r.read_fields([&](std::string_view name) -> ron::ReadStatus {
         std::optional<ron::ReadStatus> outcome;
         std::size_t index = 0;
         for_each_field(section, [&](std::string_view field, auto& slot) {
@@ -67,10 +67,7 @@ ron::ReadResult<Section> read_section(ron::Reader& r) {
             return r.skip_field_value();
         }
         return std::move(*outcome);
-    });
-    if (!st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    }));
     KR_CHECK(r.close_struct(*own));
     return section;
 }
@@ -142,7 +139,7 @@ ron::ReadResult<Settings> read_settings_struct(ron::Reader& r) {
     KR_TRY(own, r.open_struct("Settings"));
     Settings settings;
     std::array<bool, 11> given{};
-    auto st = r.read_fields([&](std::string_view name) -> ron::ReadStatus {
+    KR_CHECK(r.read_fields([&](std::string_view name) -> ron::ReadStatus {
         std::optional<std::size_t> field;
         std::size_t index = 0;
         for_each_section(settings, [&](std::string_view section, auto&) {
@@ -177,10 +174,7 @@ ron::ReadResult<Settings> read_settings_struct(ron::Reader& r) {
             }
         });
         return std::move(*outcome);
-    });
-    if (!st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    }));
     KR_CHECK(r.close_struct(*own));
     return settings;
 }
@@ -274,13 +268,10 @@ Status write_other_map(ron::Writer& w, const std::map<std::string, PrefValue>& o
 
 ron::ReadResult<Resolution> read_resolution_tuple(ron::Reader& r) {
     Resolution res;
-    auto st = r.read_tuple_struct("Resolution", 3, [&](std::size_t i) -> ron::ReadStatus {
+    KR_CHECK(r.read_tuple_struct("Resolution", 3, [&](std::size_t i) -> ron::ReadStatus {
         std::uint32_t& out = i == 0 ? res.width : i == 1 ? res.height : res.bits_per_pixel;
         return keep(r.read_integer<std::uint32_t>(), out);
-    });
-    if (!st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    }));
     return res;
 }
 

@@ -93,7 +93,7 @@ ron::ReadResult<PickupsFile> read_pickups_file(std::string_view text, ron::Reade
 
 ron::ReadResult<SoundsFile> read_sounds_file_struct(ron::Reader& r) {
     SoundsFile file;
-    auto st = read_plain_record(
+    KR_CHECK(read_plain_record(
         r, SoundsFile::kTypeName, kSoundsFileFields, {true, true, true},
         [&](std::size_t i) -> ron::ReadStatus {
             switch (i) {
@@ -104,25 +104,19 @@ ron::ReadResult<SoundsFile> read_sounds_file_struct(ron::Reader& r) {
                 default:
                     return ron::keep(read_client_object_elements(r), file.music);
             }
-        });
-    if (!st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+        }));
     return file;
 }
 
 ron::ReadResult<PickupsFile> read_pickups_file_struct(ron::Reader& r) {
     PickupsFile file;
-    auto st = read_plain_record(r, PickupsFile::kTypeName, kPickupsFileFields, {true, true},
-                                [&](std::size_t i) -> ron::ReadStatus {
-                                    if (i == 0) {
-                                        return ron::keep(read_def_elements(r), file.pickups);
-                                    }
-                                    return ron::keep(read_power_up_weapons(r), file.weapons);
-                                });
-    if (!st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    KR_CHECK(read_plain_record(r, PickupsFile::kTypeName, kPickupsFileFields, {true, true},
+                               [&](std::size_t i) -> ron::ReadStatus {
+                                   if (i == 0) {
+                                       return ron::keep(read_def_elements(r), file.pickups);
+                                   }
+                                   return ron::keep(read_power_up_weapons(r), file.weapons);
+                               }));
     return file;
 }
 
@@ -130,7 +124,7 @@ ron::ReadResult<PowerUpWeapon> read_power_up_weapon_struct(ron::Reader& r) {
     // The weapon's own parentheses are never shared with a tag.
     r.set_newtype_variant(false);
     PowerUpWeapon weapon;
-    auto st = read_plain_record(
+    KR_CHECK(read_plain_record(
         r, PowerUpWeapon::kTypeName, kPowerUpWeaponFields, {true, true, false},
         [&](std::size_t i) -> ron::ReadStatus {
             switch (i) {
@@ -142,10 +136,7 @@ ron::ReadResult<PowerUpWeapon> read_power_up_weapon_struct(ron::Reader& r) {
                     return ron::keep(r.read_option([&] { return r.read_integer<std::uint32_t>(); }),
                                      weapon.weight);
             }
-        });
-    if (!st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+        }));
     return weapon;
 }
 

@@ -11,12 +11,9 @@ template <std::size_t N>
 ron::ReadResult<std::array<NumberText, N>> read_number_group(ron::Reader& r,
                                                              std::string_view expected) {
     std::array<std::optional<NumberText>, N> numbers;
-    auto st = r.read_tuple(N, expected, [&](std::size_t i) -> ron::ReadStatus {
+    KR_CHECK(r.read_tuple(N, expected, [&](std::size_t i) -> ron::ReadStatus {
         return ron::keep(read_number_text(r), numbers[i]);
-    });
-    if (!st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    }));
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
         return std::array<NumberText, N>{std::move(*numbers[I])...};
     }
@@ -25,12 +22,9 @@ ron::ReadResult<std::array<NumberText, N>> read_number_group(ron::Reader& r,
 
 ron::ReadResult<std::pair<std::string, std::string>> read_text_pair(ron::Reader& r) {
     std::pair<std::string, std::string> pair;
-    auto st = r.read_tuple(2, "a tuple of size 2", [&](std::size_t i) -> ron::ReadStatus {
+    KR_CHECK(r.read_tuple(2, "a tuple of size 2", [&](std::size_t i) -> ron::ReadStatus {
         return ron::keep(r.read_string(), i == 0 ? pair.first : pair.second);
-    });
-    if (!st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    }));
     return pair;
 }
 
@@ -90,10 +84,7 @@ ron::ReadResult<Union> read_tagged(ron::Reader& r, const std::array<std::string_
 template <typename T>
 ron::ReadResult<T> read_field_value(ron::Reader& r, bool& comma) {
     T value{};
-    if (auto st = r.field_value([&] { return def_reader_detail::read_value(r, value); });
-        !st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    KR_CHECK(r.field_value([&] { return def_reader_detail::read_value(r, value); }));
     KR_TRY(c, r.take_optional_comma());
     comma = *c;
     return value;

@@ -89,14 +89,11 @@ ron::ReadResult<FieldList> read_pairs_value(ron::Reader& reader, bool& comma);
 template <typename T, typename F>
 ron::ReadResult<std::vector<T>> read_list_of(ron::Reader& r, F&& read_element) {
     std::vector<T> out;
-    auto st = r.read_list([&]() -> ron::ReadStatus {
+    KR_CHECK(r.read_list([&]() -> ron::ReadStatus {
         KR_TRY(element, read_element());
         out.push_back(std::move(element).value());
         return {};
-    });
-    if (!st.ok()) {
-        return kr::err(std::move(st).error());
-    }
+    }));
     return out;
 }
 
