@@ -124,7 +124,7 @@ protected:
         test::KorvelProcess::Start s = server();
         s.stdin_pipe = true;
         test::KorvelProcess process(s);
-        HostParts parts(hooks);
+        HostParts parts(host, hooks);
         ASSERT_NO_FATAL_FAILURE(join_until_snapshots(process, parts));
 
         ASSERT_TRUE(stop(process));
@@ -343,7 +343,7 @@ TEST_F(KorvelOperator, KickTakesTheLoggedConnectionAndSaysHowLongItBans) {
     test::KorvelProcess::Start s = server();
     s.stdin_pipe = true;
     test::KorvelProcess process(s);
-    HostParts parts(hooks);
+    HostParts parts(host, hooks);
     ASSERT_NO_FATAL_FAILURE(join_until_snapshots(process, parts));
     ASSERT_TRUE(wait_for_output(process, "CADD: ", 30s)) << out();
     const std::string connection = word_after(out(), "Connection established: ");

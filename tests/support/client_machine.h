@@ -28,7 +28,7 @@ namespace kr::test {
 struct ClientMachine {
     engine::HostContext host;
     engine::HostRulesHooks hooks{host};
-    engine::HostParts parts{hooks};
+    engine::HostParts parts{host, hooks};
     MenuSink sink;
 
     // Shares the server's assets; `wrap` may put the client's socket behind a

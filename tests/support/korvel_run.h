@@ -122,7 +122,7 @@ protected:
     // kills counted after every step), or `length` has passed.
     template <typename Done>
     JoinedPlay play_joined_until(std::uint16_t port, std::chrono::milliseconds length, Done done) {
-        engine::HostParts parts(hooks);
+        engine::HostParts parts(host, hooks);
         (void)engine::join_remote_server(host, "127.0.0.1:" + std::to_string(port), "");
         game::TankInput forward;
         forward.throttle = 1.0f;

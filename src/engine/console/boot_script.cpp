@@ -168,7 +168,7 @@ void start_dedicated(HostContext& host) {
     }
     HostRulesHooks hooks(host);
     const std::string mission = host.console.boot.requested_mission;
-    lend_server_state_or_stop(host, hooks,
+    lend_server_state_or_stop(host.rules, hooks,
                               [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
                                   gameplay::start_from_command_line(state, h, mission);
                               });

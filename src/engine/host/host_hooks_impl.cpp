@@ -289,7 +289,7 @@ void HostRulesHooks::drop_player(gameplay::PlayerId player, std::string_view rea
     if (is_remote_client(host_.session.block, *connection)) {
         HostSession session(host_, *this);
         if (handle_server_drop(host_.session.block, session, *connection, reason)) {
-            engine::unbind_connection_player(host_, *this, *connection);
+            engine::unbind_connection_player(host_.rules, *this, *connection);
         }
     } else {
         end_client_session(host_, *this, *connection);

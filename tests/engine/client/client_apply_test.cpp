@@ -285,7 +285,7 @@ protected:
         return n;
     }
 
-    HostParts parts{hooks};
+    HostParts parts{host, hooks};
 };
 
 TEST_F(ClientApply, EventsOfOneCallApplyInTickThenArrivalOrder) {
@@ -719,7 +719,7 @@ TEST_F(ClientApplyLoopback, AJoinedClientMakesEveryTankOfTheServer) {
     ASSERT_TRUE(server_local_address(host.session.block));
     const std::string address =
         "127.0.0.1:" + std::to_string(server_local_address(host.session.block)->port);
-    HostParts server_parts(hooks);
+    HostParts server_parts(host, hooks);
     test::ClientMachine machine(host);
     HostContext& client = machine.host;
     (void)join_remote_server(client, address, "");

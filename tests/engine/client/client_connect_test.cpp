@@ -186,7 +186,7 @@ TEST(ClientConnectAddress, OnlyAddressesOutsideThePrivateRangesArePublic) {
 struct JoiningHost {
     HostContext host;
     HostRulesHooks hooks{host};
-    HostParts parts{hooks};
+    HostParts parts{host, hooks};
     test::MenuSink sink;
     FakeNames names;
 
@@ -304,13 +304,13 @@ using ClientConnectLoopback = test::DevAssetHost;
 
 TEST_F(ClientConnectLoopback, ASecondJoinClosesTheFirstWithReconnect) {
     hooks.set_setting(gameplay::SettingKey::max_players, "8");
-    lend_server_state_or_stop(host, hooks,
+    lend_server_state_or_stop(host.rules, hooks,
                               [](gameplay::ServerState& state, gameplay::HostHooks& h) {
                                   gameplay::createServer(state, h, true, "missions/kr1_5.ron");
                               });
     const std::string address =
         "127.0.0.1:" + std::to_string(server_local_address(host.session.block)->port);
-    HostParts server_parts(hooks);
+    HostParts server_parts(host, hooks);
     JoiningHost joining;
     // The player has the server's game: it passes the mission load and stays
     // connected.

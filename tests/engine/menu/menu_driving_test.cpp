@@ -85,7 +85,7 @@ protected:
 
     Screen shell_top() const { return menu::top_screen(menus.shell); }
 
-    HostParts parts{hooks};
+    HostParts parts{host, hooks};
     MenuStates menus;
     bool reimport = false;
     bool restart = false;
