@@ -568,7 +568,7 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
     // A dedicated server has no local player: no keys, camera or view to
     // read, and no tank of its own for them to steer.
     if (!dedicated) {
-        run_local_input(host, game);
+        run_local_input(host.client, host.link, host.user.vars, game);
     }
 
     if (!remote) {

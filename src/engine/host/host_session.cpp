@@ -210,7 +210,7 @@ void HostSession::discard_client_session_state() {
 
 void HostParts::poll_connections() {
     HostSession session(host_, hooks_);
-    poll_pending_join(host_);
+    poll_pending_join(host_.client, host_.session, host_.link, host_.console.log);
     refresh_server_info(host_.user, host_.data, host_.session, host_.rules);
     poll_server_browser(host_.client.browser, host_.session.block);
     session_poll(host_.session.block, session);
@@ -235,7 +235,7 @@ void HostParts::game_step() {
 }
 
 void HostParts::send_network_output() {
-    send_host_snapshots(host_);
+    send_host_snapshots(host_.session, host_.world, host_.link, host_.client);
 }
 
 }  // namespace kr::engine

@@ -278,7 +278,7 @@ TEST_F(ClientSnapshotLoopback, AJoinedClientStoresTheServersSnapshotsAndSendsIts
     Machine machine;
     prepare(machine);
     HostContext& client = machine.host;
-    (void)join_remote_server(client, address, "");
+    (void)join_remote_server(client.link, client.client, client.loading, client.user, address, "");
 
     game::TankInput forward;
     forward.throttle = 1.0f;
@@ -292,7 +292,7 @@ TEST_F(ClientSnapshotLoopback, AJoinedClientStoresTheServersSnapshotsAndSendsIts
             for (const auto& [id, remote] : host.session.block.clients) {
                 forward_applied = forward_applied || remote.last_command.throttle == 1.0f;
             }
-            pace_client_input(client, forward);
+            pace_client_input(client.client, forward);
             host_tick(client, machine.hooks, machine.parts);
             std::this_thread::yield();
         }
