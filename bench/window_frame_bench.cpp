@@ -66,7 +66,7 @@ void BM_FrameStepAndDrawWithNothingToDraw(benchmark::State& state) {
     e.host = std::make_unique<engine::HostContext>();
     e.host->console.log.echo = false;
     e.hooks = std::make_unique<engine::HostRulesHooks>(*e.host);
-    e.parts = std::make_unique<engine::HostParts>(*e.hooks);
+    e.parts = std::make_unique<engine::HostParts>(*e.host, *e.hooks);
     engine::SteadyInstant now{};
     e.now = [&now] { return now; };
     e.graphics.emplace();

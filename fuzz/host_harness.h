@@ -53,7 +53,7 @@ inline const assets::AssetIndex& dev_asset_index() {
 struct FuzzHost {
     engine::HostContext host;
     engine::HostRulesHooks hooks{host};
-    engine::HostParts parts{hooks};
+    engine::HostParts parts{host, hooks};
     test::MenuSink sink;
     std::size_t lines_checked = 0;
 

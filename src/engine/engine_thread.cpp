@@ -94,7 +94,7 @@ Status run_dedicated(const LaunchOptions& options) {
                                  "\nconsole: type `help` for commands\n");
     ConsoleInput console = spawn_console_thread();
     HostRulesHooks hooks(*host);
-    HostParts parts(hooks);
+    HostParts parts(*host, hooks);
     const platform::SteadyClock clock{};
     HostServerSteps steps(*host, hooks, parts, console, clock);
     dedicated_loop(steps, clock, host->console.log);

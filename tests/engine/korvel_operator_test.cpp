@@ -109,7 +109,8 @@ protected:
     void join_until_snapshots(test::KorvelProcess& process, HostParts& parts) {
         const std::optional<std::uint16_t> port = listening_port(process);
         ASSERT_TRUE(port) << out() << err();
-        (void)join_remote_server(host, "127.0.0.1:" + std::to_string(*port), "");
+        (void)join_remote_server(host.link, host.client, host.loading, host.user,
+                                 "127.0.0.1:" + std::to_string(*port), "");
         ASSERT_TRUE(tick_client_until(parts, [&] {
             return host.client.client_replication &&
                    host.client.client_replication->snapshots_received > 0;
@@ -124,7 +125,7 @@ protected:
         test::KorvelProcess::Start s = server();
         s.stdin_pipe = true;
         test::KorvelProcess process(s);
-        HostParts parts(hooks);
+        HostParts parts(host, hooks);
         ASSERT_NO_FATAL_FAILURE(join_until_snapshots(process, parts));
 
         ASSERT_TRUE(stop(process));
@@ -343,7 +344,7 @@ TEST_F(KorvelOperator, KickTakesTheLoggedConnectionAndSaysHowLongItBans) {
     test::KorvelProcess::Start s = server();
     s.stdin_pipe = true;
     test::KorvelProcess process(s);
-    HostParts parts(hooks);
+    HostParts parts(host, hooks);
     ASSERT_NO_FATAL_FAILURE(join_until_snapshots(process, parts));
     ASSERT_TRUE(wait_for_output(process, "CADD: ", 30s)) << out();
     const std::string connection = word_after(out(), "Connection established: ");

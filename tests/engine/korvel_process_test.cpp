@@ -223,7 +223,7 @@ TEST_F(KorvelProcess, LanSearchFindsADedicatedServerBeforeItEnds) {
     const std::optional<std::uint16_t> port = listening_port(process);
     ASSERT_TRUE(port) << read_text(run_ / "out.txt") << read_text(run_ / "err.txt");
 
-    HostParts parts(hooks);
+    HostParts parts(host, hooks);
     shell::set_setting_string(host.user.vars, "server.port", std::to_string(*port));
     set_browser_source(host.client.browser, BrowserSource::Lan);
     refresh_servers(host.client, host.session.block, host.console.log, host.user.vars);

@@ -28,7 +28,7 @@ namespace kr::test {
 struct ClientMachine {
     engine::HostContext host;
     engine::HostRulesHooks hooks{host};
-    engine::HostParts parts{hooks};
+    engine::HostParts parts{host, hooks};
     MenuSink sink;
 
     // Shares the server's assets; `wrap` may put the client's socket behind a
@@ -63,10 +63,11 @@ struct ClientMachine {
         if (!local) {
             return false;
         }
-        (void)engine::join_remote_server(host, "127.0.0.1:" + std::to_string(local->port), "");
+        (void)engine::join_remote_server(host.link, host.client, host.loading, host.user,
+                                         "127.0.0.1:" + std::to_string(local->port), "");
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (host.client.pending_join && std::chrono::steady_clock::now() < deadline) {
-            engine::poll_pending_join(host);
+            engine::poll_pending_join(host.client, host.session, host.link, host.console.log);
             std::this_thread::yield();
         }
         return !host.client.pending_join;

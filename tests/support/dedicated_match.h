@@ -30,7 +30,7 @@ struct DedicatedMatch {
     std::shared_ptr<MemoryNetwork> network = std::make_shared<MemoryNetwork>();
     engine::HostContext host;
     engine::HostRulesHooks hooks{host};
-    engine::HostParts parts{hooks};
+    engine::HostParts parts{host, hooks};
     std::unique_ptr<HostClients> clients;
 
     // One tick of the dedicated server's loop.

@@ -78,7 +78,7 @@ protected:
     void start_network_game(std::string_view mission = "missions/kr1_5.ron") {
         hooks.set_setting(gameplay::SettingKey::max_players, "8");
         engine::lend_server_state_or_stop(
-            host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
+            host.rules, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
                 gameplay::createServer(state, h, true, mission);
             });
     }

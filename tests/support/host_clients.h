@@ -80,7 +80,7 @@ inline void host_network_game(engine::HostContext& host, gameplay::HostHooks& ho
                               std::string_view mission, std::size_t bots, std::size_t max_players) {
     set_server_bots(host, bots, max_players);
     engine::lend_server_state_or_stop(
-        host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
+        host.rules, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
             (void)gameplay::host_custom_game(state, h, mission, false, false);
         });
 }

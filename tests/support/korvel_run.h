@@ -122,8 +122,9 @@ protected:
     // kills counted after every step), or `length` has passed.
     template <typename Done>
     JoinedPlay play_joined_until(std::uint16_t port, std::chrono::milliseconds length, Done done) {
-        engine::HostParts parts(hooks);
-        (void)engine::join_remote_server(host, "127.0.0.1:" + std::to_string(port), "");
+        engine::HostParts parts(host, hooks);
+        (void)engine::join_remote_server(host.link, host.client, host.loading, host.user,
+                                         "127.0.0.1:" + std::to_string(port), "");
         game::TankInput forward;
         forward.throttle = 1.0f;
         const auto received = [&]() -> std::pair<std::uint32_t, std::uint64_t> {
@@ -137,7 +138,7 @@ protected:
         const auto started = std::chrono::steady_clock::now();
         auto next = started;
         while (std::chrono::steady_clock::now() - started < length) {
-            engine::pace_client_input(host, forward);
+            engine::pace_client_input(host.client, forward);
             engine::host_tick(host, hooks, parts);
             const auto now = received();
             if (now.second > 0 && !play.first) {

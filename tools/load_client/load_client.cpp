@@ -77,7 +77,8 @@ void LoadClient::start_join(Clock::time_point now) {
     join_at_.reset();
     entered_ = false;
     session_.emplace();
-    (void)engine::join_remote_server(host_, options_.server, "", name_);
+    (void)engine::join_remote_server(host_.link, host_.client, host_.loading, host_.user,
+                                     options_.server, "", name_);
     last_spawn_ = now;
 }
 

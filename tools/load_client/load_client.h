@@ -118,7 +118,7 @@ private:
     std::string name_;
     engine::HostContext host_;
     engine::HostRulesHooks hooks_{host_};
-    engine::HostParts parts_{hooks_};
+    engine::HostParts parts_{host_, hooks_};
     net::SplitMix64 random_;
     std::optional<Session> session_;
     std::optional<Clock::time_point> join_at_;

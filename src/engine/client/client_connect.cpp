@@ -81,21 +81,22 @@ bool in_v4_range(const net::SocketAddress& a, std::uint8_t b0, std::uint8_t b1, 
     return (ip & mask) == (net & mask);
 }
 
-void finish_join(HostContext& host, PendingJoin& join, const PendingJoin::Lookup& found) {
-    SessionBlock& block = host.session.block;
+void finish_join(ClientPart& client_part, SessionPart& session, LocalLink& local_link,
+                 ConsoleLog& log, PendingJoin& join, const PendingJoin::Lookup& found) {
+    SessionBlock& block = session.block;
     const ClientId id = join.session_id;
     if (!found.server) {
         const std::string shown = console_one_line(join.address_text);
-        console_log(host.console.log, 1, "connect: could not resolve " + shown);
-        queue_connection(host.link, id, {ConnectionEvent::Failed{"could not resolve " + shown}});
+        console_log(log, 1, "connect: could not resolve " + shown);
+        queue_connection(local_link, id, {ConnectionEvent::Failed{"could not resolve " + shown}});
         return;
     }
-    end_remote_session(host.session, host.link, "reconnect");
+    end_remote_session(session, local_link, "reconnect");
 
     auto socket = bind_udp_port(block, 0);
     if (!socket.ok()) {
-        console_log(host.console.log, 1, "connect: no socket: " + socket.error());
-        queue_connection(host.link, id, {ConnectionEvent::TimedOut{}});
+        console_log(log, 1, "connect: no socket: " + socket.error());
+        queue_connection(local_link, id, {ConnectionEvent::TimedOut{}});
         return;
     }
     net::SplitMix64 seeder{net::random_seed()};
@@ -115,12 +116,12 @@ void finish_join(HostContext& host, PendingJoin& join, const PendingJoin::Lookup
     const auto payload = connect_payload(join.connect_texts);
     if (payload.size() > kMaxConnectPayload ||
         !client->connect(*found.server, payload, session_now(block)).ok()) {
-        queue_connection(host.link, id, {ConnectionEvent::Rejected{"CR_INVALID_CONNECT_PACKET"}});
+        queue_connection(local_link, id, {ConnectionEvent::Rejected{"CR_INVALID_CONNECT_PACKET"}});
         return;
     }
-    console_log(host.console.log, 0, "Connecting to " + net::address_text(*found.server));
+    console_log(log, 0, "Connecting to " + net::address_text(*found.server));
     block.client = std::move(client);
-    host.client.client_replication = new_client_replication();
+    client_part.client_replication = new_client_replication();
     block.own_id = id;
 }
 
@@ -352,35 +353,35 @@ bool connect_to_server(ClientPart& client, LoadingScreen& loading, const UserDat
     return true;
 }
 
-void poll_pending_join(HostContext& host) {
-    if (!host.client.pending_join) {
+void poll_pending_join(ClientPart& client, SessionPart& session, LocalLink& link, ConsoleLog& log) {
+    if (!client.pending_join) {
         return;
     }
     std::optional<PendingJoin::Lookup> found;
     {
-        const std::lock_guard lock(host.client.pending_join->mutex);
-        found = std::move(host.client.pending_join->result);
+        const std::lock_guard lock(client.pending_join->mutex);
+        found = std::move(client.pending_join->result);
     }
     if (!found) {
         return;
     }
-    const std::shared_ptr<PendingJoin> join = std::move(host.client.pending_join);
-    finish_join(host, *join, *found);
+    const std::shared_ptr<PendingJoin> join = std::move(client.pending_join);
+    finish_join(client, session, link, log, *join, *found);
 }
 
-ClientId join_remote_server(HostContext& host, std::string_view address_text,
+ClientId join_remote_server(LocalLink& link, ClientPart& client, LoadingScreen& loading,
+                            const UserDataPart& user, std::string_view address_text,
                             std::string_view password, std::optional<std::string> name,
                             std::optional<std::string> team) {
-    ++host.link.local_counter;
-    const ClientId id = host.link.local_counter;
-    host.link.local_sessions.insert(id);
-    host.link.player_session = id;
+    ++link.local_counter;
+    const ClientId id = link.local_counter;
+    link.local_sessions.insert(id);
+    link.player_session = id;
     std::vector<std::string> texts = {
-        name ? *name : shell::get_setting_string(host.user.vars, "player.name"),
-        team ? *team : shell::get_setting_string(host.user.vars, "player.team"),
-        shell::get_setting_string(host.user.vars, "player.tank")};
-    (void)connect_to_server(host.client, host.loading, host.user, id, address_text, password,
-                            std::move(texts));
+        name ? *name : shell::get_setting_string(user.vars, "player.name"),
+        team ? *team : shell::get_setting_string(user.vars, "player.team"),
+        shell::get_setting_string(user.vars, "player.tank")};
+    (void)connect_to_server(client, loading, user, id, address_text, password, std::move(texts));
     return id;
 }
 

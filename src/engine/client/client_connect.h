@@ -22,7 +22,7 @@
 namespace kr::engine {
 
 struct ClientPart;
-struct HostContext;
+struct ConsoleLog;
 struct LoadingScreen;
 struct LocalLink;
 struct SessionPart;
@@ -107,12 +107,13 @@ bool connect_to_server(ClientPart& client, LoadingScreen& loading, const UserDat
 // client session ends, a client socket opens behind a simulated link, the
 // endpoint sends its first connect request and becomes the host's client
 // session. Does nothing while the lookup runs or when no join waits.
-void poll_pending_join(HostContext& host);
+void poll_pending_join(ClientPart& client, SessionPart& session, LocalLink& link, ConsoleLog& log);
 
 // The host's join: a new session id for the player at this machine, the
 // connect texts (the given name and team, else player.name and player.team,
 // then player.tank) and connect_to_server. The session id.
-ClientId join_remote_server(HostContext& host, std::string_view address_text,
+ClientId join_remote_server(LocalLink& link, ClientPart& client, LoadingScreen& loading,
+                            const UserDataPart& user, std::string_view address_text,
                             std::string_view password,
                             std::optional<std::string> name = std::nullopt,
                             std::optional<std::string> team = std::nullopt);

@@ -93,9 +93,9 @@ std::uint32_t pace_client_input(ClientReplication& replication, const game::Tank
     return count;
 }
 
-void pace_client_input(HostContext& host, const game::TankInput& command) {
-    if (host.client.client_replication) {
-        (void)pace_client_input(*host.client.client_replication, command);
+void pace_client_input(ClientPart& client, const game::TankInput& command) {
+    if (client.client_replication) {
+        (void)pace_client_input(*client.client_replication, command);
     }
 }
 

@@ -10,6 +10,8 @@
 
 namespace kr::engine {
 
+struct ClientPart;
+
 // Quantises the command as the server will decode it and keeps it for the
 // prediction.
 void record_input_command(PredictionState& prediction, std::uint32_t sequence,
@@ -33,6 +35,6 @@ void acknowledge_input_packets(InputCommandState& inputs,
 // it issued.
 std::uint32_t pace_client_input(ClientReplication& replication, const game::TankInput& command);
 // The same on the host's client session; nothing without one.
-void pace_client_input(HostContext& host, const game::TankInput& command);
+void pace_client_input(ClientPart& client, const game::TankInput& command);
 
 }  // namespace kr::engine

@@ -80,11 +80,12 @@ std::vector<std::string> strings_in_range(std::span<const std::string> texts, st
     return out;
 }
 
-void play_sound_message(HostContext& host, std::string_view text, std::string_view voice,
-                        std::string_view pitch, bool is_chat) {
+void play_sound_message(ClientPart& client, ConsoleLog& log, audio::AudioBackend& audio,
+                        const LegacyGuiPart& legacy, const HostTimers& timers,
+                        std::string_view text, std::string_view voice, std::string_view pitch,
+                        bool is_chat) {
     const gameplay::MessageSound sound = gameplay::play_message_sound(text, voice, pitch);
     if (sound.sound) {
-        audio::AudioBackend& audio = audio_of(host.audio);
         const std::string& path = sound.sound->path;
         const float factor =
             sound.sound->pitch
@@ -93,13 +94,13 @@ void play_sound_message(HostContext& host, std::string_view text, std::string_vi
         const auto length = static_cast<float>(static_cast<double>(audio.wave_length_ms(path)) *
                                                static_cast<double>(factor));
         if (length == 0.0f) {
-            console_log(host.console.log, 2,
+            console_log(log, 2,
                         "** WAV file \"" + path + "\" is nonexistent or sound is zero-length **");
         } else if (length > kLongestMessageSoundMs) {
-            console_log(host.console.log, 2, "** WAV file \"" + path + "\" is too long **");
+            console_log(log, 2, "** WAV file \"" + path + "\" is too long **");
         } else {
             const std::optional<audio::VoiceHandle> previous =
-                std::exchange(host.client.received.message_sound, {});
+                std::exchange(client.received.message_sound, {});
             if (previous && *previous != 0) {
                 audio.stop_voice(*previous);
             }
@@ -109,11 +110,11 @@ void play_sound_message(HostContext& host, std::string_view text, std::string_vi
                 audio.set_voice_param(voice_handle, kPitchParam, factor);
             }
             (void)audio.start_voice(voice_handle);
-            host.client.received.message_sound = voice_handle;
+            client.received.message_sound = voice_handle;
         }
     }
-    gameplay::add_chat_lines(host.client.client_play, sound.text_before, is_chat,
-                             play_gui_is_content(host.legacy), host_ms(host.timers));
+    gameplay::add_chat_lines(client.client_play, sound.text_before, is_chat,
+                             play_gui_is_content(legacy), host_ms(timers));
 }
 
 void receive_map_list(ClientPart& client, ConsolePart& console, const LegacyGuiPart& legacy,
@@ -155,20 +156,21 @@ void handle_scoreboard_message(ClientPart& client, const RulesPart& rules, std::
     }
 }
 
-void handle_local_server_message(HostContext& host, const gameplay::HudCommand& command) {
+void handle_local_server_message(ClientPart& client, HostTimers& timers, audio::AudioBackend& audio,
+                                 std::optional<shell::SettingValue>& time_scale,
+                                 const MenuPart& menu, const gameplay::HudCommand& command) {
     using gameplay::HudKind;
-    gameplay::HudState& hud = host.client.client_play.hud;
+    gameplay::HudState& hud = client.client_play.hud;
     const std::string& text = command.value;
     switch (command.kind) {
         case HudKind::clockShowTime:
-            host.client.client_play.clock.show_text = text;
+            client.client_play.clock.show_text = text;
             break;
         case HudKind::clockSetTime:
-            gameplay::set_clock_time(host.client.client_play.clock, text,
-                                     hud_clock_ms(host.client, host.timers));
+            gameplay::set_clock_time(client.client_play.clock, text, hud_clock_ms(client, timers));
             break;
         case HudKind::clockVisible:
-            host.client.client_play.clock.visible = gameplay::parse_hud_flag(text);
+            client.client_play.clock.visible = gameplay::parse_hud_flag(text);
             break;
         case HudKind::brainsMax:
             hud.brains_max = text;
@@ -186,7 +188,6 @@ void handle_local_server_message(HostContext& host, const gameplay::HudCommand& 
             gameplay::set_lives(hud, text);
             break;
         case HudKind::sound: {
-            audio::AudioBackend& audio = audio_of(host.audio);
             if (audio.find_profile(text)) {
                 (void)audio.play_profile(text, std::nullopt);
             } else {
@@ -197,15 +198,15 @@ void handle_local_server_message(HostContext& host, const gameplay::HudCommand& 
             break;
         }
         case HudKind::targetPracticeDone:
-            host.time_scale = shell::FloatForm{kPracticeTimeScale};
-            if (host.menu.states) {
-                host.client.received.dialog_text = std::string(kPracticeDoneText);
-                host.client.received.dialog_flags = {false, true};
+            time_scale = shell::FloatForm{kPracticeTimeScale};
+            if (menu.states) {
+                client.received.dialog_text = std::string(kPracticeDoneText);
+                client.received.dialog_flags = {false, true};
             }
             break;
         case HudKind::soloGameOver:
-            if (host.menu.states) {
-                (void)file_host_timer(host.timers, 0, HostTimerKind::solo_game_end);
+            if (menu.states) {
+                (void)file_host_timer(timers, 0, HostTimerKind::solo_game_end);
             }
             break;
     }
@@ -291,13 +292,15 @@ void client_receive_message(HostContext& host, const gameplay::GameMessage& mess
             using M = std::decay_t<decltype(m)>;
             if constexpr (std::is_same_v<M, gameplay::ServerMessage>) {
                 const std::vector<std::string> texts = strings_in_range(args, 0, kScriptedArgs);
-                play_sound_message(host, texts[1], "", "", false);
+                play_sound_message(host.client, host.console.log, audio_of(host.audio), host.legacy,
+                                   host.timers, texts[1], "", "", false);
                 if (first_argument_tagged(m)) {
                     handle_scoreboard_message(host.client, host.rules, texts[0], texts);
                 }
             } else if constexpr (std::is_same_v<M, gameplay::ChatMessage>) {
                 const std::string& voice = arg(args, 1);
-                play_sound_message(host, arg(args, 3), voice.empty() ? "default" : voice,
+                play_sound_message(host.client, host.console.log, audio_of(host.audio), host.legacy,
+                                   host.timers, arg(args, 3), voice.empty() ? "default" : voice,
                                    arg(args, 2), true);
             } else if constexpr (std::is_same_v<M, gameplay::CenterPrint>) {
                 gameplay::show_center_print(client, arg(args, 0), arg(args, 1), arg(args, 2), now);
@@ -327,7 +330,8 @@ void client_receive_message(HostContext& host, const gameplay::GameMessage& mess
             } else if constexpr (std::is_same_v<M, gameplay::GameEnd>) {
                 apply_game_end(host, arg(args, 0));
             } else if constexpr (std::is_same_v<M, gameplay::KRClient>) {
-                handle_local_server_message(host, m.command);
+                handle_local_server_message(host.client, host.timers, audio_of(host.audio),
+                                            host.time_scale, host.menu, m.command);
             } else if constexpr (std::is_same_v<M, gameplay::VoteStatus>) {
                 gameplay::set_vote_status(client, m.mission, m.yes_votes, m.no_votes, m.voters,
                                           m.seconds_left, m.own_vote, now);

@@ -1,24 +1,32 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "gameplay/messages.h"
+#include "shell/vars.h"
 
 // The client's receiver of the server's game messages, in the earlier game's
 // client script conventions: each message becomes its argument texts and
 // goes to the HUD, the score board, the message area, the audio or the
 // loading screens. Engine thread only, inside the host tick.
+namespace kr::audio {
+struct AudioBackend;
+}  // namespace kr::audio
+
 namespace kr::engine {
 
 struct ClientPart;
+struct ConsoleLog;
 struct ConsolePart;
 struct HostContext;
 struct HostTimers;
 struct LegacyGuiPart;
+struct MenuPart;
 struct RulesPart;
 
 // The description message sounds play with, and their longest length.
@@ -33,8 +41,11 @@ void client_receive_message(HostContext& host, const gameplay::GameMessage& mess
 void handle_scoreboard_message(ClientPart& client, const RulesPart& rules, std::string_view type,
                                std::span<const std::string> args);
 
-// One HUD command of the server.
-void handle_local_server_message(HostContext& host, const gameplay::HudCommand& command);
+// One HUD command of the server: the HUD and its clock, a sound, the time
+// scale, and with the menus the practice dialog or the solo game's end timer.
+void handle_local_server_message(ClientPart& client, HostTimers& timers, audio::AudioBackend& audio,
+                                 std::optional<shell::SettingValue>& time_scale,
+                                 const MenuPart& menu, const gameplay::HudCommand& command);
 
 // A SyncClock: a non-zero mode sets the clock (its countdown shown from
 // 30 s); otherwise the time text is kept as the statistics key, the
@@ -61,8 +72,10 @@ void apply_game_end(HostContext& host, std::string_view statistics);
 // Shows a chat or server text in the message area (only while the play
 // screen is the first legacy screen) and plays the sound its "~w" marker
 // names: one message sound at a time, at most 5000 ms after the pitch.
-void play_sound_message(HostContext& host, std::string_view text, std::string_view voice,
-                        std::string_view pitch, bool is_chat);
+void play_sound_message(ClientPart& client, ConsoleLog& log, audio::AudioBackend& audio,
+                        const LegacyGuiPart& legacy, const HostTimers& timers,
+                        std::string_view text, std::string_view voice, std::string_view pitch,
+                        bool is_chat);
 
 // Keeps the server's map list; opens the vote screen when the player asked
 // for the list while playing.

@@ -168,7 +168,7 @@ void start_dedicated(HostContext& host) {
     }
     HostRulesHooks hooks(host);
     const std::string mission = host.console.boot.requested_mission;
-    lend_server_state_or_stop(host, hooks,
+    lend_server_state_or_stop(host.rules, hooks,
                               [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
                                   gameplay::start_from_command_line(state, h, mission);
                               });
@@ -343,9 +343,9 @@ void start_client(HostContext& host) {
     bump_play_count(host);
     if (!host.console.boot.connect_address.empty()) {
         // An empty team: the server gives the player its default team.
-        (void)join_remote_server(host, host.console.boot.connect_address, "",
-                                 shell::get_setting_string(host.user.vars, "player.name"),
-                                 std::string());
+        (void)join_remote_server(
+            host.link, host.client, host.loading, host.user, host.console.boot.connect_address, "",
+            shell::get_setting_string(host.user.vars, "player.name"), std::string());
     }
 }
 

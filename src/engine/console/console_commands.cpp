@@ -187,7 +187,7 @@ std::string kick_or_ban(HostContext& host, std::string_view verb, const std::str
     const std::string name = console_player_name(host.rules, *target);
     HostRulesHooks hooks(host);
     const std::string address = hooks.player_address(*target);
-    if (!console_kick_or_ban(host, hooks, verb, *target)) {
+    if (!console_kick_or_ban(host.rules, hooks, verb, *target)) {
         return std::string(verb) + " failed: no match is running";
     }
     const bool kick = verb == "kick";
@@ -252,7 +252,7 @@ std::vector<std::string> change_rotation(HostContext& host, const RotationChange
         return {"the rotation needs a map"};
     }
     HostRulesHooks hooks(host);
-    lend_server_state(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
+    lend_server_state(host.rules, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
         gameplay::set_map_rotation(state, h, unique);
     });
     return rotation_listing(host);
@@ -268,7 +268,7 @@ std::string next_round(HostContext& host) {
             ? std::string("a random map of the rotation")
             : gameplay::next_rotation_mission(state);
     HostRulesHooks hooks(host);
-    lend_server_state(host, hooks, [](gameplay::ServerState& s, gameplay::HostHooks& h) {
+    lend_server_state(host.rules, hooks, [](gameplay::ServerState& s, gameplay::HostHooks& h) {
         gameplay::arm_round_now(s, h);
     });
     return "round over, next " + next;
@@ -425,7 +425,7 @@ std::vector<std::string> run_console_command(HostContext& host, std::string_view
             } else if constexpr (std::is_same_v<C, Say>) {
                 HostRulesHooks hooks(host);
                 lend_server_state(
-                    host, hooks, [&](gameplay::ServerState& s, gameplay::HostHooks& h) {
+                    host.rules, hooks, [&](gameplay::ServerState& s, gameplay::HostHooks& h) {
                         const gameplay::ServerMessage say =
                             gameplay::console_say("MsgAdminForce", "\x03Server: " + c.text, {});
                         gameplay::broadcast_message(s, h, say.kind, say.message);
@@ -445,13 +445,13 @@ std::vector<std::string> run_console_command(HostContext& host, std::string_view
                     return {"no mission " + *c.mission};
                 }
                 HostRulesHooks hooks(host);
-                console_load_mission(host, hooks, *file);
+                console_load_mission(host.rules, hooks, *file);
                 return {"loading " + *file};
             } else if constexpr (std::is_same_v<C, Rotation>) {
                 return c.change ? change_rotation(host, *c.change) : rotation_listing(host);
             } else if constexpr (std::is_same_v<C, RotationRandom>) {
                 HostRulesHooks hooks(host);
-                lend_server_state(host, hooks,
+                lend_server_state(host.rules, hooks,
                                   [&](gameplay::ServerState& s, gameplay::HostHooks& h) {
                                       gameplay::set_rotation_random(s, h, c.on);
                                   });

@@ -213,7 +213,7 @@ void join_server(HostContext& host, std::string_view address, std::string_view p
     host.time_scale = shell::SettingValue::Int{1};
     host.legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::joinGameGui);
     prepare_to_load(host);
-    (void)join_remote_server(host, address, password,
+    (void)join_remote_server(host.link, host.client, host.loading, host.user, address, password,
                              shell::get_setting_string(host.user.vars, "player.name"),
                              std::string(team));
 }

@@ -200,7 +200,7 @@ void lend_for_game(HostContext& host, gameplay::HostHooks& hooks, Call&& call) {
     if (!host.world.game) {
         return;
     }
-    lend_server_state(host, hooks, std::forward<Call>(call));
+    lend_server_state(host.rules, hooks, std::forward<Call>(call));
 }
 
 }  // namespace
@@ -568,7 +568,7 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
     // A dedicated server has no local player: no keys, camera or view to
     // read, and no tank of its own for them to steer.
     if (!dedicated) {
-        run_local_input(host, game);
+        run_local_input(host.client, host.link, host.user.vars, game);
     }
 
     if (!remote) {
@@ -645,7 +645,8 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
     if (!remote) {
         const std::vector<gameplay::HostEvent> records = collect_damage_records(events, game);
         const auto clock = static_cast<std::uint64_t>(game.world.clock_ms);
-        dispatch_server_event(host, hooks, records, clock);
+        dispatch_server_event(host.rules, host.link, host.session, host.client, hooks, records,
+                              clock);
         if (!host.world.game) {
             platform::panic("the game left the host while the rules took the step's damage");
         }

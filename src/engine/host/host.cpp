@@ -212,26 +212,25 @@ double ms_between(std::chrono::steady_clock::time_point from,
 
 void host_tick(HostContext& host, gameplay::HostHooks& hooks, HostStepParts& parts) {
     const auto t0 = std::chrono::steady_clock::now();
-    parts.poll_connections(host);
-    process_host_events(host, hooks,
-                        [&](ClientId id) { return parts.remote_session_live(host, id); });
+    parts.poll_connections();
+    process_host_events(host, hooks, [&](ClientId id) { return parts.remote_session_live(id); });
     run_due_host_timers(host.timers, [&](const HostTimer& timer) {
         switch (timer.kind) {
             case HostTimerKind::rules_event:
-                dispatch_rules_timer(host, hooks, timer.id);
+                dispatch_rules_timer(host.rules, hooks, timer.id);
                 break;
             case HostTimerKind::loading_lighting:
-                parts.finish_loading_lighting(host);
+                parts.finish_loading_lighting();
                 break;
             case HostTimerKind::solo_game_end:
-                parts.finish_solo_game(host);
+                parts.finish_solo_game();
                 break;
         }
     });
     gameplay::run_client_timers(host.client.client_play, host.timers.clock_ms);
 
     const auto t1 = std::chrono::steady_clock::now();
-    parts.game_step(host);
+    parts.game_step();
     const auto t2 = std::chrono::steady_clock::now();
 
     ++host.tick_stats.steps;
@@ -244,7 +243,7 @@ void host_tick(HostContext& host, gameplay::HostHooks& hooks, HostStepParts& par
             console_log(host.console.log, 1, "audio: " + text);
         }
     }
-    parts.send_network_output(host);
+    parts.send_network_output();
 
     const auto t3 = std::chrono::steady_clock::now();
     const double script_ms = ms_between(t0, t1) + ms_between(t2, t3);
@@ -266,7 +265,7 @@ void host_start_server(HostContext& host, gameplay::HostHooks& hooks, std::strin
     state.rotation.clear();
     host.legacy.return_screen = 5;
     prepare_to_load(host);
-    lend_server_state_or_stop(host, hooks,
+    lend_server_state_or_stop(host.rules, hooks,
                               [&](gameplay::ServerState& lent, gameplay::HostHooks& h) {
                                   gameplay::createServer(lent, h, false, mission);
                               });
@@ -306,7 +305,7 @@ void leave_game(HostContext& host, gameplay::HostHooks& hooks) {
         end_remote_session(host.session, host.link, "quit");
     }
     close_game_view(host);
-    lend_server_state_or_stop(host, hooks,
+    lend_server_state_or_stop(host.rules, hooks,
                               [](gameplay::ServerState& state, gameplay::HostHooks& h) {
                                   gameplay::reset_server(state, h);
                               });

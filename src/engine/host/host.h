@@ -180,24 +180,24 @@ Status store_user_file(UserDataPart& user, ConsoleLog& log, std::string_view nam
 
 // The steps of a host tick that other components carry out. The host calls
 // them in the tick's order; nothing else reaches them through this table.
+// An implementer holds what it steps, the host it was made for.
 struct HostStepParts {
     virtual ~HostStepParts() = default;
     // Accepts, rejects and drops clients and receives their datagrams.
-    virtual void poll_connections(HostContext& host) = 0;
+    virtual void poll_connections() = 0;
     // Whether a remote client is still in the session table.
-    virtual bool remote_session_live(const HostContext& host, ClientId id) = 0;
-    virtual void finish_loading_lighting(HostContext& host) = 0;
-    virtual void finish_solo_game(HostContext& host) = 0;
+    virtual bool remote_session_live(ClientId id) = 0;
+    virtual void finish_loading_lighting() = 0;
+    virtual void finish_solo_game() = 0;
     // Applies the received snapshots and runs the engine's game step.
-    virtual void game_step(HostContext& host) = 0;
+    virtual void game_step() = 0;
     // Sends the step's snapshots, messages and input.
-    virtual void send_network_output(HostContext& host) = 0;
+    virtual void send_network_output() = 0;
 };
 
-// One 32 ms step: the connections, the host event queue, the timers due in
-// the coming 32 ms, the client's delayed actions, the game step, the message
-// lines' ageing, the audio upkeep and the network output; then the step's
-// timings.
+// One 32 ms step of the host `parts` was made for: the connections, the host event queue, the
+// timers due in the coming 32 ms, the client's delayed actions, the game step, the message lines'
+// ageing, the audio upkeep and the network output; then the step's timings.
 void host_tick(HostContext& host, gameplay::HostHooks& hooks, HostStepParts& parts);
 
 // Starts a local game on the mission alone (no campaign, no practice, no

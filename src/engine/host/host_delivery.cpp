@@ -119,52 +119,51 @@ void deliver_to_client(LocalLink& link, SessionPart& session, ClientId id,
     }
 }
 
-void send_load_phase1_to(HostContext& host, ClientId id, std::string_view mission_counter) {
-    if (is_remote_client(host.session.block, id)) {
+void send_load_phase1_to(LocalLink& link, SessionPart& session, const DataPart& data, ClientId id,
+                         std::string_view mission_counter) {
+    if (is_remote_client(session.block, id)) {
         // The client checks its mods first, then the definitions by digest.
         session::GameMods mods;
-        for (net::ModEntry& mod : collect_gameplay_mods(host.data.assets.mods)) {
+        for (net::ModEntry& mod : collect_gameplay_mods(data.assets.mods)) {
             mods.mods.push_back({std::move(mod.name), std::move(mod.version), mod.fingerprint});
         }
         const gameplay::DefinitionFingerprint fingerprint =
-            gameplay::definition_fingerprint(host.data.defs);
+            gameplay::definition_fingerprint(data.defs);
         const SessionMessage messages[] = {
-            std::move(mods),
-            session::LoadData{std::string(mission_counter), host.data.used_data_names,
-                              fingerprint.digest, fingerprint.count}};
-        host_send_session_message(host.session.block, id, messages);
+            std::move(mods), session::LoadData{std::string(mission_counter), data.used_data_names,
+                                               fingerprint.digest, fingerprint.count}};
+        host_send_session_message(session.block, id, messages);
         return;
     }
-    if (const std::optional<ClientId> other = other_local_end(host.link, id)) {
+    if (const std::optional<ClientId> other = other_local_end(link, id)) {
         const auto count =
-            static_cast<std::uint32_t>(std::max<std::size_t>(host.data.defs.entries.size(), 1));
+            static_cast<std::uint32_t>(std::max<std::size_t>(data.defs.entries.size(), 1));
         for (std::uint32_t piece = 1; piece <= count; ++piece) {
-            queue_connection(host.link, *other,
-                             {ConnectionEvent::DefinitionProgress{piece, count}});
+            queue_connection(link, *other, {ConnectionEvent::DefinitionProgress{piece, count}});
         }
     }
-    queue_host_event(host.link,
-                     HostEvent{HostEvent::PhaseOneAck{id, std::string(mission_counter)}, id});
+    queue_host_event(link, HostEvent{HostEvent::PhaseOneAck{id, std::string(mission_counter)}, id});
 }
 
-void send_load_phase2_to(HostContext& host, ClientId id, std::string_view mission) {
-    host.link.mission_sent.insert(id);
-    if (is_remote_client(host.session.block, id)) {
-        send_one(host.session.block, id,
+void send_load_phase2_to(LocalLink& link, SessionPart& session, const DataPart& data,
+                         const HostMission& loaded_mission, ClientId id, std::string_view mission) {
+    link.mission_sent.insert(id);
+    if (is_remote_client(session.block, id)) {
+        send_one(session.block, id,
                  session::MissionInfo{std::string(mission),
-                                      mission_fingerprint(host.data, host.mission, mission)});
-        check_entered(host.link, host.session, id);
+                                      mission_fingerprint(data, loaded_mission, mission)});
+        check_entered(link, session, id);
         return;
     }
-    if (const std::optional<ClientId> other = other_local_end(host.link, id)) {
-        const auto total = static_cast<std::uint32_t>(count_loadable_objects(host.mission));
-        queue_connection(host.link, *other, {ConnectionEvent::ObjectTotal{total}});
+    if (const std::optional<ClientId> other = other_local_end(link, id)) {
+        const auto total = static_cast<std::uint32_t>(count_loadable_objects(loaded_mission));
+        queue_connection(link, *other, {ConnectionEvent::ObjectTotal{total}});
         for (std::uint32_t n = 0; n < total; ++n) {
-            queue_connection(host.link, *other, {ConnectionEvent::ObjectLoaded{}});
+            queue_connection(link, *other, {ConnectionEvent::ObjectLoaded{}});
         }
     }
-    queue_host_event(host.link, HostEvent{HostEvent::PhaseThree{id}, id});
-    check_entered(host.link, host.session, id);
+    queue_host_event(link, HostEvent{HostEvent::PhaseThree{id}, id});
+    check_entered(link, session, id);
 }
 
 void check_entered(LocalLink& link, SessionPart& session, ClientId id) {
@@ -199,23 +198,23 @@ void reset_connection_load(LocalLink& link, SessionPart& session, ClientId id) {
     found->second = std::move(fresh);
 }
 
-void play_sound_for_player(HostContext& host, gameplay::PlayerId player, std::uint16_t sound,
-                           const std::optional<audio::Vec3>& position) {
-    if (!host.data.gameplay_data || sound >= host.data.gameplay_data->sounds.entries.size()) {
-        console_log(host.console.log, 1,
-                    "sound " + std::to_string(sound) + " is not in the sound table");
+void play_sound_for_player(SessionPart& session, const DataPart& data, const RulesPart& rules,
+                           ConsoleLog& log, audio::AudioBackend* audio, gameplay::PlayerId player,
+                           std::uint16_t sound, const std::optional<audio::Vec3>& position) {
+    if (!data.gameplay_data || sound >= data.gameplay_data->sounds.entries.size()) {
+        console_log(log, 1, "sound " + std::to_string(sound) + " is not in the sound table");
         return;
     }
-    if (!host.audio) {
+    if (!audio) {
         return;
     }
     const std::optional<std::string> profile =
-        host.audio->find_profile(host.data.gameplay_data->sounds.entries[sound].name);
+        audio->find_profile(data.gameplay_data->sounds.entries[sound].name);
     if (!profile) {
         return;
     }
-    const std::optional<ClientId> connection = connection_of_player(host.rules.match, player);
-    if (connection && is_remote_client(host.session.block, *connection)) {
+    const std::optional<ClientId> connection = connection_of_player(rules.match, player);
+    if (connection && is_remote_client(session.block, *connection)) {
         session::Sound message{*profile, std::nullopt};
         if (position) {
             message.position_bits =
@@ -223,10 +222,10 @@ void play_sound_for_player(HostContext& host, gameplay::PlayerId player, std::ui
                                              std::bit_cast<std::uint32_t>((*position)[1]),
                                              std::bit_cast<std::uint32_t>((*position)[2])};
         }
-        send_one(host.session.block, *connection, std::move(message));
+        send_one(session.block, *connection, std::move(message));
         return;
     }
-    host.audio->play_profile(*profile, position);
+    audio->play_profile(*profile, position);
 }
 
 }  // namespace kr::engine

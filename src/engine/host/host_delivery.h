@@ -45,12 +45,14 @@ void deliver_to_client(LocalLink& link, SessionPart& session, ClientId id,
 // Phase 1 of a mission load: a remote client is sent the game data; the
 // local link's other end hears one progress event per definition record (at
 // least one) and the id acknowledges the phase with the same counter.
-void send_load_phase1_to(HostContext& host, ClientId id, std::string_view mission_counter);
+void send_load_phase1_to(LocalLink& link, SessionPart& session, const DataPart& data, ClientId id,
+                         std::string_view mission_counter);
 
 // Phase 2: marks the mission sent; a remote client is sent the mission; the
 // local link's other end hears the object total and one loaded event per
 // loadable object, and the id goes on to phase 3. Then check_entered.
-void send_load_phase2_to(HostContext& host, ClientId id, std::string_view mission);
+void send_load_phase2_to(LocalLink& link, SessionPart& session, const DataPart& data,
+                         const HostMission& loaded_mission, ClientId id, std::string_view mission);
 
 // A connection that was sent the mission and has a control object counts
 // as in the game once; the local link's other end is told so.
@@ -63,8 +65,10 @@ void reset_connection_load(LocalLink& link, SessionPart& session, ClientId id);
 // Plays the sound of the game data's sound table at the index for the
 // player: sent to a remote player's client, played here for everyone else;
 // nothing when the audio knows no profile of that name or the index lies
-// outside the table (that one with a console line).
-void play_sound_for_player(HostContext& host, gameplay::PlayerId player, std::uint16_t sound,
-                           const std::optional<audio::Vec3>& position);
+// outside the table (that one with a console line). `audio` is null when the
+// host has no sound output.
+void play_sound_for_player(SessionPart& session, const DataPart& data, const RulesPart& rules,
+                           ConsoleLog& log, audio::AudioBackend* audio, gameplay::PlayerId player,
+                           std::uint16_t sound, const std::optional<audio::Vec3>& position);
 
 }  // namespace kr::engine

@@ -223,11 +223,13 @@ void HostRulesHooks::deliver_message(std::uint32_t target_kind, gameplay::Player
     // The player at this machine takes it as its client takes the server's
     // message, engine steps included: the solo game over's records, the end
     // of target practice, a sound.
-    handle_local_server_message(host_, command);
+    handle_local_server_message(host_.client, host_.timers, audio_of(host_.audio), host_.time_scale,
+                                host_.menu, command);
 }
 
 void HostRulesHooks::play_sound_2d(gameplay::PlayerId player, std::uint16_t sound) {
-    play_sound_for_player(host_, player, sound, std::nullopt);
+    play_sound_for_player(host_.session, host_.data, host_.rules, host_.console.log,
+                          host_.audio.get(), player, sound, std::nullopt);
 }
 
 void HostRulesHooks::play_sound_at(gameplay::PlayerId player, std::uint16_t sound,
@@ -237,7 +239,8 @@ void HostRulesHooks::play_sound_at(gameplay::PlayerId player, std::uint16_t soun
     if (numbers.size() >= 3) {
         at = audio::Vec3{numbers[0], numbers[1], numbers[2]};
     }
-    play_sound_for_player(host_, player, sound, at);
+    play_sound_for_player(host_.session, host_.data, host_.rules, host_.console.log,
+                          host_.audio.get(), player, sound, at);
 }
 
 std::string HostRulesHooks::player_address(gameplay::PlayerId player) {
@@ -256,14 +259,15 @@ std::string HostRulesHooks::player_address(gameplay::PlayerId player) {
 
 void HostRulesHooks::send_load_phase1(gameplay::PlayerId player, std::string_view mission_counter) {
     if (const auto connection = connection_of_player(host_.rules.match, player)) {
-        send_load_phase1_to(host_, *connection, mission_counter);
+        send_load_phase1_to(host_.link, host_.session, host_.data, *connection, mission_counter);
     }
 }
 
 Status HostRulesHooks::send_load_phase2(gameplay::PlayerId player, std::string_view mission_name,
                                         std::uint8_t, std::string_view) {
     if (const auto connection = connection_of_player(host_.rules.match, player)) {
-        send_load_phase2_to(host_, *connection, mission_name);
+        send_load_phase2_to(host_.link, host_.session, host_.data, host_.mission, *connection,
+                            mission_name);
     }
     return {};
 }
@@ -289,7 +293,7 @@ void HostRulesHooks::drop_player(gameplay::PlayerId player, std::string_view rea
     if (is_remote_client(host_.session.block, *connection)) {
         HostSession session(host_, *this);
         if (handle_server_drop(host_.session.block, session, *connection, reason)) {
-            engine::unbind_connection_player(host_, *this, *connection);
+            engine::unbind_connection_player(host_.rules, *this, *connection);
         }
     } else {
         end_client_session(host_, *this, *connection);

@@ -61,19 +61,19 @@ const shell::BanList& HostSession::ban_list() {
 }
 
 std::string HostSession::rules_connect_check(ClientId, std::string_view address_text) {
-    return engine::rules_connect_check(host_, hooks_, address_text);
+    return engine::rules_connect_check(host_.rules, hooks_, address_text);
 }
 
 void HostSession::rules_client_enters(ClientId id, const std::vector<std::string>& connect_texts) {
-    engine::rules_client_enters(host_, hooks_, id, connect_texts);
+    engine::rules_client_enters(host_.rules, host_.link, hooks_, id, connect_texts);
 }
 
 void HostSession::rules_drop_connection(ClientId id) {
-    engine::rules_drop_connection(host_, hooks_, id);
+    engine::rules_drop_connection(host_.rules, hooks_, id);
 }
 
 void HostSession::unbind_connection_player(ClientId id) {
-    engine::unbind_connection_player(host_, hooks_, id);
+    engine::unbind_connection_player(host_.rules, hooks_, id);
 }
 
 void HostSession::forget_connection(ClientId id) {
@@ -133,7 +133,7 @@ void HostSession::post_local_pings(const std::vector<session::PlayerPing>& pings
     gameplay::update_player_list(host_.client.client_play.player_list, list);
 }
 void HostSession::post_local_rows(const std::vector<std::array<std::uint32_t, 4>>& rows) {
-    post_local_player_rows(host_, rows);
+    post_local_player_rows(host_.link, host_.client, rows);
 }
 
 bool HostSession::has_server_state() {
@@ -208,34 +208,34 @@ void HostSession::discard_client_session_state() {
     host_.client.client_replication.reset();
 }
 
-void HostParts::poll_connections(HostContext& host) {
-    HostSession session(host, hooks_);
-    poll_pending_join(host);
-    refresh_server_info(host.user, host.data, host.session, host.rules);
-    poll_server_browser(host.client.browser, host.session.block);
-    session_poll(host.session.block, session);
+void HostParts::poll_connections() {
+    HostSession session(host_, hooks_);
+    poll_pending_join(host_.client, host_.session, host_.link, host_.console.log);
+    refresh_server_info(host_.user, host_.data, host_.session, host_.rules);
+    poll_server_browser(host_.client.browser, host_.session.block);
+    session_poll(host_.session.block, session);
 }
 
-bool HostParts::remote_session_live(const HostContext& host, ClientId id) {
-    return host.session.block.clients.contains(id);
+bool HostParts::remote_session_live(ClientId id) {
+    return host_.session.block.clients.contains(id);
 }
 
-void HostParts::finish_loading_lighting(HostContext& host) {
-    engine::finish_loading_lighting(host.loading, host.timers);
+void HostParts::finish_loading_lighting() {
+    engine::finish_loading_lighting(host_.loading, host_.timers);
 }
-void HostParts::finish_solo_game(HostContext& host) {
-    engine::finish_solo_game(host);
+void HostParts::finish_solo_game() {
+    engine::finish_solo_game(host_);
 }
 
 // Snapshots from a remote server are applied before the engine's game step,
 // which poses the replicated objects at the clock set here.
-void HostParts::game_step(HostContext& host) {
-    apply_snapshots(host);
-    game_tick(host, hooks_);
+void HostParts::game_step() {
+    apply_snapshots(host_);
+    game_tick(host_, hooks_);
 }
 
-void HostParts::send_network_output(HostContext& host) {
-    send_host_snapshots(host);
+void HostParts::send_network_output() {
+    send_host_snapshots(host_.session, host_.world, host_.link, host_.client);
 }
 
 }  // namespace kr::engine

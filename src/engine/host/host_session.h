@@ -67,19 +67,21 @@ private:
     gameplay::HostHooks& hooks_;
 };
 
-// The host tick's steps over the host and its session block.
+// The host tick's steps over the host and its session block; `hooks` are the
+// host's rules hooks.
 class HostParts final : public HostStepParts {
 public:
-    explicit HostParts(gameplay::HostHooks& hooks) : hooks_(hooks) {}
+    HostParts(HostContext& host, gameplay::HostHooks& hooks) : host_(host), hooks_(hooks) {}
 
-    void poll_connections(HostContext& host) override;
-    bool remote_session_live(const HostContext& host, ClientId id) override;
-    void finish_loading_lighting(HostContext& host) override;
-    void finish_solo_game(HostContext& host) override;
-    void game_step(HostContext& host) override;
-    void send_network_output(HostContext& host) override;
+    void poll_connections() override;
+    bool remote_session_live(ClientId id) override;
+    void finish_loading_lighting() override;
+    void finish_solo_game() override;
+    void game_step() override;
+    void send_network_output() override;
 
 private:
+    HostContext& host_;
     gameplay::HostHooks& hooks_;
 };
 

@@ -210,10 +210,11 @@ void apply_solo_level_scales(HostContext& host, gameplay::HostHooks& hooks) {
         return;
     }
     const gameplay::SoloLevelRules rules = read_solo_level_rules(run.levels[run.position - 1]);
-    (void)lend_server_state(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
-        gameplay::set_level_scales(state, h, rules.damage_scale, rules.armor_scale,
-                                   rules.fire_scale);
-    });
+    (void)lend_server_state(host.rules, hooks,
+                            [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
+                                gameplay::set_level_scales(state, h, rules.damage_scale,
+                                                           rules.armor_scale, rules.fire_scale);
+                            });
 }
 
 void show_local_lives(ClientPart& client, const LocalLink& link, const RulesPart& rules) {
@@ -241,9 +242,10 @@ void load_next_mission_now(HostContext& host, gameplay::HostHooks& hooks) {
     show_local_lives(host.client, host.link, host.rules);
     host.legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::tankSelectionGui);
     prepare_to_load(host);
-    (void)lend_server_state(host, hooks, [](gameplay::ServerState& state, gameplay::HostHooks& h) {
-        gameplay::load_next_mission(state, h);
-    });
+    (void)lend_server_state(host.rules, hooks,
+                            [](gameplay::ServerState& state, gameplay::HostHooks& h) {
+                                gameplay::load_next_mission(state, h);
+                            });
 }
 
 void prepare_next_solo_level(HostContext& host, gameplay::HostHooks& hooks) {
@@ -314,14 +316,14 @@ void start_solo(HostContext& host, gameplay::HostHooks& hooks) {
     change_server_state(host.rules).solo_campaign = false;
     host.legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::tankSelectionGui);
     prepare_to_load(host);
-    connect_with_args(host, hooks, rules_start_solo_level(host, hooks));
+    connect_with_args(host, hooks, rules_start_solo_level(host.rules, hooks));
 }
 
 void start_tutorial(HostContext& host, gameplay::HostHooks& hooks) {
     change_server_state(host.rules).solo_campaign = false;
     host.legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::loadPlayerGui);
     prepare_to_load(host);
-    connect_with_args(host, hooks, rules_start_target_practice(host, hooks));
+    connect_with_args(host, hooks, rules_start_target_practice(host.rules, hooks));
 }
 
 void host_game(HostContext& host, gameplay::HostHooks& hooks, std::string_view mission) {

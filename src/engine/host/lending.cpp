@@ -33,27 +33,27 @@ gameplay::ServerState& change_server_state(RulesPart& rules) {
     return *rules.server_state;
 }
 
-std::string rules_connect_check(HostContext& host, gameplay::HostHooks& hooks,
+std::string rules_connect_check(RulesPart& rules, gameplay::HostHooks& hooks,
                                 std::string_view address) {
     std::string reason;
-    lend_server_state(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
+    lend_server_state(rules, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
         reason = gameplay::check_connect_request(state, h, address);
     });
     return reason;
 }
 
-void rules_client_enters(HostContext& host, gameplay::HostHooks& hooks, ClientId id,
-                         std::span<const std::string> connect_args) {
+void rules_client_enters(RulesPart& rules, const LocalLink& link, gameplay::HostHooks& hooks,
+                         ClientId id, std::span<const std::string> connect_args) {
     const auto arg = [&](std::size_t i) {
         return i < connect_args.size() ? std::string_view(connect_args[i]) : std::string_view();
     };
-    const auto kind = host.link.server_end == id ? gameplay::ConnectionKind::local_client
-                                                 : gameplay::ConnectionKind::remote_client;
-    lend_server_state(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
+    const auto kind = link.server_end == id ? gameplay::ConnectionKind::local_client
+                                            : gameplay::ConnectionKind::remote_client;
+    lend_server_state(rules, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
         const gameplay::PlayerId player = gameplay::add_match_player(state, h, kind);
         // Bound before the player enters, so that what the rules send it while
         // entering already finds its connection.
-        host.rules.match.connection_players[id] = player;
+        rules.match.connection_players[id] = player;
         gameplay::client_enters_game(state, h, player, arg(0), arg(1), arg(2));
     });
 }
@@ -71,100 +71,101 @@ namespace {
 // Lends the state to a rules entry for the connection's player; nothing for
 // a connection without one.
 template <typename Call>
-void lend_for_player(HostContext& host, gameplay::HostHooks& hooks, ClientId id, Call&& call) {
-    const auto player = player_connection(host.rules.match, id);
+void lend_for_player(RulesPart& rules, gameplay::HostHooks& hooks, ClientId id, Call&& call) {
+    const auto player = player_connection(rules.match, id);
     if (!player) {
         return;
     }
-    lend_server_state(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
+    lend_server_state(rules, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
         call(state, h, *player);
     });
 }
 
 }  // namespace
 
-void connection_client_command(HostContext& host, gameplay::HostHooks& hooks, ClientId id,
+void connection_client_command(RulesPart& rules, gameplay::HostHooks& hooks, ClientId id,
                                const gameplay::ClientCommand& command) {
     lend_for_player(
-        host, hooks, id,
+        rules, hooks, id,
         [&](gameplay::ServerState& state, gameplay::HostHooks& h, gameplay::PlayerId player) {
             gameplay::handle_client_command(state, h, player, command);
         });
 }
 
-void connection_phase1_ack(HostContext& host, gameplay::HostHooks& hooks, ClientId id,
+void connection_phase1_ack(RulesPart& rules, gameplay::HostHooks& hooks, ClientId id,
                            std::string_view mission_counter) {
     lend_for_player(
-        host, hooks, id,
+        rules, hooks, id,
         [&](gameplay::ServerState& state, gameplay::HostHooks& h, gameplay::PlayerId player) {
             gameplay::ack_mission_phase1(state, h, player, mission_counter);
         });
 }
 
-void send_phase3_to_connection(HostContext& host, gameplay::HostHooks& hooks, ClientId id) {
+void send_phase3_to_connection(RulesPart& rules, gameplay::HostHooks& hooks, ClientId id) {
     lend_for_player(
-        host, hooks, id,
+        rules, hooks, id,
         [&](gameplay::ServerState& state, gameplay::HostHooks& h, gameplay::PlayerId player) {
             gameplay::send_mission_phase3(state, h, player);
         });
 }
 
-void rules_drop_connection(HostContext& host, gameplay::HostHooks& hooks, ClientId id) {
-    lend_for_player(host, hooks, id,
+void rules_drop_connection(RulesPart& rules, gameplay::HostHooks& hooks, ClientId id) {
+    lend_for_player(rules, hooks, id,
                     [&](gameplay::ServerState& state, gameplay::HostHooks& h,
                         gameplay::PlayerId player) { gameplay::drop_client(state, h, player); });
 }
 
-void unbind_connection_player(HostContext& host, gameplay::HostHooks& hooks, ClientId id) {
-    const auto found = host.rules.match.connection_players.find(id);
-    if (found == host.rules.match.connection_players.end()) {
+void unbind_connection_player(RulesPart& rules, gameplay::HostHooks& hooks, ClientId id) {
+    const auto found = rules.match.connection_players.find(id);
+    if (found == rules.match.connection_players.end()) {
         return;
     }
     const gameplay::PlayerId player = found->second;
-    host.rules.match.connection_players.erase(found);
-    lend_server_state(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
+    rules.match.connection_players.erase(found);
+    lend_server_state(rules, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
         gameplay::remove_player(state, h, player);
     });
 }
 
-void dispatch_rules_timer(HostContext& host, gameplay::HostHooks& hooks, std::uint32_t timer_id) {
-    lend_server_state(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
+void dispatch_rules_timer(RulesPart& rules, gameplay::HostHooks& hooks, std::uint32_t timer_id) {
+    lend_server_state(rules, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
         gameplay::dispatch_timed_event(state, h, timer_id);
     });
 }
 
-void dispatch_server_event(HostContext& host, gameplay::HostHooks& hooks,
+void dispatch_server_event(RulesPart& rules, const LocalLink& link, const SessionPart& session,
+                           ClientPart& client, gameplay::HostHooks& hooks,
                            std::span<const gameplay::HostEvent> events, std::uint64_t step) {
-    lend_server_state(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
+    lend_server_state(rules, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
         gameplay::handle_host_event(state, h, events, step);
     });
-    if (!host.link.client_end || !host.rules.server_state ||
-        !host.rules.server_state->stats_changed) {
+    if (!link.client_end || !rules.server_state || !rules.server_state->stats_changed) {
         return;
     }
     const bool remote_loaded =
-        std::any_of(host.session.block.clients.begin(), host.session.block.clients.end(),
+        std::any_of(session.block.clients.begin(), session.block.clients.end(),
                     [](const auto& entry) { return entry.second.loaded; });
     if (remote_loaded) {
         return;
     }
-    gameplay::ServerState& state = change_server_state(host.rules);
+    gameplay::ServerState& state = change_server_state(rules);
     state.stats_changed = false;
-    post_local_player_rows(host, gameplay::kill_stats_rows(state));
+    post_local_player_rows(link, client, gameplay::kill_stats_rows(state));
 }
 
-void post_local_player_rows(HostContext& host, std::span<const std::array<std::uint32_t, 4>> rows) {
-    if (host.link.client_end) {
-        gameplay::apply_player_rows(host.client.client_play.player_list, rows, true);
+void post_local_player_rows(const LocalLink& link, ClientPart& client,
+                            std::span<const std::array<std::uint32_t, 4>> rows) {
+    if (link.client_end) {
+        gameplay::apply_player_rows(client.client_play.player_list, rows, true);
     }
 }
 
-bool console_kick_or_ban(HostContext& host, gameplay::HostHooks& hooks, std::string_view word,
+bool console_kick_or_ban(RulesPart& rules, gameplay::HostHooks& hooks, std::string_view word,
                          gameplay::PlayerId player) {
     // "KICK" kicks too: an operator's capitals must not turn a kick into a
     // ban.
     const bool kick = equals_ignore_ascii_case(word, "kick");
-    return lend_server_state(host, hooks,
+    return lend_server_state(rules, hooks,
                              [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
                                  if (kick) {
                                      gameplay::admin_kick_player(state, h, player);
@@ -174,8 +175,8 @@ bool console_kick_or_ban(HostContext& host, gameplay::HostHooks& hooks, std::str
                              });
 }
 
-bool console_load_mission(HostContext& host, gameplay::HostHooks& hooks, std::string_view mission) {
-    return lend_server_state(host, hooks,
+bool console_load_mission(RulesPart& rules, gameplay::HostHooks& hooks, std::string_view mission) {
+    return lend_server_state(rules, hooks,
                              [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
                                  gameplay::load_mission_stage1(state, h, mission, false);
                              });
@@ -192,7 +193,7 @@ void connect_with_args(HostContext& host, gameplay::HostHooks& hooks,
 void start_hosted_game(HostContext& host, gameplay::HostHooks& hooks, std::string_view mission,
                        bool scrum, bool teams) {
     std::optional<std::vector<std::string>> args;
-    lend_server_state(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
+    lend_server_state(host.rules, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
         // The rules give team, name and tank; the join takes name, team, tank.
         const auto given = gameplay::host_custom_game(state, h, mission, scrum, teams);
         args = std::vector<std::string>{given[1], given[0], given[2]};
@@ -202,20 +203,20 @@ void start_hosted_game(HostContext& host, gameplay::HostHooks& hooks, std::strin
     }
 }
 
-std::optional<std::vector<std::string>> rules_start_solo_level(HostContext& host,
+std::optional<std::vector<std::string>> rules_start_solo_level(RulesPart& rules,
                                                                gameplay::HostHooks& hooks) {
     std::optional<std::vector<std::string>> args;
-    lend_server_state(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
+    lend_server_state(rules, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
         const auto given = gameplay::host_solo_level(state, h);
         args = std::vector<std::string>{given[0], "", given[1]};
     });
     return args;
 }
 
-std::optional<std::vector<std::string>> rules_start_target_practice(HostContext& host,
+std::optional<std::vector<std::string>> rules_start_target_practice(RulesPart& rules,
                                                                     gameplay::HostHooks& hooks) {
     std::optional<std::vector<std::string>> args;
-    lend_server_state(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
+    lend_server_state(rules, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
         const gameplay::JoinDetails join = gameplay::host_target_practice(state, h);
         args = std::vector<std::string>{join.name, join.team, join.tank};
     });

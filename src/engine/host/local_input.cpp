@@ -186,20 +186,21 @@ CameraAim solve_camera_aim(const Game& game, game::EntityId handle, const Camera
     return aim;
 }
 
-void run_local_input(HostContext& host, Game& game) {
+void run_local_input(ClientPart& client, const LocalLink& link, const shell::Vars& vars,
+                     Game& game) {
     const bool remote = game.role == GameRole::Remote;
     std::optional<game::EntityId> handle;
     if (remote) {
-        if (host.client.client_replication && host.client.client_replication->control_object) {
+        if (client.client_replication && client.client_replication->control_object) {
             handle = gameplay::object_tank_handle(game.registry,
-                                                  *host.client.client_replication->control_object);
+                                                  *client.client_replication->control_object);
         }
     } else {
-        handle = local_tank_handle(host.link, game);
+        handle = local_tank_handle(link, game);
     }
 
-    update_aim_camera(game, shell::get_aim_mode(host.user.vars), handle);
-    gameplay::MoveState& move = host.client.client_play.move;
+    update_aim_camera(game, shell::get_aim_mode(vars), handle);
+    gameplay::MoveState& move = client.client_play.move;
     if (game.aim_camera.active == 1) {
         turn_aim_camera(game.aim_camera, move);
     }
@@ -209,8 +210,8 @@ void run_local_input(HostContext& host, Game& game) {
         look.yaw = game::quantize_angle(look.yaw);
         look.pitch = game::quantize_angle(look.pitch);
     }
-    game::TankInput input = gameplay::build_move_input(
-        move, shell::get_reverse_steering(host.user.vars), game.last_trigger);
+    game::TankInput input =
+        gameplay::build_move_input(move, shell::get_reverse_steering(vars), game.last_trigger);
 
     const game::Tank* tank = handle ? game::find_tank(game.world, *handle) : nullptr;
     game.local_view = LocalView{};
@@ -236,7 +237,7 @@ void run_local_input(HostContext& host, Game& game) {
                 }
             }
             game.local_view.active = false;
-        } else if (shell::get_auto_turn(host.user.vars) && tank != nullptr &&
+        } else if (shell::get_auto_turn(vars) && tank != nullptr &&
                    std::fabs(tank->turret_yaw) >= kTurretAtLimit && steering_idle(input.turn)) {
             input.turn = std::copysign(1.0f, tank->turret_yaw);
         }
@@ -247,7 +248,7 @@ void run_local_input(HostContext& host, Game& game) {
     // The server takes one command per step and acknowledges them: a client
     // sends every step, still ones and those before its tank is known too.
     if (remote) {
-        pace_client_input(host, input);
+        pace_client_input(client, input);
     }
 }
 

@@ -8,6 +8,10 @@
 #include "game/world.h"
 #include "gameplay/move_input.h"
 
+namespace kr::shell {
+struct Vars;
+}  // namespace kr::shell
+
 // The local player's controls become the own tank's input once per game
 // step. With aim mode on, the mouse turns a free camera and the turret
 // follows the point under its crosshair with a ballistic pitch; the hull
@@ -17,7 +21,8 @@
 // stores it in the tank.
 namespace kr::engine {
 
-struct HostContext;
+struct ClientPart;
+struct LocalLink;
 
 // Where the aim camera's crosshair puts the turret: the point it looks at,
 // the turret's yaw and the gun's pitch as fractions -1..1 of their ranges,
@@ -52,6 +57,8 @@ CameraAim solve_camera_aim(const Game& game, game::EntityId tank, const CameraTr
 // from the move state, aims the turret where the aim camera looks, fills the
 // LocalView, and stores the input in the tank, or on a client of another
 // machine's server paces it to the server, every step, still ones too.
-void run_local_input(HostContext& host, Game& game);
+// The settings give the aim mode, the reverse steering and the auto-turn.
+void run_local_input(ClientPart& client, const LocalLink& link, const shell::Vars& vars,
+                     Game& game);
 
 }  // namespace kr::engine

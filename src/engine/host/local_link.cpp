@@ -52,11 +52,11 @@ void run_host_event(HostContext& host, gameplay::HostHooks& hooks, const HostEve
             } else if constexpr (std::is_same_v<E, HostEvent::LocalMessage>) {
                 client_receive_message(host, e.message);
             } else if constexpr (std::is_same_v<E, HostEvent::Command>) {
-                connection_client_command(host, hooks, e.id, e.command);
+                connection_client_command(host.rules, hooks, e.id, e.command);
             } else if constexpr (std::is_same_v<E, HostEvent::PhaseOneAck>) {
-                connection_phase1_ack(host, hooks, e.id, e.mission_counter);
+                connection_phase1_ack(host.rules, hooks, e.id, e.mission_counter);
             } else if constexpr (std::is_same_v<E, HostEvent::PhaseThree>) {
-                send_phase3_to_connection(host, hooks, e.id);
+                send_phase3_to_connection(host.rules, hooks, e.id);
             } else if constexpr (std::is_same_v<E, HostEvent::FromServer>) {
                 check_join_mission(host, hooks, e.id, e.message);
             }
@@ -117,7 +117,7 @@ void connect_local_client(HostContext& host, gameplay::HostHooks& hooks,
     host.link.client_end = client;
     host.link.server_end = server;
 
-    const std::string reason = rules_connect_check(host, hooks, "local");
+    const std::string reason = rules_connect_check(host.rules, hooks, "local");
     if (!reason.empty()) {
         console_log(host.console.log, 0, "Local connection rejected: " + reason);
         tell_client_side(host, {ConnectionEvent::Rejected{reason}});
@@ -126,7 +126,7 @@ void connect_local_client(HostContext& host, gameplay::HostHooks& hooks,
         return;
     }
     host.client.client_play.lagging = false;
-    rules_client_enters(host, hooks, server, connect_args);
+    rules_client_enters(host.rules, host.link, hooks, server, connect_args);
     console_log(host.console.log, 0, "Local connection established");
 }
 
@@ -146,7 +146,7 @@ void end_client_session(HostContext& host, gameplay::HostHooks& hooks, ClientId 
     } else if (host.link.server_end == id) {
         host.link.server_end.reset();
         forget_connection_tables(host.link, id);
-        rules_drop_connection(host, hooks, id);
+        rules_drop_connection(host.rules, hooks, id);
         if (host.link.client_end && is_local_session(host.link, *host.link.client_end)) {
             forget_connection_tables(host.link, *host.link.client_end);
             host.link.client_end.reset();
@@ -163,7 +163,7 @@ void end_client_session(HostContext& host, gameplay::HostHooks& hooks, ClientId 
         host.link.server_end.reset();
     }
     forget_connection_tables(host.link, id);
-    unbind_connection_player(host, hooks, id);
+    unbind_connection_player(host.rules, hooks, id);
 }
 
 void send_client_command(LocalLink& link, SessionPart& session,

@@ -250,7 +250,7 @@ void setup_custom_game(MenuEngine& engine, const menu::CustomGame& game) {
                                                              : TeamChoice::Blue;
         shell::set_setting_string(vars, keys[2], team_name(team));
     }
-    lend_server_state_or_stop(host, engine.hooks,
+    lend_server_state_or_stop(host.rules, engine.hooks,
                               [](gameplay::ServerState& state, gameplay::HostHooks& h) {
                                   gameplay::reload_bot_roster(state, h);
                               });

@@ -198,7 +198,7 @@ std::unique_ptr<Engine> new_engine(std::unique_ptr<HostContext> host,
         return render::effect_shape(path);
     };
     engine->hooks = std::make_unique<HostRulesHooks>(*engine->host);
-    engine->parts = std::make_unique<HostParts>(*engine->hooks);
+    engine->parts = std::make_unique<HostParts>(*engine->host, *engine->hooks);
     engine->asset_dir = asset_dir;
     engine->free_camera_mode = mission_given;
     install_menu_layers(*engine);

@@ -285,7 +285,7 @@ protected:
         return n;
     }
 
-    HostParts parts{hooks};
+    HostParts parts{host, hooks};
 };
 
 TEST_F(ClientApply, EventsOfOneCallApplyInTickThenArrivalOrder) {
@@ -719,10 +719,10 @@ TEST_F(ClientApplyLoopback, AJoinedClientMakesEveryTankOfTheServer) {
     ASSERT_TRUE(server_local_address(host.session.block));
     const std::string address =
         "127.0.0.1:" + std::to_string(server_local_address(host.session.block)->port);
-    HostParts server_parts(hooks);
+    HostParts server_parts(host, hooks);
     test::ClientMachine machine(host);
     HostContext& client = machine.host;
-    (void)join_remote_server(client, address, "");
+    (void)join_remote_server(client.link, client.client, client.loading, client.user, address, "");
 
     // Every live tank of the server stands in the client's world.
     const auto all_made = [&] {

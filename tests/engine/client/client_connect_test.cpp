@@ -186,7 +186,7 @@ TEST(ClientConnectAddress, OnlyAddressesOutsideThePrivateRangesArePublic) {
 struct JoiningHost {
     HostContext host;
     HostRulesHooks hooks{host};
-    HostParts parts{hooks};
+    HostParts parts{host, hooks};
     test::MenuSink sink;
     FakeNames names;
 
@@ -206,7 +206,7 @@ struct JoiningHost {
     void finish_lookup() {
         const auto deadline = std::chrono::steady_clock::now() + kSocketWait;
         while (host.client.pending_join && std::chrono::steady_clock::now() < deadline) {
-            poll_pending_join(host);
+            poll_pending_join(host.client, host.session, host.link, host.console.log);
             std::this_thread::yield();
         }
         ASSERT_FALSE(host.client.pending_join);
@@ -225,7 +225,9 @@ struct JoiningHost {
 TEST(ClientConnect, ANameThatDoesNotResolveIsSaidSoAndKeepsThePreviousSession) {
     JoiningHost joining;
     joining.host.session.block.own_id = 3;
-    const ClientId id = join_remote_server(joining.host, "nowhere.example", "");
+    const ClientId id =
+        join_remote_server(joining.host.link, joining.host.client, joining.host.loading,
+                           joining.host.user, "nowhere.example", "");
     // The lookup runs on its own thread: the call returns at once.
     EXPECT_TRUE(joining.host.client.pending_join);
     joining.finish_lookup();
@@ -243,7 +245,8 @@ TEST(ClientConnect, ANameThatDoesNotResolveIsSaidSoAndKeepsThePreviousSession) {
 TEST(ClientConnect, AnAddressWithLineBreaksIsQuotedOnOneLine) {
     // A game argument can carry any byte; the console keeps one line a line.
     JoiningHost joining;
-    (void)join_remote_server(joining.host, "192.0.2.1\r\n:1", "");
+    (void)join_remote_server(joining.host.link, joining.host.client, joining.host.loading,
+                             joining.host.user, "192.0.2.1\r\n:1", "");
     joining.finish_lookup();
     EXPECT_TRUE(joining.logged("connect: could not resolve 192.0.2.1\\r\\n:1", 1));
     ASSERT_EQ(joining.sink.events.size(), 1u);
@@ -253,18 +256,21 @@ TEST(ClientConnect, AnAddressWithLineBreaksIsQuotedOnOneLine) {
 
 TEST(ClientConnect, LeavingTheGameAbandonsAJoinStillLookingUpItsServer) {
     JoiningHost joining;
-    join_remote_server(joining.host, "127.0.0.1:9", "");
+    join_remote_server(joining.host.link, joining.host.client, joining.host.loading,
+                       joining.host.user, "127.0.0.1:9", "");
     leave_game(joining.host, joining.hooks);
     EXPECT_FALSE(joining.host.client.pending_join);
     // Whatever the lookup answers later reaches nothing.
-    poll_pending_join(joining.host);
+    poll_pending_join(joining.host.client, joining.host.session, joining.host.link,
+                      joining.host.console.log);
     EXPECT_FALSE(joining.host.session.block.client);
     EXPECT_FALSE(joining.host.session.block.own_id);
 }
 
 TEST(ClientConnect, AnOverlongConnectPayloadIsRejectedAsABadPacket) {
     JoiningHost joining;
-    join_remote_server(joining.host, "127.0.0.1:9", "", std::string(1000, 'n'));
+    join_remote_server(joining.host.link, joining.host.client, joining.host.loading,
+                       joining.host.user, "127.0.0.1:9", "", std::string(1000, 'n'));
     joining.finish_lookup();
     ASSERT_EQ(joining.sink.events.size(), 1u);
     EXPECT_EQ(joining.sink.events[0],
@@ -286,7 +292,8 @@ TEST(ClientConnect, OnlyAPublicServerGetsTheMasterList) {
         };
         shell::set_setting_value(joining.host.user.vars, "net.master_server",
                                  shell::TextForm{"alpha,both"});
-        join_remote_server(joining.host, is_public ? "8.8.4.4" : "192.168.1.10", "pw");
+        join_remote_server(joining.host.link, joining.host.client, joining.host.loading,
+                           joining.host.user, is_public ? "8.8.4.4" : "192.168.1.10", "pw");
         joining.finish_lookup();
         ASSERT_TRUE(joining.host.session.block.client);
         const std::vector<SocketAddress> expected =
@@ -304,13 +311,13 @@ using ClientConnectLoopback = test::DevAssetHost;
 
 TEST_F(ClientConnectLoopback, ASecondJoinClosesTheFirstWithReconnect) {
     hooks.set_setting(gameplay::SettingKey::max_players, "8");
-    lend_server_state_or_stop(host, hooks,
+    lend_server_state_or_stop(host.rules, hooks,
                               [](gameplay::ServerState& state, gameplay::HostHooks& h) {
                                   gameplay::createServer(state, h, true, "missions/kr1_5.ron");
                               });
     const std::string address =
         "127.0.0.1:" + std::to_string(server_local_address(host.session.block)->port);
-    HostParts server_parts(hooks);
+    HostParts server_parts(host, hooks);
     JoiningHost joining;
     // The player has the server's game: it passes the mission load and stays
     // connected.
@@ -326,7 +333,8 @@ TEST_F(ClientConnectLoopback, ASecondJoinClosesTheFirstWithReconnect) {
         }
         return done();
     };
-    const ClientId first = join_remote_server(joining.host, address, "");
+    const ClientId first = join_remote_server(joining.host.link, joining.host.client,
+                                              joining.host.loading, joining.host.user, address, "");
     ASSERT_TRUE(run_until([&] {
         return host.session.block.clients.size() == 1 && joining.host.session.block.client &&
                joining.host.session.block.client->state() == net::ClientState::Connected;
@@ -338,7 +346,9 @@ TEST_F(ClientConnectLoopback, ASecondJoinClosesTheFirstWithReconnect) {
               "IP:127.0.0.1:" + std::to_string(client_port));
     EXPECT_EQ(client_address_text(host.session.block, first), std::nullopt);
 
-    const ClientId second = join_remote_server(joining.host, address, "");
+    const ClientId second =
+        join_remote_server(joining.host.link, joining.host.client, joining.host.loading,
+                           joining.host.user, address, "");
     EXPECT_NE(second, first);
     ASSERT_TRUE(run_until([&] {
         return host.session.block.clients.size() == 1 &&

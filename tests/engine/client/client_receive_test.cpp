@@ -213,12 +213,16 @@ TEST_F(ClientReceive, ASyncClockWithModeZeroKeepsTheStatisticsKey) {
 TEST_F(ClientReceive, HudCommandsReachTheHudTheAudioAndTheTimeScale) {
     using gameplay::HudKind;
     audio->profiles = {"Beep"};
-    handle_local_server_message(host, {HudKind::brainsMax, "12"});
-    handle_local_server_message(host, {HudKind::brainsVisible, "1"});
-    handle_local_server_message(host, {HudKind::sound, "Beep"});
-    handle_local_server_message(host, {HudKind::sound, " 17x"});
-    handle_local_server_message(host, {HudKind::sound, "nothing"});
-    handle_local_server_message(host, {HudKind::targetPracticeDone, ""});
+    const auto hud = [&](const gameplay::HudCommand& command) {
+        handle_local_server_message(host.client, host.timers, audio_of(host.audio), host.time_scale,
+                                    host.menu, command);
+    };
+    hud({HudKind::brainsMax, "12"});
+    hud({HudKind::brainsVisible, "1"});
+    hud({HudKind::sound, "Beep"});
+    hud({HudKind::sound, " 17x"});
+    hud({HudKind::sound, "nothing"});
+    hud({HudKind::targetPracticeDone, ""});
     EXPECT_EQ(host.client.client_play.hud.brains_max, "12");
     EXPECT_TRUE(host.client.client_play.hud.brains_visible);
     test::RecordingAudio expected;

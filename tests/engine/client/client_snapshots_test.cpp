@@ -240,7 +240,7 @@ protected:
     struct Machine {
         HostContext host;
         HostRulesHooks hooks{host};
-        HostParts parts{hooks};
+        HostParts parts{host, hooks};
         test::MenuSink sink;
     };
 
@@ -267,18 +267,18 @@ protected:
 
 TEST_F(ClientSnapshotLoopback, AJoinedClientStoresTheServersSnapshotsAndSendsItsCommands) {
     hooks.set_setting(gameplay::SettingKey::max_players, "8");
-    lend_server_state_or_stop(host, hooks,
+    lend_server_state_or_stop(host.rules, hooks,
                               [](gameplay::ServerState& state, gameplay::HostHooks& h) {
                                   gameplay::createServer(state, h, true, "missions/kr1_5.ron");
                               });
     ASSERT_TRUE(server_local_address(host.session.block));
     const std::string address =
         "127.0.0.1:" + std::to_string(server_local_address(host.session.block)->port);
-    HostParts server_parts(hooks);
+    HostParts server_parts(host, hooks);
     Machine machine;
     prepare(machine);
     HostContext& client = machine.host;
-    (void)join_remote_server(client, address, "");
+    (void)join_remote_server(client.link, client.client, client.loading, client.user, address, "");
 
     game::TankInput forward;
     forward.throttle = 1.0f;
@@ -292,7 +292,7 @@ TEST_F(ClientSnapshotLoopback, AJoinedClientStoresTheServersSnapshotsAndSendsIts
             for (const auto& [id, remote] : host.session.block.clients) {
                 forward_applied = forward_applied || remote.last_command.throttle == 1.0f;
             }
-            pace_client_input(client, forward);
+            pace_client_input(client.client, forward);
             host_tick(client, machine.hooks, machine.parts);
             std::this_thread::yield();
         }

@@ -54,7 +54,7 @@ protected:
         return build_game_view(h, 1280, 720, 0, std::nullopt, 90.0f);
     }
 
-    HostParts server_parts_{hooks};
+    HostParts server_parts_{host, hooks};
     std::uint64_t steps_ = 0;
 };
 

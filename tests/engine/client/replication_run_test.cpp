@@ -68,7 +68,7 @@ protected:
 
     void expect_client_follows_mission_change(const std::function<void()>& change, int limit);
 
-    HostParts server_parts_{hooks};
+    HostParts server_parts_{host, hooks};
     test::FaultyLink* server_link_ = nullptr;
     test::FaultyLink* client_link_ = nullptr;
 };
@@ -292,7 +292,7 @@ void ReplicationRun::expect_client_follows_mission_change(const std::function<vo
 TEST_F(ReplicationRun, AfterTheConsoleLoadsAMissionTheClientFollowsTheNewRound) {
     test::host_network_game(host, hooks, "missions/kr1_5.ron", 4, 8);
     expect_client_follows_mission_change(
-        [&] { ASSERT_TRUE(console_load_mission(host, hooks, "missions/kr1_5.ron")); }, 2000);
+        [&] { ASSERT_TRUE(console_load_mission(host.rules, hooks, "missions/kr1_5.ron")); }, 2000);
 }
 
 TEST_F(ReplicationRun, AfterTheRoundRunsOutTheClientFollowsTheNextMission) {

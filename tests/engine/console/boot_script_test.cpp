@@ -403,7 +403,7 @@ TEST_F(BootScript, MenuStatesOpenOnTheirScreensWithTheRoundLengthOfTheBoot) {
     EXPECT_EQ(host.menu.states->mode, menu::MenuMode::Shell);
     EXPECT_EQ(host.menu.states->last_gui, 255);
 
-    lend_server_state(host, hooks, [&](gameplay::ServerState&, gameplay::HostHooks&) {
+    lend_server_state(host.rules, hooks, [&](gameplay::ServerState&, gameplay::HostHooks&) {
         EXPECT_THROW(create_menu_states(host), platform::Panic);
     });
 }

@@ -66,7 +66,7 @@ protected:
 
     // A network game on kr1_5 on a loopback port, with no player yet.
     void start_network_server() {
-        lend_server_state_or_stop(host, hooks,
+        lend_server_state_or_stop(host.rules, hooks,
                                   [](gameplay::ServerState& state, gameplay::HostHooks& h) {
                                       gameplay::createServer(state, h, true, "missions/kr1_5.ron");
                                   });
@@ -417,7 +417,7 @@ TEST_F(ConsoleCommands, KickEndsARemotePlayersConnectionWithTheReasonAndBansItsA
     ASSERT_TRUE(joining);
     net::NetClient& client = *joining;
 
-    HostParts parts(hooks);
+    HostParts parts(host, hooks);
     std::optional<std::string> dropped;
     bool kicked = false;
     const auto deadline = std::chrono::steady_clock::now() + kSocketWait;
@@ -462,7 +462,7 @@ TEST_F(ConsoleCommands, SayTellsTheClientsAndLogs) {
     host_start_server(host, hooks, "missions/kr1_5.ron");
     const std::size_t before = sink.messages.size();
     EXPECT_EQ(type({"say hello all"}), "Server: hello all\n");
-    HostParts parts(hooks);
+    HostParts parts(host, hooks);
     host_tick(host, hooks, parts);
     bool heard = false;
     for (std::size_t i = before; i < sink.messages.size(); ++i) {

@@ -181,7 +181,7 @@ TEST_F(LegacyCommands, TogglePlayerAiInvertsTheServerFlagAndStopsWhileTheStateIs
     EXPECT_FALSE(host.rules.server_state->local_ai_driving);
 
     test::RecordingHost hooks;
-    lend_server_state(host, hooks, [&](gameplay::ServerState&, gameplay::HostHooks&) {
+    lend_server_state(host.rules, hooks, [&](gameplay::ServerState&, gameplay::HostHooks&) {
         EXPECT_THROW(press(BindAction::TogglePlayerAi, "1"), platform::Panic);
     });
 }

@@ -91,7 +91,7 @@ protected:
             state.teams = false;
             gameplay::set_default_bot_roster(state);
         }
-        lend_server_state_or_stop(host, hooks,
+        lend_server_state_or_stop(host.rules, hooks,
                                   [](gameplay::ServerState& state, gameplay::HostHooks& h) {
                                       gameplay::createServer(state, h, true, kMission);
                                   });
@@ -99,7 +99,7 @@ protected:
         tick(kMinuteOfTicks);
     }
 
-    HostParts parts{hooks};
+    HostParts parts{host, hooks};
 };
 
 TEST_F(GameStep, AStartedServerBuildsItsGameAtTheNextTickAndStepsItFromThenOn) {

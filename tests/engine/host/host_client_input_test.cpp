@@ -39,7 +39,7 @@ TEST_F(HostClientInput, ARemoteClientsInputDatagramFillsItsQueue) {
     ASSERT_TRUE(joining);
     net::NetClient& client = *joining;
 
-    HostParts parts(hooks);
+    HostParts parts(host, hooks);
     const auto step = [&] {
         host_tick(host, hooks, parts);
         client.poll(session_now(host.session.block));

@@ -36,7 +36,7 @@ TEST_F(HostClientsTest, SixteenRemotePlayersPassEveryLoadPhaseAndEnterTheGameBes
     clients.join(kPlayers, tanks, session_now(host.session.block));
     ASSERT_TRUE(clients.connects_started());
 
-    HostParts parts(hooks);
+    HostParts parts(host, hooks);
     const auto tick = [&] { host_tick(host, hooks, parts); };
     // The server limits the rate of handshakes, so the joins take a
     // second or so of ticks; the bound only stops a broken join.

@@ -81,7 +81,7 @@ TEST_F(HostDeliveryTest, PhaseOneReportsOneProgressEventPerRecordThenAcknowledge
         host.link.events.clear();
         host.data.defs.entries.clear();
         add_records(records);
-        send_load_phase1_to(host, kServerEnd, "7");
+        send_load_phase1_to(host.link, host.session, host.data, kServerEnd, "7");
         const std::uint32_t count = records == 0 ? 1 : static_cast<std::uint32_t>(records);
         ASSERT_EQ(host.link.events.size(), count + 1);
         for (std::uint32_t n = 0; n < count; ++n) {
@@ -104,7 +104,8 @@ TEST_F(HostDeliveryTest, AControlObjectSetFirstEntersOnlyWithPhaseTwoAfterPhaseT
     EXPECT_TRUE(host.link.events.empty());
     EXPECT_FALSE(host.link.entered.contains(kServerEnd));
 
-    send_load_phase2_to(host, kServerEnd, "missions/a.ron");
+    send_load_phase2_to(host.link, host.session, host.data, host.mission, kServerEnd,
+                        "missions/a.ron");
     // No mission is loaded, so there are no objects to load.
     EXPECT_EQ(queued(), (std::vector<std::string>{"connection 8", "phase3", "connection 1"}));
     EXPECT_EQ(host.link.events.back().depends_on, kClientEnd);
@@ -140,14 +141,19 @@ TEST_F(HostDeliveryTest, SoundsPlayHereExceptForARemotePlayer) {
     host.rules.match.connection_players[kServerEnd] = 10;
     host.rules.match.connection_players[kRemote] = 11;
     host.session.block.clients[kRemote] = SessionClient{};
+    const auto play = [&](gameplay::PlayerId player, std::uint16_t sound,
+                          const std::optional<audio::Vec3>& position) {
+        play_sound_for_player(host.session, host.data, host.rules, host.console.log,
+                              host.audio.get(), player, sound, position);
+    };
 
-    play_sound_for_player(host, 10, 0, std::nullopt);                   // the local player
-    play_sound_for_player(host, 99, 0, audio::Vec3{1.0f, 2.0f, 3.0f});  // a bot
-    play_sound_for_player(host, 11, 0, std::nullopt);                   // remote: sent, not played
-    play_sound_for_player(host, 10, 1, std::nullopt);                   // no such profile
+    play(10, 0, std::nullopt);                   // the local player
+    play(99, 0, audio::Vec3{1.0f, 2.0f, 3.0f});  // a bot
+    play(11, 0, std::nullopt);                   // remote: sent, not played
+    play(10, 1, std::nullopt);                   // no such profile
     EXPECT_EQ(audio->calls_to("play_profile").size(), 2u);
 
-    play_sound_for_player(host, 10, 2, std::nullopt);
+    play(10, 2, std::nullopt);
     EXPECT_EQ(audio->calls_to("play_profile").size(), 2u);
     ASSERT_FALSE(host.console.log.lines.empty());
     EXPECT_EQ(host.console.log.lines.back().text, "sound 2 is not in the sound table");
@@ -175,7 +181,8 @@ TEST_F(HostDeliveryTest, AResetRemotePlayerStartsItsLoadAfreshOnTheSameConnectio
     // A remote player enters once sent the mission with a tank, and nothing
     // is queued for the local link.
     host.link.control_objects[kRemote] = 4;
-    send_load_phase2_to(host, kRemote, "missions/a.ron");
+    send_load_phase2_to(host.link, host.session, host.data, host.mission, kRemote,
+                        "missions/a.ron");
     EXPECT_TRUE(host.link.entered.contains(kRemote));
     EXPECT_TRUE(host.link.events.empty());
 }

@@ -221,7 +221,7 @@ TEST_F(HostRulesHooksBuiltin, TheLocalPlayerJoinsABuiltInMissionAndPassesTheLoad
     EXPECT_EQ(hooks.player_address(*player_connection(host.rules.match, *host.link.server_end)),
               "local");
 
-    HostParts parts(hooks);
+    HostParts parts(host, hooks);
     for (int step = 0; step < 200; ++step) {
         host_tick(host, hooks, parts);
     }

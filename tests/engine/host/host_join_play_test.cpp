@@ -77,7 +77,7 @@ TEST_F(HostJoinPlay, ALocalAndARemotePlayerJoinAndTheRemotePlayersInputsDriveIts
     remote.join(1, {}, session_now(host.session.block));
     ASSERT_TRUE(remote.connects_started());
 
-    HostParts parts(hooks);
+    HostParts parts(host, hooks);
     const auto tick = [&] { host_tick(host, hooks, parts); };
     const int ticks = test::run_until_all_started(host, remote, tick, 1000);
     const test::HostClient& player = remote.clients().front();

@@ -150,7 +150,7 @@ TEST_F(HostSessionLoopback, ARemotePlayerJoinsAMultiplayerGameAndIsSentTheGameDa
 
     // The host ticks as the game does; the client answers each step of the
     // mission load as soon as it comes.
-    HostParts parts(hooks);
+    HostParts parts(host, hooks);
     net::TextTable table;
     net::TextTable out;
     const auto send = [&](const SessionMessage& m) {

@@ -79,7 +79,7 @@ protected:
         return host.legacy.dialogs.empty() ? LegacyGui::PlayGui : host.legacy.dialogs.front().kind;
     }
 
-    HostParts parts{hooks};
+    HostParts parts{host, hooks};
 };
 
 TEST_F(HostSolo, ARestartRightAfterALevelChoiceStartsThatLevelAndThenLevelOne) {
@@ -435,7 +435,7 @@ TEST_F(HostSolo, EveryMenuStartTurnsThePlayerAiToggleOff) {
 }
 
 TEST_F(HostSolo, TheMenuStartsWhileTheStateIsLentStopTheEngineThread) {
-    lend_server_state(host, hooks, [&](gameplay::ServerState&, gameplay::HostHooks&) {
+    lend_server_state(host.rules, hooks, [&](gameplay::ServerState&, gameplay::HostHooks&) {
         EXPECT_THROW(host_game(host, hooks, "missions/kr1_5.ron"), platform::Panic);
         EXPECT_THROW(start_solo(host, hooks), platform::Panic);
         EXPECT_THROW(start_tutorial(host, hooks), platform::Panic);

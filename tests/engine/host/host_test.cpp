@@ -330,26 +330,21 @@ TEST_F(HostTest, StopServerWithoutEndpointsDoesNothing) {
 // side, so a test sees the tick's order.
 struct RecordingSteps : HostStepParts {
     std::vector<std::string>& log;
+    const HostTimers& timers;
     std::set<ClientId> remote;
-    explicit RecordingSteps(std::vector<std::string>& l) : log(l) {}
+    RecordingSteps(std::vector<std::string>& l, const HostTimers& t) : log(l), timers(t) {}
 
-    void poll_connections(HostContext& host) override {
-        log.push_back("poll " + std::to_string(host.timers.clock_ms));
+    void poll_connections() override { log.push_back("poll " + std::to_string(timers.clock_ms)); }
+    bool remote_session_live(ClientId id) override { return remote.contains(id); }
+    void finish_loading_lighting() override {
+        log.push_back("lighting " + std::to_string(timers.clock_ms));
     }
-    bool remote_session_live(const HostContext&, ClientId id) override {
-        return remote.contains(id);
+    void finish_solo_game() override {
+        log.push_back("solo end " + std::to_string(timers.clock_ms));
     }
-    void finish_loading_lighting(HostContext& host) override {
-        log.push_back("lighting " + std::to_string(host.timers.clock_ms));
-    }
-    void finish_solo_game(HostContext& host) override {
-        log.push_back("solo end " + std::to_string(host.timers.clock_ms));
-    }
-    void game_step(HostContext& host) override {
-        log.push_back("game " + std::to_string(host.timers.clock_ms));
-    }
-    void send_network_output(HostContext& host) override {
-        log.push_back("send " + std::to_string(host.timers.clock_ms));
+    void game_step() override { log.push_back("game " + std::to_string(timers.clock_ms)); }
+    void send_network_output() override {
+        log.push_back("send " + std::to_string(timers.clock_ms));
     }
 };
 
@@ -376,7 +371,7 @@ protected:
     std::vector<std::string> log;
     HostContext host;
     test::RecordingHost hooks;
-    RecordingSteps steps{log};
+    RecordingSteps steps{log, host.timers};
     LoggingSink sink{log};
     test::RecordingAudio* audio = nullptr;
 };
@@ -506,7 +501,7 @@ TEST_F(HostTickTest, LeavingADedicatedServersGameEndsTheProgram) {
 }
 
 TEST_F(HostTickTest, StartingOrLeavingWhileTheStateIsLentStopsTheEngineThread) {
-    lend_server_state(host, hooks, [&](gameplay::ServerState&, gameplay::HostHooks&) {
+    lend_server_state(host.rules, hooks, [&](gameplay::ServerState&, gameplay::HostHooks&) {
         EXPECT_THROW(host_start_server(host, hooks, "missions/c.mis"), platform::Panic);
         EXPECT_THROW(leave_game(host, hooks), platform::Panic);
     });

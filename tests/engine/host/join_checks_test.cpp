@@ -51,7 +51,7 @@ struct ClientMachine {
     fs::path root;
     HostContext host;
     HostRulesHooks hooks{host};
-    HostParts parts{hooks};
+    HostParts parts{host, hooks};
     test::MenuSink sink;
 
     explicit ClientMachine(const std::string& name)
@@ -93,7 +93,7 @@ class JoinChecks : public test::DevAssetHost {
 protected:
     void start_server() {
         hooks.set_setting(gameplay::SettingKey::max_players, "8");
-        lend_server_state_or_stop(host, hooks,
+        lend_server_state_or_stop(host.rules, hooks,
                                   [](gameplay::ServerState& state, gameplay::HostHooks& h) {
                                       gameplay::createServer(state, h, true, "missions/kr1_5.ron");
                                   });
@@ -103,9 +103,10 @@ protected:
     // Ticks both hosts until the client is dropped (its reason) or the server
     // holds it as loaded (none).
     std::optional<std::string> join(ClientMachine& client) {
-        HostParts server_parts(hooks);
+        HostParts server_parts(host, hooks);
         const auto port = server_local_address(host.session.block)->port;
-        join_remote_server(client.host, "127.0.0.1:" + std::to_string(port), "", "Remy");
+        join_remote_server(client.host.link, client.host.client, client.host.loading,
+                           client.host.user, "127.0.0.1:" + std::to_string(port), "", "Remy");
         const auto deadline = std::chrono::steady_clock::now() + kSocketWait;
         while (std::chrono::steady_clock::now() < deadline) {
             host_tick(host, hooks, server_parts);

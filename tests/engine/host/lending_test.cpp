@@ -35,13 +35,13 @@ protected:
 
 TEST_F(LendingTest, TheSlotIsEmptyDuringTheCallAndHoldsTheChangedStateAfterwards) {
     bool ran = false;
-    const bool lent =
-        lend_server_state(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
-            ran = true;
-            EXPECT_FALSE(host.rules.server_state.has_value());
-            EXPECT_EQ(&h, &hooks);
-            state.mission_name = "missions/a.mis";
-        });
+    const bool lent = lend_server_state(host.rules, hooks,
+                                        [&](gameplay::ServerState& state, gameplay::HostHooks& h) {
+                                            ran = true;
+                                            EXPECT_FALSE(host.rules.server_state.has_value());
+                                            EXPECT_EQ(&h, &hooks);
+                                            state.mission_name = "missions/a.mis";
+                                        });
     EXPECT_TRUE(lent);
     EXPECT_TRUE(ran);
     ASSERT_TRUE(host.rules.server_state.has_value());
@@ -50,7 +50,7 @@ TEST_F(LendingTest, TheSlotIsEmptyDuringTheCallAndHoldsTheChangedStateAfterwards
 
 TEST_F(LendingTest, TheRandomStateCarriesAcrossCallsAndAcrossANewServerState) {
     std::uint32_t seen_first = 0;
-    lend_server_state(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks&) {
+    lend_server_state(host.rules, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks&) {
         seen_first = state.random_seed;
         draw(state);
     });
@@ -62,7 +62,7 @@ TEST_F(LendingTest, TheRandomStateCarriesAcrossCallsAndAcrossANewServerState) {
     // the host's value into it: the second server draws on from the first.
     host.rules.server_state = gameplay::new_server_state();
     std::uint32_t seen_second = 0;
-    lend_server_state(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks&) {
+    lend_server_state(host.rules, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks&) {
         seen_second = state.random_seed;
         draw(state);
     });
@@ -72,16 +72,16 @@ TEST_F(LendingTest, TheRandomStateCarriesAcrossCallsAndAcrossANewServerState) {
 
 TEST_F(LendingTest, AWrapperReachedFromInsideALentCallIsSkippedWithItsAbsentResult) {
     hooks.settings["server.max_players"] = "0";
-    lend_server_state(host, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks&) {
+    lend_server_state(host.rules, hooks, [&](gameplay::ServerState& state, gameplay::HostHooks&) {
         state.mission_name = "outer";
         const auto calls_before = hooks.calls.size();
         // Would be refused as full with the state present; lent, it is let in
         // without asking the rules.
-        EXPECT_EQ(rules_connect_check(host, hooks, "IP:192.0.2.1:5000"), "");
-        EXPECT_FALSE(console_kick_or_ban(host, hooks, "kick", 2000));
-        EXPECT_FALSE(console_load_mission(host, hooks, "missions/b.mis"));
+        EXPECT_EQ(rules_connect_check(host.rules, hooks, "IP:192.0.2.1:5000"), "");
+        EXPECT_FALSE(console_kick_or_ban(host.rules, hooks, "kick", 2000));
+        EXPECT_FALSE(console_load_mission(host.rules, hooks, "missions/b.mis"));
         EXPECT_FALSE(
-            lend_server_state(host, hooks, [](gameplay::ServerState&, gameplay::HostHooks&) {
+            lend_server_state(host.rules, hooks, [](gameplay::ServerState&, gameplay::HostHooks&) {
                 ADD_FAILURE() << "nested rules call ran";
             }));
         EXPECT_EQ(hooks.calls.size(), calls_before);
@@ -91,7 +91,7 @@ TEST_F(LendingTest, AWrapperReachedFromInsideALentCallIsSkippedWithItsAbsentResu
 }
 
 TEST_F(LendingTest, ReachingTheStateWhileLentStopsTheEngineThreadWithItsText) {
-    lend_server_state(host, hooks, [&](gameplay::ServerState&, gameplay::HostHooks&) {
+    lend_server_state(host.rules, hooks, [&](gameplay::ServerState&, gameplay::HostHooks&) {
         try {
             (void)read_server_state(host.rules);
             ADD_FAILURE() << "read did not stop";
@@ -104,7 +104,7 @@ TEST_F(LendingTest, ReachingTheStateWhileLentStopsTheEngineThreadWithItsText) {
         } catch (const platform::Panic& panic) {
             EXPECT_STREQ(panic.what(), "server state changed while the server runs");
         }
-        EXPECT_THROW(lend_server_state_or_stop(host, hooks,
+        EXPECT_THROW(lend_server_state_or_stop(host.rules, hooks,
                                                [](gameplay::ServerState&, gameplay::HostHooks&) {}),
                      platform::Panic);
     });
@@ -113,8 +113,8 @@ TEST_F(LendingTest, ReachingTheStateWhileLentStopsTheEngineThreadWithItsText) {
 
 TEST_F(LendingTest, TheConnectCheckAsksTheRulesWithThePeersAddress) {
     hooks.settings["server.max_players"] = "0";
-    EXPECT_EQ(rules_connect_check(host, hooks, "IP:192.0.2.1:5000"), "CR_SERVERFULL");
-    EXPECT_EQ(rules_connect_check(host, hooks, "local"), "");
+    EXPECT_EQ(rules_connect_check(host.rules, hooks, "IP:192.0.2.1:5000"), "CR_SERVERFULL");
+    EXPECT_EQ(rules_connect_check(host.rules, hooks, "local"), "");
     ASSERT_GE(hooks.calls.size(), 2u);
     EXPECT_EQ(hooks.calls.front(), "console_print \"Connect request from: IP:192.0.2.1:5000\"");
 }
@@ -122,8 +122,8 @@ TEST_F(LendingTest, TheConnectCheckAsksTheRulesWithThePeersAddress) {
 TEST_F(LendingTest, AnEnteringConnectionIsBoundToItsNewPlayerOfTheRightKind) {
     host.link.server_end = 2;
     const std::vector<std::string> args = {"Ace", "", "1"};
-    rules_client_enters(host, hooks, 2, args);
-    rules_client_enters(host, hooks, 0x40000000, std::vector<std::string>{"Bob"});
+    rules_client_enters(host.rules, host.link, hooks, 2, args);
+    rules_client_enters(host.rules, host.link, hooks, 0x40000000, std::vector<std::string>{"Bob"});
 
     const auto local = player_connection(host.rules.match, 2);
     const auto remote = player_connection(host.rules.match, 0x40000000);
@@ -138,33 +138,34 @@ TEST_F(LendingTest, AnEnteringConnectionIsBoundToItsNewPlayerOfTheRightKind) {
     EXPECT_EQ(mine->id, *local);
 
     // Unbinding removes both the binding and the record.
-    unbind_connection_player(host, hooks, 0x40000000);
+    unbind_connection_player(host.rules, hooks, 0x40000000);
     EXPECT_FALSE(player_connection(host.rules.match, 0x40000000));
     EXPECT_FALSE(read_server_state(host.rules).players.contains(*remote));
     // A second unbind has nothing to remove.
     const auto calls = hooks.calls.size();
-    unbind_connection_player(host, hooks, 0x40000000);
+    unbind_connection_player(host.rules, hooks, 0x40000000);
     EXPECT_EQ(hooks.calls.size(), calls);
 }
 
 TEST_F(LendingTest, WorkForAConnectionWithoutAPlayerIsDroppedWithoutCallingTheRules) {
     const auto before = *host.rules.server_state;
-    connection_client_command(host, hooks, 7, gameplay::ClientCommand{});
-    connection_phase1_ack(host, hooks, 7, "1");
-    send_phase3_to_connection(host, hooks, 7);
-    rules_drop_connection(host, hooks, 7);
+    connection_client_command(host.rules, hooks, 7, gameplay::ClientCommand{});
+    connection_phase1_ack(host.rules, hooks, 7, "1");
+    send_phase3_to_connection(host.rules, hooks, 7);
+    rules_drop_connection(host.rules, hooks, 7);
     EXPECT_TRUE(hooks.calls.empty());
     EXPECT_EQ(host.rules.server_state->players.size(), before.players.size());
     EXPECT_FALSE(local_match_player(host.link, host.rules));
 }
 
 TEST_F(LendingTest, DroppingAPlayerKeepsTheBindingForTheUnbindThatFollows) {
-    rules_client_enters(host, hooks, 0x40000001, std::vector<std::string>{"Ace", "", "1"});
+    rules_client_enters(host.rules, host.link, hooks, 0x40000001,
+                        std::vector<std::string>{"Ace", "", "1"});
     const auto player = player_connection(host.rules.match, 0x40000001);
     ASSERT_TRUE(player);
-    rules_drop_connection(host, hooks, 0x40000001);
+    rules_drop_connection(host.rules, hooks, 0x40000001);
     EXPECT_EQ(player_connection(host.rules.match, 0x40000001), player);
-    unbind_connection_player(host, hooks, 0x40000001);
+    unbind_connection_player(host.rules, hooks, 0x40000001);
     EXPECT_FALSE(player_connection(host.rules.match, 0x40000001));
 }
 
@@ -190,7 +191,8 @@ TEST_F(LendingTest, AKillReachesTheLocalScoreBoardAndTheRowsTheSessionSends) {
     };
     const gameplay::HostEvent ann_kills_bot{gameplay::kTankDestroyedByObject, 50, 60};
 
-    dispatch_server_event(host, hooks, std::span(&ann_kills_bot, 1), 1000);
+    dispatch_server_event(host.rules, host.link, host.session, host.client, hooks,
+                          std::span(&ann_kills_bot, 1), 1000);
     EXPECT_EQ(kd(0), "Ann 1/0");
     EXPECT_EQ(kd(1), "Bot 0/1");
     EXPECT_FALSE(host.rules.server_state->stats_changed);
@@ -198,7 +200,8 @@ TEST_F(LendingTest, AKillReachesTheLocalScoreBoardAndTheRowsTheSessionSends) {
     // With a remote client in the game the session sends the rows to
     // everybody, the local board included.
     host.session.block.clients[9].loaded = true;
-    dispatch_server_event(host, hooks, std::span(&ann_kills_bot, 1), 2000);
+    dispatch_server_event(host.rules, host.link, host.session, host.client, hooks,
+                          std::span(&ann_kills_bot, 1), 2000);
     EXPECT_EQ(kd(0), "Ann 1/0");
     HostSession session(host, hooks);
     EXPECT_TRUE(session.take_rows_changed());

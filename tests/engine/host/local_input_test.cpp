@@ -134,7 +134,7 @@ TEST_F(LocalInput, TheLookIsQuantisedToTheWiresAngleWhenTheWorldQuantisesInput) 
         game.world.quantize_input = quantise;
         move().yaw_step = shell::SettingValue::Float{3.2f};
         move().pitch_step = shell::SettingValue::Float{-0.5f};
-        run_local_input(host, game);
+        run_local_input(host.client, host.link, host.user.vars, game);
         // 3.2 × 32768/π truncates to 33377, which as a signed 16-bit number
         // is −32159: about −3.0832 rad.
         const float yaw = quantise ? -32159.0f * 9.58738e-5f : 3.2f;
@@ -225,13 +225,13 @@ TEST_F(LocalInput, ATargetOutOfReachHoldsTheGunAtItsEndWithoutBisecting) {
 }
 
 TEST_F(LocalInput, TheTurretFollowsTheAimCameraAndTheHullTurnsPastItsRange) {
-    run_local_input(host, game);
+    run_local_input(host.client, host.link, host.user.vars, game);
     ASSERT_EQ(game.aim_camera.active, 1u);
     EXPECT_FALSE(game.local_view.active);
     // The mouse turns the camera a quarter turn right: past the range the
     // turret is sent to its end and the hull turns.
     move().yaw_step = shell::SettingValue::Float{kPi / 2.0f};
-    run_local_input(host, game);
+    run_local_input(host.client, host.link, host.user.vars, game);
     // The step went through its text, six digits.
     EXPECT_NEAR(game.aim_camera.yaw, kPi / 2.0f, 1e-5f);
     const std::optional<CameraTransform> pose = chase_camera_pose(game, tank_id);
@@ -244,7 +244,7 @@ TEST_F(LocalInput, TheTurretFollowsTheAimCameraAndTheHullTurnsPastItsRange) {
     EXPECT_EQ(tank().input.turn, 1.0f);
     // The player's own steering wins over the hull turn.
     gameplay::set_move_action_text(move(), gameplay::BindAction::MoveLeft, "1");
-    run_local_input(host, game);
+    run_local_input(host.client, host.link, host.user.vars, game);
     EXPECT_EQ(tank().input.turn, -1.0f);
 }
 
@@ -266,7 +266,7 @@ TEST_F(LocalInput, AutoTurnSteersTheHullOnceTheTurretIsAtItsLimit) {
         set("input.auto_turn", c.auto_turn);
         tank().turret_yaw = c.turret;
         gameplay::set_move_action_text(move(), gameplay::BindAction::MoveLeft, c.left);
-        run_local_input(host, game);
+        run_local_input(host.client, host.link, host.user.vars, game);
         EXPECT_EQ(tank().input.turn, c.turn);
     }
 }
@@ -277,14 +277,14 @@ TEST_F(LocalInput, AClientOfAnotherServerPacesTheInputEveryStepAndLeavesTheTankA
     set("input.aim_mode", "0");
     gameplay::set_move_action_text(move(), gameplay::BindAction::MoveForward, "1");
     // Before the server names the controlled object: a command all the same.
-    run_local_input(host, game);
+    run_local_input(host.client, host.link, host.user.vars, game);
     ClientReplication& replication = *host.client.client_replication;
     ASSERT_EQ(replication.inputs.recent_commands.size(), 1u);
     EXPECT_EQ(replication.inputs.recent_commands.back().command.throttle, 1.0f);
     // Then the tank is known: the same, and the tank's own input untouched.
     replication.control_object = object;
     gameplay::count_fire_trigger(move());
-    run_local_input(host, game);
+    run_local_input(host.client, host.link, host.user.vars, game);
     ASSERT_EQ(replication.inputs.recent_commands.size(), 2u);
     EXPECT_EQ(replication.inputs.recent_commands.back().command.buttons, game::kFireButton);
     EXPECT_EQ(tank().input, game::TankInput{});
@@ -299,7 +299,7 @@ TEST_F(LocalInput, ReverseSteeringFlipsTheTurnWhileDrivingBackward) {
          {std::pair{"TRUE", -1.0f}, std::pair{"yes", 1.0f}, std::pair{"0.5", -1.0f}}) {
         SCOPED_TRACE(setting);
         set("input.reverse_steering", setting);
-        run_local_input(host, game);
+        run_local_input(host.client, host.link, host.user.vars, game);
         EXPECT_EQ(tank().input.turn, turn);
     }
 }

@@ -146,7 +146,7 @@ protected:
         return volley;
     }
 
-    HostParts parts{hooks};
+    HostParts parts{host, hooks};
 };
 
 // Shot at empty ground, then again with a second tank standing 4 m to the

@@ -158,7 +158,7 @@ TEST(ServerInformation, ABrowserOnLoopbackGetsTheCurrentRecord) {
     open_on_loopback(host);
     shell::set_setting_string(host.user.vars, "server.name", "First");
     HostRulesHooks hooks(host);
-    HostParts parts(hooks);
+    HostParts parts(host, hooks);
     hooks.allow_connections(true);
     const std::optional<net::SocketAddress> server = server_local_address(host.session.block);
     ASSERT_TRUE(server);
@@ -171,12 +171,12 @@ TEST(ServerInformation, ABrowserOnLoopbackGetsTheCurrentRecord) {
         ++token;
         const auto query = net::encode_game_packet(net::InfoQuery{net::kProtocolVersion, token});
         EXPECT_TRUE((*browser)->send_to(query, *server).ok());
-        parts.poll_connections(host);
+        parts.poll_connections();
         std::vector<std::uint8_t> buffer(2048);
         for (int tries = 0; tries < 1000; ++tries) {
             const auto got = (*browser)->recv_from(buffer);
             if (!got) {
-                parts.poll_connections(host);
+                parts.poll_connections();
                 continue;
             }
             const auto packet = net::decode_game_packet({buffer.data(), got->size});
@@ -208,7 +208,7 @@ TEST(ServerInformation, ABrowserOnLoopbackGetsTheCurrentRecord) {
 
     // A server that takes no more players answers no queries.
     hooks.allow_connections(false);
-    parts.poll_connections(host);
+    parts.poll_connections();
     ASSERT_TRUE(host.session.block.server);
     EXPECT_EQ(ask(), std::nullopt);
 }

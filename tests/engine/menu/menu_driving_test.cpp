@@ -85,7 +85,7 @@ protected:
 
     Screen shell_top() const { return menu::top_screen(menus.shell); }
 
-    HostParts parts{hooks};
+    HostParts parts{host, hooks};
     MenuStates menus;
     bool reimport = false;
     bool restart = false;
@@ -423,7 +423,8 @@ TEST_F(MenuActions, AHostedGameOnTheRotationsFirstMapLetsAPlayerInWithItsPasswor
         apply_menu_action(client_menus, menu::Join{to, password, TeamChoice::Auto}, client_engine);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (client.host.client.pending_join && std::chrono::steady_clock::now() < deadline) {
-            poll_pending_join(client.host);
+            poll_pending_join(client.host.client, client.host.session, client.host.link,
+                              client.host.console.log);
             std::this_thread::yield();
         }
         return !client.host.client.pending_join;

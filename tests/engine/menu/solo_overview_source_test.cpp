@@ -26,7 +26,7 @@ protected:
 
     menu::SoloOverview overview() { return build_solo_overview(solo_overview_source(host)); }
 
-    HostParts parts{hooks};
+    HostParts parts{host, hooks};
 };
 
 TEST_F(SoloOverviewSourceTest, TheCampaignIsReadAndARunCountsOnlyWhilePlayedOnTheOwnServer) {

@@ -620,7 +620,7 @@ TEST_F(SnapshotHostLoopback, ARemotePlayerIsSentSnapshotsOfTheServersWorld) {
         }
         return newest;
     };
-    HostParts parts(hooks);
+    HostParts parts(host, hooks);
     const auto tick = [&] {
         host_tick(host, hooks, parts);
         test::advance_host_clock(host);

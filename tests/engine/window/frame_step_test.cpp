@@ -58,7 +58,7 @@ TEST(FrameStep, TicksTheHostWhenNoTestCountsThem) {
     FrameEngine f;
     f.engine->tick = nullptr;
     f.engine->hooks = std::make_unique<HostRulesHooks>(f.host());
-    f.engine->parts = std::make_unique<HostParts>(*f.engine->hooks);
+    f.engine->parts = std::make_unique<HostParts>(f.host(), *f.engine->hooks);
     EXPECT_EQ(frame_step(*f.engine, 70), 2u);
     EXPECT_EQ(f.host().tick_stats.steps, 2u);
     EXPECT_EQ(f.host().timers.clock_ms, 64u);

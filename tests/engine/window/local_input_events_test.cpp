@@ -154,7 +154,7 @@ protected:
         EXPECT_EQ(handler.next, handler.frames.size());
     }
 
-    HostParts parts{hooks};
+    HostParts parts{host, hooks};
     Engine engine;
     std::unique_ptr<SdlWindowSystem> system_;
 };

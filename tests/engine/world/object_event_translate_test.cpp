@@ -415,7 +415,7 @@ TEST_F(ObjectEventGameStep, AJoinedPlayersHostAnnouncesEachStepAndSendsItOn) {
     ASSERT_TRUE(joining);
     net::NetClient& client = *joining;
 
-    HostParts parts(hooks);
+    HostParts parts(host, hooks);
     const auto joined = [&] {
         return host.world.game &&
                std::any_of(host.session.block.clients.begin(), host.session.block.clients.end(),
