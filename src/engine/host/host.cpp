@@ -143,28 +143,27 @@ void close_server_connections(SessionBlock& session, net::NetTime now) {
 
 }  // namespace
 
-void stop_server(HostContext& host) {
-    const net::NetTime now = host_session_time(host.session);
-    if (host.session.block.client) {
-        if (host.session.block.client->state() != net::ClientState::Idle) {
-            host.session.block.client->disconnect({net::DisconnectReason::Closed{"quit"}}, true,
-                                                  now);
+void stop_server(SessionPart& session) {
+    const net::NetTime now = host_session_time(session);
+    if (session.block.client) {
+        if (session.block.client->state() != net::ClientState::Idle) {
+            session.block.client->disconnect({net::DisconnectReason::Closed{"quit"}}, true, now);
         }
-        host.session.block.client.reset();
+        session.block.client.reset();
     }
-    if (host.session.block.server) {
-        close_server_connections(host.session.block, now);
+    if (session.block.server) {
+        close_server_connections(session.block, now);
         // An empty list sends every registered master its closing record.
-        host.session.block.server->set_master_servers({}, 0, now);
-        host.session.block.server.reset();
+        session.block.server->set_master_servers({}, 0, now);
+        session.block.server.reset();
     }
     // Dropping the mapping ends the router thread, which deletes the mapping
     // on its own.
-    if (host.session.block.port_mapping_started && host.session.block.port_mapper) {
-        host.session.block.port_mapper->stop();
+    if (session.block.port_mapping_started && session.block.port_mapper) {
+        session.block.port_mapper->stop();
     }
-    host.session.block.port_mapping_started = false;
-    host.session.block.port_mapping_logged.reset();
+    session.block.port_mapping_started = false;
+    session.block.port_mapping_logged.reset();
 }
 
 void write_user_file(UserDataPart& user, ConsoleLog& log, std::string_view name,
@@ -338,7 +337,7 @@ void shutdown_and_save(HostContext& host, gameplay::HostHooks& hooks) {
         }
         leave_game(host, hooks);
     }
-    stop_server(host);
+    stop_server(host.session);
     if (host.audio) {
         host.audio->close_output();
     }

@@ -165,7 +165,7 @@ net::NetTime host_session_time(const SessionPart& session);
 // Closes both network endpoints: the client leaves with "quit", every remote
 // client is told "Server shut down", each master gets its closing
 // registration, the endpoints are dropped and the router port mapping ends.
-void stop_server(HostContext& host);
+void stop_server(SessionPart& session);
 
 // Writes a user file of the user data directory through an atomic replace,
 // readable by the owner only; a failure becomes the console line
