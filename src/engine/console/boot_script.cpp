@@ -340,7 +340,8 @@ void start_client(HostContext& host) {
     if (read_server_state(host.rules).solo_campaign == std::optional<bool>(false)) {
         host.session.block.requested_port = 0;
     }
-    bump_play_count(host);
+    HostDialogEffects dialog_effects(host);
+    bump_play_count(host.user.vars, host.legacy, dialog_effects);
     if (!host.console.boot.connect_address.empty()) {
         // An empty team: the server gives the player its default team.
         (void)join_remote_server(host, host.console.boot.connect_address, "",

@@ -256,8 +256,8 @@ void host_tick(HostContext& host, gameplay::HostHooks& hooks, HostStepParts& par
     host.tick_stats.total_sim_ms += sim_ms;
 }
 
-void prepare_to_load(HostContext& host) {
-    set_menu_screen(host, LegacyGui::loadingGui, {});
+void prepare_to_load(LegacyGuiPart& legacy, DialogEffects& effects) {
+    set_menu_screen(legacy, effects, LegacyGui::loadingGui, {});
 }
 
 void host_start_server(HostContext& host, gameplay::HostHooks& hooks, std::string_view mission) {
@@ -266,7 +266,8 @@ void host_start_server(HostContext& host, gameplay::HostHooks& hooks, std::strin
     state.target_practice = false;
     state.rotation.clear();
     host.legacy.return_screen = 5;
-    prepare_to_load(host);
+    HostDialogEffects effects(host);
+    prepare_to_load(host.legacy, effects);
     lend_server_state_or_stop(host, hooks,
                               [&](gameplay::ServerState& lent, gameplay::HostHooks& h) {
                                   gameplay::createServer(lent, h, false, mission);
@@ -288,7 +289,8 @@ void close_game_view(HostContext& host) {
         }
     }
     gameplay::clear_client_hud(host.client.client_play);
-    show_return_screen(host);
+    HostDialogEffects effects(host);
+    show_return_screen(host.legacy, effects);
     switch_window_resolution(host.frame, host.user);
 }
 
