@@ -87,7 +87,9 @@ void BM_GameViewFrame(benchmark::State& state) {
     const std::unique_ptr<engine::HostContext> host = busy_host();
     std::uint64_t ms = 0;
     for (auto _ : state) {
-        const std::optional<engine::WorldFrame> frame = engine::prepare_world_for_frame(*host);
+        const std::optional<engine::WorldFrame> frame = engine::prepare_world_for_frame(
+            host->link, host->world, host->client, host->frame, host->session, host->user.vars,
+            host->console.key_functions);
         const std::optional<render::CameraPose> camera =
             frame ? std::optional<render::CameraPose>(frame->camera) : std::nullopt;
         std::optional<kr::menu::HudView> view =

@@ -125,7 +125,7 @@ bool host_boot(HostContext& host) {
         entry.permanent = true;
     }
     if (host.console.booted) {
-        create_menu_states(host);
+        create_menu_states(host.menu, host.rules);
     }
     return host.console.booted;
 }

@@ -520,7 +520,8 @@ void update_controlled_object(HostContext& host, ClientReplication& r) {
     r.control_object = object;
     if (!r.control_announced) {
         r.control_announced = true;
-        start_target_practice(host);
+        HostDialogEffects effects(host);
+        start_target_practice(host.console.log, host.legacy, effects, host.rules, host.time_scale);
     }
 }
 

@@ -280,7 +280,8 @@ void apply_game_end(HostContext& host, std::string_view statistics) {
     host.client.received.game_end_ms = host.timers.clock_ms;
     gameplay::refresh_player_list(host.client.client_play);
     // The end-of-game screen becomes the content; the cursor comes back.
-    set_dialog_content(host, LegacyGui::EndGameGui);
+    HostDialogEffects effects(host);
+    set_dialog_content(host.legacy, effects, LegacyGui::EndGameGui);
 }
 
 void client_receive_message(HostContext& host, const gameplay::GameMessage& message) {

@@ -311,10 +311,10 @@ void start_client(HostContext& host) {
     }
     log(host.console.log, "");
 
-    register_boot_sounds(host, "interface");
+    register_boot_sounds(host.data, host.console.log, host.audio.get(), "interface");
     host.console.boot.interface_sounds_registered = true;
     host.console.boot.music_list_registered = true;
-    register_boot_sounds(host, "music");
+    register_boot_sounds(host.data, host.console.log, host.audio.get(), "music");
 
     std::optional<shell::UserDir> user_files;
     if (host.user.dir) {
@@ -340,7 +340,8 @@ void start_client(HostContext& host) {
     if (read_server_state(host.rules).solo_campaign == std::optional<bool>(false)) {
         host.session.block.requested_port = 0;
     }
-    bump_play_count(host);
+    HostDialogEffects dialog_effects(host);
+    bump_play_count(host.user.vars, host.legacy, dialog_effects);
     if (!host.console.boot.connect_address.empty()) {
         // An empty team: the server gives the player its default team.
         (void)join_remote_server(
@@ -349,25 +350,25 @@ void start_client(HostContext& host) {
     }
 }
 
-void register_boot_sounds(HostContext& host, std::string_view list) {
+void register_boot_sounds(const DataPart& data, ConsoleLog& console, audio::AudioBackend* audio,
+                          std::string_view list) {
     Result<std::vector<assets::ClientObject>> objects =
-        assets::load_sound_list(host.data.asset_dir, list);
+        assets::load_sound_list(data.asset_dir, list);
     if (!objects) {
-        log(host.console.log, "data file: " + objects.error(), 2);
+        log(console, "data file: " + objects.error(), 2);
         return;
     }
-    if (!host.audio) {
+    if (!audio) {
         return;
     }
     for (const assets::ClientObject& object : *objects) {
         const assets::FieldList pairs = fields_to_pairs(assets::flatten_client_object(object));
-        host.audio->register_definitions(sound_class_name(object), sound_object_name(object),
-                                         pairs);
+        audio->register_definitions(sound_class_name(object), sound_object_name(object), pairs);
     }
 }
 
-void create_menu_states(HostContext& host) {
-    host.menu.states = create_menu_states(read_server_state(host.rules).round_length_s);
+void create_menu_states(MenuPart& menu, const RulesPart& rules) {
+    menu.states = create_menu_states(read_server_state(rules).round_length_s);
 }
 
 }  // namespace kr::engine

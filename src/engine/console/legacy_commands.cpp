@@ -55,10 +55,11 @@ void mouse_step(HostContext& host, BindAction action, std::string_view value) {
 void toggle_chat(HostContext& host, bool team) {
     gameplay::ChatEntry& chat = host.client.client_play.chat;
     chat.chat_team = team;
+    HostDialogEffects effects(host);
     if (chat.chat_open) {
-        close_chat_line(host);
+        close_chat_line(chat, host.legacy, effects);
     } else {
-        push_dialog(host, LegacyGui::MessageHud, 0);
+        push_dialog(host.legacy, effects, LegacyGui::MessageHud, 0);
         chat.chat_open = true;
     }
 }
@@ -150,7 +151,7 @@ void legacy_console_command(HostContext& host, BindAction action, std::string_vi
             if (!play_gui_is_content(host.legacy)) {
                 host.console.key_functions.help_requested = true;
             } else {
-                pause_play(host);
+                pause_play(host.legacy, host.console, host.rules, host.time_scale);
             }
             return;
         case WindowRequest::Quit:
@@ -164,7 +165,7 @@ void legacy_console_command(HostContext& host, BindAction action, std::string_vi
     gameplay::MoveState& move = host.client.client_play.move;
     switch (action) {
         case BindAction::EscapeFromGame:
-            pause_play(host);
+            pause_play(host.legacy, host.console, host.rules, host.time_scale);
             break;
         case BindAction::MoveLeft:
         case BindAction::MoveRight:
@@ -259,10 +260,10 @@ void legacy_console_command(HostContext& host, BindAction action, std::string_vi
     }
 }
 
-void close_chat_line(HostContext& host) {
-    if (host.client.client_play.chat.chat_open) {
-        pop_dialog(host, LegacyGui::MessageHud);
-        gameplay::close_chat_line(host.client.client_play.chat);
+void close_chat_line(gameplay::ChatEntry& chat, LegacyGuiPart& legacy, DialogEffects& effects) {
+    if (chat.chat_open) {
+        pop_dialog(legacy, effects, LegacyGui::MessageHud);
+        gameplay::close_chat_line(chat);
     }
 }
 

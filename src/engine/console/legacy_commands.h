@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "engine/console/key_functions.h"
+#include "engine/console/legacy_gui.h"
+#include "gameplay/chat_entry.h"
 #include "gameplay/key_binds.h"
 
 // The earlier game's key-bound console functions, and its preference
@@ -30,7 +32,7 @@ WindowRequest program_wide_command(KeyFunctionState& keys, ConsoleLog& console,
 
 // Closes an open chat line: its dialog leaves the stack and its text is
 // emptied.
-void close_chat_line(HostContext& host);
+void close_chat_line(gameplay::ChatEntry& chat, LegacyGuiPart& legacy, DialogEffects& effects);
 
 // Counts one more screenshot and gives the path its picture is saved to:
 // "screenshots/screenshot_00001.png" and so on, at least five digits.

@@ -37,11 +37,11 @@ bool shows_cursor(LegacyGui kind) {
 
 // Takes the dialog off the stack when it is up; play's keys go with the
 // play screen.
-void remove_dialog(HostContext& host, LegacyGui kind) {
-    DialogStack& stack = host.legacy.dialogs;
+void remove_dialog(LegacyGuiPart& legacy, DialogEffects& effects, LegacyGui kind) {
+    DialogStack& stack = legacy.dialogs;
     if (const auto found = find_dialog(stack, kind); found != stack.end()) {
         if (kind == LegacyGui::PlayGui) {
-            gameplay::deactivate_action_map(host.console.action_maps, kMoveMap);
+            effects.play_keys(false);
         }
         stack.erase(found);
     }
@@ -50,21 +50,21 @@ void remove_dialog(HostContext& host, LegacyGui kind) {
 // The cursor follows the stack. The window's mouse capture is asked for or
 // given up only once the boot is done: during the boot the window is not
 // yet the player's.
-void update_cursor(HostContext& host) {
-    const DialogStack& stack = host.legacy.dialogs;
+void update_cursor(LegacyGuiPart& legacy, const DialogEffects& effects) {
+    const DialogStack& stack = legacy.dialogs;
     const bool wanted = std::any_of(stack.begin(), stack.end(),
                                     [](const LegacyDialog& d) { return shows_cursor(d.kind); });
-    if (wanted && !host.legacy.dialog_open) {
-        if (host.console.booted) {
-            host.legacy.play_input_active = false;
+    if (wanted && !legacy.dialog_open) {
+        if (effects.booted()) {
+            legacy.play_input_active = false;
         }
-        host.legacy.dialog_open = true;
-        host.legacy.cursor_name = std::string(kDefaultCursor);
-    } else if (!wanted && host.legacy.dialog_open) {
-        if (host.console.booted) {
-            host.legacy.play_input_active = true;
+        legacy.dialog_open = true;
+        legacy.cursor_name = std::string(kDefaultCursor);
+    } else if (!wanted && legacy.dialog_open) {
+        if (effects.booted()) {
+            legacy.play_input_active = true;
         }
-        host.legacy.dialog_open = false;
+        legacy.dialog_open = false;
     }
 }
 
@@ -72,8 +72,9 @@ void update_cursor(HostContext& host) {
 // starts what it stands for: the end-game screen's bar reads 0, and play
 // resets the HUD, shows the player list in a network game and takes the
 // movement keys.
-void insert_dialog(HostContext& host, LegacyGui kind, std::uint32_t layer, std::size_t position) {
-    DialogStack& stack = host.legacy.dialogs;
+void insert_dialog(LegacyGuiPart& legacy, DialogEffects& effects, LegacyGui kind,
+                   std::uint32_t layer, std::size_t position) {
+    DialogStack& stack = legacy.dialogs;
     const auto found = find_dialog(stack, kind);
     const bool absent = found == stack.end();
     if (!absent) {
@@ -85,36 +86,70 @@ void insert_dialog(HostContext& host, LegacyGui kind, std::uint32_t layer, std::
         return;
     }
     if (kind == LegacyGui::EndGameGui) {
-        host.loading.progress_text = std::string("0");
+        effects.end_game_shown();
     } else if (kind == LegacyGui::PlayGui) {
-        const bool solo =
-            host.rules.server_state && gameplay::flag_set(host.rules.server_state->solo_campaign);
-        gameplay::start_play_hud(host.client.client_play, solo, host.timers.clock_ms);
+        const bool solo = effects.play_shown();
         if (!solo) {
-            push_dialog(host, LegacyGui::PlayerListGui, 0);
+            push_dialog(legacy, effects, LegacyGui::PlayerListGui, 0);
         }
-        gameplay::activate_action_map(host.console.action_maps, kMoveMap);
+        effects.play_keys(true);
     }
 }
 
 // A local match that is a solo campaign or between rounds: pausing it
 // stops its world, resuming starts it again.
-bool local_match_stands_still(const HostContext& host) {
-    if (!host.rules.server_state) {
+bool local_match_stands_still(const RulesPart& rules) {
+    if (!rules.server_state) {
         return false;
     }
-    const gameplay::ServerState& state = *host.rules.server_state;
+    const gameplay::ServerState& state = *rules.server_state;
     return state.solo_campaign.value_or(false) ||
            (state.multiplayer.has_value() && !*state.multiplayer);
 }
 
 }  // namespace
 
-void push_dialog(HostContext& host, LegacyGui kind, std::uint32_t layer) {
-    if (!host.frame.video_initialised) {
+bool HostDialogEffects::video_initialised() const {
+    return host_.frame.video_initialised;
+}
+
+bool HostDialogEffects::booted() const {
+    return host_.console.booted;
+}
+
+void HostDialogEffects::end_game_shown() {
+    host_.loading.progress_text = std::string("0");
+}
+
+bool HostDialogEffects::play_shown() {
+    const bool solo =
+        host_.rules.server_state && gameplay::flag_set(host_.rules.server_state->solo_campaign);
+    gameplay::start_play_hud(host_.client.client_play, solo, host_.timers.clock_ms);
+    return solo;
+}
+
+void HostDialogEffects::play_keys(bool active) {
+    if (active) {
+        gameplay::activate_action_map(host_.console.action_maps, kMoveMap);
+    } else {
+        gameplay::deactivate_action_map(host_.console.action_maps, kMoveMap);
+    }
+}
+
+void HostDialogEffects::loading_begins() {
+    // A load begins: the mission an earlier game named is not this one.
+    host_.client.received.load_info_text.clear();
+    host_.loading.title_text.clear();
+    host_.loading.status_text.clear();
+    host_.loading.progress = 0.0f;
+}
+
+void push_dialog(LegacyGuiPart& legacy, DialogEffects& effects, LegacyGui kind,
+                 std::uint32_t layer) {
+    if (!effects.video_initialised()) {
         return;
     }
-    DialogStack& stack = host.legacy.dialogs;
+    DialogStack& stack = legacy.dialogs;
     const auto found = find_dialog(stack, kind);
     const bool present = found != stack.end();
     if (present) {
@@ -134,77 +169,76 @@ void push_dialog(HostContext& host, LegacyGui kind, std::uint32_t layer) {
         stack.insert(stack.begin() + static_cast<std::ptrdiff_t>(position),
                      LegacyDialog{kind, layer});
     } else {
-        insert_dialog(host, kind, layer, position);
+        insert_dialog(legacy, effects, kind, layer, position);
     }
-    update_cursor(host);
+    update_cursor(legacy, effects);
 }
 
-void set_dialog_content(HostContext& host, LegacyGui kind) {
-    if (!host.frame.video_initialised) {
+void set_dialog_content(LegacyGuiPart& legacy, DialogEffects& effects, LegacyGui kind) {
+    if (!effects.video_initialised()) {
         return;
     }
     // The dialogs at layer 0 belong to the content they were shown over.
-    const DialogStack before = host.legacy.dialogs;
+    const DialogStack before = legacy.dialogs;
     for (const LegacyDialog& d : before) {
         if (d.kind != kind && d.layer == 0) {
-            remove_dialog(host, d.kind);
+            remove_dialog(legacy, effects, d.kind);
         }
     }
-    DialogStack& stack = host.legacy.dialogs;
+    DialogStack& stack = legacy.dialogs;
     if (!stack.empty() && stack.front().kind == kind) {
         stack.front().layer = 0;
     } else {
-        insert_dialog(host, kind, 0, 0);
+        insert_dialog(legacy, effects, kind, 0, 0);
     }
-    update_cursor(host);
+    update_cursor(legacy, effects);
 }
 
-void set_menu_screen(HostContext& host, LegacyGui screen, std::string_view text) {
-    if (!host.legacy.front_end) {
+void set_menu_screen(LegacyGuiPart& legacy, DialogEffects& effects, LegacyGui screen,
+                     std::string_view text) {
+    if (!legacy.front_end) {
         return;
     }
     if (screen == LegacyGui::loadingGui) {
-        // A load begins: the mission an earlier game named is not this one.
-        host.client.received.load_info_text.clear();
-        host.loading.title_text.clear();
-        host.loading.status_text.clear();
-        host.loading.progress = 0.0f;
+        effects.loading_begins();
     } else if (screen == LegacyGui::connErrorGui) {
-        host.legacy.pending_dialog = PendingDialog{std::string(text), kConnectionErrorMode};
+        legacy.pending_dialog = PendingDialog{std::string(text), kConnectionErrorMode};
     }
-    set_dialog_content(host, screen);
+    set_dialog_content(legacy, effects, screen);
 }
 
-void pop_dialog(HostContext& host, LegacyGui kind) {
-    if (!host.frame.video_initialised) {
+void pop_dialog(LegacyGuiPart& legacy, DialogEffects& effects, LegacyGui kind) {
+    if (!effects.video_initialised()) {
         return;
     }
-    remove_dialog(host, kind);
-    update_cursor(host);
+    remove_dialog(legacy, effects, kind);
+    update_cursor(legacy, effects);
 }
 
 bool play_gui_is_content(const LegacyGuiPart& legacy) {
     return !legacy.dialogs.empty() && legacy.dialogs.front().kind == LegacyGui::PlayGui;
 }
 
-void pause_play(HostContext& host) {
-    if (!host.legacy.front_end) {
+void pause_play(const LegacyGuiPart& legacy, ConsolePart& console, const RulesPart& rules,
+                std::optional<shell::SettingValue>& time_scale) {
+    if (!legacy.front_end) {
         return;
     }
-    gameplay::deactivate_action_map(host.console.action_maps, kMoveMap);
-    if (local_match_stands_still(host)) {
-        host.time_scale = shell::SettingValue::Text{"0.00001"};
+    gameplay::deactivate_action_map(console.action_maps, kMoveMap);
+    if (local_match_stands_still(rules)) {
+        time_scale = shell::SettingValue::Text{"0.00001"};
     }
-    host.console.key_functions.pause_requested = true;
+    console.key_functions.pause_requested = true;
 }
 
-void resume_play(HostContext& host) {
-    if (!host.legacy.front_end) {
+void resume_play(const LegacyGuiPart& legacy, gameplay::ActionMaps& action_maps,
+                 const RulesPart& rules, std::optional<shell::SettingValue>& time_scale) {
+    if (!legacy.front_end) {
         return;
     }
-    gameplay::activate_action_map(host.console.action_maps, kMoveMap);
-    if (local_match_stands_still(host)) {
-        host.time_scale = shell::SettingValue::Text{"1"};
+    gameplay::activate_action_map(action_maps, kMoveMap);
+    if (local_match_stands_still(rules)) {
+        time_scale = shell::SettingValue::Text{"1"};
     }
 }
 
@@ -212,18 +246,19 @@ void join_server(HostContext& host, std::string_view address, std::string_view p
                  std::string_view team) {
     host.time_scale = shell::SettingValue::Int{1};
     host.legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::joinGameGui);
-    prepare_to_load(host);
+    HostDialogEffects effects(host);
+    prepare_to_load(host.legacy, effects);
     (void)join_remote_server(host.link, host.client, host.loading, host.user, address, password,
                              shell::get_setting_string(host.user.vars, "player.name"),
                              std::string(team));
 }
 
-void show_return_screen(HostContext& host) {
-    const std::uint8_t code = std::exchange(host.legacy.return_screen, kNoScreen);
+void show_return_screen(LegacyGuiPart& legacy, DialogEffects& effects) {
+    const std::uint8_t code = std::exchange(legacy.return_screen, kNoScreen);
     const LegacyGui screen =
         code == kNoScreen ? LegacyGui::joinGameGui : static_cast<LegacyGui>(code);
-    if (host.legacy.dialogs.empty() || host.legacy.dialogs.front().kind != screen) {
-        set_menu_screen(host, screen, {});
+    if (legacy.dialogs.empty() || legacy.dialogs.front().kind != screen) {
+        set_menu_screen(legacy, effects, screen, {});
     }
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gameplay/action_maps.h"
 #include "gameplay/host_hooks.h"
 #include "shell/vars.h"
 
@@ -15,7 +16,9 @@
 // length.
 namespace kr::engine {
 
+struct ConsolePart;
 struct HostContext;
+struct RulesPart;
 
 // The earlier game's dialog kinds, in its numbering.
 enum class LegacyGui : std::uint8_t {
@@ -75,6 +78,44 @@ struct LegacyGuiPart {
     std::uint8_t return_screen = kNoScreen;
 };
 
+// What a change of the dialog stack does beyond the stack itself, and the
+// two readings that gate it. The stack keeps only LegacyGuiPart; the host
+// carries the effects out (HostDialogEffects) and a test may record them.
+struct DialogEffects {
+    virtual ~DialogEffects() = default;
+    // Before the video is initialised the stack does not change.
+    virtual bool video_initialised() const = 0;
+    // Once the boot is done the cursor's coming and going moves the window's
+    // mouse capture.
+    virtual bool booted() const = 0;
+    // The end-game screen came up: its loading text reads "0".
+    virtual void end_game_shown() = 0;
+    // Play came up: the HUD starts again. True when the game is a solo
+    // campaign, which shows no player list.
+    virtual bool play_shown() = 0;
+    // Play's movement keys ("MoveMap") taken when play comes up, given back
+    // when it leaves.
+    virtual void play_keys(bool active) = 0;
+    // The loading screen came up through set_menu_screen: its texts and bar
+    // start empty, and the mission an earlier game named is forgotten.
+    virtual void loading_begins() = 0;
+};
+
+// The host's dialog effects: the frame's and the boot's readings, the
+// loading screen, the HUD, the action maps and the match's solo mark.
+struct HostDialogEffects final : DialogEffects {
+    explicit HostDialogEffects(HostContext& host) : host_(host) {}
+    bool video_initialised() const override;
+    bool booted() const override;
+    void end_game_shown() override;
+    bool play_shown() override;
+    void play_keys(bool active) override;
+    void loading_begins() override;
+
+private:
+    HostContext& host_;
+};
+
 // Every operation on the stack below does nothing before the video is
 // initialised, and each ends with the cursor following the stack: shown
 // (`LegacyGuiPart::dialog_open`, cursor "DefaultCursor") while the end-game
@@ -89,20 +130,22 @@ struct LegacyGuiPart {
 // The dialog becomes the content: the bottom entry of the stack, under the
 // dialogs shown over it. The other dialogs of layer 0 go with the content
 // they were shown over.
-void set_dialog_content(HostContext& host, LegacyGui kind);
+void set_dialog_content(LegacyGuiPart& legacy, DialogEffects& effects, LegacyGui kind);
 
 // Shows a legacy screen, with the legacy front end only: the loading screen
 // starts with empty loading texts and bar, the connection-error screen makes
 // the text its pending dialog (mode 4); the screen becomes the content.
-void set_menu_screen(HostContext& host, LegacyGui screen, std::string_view text);
+void set_menu_screen(LegacyGuiPart& legacy, DialogEffects& effects, LegacyGui screen,
+                     std::string_view text);
 
 // Puts the dialog on the stack above the entries of its layer or below; the
 // bottom entry always stays below it. A dialog already up moves to its new
 // place and starts nothing again.
-void push_dialog(HostContext& host, LegacyGui kind, std::uint32_t layer);
+void push_dialog(LegacyGuiPart& legacy, DialogEffects& effects, LegacyGui kind,
+                 std::uint32_t layer);
 
 // Takes the dialog off the stack when it is up.
-void pop_dialog(HostContext& host, LegacyGui kind);
+void pop_dialog(LegacyGuiPart& legacy, DialogEffects& effects, LegacyGui kind);
 
 // The play screen is the content: the message lines take messages and the
 // help key pauses the game.
@@ -111,11 +154,13 @@ bool play_gui_is_content(const LegacyGuiPart& legacy);
 // With the legacy front end: the movement keys stop ("MoveMap"), a local
 // match that is a solo campaign or between rounds is slowed to a standstill
 // (time scale "0.00001"), and the pause request is raised for the menus.
-void pause_play(HostContext& host);
+void pause_play(const LegacyGuiPart& legacy, ConsolePart& console, const RulesPart& rules,
+                std::optional<shell::SettingValue>& time_scale);
 
 // With the legacy front end: the movement keys come back and a match that
 // pause_play slowed runs at the time scale "1" again.
-void resume_play(HostContext& host);
+void resume_play(const LegacyGuiPart& legacy, gameplay::ActionMaps& action_maps,
+                 const RulesPart& rules, std::optional<shell::SettingValue>& time_scale);
 
 // The menu's join of another machine's server: the time scale back to 1,
 // the return screen "joinGameGui", the loading screen up, then the player's
@@ -125,7 +170,7 @@ void join_server(HostContext& host, std::string_view address, std::string_view p
 
 // Takes the return screen, leaving none, and shows it ("joinGameGui" when
 // none was set) unless it already is the content.
-void show_return_screen(HostContext& host);
+void show_return_screen(LegacyGuiPart& legacy, DialogEffects& effects);
 
 // The menu's answer to the pending dialog, which it takes; nothing without
 // one. A connection error (mode 4 and above) ends the game's view: the

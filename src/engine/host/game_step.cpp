@@ -554,110 +554,75 @@ void dispatch_rule_events(HostContext& host, gameplay::HostHooks& hooks,
     }
 }
 
-void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
-    tick_mission_step(host);
-    if (!host.world.game) {
-        return;
-    }
-    // Stepped where it lies: moving a game out and back costs every table
-    // of it twice a step.
-    Game& game = *host.world.game;
-    const bool remote = game.role == GameRole::Remote;
-    const bool dedicated = game.role == GameRole::Dedicated;
+namespace {
 
-    // A dedicated server has no local player: no keys, camera or view to
-    // read, and no tank of its own for them to steer.
-    if (!dedicated) {
-        run_local_input(host.client, host.link, host.user.vars, game);
-    }
-
-    if (!remote) {
-        GameInputTargets targets(host.link.control_objects, game);
-        apply_client_inputs(host.session.block, targets, game.world.clock_ms);
-    }
-
-    std::vector<game::EntityId>& client_tanks = host.world.game_step_lists.client_tanks;
-    collect_client_tanks(host.link.control_objects, game.registry, client_tanks);
+// A tank's status byte says whether a connection controls it.
+void mark_player_tanks(const LocalLink& link, Game& game,
+                       std::vector<game::EntityId>& client_tanks) {
+    collect_client_tanks(link.control_objects, game.registry, client_tanks);
     for (const game::Tank& tank : game.world.tanks) {
         const bool player = std::binary_search(client_tanks.begin(), client_tanks.end(), tank.id);
         if (tank.player_controlled != player) {
             game::set_tank_status_byte(game.world, tank.id, player);
         }
     }
+}
 
-    // The world has no player-AI switch of its own: a player's AI driving is
-    // the rules' business through the tank's brain.
-    game.world.team_play = host.rules.server_state && host.rules.server_state->teams;
-
-    // The poses at the step's start serve drawing only (the drawn poses
-    // between steps, the treads, the local player's aim): a dedicated server
-    // without a window has nobody to draw for.
-    std::vector<game::EntityId>& dead_at_start = host.world.game_step_lists.dead_at_start;
-    if (!dedicated || host.data.shape_lookup) {
-        record_step_start(game, dead_at_start);
-    }
-
-    // A client's copy shows the server's tanks and flags at the display
-    // clock and its own tank ahead of them.
-    if (remote && host.client.client_replication) {
-        interpolate_entities(*host.client.client_replication, game.world);
-        run_local_prediction(*host.client.client_replication, game, host.console.log);
-    }
-
-    // The events that came before the step, then the step's. The world
-    // fills last step's list (its storage kept) and hands it back, so a step
-    // allocates for its events only when it has more than any before.
-    std::vector<game::WorldEvent>& events = host.world.game_step_lists.events;
+// The events that came before the step, then the step's. The world fills
+// last step's list (its storage kept) and hands it back, so a step allocates
+// for its events only when it has more than any before.
+void step_world_events(Game& game, std::vector<game::WorldEvent>& events) {
     events.clear();
     events.swap(game.world.events);
-    {
-        std::vector<game::WorldEvent> stepped = game::step_world(game.world);
-        if (events.empty()) {
-            events.swap(stepped);
-        } else {
-            events.insert(events.end(), std::make_move_iterator(stepped.begin()),
-                          std::make_move_iterator(stepped.end()));
-        }
+    std::vector<game::WorldEvent> stepped = game::step_world(game.world);
+    if (events.empty()) {
+        events.swap(stepped);
+    } else {
+        events.insert(events.end(), std::make_move_iterator(stepped.begin()),
+                      std::make_move_iterator(stepped.end()));
     }
+}
 
-    if (!remote) {
-        const std::vector<game::EntityId> switched = collect_switched_powerups(events);
-        apply_health_floor(host.session.settings.text(host.user.vars, "server.min_health_packs"),
-                           solo_level(host), game, switched,
-                           host.world.game_step_lists.health_spots);
-        // The local player shares this world; only a network client needs
-        // the step told as object events.
-        const bool network_client =
-            std::any_of(host.session.block.clients.begin(), host.session.block.clients.end(),
-                        [](const auto& entry) { return entry.second.connection.has_value(); });
-        if (network_client) {
-            translate_game_events(host.session.server_replication, game, events);
-        }
+// The server's own part of the step: the health floor kept, and the step
+// told as object events to the network clients. The local player shares
+// this world; only a network client needs the object events.
+void serve_step(SessionPart& session, const shell::Vars& vars, bool solo, Game& game,
+                std::span<const game::WorldEvent> events,
+                std::vector<gameplay::HealthSpot>& health_spots) {
+    const std::vector<game::EntityId> switched = collect_switched_powerups(events);
+    apply_health_floor(session.settings.text(vars, "server.min_health_packs"), solo, game, switched,
+                       health_spots);
+    const bool network_client =
+        std::any_of(session.block.clients.begin(), session.block.clients.end(),
+                    [](const auto& entry) { return entry.second.connection.has_value(); });
+    if (network_client) {
+        translate_game_events(session.server_replication, game, events);
     }
+}
 
-    prune_tank_and_projectile_tables(host.client.event_sounds, game);
-
-    if (!dedicated) {
-        animate_treads(game, dead_at_start, host.data.shape_lookup);
+// The rules take the step's damage records (the server state on loan); the
+// step's events as the rules' object events.
+std::vector<gameplay::ObjectEvent> rules_take_damage(HostContext& host, gameplay::HostHooks& hooks,
+                                                     Game& game,
+                                                     std::span<const game::WorldEvent> events) {
+    const std::vector<gameplay::HostEvent> records = collect_damage_records(events, game);
+    const auto clock = static_cast<std::uint64_t>(game.world.clock_ms);
+    dispatch_server_event(host.rules, host.link, host.session, host.client, hooks, records, clock);
+    if (!host.world.game) {
+        platform::panic("the game left the host while the rules took the step's damage");
     }
+    return gameplay::translate_world_events_for_rules(game.registry, events);
+}
 
-    std::vector<gameplay::ObjectEvent> rule_events;
-    if (!remote) {
-        const std::vector<gameplay::HostEvent> records = collect_damage_records(events, game);
-        const auto clock = static_cast<std::uint64_t>(game.world.clock_ms);
-        dispatch_server_event(host.rules, host.link, host.session, host.client, hooks, records,
-                              clock);
-        if (!host.world.game) {
-            platform::panic("the game left the host while the rules took the step's damage");
-        }
-        rule_events = gameplay::translate_world_events_for_rules(game.registry, events);
-    }
-
-    const std::optional<game::EntityId> local_tank = local_tank_handle(host.link, game);
-    // A window without sound still draws what the events start (explosions,
-    // thrown brains, switched power-ups): only the sounds need the backend.
-    // Counted by kind first, so that the names are looked up once a step for
-    // each kind the step had rather than once for each event.
+// The game's event counts and power-up switches, and the step's sounds. A
+// window without sound still draws what the events start (explosions, thrown
+// brains, switched power-ups): only the sounds need the backend. Counted by
+// kind first, so that the names are looked up once a step for each kind the
+// step had rather than once for each event.
+void count_and_sound_events(EventSounds& event_sounds, audio::AudioBackend* audio,
+                            std::uint64_t clock_ms, bool dedicated,
+                            std::optional<game::EntityId> local_tank, Game& game,
+                            std::span<const game::WorldEvent> events) {
     std::array<std::uint64_t, kEventCountNames.size()> step_counts{};
     for (const game::WorldEvent& event : events) {
         ++step_counts[event.index()];
@@ -665,8 +630,8 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
             game.power_up_activations[switched->object] = {game.world.clock_ms, switched->on};
         }
         if (!dedicated) {
-            play_tank_event_sounds(host.client.event_sounds, game, host.audio.get(), event,
-                                   local_tank, static_cast<std::int64_t>(host.timers.clock_ms));
+            play_tank_event_sounds(event_sounds, game, audio, event, local_tank,
+                                   static_cast<std::int64_t>(clock_ms));
         }
     }
     for (std::size_t kind = 0; kind < step_counts.size(); ++kind) {
@@ -680,22 +645,97 @@ void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
         }
         count->second += step_counts[kind];
     }
-    if (!dedicated && host.audio != nullptr) {
-        update_engine_sounds(host.client.event_sounds, game, *host.audio);
+    if (!dedicated && audio != nullptr) {
+        update_engine_sounds(event_sounds, game, *audio);
     }
+}
+
+// The local player's health and ammo warnings, shown at the bottom.
+void warn_local_player(gameplay::ClientPlay& client_play, std::uint64_t clock_ms, bool solo,
+                       game::EntityId local_tank, Game& game) {
+    std::vector<Warning> warnings;
+    if (const game::Tank* tank = game::find_tank(game.world, local_tank)) {
+        warnings = sample_local_warnings(game, *tank, solo);
+    }
+    for (const Warning& warning : warnings) {
+        gameplay::show_bottom_print(client_play, warning.text, warning.time, warning.lines,
+                                    clock_ms);
+    }
+}
+
+}  // namespace
+
+void game_tick(HostContext& host, gameplay::HostHooks& hooks) {
+    tick_mission_step(host);
+    if (!host.world.game) {
+        return;
+    }
+    // Stepped where it lies: moving a game out and back costs every table
+    // of it twice a step.
+    Game& game = *host.world.game;
+    const bool remote = game.role == GameRole::Remote;
+    const bool dedicated = game.role == GameRole::Dedicated;
+    GameStepLists& lists = host.world.game_step_lists;
+
+    // A dedicated server has no local player: no keys, camera or view to
+    // read, and no tank of its own for them to steer.
+    if (!dedicated) {
+        run_local_input(host.client, host.link, host.user.vars, game);
+    }
+
+    if (!remote) {
+        GameInputTargets targets(host.link.control_objects, game);
+        apply_client_inputs(host.session.block, targets, game.world.clock_ms);
+    }
+
+    mark_player_tanks(host.link, game, lists.client_tanks);
+
+    // The world has no player-AI switch of its own: a player's AI driving is
+    // the rules' business through the tank's brain.
+    game.world.team_play = host.rules.server_state && host.rules.server_state->teams;
+
+    // The poses at the step's start serve drawing only (the drawn poses
+    // between steps, the treads, the local player's aim): a dedicated server
+    // without a window has nobody to draw for.
+    if (!dedicated || host.data.shape_lookup) {
+        record_step_start(game, lists.dead_at_start);
+    }
+
+    // A client's copy shows the server's tanks and flags at the display
+    // clock and its own tank ahead of them.
+    if (remote && host.client.client_replication) {
+        interpolate_entities(*host.client.client_replication, game.world);
+        run_local_prediction(*host.client.client_replication, game, host.console.log);
+    }
+
+    std::vector<game::WorldEvent>& events = lists.events;
+    step_world_events(game, events);
+
+    if (!remote) {
+        serve_step(host.session, host.user.vars, solo_level(host), game, events,
+                   lists.health_spots);
+    }
+
+    prune_tank_and_projectile_tables(host.client.event_sounds, game);
+
+    if (!dedicated) {
+        animate_treads(game, lists.dead_at_start, host.data.shape_lookup);
+    }
+
+    std::vector<gameplay::ObjectEvent> rule_events;
+    if (!remote) {
+        rule_events = rules_take_damage(host, hooks, game, events);
+    }
+
+    const std::optional<game::EntityId> local_tank = local_tank_handle(host.link, game);
+    count_and_sound_events(host.client.event_sounds, host.audio.get(), host.timers.clock_ms,
+                           dedicated, local_tank, game, events);
 
     prune_map_object_tables(host.client.event_sounds, game);
 
-    std::vector<Warning> warnings;
     if (local_tank && !dedicated) {
-        if (const game::Tank* tank = game::find_tank(game.world, *local_tank)) {
-            warnings = sample_local_warnings(game, *tank, solo_level(host));
-        }
-    }
-
-    for (const Warning& warning : warnings) {
-        gameplay::show_bottom_print(host.client.client_play, warning.text, warning.time,
-                                    warning.lines, host.timers.clock_ms);
+        warn_local_player(host.client.client_play, host.timers.clock_ms, solo_level(host),
+                          *local_tank, game);
     }
 
     dispatch_rule_events(host, hooks, rule_events);

@@ -143,28 +143,27 @@ void close_server_connections(SessionBlock& session, net::NetTime now) {
 
 }  // namespace
 
-void stop_server(HostContext& host) {
-    const net::NetTime now = host_session_time(host.session);
-    if (host.session.block.client) {
-        if (host.session.block.client->state() != net::ClientState::Idle) {
-            host.session.block.client->disconnect({net::DisconnectReason::Closed{"quit"}}, true,
-                                                  now);
+void stop_server(SessionPart& session) {
+    const net::NetTime now = host_session_time(session);
+    if (session.block.client) {
+        if (session.block.client->state() != net::ClientState::Idle) {
+            session.block.client->disconnect({net::DisconnectReason::Closed{"quit"}}, true, now);
         }
-        host.session.block.client.reset();
+        session.block.client.reset();
     }
-    if (host.session.block.server) {
-        close_server_connections(host.session.block, now);
+    if (session.block.server) {
+        close_server_connections(session.block, now);
         // An empty list sends every registered master its closing record.
-        host.session.block.server->set_master_servers({}, 0, now);
-        host.session.block.server.reset();
+        session.block.server->set_master_servers({}, 0, now);
+        session.block.server.reset();
     }
     // Dropping the mapping ends the router thread, which deletes the mapping
     // on its own.
-    if (host.session.block.port_mapping_started && host.session.block.port_mapper) {
-        host.session.block.port_mapper->stop();
+    if (session.block.port_mapping_started && session.block.port_mapper) {
+        session.block.port_mapper->stop();
     }
-    host.session.block.port_mapping_started = false;
-    host.session.block.port_mapping_logged.reset();
+    session.block.port_mapping_started = false;
+    session.block.port_mapping_logged.reset();
 }
 
 void write_user_file(UserDataPart& user, ConsoleLog& log, std::string_view name,
@@ -190,7 +189,9 @@ Status store_user_file(UserDataPart& user, ConsoleLog& log, std::string_view nam
     if (bad != unreadable.end()) {
         std::error_code ec;
         if (fs::symlink_status(path, ec).type() != fs::file_type::not_found) {
-            KR_CHECK(platform::keep_file_aside(path, shell::kBadFileSuffix));
+            if (auto kept = platform::keep_file_aside(path, shell::kBadFileSuffix); !kept) {
+                return kr::err(kept.error());
+            }
             console_log(log, 1,
                         "saves: the unreadable " + std::string(name) + " was kept as " +
                             std::string(name) + std::string(shell::kBadFileSuffix));
@@ -254,8 +255,8 @@ void host_tick(HostContext& host, gameplay::HostHooks& hooks, HostStepParts& par
     host.tick_stats.total_sim_ms += sim_ms;
 }
 
-void prepare_to_load(HostContext& host) {
-    set_menu_screen(host, LegacyGui::loadingGui, {});
+void prepare_to_load(LegacyGuiPart& legacy, DialogEffects& effects) {
+    set_menu_screen(legacy, effects, LegacyGui::loadingGui, {});
 }
 
 void host_start_server(HostContext& host, gameplay::HostHooks& hooks, std::string_view mission) {
@@ -264,7 +265,8 @@ void host_start_server(HostContext& host, gameplay::HostHooks& hooks, std::strin
     state.target_practice = false;
     state.rotation.clear();
     host.legacy.return_screen = 5;
-    prepare_to_load(host);
+    HostDialogEffects effects(host);
+    prepare_to_load(host.legacy, effects);
     lend_server_state_or_stop(host.rules, hooks,
                               [&](gameplay::ServerState& lent, gameplay::HostHooks& h) {
                                   gameplay::createServer(lent, h, false, mission);
@@ -286,7 +288,8 @@ void close_game_view(HostContext& host) {
         }
     }
     gameplay::clear_client_hud(host.client.client_play);
-    show_return_screen(host);
+    HostDialogEffects effects(host);
+    show_return_screen(host.legacy, effects);
     switch_window_resolution(host.frame, host.user);
 }
 
@@ -335,7 +338,7 @@ void shutdown_and_save(HostContext& host, gameplay::HostHooks& hooks) {
         }
         leave_game(host, hooks);
     }
-    stop_server(host);
+    stop_server(host.session);
     if (host.audio) {
         host.audio->close_output();
     }

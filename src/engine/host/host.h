@@ -165,7 +165,7 @@ net::NetTime host_session_time(const SessionPart& session);
 // Closes both network endpoints: the client leaves with "quit", every remote
 // client is told "Server shut down", each master gets its closing
 // registration, the endpoints are dropped and the router port mapping ends.
-void stop_server(HostContext& host);
+void stop_server(SessionPart& session);
 
 // Writes a user file of the user data directory through an atomic replace,
 // readable by the owner only; a failure becomes the console line
@@ -209,7 +209,7 @@ void host_start_server(HostContext& host, gameplay::HostHooks& hooks, std::strin
 // What the legacy front end does before a game loads: the two loading texts
 // empty, the loading counter at 0, the loading screen the content. Nothing
 // without the legacy front end.
-void prepare_to_load(HostContext& host);
+void prepare_to_load(LegacyGuiPart& legacy, DialogEffects& effects);
 
 // What closes with a game's view: the sounds (the music too when the boot
 // script asked for that), the HUD and message state, then the return screen

@@ -241,7 +241,8 @@ void load_next_mission_now(HostContext& host, gameplay::HostHooks& hooks) {
     clear_pending_level(host.solo, host.link, host.rules);
     show_local_lives(host.client, host.link, host.rules);
     host.legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::tankSelectionGui);
-    prepare_to_load(host);
+    HostDialogEffects effects(host);
+    prepare_to_load(host.legacy, effects);
     (void)lend_server_state(host.rules, hooks,
                             [](gameplay::ServerState& state, gameplay::HostHooks& h) {
                                 gameplay::load_next_mission(state, h);
@@ -273,7 +274,8 @@ void prepare_next_solo_level(HostContext& host, gameplay::HostHooks& hooks) {
             leave_game(host, hooks);
         }
     }
-    set_dialog_content(host, LegacyGui::soloPlayGui);
+    HostDialogEffects effects(host);
+    set_dialog_content(host.legacy, effects, LegacyGui::soloPlayGui);
 }
 
 void finish_solo_game(HostContext& host) {
@@ -301,7 +303,8 @@ void finish_solo_game(HostContext& host) {
     host.solo.hiscore_rank = rank;
     host.solo.game_over_shown = true;
     host.solo.game_over_request = true;
-    set_dialog_content(host, LegacyGui::soloGameOverGui);
+    HostDialogEffects effects(host);
+    set_dialog_content(host.legacy, effects, LegacyGui::soloGameOverGui);
 }
 
 void leave_to_screen(HostContext& host, gameplay::HostHooks& hooks) {
@@ -315,14 +318,16 @@ void leave_to_screen(HostContext& host, gameplay::HostHooks& hooks) {
 void start_solo(HostContext& host, gameplay::HostHooks& hooks) {
     change_server_state(host.rules).solo_campaign = false;
     host.legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::tankSelectionGui);
-    prepare_to_load(host);
+    HostDialogEffects effects(host);
+    prepare_to_load(host.legacy, effects);
     connect_with_args(host, hooks, rules_start_solo_level(host.rules, hooks));
 }
 
 void start_tutorial(HostContext& host, gameplay::HostHooks& hooks) {
     change_server_state(host.rules).solo_campaign = false;
     host.legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::loadPlayerGui);
-    prepare_to_load(host);
+    HostDialogEffects effects(host);
+    prepare_to_load(host.legacy, effects);
     connect_with_args(host, hooks, rules_start_target_practice(host.rules, hooks));
 }
 
@@ -333,7 +338,8 @@ void host_game(HostContext& host, gameplay::HostHooks& hooks, std::string_view m
     const bool scrum = state.scrum;
     const bool teams = state.teams;
     host.legacy.return_screen = static_cast<std::uint8_t>(LegacyGui::joinGameGui);
-    prepare_to_load(host);
+    HostDialogEffects effects(host);
+    prepare_to_load(host.legacy, effects);
     start_hosted_game(host, hooks, mission, scrum, teams);
     // As after every start: the player-AI toggle of an earlier game does not
     // carry into this one.

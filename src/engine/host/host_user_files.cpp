@@ -297,18 +297,18 @@ void load_prefs_file(UserDataPart& user, ConsoleLog& log, const assets::AssetInd
         path);
 }
 
-void bump_play_count(HostContext& host) {
-    host.legacy.front_end = true;
-    const std::string count = shell::get_setting_string(host.user.vars, "player.play_count");
+void bump_play_count(shell::Vars& vars, LegacyGuiPart& legacy, DialogEffects& effects) {
+    legacy.front_end = true;
+    const std::string count = shell::get_setting_string(vars, "player.play_count");
     const double next = count.empty() ? 1.0 : platform::parse_number_lenient(count) + 1.0;
-    shell::set_setting_value(host.user.vars, "player.play_count",
+    shell::set_setting_value(vars, "player.play_count",
                              shell::SettingValue(shell::FloatForm{static_cast<float>(next)}));
-    if (shell::get_setting_string(host.user.vars, "player.unlock_baby_boss").empty()) {
-        shell::set_setting_value(host.user.vars, "player.unlock_baby_boss",
+    if (shell::get_setting_string(vars, "player.unlock_baby_boss").empty()) {
+        shell::set_setting_value(vars, "player.unlock_baby_boss",
                                  shell::SettingValue(shell::IntForm{1}));
     }
-    host.legacy.cursor_name = "DefaultCursor";
-    set_dialog_content(host, LegacyGui::loadPlayerGui);
+    legacy.cursor_name = "DefaultCursor";
+    set_dialog_content(legacy, effects, LegacyGui::loadPlayerGui);
 }
 
 shell::SettingValue parse_tank_setting(std::string_view text) {

@@ -107,8 +107,9 @@ void load_prefs_file(UserDataPart& user, ConsoleLog& log, const assets::AssetInd
 // Boot: counts the play. Raises the legacy front-end flag, stores
 // "player.play_count" as the float of its value plus 1 (1 when empty or
 // missing), "player.unlock_baby_boss" as the integer 1 when empty or
-// missing, and names the mouse cursor "DefaultCursor".
-void bump_play_count(HostContext& host);
+// missing, names the mouse cursor "DefaultCursor" and makes "loadPlayerGui"
+// the content.
+void bump_play_count(shell::Vars& vars, LegacyGuiPart& legacy, DialogEffects& effects);
 
 // The typed value of "player.tank": an unsigned decimal with an optional
 // "+" that fits 32 bits is an integer (the bits kept in an i32), any other

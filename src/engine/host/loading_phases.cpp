@@ -13,6 +13,7 @@
 #include "assets/asset_index.h"
 #include "assets/layout.h"
 #include "engine/console/console_log.h"
+#include "engine/console/legacy_commands.h"
 #include "engine/console/legacy_gui.h"
 #include "engine/console/video_mode.h"
 #include "engine/host/host.h"
@@ -64,7 +65,8 @@ void file_lighting_timer(HostTimers& timers) {
 }
 
 void show_connection_error(HostContext& host, const std::string& message) {
-    set_menu_screen(host, LegacyGui::connErrorGui, message);
+    HostDialogEffects effects(host);
+    set_menu_screen(host.legacy, effects, LegacyGui::connErrorGui, message);
 }
 
 // What the server names is played only as a registered music track or as a
@@ -92,19 +94,20 @@ std::int32_t leading_int(std::string_view text) {
 
 }  // namespace
 
-void start_target_practice(HostContext& host) {
-    console_log(host.console.log, 0, "*** Initial Control Object");
-    if (!play_gui_is_content(host.legacy)) {
-        set_dialog_content(host, LegacyGui::PlayGui);
+void start_target_practice(ConsoleLog& log, LegacyGuiPart& legacy, DialogEffects& effects,
+                           const RulesPart& rules, std::optional<shell::SettingValue>& time_scale) {
+    console_log(log, 0, "*** Initial Control Object");
+    if (!play_gui_is_content(legacy)) {
+        set_dialog_content(legacy, effects, LegacyGui::PlayGui);
     }
-    if (!gameplay::flag_set(read_server_state(host.rules).target_practice)) {
+    if (!gameplay::flag_set(read_server_state(rules).target_practice)) {
         return;
     }
-    if (host.legacy.front_end) {
-        host.legacy.pending_dialog =
+    if (legacy.front_end) {
+        legacy.pending_dialog =
             PendingDialog{std::string(kTargetPracticeWelcome), kWelcomeDialogMode};
     }
-    host.time_scale = shell::FloatForm{kStandstillTimeScale};
+    time_scale = shell::FloatForm{kStandstillTimeScale};
 }
 
 void set_loading_status(LoadingScreen& loading, std::string_view text) {
@@ -123,11 +126,8 @@ void loading_phase_1(HostContext& host, std::string_view sequence, std::string_v
                      std::string_view music_track) {
     console_log(host.console.log, 0, "*** New Mission: " + std::string(mission));
     console_log(host.console.log, 0, "*** Phase 1: Download Definitions & Targets");
-    gameplay::ChatEntry& chat = host.client.client_play.chat;
-    if (chat.chat_open) {
-        pop_dialog(host, LegacyGui::MessageHud);
-        gameplay::close_chat_line(chat);
-    }
+    HostDialogEffects effects(host);
+    close_chat_line(host.client.client_play.chat, host.legacy, effects);
     set_loading_status(host.loading, "Loading defs...");
     if (host.audio) {
         const std::string text =
@@ -184,8 +184,9 @@ std::string rejection_message(LoadingScreen& loading, std::string_view code) {
     return "Connection error.  Please try another server.  Error code: (" + std::string(code) + ")";
 }
 
-void connection_error_text(HostContext& host, std::string_view code) {
-    show_connection_error(host, rejection_message(host.loading, code));
+void connection_error_text(LegacyGuiPart& legacy, DialogEffects& effects, LoadingScreen& loading,
+                           std::string_view code) {
+    set_menu_screen(legacy, effects, LegacyGui::connErrorGui, rejection_message(loading, code));
 }
 
 void handle_connection_event(HostContext& host, const ConnectionEvent& event) {
@@ -197,7 +198,9 @@ void handle_connection_event(HostContext& host, const ConnectionEvent& event) {
                 host.client.client_play.lagging = false;
                 host.client.client_play.hud.brains_visible = false;
             } else if constexpr (std::is_same_v<T, E::Entered>) {
-                start_target_practice(host);
+                HostDialogEffects effects(host);
+                start_target_practice(host.console.log, host.legacy, effects, host.rules,
+                                      host.time_scale);
             } else if constexpr (std::is_same_v<T, E::Dropped>) {
                 show_connection_error(host, "The server has dropped the connection: " + e.reason);
             } else if constexpr (std::is_same_v<T, E::ServerTimedOut>) {
@@ -206,7 +209,8 @@ void handle_connection_event(HostContext& host, const ConnectionEvent& event) {
                 show_connection_error(
                     host, host.client.received.connection_error_text + " (" + e.text + ")");
             } else if constexpr (std::is_same_v<T, E::Rejected>) {
-                connection_error_text(host, e.reason);
+                HostDialogEffects effects(host);
+                connection_error_text(host.legacy, effects, host.loading, e.reason);
             } else if constexpr (std::is_same_v<T, E::TimedOut>) {
                 show_connection_error(host, "Your connection to the server timed out.");
             } else if constexpr (std::is_same_v<T, E::DefinitionProgress>) {

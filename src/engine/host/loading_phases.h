@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "engine/console/legacy_gui.h"
 #include "engine/host/loading_screen.h"
 #include "engine/host/local_link.h"
 
@@ -19,6 +21,7 @@ struct DataPart;
 struct FramePart;
 struct HostContext;
 struct HostTimers;
+struct RulesPart;
 struct SessionPart;
 struct UserDataPart;
 
@@ -51,7 +54,8 @@ void finish_loading_lighting(LoadingScreen& loading, HostTimers& timers);
 // session (the local link's entered game, or the first tank a remote
 // server's snapshots name): PlayGui becomes the content and, in target
 // practice, the welcome dialog opens with the world all but stopped.
-void start_target_practice(HostContext& host);
+void start_target_practice(ConsoleLog& log, LegacyGuiPart& legacy, DialogEffects& effects,
+                           const RulesPart& rules, std::optional<shell::SettingValue>& time_scale);
 
 // The engine's reaction to a connection event of the player's own session:
 // the lag and brains display reset, target practice's welcome, the loading
@@ -62,7 +66,8 @@ void handle_connection_event(HostContext& host, const ConnectionEvent& event);
 // The message of a rejection code (ASCII case ignored), shown on the
 // connection-error screen. A refused password reads as incorrect once after
 // an attempt that sent one.
-void connection_error_text(HostContext& host, std::string_view code);
+void connection_error_text(LegacyGuiPart& legacy, DialogEffects& effects, LoadingScreen& loading,
+                           std::string_view code);
 // The same message without showing it.
 std::string rejection_message(LoadingScreen& loading, std::string_view code);
 

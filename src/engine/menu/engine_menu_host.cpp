@@ -304,7 +304,8 @@ menu::TextureHandle EngineMenuHost::tank_preview(std::uint64_t index, menu::Pixe
 menu::SoloOverview EngineMenuHost::solo_overview() {
     Guard g(*this);
     if (!overview_) {
-        overview_ = build_solo_overview(solo_overview_source(g.host));
+        overview_ = build_solo_overview(solo_overview_source(
+            g.host.solo, g.host.link, g.host.rules, g.host.data, g.host.user, g.host.console.log));
     }
     return *overview_;
 }

@@ -21,10 +21,12 @@
 // arguments; the host gathers it from its records.
 namespace kr::engine {
 
-struct HostContext;
+struct ConsoleLog;
+struct DataPart;
 struct LocalLink;
 struct RulesPart;
 struct SoloState;
+struct UserDataPart;
 
 // Every " TAB " (blank, T, A, B, blank), scanning from the start without
 // overlaps, becomes one TAB character.
@@ -90,6 +92,8 @@ bool solo_run_in_progress(const SoloState& solo, const LocalLink& link, const Ru
 // in progress, the campaign's solo-level list (read when not yet held), the
 // current player's reached level and the catalog titles. The source refers
 // into the host and is used before the host changes.
-SoloOverviewSource solo_overview_source(HostContext& host);
+SoloOverviewSource solo_overview_source(SoloState& solo, const LocalLink& link,
+                                        const RulesPart& rules, DataPart& data,
+                                        const UserDataPart& user, ConsoleLog& log);
 
 }  // namespace kr::engine

@@ -21,20 +21,21 @@ bool solo_run_in_progress(const SoloState& solo, const LocalLink& link, const Ru
            gameplay::flag_set(read_server_state(rules).solo_campaign);
 }
 
-SoloOverviewSource solo_overview_source(HostContext& host) {
+SoloOverviewSource solo_overview_source(SoloState& solo, const LocalLink& link,
+                                        const RulesPart& rules, DataPart& data,
+                                        const UserDataPart& user, ConsoleLog& log) {
     SoloOverviewSource source;
-    if (solo_run_in_progress(host.solo, host.link, host.rules)) {
-        source.run = solo_run_view(*host.solo.run,
-                                   host.solo.level_summary ? &*host.solo.level_summary : nullptr);
+    if (solo_run_in_progress(solo, link, rules)) {
+        source.run = solo_run_view(*solo.run, solo.level_summary ? &*solo.level_summary : nullptr);
     }
-    source.levels = solo_levels(host.solo, host.data, host.console.log);
+    source.levels = solo_levels(solo, data, log);
     source.reached = shell::level_value_by_name(
-        host.user.files.progress, shell::get_setting_string(host.user.vars, "player.name"));
-    source.mission_title = [&host](std::string_view id) {
+        user.files.progress, shell::get_setting_string(user.vars, "player.name"));
+    source.mission_title = [&data](std::string_view id) {
         // The catalog's own notices are written when the map list is built
         // for the map choosers.
         shell::CatalogNotices notices;
-        return shell::mission_display_name(host.data.catalog, host.data.assets, id, notices);
+        return shell::mission_display_name(data.catalog, data.assets, id, notices);
     };
     return source;
 }

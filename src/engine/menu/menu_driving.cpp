@@ -198,7 +198,7 @@ void join_from_menu(MenuStates& menus, HostContext& host, const menu::Join& join
 // Back to the running game from the pause or vote menu.
 void back_to_play(MenuStates& menus, HostContext& host) {
     menus.overlay.reset();
-    resume_play(host);
+    resume_play(host.legacy, host.console.action_maps, host.rules, host.time_scale);
     request_normal_speed(host);
 }
 

@@ -126,8 +126,8 @@ const game::Tank* local_tank(const LocalLink& link, const WorldPart& world,
     return local ? local->tank : nullptr;
 }
 
-double session_ms(const HostContext& host) {
-    return std::chrono::duration<double, std::milli>(session_now(host.session.block)).count();
+double session_ms(const SessionPart& session) {
+    return std::chrono::duration<double, std::milli>(session_now(session.block)).count();
 }
 
 // A clockShowTime text read as the earlier game's
@@ -430,36 +430,39 @@ std::optional<float> local_tank_camera_fov(const LocalLink& link, const WorldPar
     return camera_settings(*world.game, tank->id).cam_fov;
 }
 
-std::optional<WorldFrame> prepare_world_for_frame(HostContext& host) {
-    const std::optional<LocalTank> local = local_object(host.link, host.world, host.client);
+std::optional<WorldFrame> prepare_world_for_frame(const LocalLink& link, WorldPart& world,
+                                                  ClientPart& client, const FramePart& frame_part,
+                                                  const SessionPart& session,
+                                                  const shell::Vars& vars,
+                                                  const KeyFunctionState& keys) {
+    const std::optional<LocalTank> local = local_object(link, world, client);
     if (!local) {
         return std::nullopt;
     }
-    const double now_ms = host.frame.display_ms ? *host.frame.display_ms : session_ms(host);
-    const float alpha = host.frame.interpolation;
-    const bool aim = shell::get_aim_mode(host.user.vars);
-    if (!host.world.game) {
+    const double now_ms = frame_part.display_ms ? *frame_part.display_ms : session_ms(session);
+    const float alpha = frame_part.interpolation;
+    const bool aim = shell::get_aim_mode(vars);
+    if (!world.game) {
         return std::nullopt;
     }
     const std::optional<CameraTransform> transform =
-        update_chase_camera(*host.world.game, aim, local->object, now_ms, alpha);
+        update_chase_camera(*world.game, aim, local->object, now_ms, alpha);
     if (!transform) {
         return std::nullopt;
     }
     WorldFrame frame;
     frame.camera = camera_pose_of(*transform);
-    frame.sprites = build_projectile_sprites(*host.world.game, alpha);
+    frame.sprites = build_projectile_sprites(*world.game, alpha);
     std::vector<render::SpriteInstance> reticle =
-        build_reticle_sprites(host.client, host.link, host.world, host.frame);
+        build_reticle_sprites(client, link, world, frame_part);
     frame.sprites.insert(frame.sprites.end(), std::make_move_iterator(reticle.begin()),
                          std::make_move_iterator(reticle.end()));
     std::tie(frame.moving_instances, frame.moving_material_times) =
-        build_moving_instances(host.world, host.frame);
+        build_moving_instances(world, frame_part);
     std::tie(frame.map_object_instances, frame.map_object_lighting) =
-        build_map_object_instances(host.world, host.frame);
-    frame.fov = horizontal_fov_degrees(host.console.key_functions.camera_fov,
-                                       local_tank_camera_fov(host.link, host.world, host.client));
-    frame.damage_emitters = update_damage_emitters(host.world, host.frame);
+        build_map_object_instances(world, frame_part);
+    frame.fov = horizontal_fov_degrees(keys.camera_fov, local_tank_camera_fov(link, world, client));
+    frame.damage_emitters = update_damage_emitters(world, frame_part);
     return frame;
 }
 

@@ -69,7 +69,11 @@ std::optional<float> local_tank_camera_fov(const LocalLink& link, const WorldPar
 
 // The 3D view of the running game; none without a local player's object,
 // a world or a chase camera.
-std::optional<WorldFrame> prepare_world_for_frame(HostContext& host);
+std::optional<WorldFrame> prepare_world_for_frame(const LocalLink& link, WorldPart& world,
+                                                  ClientPart& client, const FramePart& frame_part,
+                                                  const SessionPart& session,
+                                                  const shell::Vars& vars,
+                                                  const KeyFunctionState& keys);
 
 // The local tank's aiming reticle as sprites (rings, spots, then ticks) and
 // the host's reticle point; empty when the tank, its weapon's reticle

@@ -69,7 +69,8 @@ bool chat_line_input(Engine& engine, std::string_view name, bool pressed,
     if (const auto* send = std::get_if<gameplay::ChatSend>(&answer)) {
         send_chat_line(engine, send->text);
     } else if (std::holds_alternative<gameplay::ChatClose>(answer)) {
-        close_chat_line(*engine.host);
+        HostDialogEffects effects(*engine.host);
+        close_chat_line(engine.host->client.client_play.chat, engine.host->legacy, effects);
     }
     return true;
 }
@@ -78,7 +79,8 @@ void send_chat_line(Engine& engine, std::string_view line) {
     HostContext& host = *engine.host;
     if (gameplay::is_chat_vote_command(line)) {
         const std::string rest(ron::trim_white_space(line.substr(kVote.size())));
-        close_chat_line(host);
+        HostDialogEffects effects(host);
+        close_chat_line(host.client.client_play.chat, host.legacy, effects);
         if (rest.empty()) {
             host.console.key_functions.vote_menu_requested = true;
             send_client_command(host.link, host.session, gameplay::MapListRequest{});
@@ -88,7 +90,8 @@ void send_chat_line(Engine& engine, std::string_view line) {
         return;
     }
     if (line.empty()) {
-        close_chat_line(host);
+        HostDialogEffects effects(host);
+        close_chat_line(host.client.client_play.chat, host.legacy, effects);
         return;
     }
     if (host.client.client_play.chat.chat_team) {
@@ -96,7 +99,8 @@ void send_chat_line(Engine& engine, std::string_view line) {
     } else {
         send_client_command(host.link, host.session, gameplay::MessageSent{std::string(line)});
     }
-    close_chat_line(host);
+    HostDialogEffects effects(host);
+    close_chat_line(host.client.client_play.chat, host.legacy, effects);
 }
 
 void mouse_button(Engine& engine, std::uint8_t index, bool pressed) {

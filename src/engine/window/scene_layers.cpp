@@ -565,7 +565,8 @@ std::optional<render::CameraPose> SceneLayers::prepare_world(Engine& engine) {
     if (!scene.scene) {
         return std::nullopt;
     }
-    scene.world = prepare_world_for_frame(host);
+    scene.world = prepare_world_for_frame(host.link, host.world, host.client, host.frame,
+                                          host.session, host.user.vars, host.console.key_functions);
     if (!scene.world) {
         return std::nullopt;
     }

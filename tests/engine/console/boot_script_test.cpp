@@ -360,7 +360,7 @@ TEST_F(BootScript, ClientOfALocalGameTakesAnyFreePort) {
 }
 
 TEST_F(BootScript, SoundListsRegisterUnderTheirClassNames) {
-    register_boot_sounds(host, "interface");
+    register_boot_sounds(host.data, host.console.log, host.audio.get(), "interface");
     const Texts calls = audio_->calls_to("register_definitions");
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front().rfind("register_definitions(\"SoundDescDef\", \"AudioGui\", [", 0), 0u);
@@ -370,7 +370,7 @@ TEST_F(BootScript, SoundListsRegisterUnderTheirClassNames) {
     }
     EXPECT_GT(sounds, 0u);
     audio_->calls.clear();
-    register_boot_sounds(host, "music");
+    register_boot_sounds(host.data, host.console.log, host.audio.get(), "music");
     const Texts music = audio_->calls_to("register_definitions");
     ASSERT_FALSE(music.empty());
     EXPECT_EQ(music.front().rfind("register_definitions(\"MusicDef\", \"Lush\", [", 0), 0u);
@@ -382,7 +382,7 @@ TEST_F(BootScript, UnreadableSoundListRegistersNothing) {
     fs::create_directories(empty / "data");
     write_file(empty / "data" / "sounds.ron", "(interface: [Broken(");
     host.data.asset_dir = empty;
-    register_boot_sounds(host, "interface");
+    register_boot_sounds(host.data, host.console.log, host.audio.get(), "interface");
     EXPECT_TRUE(audio_->calls.empty());
     ASSERT_EQ(host.console.log.lines.size(), 1u);
     EXPECT_EQ(host.console.log.lines[0].level, 2);
@@ -393,7 +393,7 @@ TEST_F(BootScript, MenuStatesOpenOnTheirScreensWithTheRoundLengthOfTheBoot) {
     host.menu.states = create_menu_states(1.0f);
     host.menu.states->mode = menu::MenuMode::InGame;
     host.rules.server_state->round_length_s = 300.0f;
-    create_menu_states(host);
+    create_menu_states(host.menu, host.rules);
     ASSERT_TRUE(host.menu.states);
     using menu::Screen;
     EXPECT_EQ(host.menu.states->shell.screen_stack, std::vector<Screen>{Screen::PlayerSelect});
@@ -404,7 +404,7 @@ TEST_F(BootScript, MenuStatesOpenOnTheirScreensWithTheRoundLengthOfTheBoot) {
     EXPECT_EQ(host.menu.states->last_gui, 255);
 
     lend_server_state(host.rules, hooks, [&](gameplay::ServerState&, gameplay::HostHooks&) {
-        EXPECT_THROW(create_menu_states(host), platform::Panic);
+        EXPECT_THROW(create_menu_states(host.menu, host.rules), platform::Panic);
     });
 }
 

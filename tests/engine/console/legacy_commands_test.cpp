@@ -22,6 +22,7 @@
 #include "platform/panic.h"
 #include "shell/vars.h"
 #include "support/dev_asset_host.h"
+#include "support/host_dialogs.h"
 #include "support/local_client_host.h"
 #include "support/recording_host.h"
 
@@ -351,22 +352,22 @@ TEST_F(LegacyCommands, SpawnWithoutALocalTankDoesNothing) {
 TEST_F(LegacyCommands, DialogsArePushedAboveTheirLayerAndTheContentStaysAtTheBottom) {
     using G = LegacyGui;
     host.legacy.dialogs = {{G::PlayGui, 5}, {G::PlayerListGui, 0}, {G::EndGameGui, 2}};
-    push_dialog(host, G::MessageHud, 1);
+    test::push_dialog(host, G::MessageHud, 1);
     EXPECT_EQ(host.legacy.dialogs,
               (std::vector<LegacyDialog>{
                   {G::PlayGui, 5}, {G::PlayerListGui, 0}, {G::MessageHud, 1}, {G::EndGameGui, 2}}));
     // A dialog already up moves; a layer above all goes on top.
-    push_dialog(host, G::PlayerListGui, 3);
+    test::push_dialog(host, G::PlayerListGui, 3);
     EXPECT_EQ(host.legacy.dialogs,
               (std::vector<LegacyDialog>{
                   {G::PlayGui, 5}, {G::MessageHud, 1}, {G::EndGameGui, 2}, {G::PlayerListGui, 3}}));
-    pop_dialog(host, G::EndGameGui);
-    pop_dialog(host, G::loadingGui);
+    test::pop_dialog(host, G::EndGameGui);
+    test::pop_dialog(host, G::loadingGui);
     EXPECT_EQ(
         host.legacy.dialogs,
         (std::vector<LegacyDialog>{{G::PlayGui, 5}, {G::MessageHud, 1}, {G::PlayerListGui, 3}}));
     host.legacy.dialogs.clear();
-    push_dialog(host, G::MessageHud, 4);
+    test::push_dialog(host, G::MessageHud, 4);
     EXPECT_EQ(host.legacy.dialogs, (std::vector<LegacyDialog>{{G::MessageHud, 4}}));
 }
 

@@ -15,8 +15,10 @@
 #include "gameplay/action_maps.h"
 #include "gameplay/client_play.h"
 #include "gameplay/server_state.h"
+#include "support/host_dialogs.h"
 #include "support/local_client_host.h"
 #include "support/recording_audio.h"
+#include "support/recording_dialog_effects.h"
 #include "support/recording_host.h"
 
 namespace kr::engine {
@@ -51,9 +53,51 @@ protected:
     HostContext host;
 };
 
+// The stack alone, its effects recorded: each starts with a dialog newly up
+// or ends with one leaving, never with one that only moves; nothing changes
+// before the video is up.
+TEST(LegacyDialogStack, AsksItsEffectsOnlyWhenADialogComesUpOrLeaves) {
+    using Calls = std::vector<std::string>;
+    LegacyGuiPart legacy;
+    legacy.front_end = true;
+    test::RecordingDialogEffects effects;
+    effects.video = false;
+    push_dialog(legacy, effects, G::PlayGui, 0);
+    set_menu_screen(legacy, effects, G::loadingGui, {});
+    EXPECT_TRUE(legacy.dialogs.empty());
+    EXPECT_EQ(effects.calls, Calls{"loading_begins"});
+
+    effects.video = true;
+    effects.calls.clear();
+    set_dialog_content(legacy, effects, G::PlayGui);
+    EXPECT_EQ(legacy.dialogs, (Stack{{G::PlayGui, 0}, {G::PlayerListGui, 0}}));
+    EXPECT_EQ(effects.calls, (Calls{"play_shown", "play_keys on"}));
+    push_dialog(legacy, effects, G::EndGameGui, 1);
+    push_dialog(legacy, effects, G::EndGameGui, 0);
+    push_dialog(legacy, effects, G::PlayGui, 2);
+    EXPECT_EQ(effects.calls, (Calls{"play_shown", "play_keys on", "end_game_shown"}));
+    EXPECT_TRUE(legacy.dialog_open);
+
+    effects.calls.clear();
+    effects.boot_done = false;
+    pop_dialog(legacy, effects, G::PlayGui);
+    pop_dialog(legacy, effects, G::EndGameGui);
+    EXPECT_EQ(effects.calls, Calls{"play_keys off"});
+    // Before the boot is done the cursor goes without asking for the mouse.
+    EXPECT_FALSE(legacy.dialog_open);
+    EXPECT_FALSE(legacy.play_input_active);
+
+    // A solo campaign's play shows no player list.
+    effects.calls.clear();
+    effects.solo = true;
+    set_menu_screen(legacy, effects, G::PlayGui, {});
+    EXPECT_EQ(legacy.dialogs, (Stack{{G::PlayGui, 0}}));
+    EXPECT_EQ(effects.calls, (Calls{"play_shown", "play_keys on"}));
+}
+
 TEST_F(LegacyDialogs, AMessageDialogOfLayerZeroGoesAboveThePlayScreen) {
     host.legacy.dialogs = {{G::PlayGui, 0}};
-    push_dialog(host, G::MessageHud, 0);
+    test::push_dialog(host, G::MessageHud, 0);
     EXPECT_EQ(host.legacy.dialogs, (Stack{{G::PlayGui, 0}, {G::MessageHud, 0}}));
 }
 
@@ -61,7 +105,7 @@ TEST_F(LegacyDialogs, PlayComingUpResetsTheHudShowsThePlayerListAndTakesTheMovem
     host.client.client_play.hud.score_visible = true;
     host.client.client_play.team_text = "  You are on the BLUE team.";
     host.timers.clock_ms = 5000;
-    set_dialog_content(host, G::PlayGui);
+    test::set_dialog_content(host, G::PlayGui);
     EXPECT_EQ(host.legacy.dialogs, (Stack{{G::PlayGui, 0}, {G::PlayerListGui, 0}}));
     EXPECT_FALSE(host.client.client_play.hud.score_visible);
     EXPECT_FALSE(host.client.client_play.hud.lives_visible);
@@ -75,22 +119,22 @@ TEST_F(LegacyDialogs, PlayComingUpResetsTheHudShowsThePlayerListAndTakesTheMovem
     test::join_local_client(solo);
     gameplay::create_action_map(solo.console.action_maps, "MoveMap");
     solo.rules.server_state->solo_campaign = true;
-    set_dialog_content(solo, G::PlayGui);
+    test::set_dialog_content(solo, G::PlayGui);
     EXPECT_EQ(solo.legacy.dialogs, (Stack{{G::PlayGui, 0}}));
     EXPECT_TRUE(solo.client.client_play.hud.score_visible);
     EXPECT_TRUE(solo.client.client_play.hud.lives_visible);
 }
 
 TEST_F(LegacyDialogs, ADialogAlreadyUpMovesWithoutStartingAgain) {
-    set_dialog_content(host, G::PlayGui);
-    push_dialog(host, G::EndGameGui, 2);
+    test::set_dialog_content(host, G::PlayGui);
+    test::push_dialog(host, G::EndGameGui, 2);
     EXPECT_EQ(host.loading.progress_text, "0");
     // What the first showing started is changed, and must stay so.
     gameplay::deactivate_action_map(host.console.action_maps, "MoveMap");
     host.client.client_play.hud.score_visible = true;
     host.loading.progress_text = "0.5";
-    push_dialog(host, G::PlayGui, 1);
-    push_dialog(host, G::EndGameGui, 0);
+    test::push_dialog(host, G::PlayGui, 1);
+    test::push_dialog(host, G::EndGameGui, 0);
     EXPECT_EQ(host.legacy.dialogs,
               (Stack{{G::PlayerListGui, 0}, {G::EndGameGui, 0}, {G::PlayGui, 1}}));
     EXPECT_FALSE(move_map_active());
@@ -98,22 +142,22 @@ TEST_F(LegacyDialogs, ADialogAlreadyUpMovesWithoutStartingAgain) {
     EXPECT_EQ(host.loading.progress_text, "0.5");
     // The content made again changes only its layer.
     host.legacy.dialogs = {{G::loadingGui, 4}, {G::PlayGui, 5}};
-    set_dialog_content(host, G::loadingGui);
+    test::set_dialog_content(host, G::loadingGui);
     EXPECT_EQ(host.legacy.dialogs, (Stack{{G::loadingGui, 0}, {G::PlayGui, 5}}));
 }
 
 TEST_F(LegacyDialogs, TheEndGameScreenReplacingPlayShowsTheCursorAndStopsTheMovementKeys) {
-    set_dialog_content(host, G::loadingGui);
-    set_dialog_content(host, G::PlayGui);
-    push_dialog(host, G::MessageHud, 0);
-    push_dialog(host, G::tankSelectionGui, 3);
-    pop_dialog(host, G::tankSelectionGui);
+    test::set_dialog_content(host, G::loadingGui);
+    test::set_dialog_content(host, G::PlayGui);
+    test::push_dialog(host, G::MessageHud, 0);
+    test::push_dialog(host, G::tankSelectionGui, 3);
+    test::pop_dialog(host, G::tankSelectionGui);
     ASSERT_TRUE(move_map_active());
     expect_cursor(false);
     host.legacy.cursor_name.clear();
     host.loading.progress_text = "1";
 
-    set_dialog_content(host, G::EndGameGui);
+    test::set_dialog_content(host, G::EndGameGui);
     // Every dialog of layer 0 went with the play screen.
     EXPECT_EQ(host.legacy.dialogs, (Stack{{G::EndGameGui, 0}}));
     EXPECT_FALSE(move_map_active());
@@ -132,39 +176,39 @@ TEST_F(LegacyDialogs, OnlyDialogsDrawnOverPlayHideTheCursor) {
     };
     const Step kSteps[] = {
         {"loading",
-         [](HostContext& h) { set_dialog_content(h, G::loadingGui); },
+         [](HostContext& h) { test::set_dialog_content(h, G::loadingGui); },
          {{G::loadingGui, 0}},
          true},
         {"play",
-         [](HostContext& h) { set_dialog_content(h, G::PlayGui); },
+         [](HostContext& h) { test::set_dialog_content(h, G::PlayGui); },
          {{G::PlayGui, 0}, {G::PlayerListGui, 0}},
          false},
         {"chat",
-         [](HostContext& h) { push_dialog(h, G::MessageHud, 0); },
+         [](HostContext& h) { test::push_dialog(h, G::MessageHud, 0); },
          {{G::PlayGui, 0}, {G::PlayerListGui, 0}, {G::MessageHud, 0}},
          false},
         {"loading over play",
-         [](HostContext& h) { push_dialog(h, G::loadingGui, 1); },
+         [](HostContext& h) { test::push_dialog(h, G::loadingGui, 1); },
          {{G::PlayGui, 0}, {G::PlayerListGui, 0}, {G::MessageHud, 0}, {G::loadingGui, 1}},
          true},
         {"loading off",
-         [](HostContext& h) { pop_dialog(h, G::loadingGui); },
+         [](HostContext& h) { test::pop_dialog(h, G::loadingGui); },
          {{G::PlayGui, 0}, {G::PlayerListGui, 0}, {G::MessageHud, 0}},
          false},
         {"end of game",
-         [](HostContext& h) { push_dialog(h, G::EndGameGui, 2); },
+         [](HostContext& h) { test::push_dialog(h, G::EndGameGui, 2); },
          {{G::PlayGui, 0}, {G::PlayerListGui, 0}, {G::MessageHud, 0}, {G::EndGameGui, 2}},
          true},
         {"play off",
-         [](HostContext& h) { pop_dialog(h, G::PlayGui); },
+         [](HostContext& h) { test::pop_dialog(h, G::PlayGui); },
          {{G::PlayerListGui, 0}, {G::MessageHud, 0}, {G::EndGameGui, 2}},
          true},
         {"end of game off",
-         [](HostContext& h) { pop_dialog(h, G::EndGameGui); },
+         [](HostContext& h) { test::pop_dialog(h, G::EndGameGui); },
          {{G::PlayerListGui, 0}, {G::MessageHud, 0}},
          false},
         {"nothing up",
-         [](HostContext& h) { set_dialog_content(h, G::MessageHud); },
+         [](HostContext& h) { test::set_dialog_content(h, G::MessageHud); },
          {{G::MessageHud, 0}},
          false},
     };
@@ -180,20 +224,20 @@ TEST_F(LegacyDialogs, OnlyDialogsDrawnOverPlayHideTheCursor) {
 TEST_F(LegacyDialogs, TheCaptureRequestIsLeftAloneUntilTheBootIsDone) {
     host.console.booted = false;
     host.legacy.play_input_active = true;
-    set_dialog_content(host, G::loadPlayerGui);
+    test::set_dialog_content(host, G::loadPlayerGui);
     EXPECT_TRUE(host.legacy.dialog_open);
     EXPECT_TRUE(host.legacy.play_input_active);
-    set_dialog_content(host, G::PlayGui);
+    test::set_dialog_content(host, G::PlayGui);
     EXPECT_FALSE(host.legacy.dialog_open);
     host.legacy.play_input_active = false;
-    push_dialog(host, G::EndGameGui, 1);
-    pop_dialog(host, G::EndGameGui);
+    test::push_dialog(host, G::EndGameGui, 1);
+    test::pop_dialog(host, G::EndGameGui);
     EXPECT_FALSE(host.legacy.play_input_active);
 
     host.console.booted = true;
-    push_dialog(host, G::EndGameGui, 1);
+    test::push_dialog(host, G::EndGameGui, 1);
     expect_cursor(true);
-    pop_dialog(host, G::EndGameGui);
+    test::pop_dialog(host, G::EndGameGui);
     expect_cursor(false);
 }
 
@@ -201,9 +245,9 @@ TEST_F(LegacyDialogs, NothingChangesBeforeTheVideoIsSetUp) {
     HostContext fresh;
     gameplay::create_action_map(fresh.console.action_maps, "MoveMap");
     fresh.console.booted = true;
-    set_dialog_content(fresh, G::PlayGui);
-    push_dialog(fresh, G::EndGameGui, 0);
-    pop_dialog(fresh, G::PlayGui);
+    test::set_dialog_content(fresh, G::PlayGui);
+    test::push_dialog(fresh, G::EndGameGui, 0);
+    test::pop_dialog(fresh, G::PlayGui);
     EXPECT_TRUE(fresh.legacy.dialogs.empty());
     EXPECT_FALSE(fresh.legacy.dialog_open);
     EXPECT_FALSE(fresh.legacy.play_input_active);
@@ -214,21 +258,22 @@ TEST_F(LegacyDialogs, AGameComesUpFromTheBootsPlayerScreenAndTheLoadingScreenToA
     // The boot counts the play and shows the player screen; the join loads
     // the game and enters it.
     host.console.booted = false;
-    bump_play_count(host);
+    HostDialogEffects effects(host);
+    bump_play_count(host.user.vars, host.legacy, effects);
     EXPECT_EQ(host.legacy.dialogs, (Stack{{G::loadPlayerGui, 0}}));
     EXPECT_TRUE(host.legacy.dialog_open);
     EXPECT_FALSE(host.legacy.play_input_active);
     host.console.booted = true;
-    prepare_to_load(host);
+    prepare_to_load(host.legacy, effects);
     EXPECT_EQ(host.legacy.dialogs, (Stack{{G::loadingGui, 0}}));
-    start_target_practice(host);
+    start_target_practice(host.console.log, host.legacy, effects, host.rules, host.time_scale);
     EXPECT_EQ(host.legacy.dialogs, (Stack{{G::PlayGui, 0}, {G::PlayerListGui, 0}}));
     expect_cursor(false);
     EXPECT_TRUE(move_map_active());
     EXPECT_TRUE(play_gui_is_content(host.legacy));
     // Play already up is not made again.
-    push_dialog(host, G::MessageHud, 0);
-    start_target_practice(host);
+    test::push_dialog(host, G::MessageHud, 0);
+    start_target_practice(host.console.log, host.legacy, effects, host.rules, host.time_scale);
     EXPECT_EQ(host.legacy.dialogs.size(), 3u);
 }
 
@@ -242,7 +287,7 @@ protected:
         audio = recording.get();
         host.audio = std::move(recording);
         host.rules.server_state->multiplayer = false;
-        set_dialog_content(host, G::PlayGui);
+        test::set_dialog_content(host, G::PlayGui);
     }
 
     test::RecordingHost hooks;
@@ -250,30 +295,30 @@ protected:
 };
 
 TEST_F(MenuOperations, PauseStopsTheMovementKeysAndResumeGivesThemBack) {
-    pause_play(host);
+    test::pause_play(host);
     EXPECT_FALSE(move_map_active());
     EXPECT_TRUE(host.console.key_functions.pause_requested);
     EXPECT_EQ(host.time_scale, std::optional<shell::SettingValue>(shell::TextForm{"0.00001"}));
-    resume_play(host);
+    test::resume_play(host);
     EXPECT_TRUE(move_map_active());
     EXPECT_EQ(host.time_scale, std::optional<shell::SettingValue>(shell::TextForm{"1"}));
 
     // A network game is never slowed, so resuming leaves its time scale.
     host.rules.server_state->multiplayer = true;
     host.time_scale.reset();
-    pause_play(host);
-    resume_play(host);
+    test::pause_play(host);
+    test::resume_play(host);
     EXPECT_TRUE(move_map_active());
     EXPECT_FALSE(host.time_scale);
 
     // Before the boot counted the play neither touches the keys.
     host.legacy.front_end = false;
     host.console.key_functions.pause_requested = false;
-    pause_play(host);
+    test::pause_play(host);
     EXPECT_TRUE(move_map_active());
     EXPECT_FALSE(host.console.key_functions.pause_requested);
     gameplay::deactivate_action_map(host.console.action_maps, "MoveMap");
-    resume_play(host);
+    test::resume_play(host);
     EXPECT_FALSE(move_map_active());
 }
 
@@ -365,7 +410,7 @@ TEST_F(MenuOperations, AConnectionErrorsAnswerClosesTheGameViewOnItsReturnScreen
         host.legacy.return_screen = c.return_screen;
         shell::set_setting_string(host.user.vars, "video.sim_resolution", "1024 768 32");
         shell::set_setting_string(host.user.vars, "video.shell_resolution", "640 480 32");
-        set_menu_screen(host, G::connErrorGui, "Server shut down");
+        test::set_menu_screen(host, G::connErrorGui, "Server shut down");
         ASSERT_TRUE(host.legacy.pending_dialog);
 
         apply_menu_screen(host, hooks, true);
@@ -382,9 +427,9 @@ TEST_F(MenuOperations, AConnectionErrorsAnswerClosesTheGameViewOnItsReturnScreen
     }
 
     // A return screen already up is not shown again.
-    set_menu_screen(host, G::joinGameGui, {});
+    test::set_menu_screen(host, G::joinGameGui, {});
     host.legacy.pending_dialog = PendingDialog{"Server shut down", 4};
-    push_dialog(host, G::MessageHud, 0);
+    test::push_dialog(host, G::MessageHud, 0);
     apply_menu_screen(host, hooks, false);
     EXPECT_EQ(host.legacy.dialogs, (Stack{{G::joinGameGui, 0}, {G::MessageHud, 0}}));
 }

@@ -322,7 +322,7 @@ TEST_F(HostTest, ShutDownTellsEveryRemoteClientServerShutDownAndDropsTheEndpoint
 TEST_F(HostTest, StopServerWithoutEndpointsDoesNothing) {
     auto host = create();
     ASSERT_TRUE(host);
-    stop_server(*host);
+    stop_server(host->session);
     EXPECT_FALSE(host->session.block.server);
 }
 

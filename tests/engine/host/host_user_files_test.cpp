@@ -303,7 +303,8 @@ TEST_F(HostUserFilesTest, ShutDownKeepsADamagedSettingsFileAndDropsEndedBans) {
 TEST_F(HostUserFilesTest, CountingThePlayStartsAtOneAndKeepsTheUnlockOnceSet) {
     auto host = create();
     ASSERT_TRUE(host);
-    bump_play_count(*host);
+    HostDialogEffects effects(*host);
+    bump_play_count(host->user.vars, host->legacy, effects);
     EXPECT_TRUE(host->legacy.front_end);
     EXPECT_EQ(host->legacy.cursor_name, "DefaultCursor");
     EXPECT_EQ(value_of(host->user.vars, "player.play_count"),
@@ -314,7 +315,7 @@ TEST_F(HostUserFilesTest, CountingThePlayStartsAtOneAndKeepsTheUnlockOnceSet) {
     // The next run: the count goes on, an unlock the user turned off stays off.
     shell::set_setting_value(host->user.vars, "player.unlock_baby_boss",
                              shell::SettingValue(shell::IntForm{0}));
-    bump_play_count(*host);
+    bump_play_count(host->user.vars, host->legacy, effects);
     EXPECT_EQ(value_of(host->user.vars, "player.play_count"),
               shell::SettingValue(shell::FloatForm{2.0f}));
     EXPECT_EQ(value_of(host->user.vars, "player.unlock_baby_boss"),

@@ -219,9 +219,10 @@ TEST_F(LoadingPhases, RejectionCodesShowTheirMessages) {
 
     // One attempt with a password: incorrect once, then required.
     host.loading.password_sent = true;
-    connection_error_text(host, "CHR_PASSWORD");
+    HostDialogEffects effects(host);
+    connection_error_text(host.legacy, effects, host.loading, "CHR_PASSWORD");
     EXPECT_EQ(shown_error(), "That password is incorrect.");
-    connection_error_text(host, "chr_password");
+    connection_error_text(host.legacy, effects, host.loading, "chr_password");
     EXPECT_EQ(shown_error(), "That server requires a password.");
 }
 

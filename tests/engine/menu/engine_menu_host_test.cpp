@@ -21,6 +21,7 @@
 #include "shell/roster.h"
 #include "shell/setting_keys.h"
 #include "shell/vars.h"
+#include "support/host_dialogs.h"
 #include "support/recording_painter.h"
 #include "support/temp_dir.h"
 
@@ -517,7 +518,7 @@ TEST_F(EngineMenuHostTest, LoadingNamesTheMissionTheServerLoads) {
     host->legacy.front_end = true;
     host->frame.video_initialised = true;
     host->client.received.load_info_text = "Old Fort";
-    set_menu_screen(*host, LegacyGui::loadingGui, {});
+    test::set_menu_screen(*host, LegacyGui::loadingGui, {});
     host->loading.title_text = "Joining Den";
     EngineMenuHost menu = frame();
     ASSERT_TRUE(menu.loading_status());

@@ -12,6 +12,7 @@
 #include "gameplay/action_maps.h"
 #include "menu/menu_action.h"
 #include "menu/menu_state.h"
+#include "support/host_dialogs.h"
 #include "support/local_client_host.h"
 #include "support/recording_host.h"
 
@@ -54,7 +55,7 @@ struct Frame {
 };
 
 void content(HostContext& host, G gui) {
-    set_dialog_content(host, gui);
+    test::set_dialog_content(host, gui);
 }
 
 const std::vector<std::vector<Frame>>& sequences() {

@@ -24,7 +24,10 @@ protected:
         shell::mark_level_reached(host.user.files.progress, "Pilot", 5);
     }
 
-    menu::SoloOverview overview() { return build_solo_overview(solo_overview_source(host)); }
+    menu::SoloOverview overview() {
+        return build_solo_overview(solo_overview_source(host.solo, host.link, host.rules, host.data,
+                                                        host.user, host.console.log));
+    }
 
     HostParts parts{host, hooks};
 };

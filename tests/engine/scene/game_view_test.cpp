@@ -92,6 +92,10 @@ protected:
         float fov = 90.0f) {
         return build_game_view(host, 1280, 720, time_ms, camera, fov);
     }
+    std::optional<WorldFrame> world_frame() {
+        return prepare_world_for_frame(host.link, host.world, host.client, host.frame, host.session,
+                                       host.user.vars, host.console.key_functions);
+    }
 
     HostContext host;
     std::map<game::EntityId, gameplay::ObjectId> objects;
@@ -239,17 +243,17 @@ TEST(GameViewCamera, PoseTakesYawAndPitchOfTheNormalisedForwardAxis) {
 }
 
 TEST_F(GameView, WorldFrameNeedsTheLocalPlayersObjectAndTheCameraValue) {
-    EXPECT_EQ(prepare_world_for_frame(host), std::nullopt);
+    EXPECT_EQ(world_frame(), std::nullopt);
     const game::EntityId own = add_tank({0, 0, 0});
     make_local(own);
     host.console.key_functions.camera_fov = shell::SettingValue::Int{90};
-    std::optional<WorldFrame> frame = prepare_world_for_frame(host);
+    std::optional<WorldFrame> frame = world_frame();
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->fov, 90.0f);
     // No weapon: no reticle sprites.
     EXPECT_TRUE(frame->sprites.empty());
     host.world.game.reset();
-    EXPECT_EQ(prepare_world_for_frame(host), std::nullopt);
+    EXPECT_EQ(world_frame(), std::nullopt);
 }
 
 TEST_F(GameView, NoViewUnlessThePlayScreenIsTheContent) {

@@ -91,11 +91,11 @@ TEST(RouterPortMapper, StoppingTheServerEndsTheMapping) {
     host.session.block.port_mapper = std::make_unique<CountingMapper>(&stops);
     host.session.block.port_mapping_started = true;
     host.session.block.port_mapping_logged = PortMappingReport{};
-    stop_server(host);
+    stop_server(host.session);
     EXPECT_EQ(stops, 1);
     EXPECT_FALSE(host.session.block.port_mapping_started);
     EXPECT_FALSE(host.session.block.port_mapping_logged);
-    stop_server(host);
+    stop_server(host.session);
     EXPECT_EQ(stops, 1);  // nothing left to stop
 }
 

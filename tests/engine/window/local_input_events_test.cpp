@@ -29,6 +29,7 @@
 #include "gameplay/move_input.h"
 #include "support/dev_asset_host.h"
 #include "support/fake_window.h"
+#include "support/host_dialogs.h"
 #include "support/scoped_env.h"
 
 namespace kr::engine {
@@ -97,8 +98,8 @@ protected:
         // As a game comes up after the boot: from the loading screen, which
         // shows the cursor, to play, which asks for the mouse.
         host.console.booted = true;
-        set_dialog_content(host, LegacyGui::loadingGui);
-        set_dialog_content(host, LegacyGui::PlayGui);
+        test::set_dialog_content(host, LegacyGui::loadingGui);
+        test::set_dialog_content(host, LegacyGui::PlayGui);
 
         // The fixture owns the host; the engine only borrows it.
         engine.host.reset(&host);

@@ -28,6 +28,7 @@
 #include "shell/vars.h"
 #include "support/fake_window.h"
 #include "support/headless_gpu.h"
+#include "support/host_dialogs.h"
 #include "support/local_client_host.h"
 #include "support/recording_audio.h"
 
@@ -54,8 +55,8 @@ protected:
             host.console.action_maps, {KR_BUILTIN_DIR, nullptr, std::nullopt}, {false, "linux"});
         EXPECT_TRUE(report.error_lines.empty() && report.notices.empty());
         host.console.booted = true;
-        set_dialog_content(host, LegacyGui::loadingGui);
-        set_dialog_content(host, LegacyGui::PlayGui);
+        test::set_dialog_content(host, LegacyGui::loadingGui);
+        test::set_dialog_content(host, LegacyGui::PlayGui);
         for (const auto& [key, action] :
              {std::pair{"xaxis", BindAction::MoveLeft}, std::pair{"yaxis", BindAction::MoveRight},
               std::pair{"zaxis", BindAction::MoveForward},
@@ -370,7 +371,7 @@ TEST_F(WindowInput, WheelNotchesAreWorth120AndPixelsCountAsThey) {
     }
     // A dialog with a cursor keeps the wheel and the buttons from the game.
     move() = {};
-    push_dialog(host(), LegacyGui::EndGameGui, 0);
+    test::push_dialog(host(), LegacyGui::EndGameGui, 0);
     push(WheelEvent{false, 0.0f, 1.0f});
     push(MouseButtonEvent{MouseButtonKind::Left, true});
     EXPECT_EQ(move(), gameplay::MoveState{});
@@ -448,8 +449,8 @@ TEST_F(WindowInput, TheMouseIsCapturedLockedElseConfinedWhenPlayWantsIt) {
     window->refuse_locked = false;
     window->refuse_confined = false;
     const std::function<void()> kNotWanted[] = {
-        [&] { push_dialog(host(), LegacyGui::tankSelectionGui, 1); },
-        [&] { set_dialog_content(host(), LegacyGui::loadingGui); },
+        [&] { test::push_dialog(host(), LegacyGui::tankSelectionGui, 1); },
+        [&] { test::set_dialog_content(host(), LegacyGui::loadingGui); },
         [&] { engine.free_camera_mode = true; },
         [&] { engine.menu_takes_input = [](const Engine&) { return true; }; },
         [&] {
@@ -458,9 +459,9 @@ TEST_F(WindowInput, TheMouseIsCapturedLockedElseConfinedWhenPlayWantsIt) {
         },
     };
     for (const auto& setup : kNotWanted) {
-        pop_dialog(host(), LegacyGui::tankSelectionGui);
-        set_dialog_content(host(), LegacyGui::loadingGui);
-        set_dialog_content(host(), LegacyGui::PlayGui);
+        test::pop_dialog(host(), LegacyGui::tankSelectionGui);
+        test::set_dialog_content(host(), LegacyGui::loadingGui);
+        test::set_dialog_content(host(), LegacyGui::PlayGui);
         engine.free_camera_mode = false;
         engine.menu_takes_input = nullptr;
         host().console.key_functions.pause_requested = false;
