@@ -14,7 +14,9 @@
 #include "import/game_data.h"
 #include "import/import_entry.h"
 #include "import/install_lookup.h"
+#include "menu/menu_art.h"
 #include "platform/quit.h"
+#include "platform/thread.h"
 #include "shell/settings_file.h"
 
 namespace kr::engine {
@@ -50,9 +52,31 @@ Status run_import(const LaunchOptions& options, const fs::path& game_data_dir) {
     return {};
 }
 
+// The thread that makes the menu's slow pictures (a window of one pixel per
+// point, as the systems give it), joined when the window's run ends however
+// it ends; one that cannot start leaves them to the first frame.
+struct MenuArtThread {
+    MenuArtThread()
+        : thread(platform::Thread::start("menu art", 0, [] {
+              menu::prepare_menu_art(1.0f);
+              return Status{};
+          })) {}
+    MenuArtThread(const MenuArtThread&) = delete;
+    MenuArtThread& operator=(const MenuArtThread&) = delete;
+    ~MenuArtThread() {
+        if (thread && thread->joinable()) {
+            (void)thread->join();
+        }
+    }
+    Result<platform::Thread> thread;
+};
+
 // The windowed game: the setup screen when the asset directory has no game
 // data, otherwise the game booted from it; then the window's event loop.
 Status run_windowed(LaunchOptions launch) {
+    // The menu's slow pictures are made while the window and its graphics
+    // open.
+    const MenuArtThread art;
     (void)start_update_check(true);
     KR_CHECK(platform::install_quit_handlers());
     const fs::path game_data_dir = import::choose_game_data_dir(launch.assets, launch.assets_given);

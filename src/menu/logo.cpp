@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 #include "assets/image_resample.h"
@@ -89,11 +91,19 @@ const LogoImage& logo_image() {
     return image;
 }
 
-const PainterTexture& logo_texture(MenuCanvas& canvas, std::uint32_t h) {
-    const WidgetId id = logo_memory_id();
-    if (const LogoMemory* kept = canvas.ui.recall<LogoMemory>(id);
-        kept != nullptr && kept->requested == h && kept->texture) {
-        return *kept->texture;
+std::uint32_t logo_pixel_height(float pixels_per_point) {
+    return game::saturating_trunc_u32(std::round(kLogoHeightPoints * pixels_per_point));
+}
+
+std::shared_ptr<const LogoPixels> logo_pixels(std::uint32_t h) {
+    // The last height made, shared with the one that asked first: the
+    // start's worker makes the first frame's while the window opens, and a
+    // frame asking meanwhile waits for it rather than making it twice.
+    static std::mutex mutex;
+    static std::shared_ptr<const LogoPixels> last;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (last && last->requested == h) {
+        return last;
     }
     const LogoImage& image = logo_image();
     const std::uint32_t e = std::clamp<std::uint32_t>(h, 1, kLogoHeight);
@@ -105,11 +115,25 @@ const PainterTexture& logo_texture(MenuCanvas& canvas, std::uint32_t h) {
     picture.height = image.height;
     picture.layout = assets::PixelLayout::rgba;
     picture.samples = image.rgba;
-    std::vector<std::uint8_t> pixels =
-        assets::resample_to_rgba8(picture, w, e, assets::ResampleFilter::lanczos3).pixels;
-    premultiply_pixels(pixels);
-    TextureHandle texture =
-        canvas.painter.new_texture("kr-logo", w, e, pixels, {.nearest = true, .repeat = false});
+    auto made = std::make_shared<LogoPixels>();
+    made->requested = h;
+    made->width = w;
+    made->height = e;
+    made->rgba = assets::resample_to_rgba8(picture, w, e, assets::ResampleFilter::lanczos3).pixels;
+    premultiply_pixels(made->rgba);
+    last = std::move(made);
+    return last;
+}
+
+const PainterTexture& logo_texture(MenuCanvas& canvas, std::uint32_t h) {
+    const WidgetId id = logo_memory_id();
+    if (const LogoMemory* kept = canvas.ui.recall<LogoMemory>(id);
+        kept != nullptr && kept->requested == h && kept->texture) {
+        return *kept->texture;
+    }
+    const std::shared_ptr<const LogoPixels> pixels = logo_pixels(h);
+    TextureHandle texture = canvas.painter.new_texture(
+        "kr-logo", pixels->width, pixels->height, pixels->rgba, {.nearest = true, .repeat = false});
     // The previous texture goes with the pair it replaces.
     canvas.ui.remember(id, LogoMemory{h, texture});
     return *canvas.ui.recall<LogoMemory>(id)->texture;
@@ -135,7 +159,7 @@ Rect header_banner(MenuCanvas& canvas, std::string_view title,
     const float cx0 = canvas.canvas.x0;
     const float cy0 = canvas.canvas.y0;
 
-    const std::uint32_t h = game::saturating_trunc_u32(std::round(kLogoHeightPoints * ppp));
+    const std::uint32_t h = logo_pixel_height(ppp);
     const PainterTexture& texture = logo_texture(canvas, h);
     // Each texel on one physical pixel.
     const Point at = snap_to_pixels(canvas.painter, {cx0 + kLogoLeft, cy0 + kLogoTop});

@@ -4,6 +4,7 @@
 // and the header banner that shows it above the player's name.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,6 +27,19 @@ std::span<const std::uint8_t> logo_png();
 // Decoded once per process; a logo that does not decode ends the program
 // with a message beginning "art/logo.png".
 const LogoImage& logo_image();
+// The logo resized (Lanczos-3) to a height, premultiplied.
+struct LogoPixels {
+    // The height asked for; the one made is at most the logo's own.
+    std::uint32_t requested = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+// The banner's logo height in pixels at this many pixels per point.
+std::uint32_t logo_pixel_height(float pixels_per_point);
+// The logo's pixels at h pixels high; the last height made is kept for the
+// process, so that a thread can make them ahead of the first frame.
+std::shared_ptr<const LogoPixels> logo_pixels(std::uint32_t h);
 // The logo resized (Lanczos-3) to h pixels high (at most its own height),
 // made once per height in the context.
 const PainterTexture& logo_texture(MenuCanvas& canvas, std::uint32_t h);

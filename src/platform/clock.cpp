@@ -274,4 +274,15 @@ std::string utc_text(std::int64_t unix_seconds, bool seconds) {
     return out + " UTC";
 }
 
+namespace {
+
+// Read during the static initialisation of the program, before main.
+const std::int64_t kProcessStartUs = SteadyClock().now_us();
+
+}  // namespace
+
+std::int64_t process_start_us() {
+    return kProcessStartUs;
+}
+
 }  // namespace kr::platform

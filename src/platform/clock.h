@@ -50,6 +50,10 @@ public:
     void sleep_until(std::int64_t deadline_us) const override;
 };
 
+// SteadyClock's reading when the process's static objects were made, just
+// before main: what a start's timings count from.
+std::int64_t process_start_us();
+
 // A clock that moves only when told to. Threads waiting on it wake when an
 // advance reaches their deadline, so tests never sleep.
 class ManualClock final : public Clock {

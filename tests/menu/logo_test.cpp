@@ -1,6 +1,7 @@
 #include "menu/logo.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "assets/picture_file.h"
+#include "menu/menu_art.h"
+#include "platform/thread.h"
 #include "platform/utf8.h"
 #include "support/menu_harness.h"
 
@@ -142,6 +145,36 @@ TEST(LogoTexture, MadeOncePerHeightInEachContext) {
     EXPECT_EQ(ask(first, 600)->height, 525u);
     EXPECT_EQ(ask(first, 700)->height, 525u);
     EXPECT_EQ(first.painter.textures_made.size(), 3u);
+}
+
+// The start's thread makes the first frame's logo ahead: the frame uploads
+// those very pixels, and askers at the same time share one making.
+TEST(LogoPixels, MadeAheadOnAThreadAreWhatTheFrameUploads) {
+    Result<platform::Thread> ahead = platform::Thread::start("menu art", 0, [] {
+        prepare_menu_art(1.0f);
+        return Status{};
+    });
+    ASSERT_TRUE(ahead);
+    ASSERT_TRUE(ahead->join());
+    const std::shared_ptr<const LogoPixels> made = logo_pixels(logo_pixel_height(1.0f));
+    EXPECT_EQ(made->requested, 68u);
+    MenuHarness menu;
+    menu.frame([&](MenuCanvas& canvas) { logo_texture(canvas, 68); });
+    ASSERT_EQ(menu.painter.textures_made.size(), 1u);
+    EXPECT_TRUE(menu.painter.textures_made[0]->pixels == made->rgba);
+    EXPECT_EQ(logo_pixels(68), made);
+
+    std::shared_ptr<const LogoPixels> other;
+    Result<platform::Thread> asker = platform::Thread::start("asker", 0, [&other] {
+        other = logo_pixels(102);
+        return Status{};
+    });
+    ASSERT_TRUE(asker);
+    const std::shared_ptr<const LogoPixels> mine = logo_pixels(102);
+    ASSERT_TRUE(asker->join());
+    EXPECT_EQ(mine, other);
+    EXPECT_EQ(mine->width, 413u);
+    EXPECT_EQ(mine->height, 102u);
 }
 
 TEST(ElideText, KeepsWholeCharactersAndDropsTrailingSpace) {

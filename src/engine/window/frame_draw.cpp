@@ -237,6 +237,7 @@ void draw_frame(Engine& engine, const render::DrawTarget& target, float elapsed_
     }
 
     const MenuShow menu = layers.menu_show(engine);
+    frame.menu_alone = menu == MenuShow::alone;
     if (menu == MenuShow::alone) {
         draw_menu_layer(engine, target, true);
         layers.warm_up_pipelines(engine, target.width, target.height);

@@ -84,6 +84,10 @@ struct FrameLayers {
     // Ends the load-statistics span at the first game frame after a scene
     // rebuild.
     virtual void load_stats_mark(Engine&, const char* /*label*/) {}
+    // After a frame was shown in the window (`menu`: it drew the menu
+    // alone): the first one's is the load statistics' time from the process
+    // start.
+    virtual void frame_shown(Engine&, bool /*menu*/) {}
     // The menu frame on this input; its output stays with the layer.
     virtual void run_menu_frame(Engine&, render::GuiLayer&, std::shared_ptr<GuiFrameInput>,
                                 std::uint32_t /*width*/, std::uint32_t /*height*/,

@@ -60,6 +60,8 @@ struct FrameState {
     bool dynamic_lights = true;
     bool free_camera = false;
     bool renderer_ready = false;
+    // Whether the last frame drew the menu alone.
+    bool menu_alone = false;
     // Made by the first scene rebuild; dropped with the frame state, before
     // the device its renderer draws with.
     std::shared_ptr<SceneFrame> scene;

@@ -14,6 +14,7 @@
 #include "game/shape_layout.h"
 #include "menu/toolkit_painter.h"
 #include "platform/ascii.h"
+#include "platform/clock.h"
 #include "platform/decimal_text.h"
 #include "render/device_setup.h"
 #include "render/dynamic_draw.h"
@@ -418,6 +419,7 @@ void SceneLayers::rebuild_scene(Engine& engine) {
     render::trim_texture_caches(scene.shared->textures);
     render::scene::log_texture_cache_sizes(*scene.shared);
     render::load_stats_mark("scene + renderer ready", false, stats);
+    mission_warm_up = made.has_value();
     scene.renderer = std::move(made);
     scene.effects = render::create_effects_state(built.effect_defs);
     frame.has_scene = true;
@@ -744,7 +746,29 @@ bool SceneLayers::draw_scene(Engine& engine, const render::DrawTarget& target, f
 }
 
 void SceneLayers::warm_up_pipelines(Engine& engine, std::uint32_t width, std::uint32_t height) {
+    // A mission built while the menu still shows (a join waiting for its
+    // spawn) is the one the next game frame draws: its states come first,
+    // before the next Quick Play's.
+    if (const std::shared_ptr<SceneFrame>& scene = engine.graphics->frame->scene;
+        mission_warm_up && scene && scene->renderer && scene->scene) {
+        mission_warm_up =
+            step_mission_warm_up(*scene->renderer, *scene->scene, engine, width, height);
+        return;
+    }
     step_scene_warm_up(warm_up, engine, width, height);
+}
+
+void SceneLayers::frame_shown(Engine& engine, bool menu) {
+    // Once a process: a window made again for a new display mode is no
+    // start.
+    if (start_logged) {
+        return;
+    }
+    start_logged = true;
+    render::log_elapsed_since(
+        menu ? "process start to the first menu frame" : "process start to the first frame",
+        platform::process_start_us(), shared->load_stats);
+    flush_render_lines(engine);
 }
 
 void SceneLayers::load_stats_mark(Engine& engine, const char* label) {

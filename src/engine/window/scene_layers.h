@@ -158,6 +158,11 @@ struct SceneLayers : FrameLayers {
     std::optional<render::gpu::DrawStateCounts> draw_states_after_scene;
     // What the menu frames have warmed up of the game frame.
     SceneWarmUp warm_up;
+    // Whether the menu's frames still draw the last rebuilt scene's states
+    // ahead of its first game frame.
+    bool mission_warm_up = false;
+    // Whether the start's time to its first frame was written.
+    bool start_logged = false;
 
     void push_graphics_settings(Engine&) override;
     void rebuild_scene(Engine&) override;
@@ -176,6 +181,7 @@ struct SceneLayers : FrameLayers {
     void run_hud_frame(Engine&, render::GuiLayer&, float width, float height,
                        double seconds) override;
     void load_stats_mark(Engine&, const char* label) override;
+    void frame_shown(Engine&, bool menu) override;
     void warm_up_pipelines(Engine&, std::uint32_t width, std::uint32_t height) override;
 
     // A renderer of the frame state's scene with these settings, counted.

@@ -242,6 +242,17 @@ void step_scene_warm_up(SceneWarmUp& warm, Engine& engine, std::uint32_t width,
     }
 }
 
+bool step_mission_warm_up(render::Renderer& renderer, const render::scene::RenderScene& scene,
+                          Engine& engine, std::uint32_t width, std::uint32_t height) {
+    if (!engine.graphics || !engine.graphics->frame) {
+        return false;
+    }
+    GraphicsState& graphics = *engine.graphics;
+    return render::render_warm_up_frame(renderer, graphics.device, graphics.queue,
+                                        graphics.frame->surface_format, width, height,
+                                        warm_up_view(scene), kNewStatesPerFrame);
+}
+
 std::optional<render::Renderer> take_warm_up_renderer(SceneWarmUp& warm) {
     if (warm.stage != WarmUpStage::draws && warm.stage != WarmUpStage::kept_programs) {
         return std::nullopt;

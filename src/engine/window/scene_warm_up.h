@@ -50,6 +50,13 @@ struct SceneWarmUp {
 void step_scene_warm_up(SceneWarmUp& warm, Engine& engine, std::uint32_t width,
                         std::uint32_t height);
 
+// After a mission's scene was built while the menu still shows alone (a join
+// waiting for its spawn): one menu frame's share of that renderer's own
+// frame drawn into the small target, the draws the first game frame would
+// otherwise make first. False once none is left.
+bool step_mission_warm_up(render::Renderer& renderer, const render::scene::RenderScene& scene,
+                          Engine& engine, std::uint32_t width, std::uint32_t height);
+
 // The warm-up's renderer, for a mission's renderer to take its shapes and
 // sprite textures from; none when it has none loaded. The warm-up goes on
 // without it.

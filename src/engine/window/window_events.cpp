@@ -204,6 +204,7 @@ void on_redraw(Engine& engine, WindowSystem& loop) {
         // Only with a screenshot or a test mark pending does it read back.
         capture_screenshot(engine, image->texture, target);
         hold_and_present(engine, *image);
+        frame_layers(engine).frame_shown(engine, graphics.frame->menu_alone);
     }
     graphics.window->request_redraw();
     frame_rate_wait(engine);

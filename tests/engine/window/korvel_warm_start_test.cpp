@@ -137,6 +137,15 @@ TEST_F(KorvelWarmStart, TheMenuDrawsTheGameFramesStatesAheadOfQuickPlay) {
     std::ofstream(played) << "";
     EXPECT_EQ(window->wait_exit(120s), std::optional<int>(0)) << out() << err();
     const std::string console = out();
+    // The start's own line comes once, with the first menu frame, ahead of
+    // the mission.
+    const std::string start_line = "[load] process start to the first menu frame: ";
+    const std::size_t first_menu = console.find(start_line);
+    EXPECT_NE(first_menu, std::string::npos) << console;
+    EXPECT_EQ(console.find("process start to the first", first_menu + start_line.size()),
+              std::string::npos)
+        << console;
+    EXPECT_LT(first_menu, console.find("[load] ---- Quick Play ----")) << console;
     EXPECT_NE(console.find("[load] ---- Quick Play ----"), std::string::npos) << console;
     const std::optional<std::array<unsigned long, 4>> counts = draw_state_counts(console);
     ASSERT_TRUE(counts) << console;
