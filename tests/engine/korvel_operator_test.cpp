@@ -493,11 +493,18 @@ TEST_F(KorvelOperator, LongTextsInTheSettingsFileAreCutToTheirLimits) {
 TEST_F(KorvelOperator, AFailedImportLeavesNothingBehind) {
     const fs::path bin = run_ / "bin";
     fs::create_directories(bin);
-    // korvel, or on Windows korvel.exe.
+    // korvel, or on Windows korvel.exe, copied there: a link to the build's
+    // korvel.exe, which other tests are running, could not be removed
+    // afterwards, and the folder left would stand in the way of a later
+    // test program given the same process id.
     const fs::path program = bin / fs::path(KR_KORVEL_EXE).filename();
+    bool linked = false;
+#ifndef _WIN32
     std::error_code ec;
     fs::create_hard_link(KR_KORVEL_EXE, program, ec);
-    if (ec) {
+    linked = !ec;
+#endif
+    if (!linked) {
         fs::copy_file(KR_KORVEL_EXE, program);
     }
     fs::create_directories(run_ / "cwd");
