@@ -37,20 +37,19 @@ void open_streams_on_console() {
 
 // A program started from a console window has one; one started from
 // Explorer or a shortcut has none, and takes its parent's (a console that
-// started it with `start`) or, for a server, a console of its own.
+// started it with `start`) or, for a server, a console of its own. Without
+// any console (a game, or a server where none can be made), a standard
+// error handed over by the program that started it (a launcher, a script)
+// is where its lines go.
 bool attach_console(bool server_mode) {
     if (GetConsoleWindow() != nullptr) {
         return true;
     }
-    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+    if (AttachConsole(ATTACH_PARENT_PROCESS) || (server_mode && AllocConsole())) {
         open_streams_on_console();
         return true;
     }
-    if (!server_mode || !AllocConsole()) {
-        return false;
-    }
-    open_streams_on_console();
-    return true;
+    return reaches_somewhere(STD_ERROR_HANDLE);
 }
 
 // Windows has no such signal: a write to a pipe whose reader has gone fails

@@ -7,7 +7,9 @@ namespace kr::platform {
 // always has its standard streams (a terminal, a pipe or a file), so this is
 // true there whatever `server_mode` asks. On Windows: true when the process
 // has a console window, else when it can attach to its parent's console,
-// else (for `server_mode` only) when it can open a console of its own.
+// else (for `server_mode` only) when it can open a console of its own, else
+// when its standard error goes to a file, a pipe or a device its starter
+// handed it.
 bool attach_console(bool server_mode);
 
 // A write to a pipe whose reader has gone then fails with an error the

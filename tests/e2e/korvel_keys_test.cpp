@@ -85,6 +85,13 @@ protected:
         if (line.ends_with('\r')) {
             line.pop_back();
         }
+        // The path in the system's own form, one separator throughout: under
+        // Wine a drive's path with backslashes, though the user folder was
+        // given with slashes.
+        if (under_wine()) {
+            EXPECT_TRUE(line.size() > 2 && line[1] == ':') << line;
+        }
+        EXPECT_EQ(line.find(under_wine() ? '/' : '\\'), std::string::npos) << line;
         const std::string path = path_from_window(line).string();
         out_before_ = end;
         char name[32];

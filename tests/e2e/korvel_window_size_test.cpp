@@ -270,7 +270,9 @@ TEST_F(KorvelWindowSize, ApplySwitchesTheWindowModeAtOnce) {
 }
 
 // A window asked for at the desktop's size stays on the screen with its
-// frame: smaller than the screen by the window manager's frame.
+// frame: smaller than the screen by the window manager's frame (under Wine
+// by the Windows frame, title bar and borders, which openbox's stands for),
+// its title bar on the screen.
 TEST_F(KorvelWindowSize, DesktopSizedWindowStaysOnTheScreen) {
     write_user([](shell::Settings& settings) {
         settings.video.shell_resolution = shell::Resolution{1920, 1080, 32};
@@ -281,15 +283,11 @@ TEST_F(KorvelWindowSize, DesktopSizedWindowStaysOnTheScreen) {
     EXPECT_GE(window->y, 0);
     EXPECT_LE(window->x + window->width, window->screen_width);
     EXPECT_LE(window->y + window->height, window->screen_height);
-    if (window_manager() && under_wine()) {
-        // Wine puts a window whose client area covers the monitor into the
-        // window manager's full-screen state of its own accord (its X window
-        // is the client area, and the window keeps its caption's hints): the
-        // player sees it cover the screen, without openbox's frame.
-        EXPECT_EQ(window->width, window->screen_width);
-        EXPECT_EQ(window->height, window->screen_height);
-    } else if (window_manager()) {
+    if (window_manager() || under_wine()) {
+        EXPECT_LT(window->width, window->screen_width);
         EXPECT_LT(window->height, window->screen_height);
+        // Room above the window for its title bar.
+        EXPECT_GT(window->y, 0);
     }
 }
 

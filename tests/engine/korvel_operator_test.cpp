@@ -87,8 +87,8 @@ std::optional<HeldPorts> hold_ten_ports() {
 
 class KorvelOperator : public test::KorvelRun {
 protected:
-    std::string out() const { return test::read_text(run_ / "out.txt"); }
-    std::string err() const { return test::read_text(run_ / "err.txt"); }
+    std::string out() const { return test::read_output(run_ / "out.txt"); }
+    std::string err() const { return test::read_output(run_ / "err.txt"); }
 
     // The client host's ticks, by the real clock, until `done` or the guard.
     template <typename Done>
@@ -228,15 +228,23 @@ TEST_F(KorvelOperator, TheMissingMissionIsNamedAndTheWarningsPageExists) {
     // for holds no game data: its files linked, kr1_1.ron left out.
     const fs::path assets = run_ / "no_game_data";
     fs::create_directories(assets / "missions");
+    // Copied where the system makes no symbolic links (Wine).
+    const auto link = [](const fs::path& from, const fs::path& to) {
+        std::error_code ec;
+        fs::create_symlink(from, to, ec);
+        if (ec) {
+            fs::copy(from, to, fs::copy_options::recursive);
+        }
+    };
     for (const fs::directory_entry& entry : fs::directory_iterator(host.data.asset_dir)) {
         if (entry.path().filename() != "missions") {
-            fs::create_symlink(entry.path(), assets / entry.path().filename());
+            link(entry.path(), assets / entry.path().filename());
         }
     }
     for (const fs::directory_entry& entry :
          fs::directory_iterator(host.data.asset_dir / "missions")) {
         if (entry.path().filename() != "kr1_1.ron") {
-            fs::create_symlink(entry.path(), assets / "missions" / entry.path().filename());
+            link(entry.path(), assets / "missions" / entry.path().filename());
         }
     }
     test::KorvelProcess process(
@@ -375,7 +383,7 @@ TEST_F(KorvelOperator, ARegistrationIsToldListedWithoutANotListedFirst) {
     test::KorvelProcess master(m);
     const std::optional<std::uint16_t> master_port =
         test::wait_for_port(master, m.out, "Korvel master server on UDP ", 60s);
-    ASSERT_TRUE(master_port) << test::read_text(m.err);
+    ASSERT_TRUE(master_port) << test::read_output(m.err);
     const std::string master_address = "127.0.0.1:" + std::to_string(*master_port);
 
     test::KorvelProcess::Start s = server();
@@ -388,6 +396,9 @@ TEST_F(KorvelOperator, ARegistrationIsToldListedWithoutANotListedFirst) {
     ASSERT_TRUE(process.write_stdin("quit\n"));
     EXPECT_EQ(process.wait_exit(60s), std::optional<int>(0)) << err();
     EXPECT_EQ(out().find("not listed"), std::string::npos) << out();
+#ifdef _WIN32
+    GTEST_SKIP() << test::kNoSigterm;
+#endif
     master.signal(SIGTERM);
     EXPECT_EQ(master.wait_exit(60s), std::optional<int>(0));
 }
@@ -483,15 +494,24 @@ TEST_F(KorvelOperator, LongTextsInTheSettingsFileAreCutToTheirLimits) {
 TEST_F(KorvelOperator, AFailedImportLeavesNothingBehind) {
     const fs::path bin = run_ / "bin";
     fs::create_directories(bin);
+    // korvel, or on Windows korvel.exe, copied there: a link to the build's
+    // korvel.exe, which other tests are running, could not be removed
+    // afterwards, and the folder left would stand in the way of a later
+    // test program given the same process id.
+    const fs::path program = bin / fs::path(KR_KORVEL_EXE).filename();
+    bool linked = false;
+#ifndef _WIN32
     std::error_code ec;
-    fs::create_hard_link(KR_KORVEL_EXE, bin / "korvel", ec);
-    if (ec) {
-        fs::copy_file(KR_KORVEL_EXE, bin / "korvel");
+    fs::create_hard_link(KR_KORVEL_EXE, program, ec);
+    linked = !ec;
+#endif
+    if (!linked) {
+        fs::copy_file(KR_KORVEL_EXE, program);
     }
     fs::create_directories(run_ / "cwd");
     const std::string nowhere = (run_ / "no-varnath").string();
     test::KorvelProcess::Start s = start({"--import", nowhere});
-    s.program = (bin / "korvel").string();
+    s.program = program.string();
     s.cwd = run_ / "cwd";
     // An empty KR_ASSETS names no asset folder: the import picks its own.
     s.env.insert(s.env.end(), {"HOME=" + (run_ / "home").string(), "KR_ASSETS="});
@@ -539,6 +559,9 @@ TEST_F(KorvelOperator, OneBadBanIsLeftOutWithItsLineAndTheOthersHold) {
 // that the server shut down, which it can tell from a fault; the server
 // still saves and exits 0.
 TEST_F(KorvelOperator, AConnectedClientHearsTheServerShutDownOnSigterm) {
+#ifdef _WIN32
+    GTEST_SKIP() << test::kNoSigterm;
+#endif
     client_hears_the_shut_down([](test::KorvelProcess& process) {
         process.signal(SIGTERM);
         return true;

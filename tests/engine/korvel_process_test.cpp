@@ -38,6 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using test::read_output;
 using test::read_text;
 
 class KorvelProcess : public test::KorvelRun {
@@ -48,9 +49,9 @@ protected:
         s.stdin_pipe = true;
         test::KorvelProcess process(s);
         ASSERT_TRUE(wait_for_output(process, "dedicated server listening on ", 30s))
-            << read_text(run_ / "err.txt");
+            << read_output(run_ / "err.txt");
         ASSERT_TRUE(process.write_stdin("quit\n"));
-        EXPECT_EQ(process.wait_exit(30s), std::optional<int>(0)) << read_text(run_ / "err.txt");
+        EXPECT_EQ(process.wait_exit(30s), std::optional<int>(0)) << read_output(run_ / "err.txt");
     }
 
     // settings.ron and banlist.ron of the user folder read back as records.
@@ -71,7 +72,7 @@ TEST_F(KorvelProcess, HelpPrintsTheUsageAndUnknownOptionsFail) {
         test::KorvelProcess help(start({"--help"}));
         ASSERT_TRUE(help.started());
         EXPECT_EQ(help.wait_exit(20s), std::optional<int>(0));
-        EXPECT_EQ(read_text(run_ / "err.txt"),
+        EXPECT_EQ(read_output(run_ / "err.txt"),
                   "usage: korvel [--assets DIR] [--import VARNATH_DIR] [--data DIR] [--windowed] "
                   "[--no-sound] [--quiet] [--mission MISSION] [--debug] [--dedicated [--port N]] "
                   "[--connect HOST[:PORT]] [--net-stats] [--master-server HOST[:PORT][,...]] "
@@ -84,7 +85,7 @@ TEST_F(KorvelProcess, HelpPrintsTheUsageAndUnknownOptionsFail) {
         test::KorvelProcess unknown(start({"--fullscreen"}));
         EXPECT_EQ(unknown.wait_exit(20s), std::optional<int>(2));
         EXPECT_TRUE(
-            read_text(run_ / "err.txt").starts_with("unknown option --fullscreen\nusage: "));
+            read_output(run_ / "err.txt").starts_with("unknown option --fullscreen\nusage: "));
     }
     {
         // The engine thread names itself when asked to, even by an empty
@@ -94,8 +95,8 @@ TEST_F(KorvelProcess, HelpPrintsTheUsageAndUnknownOptionsFail) {
         s.env.push_back("KR_PRINT_ENGINE_THREAD=");
         test::KorvelProcess named(s);
         EXPECT_EQ(named.wait_exit(20s), std::optional<int>(1));
-        EXPECT_TRUE(read_text(run_ / "err.txt").starts_with("engine thread: engine\n"))
-            << read_text(run_ / "err.txt");
+        EXPECT_TRUE(read_output(run_ / "err.txt").starts_with("engine thread: engine\n"))
+            << read_output(run_ / "err.txt");
     }
 }
 
@@ -114,20 +115,20 @@ TEST_F(KorvelProcess, AWindowedStartOnAMissingMissionEndsWithTheResolversText) {
     s.env.push_back("SDL_AUDIODRIVER=dummy");
     test::KorvelProcess windowed(s);
     EXPECT_EQ(windowed.wait_exit(60s), std::optional<int>(1));
-    EXPECT_TRUE(read_text(run_ / "err.txt")
+    EXPECT_TRUE(read_output(run_ / "err.txt")
                     .ends_with("error: nosuch: not a mission of the asset directory " +
                                host.data.asset_dir.string() + "\n"))
-        << read_text(run_ / "err.txt");
+        << read_output(run_ / "err.txt");
 }
 
 TEST_F(KorvelProcess, ADedicatedServerWithoutAMissionHasNoNetworkServer) {
     test::KorvelProcess process(start({"--dedicated", "--data", (run_ / "user").string(),
                                        "--assets", host.data.asset_dir.string()}));
     EXPECT_EQ(process.wait_exit(30s), std::optional<int>(1));
-    EXPECT_NE(read_text(run_ / "err.txt")
+    EXPECT_NE(read_output(run_ / "err.txt")
                   .find("error: dedicated server: no network server (missing or bad -mission?)\n"),
               std::string::npos)
-        << read_text(run_ / "err.txt");
+        << read_output(run_ / "err.txt");
     // Nothing is saved by a server that never ran.
     EXPECT_FALSE(fs::exists(run_ / "user" / "settings.ron"));
 }
@@ -152,7 +153,7 @@ TEST_F(KorvelProcess, AStartRemovesTheTemporaryFilesOfInterruptedSaves) {
     }
     test::KorvelProcess process(
         start({"--dedicated", "--data", user.string(), "--assets", host.data.asset_dir.string()}));
-    EXPECT_EQ(process.wait_exit(30s), std::optional<int>(1)) << read_text(run_ / "err.txt");
+    EXPECT_EQ(process.wait_exit(30s), std::optional<int>(1)) << read_output(run_ / "err.txt");
     for (const auto& name : left) {
         EXPECT_FALSE(fs::exists(user / name)) << name;
     }
@@ -165,8 +166,8 @@ TEST_F(KorvelProcess, BotsFightForAMinuteWithAJoinedClientThenSigtermSavesAndExi
     test::KorvelProcess process(server());
     ASSERT_TRUE(process.started());
     const std::optional<std::uint16_t> port = listening_port(process);
-    ASSERT_TRUE(port) << read_text(run_ / "out.txt") << read_text(run_ / "err.txt");
-    EXPECT_NE(read_text(run_ / "out.txt").find("console: type `help` for commands\n"),
+    ASSERT_TRUE(port) << read_output(run_ / "out.txt") << read_output(run_ / "err.txt");
+    EXPECT_NE(read_output(run_ / "out.txt").find("console: type `help` for commands\n"),
               std::string::npos);
 
     const test::JoinedPlay play = play_joined(*port, 60s);
@@ -177,10 +178,13 @@ TEST_F(KorvelProcess, BotsFightForAMinuteWithAJoinedClientThenSigtermSavesAndExi
     EXPECT_NEAR(rate, 31.0, 1.0) << "over " << seconds << " s of the server's steps";
     EXPECT_GT(play.kills, 0u);
 
+#ifdef _WIN32
+    GTEST_SKIP() << test::kNoSigterm;
+#endif
     process.signal(SIGTERM);
-    EXPECT_EQ(process.wait_exit(30s), std::optional<int>(0)) << read_text(run_ / "err.txt");
+    EXPECT_EQ(process.wait_exit(30s), std::optional<int>(0)) << read_output(run_ / "err.txt");
     expect_saved_files();
-    const std::string out = read_text(run_ / "out.txt");
+    const std::string out = read_output(run_ / "out.txt");
     EXPECT_NE(out.find("Signal: quit"), std::string::npos);
     EXPECT_NE(out.find("Saving settings"), std::string::npos);
 }
@@ -188,7 +192,7 @@ TEST_F(KorvelProcess, BotsFightForAMinuteWithAJoinedClientThenSigtermSavesAndExi
 TEST_F(KorvelProcess, QuitOnTheConsoleSavesAndExits) {
     ASSERT_NO_FATAL_FAILURE(run_then_quit(server()));
     expect_saved_files();
-    EXPECT_NE(read_text(run_ / "out.txt").find("shutting down"), std::string::npos);
+    EXPECT_NE(read_output(run_ / "out.txt").find("shutting down"), std::string::npos);
 }
 
 // A settings.ron edited by hand, with fields this version does not know in
@@ -204,8 +208,8 @@ TEST_F(KorvelProcess, AHandEditedSettingsFileWithUnknownFieldsIsRead) {
            "    server: (name: \"Edited Server\", later: [Some+1, -99999999999999999999]),\n"
            ")\n";
     ASSERT_NO_FATAL_FAILURE(run_then_quit(s));
-    EXPECT_EQ(read_text(run_ / "out.txt").find("unreadable"), std::string::npos)
-        << read_text(run_ / "out.txt");
+    EXPECT_EQ(read_output(run_ / "out.txt").find("unreadable"), std::string::npos)
+        << read_output(run_ / "out.txt");
     const auto saved = shell::load_settings_file(read_text(run_ / "user" / "settings.ron"));
     ASSERT_TRUE(saved.ok()) << saved.error();
     EXPECT_EQ(saved->server.name, "Edited Server");
@@ -221,7 +225,7 @@ TEST_F(KorvelProcess, LanSearchFindsADedicatedServerBeforeItEnds) {
     const std::string name = "LAN search " + std::to_string(::getpid());
     test::KorvelProcess process(server(name));
     const std::optional<std::uint16_t> port = listening_port(process);
-    ASSERT_TRUE(port) << read_text(run_ / "out.txt") << read_text(run_ / "err.txt");
+    ASSERT_TRUE(port) << read_output(run_ / "out.txt") << read_output(run_ / "err.txt");
 
     HostParts parts(host, hooks);
     shell::set_setting_string(host.user.vars, "server.port", std::to_string(*port));
@@ -248,8 +252,11 @@ TEST_F(KorvelProcess, LanSearchFindsADedicatedServerBeforeItEnds) {
     EXPECT_EQ(host.client.browser.status,
               "Found " + std::to_string(rows.size()) + " server" + (rows.size() == 1 ? "" : "s"));
 
+#ifdef _WIN32
+    GTEST_SKIP() << test::kNoSigterm;
+#endif
     process.signal(SIGTERM);
-    EXPECT_EQ(process.wait_exit(30s), std::optional<int>(0)) << read_text(run_ / "err.txt");
+    EXPECT_EQ(process.wait_exit(30s), std::optional<int>(0)) << read_output(run_ / "err.txt");
     // The server ran with the user's settings: no router was asked.
     const auto saved = shell::load_settings_file(read_text(run_ / "user" / "settings.ron"));
     ASSERT_TRUE(saved.ok()) << saved.error();

@@ -106,7 +106,7 @@ TEST_F(MasterProcess, RegistersTwoServersAndListsThemInOrder) {
     ASSERT_TRUE(process.started());
     const std::optional<std::uint16_t> port =
         test::wait_for_port(process, dir_ / "out.txt", "Korvel master server on UDP ", 60s);
-    ASSERT_TRUE(port) << read(dir_ / "out.txt") << read(dir_ / "err.txt");
+    ASSERT_TRUE(port) << test::read_output(dir_ / "out.txt") << test::read_output(dir_ / "err.txt");
     const SocketAddress master = SocketAddress::loopback_v4(*port);
 
     auto first = loopback_socket();
@@ -133,11 +133,14 @@ TEST_F(MasterProcess, RegistersTwoServersAndListsThemInOrder) {
                                       std::pair{*second_address, "0000000000002222"}}) {
         const std::string line =
             " UTC [master] added " + net::address_text(address) + " (id " + id + ")\n";
-        EXPECT_TRUE(wait_for_output(process, line)) << read(dir_ / "out.txt");
+        EXPECT_TRUE(wait_for_output(process, line)) << test::read_output(dir_ / "out.txt");
     }
 
+#ifdef _WIN32
+    GTEST_SKIP() << test::kNoSigterm;
+#endif
     process.signal(SIGTERM);
-    EXPECT_EQ(process.wait_exit(60s), std::optional<int>(0)) << read(dir_ / "err.txt");
+    EXPECT_EQ(process.wait_exit(60s), std::optional<int>(0)) << test::read_output(dir_ / "err.txt");
 }
 
 TEST_F(MasterProcess, APortInUseEndsTheRoleWithTheMasterError) {
@@ -147,14 +150,14 @@ TEST_F(MasterProcess, APortInUseEndsTheRoleWithTheMasterError) {
     test::KorvelProcess process(start((*held)->local_address().port));
     ASSERT_TRUE(process.started());
     EXPECT_EQ(process.wait_exit(60s), std::optional<int>(1));
-    EXPECT_NE(read(dir_ / "err.txt").find("error: master server: "), std::string::npos)
-        << read(dir_ / "err.txt");
+    EXPECT_NE(test::read_output(dir_ / "err.txt").find("error: master server: "), std::string::npos)
+        << test::read_output(dir_ / "err.txt");
     // The operator learns which port it was.
-    EXPECT_NE(read(dir_ / "err.txt")
+    EXPECT_NE(test::read_output(dir_ / "err.txt")
                   .find("error: master server: UDP port " +
                         std::to_string((*held)->local_address().port) + ": "),
               std::string::npos)
-        << read(dir_ / "err.txt");
+        << test::read_output(dir_ / "err.txt");
 }
 
 }  // namespace

@@ -29,9 +29,11 @@ TEST(Console, WithoutAConsoleWindowTheCallsLeaveHandedStreamsInPlace) {
         const std::vector<std::string> args = {"console", role};
         const std::optional<std::string> out = run_program_output(child, args);
         ASSERT_TRUE(out);
-        // The game without a parent's console goes on without one; either
-        // answer is right, but it is one of the two and it reached our pipe.
-        EXPECT_TRUE(*out == "attached 0" || *out == "attached 1") << *out;
+        // Without a parent's console the game writes its lines to the
+        // standard error it was handed (here the null device, then a pipe),
+        // and so does the server where it can open no console of its own;
+        // the answer reached our pipe.
+        EXPECT_EQ(*out, "attached 1");
         const Result<ProgramRun> run = run_program(child, args, RunOptions{.error_cap = 64});
         ASSERT_TRUE(run.ok()) << run.error();
         EXPECT_EQ(run->status, "exit status 0");

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <filesystem>
 #include <limits>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "engine/window/scene_layers.h"
 #include "gameplay/prints.h"
 #include "platform/decimal_text.h"
+#include "platform/file_read.h"
 #include "platform/file_write.h"
 #include "platform/utf8.h"
 #include "render/device_setup.h"
@@ -108,7 +110,9 @@ std::optional<std::string> write_screenshot(assets::AssetIndex& files, ConsoleLo
     if (!written.ok()) {
         return failed(written.error().message);
     }
-    const std::string shown = written->string();
+    // In the system's own form: on Windows the user folder's backslashes and
+    // the asset path's slashes meet in it, and the separator is one.
+    const std::string shown = platform::path_text(std::filesystem::path(*written).make_preferred());
     console_log(console, 0, "Screenshot saved: " + shown);
     return shown;
 }

@@ -619,8 +619,8 @@ private:
 // A window asked for a size is never larger than the usable desktop (the
 // monitor less the panels a window manager keeps) with its frame, and its
 // frame lies on it: checked before each redraw until the window is seen so.
-// The fit ends with a new full-screen switch or where the window is no X11
-// window (it cannot be seen framed).
+// The fit ends with a new full-screen switch or where the window's frame
+// cannot be known (a window neither of X11 nor of Windows).
 void keep_on_desktop(SdlWindowSystem::State& s) {
     if (!s.fit) {
         return;

@@ -2,19 +2,40 @@
 
 #ifdef _WIN32
 
+#include <SDL.h>
+
 // Windows has no X server: no SDL window there is an X11 window, and SDL's
-// own sizes are the window's.
+// own sizes are the window's. Its frame (the title bar and the borders the
+// system draws) is SDL's too: a window is placed by its client area, which
+// the frame surrounds.
 namespace kr::engine {
 
 std::optional<XWindowSize> x11_window_size(SDL_Window*) {
     return std::nullopt;
 }
 
-std::optional<XWindowFrame> x11_window_frame(SDL_Window*) {
-    return std::nullopt;
+std::optional<XWindowFrame> x11_window_frame(SDL_Window* window) {
+    XWindowFrame frame;
+    // A borderless window has none: SDL answers 0 on each side.
+    if (window == nullptr || SDL_GetWindowBordersSize(window, &frame.top, &frame.left,
+                                                      &frame.bottom, &frame.right) != 0) {
+        return std::nullopt;
+    }
+    int x = 0;
+    int y = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    frame.x = x - frame.left;
+    frame.y = y - frame.top;
+    return frame;
 }
 
-void x11_move_frame(SDL_Window*, int, int) {}
+void x11_move_frame(SDL_Window* window, int x, int y) {
+    int top = 0;
+    int left = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, nullptr, nullptr) == 0) {
+        SDL_SetWindowPosition(window, x + left, y + top);
+    }
+}
 
 bool x11_cover_unmanaged(SDL_Window*, int, int, int, int) {
     return false;

@@ -25,7 +25,8 @@ std::optional<XWindowSize> x11_window_size(SDL_Window* window);
 // Where the window manager's frame around the window is: its top-left
 // corner on the screen, and how far it reaches out of the window on each
 // side (all 0 without a window manager). A full-screen state still in
-// force is reported as such: its frame is no window's.
+// force is reported as such: its frame is no window's. On Windows the
+// frame is the system's title bar and borders, as SDL has them.
 struct XWindowFrame {
     int x = 0;
     int y = 0;
@@ -37,7 +38,8 @@ struct XWindowFrame {
 };
 std::optional<XWindowFrame> x11_window_frame(SDL_Window* window);
 
-// Asks for the frame's top-left corner at (x, y) on the screen.
+// Asks for the frame's top-left corner at (x, y) on the screen (on Windows
+// too).
 void x11_move_frame(SDL_Window* window, int x, int y);
 
 // Without a window manager a full-screen request goes unheard: the window
