@@ -43,6 +43,11 @@ protected:
         fs::create_directories(*root_ / "user");
     }
     static void TearDownTestSuite() {
+        // A suite whose set-up failed has no folder: its failure must show as
+        // itself, not as a crash here.
+        if (root_ == nullptr) {
+            return;
+        }
         test::remove_dev_asset_dir(*root_);
         delete root_;
         root_ = nullptr;
