@@ -128,7 +128,8 @@ Status mission_picture_hook(const std::filesystem::path& asset_dir,
                             const PictureCamera& camera, std::vector<std::string>& warnings);
 
 // How many pictures the import draws at once, each on a thread and device
-// of its own: the cores this process may use, at most `kMaxPictureThreads`.
+// of its own: the cores this process may use, at most `kMaxPictureThreads`;
+// one on Windows, where the headless contexts are WGL's.
 inline constexpr std::size_t kMaxPictureThreads = 4;
 std::size_t picture_threads();
 

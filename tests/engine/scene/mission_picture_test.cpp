@@ -16,6 +16,7 @@
 #include "assets/picture_file.h"
 #include "platform/file_read.h"
 #include "platform/panic.h"
+#include "platform/step_math.h"
 #include "render/device_setup.h"
 #include "render/frame.h"
 #include "render/mission_shot.h"
@@ -94,7 +95,7 @@ TEST(DownsampleGamma, KeepsEveryUniformValueAndEachChannelApart) {
 // The encoding as written, computed the slow way.
 std::uint8_t encode_as_written(float mean) {
     const float linear = mean > 0.0f ? mean : 0.0f;
-    const float value = std::pow(linear, 0.45454544f) * 255.0f + 0.5f;
+    const float value = platform::pow(linear, 0.45454544f) * 255.0f + 0.5f;
     return static_cast<std::uint8_t>(std::clamp(value, 0.0f, 255.0f));
 }
 
@@ -114,7 +115,7 @@ TEST(DownsampleGamma, EveryMeanOfTwoValuesEncodesAsTheFormulaDoes) {
         }
     }
     const auto linear = [](std::uint32_t c) {
-        return std::pow(static_cast<float>(c) / 255.0f, 2.2f);
+        return platform::pow(static_cast<float>(c) / 255.0f, 2.2f);
     };
     const assets::RgbaImage out = downsample_gamma(p, 2);
     int wrong = 0;
